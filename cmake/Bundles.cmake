@@ -1,0 +1,19 @@
+# A language bundle XRSC<code>.xrs is a zip of the files under Resources/<code>/.
+set(MARVIX_BUNDLE_DIR ${CMAKE_BINARY_DIR}/resources)
+file(MAKE_DIRECTORY ${MARVIX_BUNDLE_DIR})
+file(GLOB bundle_langs LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/Resources ${CMAKE_SOURCE_DIR}/Resources/*)
+set(bundle_outputs)
+foreach(code IN LISTS bundle_langs)
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${code})
+    file(GLOB_RECURSE bundle_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Resources/${code}/*)
+    set(out ${MARVIX_BUNDLE_DIR}/XRSC${code}.xrs)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${out}
+      COMMAND ${CMAKE_COMMAND} -E tar cf ${out} --format=zip .
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/${code}
+      DEPENDS ${bundle_files}
+      COMMENT "Language bundle XRSC${code}.xrs")
+    list(APPEND bundle_outputs ${out})
+  endif()
+endforeach()
+add_custom_target(bundles ALL DEPENDS ${bundle_outputs})

@@ -1,0 +1,26 @@
+# Shared by scripts/run and scripts/test: installs what a fresh Debian 12 machine lacks,
+# configures and builds. Source it; it sets BUILD_DIR.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libzip-dev libsqlite3-dev
+          zip xauth fonts-dejavu-core)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null; then
+    $SUDO apt-get update </dev/null
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+  fi
+fi
+
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
