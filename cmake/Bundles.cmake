@@ -16,4 +16,11 @@ foreach(code IN LISTS bundle_langs)
     list(APPEND bundle_outputs ${out})
   endif()
 endforeach()
+# The string file sits beside the bundles.
+set(string_file ${MARVIX_BUNDLE_DIR}/xrsc.ini)
+add_custom_command(OUTPUT ${string_file}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/Resources/xrsc.ini ${string_file}
+  DEPENDS ${CMAKE_SOURCE_DIR}/Resources/xrsc.ini
+  COMMENT "String file xrsc.ini")
+list(APPEND bundle_outputs ${string_file})
 add_custom_target(bundles ALL DEPENDS ${bundle_outputs})

@@ -1,0 +1,326 @@
+#include "Posix/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Log/log.h"
+#include "Posix/folders.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// One line of a profile file. raw holds the line as stored, its line end included, so lines the
+// writer leaves alone are written back unchanged.
+struct Line {
+  enum Kind { other, header, entry };
+  Kind kind = other;
+  std::string raw;
+  std::string name;   // section name (header) or key (entry), trimmed
+  std::string value;  // entry value, trimmed
+};
+
+std::vector<Line> Parse(const std::string& text) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    size_t end = (nl == std::string::npos) ? text.size() : nl + 1;
+    Line line;
+    line.raw = text.substr(pos, end - pos);
+    std::string content = line.raw;
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
+      content.pop_back();
+    std::string body = Trim(content);
+    if (!body.empty() && body[0] == '[') {
+      size_t close = body.find(']');
+      line.kind = Line::header;
+      line.name = Trim(body.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    } else if (!body.empty() && body[0] != ';') {
+      size_t eq = body.find('=');
+      if (eq != std::string::npos) {
+        line.kind = Line::entry;
+        line.name = Trim(body.substr(0, eq));
+        line.value = Trim(body.substr(eq + 1));
+      }
+    }
+    lines.push_back(std::move(line));
+    pos = end;
+  }
+  return lines;
+}
+
+// The lines of the first section named section: [first, last) with first the header.
+bool FindSection(const std::vector<Line>& lines, const std::string& section, size_t* first,
+                 size_t* last) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind == Line::header && EqualNoCase(lines[i].name, section)) {
+      size_t j = i + 1;
+      while (j < lines.size() && lines[j].kind != Line::header) ++j;
+      *first = i;
+      *last = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindKey(const std::vector<Line>& lines, size_t first, size_t last, const std::string& key,
+             size_t* at) {
+  for (size_t i = first + 1; i < last; ++i) {
+    if (lines[i].kind == Line::entry && EqualNoCase(lines[i].name, key)) {
+      *at = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the whole file; the errno value of a failure (ENOENT for a missing file), else 0.
+int ReadWhole(const std::string& path, std::string* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string text;
+  char buf[8192];
+  int err = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (err == 0) *out = std::move(text);
+  return err;
+}
+
+std::string Cut(std::string value, std::uint32_t size) {
+  if (size == 0) return {};
+  if (value.size() > size - 1) value.resize(size - 1);
+  return value;
+}
+
+std::string DefaultText(const char* defaultValue, std::uint32_t size) {
+  std::string d = defaultValue != nullptr ? defaultValue : "";
+  while (!d.empty() && IsBlank(d.back())) d.pop_back();
+  return Cut(std::move(d), size);
+}
+
+bool HasLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Writes text to a new file beside path and renames it over path.
+Status ReplaceFile(const std::string& path, const std::string& text) {
+  // A settings file reached through a symbolic link is rewritten where the link points.
+  std::string target = path;
+  struct stat lsb {};
+  if (::lstat(path.c_str(), &lsb) == 0 && S_ISLNK(lsb.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
+  if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
+  struct stat sb {};
+  if (::stat(target.c_str(), &sb) == 0) (void)::fchmod(fd, sb.st_mode & 07777);
+
+  int err = 0;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return GLOG_TRACE_SYSTEM(err);
+  }
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return STATUS_OK;
+}
+
+Status CheckWrite(const char* section, const char* key, const char* value) {
+  if (section == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::string s = Trim(section);
+  if (s.empty() || HasLineEnd(s) || s.find(']') != std::string::npos)
+    return GLOG_TRACE_TEXT("Invalid section name for a profile file");
+  if (key != nullptr) {
+    std::string k = Trim(key);
+    if (k.empty() || HasLineEnd(k) || k.find('=') != std::string::npos || k[0] == '[' ||
+        k[0] == ';')
+      return GLOG_TRACE_TEXT("Invalid key name for a profile file");
+  }
+  if (value != nullptr && HasLineEnd(value))
+    return GLOG_TRACE_TEXT("Invalid value for a profile file");
+  return STATUS_OK;
+}
+
+Status Write(const char* section, const char* key, const char* value, const std::string& file) {
+  GLOG_CHECK(CheckWrite(section, key, value));
+  if (file.find('/') == std::string::npos) GLOG_CHECK(GPosix_EnsureSettingsFolder(nullptr));
+  const std::string path = GPosix_ProfilePath(file);
+
+  std::string text;
+  const int readError = ReadWhole(path, &text);
+  if (readError != 0 && readError != ENOENT) return GLOG_TRACE_SYSTEM(readError);
+  std::vector<Line> lines = Parse(text);
+  const size_t nl = text.find('\n');
+  const std::string eol =
+      (nl != std::string::npos && (nl == 0 || text[nl - 1] != '\r')) ? "\n" : "\r\n";
+  const std::string s = Trim(section);
+
+  size_t first = 0;
+  size_t last = 0;
+  const bool hasSection = FindSection(lines, s, &first, &last);
+  if (key == nullptr) {
+    if (!hasSection) return STATUS_OK;
+    lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(last));
+  } else {
+    const std::string k = Trim(key);
+    size_t at = 0;
+    const bool hasKey = hasSection && FindKey(lines, first, last, k, &at);
+    if (value == nullptr) {
+      if (!hasKey) return STATUS_OK;
+      lines.erase(lines.begin() + static_cast<long>(at));
+    } else {
+      Line entry;
+      entry.kind = Line::entry;
+      entry.raw = k + "=" + value + eol;
+      if (hasKey) {
+        // Keep the line end the line had.
+        const std::string& old = lines[at].raw;
+        size_t cut = old.size();
+        while (cut > 0 && (old[cut - 1] == '\n' || old[cut - 1] == '\r')) --cut;
+        entry.raw = k + "=" + value + old.substr(cut);
+        if (cut == old.size()) entry.raw += eol;  // a last line without a line end gets one
+        lines[at] = std::move(entry);
+      } else if (hasSection) {
+        // After the last non-blank line of the section, so blank separators stay before the next.
+        size_t insert = last;
+        while (insert > first + 1 &&
+               Trim(lines[insert - 1].raw).find_first_not_of("\r\n") == std::string::npos)
+          --insert;
+        std::string& prev = lines[insert - 1].raw;
+        if (prev.empty() || (prev.back() != '\n' && prev.back() != '\r')) prev += eol;
+        lines.insert(lines.begin() + static_cast<long>(insert), std::move(entry));
+      } else {
+        if (!lines.empty()) {
+          std::string& prev = lines.back().raw;
+          if (prev.back() != '\n' && prev.back() != '\r') prev += eol;
+        }
+        Line header;
+        header.kind = Line::header;
+        header.raw = "[" + s + "]" + eol;
+        lines.push_back(std::move(header));
+        lines.push_back(std::move(entry));
+      }
+    }
+  }
+  std::string out;
+  for (const Line& l : lines) out += l.raw;
+  GLOG_CHECK(ReplaceFile(path, out));
+  return STATUS_OK;
+}
+
+std::string ReadValue(const char* section, const char* key, const char* defaultValue,
+                      std::uint32_t size, const std::string& path, bool* fileExists) {
+  std::string text;
+  *fileExists = ReadWhole(path, &text) == 0;
+  if (section == nullptr || key == nullptr || !*fileExists) return DefaultText(defaultValue, size);
+  std::vector<Line> lines = Parse(text);
+  size_t first = 0;
+  size_t last = 0;
+  size_t at = 0;
+  if (!FindSection(lines, Trim(section), &first, &last) ||
+      !FindKey(lines, first, last, Trim(key), &at))
+    return DefaultText(defaultValue, size);
+  std::string v = lines[at].value;
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+    v = v.substr(1, v.size() - 2);
+  return Cut(std::move(v), size);
+}
+
+}  // namespace
+
+std::string GPosix_ProfilePath(const std::string& file) {
+  if (file.find('/') != std::string::npos) return file;
+  return GPosix_SettingsPath(file);
+}
+
+std::string GPosix_GetPrivateProfileString(const char* section, const char* key,
+                                           const char* defaultValue, std::uint32_t size,
+                                           const std::string& file) {
+  try {
+    bool exists = false;
+    return ReadValue(section, key, defaultValue, size, GPosix_ProfilePath(file), &exists);
+  } catch (...) {
+    return {};
+  }
+}
+
+Status GPosix_WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                        const std::string& file) {
+  try {
+    return Write(section, key, value, file);
+  }
+  GLOG_CATCH_ALL
+}
+
+std::string GPosix_GetProfileString(const char* section, const char* key, const char* defaultValue,
+                                    std::uint32_t size) {
+  try {
+    bool exists = false;
+    std::string v =
+        ReadValue(section, key, defaultValue, size, GPosix_SettingsPath("win.ini"), &exists);
+    if (!exists && section != nullptr && key != nullptr && EqualNoCase(Trim(section), "Intl")) {
+      const std::string k = Trim(key);
+      if (EqualNoCase(k, "sDecimal")) return Cut(".", size);
+      if (EqualNoCase(k, "sThousand") || EqualNoCase(k, "sList")) return Cut(",", size);
+    }
+    return v;
+  } catch (...) {
+    return {};
+  }
+}

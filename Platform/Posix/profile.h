@@ -1,0 +1,45 @@
+// Private-profile (INI) files, read and written with the rules the program's settings files have
+// always followed:
+// - section names and keys are compared without regard to case (ASCII letters only);
+// - blanks and tabs around section names, keys and values are ignored;
+// - a value enclosed in one pair of double or single quotes is read without them;
+// - a value read is cut to the caller's buffer size: at most size - 1 characters (none for 0);
+// - a missing file, section or key gives the default (a null default is the empty text);
+// - the first section of a name and the first key of a name in it are the ones that count.
+//
+// A file named without a folder (no '/' in it, as "mvxt5.ini") lives in the settings folder
+// (Posix/folders.h); any other name is used as it stands. Nothing is cached: every call reads the
+// file anew. A write never leaves a half-written file: the new content goes to a temporary file
+// created beside the target, is synced, and is renamed over it. Lines the writer does not change
+// (comments, blank lines, other sections) are kept byte for byte, with the file's own line ends.
+//
+// The Windows profile (WIN.INI) is the file win.ini in the settings folder. While that file does
+// not exist, the keys sDecimal, sThousand and sList of its section [Intl] answer ".", "," and ",".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Log/status.h"
+
+// The path a profile file name stands for.
+std::string GPosix_ProfilePath(const std::string& file);
+
+// The value of key in section, or the default. A null section or key gives the default (listing
+// sections or keys is not offered).
+std::string GPosix_GetPrivateProfileString(const char* section, const char* key,
+                                           const char* defaultValue, std::uint32_t size,
+                                           const std::string& file);
+
+// Sets key in section to value, adding the section and the key when they are missing. A null
+// value deletes the key; a null key deletes the section with all its keys; deleting what is not
+// there succeeds and changes nothing. Fails with 5000 (traced, with the system's text pending) when
+// the file cannot be written, and with 5000 when the section, key or value cannot be stored so that
+// it reads back as given: an empty section or key, a line end anywhere, ']' in a section name, '='
+// in a key, a key beginning with '[' or ';'. A failed write leaves the file as it was.
+[[nodiscard]] Status GPosix_WritePrivateProfileString(const char* section, const char* key,
+                                                      const char* value, const std::string& file);
+
+// The same read on the Windows profile (win.ini in the settings folder).
+std::string GPosix_GetProfileString(const char* section, const char* key, const char* defaultValue,
+                                    std::uint32_t size);
