@@ -5,6 +5,7 @@
 // separate numberings that happen to overlap, so they are distinct types here.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 using Status = std::int32_t;

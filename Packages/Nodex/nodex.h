@@ -1,0 +1,200 @@
+// The record-file container: the storage under every table file, dimension file and extract file.
+//
+// A record file holds 32 numbered subfiles (0 to 31), each an open-ended array of numbered
+// components. A component is a small typed array: a scalar (rank 0), a vector (rank 1) or a matrix
+// (rank 2) of 1-, 2-, 4- or 8-byte elements, at most 65,500 bytes with its header. By convention
+// size 1 holds bytes or characters, 2 signed 16-bit integers, 4 signed 32-bit integers and
+// 8 IEEE doubles; the container itself knows elements only by their size. What each subfile and
+// component means is the table layer's business.
+//
+// Open files. The layer keeps a process-wide table of 32 slots; an open file is named by its
+// NodexHandle (the slot number, NODEX_NO_FILE for none). GNodex_Init and GNodex_Shutdown count
+// starts and stops; the first start makes the slot table and the component cache, the last stop
+// closes what is still open and frees them.
+//
+// Components and ownership. GNodex_ReadComponent hands the caller a private copy; the caller may
+// change it and frees it with GNodex_FreeComponent (or lets its destructor do so). Writing stores a
+// copy of the caller's component, so the caller keeps its own.
+//
+// The write-back cache. Every component read or written passes through one cache shared by all
+// open files, with a byte budget (100,000 at start; GNodex_SetCacheBudget raises it) and one entry
+// per 10,000 bytes of budget. A write reaches the file only when its entry is written back: when
+// the cache needs the room, at close, at subfile deletion or move, at compaction and at a budget
+// raise. Nothing is written on a timer. A failure to write back is returned by whichever call
+// caused it, and the entry keeps its data.
+//
+// Durability. GNodex_Close writes back everything of the file and syncs it before it reports
+// success. Compaction writes the compacted copy beside the file and renames it over the old one,
+// so a failure at any step leaves either the old file or the new one complete under the old name.
+//
+// Sharing. A file opened for update (or created) refuses every other writer, in this process or
+// another, until it is closed; files opened read-only may be read while someone writes them.
+//
+// Damaged files. Opening checks the header, the directory and the index offsets against the file;
+// index blocks and stored components are checked when they are first used. Anything that points
+// outside the file, any impossible size or rank, gives 6473 with a pending message that says what
+// is wrong; a damaged file is never written to by a read, and a failed open leaves no slot in use.
+//
+// Threads: one, the user-interface thread. Nothing here takes a lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Log/status.h"
+
+using NodexHandle = int;
+inline constexpr NodexHandle NODEX_NO_FILE = -1;
+inline constexpr int NODEX_MAX_FILES = 32;
+inline constexpr int NODEX_SUBFILE_COUNT = 32;
+
+// The largest component, header and plain data together.
+inline constexpr std::int32_t NODEX_MAX_COMPONENT_SIZE = 65500;
+// Subfile 0 keeps a one-level index: its component numbers stay below this.
+inline constexpr std::int32_t NODEX_SUBFILE0_LIMIT = 4096;
+
+// Mode word of GNodex_Open.
+inline constexpr int NODEX_OPEN_READ_ONLY = 0x1;
+
+// Component cache: budget at start and bytes of budget per entry.
+inline constexpr std::uint32_t NODEX_CACHE_START_BUDGET = 100000;
+inline constexpr std::uint32_t NODEX_CACHE_BYTES_PER_ENTRY = 10000;
+
+// Statuses of the record-file layer. Statuses of the file layer (5002, 5005, 5010, 5013, 5015,
+// 5024, 6240, 6242, 6246, 6247, 6251) and 6080 (memory) pass through unchanged.
+inline constexpr Status NODEX_BAD_COMPONENT = 6470;       // shape, size or buffer wrong
+inline constexpr Status NODEX_BAD_HANDLE = 6471;          // out of range or slot empty
+inline constexpr Status NODEX_NO_SUCH_COMPONENT = 6472;   // number at or past the component count
+inline constexpr Status NODEX_NOT_RECORD_FILE = 6473;     // not a record file, or damaged
+inline constexpr Status NODEX_NO_FREE_SLOT = 6474;        // all 32 slots in use
+inline constexpr Status NODEX_NOT_WRITABLE = 6478;        // cannot be opened for writing
+inline constexpr Status NODEX_READ_ONLY = 6479;           // write, delete or move on a read-only file
+inline constexpr Status NODEX_FILES_STILL_OPEN = 6480;    // files were open at the final stop
+
+// The in-memory form of a component. buffer holds the component in its stored plain form:
+// element size byte, rank byte, rank 16-bit dimensions (little-endian), then the elements;
+// elements points at the first element inside buffer. A component is valid when the element size
+// is 1, 2, 4 or 8, the rank at most 2, the dimensions 0 to 65,535, and size (the bytes of buffer)
+// at least 2 + 2 * rank + elementSize * n and at most 65,500 (n = product of the dimensions).
+//
+// The object owns its buffer: it is move-only, and its destructor frees what GNodex_FreeComponent
+// would.
+struct NodexComponent {
+  std::uint32_t elementSize = 0;
+  std::uint32_t rank = 0;
+  std::int32_t dimension1 = 0;  // used when rank >= 1
+  std::int32_t dimension2 = 0;  // used when rank == 2
+  std::int32_t size = 0;        // bytes of buffer
+  std::uint8_t* elements = nullptr;
+  std::uint8_t* buffer = nullptr;
+
+  NodexComponent() = default;
+  ~NodexComponent();
+  NodexComponent(NodexComponent&& other) noexcept;
+  NodexComponent& operator=(NodexComponent&& other) noexcept;
+  NodexComponent(const NodexComponent&) = delete;
+  NodexComponent& operator=(const NodexComponent&) = delete;
+};
+
+// --- Start and stop -----------------------------------------------------------------------
+
+// Counts a start; the first one empties the slots and makes the component cache.
+[[nodiscard]] Status GNodex_Init();
+// Counts a stop. The stop that brings the count to 0 writes back and closes every file still open
+// and frees the cache; it reports 6480 when files were still open, or the failure of writing one
+// back (the pending message names the file whose changes could not be written).
+[[nodiscard]] Status GNodex_Shutdown();
+
+// --- Files --------------------------------------------------------------------------------
+
+// Creates and opens a new empty record file (992 bytes). 5010 when the path exists; out -1 on
+// failure, and a file made by a failed create is deleted.
+[[nodiscard]] Status GNodex_Create(const std::string& path, NodexHandle* out);
+// Opens an existing record file; mode bit 0 (NODEX_OPEN_READ_ONLY) opens it for reading only.
+// 6474 all slots in use, 6478 the file cannot be opened for writing, 6473 not a record file;
+// out -1 on failure.
+[[nodiscard]] Status GNodex_Open(const std::string& path, int mode, NodexHandle* out);
+// Writes back everything of the file, syncs it, closes it and sets *handle to -1. When writing
+// back fails the file stays open under its handle and the failure is returned.
+[[nodiscard]] Status GNodex_Close(NodexHandle* handle);
+// Closes the file, renames it to newPath (5010 when newPath exists) and reopens it for writing
+// into *handle. When the rename fails the file stays closed under its old name and *handle is -1.
+[[nodiscard]] Status GNodex_Rename(NodexHandle* handle, const std::string& newPath);
+// Whether the file passes the checks an open makes of header and directory. A file that cannot be
+// opened for reading gives the file layer's status.
+[[nodiscard]] Status GNodex_IsRecordFile(const std::string& path, bool* isRecordFile);
+// Whether path names the very file open under handle (same device and inode, whatever the
+// spelling of the path). A path that names nothing gives false.
+[[nodiscard]] Status GNodex_IsSameFile(NodexHandle handle, const std::string& path, bool* same);
+
+// --- Components of an open file -----------------------------------------------------------
+// Subfile numbers are 0 to 31 (5000 otherwise); component numbers are 0 or more.
+
+// A private copy of the component. 6472 at or past the component count. A component that holds
+// no data reads as an empty vector of 16-bit integers (element size 2, rank 1, dimension 0).
+[[nodiscard]] Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component,
+                                          NodexComponent* out);
+// Stores a copy of the component (through the cache); raises the component count to
+// component + 1 when needed. Writing the empty vector of 16-bit integers empties the slot.
+// 6470 invalid component (also a number of 4096 or more in subfile 0), 6479 file read-only.
+[[nodiscard]] Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component,
+                                           const NodexComponent& data);
+// Stores the component under number = the component count and gives that number.
+// 6470 invalid component, 5005 file open read-only.
+[[nodiscard]] Status GNodex_AppendComponent(NodexHandle handle, int subfile, const NodexComponent& data,
+                                            std::int32_t* component);
+[[nodiscard]] Status GNodex_GetComponentCount(NodexHandle handle, int subfile, std::int32_t* count);
+// True when the number is below the component count (the component may be empty).
+[[nodiscard]] Status GNodex_ComponentExists(NodexHandle handle, int subfile, std::int32_t component,
+                                            bool* exists);
+// True when the component holds no data, counting writes still in the cache. 6472 at or past the
+// component count.
+[[nodiscard]] Status GNodex_IsComponentEmpty(NodexHandle handle, int subfile, std::int32_t component,
+                                             bool* empty);
+// Empties every component of the subfile, frees its index and clears its directory entry.
+[[nodiscard]] Status GNodex_DeleteSubfile(NodexHandle handle, int subfile);
+// Deletes the target's components, gives the source's to the target and leaves the source empty.
+// Moving a subfile onto itself changes nothing.
+[[nodiscard]] Status GNodex_MoveSubfile(NodexHandle handle, int target, int source);
+
+// --- Components in memory -----------------------------------------------------------------
+
+// A zero-filled component of that shape (any buffer it held is freed first); 6470 when the shape
+// is not valid; 6080 when memory runs out.
+[[nodiscard]] Status GNodex_MakeComponent(NodexComponent* component, std::uint32_t elementSize,
+                                          std::uint32_t rank, std::int32_t dimension1,
+                                          std::int32_t dimension2);
+// Frees the buffer, if any, and clears the fields. Never fails.
+Status GNodex_FreeComponent(NodexComponent* component);
+// The target becomes a copy of the source with its own buffer; 6470 when the source is invalid.
+[[nodiscard]] Status GNodex_CopyComponent(NodexComponent* target, const NodexComponent& source);
+// New dimensions, keeping the first min(old, new) bytes of the buffer and zeroing new ones.
+// 5000 when a matrix's dimension 2 would change; 6470 when the new size is above 65,500 (nothing
+// changes); a failed allocation frees the buffer and leaves the component empty (6080).
+[[nodiscard]] Status GNodex_ResizeComponent(NodexComponent* component, std::int32_t dimension1,
+                                            std::int32_t dimension2);
+// Converts every element to the new size: 4 to 2 keeps the low 16 bits; doubles (8) to 2 or 4
+// truncate toward zero, keeping the low-order bits of a value out of range; 2 to 4, 2 to 8 and
+// 4 to 8 are exact. 5012 when the old or new size is 1.
+[[nodiscard]] Status GNodex_ConvertComponent(NodexComponent* component, std::uint32_t elementSize);
+
+// --- Cache --------------------------------------------------------------------------------
+
+// Raises the cache budget: every entry is written back first, then the cache holds up to budget
+// bytes in budget / 10,000 entries. A budget not above the present one does nothing.
+// 5007 before GNodex_Init.
+[[nodiscard]] Status GNodex_SetCacheBudget(std::uint32_t budget);
+
+// --- Compaction and comparison ------------------------------------------------------------
+
+// With a target path: writes a compacted copy of the open file there and leaves the file open
+// (5010 when the target exists). Without (empty target): writes the copy beside the file
+// ("~qx<number>.tmp" in its folder), checks that it compares equal, renames it over the file and
+// reopens it for writing into *handle, which may name another slot than before. 6479 for a file
+// open read-only without a target; 5000 when the copy differs (the copy is then kept under its
+// temporary name). Until the rename the old file is untouched; on a failure after the old file
+// was closed *handle is -1.
+[[nodiscard]] Status GNodex_Compact(NodexHandle* handle, const std::string& target = {});
+// Opens both files read-only and compares them component by component (counts, shapes, element
+// bytes); the first difference makes *equal false.
+[[nodiscard]] Status GNodex_CompareFiles(const std::string& pathA, const std::string& pathB, bool* equal);

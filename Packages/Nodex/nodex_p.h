@@ -1,0 +1,138 @@
+// Private to the record-file container: the open-file records, the component cache and the seams
+// its tests use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Nodex/nodex.h"
+#include "Nodex/nodexfmt_p.h"
+#include "Nodex/nodexio_p.h"
+
+// Index state held in memory for one subfile: at most one index block (the whole table of a
+// one-level index) and, for a two-level index, its top table.
+struct NodexSubfileState {
+  bool held = false;
+  std::int32_t heldBlockNumber = 0;
+  std::int32_t heldEntryCount = 0;
+  std::vector<nodexfmt::IndexEntry> heldBlock;
+  bool heldChanged = false;
+  bool topHeld = false;
+  std::vector<std::uint32_t> topTable;
+  bool topChanged = false;
+};
+
+// One open file.
+struct NodexFile {
+  int fd = -1;
+  nodexio::FileId id;
+  std::uint8_t header[nodexfmt::kHeaderSize] = {};
+  bool headerChanged = false;
+  bool readOnly = false;
+  std::string path;
+  std::uint32_t freeListOffset = nodexfmt::kFreeListOffset;
+  std::uint32_t directoryOffset = nodexfmt::kDirectoryOffset;
+  bool freeListHeld = false;
+  std::array<nodexfmt::Hole, nodexfmt::kFreeListEntries> freeList{};
+  bool freeListChanged = false;
+  std::array<nodexfmt::DirEntry, nodexfmt::kDirectoryEntries> directory{};
+  bool directoryChanged = false;
+  std::array<NodexSubfileState, nodexfmt::kDirectoryEntries> subfiles;
+  // Size of the file as this process has made it (allocation at the end grows it).
+  std::uint64_t fileSize = 0;
+  // Something was written since the last sync.
+  bool unsynced = false;
+};
+
+// The open file of a handle, or 6471 (traced).
+[[nodiscard]] Status GNodex_CheckHandle(NodexHandle handle, NodexFile** file);
+// Stores a component's data in the file: the stored form chosen, space found, index entry set.
+// Used when the cache writes back a changed entry.
+[[nodiscard]] Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t component,
+                                               const NodexComponent& data);
+// Writes the changed index state of the file: held blocks and top tables, directory, free list,
+// header, in that order; the first failure stops.
+[[nodiscard]] Status GNodex_WriteIndexState(NodexFile* file);
+// Whether the file's index slot of the component holds stored data (the cache is not consulted).
+[[nodiscard]] Status GNodex_SlotHoldsData(NodexFile* file, int subfile, std::uint32_t component, bool* holds);
+// Closes a file without writing anything back (its cache entries are dropped) and frees the slot.
+void GNodex_Abandon(NodexHandle* handle);
+// 6470 (traced) unless the component is valid.
+[[nodiscard]] Status GNodex_CheckComponent(const NodexComponent& component);
+
+// The process-wide write-back cache of components, keyed by (file, subfile, component number).
+// Entries are kept in a table whose order decides ties; lookups go through a hash of the keys and
+// eviction through an ordered set of (last use, table position), so every step is O(log n).
+class NodexCache {
+ public:
+  static constexpr int kAnyFile = 33;
+  static constexpr int kAnySubfile = 33;
+  static constexpr std::int32_t kAnyComponent = -1;
+
+  explicit NodexCache(std::uint32_t budget);
+
+  // On a hit gives a copy of the cached component in *out and returns true (*status says whether
+  // the copy could be made).
+  bool Lookup(int file, int subfile, std::int32_t component, NodexComponent* out, Status* status);
+  // Keeps a copy of the component under the key; changed marks it as differing from the file.
+  [[nodiscard]] Status Insert(int file, int subfile, std::int32_t component, const NodexComponent& data,
+                              bool changed);
+  // The same, taking the component over instead of copying it (on failure it stays with the caller).
+  [[nodiscard]] Status InsertOwned(int file, int subfile, std::int32_t component, NodexComponent* data,
+                                   bool changed);
+  // Writes back and drops every matching entry in table order (33, 33, -1 match anything).
+  [[nodiscard]] Status WriteBack(int file, int subfile, std::int32_t component);
+  // Drops a file's entries without writing them.
+  void Discard(int file);
+  // The cached component of the key, or nullptr.
+  const NodexComponent* Find(int file, int subfile, std::int32_t component, bool* changed) const;
+  [[nodiscard]] Status SetBudget(std::uint32_t budget);
+
+  std::uint32_t budget() const { return budget_; }
+  std::uint32_t entryCount() const { return static_cast<std::uint32_t>(entries_.size()); }
+  std::uint32_t bytesHeld() const { return bytesHeld_; }
+  std::uint32_t entriesInUse() const { return inUse_; }
+
+ private:
+  struct Entry {
+    int file = kAnyFile;
+    int subfile = kAnySubfile;
+    std::int32_t component = kAnyComponent;
+    NodexComponent data;
+    std::uint64_t lastUse = 0;
+    bool changed = false;
+  };
+  static std::uint64_t Key(int file, int subfile, std::int32_t component);
+  void Reset(std::uint32_t budget);
+  [[nodiscard]] Status WriteBackEntry(int index);
+  [[nodiscard]] Status MakeRoom(std::uint64_t key, std::uint32_t size, bool changed, int* superseded);
+  void Fill(std::uint64_t key, int file, int subfile, std::int32_t component, NodexComponent* data, bool changed);
+  [[nodiscard]] Status Drop(int index);
+
+  std::uint32_t budget_ = 0;
+  std::uint32_t bytesHeld_ = 0;
+  std::uint32_t inUse_ = 0;
+  std::uint64_t useCounter_ = 0;
+  std::vector<Entry> entries_;
+  std::unordered_map<std::uint64_t, int> byKey_;
+  std::set<std::pair<std::uint64_t, int>> byUse_;
+  std::set<int> free_;
+};
+
+// The cache, or nullptr before GNodex_Init.
+NodexCache* GNodex_Cache();
+
+// --- Test seams ---------------------------------------------------------------------------
+
+// The in-memory record of an open file, or nullptr.
+const NodexFile* GNodex_FileForTest(NodexHandle handle);
+// The index entry of a slot as the file's index holds it (loads the index as a read would).
+[[nodiscard]] Status GNodex_IndexEntryForTest(NodexHandle handle, int subfile, std::uint32_t component,
+                                              nodexfmt::IndexEntry* entry);
+// Loads the free list when it is not held yet.
+[[nodiscard]] Status GNodex_LoadFreeListForTest(NodexHandle handle);

@@ -1,0 +1,326 @@
+#include "Nodex/nodexfmt_p.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace nodexfmt {
+
+void MakeHeader(std::uint8_t header[kHeaderSize]) {
+  std::memset(header, 0, kHeaderSize);
+  Put16(header + kHdrVersion, kVersionWritten);
+  Put16(header + kHdrHeaderSize, kHeaderSize);
+  Put32(header + kHdrFreeListOffset, kFreeListOffset);
+  Put16(header + kHdrFreeListCount, kFreeListEntries);
+  Put16(header + kHdrFreeListEntrySize, kFreeListEntrySize);
+  Put32(header + kHdrDirectoryOffset, kDirectoryOffset);
+  Put16(header + kHdrSubfileCount, kDirectoryEntries);
+  Put16(header + kHdrDirectoryEntrySize, kDirectoryEntrySize);
+  Put16(header + kHdrSlotsPerBlock, kSlotsPerBlock);
+}
+
+bool CheckHeader(const std::uint8_t header[kHeaderSize], const char** why) {
+  const std::uint16_t version = Get16(header + kHdrVersion);
+  if (version != kVersionWritten && version != kVersionAlsoRead) {
+    *why = "its format version is not 2 or 3";
+    return false;
+  }
+  if (Get16(header + kHdrHeaderSize) != kHeaderSize || Get16(header + kHdrFreeListCount) != kFreeListEntries ||
+      Get16(header + kHdrFreeListEntrySize) != kFreeListEntrySize ||
+      Get16(header + kHdrSubfileCount) != kDirectoryEntries ||
+      Get16(header + kHdrDirectoryEntrySize) != kDirectoryEntrySize ||
+      Get16(header + kHdrSlotsPerBlock) != kSlotsPerBlock) {
+    *why = "its header does not describe a record file";
+    return false;
+  }
+  // The free list and the directory are written back where the header puts them: they must lie
+  // between the header and the data area, apart from each other.
+  const std::uint64_t fl = Get32(header + kHdrFreeListOffset);
+  const std::uint64_t dir = Get32(header + kHdrDirectoryOffset);
+  const bool flInside = fl >= kHeaderSize && fl + kFreeListBytes <= kDataStart;
+  const bool dirInside = dir >= kHeaderSize && dir + kDirectoryBytes <= kDataStart;
+  const bool apart = fl + kFreeListBytes <= dir || dir + kDirectoryBytes <= fl;
+  if (!flInside || !dirInside || !apart) {
+    *why = "its free list or directory lies outside the header area";
+    return false;
+  }
+  return true;
+}
+
+void DecodeDirectory(const std::uint8_t* bytes, DirEntry out[kDirectoryEntries]) {
+  for (std::uint32_t s = 0; s < kDirectoryEntries; ++s) {
+    const std::uint8_t* p = bytes + s * kDirectoryEntrySize;
+    out[s].indexOffset = Get32(p);
+    out[s].capacity = Get32(p + 4);
+    out[s].count = Get32(p + 8);
+    out[s].flags = Get16(p + 12);
+  }
+}
+
+void EncodeDirectory(const DirEntry in[kDirectoryEntries], std::uint8_t* bytes) {
+  for (std::uint32_t s = 0; s < kDirectoryEntries; ++s) {
+    std::uint8_t* p = bytes + s * kDirectoryEntrySize;
+    Put32(p, in[s].indexOffset);
+    Put32(p + 4, in[s].capacity);
+    Put32(p + 8, in[s].count);
+    Put16(p + 12, static_cast<std::uint16_t>(in[s].flags & kTwoLevelFlag));  // reserved bits cleared
+  }
+}
+
+bool CheckDirectory(const DirEntry dir[kDirectoryEntries], std::uint64_t fileSize, int* badSubfile,
+                    const char** why) {
+  std::uint64_t indexBytes = 0;
+  for (std::uint32_t s = 0; s < kDirectoryEntries; ++s) {
+    const DirEntry& e = dir[s];
+    *badSubfile = static_cast<int>(s);
+    if (s == 0 && e.capacity > kSlotsPerBlock) {
+      *why = "subfile 0 has more than 4096 index slots";
+      return false;
+    }
+    if (e.count > 0x7FFFFFFFu) {
+      *why = "a component count is out of range";
+      return false;
+    }
+    std::uint64_t tableBytes = 0;
+    if (e.TwoLevel()) {
+      if (e.capacity < 2u * kSlotsPerBlock || e.capacity % kSlotsPerBlock != 0) {
+        *why = "a two-level index has an impossible capacity";
+        return false;
+      }
+      tableBytes = static_cast<std::uint64_t>(e.capacity / kSlotsPerBlock) * kTopEntrySize;
+      indexBytes += tableBytes + static_cast<std::uint64_t>(e.capacity / kSlotsPerBlock) * kBlockBytes;
+    } else {
+      const std::uint32_t c = e.capacity;
+      if (c != 0 && (c < 2 || c > kSlotsPerBlock || (c & (c - 1)) != 0)) {
+        *why = "an index has an impossible capacity";
+        return false;
+      }
+      tableBytes = static_cast<std::uint64_t>(c) * kIndexEntrySize;
+      indexBytes += tableBytes;
+    }
+    if (e.count > e.capacity) {
+      *why = "a component count exceeds its index";
+      return false;
+    }
+    if (e.capacity != 0 && (e.indexOffset < kDataStart || e.indexOffset + tableBytes > fileSize)) {
+      *why = "an index lies outside the file";
+      return false;
+    }
+  }
+  if (indexBytes > fileSize - (fileSize < kDataStart ? fileSize : kDataStart)) {
+    *badSubfile = -1;
+    *why = "its indexes are larger than the file";
+    return false;
+  }
+  return true;
+}
+
+void DecodeIndex(const std::uint8_t* bytes, std::size_t count, IndexEntry* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = bytes + i * kIndexEntrySize;
+    out[i].offset = Get32(p);
+    out[i].stored = Get16(p + 4);
+    out[i].allocated = Get16(p + 6);
+  }
+}
+
+void EncodeIndex(const IndexEntry* in, std::size_t count, std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* p = bytes + i * kIndexEntrySize;
+    Put32(p, in[i].offset);
+    Put16(p + 4, in[i].stored);
+    Put16(p + 6, in[i].allocated);
+  }
+}
+
+bool CheckIndexEntry(const IndexEntry& entry, std::uint64_t fileSize) {
+  if (entry.offset == 0) return true;
+  return entry.offset >= kDataStart && entry.stored >= 2 && entry.stored <= entry.allocated &&
+         entry.allocated < kMaxDataHole &&
+         static_cast<std::uint64_t>(entry.offset) + entry.allocated <= fileSize;
+}
+
+std::uint64_t ElementCount(std::uint32_t rank, std::uint32_t d1, std::uint32_t d2) {
+  if (rank == 0) return 1;
+  if (rank == 1) return d1;
+  return static_cast<std::uint64_t>(d1) * d2;
+}
+
+std::uint64_t PlainLength(std::uint32_t elementSize, std::uint32_t rank, std::uint32_t d1, std::uint32_t d2) {
+  return 2 + 2 * static_cast<std::uint64_t>(rank) + ElementCount(rank, d1, d2) * elementSize;
+}
+
+namespace {
+
+bool IsNonZero(const std::uint8_t* p, std::uint32_t size) {
+  switch (size) {
+    case 1:
+      return p[0] != 0;
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v != 0;
+    }
+    case 4: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v != 0;
+    }
+    default: {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v != 0;
+    }
+  }
+}
+
+void WriteShape(std::uint8_t* out, std::uint8_t sizeByte, std::uint32_t rank, std::uint32_t d1,
+                std::uint32_t d2) {
+  out[0] = sizeByte;
+  out[1] = static_cast<std::uint8_t>(rank);
+  if (rank >= 1) Put16(out + 2, static_cast<std::uint16_t>(d1));
+  if (rank == 2) Put16(out + 4, static_cast<std::uint16_t>(d2));
+}
+
+}  // namespace
+
+StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* out, std::size_t* length) {
+  const std::uint32_t e = c.elementSize;
+  const std::uint32_t r = c.rank;
+  const auto d1 = static_cast<std::uint32_t>(c.dimension1);
+  const auto d2 = static_cast<std::uint32_t>(c.dimension2);
+  out->clear();
+  *length = 0;
+  if (e == 2 && r == 1 && d1 == 0) return StoredForm::kNothing;
+  const std::uint64_t n = ElementCount(r, d1, d2);
+  const std::uint32_t header = 2 + 2 * r;
+  const auto plain = static_cast<std::size_t>(PlainLength(e, r, d1, d2));
+  std::uint64_t nonZero = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (IsNonZero(c.elements + i * e, e)) ++nonZero;
+  }
+  const std::uint64_t words = n == 0 ? 1 : (n - 1) / 16 + 1;
+  const std::uint64_t packed = header + 2 * words + e * nonZero;
+  if (n == 0 || packed >= plain) {
+    *length = plain;
+    return StoredForm::kPlain;
+  }
+  out->assign(static_cast<std::size_t>(packed), 0);
+  std::uint8_t* p = out->data();
+  WriteShape(p, static_cast<std::uint8_t>(e | kPackedBit), r, d1, d2);
+  std::uint8_t* bitmap = p + header;
+  std::uint8_t* data = bitmap + 2 * words;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint8_t* element = c.elements + i * e;
+    if (!IsNonZero(element, e)) continue;
+    std::uint8_t* word = bitmap + 2 * (i / 16);
+    const std::uint16_t bit = static_cast<std::uint16_t>(0x8000u >> (i % 16));
+    Put16(word, static_cast<std::uint16_t>(Get16(word) | bit));
+    std::memcpy(data, element, e);
+    data += e;
+  }
+  *length = out->size();
+  return StoredForm::kPacked;
+}
+
+bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexComponent* out, bool* adopted,
+                     const char** why) {
+  *adopted = false;
+  if (length < 2) {
+    *why = "a stored component is shorter than its header";
+    return false;
+  }
+  const bool packed = (bytes[0] & kPackedBit) != 0;
+  const std::uint32_t e = packed ? (bytes[0] & 0x0F) : bytes[0];
+  const std::uint32_t r = bytes[1];
+  if (!IsValidElementSize(e)) {
+    *why = "a stored component has an impossible element size";
+    return false;
+  }
+  if (r > 2) {
+    *why = "a stored component has an impossible rank";
+    return false;
+  }
+  const std::uint32_t header = 2 + 2 * r;
+  if (length < header) {
+    *why = "a stored component is shorter than its header";
+    return false;
+  }
+  const std::uint32_t d1 = r >= 1 ? Get16(bytes + 2) : 0;
+  const std::uint32_t d2 = r == 2 ? Get16(bytes + 4) : 0;
+  const std::uint64_t n = ElementCount(r, d1, d2);
+  const std::uint64_t full = PlainLength(e, r, d1, d2);
+  if (full > static_cast<std::uint64_t>(NODEX_MAX_COMPONENT_SIZE)) {
+    *why = "a stored component is larger than a component can be";
+    return false;
+  }
+  const std::uint8_t* bitmap = bytes + header;
+  std::uint64_t words = 0;
+  if (!packed) {
+    if (length < full) {
+      *why = "a stored component is shorter than its dimensions";
+      return false;
+    }
+  } else {
+    words = n == 0 ? 1 : (n - 1) / 16 + 1;
+    if (length < header + 2 * words) {
+      *why = "a packed component is shorter than its bitmap";
+      return false;
+    }
+    std::uint64_t set = 0;
+    for (std::uint64_t k = 0; k < words; ++k) {
+      std::uint16_t w = Get16(bitmap + 2 * k);
+      // Bits past the last element must be clear.
+      const std::uint64_t first = k * 16;
+      if (first + 16 > n) {
+        const std::uint64_t valid = n > first ? n - first : 0;
+        const std::uint16_t allowed = valid == 0 ? 0 : static_cast<std::uint16_t>(0xFFFFu << (16 - valid));
+        if ((w & ~allowed) != 0) {
+          *why = "a packed component marks elements it does not have";
+          return false;
+        }
+      }
+      while (w != 0) {
+        set += w & 1u;
+        w = static_cast<std::uint16_t>(w >> 1);
+      }
+    }
+    if (length < header + 2 * words + set * e) {
+      *why = "a packed component is shorter than its elements";
+      return false;
+    }
+  }
+  *why = nullptr;
+  std::uint8_t* buffer = nullptr;
+  if (!packed && adopt) {
+    buffer = bytes;  // already the plain form, header included
+    *adopted = true;
+  } else {
+    buffer = static_cast<std::uint8_t*>(packed ? std::calloc(static_cast<std::size_t>(full), 1)
+                                               : std::malloc(static_cast<std::size_t>(full)));
+    if (buffer == nullptr) return false;
+    WriteShape(buffer, static_cast<std::uint8_t>(e), r, d1, d2);
+  }
+  std::uint8_t* elements = buffer + header;
+  if (!packed) {
+    if (!*adopted) std::memcpy(elements, bytes + header, static_cast<std::size_t>(full - header));
+  } else {
+    const std::uint8_t* data = bitmap + 2 * words;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      if ((Get16(bitmap + 2 * (i / 16)) & (0x8000u >> (i % 16))) != 0) {
+        std::memcpy(elements + i * e, data, e);
+        data += e;
+      }
+    }
+  }
+  GNodex_FreeComponent(out);
+  out->elementSize = e;
+  out->rank = r;
+  out->dimension1 = static_cast<std::int32_t>(d1);
+  out->dimension2 = static_cast<std::int32_t>(d2);
+  out->size = static_cast<std::int32_t>(full);
+  out->buffer = buffer;
+  out->elements = elements;
+  return true;
+}
+
+}  // namespace nodexfmt

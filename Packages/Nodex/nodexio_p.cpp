@@ -1,0 +1,321 @@
+#include "Nodex/nodexio_p.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "Log/log.h"
+
+namespace {
+
+NodexIo g_systemIo;
+NodexIo* g_io = &g_systemIo;
+
+void SetMessageForPath(const std::string& path, int error) {
+  char buf[256];
+  const char* text = ::strerror_r(error, buf, sizeof buf);
+  std::string message = path;
+  message += ": ";
+  message += text != nullptr ? text : "system error";
+  (void)GLog_SetMessage(message.c_str());
+}
+
+struct flock WholeFile(short type) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return fl;
+}
+
+// Takes the write lock that keeps other writers out; EAGAIN/EACCES mean someone holds the file.
+bool LockForWriting(int fd, int* error) {
+  struct flock fl = WholeFile(F_WRLCK);
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  *error = errno;
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+ssize_t NodexIo::Pread(int fd, void* buffer, std::size_t length, off_t offset) {
+  return ::pread(fd, buffer, length, offset);
+}
+ssize_t NodexIo::Pwrite(int fd, const void* data, std::size_t length, off_t offset) {
+  return ::pwrite(fd, data, length, offset);
+}
+int NodexIo::Fsync(int fd) { return ::fsync(fd); }
+int NodexIo::Rename(const char* from, const char* to) { return ::rename(from, to); }
+
+NodexIo* GNodex_SetIoForTest(NodexIo* io) {
+  NodexIo* previous = g_io == &g_systemIo ? nullptr : g_io;
+  g_io = io != nullptr ? io : &g_systemIo;
+  return previous;
+}
+
+namespace nodexio {
+
+Status ErrnoToStatus(int error, const std::string& path) {
+  SetMessageForPath(path, error);
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return NODEX_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EAGAIN:
+      return NODEX_FILE_ACCESS_DENIED;
+    case EINVAL:
+    case ENAMETOOLONG:
+      return NODEX_FILE_INVALID_ARGUMENT;
+    case ENOSPC:
+    case EDQUOT:
+      return NODEX_FILE_DISK_FULL;
+    case EXDEV:
+      return NODEX_FILE_CROSS_DEVICE;
+    default:
+      return NODEX_FILE_SYSTEM_ERROR;
+  }
+}
+
+Status CheckPath(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    (void)GLog_SetMessage("The file name is empty or not valid.");
+    return GLOG_TRACE(NODEX_FILE_INVALID_ARGUMENT);
+  }
+  if (path.size() > NODEX_MAX_PATH) {
+    (void)GLog_SetMessage(("The path is too long: " + path.substr(0, 64) + "...").c_str());
+    return GLOG_TRACE(NODEX_FILE_PATH_TOO_LONG);
+  }
+  return STATUS_OK;
+}
+
+Status OpenExisting(const std::string& path, bool forUpdate, int* fd, FileId* id, std::uint64_t* size,
+                    bool* notWritable) {
+  *fd = -1;
+  *notWritable = false;
+  GLOG_CHECK(CheckPath(path));
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared once the file is known regular.
+  const int flags = (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int d = ::open(path.c_str(), flags);
+  if (d < 0) {
+    const int error = errno;
+    if (forUpdate && (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
+      *notWritable = true;
+    }
+    if (forUpdate && error == EISDIR) {
+      SetMessageForPath(path, error);
+      return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+    }
+    return GLOG_TRACE(ErrnoToStatus(error, path));
+  }
+  struct stat st;
+  if (::fstat(d, &st) != 0) {
+    const int error = errno;
+    ::close(d);
+    return GLOG_TRACE(ErrnoToStatus(error, path));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(d);
+    (void)GLog_SetMessage((path + " is not a file.").c_str());
+    return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+  }
+  const int fl = ::fcntl(d, F_GETFL);
+  if (fl == -1 || ::fcntl(d, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    ::close(d);
+    return GLOG_TRACE(ErrnoToStatus(error, path));
+  }
+  if (forUpdate) {
+    int error = 0;
+    if ((st.st_mode & 0222) == 0) {
+      ::close(d);
+      *notWritable = true;
+      (void)GLog_SetMessage((path + " is read-only.").c_str());
+      return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+    }
+    if (!LockForWriting(d, &error)) {
+      ::close(d);
+      *notWritable = true;
+      (void)GLog_SetMessage((path + " is open for writing elsewhere.").c_str());
+      return GLOG_TRACE(error == EAGAIN || error == EACCES ? NODEX_FILE_ACCESS_DENIED
+                                                           : ErrnoToStatus(error, path));
+    }
+  }
+  *fd = d;
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return STATUS_OK;
+}
+
+Status CreateNew(const std::string& path, int* fd, FileId* id) {
+  *fd = -1;
+  GLOG_CHECK(CheckPath(path));
+  int d = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (d < 0) {
+    const int error = errno;
+    if (error == EEXIST) {
+      (void)GLog_SetMessage((path + " exists already.").c_str());
+      return GLOG_TRACE(NODEX_FILE_EXISTS);
+    }
+    SetMessageForPath(path, error);
+    return GLOG_TRACE(NODEX_FILE_CANNOT_CREATE);
+  }
+  int error = 0;
+  struct stat st;
+  if (!LockForWriting(d, &error) || ::fstat(d, &st) != 0) {
+    if (error == 0) error = errno;
+    ::close(d);
+    ::unlink(path.c_str());
+    SetMessageForPath(path, error);
+    return GLOG_TRACE(NODEX_FILE_CANNOT_CREATE);
+  }
+  *fd = d;
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return STATUS_OK;
+}
+
+Status ReadAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length, void* buffer) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = g_io->Pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return GLOG_TRACE(ErrnoToStatus(errno, path));
+    }
+    if (n == 0) {
+      (void)GLog_SetMessage((path + " ends before the data it announces.").c_str());
+      return GLOG_TRACE(NODEX_FILE_SHORT_READ);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return STATUS_OK;
+}
+
+Status WriteAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length, const void* data) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = g_io->Pwrite(fd, p + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      SetMessageForPath(path, error);
+      return GLOG_TRACE(error == ENOSPC || error == EDQUOT ? NODEX_FILE_DISK_FULL : NODEX_FILE_SHORT_WRITE);
+    }
+    if (n == 0) {
+      (void)GLog_SetMessage((path + ": the data could not be written.").c_str());
+      return GLOG_TRACE(NODEX_FILE_SHORT_WRITE);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return STATUS_OK;
+}
+
+Status Sync(int fd, const std::string& path) {
+  if (g_io->Fsync(fd) != 0) {
+    const int error = errno;
+    SetMessageForPath(path, error);
+    return GLOG_TRACE(error == ENOSPC || error == EDQUOT ? NODEX_FILE_DISK_FULL : NODEX_FILE_SHORT_WRITE);
+  }
+  return STATUS_OK;
+}
+
+Status Close(int fd, const std::string& path) {
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    SetMessageForPath(path, error);
+    return GLOG_TRACE(NODEX_FILE_SHORT_WRITE);
+  }
+  return STATUS_OK;
+}
+
+Status Replace(const std::string& from, const std::string& to) {
+  GLOG_CHECK(CheckPath(to));
+  if (g_io->Rename(from.c_str(), to.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, to));
+  // The rename is durable only once the folder entry is on disk.
+  const std::string folder = FolderOf(to);
+  const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return GLOG_TRACE(ErrnoToStatus(errno, folder));
+  const int rc = g_io->Fsync(d);
+  const int error = errno;
+  ::close(d);
+  // Some file systems cannot sync a folder (EINVAL); the rename itself has happened.
+  if (rc != 0 && error != EINVAL) {
+    SetMessageForPath(folder, error);
+    return GLOG_TRACE(NODEX_FILE_SHORT_WRITE);
+  }
+  return STATUS_OK;
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  GLOG_CHECK(CheckPath(to));
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return STATUS_OK;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // The file system cannot refuse by itself: link the new name (which refuses an existing one)
+    // and drop the old.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return STATUS_OK;
+      error = errno;
+      ::unlink(to.c_str());
+    } else {
+      error = errno;
+    }
+  }
+  if (error == EEXIST) {
+    (void)GLog_SetMessage((to + " exists already.").c_str());
+    return GLOG_TRACE(NODEX_FILE_EXISTS);
+  }
+  return GLOG_TRACE(ErrnoToStatus(error, to));
+}
+
+Status Delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  return STATUS_OK;
+}
+
+Status Identify(const std::string& path, FileId* id, bool* exists) {
+  *exists = false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return STATUS_OK;
+    return GLOG_TRACE(ErrnoToStatus(errno, path));
+  }
+  *exists = true;
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return STATUS_OK;
+}
+
+Status GetMode(int fd, unsigned* mode) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return GLOG_TRACE(ErrnoToStatus(errno, "(open file)"));
+  *mode = static_cast<unsigned>(st.st_mode & 07777);
+  return STATUS_OK;
+}
+
+Status SetMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  return STATUS_OK;
+}
+
+}  // namespace nodexio

@@ -1,0 +1,91 @@
+// The record-file container's own file access: POSIX descriptors, positioned reads and writes,
+// open-file-description locks for the share modes, fsync, atomic replacement.
+//
+// Sharing follows the file layer of the program: a file opened for update (or created) holds an
+// OFD write lock for as long as it is open, so a second writer, in this process or another, is
+// refused; a file opened for reading takes no lock and may be read while someone writes it. A
+// file whose permission bits allow no writing at all counts as not writable for every user (root
+// included), as on the platform the format was designed for.
+//
+// Every system call that touches file contents goes through NodexIo, so tests can count reads and
+// inject failed or short writes, failed syncs and failed renames.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Log/status.h"
+
+// Statuses of the file layer that the container passes through unchanged.
+inline constexpr Status NODEX_FILE_CANNOT_CREATE = 5002;
+inline constexpr Status NODEX_FILE_SHORT_WRITE = 5005;
+inline constexpr Status NODEX_FILE_EXISTS = 5010;
+inline constexpr Status NODEX_FILE_SHORT_READ = 5013;
+inline constexpr Status NODEX_FILE_PATH_TOO_LONG = 5015;
+inline constexpr Status NODEX_FILE_DISK_FULL = 5024;
+inline constexpr Status NODEX_FILE_SYSTEM_ERROR = 6240;
+inline constexpr Status NODEX_FILE_NOT_FOUND = 6242;
+inline constexpr Status NODEX_FILE_ACCESS_DENIED = 6246;
+inline constexpr Status NODEX_FILE_INVALID_ARGUMENT = 6247;
+inline constexpr Status NODEX_FILE_CROSS_DEVICE = 6251;
+
+// A path holds at most this many bytes (the platform the format comes from allows 259 and a zero).
+inline constexpr std::size_t NODEX_MAX_PATH = 259;
+
+// The seam every content system call passes through. The default forwards to the system.
+class NodexIo {
+ public:
+  virtual ~NodexIo() = default;
+  virtual ssize_t Pread(int fd, void* buffer, std::size_t length, off_t offset);
+  virtual ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset);
+  virtual int Fsync(int fd);
+  // rename(2): replaces an existing file at to.
+  virtual int Rename(const char* from, const char* to);
+};
+
+// Installs io for the calls that follow (nullptr restores the system); returns the previous one.
+NodexIo* GNodex_SetIoForTest(NodexIo* io);
+
+namespace nodexio {
+
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// Opens an existing regular file. forUpdate: read and write with the write lock (6478 is the
+// caller's to give; here a refusal is reported as *notWritable with the mapped status).
+// size receives the file's present size.
+[[nodiscard]] Status OpenExisting(const std::string& path, bool forUpdate, int* fd, FileId* id,
+                                  std::uint64_t* size, bool* notWritable);
+// Creates a new file with O_EXCL (5010 when anything of that name exists) and takes the write lock.
+[[nodiscard]] Status CreateNew(const std::string& path, int* fd, FileId* id);
+// Reads exactly length bytes at offset; 5013 when the file ends first.
+[[nodiscard]] Status ReadAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
+                            void* buffer);
+// Writes exactly length bytes at offset; 5005 (5024 when the disk is full) otherwise.
+[[nodiscard]] Status WriteAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
+                             const void* data);
+[[nodiscard]] Status Sync(int fd, const std::string& path);
+// Closes the descriptor (and with it the lock); a failure of close(2) is reported.
+[[nodiscard]] Status Close(int fd, const std::string& path);
+// rename(2) from over to, then makes the change durable by syncing the folder of to.
+[[nodiscard]] Status Replace(const std::string& from, const std::string& to);
+// Renames from to to, refusing (5010) when to exists.
+[[nodiscard]] Status RenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] Status Delete(const std::string& path);
+// The identity of the file a path names (following links).
+[[nodiscard]] Status Identify(const std::string& path, FileId* id, bool* exists);
+[[nodiscard]] Status GetMode(int fd, unsigned* mode);
+[[nodiscard]] Status SetMode(const std::string& path, unsigned mode);
+// 5015 for a path longer than NODEX_MAX_PATH, 6247 for an empty one or one holding a zero byte.
+[[nodiscard]] Status CheckPath(const std::string& path);
+// The status for an errno value, traced at the caller's level by the caller; sets a pending
+// message naming the path and the system's text.
+Status ErrnoToStatus(int error, const std::string& path);
+
+}  // namespace nodexio

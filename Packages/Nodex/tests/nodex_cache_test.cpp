@@ -1,0 +1,148 @@
+// The component cache: its byte budget and entry count, hits served without reading the file,
+// least-recently-used eviction, budget raises.
+#include "Nodex/tests/nodex_testutil.h"
+
+namespace {
+
+using namespace nodextest;
+
+class NodexCacheTest : public NodexTest {
+ protected:
+  bool Cached(NodexHandle h, int s, std::int32_t c, bool* changed = nullptr) {
+    bool ch = false;
+    const bool found = GNodex_Cache()->Find(h, s, c, &ch) != nullptr;
+    if (changed != nullptr) *changed = ch;
+    return found;
+  }
+  bool OnDisk(NodexHandle h, int s, std::uint32_t c) {
+    nodexfmt::IndexEntry e;
+    EXPECT_EQ(GNodex_IndexEntryForTest(h, s, c, &e), STATUS_OK);
+    return e.offset != 0;
+  }
+};
+
+TEST_F(NodexCacheTest, StartBudgetHoldsTenEntriesOfAHundredThousandBytes) {
+  NodexCache* cache = GNodex_Cache();
+  EXPECT_EQ(cache->budget(), 100000u);
+  EXPECT_EQ(cache->entryCount(), 10u);
+  FaultyIo io;
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(Path("budget.qxt"), &h), STATUS_OK);
+  IoScope scope(&io);
+  // Ten components of 5,000 bytes fit; the eleventh finds every entry in use.
+  for (int c = 0; c < 10; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(4996, c)), STATUS_OK);
+  EXPECT_EQ(io.writes, 0);
+  EXPECT_EQ(cache->entriesInUse(), 10u);
+  EXPECT_EQ(cache->bytesHeld(), 50000u);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 10, Bytes(4996, 10)), STATUS_OK);
+  EXPECT_TRUE(OnDisk(h, 1, 0));
+  EXPECT_FALSE(OnDisk(h, 1, 1));
+  EXPECT_FALSE(Cached(h, 1, 0));
+  EXPECT_EQ(cache->entriesInUse(), 10u);
+
+  // Two components of 60,000 bytes: the bytes run short, not the entries.
+  ASSERT_EQ(GNodex_SetCacheBudget(100001), STATUS_OK);
+  NodexComponent big;
+  ASSERT_EQ(GNodex_MakeComponent(&big, 1, 1, 59996, 0), STATUS_OK);
+  big.elements[0] = 1;
+  ASSERT_EQ(GNodex_WriteComponent(h, 2, 0, big), STATUS_OK);
+  EXPECT_FALSE(OnDisk(h, 2, 0));
+  ASSERT_EQ(GNodex_WriteComponent(h, 2, 1, big), STATUS_OK);
+  EXPECT_TRUE(OnDisk(h, 2, 0));
+  EXPECT_EQ(cache->entriesInUse(), 1u);
+  EXPECT_EQ(cache->bytesHeld(), 60000u);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_EQ(cache->entriesInUse(), 0u);
+  EXPECT_EQ(cache->bytesHeld(), 0u);
+}
+
+TEST_F(NodexCacheTest, AComponentReadTwiceIsReadFromTheFileOnce) {
+  const std::string path = Path("twice.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 0, Bytes(2000)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  FaultyIo io;
+  IoScope scope(&io);
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  NodexComponent c;
+  io.reads = 0;
+  io.bytesRead = 0;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 0, &c), STATUS_OK);
+  EXPECT_GT(io.reads, 0);
+  EXPECT_GE(io.bytesRead, 2004);
+  const int afterFirst = io.reads;
+  c.elements[0] = 0;  // the caller's copy is its own
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 0, &c), STATUS_OK);
+  EXPECT_EQ(io.reads, afterFirst);
+  EXPECT_TRUE(SameBytes(c, Bytes(2000)));
+  const NodexHandle before = h;
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  // The same handle number after a close finds nothing of the old file in the cache.
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  ASSERT_EQ(h, before);
+  io.reads = 0;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 0, &c), STATUS_OK);
+  EXPECT_GT(io.reads, 0);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+TEST_F(NodexCacheTest, WritingOverAnUnchangedCopyWritesNothing) {
+  const std::string path = Path("over.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 0, Bytes(10)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 0, &c), STATUS_OK);
+  bool changed = true;
+  ASSERT_TRUE(Cached(h, 3, 0, &changed));
+  EXPECT_FALSE(changed);
+  FaultyIo io;
+  IoScope scope(&io);
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 0, Bytes(10, 5)), STATUS_OK);
+  EXPECT_EQ(io.writes, 0);
+  ASSERT_TRUE(Cached(h, 3, 0, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(GNodex_Cache()->entriesInUse(), 1u);
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 0, &c), STATUS_OK);
+  EXPECT_TRUE(SameBytes(c, Bytes(10, 5)));
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_GT(io.writes, 0);
+}
+
+TEST_F(NodexCacheTest, TheLeastRecentlyUsedEntryGoesFirst) {
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(Path("lru.qxt"), &h), STATUS_OK);
+  for (int c = 0; c < 10; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(100, c)), STATUS_OK);
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 1, 0, &c), STATUS_OK);  // a hit makes 0 the most recent
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 10, Bytes(100, 10)), STATUS_OK);
+  EXPECT_TRUE(Cached(h, 1, 0));
+  EXPECT_FALSE(Cached(h, 1, 1));
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 11, Bytes(100, 11)), STATUS_OK);
+  EXPECT_FALSE(Cached(h, 1, 2));
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+TEST_F(NodexCacheTest, RaisingTheBudgetWritesEverythingBack) {
+  NodexCache* cache = GNodex_Cache();
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(Path("raise.qxt"), &h), STATUS_OK);
+  for (int c = 0; c < 5; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(300, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(50000), STATUS_OK);
+  EXPECT_EQ(cache->budget(), 100000u);
+  EXPECT_EQ(cache->entriesInUse(), 5u);
+  EXPECT_FALSE(OnDisk(h, 1, 0));
+  ASSERT_EQ(GNodex_SetCacheBudget(1000000), STATUS_OK);
+  EXPECT_EQ(cache->budget(), 1000000u);
+  EXPECT_EQ(cache->entryCount(), 100u);
+  EXPECT_EQ(cache->entriesInUse(), 0u);
+  for (int c = 0; c < 5; ++c) EXPECT_TRUE(OnDisk(h, 1, static_cast<std::uint32_t>(c))) << c;
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Failed writes, syncs and renames are reported and lose nothing; the final stop writes back what
+// is still open; compaction replaces a file only by a rename of a complete, compared copy.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "Nodex/tests/nodex_testutil.h"
+
+namespace {
+
+using namespace nodextest;
+
+class NodexFaultTest : public NodexTest {
+ protected:
+  NodexHandle CreateWith(const std::string& name, int components, int subfile = 1) {
+    NodexHandle h = NODEX_NO_FILE;
+    EXPECT_EQ(GNodex_Create(Path(name), &h), STATUS_OK);
+    for (int c = 0; c < components; ++c) EXPECT_EQ(GNodex_WriteComponent(h, subfile, c, Bytes(100 + c, c)), STATUS_OK);
+    return h;
+  }
+  // Every component of subfile 1 reads back as CreateWith wrote it.
+  void ExpectComponents(const std::string& name, int components) {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(Path(name), NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+    std::int32_t count = 0;
+    ASSERT_EQ(GNodex_GetComponentCount(h, 1, &count), STATUS_OK);
+    EXPECT_EQ(count, components);
+    NodexComponent c;
+    for (int i = 0; i < components; ++i) {
+      ASSERT_EQ(GNodex_ReadComponent(h, 1, i, &c), STATUS_OK);
+      EXPECT_TRUE(SameBytes(c, Bytes(100 + i, i))) << name << " component " << i;
+    }
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
+  std::vector<std::string> Folder() {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir_.c_str());
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(NodexFaultTest, AFailedWriteAtCloseIsReportedAndTheFileStaysOpen) {
+  struct Case {
+    const char* name;
+    int failAfter;
+    bool shortWrite;
+    int error;
+    bool failSync;
+    Status expected;
+  };
+  const Case cases[] = {
+      {"first write fails", 0, false, EIO, false, 5005},
+      {"a later write fails", 2, false, EIO, false, 5005},
+      {"a short write", 1, true, EIO, false, 5005},
+      {"disk full", 0, false, ENOSPC, false, 5024},
+      {"sync fails", -1, false, EIO, true, 5005},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("close") + std::to_string(&c - cases) + ".qxt";
+    NodexHandle h = CreateWith(name, 15);
+    FaultyIo io;
+    io.failWritesAfter = c.failAfter;
+    io.shortWrite = c.shortWrite;
+    io.writeErrno = c.error;
+    io.failSync = c.failSync;
+    {
+      IoScope scope(&io);
+      const NodexHandle before = h;
+      EXPECT_EQ(GNodex_Close(&h), c.expected) << c.name;
+      EXPECT_EQ(h, before) << c.name;
+      EXPECT_NE(GNodex_FileForTest(h), nullptr) << c.name;
+    }
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK) << c.name;
+    ExpectComponents(name, 15);
+  }
+}
+
+TEST_F(NodexFaultTest, AFailedEvictionFailsTheWriteAndKeepsTheCachedData) {
+  // Ten changed entries fill the cache; component 0 takes 60,000 of its 100,000 bytes.
+  NodexHandle h = CreateWith("evict.qxt", 10);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 0, Bytes(59996, 0)), STATUS_OK);
+  FaultyIo io;
+  io.failWritesAfter = 0;
+  {
+    IoScope scope(&io);
+    // A larger copy of component 3 needs room, and the eviction of component 0 fails: the cached
+    // copy of 3 must survive as it was.
+    EXPECT_EQ(GNodex_WriteComponent(h, 1, 3, Bytes(44996, 3)), 5005);
+    EXPECT_EQ(GNodex_WriteComponent(h, 1, 10, Bytes(110, 10)), 5005);
+    std::int32_t count = 0;
+    ASSERT_EQ(GNodex_GetComponentCount(h, 1, &count), STATUS_OK);
+    EXPECT_EQ(count, 10) << "a failed write raised the count";
+    NodexComponent c;
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, 3, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, Bytes(103, 3)));
+    EXPECT_EQ(GNodex_Cache()->entriesInUse(), 10u);
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(Path("evict.qxt"), NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  NodexComponent c;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, i, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, i == 0 ? Bytes(59996, 0) : Bytes(100 + i, i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+TEST_F(NodexFaultTest, TheFinalStopWritesBackFilesLeftOpen) {
+  NodexHandle a = CreateWith("left-a.qxt", 4);
+  NodexHandle b = CreateWith("left-b.qxt", 3);
+  ASSERT_EQ(GNodex_Init(), STATUS_OK);  // a second start: its stop does nothing
+  EXPECT_EQ(GNodex_Shutdown(), STATUS_OK);
+  EXPECT_NE(GNodex_FileForTest(a), nullptr);
+  EXPECT_EQ(GNodex_Shutdown(), NODEX_FILES_STILL_OPEN);
+  EXPECT_NE(PendingMessage().find("left-a.qxt"), std::string::npos);
+  EXPECT_EQ(OpenSlots(), 0);
+  EXPECT_EQ(GNodex_Cache(), nullptr);
+  ASSERT_EQ(GNodex_Init(), STATUS_OK);
+  ExpectComponents("left-a.qxt", 4);
+  ExpectComponents("left-b.qxt", 3);
+
+  // When writing back fails, the stop says so and names the file.
+  NodexHandle c = CreateWith("lost.qxt", 2);
+  FaultyIo io;
+  io.failWritesAfter = 0;
+  {
+    IoScope scope(&io);
+    EXPECT_EQ(GNodex_Shutdown(), 5005);
+  }
+  EXPECT_NE(PendingMessage().find("lost.qxt"), std::string::npos);
+  EXPECT_EQ(OpenSlots(), 0);
+  ASSERT_EQ(GNodex_Init(), STATUS_OK);
+  (void)b;
+  (void)c;
+}
+
+TEST_F(NodexFaultTest, CompactingInPlaceGivesASmallerEqualFile) {
+  const std::string name = "compact.qxt";
+  NodexHandle h = CreateWith(name, 40);
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 7, Vector<std::int16_t>({})), STATUS_OK);  // trailing empties: count 8
+  ASSERT_EQ(GNodex_WriteComponent(h, 21, 4100, Bytes(20)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(Path(name), 0, &h), STATUS_OK);
+  // Holes: subfile 2 grows and is deleted, and components move to larger places.
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 2, c, Bytes(900, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_DeleteSubfile(h, 2), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(::chmod(Path(name).c_str(), 0640), 0);
+  const std::size_t before = testenv::ReadFile(Path(name)).size();
+  const std::string copy = Path("before.qxt");
+  testenv::WriteFile(copy, testenv::ReadFile(Path(name)));
+
+  ASSERT_EQ(GNodex_Open(Path(name), 0, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Compact(&h), STATUS_OK);
+  ASSERT_NE(h, NODEX_NO_FILE);
+  std::int32_t count = 0;
+  ASSERT_EQ(GNodex_GetComponentCount(h, 3, &count), STATUS_OK);
+  EXPECT_EQ(count, 8);
+  ASSERT_EQ(GNodex_WriteComponent(h, 4, 0, Bytes(3)), STATUS_OK) << "not reopened for writing";
+  ASSERT_EQ(GNodex_DeleteSubfile(h, 4), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_LT(testenv::ReadFile(Path(name)).size(), before);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path(name), copy, &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"before.qxt", "compact.qxt"})) << "a temporary file was left";
+  struct stat st;
+  ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(NodexFaultTest, CompactingIntoATarget) {
+  NodexHandle h = CreateWith("source.qxt", 5);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(Path("source.qxt"), NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  EXPECT_EQ(GNodex_Compact(&h), NODEX_READ_ONLY);
+  ASSERT_EQ(GNodex_Compact(&h, Path("target.qxt")), STATUS_OK);
+  EXPECT_NE(GNodex_FileForTest(h), nullptr) << "the source is to stay open";
+  testenv::WriteFile(Path("taken.qxt"), "keep me");
+  EXPECT_EQ(GNodex_Compact(&h, Path("taken.qxt")), 5010);
+  EXPECT_EQ(testenv::ReadFile(Path("taken.qxt")), "keep me");
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ExpectComponents("target.qxt", 5);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path("source.qxt"), Path("target.qxt"), &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
+}
+
+TEST_F(NodexFaultTest, ComparisonSeesCountsShapesAndBytes) {
+  auto make = [&](const std::string& name, auto&& fill) {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Create(Path(name), &h), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(h, 1, 0, Vector<std::int32_t>({1, 2, 3})), STATUS_OK);
+    fill(h);
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  };
+  make("base.qxt", [](NodexHandle) {});
+  make("trailing.qxt", [](NodexHandle h) { ASSERT_EQ(GNodex_WriteComponent(h, 1, 1, Vector<std::int16_t>({})), STATUS_OK); });
+  make("shape.qxt", [](NodexHandle h) {
+    NodexComponent m;
+    ASSERT_EQ(GNodex_MakeComponent(&m, 4, 2, 1, 3), STATUS_OK);
+    const std::int32_t v[3] = {1, 2, 3};
+    std::memcpy(m.elements, v, sizeof v);
+    ASSERT_EQ(GNodex_WriteComponent(h, 1, 0, m), STATUS_OK);
+  });
+  make("bytes.qxt", [](NodexHandle h) { ASSERT_EQ(GNodex_WriteComponent(h, 1, 0, Vector<std::int32_t>({1, 2, 4})), STATUS_OK); });
+  make("same.qxt", [](NodexHandle h) { ASSERT_EQ(GNodex_WriteComponent(h, 9, 0, Vector<std::int16_t>({})), STATUS_OK); });
+  const std::pair<const char*, bool> cases[] = {
+      {"trailing.qxt", false}, {"shape.qxt", false}, {"bytes.qxt", false}, {"base.qxt", true}};
+  for (const auto& [name, expected] : cases) {
+    bool equal = !expected;
+    ASSERT_EQ(GNodex_CompareFiles(Path("base.qxt"), Path(name), &equal), STATUS_OK) << name;
+    EXPECT_EQ(equal, expected) << name;
+  }
+  bool equal = true;
+  ASSERT_EQ(GNodex_CompareFiles(Path("base.qxt"), Path("same.qxt"), &equal), STATUS_OK);
+  EXPECT_FALSE(equal) << "subfile 9 has a count of 1 in one file only";
+  EXPECT_EQ(GNodex_CompareFiles(Path("base.qxt"), Path("missing.qxt"), &equal), 6242);
+  EXPECT_EQ(OpenSlots(), 0);
+}
+
+TEST_F(NodexFaultTest, AFailedCompactionLeavesTheOldFileAsItWas) {
+  const std::string name = "keep.qxt";
+  NodexHandle h = CreateWith(name, 30);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  const std::string original = testenv::ReadFile(Path(name));
+
+  // A write of the copy fails: the copy is deleted, the file stays open and unchanged.
+  ASSERT_EQ(GNodex_Open(Path(name), 0, &h), STATUS_OK);
+  {
+    FaultyIo io;
+    io.failWritesAfter = 5;
+    IoScope scope(&io);
+    EXPECT_EQ(GNodex_Compact(&h), 5005);
+  }
+  EXPECT_NE(GNodex_FileForTest(h), nullptr);
+  EXPECT_EQ(Folder(), std::vector<std::string>{name});
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(Path(name)), original);
+
+  // The rename over the old file fails: the old file is whole, the copy gone, the handle -1.
+  ASSERT_EQ(GNodex_Open(Path(name), 0, &h), STATUS_OK);
+  {
+    FaultyIo io;
+    io.failRename = true;
+    IoScope scope(&io);
+    EXPECT_EQ(GNodex_Compact(&h), 6251);
+  }
+  EXPECT_EQ(h, NODEX_NO_FILE);
+  EXPECT_EQ(Folder(), std::vector<std::string>{name});
+  EXPECT_EQ(testenv::ReadFile(Path(name)), original);
+  ExpectComponents(name, 30);
+
+  // A copy of a file that fails to sync is not renamed over anything.
+  ASSERT_EQ(GNodex_Open(Path(name), 0, &h), STATUS_OK);
+  {
+    FaultyIo io;
+    io.failSync = true;
+    IoScope scope(&io);
+    EXPECT_EQ(GNodex_Compact(&h), 5005);
+  }
+  EXPECT_NE(GNodex_FileForTest(h), nullptr);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_EQ(Folder(), std::vector<std::string>{name});
+  EXPECT_EQ(testenv::ReadFile(Path(name)), original);
+}
+
+}  // namespace
