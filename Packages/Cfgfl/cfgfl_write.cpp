@@ -62,19 +62,23 @@ Status CheckWritable(const GConfigFile::Record& r) {
   return STATUS_OK;
 }
 
-// Whether the file is not empty and its last byte ends no line.
-Status LacksFinalLineEnd(const std::string& path, bool* lacks) {
+// Whether the file is not empty and does not end in its own line end: only that ends a line (a
+// lone LF at the end of a CR LF file stays inside the last line).
+Status LacksFinalLineEnd(const std::string& path, const std::string& lineEnd, bool* lacks) {
   *lacks = false;
   std::FILE* f = nullptr;
   GLOG_CHECK(GNfile_OpenRead(path, &f));
   std::uint32_t size = 0;
   Status st = GNfile_GetSize(f, &size);
-  char last = '\n';
-  if (st == STATUS_OK && size > 0) st = GNfile_ReadAt(f, size - 1, 1, &last);
+  std::string tail(lineEnd.size(), '\0');
+  const bool fits = size >= tail.size();
+  if (st == STATUS_OK && size > 0 && fits)
+    st = GNfile_ReadAt(f, size - static_cast<std::uint32_t>(tail.size()), static_cast<std::uint32_t>(tail.size()),
+                       tail.data());
   const Status closed = GNfile_Close(&f);
   if (st == STATUS_OK) st = closed;
   if (st != STATUS_OK) return GLOG_TRACE(st);
-  *lacks = last != '\n' && last != '\r';
+  *lacks = size > 0 && (!fits || tail != lineEnd);
   return STATUS_OK;
 }
 
@@ -85,17 +89,14 @@ Status ReopenForAppend(GConfigFile::Record& r) {
   GLOG_CHECK(r.file.IsNotWritable(&notWritable));
   if (notWritable != 1) return STATUS_OK;
   for (bool eof = false; !eof;) GLOG_CHECK(ReadConfigLine(r, &eof));
-  std::string path;
+  std::string path, lineEnd;
   GLOG_CHECK(r.file.GetPath(&path));
+  GLOG_CHECK(r.file.GetLineEnd(&lineEnd));
   GLOG_CHECK(r.file.Close());
   bool lacksLineEnd = false;
-  GLOG_CHECK(LacksFinalLineEnd(path, &lacksLineEnd));
+  GLOG_CHECK(LacksFinalLineEnd(path, lineEnd, &lacksLineEnd));
   GLOG_CHECK(r.file.Open(path, 1, true));
-  if (lacksLineEnd) {
-    std::string lineEnd;
-    GLOG_CHECK(r.file.GetLineEnd(&lineEnd));
-    GLOG_CHECK(r.file.Write(lineEnd));
-  }
+  if (lacksLineEnd) GLOG_CHECK(r.file.Write(lineEnd));
   return STATUS_OK;
 }
 
@@ -105,6 +106,7 @@ Status ReopenForAppend(GConfigFile::Record& r) {
 Status CopyReplacing(GConfigFile::Record& r, GLineFile& out, std::uint32_t start, std::uint32_t end,
                      const std::string& text, ConfigPlace* outPlace, bool* met) {
   *met = false;
+  bool first = true;
   GLOG_CHECK(Rewind(r, 0));
   for (;;) {
     bool eof = false;
@@ -112,12 +114,22 @@ Status CopyReplacing(GConfigFile::Record& r, GLineFile& out, std::uint32_t start
     if (!*met && r.place.linePos == start) {
       *met = true;
       GLOG_CHECK(out.Write(text));
+      first = first && text.empty();
       GLOG_CHECK(Rewind(r, end));
       continue;
     }
     if (eof) return STATUS_OK;
     std::uint32_t pos = 0;
     GLOG_CHECK(out.GetPosition(&pos));
+    // The reader takes the line end from the file's first LF. A line of a CR LF file may hold a
+    // lone LF; written first, it would make the new file read as an LF file, so an empty line
+    // goes before it.
+    if (first && r.place.line.find('\n') != std::string::npos) {
+      GLOG_CHECK(out.WriteLine(std::string()));
+      GLOG_CHECK(ClassifyLine(outPlace, std::string(), pos));
+      GLOG_CHECK(out.GetPosition(&pos));
+    }
+    first = false;
     GLOG_CHECK(out.WriteLine(r.place.line));
     GLOG_CHECK(ClassifyLine(outPlace, r.place.line, pos));
   }

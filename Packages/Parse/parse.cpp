@@ -598,6 +598,8 @@ Status GParse_BindNames(FormulaTree* tree, std::vector<std::int32_t>* nameIds, s
 Status GParse_Evaluate(const FormulaTree* tree, std::span<const FormulaValue> values, FormulaValue* out) {
   if (tree == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (tree->nodes == nullptr || tree->root < 0) return GLOG_TRACE(STATUS_NOT_INITIALISED);
+  // Checked before anything is evaluated: a branch not taken must not hide a missing value.
+  if (values.size() < static_cast<std::size_t>(tree->slotCount)) return GLOG_TRACE(STATUS_INDEX_RANGE);
   Evaluator evaluator{tree, values};
   GLOG_CHECK(evaluator.Eval(tree->root, out));
   if (out->kind != GPARSE_NUMERIC) return GLOG_TRACE(GPARSE_RESULT_NOT_NUMERIC);

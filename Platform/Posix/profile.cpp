@@ -242,13 +242,14 @@ Status Write(const char* section, const char* key, const char* value, const std:
         while (insert > first + 1 &&
                Trim(lines[insert - 1].raw).find_first_not_of("\r\n") == std::string::npos)
           --insert;
+        // Only LF ends a line for the reader: a line ending in a lone CR still needs one.
         std::string& prev = lines[insert - 1].raw;
-        if (prev.empty() || (prev.back() != '\n' && prev.back() != '\r')) prev += eol;
+        if (prev.empty() || prev.back() != '\n') prev += eol;
         lines.insert(lines.begin() + static_cast<long>(insert), std::move(entry));
       } else {
         if (!lines.empty()) {
           std::string& prev = lines.back().raw;
-          if (prev.back() != '\n' && prev.back() != '\r') prev += eol;
+          if (prev.back() != '\n') prev += eol;
         }
         Line header;
         header.kind = Line::header;

@@ -404,6 +404,37 @@ TEST_F(CfgflTest, AppendingAfterALastLineWithoutLineEnd) {
   EXPECT_EQ(CloseAndRead(), "[a]\r\nk=1\r\n[b]\r\nk=2\r\n");
 }
 
+// Only the file's own line end ends its last line: a lone LF at the end of a CR LF file, or a lone
+// CR, is not one, and what is appended must start on a line of its own.
+TEST_F(CfgflTest, AppendingAfterALastLineEndingInAnotherLineEnd) {
+  const struct {
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"[a]\r\nk=1\n", "[a]\r\nk=1\n\r\n[b]\r\nk=2\r\n"},
+      {"[a]\r\nk=1\r", "[a]\r\nk=1\r\r\n[b]\r\nk=2\r\n"},
+      {"\r\n\n", "\r\n\n\r\n[b]\r\nk=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    OpenWrite(c.bytes);
+    ASSERT_EQ(file_.SetValue("b", "k", "2"), STATUS_OK);
+    EXPECT_EQ(Get("b", "k"), "2");
+    if (c.bytes[0] == '[') {
+      EXPECT_EQ(Get("a", "k"), "1");
+    }
+    EXPECT_EQ(CloseAndRead(), c.written);
+  }
+}
+
+// A line of a CR LF file may hold a lone LF (here in the text after a header). When a rewrite
+// makes it the first line, the new file must still read as a CR LF file.
+TEST_F(CfgflTest, ARewriteKeepsTheLineEndOfALineWithALoneLf) {
+  OpenWrite("[a]\r\nk=1\r\n[b] note\nmore\r\nk=2\r\n");
+  ASSERT_EQ(file_.RemoveSection("a"), STATUS_OK);
+  EXPECT_EQ(Get("b", "k"), "2");
+  EXPECT_EQ(CloseAndRead(), "\r\n[b] note\nmore\r\nk=2\r\n");
+}
+
 TEST_F(CfgflTest, AFailedRewriteLeavesTheFileAsItWas) {
   // A folder so deep that no temporary name fits beside the file.
   std::string deep = dir_;

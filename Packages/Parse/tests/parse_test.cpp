@@ -375,6 +375,14 @@ TEST(ParseTest, EvaluateNeedsAValuePerSlot) {
   FormulaValue v;
   const FormulaValue one[] = {Number(1)};
   EXPECT_EQ(GParse_Evaluate(&f.tree(), one, &v), STATUS_INDEX_RANGE);
+
+  // Also when the slot left out is in the branch not taken.
+  for (const char* text : {"if 1 then a else b endif", "if 0 then a else b endif"}) {
+    Formula branch(text);
+    ASSERT_EQ(branch.Bind(), STATUS_OK);
+    ASSERT_EQ(branch.slots(), 2);
+    EXPECT_EQ(GParse_Evaluate(&branch.tree(), one, &v), STATUS_INDEX_RANGE) << text;
+  }
 }
 
 TEST(ParseTest, ErrorTextIds) {

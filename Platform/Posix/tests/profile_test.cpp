@@ -172,6 +172,23 @@ TEST(PosixProfile, KeepsTheFilesLineEndsModeAndLink) {
   EXPECT_EQ(FilesIn(dir), 2);  // no temporary file left behind
 }
 
+// Only LF ends a line: a last line that ends in a lone CR gets a whole line end before anything
+// is added after it, else the addition would be read as part of that line.
+TEST(PosixProfile, AddsAfterALastLineEndingInALoneCr) {
+  const std::string dir = testenv::NewDir("profile");
+  const std::string inSection = dir + "/key.ini";
+  testenv::WriteFile(inSection, "[S]\r\nk=v\r");
+  ASSERT_EQ(GPosix_WritePrivateProfileString("S", "n", "m", inSection), STATUS_OK);
+  EXPECT_EQ(Get("S", "n", inSection), "m");
+  EXPECT_EQ(Get("S", "k", inSection), "v");
+
+  const std::string newSection = dir + "/section.ini";
+  testenv::WriteFile(newSection, "\r");
+  ASSERT_EQ(GPosix_WritePrivateProfileString("T", "a", "b", newSection), STATUS_OK);
+  EXPECT_EQ(Get("T", "a", newSection), "b");
+  EXPECT_EQ(testenv::ReadFile(newSection), "\r\r\n[T]\r\na=b\r\n");
+}
+
 TEST(PosixProfile, RefusesWhatWouldNotReadBack) {
   testenv::LogScope log;
   const std::string path = testenv::NewDir("profile") + "/bad.ini";
