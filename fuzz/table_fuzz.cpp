@@ -158,7 +158,20 @@ void ReadTable(TableHandle h) {
         }
       }
     }
-    for (std::int32_t item = -1; item <= std::min(dim.itemSlots, 64); ++item) (void)GOrbis_CheckItem(ctx, d, item);
+    for (std::int32_t item = -1; item <= std::min(dim.itemSlots, 64); ++item) {
+      if (GOrbis_CheckItem(ctx, d, item) != STATUS_OK) continue;
+      std::string code;
+      if (GOrbis_GetItemCodeText(h, d, 0, item, &code, 16) == STATUS_OK && dim.type != ORBIS_DIM_TIME_SERIES) {
+        std::int32_t other = -1;
+        bool found = false;
+        (void)GOrbis_ScanItemByCode(h, d, code, &other, &found);
+      }
+    }
+    bool found = false;
+    (void)GOrbis_HasFieldText(h, d, 0, "A", ORBIS_MATCH_CONTAINS | ORBIS_MATCH_IGNORE_CASE, &found);
+    std::string name;
+    (void)GOrbis_GetDimensionName(h, d, 0, &name, 16);
+    (void)GOrbis_GetDimensionNotes(h, d, 0, &name, 100);
     (void)GOrbis_RebuildItemFlags(ctx, d);
   }
   (void)GOrbis_RecomputeDateRange(ctx);

@@ -1,0 +1,282 @@
+// Writing cells: the bulk writer by address, the single-cell write cache in front of it, and the
+// writer by item arrays.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "Log/log.h"
+#include "Orbis/orbiscell_p.h"
+
+namespace {
+
+bool InUse(const OrbisDimensionState& dim, std::int32_t item) {
+  return item >= 0 && item < dim.itemSlots && static_cast<std::size_t>(item) < dim.itemFlags.size() &&
+         (dim.itemFlags[static_cast<std::size_t>(item)] & ORBIS_ITEM_IN_USE) != 0;
+}
+
+// The number of address bits of the table (the sum of the allocation shifts); 5000 when the table
+// has no dimension or a shift is impossible.
+Status AddressBits(const TableContext* ctx, std::int32_t* bits) {
+  if (ctx->dimensionCount <= 0 || ctx->dimensionCount > ORBIS_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t sum = 0;
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+    const std::int32_t shift = ctx->dims[static_cast<std::size_t>(d)].allocationShift;
+    if (shift < 0 || shift > 31) return GLOG_TRACE(STATUS_FAILURE);
+    sum += shift;
+  }
+  if (sum > 31) return GLOG_TRACE(STATUS_FAILURE);
+  *bits = sum;
+  return STATUS_OK;
+}
+
+// 5000 for an address outside the table's cells.
+Status CheckAddresses(const TableContext* ctx, std::int32_t count, const std::int32_t* addresses) {
+  std::int32_t bits = 0;
+  GLOG_CHECK(AddressBits(ctx, &bits));
+  const std::int64_t total = std::int64_t{1} << bits;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (addresses[i] < 0 || addresses[i] >= total) return GLOG_TRACE(STATUS_FAILURE);
+  }
+  return STATUS_OK;
+}
+
+// 5600 unless every item the address names is in use (the addresses are in range).
+Status CheckAddressItems(const TableContext* ctx, std::int32_t count, const std::int32_t* addresses) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint32_t a = static_cast<std::uint32_t>(addresses[i]);
+    for (std::int32_t d = ctx->dimensionCount - 1; d >= 0; --d) {
+      const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+      const std::uint32_t mask = (std::uint32_t{1} << dim.allocationShift) - 1;
+      if (!InUse(dim, static_cast<std::int32_t>(a & mask))) return GLOG_TRACE(ORBIS_BAD_ITEM);
+      a >>= dim.allocationShift;
+    }
+  }
+  return STATUS_OK;
+}
+
+// The cell indexes grouped by block: ascending block order, the given order within a block.
+std::vector<std::int32_t> OrderByBlock(std::int32_t count, const std::int32_t* addresses) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  bool ascending = true;
+  for (std::int32_t i = 1; i < count && ascending; ++i)
+    ascending = (addresses[i - 1] >> ORBIS_CELL_BLOCK_SHIFT) <= (addresses[i] >> ORBIS_CELL_BLOCK_SHIFT);
+  if (!ascending) {
+    std::stable_sort(order.begin(), order.end(), [addresses](std::int32_t a, std::int32_t b) {
+      return (addresses[a] >> ORBIS_CELL_BLOCK_SHIFT) < (addresses[b] >> ORBIS_CELL_BLOCK_SHIFT);
+    });
+  }
+  return order;
+}
+
+Status Widen(NodexComponent* block, std::int32_t width) {
+  if (static_cast<std::int32_t>(block->elementSize) >= width) return STATUS_OK;
+  GLOG_CHECK(GNodex_ConvertComponent(block, static_cast<std::uint32_t>(width)));
+  return STATUS_OK;
+}
+
+void ClearNoData(TableContext* ctx) {
+  ctx->tableFlags &= ~ORBIS_TABLEFLAG_NO_DATA;
+  ctx->tableInfoChanged = true;
+}
+
+// Writes the cells order[first .. last) of one block (the bulk writer's step 4).
+Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::int32_t>& order, std::size_t first,
+                  std::size_t last, const std::int32_t* addresses, const double* values, const std::uint8_t* flags,
+                  bool add) {
+  std::int32_t components = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
+  NodexComponent data;
+  if (block < components) GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &data));
+  if (block >= components || (data.rank == 1 && data.dimension1 == 0)) {
+    // Zeros written into a block that does not exist change nothing.
+    if (values == nullptr) return STATUS_OK;
+    GLOG_CHECK(GOrbis_MakeEmptyDataBlock(&data));
+  }
+  const std::uint32_t size = data.elementSize;
+  if (data.rank != 1 || (size != 2 && size != 4 && size != 8)) return GLOG_TRACE(STATUS_FAILURE);
+  std::uint8_t area[ORBIS_MISSING_AREA_BYTES] = {};
+  const std::int32_t withArea = ORBIS_CELLS_PER_BLOCK + ORBIS_MISSING_AREA_BYTES / static_cast<std::int32_t>(size);
+  if (data.dimension1 == withArea) {
+    std::memcpy(area, data.elements + static_cast<std::ptrdiff_t>(ORBIS_CELLS_PER_BLOCK) * size, sizeof area);
+    GLOG_CHECK(GNodex_ResizeComponent(&data, ORBIS_CELLS_PER_BLOCK, 0));
+  } else if (data.dimension1 != ORBIS_CELLS_PER_BLOCK) {
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+
+  for (std::size_t k = first; k < last; ++k) {
+    const std::int32_t i = order[k];
+    const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
+    const double v = values != nullptr ? values[i] : 0.0;
+    const bool missing = flags != nullptr && flags[i] != 0;
+    if (!add) {
+      GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidth(v)));
+      GLOG_CHECK(GOrbis_SetMissingBit(ctx, area, offset, v, missing));
+      OrbisSetCellValue(data.elements, data.elementSize, offset, v);
+      continue;
+    }
+    // Adding a missing value changes nothing.
+    if (missing) continue;
+    GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidth(v)));
+    double sum = OrbisCellValue(data.elements, data.elementSize, offset) + v;
+    if (GOrbis_ChooseCellWidth(sum) > static_cast<std::int32_t>(data.elementSize)) {
+      GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidth(sum)));
+      sum = OrbisCellValue(data.elements, data.elementSize, offset) + v;
+    }
+    GLOG_CHECK(GOrbis_SetMissingBit(ctx, area, offset, sum, false));
+    OrbisSetCellValue(data.elements, data.elementSize, offset, sum);
+  }
+  GLOG_CHECK(GOrbis_PackCellBlock(ctx, &data, area));
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, data));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+// --- The bulk writer ----------------------------------------------------------------------------
+
+Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, const double* values,
+                             const std::uint8_t* missing, std::int32_t count, std::int32_t mode) {
+  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  const bool add = mode == ORBIS_WRITE_ADD;
+  if (add && values == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count == 0) return STATUS_OK;
+  if (addresses == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  // Every address is checked before anything is written.
+  GLOG_CHECK(CheckAddresses(ctx, count, addresses));
+  try {
+    const std::vector<std::int32_t> order = OrderByBlock(count, addresses);
+    ClearNoData(ctx);
+    std::size_t first = 0;
+    while (first < order.size()) {
+      const std::int32_t block = addresses[order[first]] >> ORBIS_CELL_BLOCK_SHIFT;
+      std::size_t last = first + 1;
+      while (last < order.size() && (addresses[order[last]] >> ORBIS_CELL_BLOCK_SHIFT) == block) ++last;
+      GLOG_CHECK(WriteBlock(ctx, block, order, first, last, addresses, values, missing, add));
+      first = last;
+    }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteCells(TableHandle handle, std::int32_t count, const std::int32_t* addresses, const double* values,
+                         const std::uint8_t* flags, std::int32_t mode) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  if (mode == ORBIS_WRITE_ADD && values == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count == 0) return STATUS_OK;
+  if (addresses == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(CheckAddresses(ctx, count, addresses));
+  GLOG_CHECK(CheckAddressItems(ctx, count, addresses));
+  GLOG_CHECK(GOrbis_WriteCellsCore(ctx, addresses, values, flags, count, mode));
+  return STATUS_OK;
+}
+
+// --- The write cache ------------------------------------------------------------------------------
+
+Status GOrbis_PutCell(TableHandle handle, const std::int32_t* items, double value, std::uint8_t flag,
+                      std::int32_t mode) {
+  if (items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  std::int32_t address = 0;
+  GLOG_CHECK(GOrbis_CellAddress(ctx, items, &address));
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+    if (!InUse(ctx->dims[static_cast<std::size_t>(d)], items[d])) return GLOG_TRACE(ORBIS_BAD_ITEM);
+  }
+  if (!ctx->cellCache.active) GLOG_CHECK(GOrbis_CreateCellCache(ctx));
+  GLOG_CHECK(GOrbis_PutCachedCell(ctx, address, value, flag != 0, mode));
+  return STATUS_OK;
+}
+
+Status GOrbis_FlushCells(TableHandle handle) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  GLOG_CHECK(GOrbis_FlushCellCache(ctx));
+  return STATUS_OK;
+}
+
+// --- The writer by item arrays ------------------------------------------------------------------
+
+Status GOrbis_CheckCellItems(const TableContext* ctx, std::int32_t count, const std::int32_t* const* items) {
+  if (ctx == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (ctx->dimensionCount <= 0) return GLOG_TRACE(STATUS_FAILURE);
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+    if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (!InUse(dim, items[d][i])) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteCellsAtCore(TableContext* ctx, std::int32_t count, const std::int32_t* const* items,
+                               const double* values, const std::uint8_t* flags) {
+  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count == 0) return STATUS_OK;
+  if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  // Every item is checked before anything is written.
+  GLOG_CHECK(GOrbis_CheckCellItems(ctx, count, items));
+  try {
+    std::vector<std::int32_t> addresses(static_cast<std::size_t>(count));
+    std::vector<std::int32_t> cell(static_cast<std::size_t>(ctx->dimensionCount));
+    for (std::int32_t i = 0; i < count; ++i) {
+      for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) cell[static_cast<std::size_t>(d)] = items[d][i];
+      GLOG_CHECK(GOrbis_CellAddress(ctx, cell.data(), &addresses[static_cast<std::size_t>(i)]));
+    }
+    // Blocks in the order of their first cell, the given order within a block.
+    std::vector<std::int32_t> order = OrderByBlock(count, addresses.data());
+    struct Group {
+      std::size_t first;
+      std::size_t last;
+    };
+    std::vector<Group> groups;
+    for (std::size_t k = 0; k < order.size();) {
+      std::size_t last = k + 1;
+      const std::int32_t block = addresses[static_cast<std::size_t>(order[k])] >> ORBIS_CELL_BLOCK_SHIFT;
+      while (last < order.size() && (addresses[static_cast<std::size_t>(order[last])] >> ORBIS_CELL_BLOCK_SHIFT) == block)
+        ++last;
+      groups.push_back({k, last});
+      k = last;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&order](const Group& a, const Group& b) { return order[a.first] < order[b.first]; });
+
+    std::vector<std::uint8_t> blockFlags(ORBIS_CELLS_PER_BLOCK);
+    for (const Group& group : groups) {
+      std::int32_t block = addresses[static_cast<std::size_t>(order[group.first])] >> ORBIS_CELL_BLOCK_SHIFT;
+      NodexComponent data;
+      GLOG_CHECK(GOrbis_ReadCellBlock(ctx->file, ORBIS_SUBFILE_DATA, block, ctx->missingSetting, &data,
+                                      blockFlags.data()));
+      for (std::size_t k = group.first; k < group.last; ++k) {
+        const auto i = static_cast<std::size_t>(order[k]);
+        const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
+        GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidthTolerant(values[i])));
+        OrbisSetCellValue(data.elements, data.elementSize, offset, values[i]);
+        if (flags != nullptr) blockFlags[static_cast<std::size_t>(offset)] = flags[i];
+      }
+      GLOG_CHECK(GOrbis_WriteCellBlock(ctx->file, ORBIS_SUBFILE_DATA, &block, ctx->missingSetting, &data,
+                                       blockFlags.data(), true));
+    }
+  }
+  GLOG_CATCH_ALL
+  ClearNoData(ctx);
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteCellsAt(TableHandle handle, std::int32_t count, const std::int32_t* const* items,
+                           const double* values, const std::uint8_t* flags) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  GLOG_CHECK(GOrbis_WriteCellsAtCore(ctx, count, items, values, flags));
+  return STATUS_OK;
+}
