@@ -1,0 +1,504 @@
+// The cells of a table through the engine, beside the same work on a memory-mapped flat file of
+// doubles and on SQLite.
+//
+// Two tables: 100 x 100 x 100 cells (10^6) and 100 x 100 x 1000 cells (10^7), three code
+// dimensions, whole-number values below 20,000 (counts, as tables mostly hold). The flat file holds
+// one double per cell in the same order; the SQLite table is keyed by the engine's cell address
+// (INTEGER PRIMARY KEY, REAL value), with a cache of about 1 MB and the journal off. The engine has
+// the application's budgets (1,000,000 bytes of record cache, 104,000 bytes of cell cache).
+//
+//   Build       make the file, write every cell, close it (the engine and the flat file sync at
+//               close; SQLite writes one transaction)
+//   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close
+//   ReadHot     1,000 random single-cell reads within the first plane of the table (it fits every
+//               cache)
+//   ReadCold    1,000 random single-cell reads over the whole table (the files stay in the system's
+//               cache; the engine's and SQLite's own caches miss)
+//
+// At the end the file sizes and the engine's time as a multiple of the others' are printed.
+//
+//   build-bench/bench/engine_bench --benchmark_min_time=1
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Langm/langm.h"
+#include "Nodex/nodex.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
+
+namespace {
+
+struct Shape {
+  const char* name;
+  std::int32_t count[3];
+  std::int32_t shift[3];
+  std::int64_t Cells() const { return std::int64_t{count[0]} * count[1] * count[2]; }
+};
+
+const Shape kShapes[] = {{"1e6", {100, 100, 100}, {7, 7, 7}}, {"1e7", {100, 100, 1000}, {7, 7, 10}}};
+constexpr int kReads = 1000;
+constexpr int kPage = 8000;
+
+std::string Folder() {
+  static const std::string dir = [] {
+    const auto d = std::filesystem::temp_directory_path() / ("engine_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "engine_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+double Value(std::int32_t i, std::int32_t j, std::int32_t k) { return (i * 31 + j * 17 + k * 7) % 20000; }
+
+std::int32_t Address(const Shape& s, std::int32_t i, std::int32_t j, std::int32_t k) {
+  return (((i << s.shift[1]) + j) << s.shift[2]) + k;
+}
+
+std::int64_t FlatIndex(const Shape& s, std::int32_t i, std::int32_t j, std::int32_t k) {
+  return (std::int64_t{i} * s.count[1] + j) * s.count[2] + k;
+}
+
+std::string EnginePath(const Shape& s) { return Folder() + "/cells" + s.name + ".qxt"; }
+std::string FlatPath(const Shape& s) { return Folder() + "/cells" + s.name + ".bin"; }
+std::string SqlitePath(const Shape& s) { return Folder() + "/cells" + s.name + ".db"; }
+
+// --- Engine -------------------------------------------------------------------------------------
+
+NodexComponent Matrix(std::int32_t rows, std::int32_t width) {
+  NodexComponent c;
+  Check(GNodex_MakeComponent(&c, 1, 2, rows, width) == STATUS_OK, "make component");
+  return c;
+}
+
+// The dimensions of the table, written from the file layout: the engine grows a dimension one
+// doubling at a time, and the table's shape is what is measured here, not its growth.
+void WriteDimensions(const std::string& path, const Shape& s) {
+  NodexHandle h = NODEX_NO_FILE;
+  Check(GNodex_Open(path, 0, &h) == STATUS_OK, "open record file");
+  NodexComponent dir = Matrix(3, ORBIS_DIMDIR_RECORD);
+  for (int d = 0; d < 3; ++d) {
+    std::uint8_t* r = dir.elements + d * ORBIS_DIMDIR_RECORD;
+    OrbisPut32(r + ORBIS_DIMDIR_ITEM_COUNT, s.count[d]);
+    OrbisPut16(r + ORBIS_DIMDIR_SHIFT, s.shift[d]);
+    OrbisPutText(r + ORBIS_DIMDIR_NAME, ORBIS_NAME_LENGTH, "Dim" + std::to_string(d));
+    const int subfile = ORBIS_FIRST_DIMENSION_SUBFILE + d;
+    NodexComponent field = Matrix(1, ORBIS_FIELD_RECORD);
+    field.elements[0] = 4;
+    OrbisPutText(field.elements + ORBIS_FIELD_NAME, 17, "Code");
+    OrbisPut16(field.elements + ORBIS_FIELD_TYPE, 0x140);
+    OrbisPut16(field.elements + ORBIS_FIELD_BLOCK_SHIFT, 10);
+    OrbisPut32(field.elements + ORBIS_FIELD_BLOCK_DIR, 1);
+    Check(GNodex_WriteComponent(h, subfile, 0, field) == STATUS_OK, "field dir");
+    const std::int32_t slots = 1 << s.shift[d];
+    const std::int32_t blocks = ((slots - 1) >> 10) + 1;
+    NodexComponent directory;
+    Check(GNodex_MakeComponent(&directory, 4, 1, blocks, 0) == STATUS_OK, "block directory");
+    for (std::int32_t k = 0; k < blocks; ++k) OrbisPut32(directory.elements + 4 * k, 2 + k);
+    Check(GNodex_WriteComponent(h, subfile, 1, directory) == STATUS_OK, "block directory");
+    for (std::int32_t k = 0; k < blocks; ++k) {
+      const std::int32_t rows = std::min(slots, 1024);
+      NodexComponent codes = Matrix(rows, ORBIS_CODE_RECORD);
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t item = k * 1024 + i;
+        if (item >= s.count[d]) break;
+        const std::string code = "C" + std::to_string(item);
+        std::uint8_t* r = codes.elements + i * ORBIS_CODE_RECORD;
+        r[0] = static_cast<std::uint8_t>(code.size());
+        std::memcpy(r + 1, code.data(), code.size());
+      }
+      Check(GNodex_WriteComponent(h, subfile, 2 + k, codes) == STATUS_OK, "codes");
+    }
+  }
+  Check(GNodex_WriteComponent(h, ORBIS_SUBFILE_TABLE, ORBIS_COMP_DIMENSION_DIR, dir) == STATUS_OK, "directory");
+  Check(GNodex_Close(&h) == STATUS_OK, "close record file");
+}
+
+void BuildEngine(const Shape& s) {
+  const std::string path = EnginePath(s);
+  ::unlink(path.c_str());
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) == STATUS_OK, "create table");
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close new table");
+  WriteDimensions(path, s);
+  Check(GOrbis_OpenTable(path, 0, &h) == STATUS_OK, "open table");
+  std::vector<std::int32_t> addresses;
+  std::vector<double> values;
+  addresses.reserve(65536);
+  values.reserve(65536);
+  auto flush = [&] {
+    Check(GOrbis_WriteCells(h, static_cast<std::int32_t>(addresses.size()), addresses.data(), values.data(), nullptr,
+                            ORBIS_WRITE_STORE) == STATUS_OK,
+          "write cells");
+    addresses.clear();
+    values.clear();
+  };
+  for (std::int32_t i = 0; i < s.count[0]; ++i)
+    for (std::int32_t j = 0; j < s.count[1]; ++j)
+      for (std::int32_t k = 0; k < s.count[2]; ++k) {
+        addresses.push_back(Address(s, i, j, k));
+        values.push_back(Value(i, j, k));
+        if (addresses.size() == 65536) flush();
+      }
+  if (!addresses.empty()) flush();
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+}
+
+double ReadAllEngine(const Shape& s) {
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(EnginePath(s), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open table");
+  const std::int32_t rowsPerPage = kPage / s.count[2];
+  std::vector<std::int32_t> last(static_cast<std::size_t>(s.count[2]));
+  for (std::int32_t k = 0; k < s.count[2]; ++k) last[static_cast<std::size_t>(k)] = k;
+  std::vector<std::int32_t> middle;
+  std::vector<double> values(kPage);
+  double sum = 0;
+  for (std::int32_t i = 0; i < s.count[0]; ++i) {
+    for (std::int32_t j = 0; j < s.count[1]; j += rowsPerPage) {
+      const std::int32_t rows = std::min(rowsPerPage, s.count[1] - j);
+      middle.resize(static_cast<std::size_t>(rows));
+      for (std::int32_t r = 0; r < rows; ++r) middle[static_cast<std::size_t>(r)] = j + r;
+      const std::int32_t* lists[] = {&i, middle.data(), last.data()};
+      const std::int32_t counts[] = {1, rows, s.count[2]};
+      Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, kPage) == STATUS_OK, "read cells");
+      const std::int32_t n = rows * s.count[2];
+      for (std::int32_t c = 0; c < n; ++c) sum += values[static_cast<std::size_t>(c)];
+    }
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+  return sum;
+}
+
+// --- Flat file ----------------------------------------------------------------------------------
+
+void BuildFlat(const Shape& s) {
+  const std::string path = FlatPath(s);
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open flat");
+  const auto bytes = static_cast<std::size_t>(s.Cells()) * sizeof(double);
+  Check(::ftruncate(fd, static_cast<off_t>(bytes)) == 0, "ftruncate");
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  Check(map != MAP_FAILED, "mmap");
+  auto* cells = static_cast<double*>(map);
+  for (std::int32_t i = 0; i < s.count[0]; ++i)
+    for (std::int32_t j = 0; j < s.count[1]; ++j)
+      for (std::int32_t k = 0; k < s.count[2]; ++k) cells[FlatIndex(s, i, j, k)] = Value(i, j, k);
+  Check(::msync(map, bytes, MS_SYNC) == 0, "msync");
+  ::munmap(map, bytes);
+  Check(::fsync(fd) == 0, "fsync");
+  ::close(fd);
+}
+
+struct FlatMap {
+  int fd = -1;
+  std::size_t bytes = 0;
+  const double* cells = nullptr;
+  explicit FlatMap(const Shape& s) {
+    fd = ::open(FlatPath(s).c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open flat");
+    bytes = static_cast<std::size_t>(s.Cells()) * sizeof(double);
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    Check(map != MAP_FAILED, "mmap");
+    cells = static_cast<const double*>(map);
+  }
+  ~FlatMap() {
+    ::munmap(const_cast<double*>(cells), bytes);
+    ::close(fd);
+  }
+};
+
+double ReadAllFlat(const Shape& s) {
+  const FlatMap map(s);
+  double sum = 0;
+  const std::int64_t n = s.Cells();
+  for (std::int64_t c = 0; c < n; ++c) sum += map.cells[c];
+  return sum;
+}
+
+// --- SQLite -------------------------------------------------------------------------------------
+
+sqlite3* OpenSqlite(const Shape& s) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(SqlitePath(s).c_str(), &db) == SQLITE_OK, "sqlite open");
+  Check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA cache_size=-1000;", nullptr, nullptr, nullptr) == SQLITE_OK,
+        "sqlite pragmas");
+  return db;
+}
+
+void BuildSqlite(const Shape& s) {
+  ::unlink(SqlitePath(s).c_str());
+  sqlite3* db = OpenSqlite(s);
+  Check(sqlite3_exec(db, "CREATE TABLE cells(address INTEGER PRIMARY KEY, value REAL); BEGIN;", nullptr, nullptr,
+                     nullptr) == SQLITE_OK,
+        "sqlite create");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT INTO cells VALUES(?, ?)", -1, &insert, nullptr) == SQLITE_OK, "prepare");
+  for (std::int32_t i = 0; i < s.count[0]; ++i)
+    for (std::int32_t j = 0; j < s.count[1]; ++j)
+      for (std::int32_t k = 0; k < s.count[2]; ++k) {
+        sqlite3_bind_int64(insert, 1, Address(s, i, j, k));
+        sqlite3_bind_double(insert, 2, Value(i, j, k));
+        Check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+        sqlite3_reset(insert);
+      }
+  sqlite3_finalize(insert);
+  Check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+  sqlite3_close(db);
+}
+
+double ReadAllSqlite(const Shape& s) {
+  sqlite3* db = OpenSqlite(s);
+  sqlite3_stmt* scan = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT value FROM cells ORDER BY address", -1, &scan, nullptr) == SQLITE_OK, "prepare");
+  double sum = 0;
+  while (sqlite3_step(scan) == SQLITE_ROW) sum += sqlite3_column_double(scan, 0);
+  sqlite3_finalize(scan);
+  sqlite3_close(db);
+  return sum;
+}
+
+// --- Set-up -------------------------------------------------------------------------------------
+
+struct Cell {
+  std::int32_t i, j, k;
+};
+
+// kReads random cells: hot ones in the first plane, cold ones anywhere.
+std::vector<Cell> RandomCells(const Shape& s, bool hot) {
+  std::mt19937 random(hot ? 7 : 11);
+  std::vector<Cell> cells;
+  for (int r = 0; r < kReads; ++r) {
+    const std::int32_t planes = hot ? 1 : s.count[0];
+    cells.push_back({static_cast<std::int32_t>(random() % static_cast<unsigned>(planes)),
+                     static_cast<std::int32_t>(random() % static_cast<unsigned>(s.count[1])),
+                     static_cast<std::int32_t>(random() % static_cast<unsigned>(s.count[2]))});
+  }
+  return cells;
+}
+
+void EnsureFiles(const Shape& s) {
+  static std::map<std::string, bool> built;
+  if (built[s.name]) return;
+  BuildEngine(s);
+  BuildFlat(s);
+  BuildSqlite(s);
+  built[s.name] = true;
+}
+
+void Start() {
+  static const bool started = [] {
+    (void)GLangm_Load(GLANGM_PREFIX);
+    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "start engine");
+    Check(GOrbis_SetRecordCacheBudget(1000000) == STATUS_OK, "record cache budget");
+    Check(GOrbis_SetCellCacheBudget(104000) == STATUS_OK, "cell cache budget");
+    return true;
+  }();
+  (void)started;
+}
+
+const Shape& ShapeOf(const benchmark::State& state) {
+  Start();
+  const Shape& s = kShapes[state.range(0)];
+  return s;
+}
+
+void Label(benchmark::State& state, std::int64_t cells) {
+  state.SetLabel(kShapes[state.range(0)].name);
+  state.SetItemsProcessed(state.iterations() * cells);
+}
+
+// --- Benchmarks -----------------------------------------------------------------------------------
+
+void BM_Build_Engine(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  for (auto _ : state) BuildEngine(s);
+  Label(state, s.Cells());
+}
+
+void BM_Build_Flat(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  for (auto _ : state) BuildFlat(s);
+  Label(state, s.Cells());
+}
+
+void BM_Build_Sqlite(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  for (auto _ : state) BuildSqlite(s);
+  Label(state, s.Cells());
+}
+
+void BM_ReadAll_Engine(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllEngine(s));
+  Label(state, s.Cells());
+}
+
+void BM_ReadAll_Flat(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllFlat(s));
+  Label(state, s.Cells());
+}
+
+void BM_ReadAll_Sqlite(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllSqlite(s));
+  Label(state, s.Cells());
+}
+
+void RandomEngine(benchmark::State& state, bool hot) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  const std::vector<Cell> cells = RandomCells(s, hot);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(EnginePath(s), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open table");
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Cell& c : cells) {
+      const std::int32_t* items[] = {&c.i, &c.j, &c.k};
+      double v = 0;
+      Check(GOrbis_ReadCellsAt(h, nullptr, 1, items, &v, nullptr) == STATUS_OK, "read cell");
+      sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+  Label(state, kReads);
+}
+
+void RandomFlat(benchmark::State& state, bool hot) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  const std::vector<Cell> cells = RandomCells(s, hot);
+  const FlatMap map(s);
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Cell& c : cells) sum += map.cells[FlatIndex(s, c.i, c.j, c.k)];
+    benchmark::DoNotOptimize(sum);
+  }
+  Label(state, kReads);
+}
+
+void RandomSqlite(benchmark::State& state, bool hot) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  const std::vector<Cell> cells = RandomCells(s, hot);
+  sqlite3* db = OpenSqlite(s);
+  sqlite3_stmt* lookup = nullptr;
+  Check(sqlite3_prepare_v2(db, "SELECT value FROM cells WHERE address = ?", -1, &lookup, nullptr) == SQLITE_OK,
+        "prepare");
+  for (auto _ : state) {
+    // One read transaction for the run of lookups: SQLite then locks the file once, not per lookup.
+    Check(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+    double sum = 0;
+    for (const Cell& c : cells) {
+      sqlite3_bind_int64(lookup, 1, Address(s, c.i, c.j, c.k));
+      Check(sqlite3_step(lookup) == SQLITE_ROW, "lookup");
+      sum += sqlite3_column_double(lookup, 0);
+      sqlite3_reset(lookup);
+    }
+    Check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_finalize(lookup);
+  sqlite3_close(db);
+  Label(state, kReads);
+}
+
+void BM_ReadHot_Engine(benchmark::State& state) { RandomEngine(state, true); }
+void BM_ReadHot_Flat(benchmark::State& state) { RandomFlat(state, true); }
+void BM_ReadHot_Sqlite(benchmark::State& state) { RandomSqlite(state, true); }
+void BM_ReadCold_Engine(benchmark::State& state) { RandomEngine(state, false); }
+void BM_ReadCold_Flat(benchmark::State& state) { RandomFlat(state, false); }
+void BM_ReadCold_Sqlite(benchmark::State& state) { RandomSqlite(state, false); }
+
+BENCHMARK(BM_Build_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHot_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadHot_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadHot_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCold_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCold_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCold_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Keeps the time of every run, then prints the engine's times as multiples of the others'.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(reports);
+  }
+
+  void PrintSummary() const {
+    std::printf("\nFile sizes (bytes) and engine / flat file, engine / SQLite ratios of time\n");
+    for (int shape = 0; shape < 2; ++shape) {
+      const Shape& s = kShapes[shape];
+      auto size = [](const std::string& path) -> long long {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+      };
+      const long long engine = size(EnginePath(s));
+      if (engine < 0) continue;
+      const long long flat = size(FlatPath(s));
+      const long long sqlite = size(SqlitePath(s));
+      std::printf("%s cells: engine %lld, flat %lld (%.2fx the engine), SQLite %lld (%.2fx the engine)\n", s.name,
+                  engine, flat, static_cast<double>(flat) / static_cast<double>(engine), sqlite,
+                  static_cast<double>(sqlite) / static_cast<double>(engine));
+      for (const char* work : {"Build", "ReadAll", "ReadHot", "ReadCold"}) {
+        const std::string suffix = "/" + std::to_string(shape);
+        const auto e = times_.find(std::string("BM_") + work + "_Engine" + suffix);
+        const auto f = times_.find(std::string("BM_") + work + "_Flat" + suffix);
+        const auto q = times_.find(std::string("BM_") + work + "_Sqlite" + suffix);
+        if (e == times_.end()) continue;
+        std::printf("  %-9s engine/flat %6.2f   engine/SQLite %6.2f\n", work,
+                    f != times_.end() ? e->second / f->second : 0.0, q != times_.end() ? e->second / q->second : 0.0);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
+  benchmark::Shutdown();
+  (void)GOrbis_StopEngine();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
