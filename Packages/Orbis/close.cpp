@@ -113,12 +113,14 @@ Status Release(TableContext** variable, bool save, bool deleting) {
   }
 
   // 7. The record file: on failure the table stays open under its handle. A file about to be
-  // deleted is let go all the same: what it could not write belongs to nobody any more, and the
-  // record-file layer drops the file at its stop (it has no way to close a file without writing).
+  // deleted is let go all the same: what it could not write belongs to nobody any more, so it is
+  // discarded unwritten, which frees its slot and its lock and lets the file be deleted.
   const Status closed = GNodex_Close(&ctx->file);
   if (closed != STATUS_OK) {
     (void)GLOG_TRACE(closed);
     if (!deleting) return closed;
+    const Status discarded = GNodex_Discard(&ctx->file);
+    if (discarded != STATUS_OK) (void)GLOG_TRACE(discarded);
     ctx->file = NODEX_NO_FILE;
   }
 

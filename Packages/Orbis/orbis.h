@@ -102,6 +102,7 @@ inline constexpr Status ORBIS_SYSTEM_FIELD = 5615;
 inline constexpr Status ORBIS_BUFFER_TOO_SMALL = 5616;
 inline constexpr Status ORBIS_NO_FREE_SLOT = 5618;
 inline constexpr Status ORBIS_TIME_SERIES_CODE = 5621;   // a code lookup on a time-series dimension
+inline constexpr Status ORBIS_ADDRESS_TOO_LARGE = 5622; // the allocation shifts would exceed 31 bits
 inline constexpr Status ORBIS_HAS_DATA = 5628;
 inline constexpr Status ORBIS_WRONG_DIMENSION_TYPE = 5629;
 inline constexpr Status ORBIS_NO_SUCH_DIMENSION = 5631;
@@ -276,6 +277,23 @@ inline constexpr std::int32_t ORBIS_MATCH_CONTAINS = 0x2;
                                                 OrbisTextMatchVisitor visitor, void* user, bool* stop);
 // Builds the dimension's code index (5000 when built); a caller that adds or looks up many codes
 // builds it first and drops it afterwards.
+// Items seen through a view's time-series settings: when the settings show the time-series
+// dimension at another periodicity, an item is a period of that view (GOrbis_GetConverter);
+// otherwise these answer as the calls without settings.
+class GTsCalc;
+[[nodiscard]] Status GOrbis_GetItemCountConverted(TableHandle handle, const GTsCalc* settings, std::int32_t dimension,
+                                                  std::int32_t* count);
+[[nodiscard]] Status GOrbis_HasDateItem(TableHandle handle, const GTsCalc* settings, std::int32_t dimension,
+                                        std::int32_t day, bool* has);
+[[nodiscard]] Status GOrbis_FindItemByDateConverted(TableHandle handle, const GTsCalc* settings,
+                                                    std::int32_t dimension, std::int32_t day, std::int32_t* item,
+                                                    bool* found);
+// The period date of a converted item, or the slot's stored day number (0 free, negative deleted);
+// 5600 past the slots or the periods.
+[[nodiscard]] Status GOrbis_GetItemDate(TableHandle handle, const GTsCalc* settings, std::int32_t dimension,
+                                        std::int32_t item, std::int32_t* day);
+[[nodiscard]] Status GOrbis_ForEachItemDate(TableHandle handle, const GTsCalc* settings, std::int32_t dimension,
+                                            std::int32_t field, OrbisItemDateVisitor visitor, void* user, bool* stop);
 [[nodiscard]] Status GOrbis_BuildCodeIndex(TableHandle handle, std::int32_t dimension);
 [[nodiscard]] Status GOrbis_DropCodeIndex(TableHandle handle, std::int32_t dimension);
 // The table's record file, for direct component access (maps).

@@ -449,6 +449,13 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 [[nodiscard]] Status GOrbis_PurgeDeletedItems(TableContext* ctx);
 // Makes room for one more item when the dimension's slots are full (purging or doubling).
 [[nodiscard]] Status GOrbis_GrowDimensionAllocation(TableContext* ctx, std::int32_t dimension);
+// Gives every field of the dimension (field 0 included) blocks for all its allocated slots.
+[[nodiscard]] Status GOrbis_ExtendDimensionFields(TableContext* ctx, std::int32_t dimension);
+// Gives one field blocks for slots item slots: short blocks grow in place, missing ones are
+// appended, and the field's block directory is rewritten last. 5000 for a field type outside the
+// block table. A failure leaves the directory as it was (it still covers the old slots).
+[[nodiscard]] Status GOrbis_ExtendFieldBlocks(TableContext* ctx, std::int32_t dimension, std::int32_t field,
+                                              std::int32_t slots);
 // Takes an item out of every group that lists it (5632 when a computed group does).
 [[nodiscard]] Status GOrbis_RemoveItemFromGroups(TableContext* ctx, std::int32_t dimension, std::int32_t item);
 // Overwrites a component of the dimension subfile with the empty component (5000 for component 0).

@@ -23,12 +23,6 @@ Status GOrbis_WriteStoredView(TableContext* ctx) {
   return STATUS_OK;
 }
 
-// Deleted items stay deleted (and counted) until the purge exists.
-Status GOrbis_PurgeDeletedItems(TableContext* ctx) {
-  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  return STATUS_OK;
-}
-
 Status GOrbis_LoadExtractInfo(TableContext* ctx) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   return STATUS_OK;
@@ -44,14 +38,6 @@ Status GOrbis_ReleaseExtractBuffers(TableContext* ctx) {
   ctx->extractCodes.reset();
   ctx->extractNumbers.reset();
   return STATUS_OK;
-}
-
-// A full dimension cannot grow before the reblocking exists: adding to it is refused.
-Status GOrbis_GrowDimensionAllocation(TableContext* ctx, std::int32_t dimension) {
-  GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
-  const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(dimension)];
-  if (dim.itemCount + dim.deletedCount < dim.itemSlots) return STATUS_OK;
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
 }
 
 // Groups: an item that no group lists needs nothing; one that a group lists cannot be taken out
