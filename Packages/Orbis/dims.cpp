@@ -209,35 +209,40 @@ Status GOrbis_GetDimensionNameCore(TableContext* ctx, std::int32_t dimension, La
   return STATUS_OK;
 }
 
-Status GOrbis_SetDimensionNameCore(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
-                                   std::string_view name) {
+namespace {
+
+// A dimension's name or description: kept in the Dimension Directory for the context's own
+// language, in the dimension's per-language row for any other.
+Status SetDimensionText(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
+                        std::string_view text, std::string OrbisDimensionState::*inDirectory,
+                        std::string OrbisExtInfoRow::*inRow) {
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
   OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(dimension)];
   if (UsesContext(ctx, language)) {
-    dim.name.assign(name);
+    (dim.*inDirectory).assign(text);
     ctx->dimensionDirChanged = true;
     return STATUS_OK;
   }
   OrbisExtInfoRow row;
   GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
-  row.name.assign(name);
+  (row.*inRow).assign(text);
   GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, dimension, language, row));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_SetDimensionNameCore(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
+                                   std::string_view name) {
+  GLOG_CHECK(SetDimensionText(ctx, dimension, language, name, &OrbisDimensionState::name,
+                              &OrbisExtInfoRow::name));
   return STATUS_OK;
 }
 
 Status GOrbis_SetDimensionDescriptionCore(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
                                           std::string_view text) {
-  GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
-  OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(dimension)];
-  if (UsesContext(ctx, language)) {
-    dim.description.assign(text);
-    ctx->dimensionDirChanged = true;
-    return STATUS_OK;
-  }
-  OrbisExtInfoRow row;
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
-  row.description.assign(text);
-  GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, dimension, language, row));
+  GLOG_CHECK(SetDimensionText(ctx, dimension, language, text, &OrbisDimensionState::description,
+                              &OrbisExtInfoRow::description));
   return STATUS_OK;
 }
 
