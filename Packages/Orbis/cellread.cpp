@@ -283,19 +283,39 @@ Status ReadAddresses(const TableContext* ctx, std::int32_t count, const std::int
   return STATUS_OK;
 }
 
+// The checks every read of cells starts with; the flags are cleared, and *none is set when there
+// is no cell to read.
+Status StartCellRead(const TableContext* ctx, std::int32_t count, const std::int32_t* const* items,
+                     const double* values, std::uint8_t* flags, bool* none) {
+  *none = false;
+  if (ctx == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (flags != nullptr && count > 0) std::fill(flags, flags + count, std::uint8_t{0});
+  if (count == 0) {
+    *none = true;
+    return STATUS_OK;
+  }
+  if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return STATUS_OK;
+}
+
+// The table's folding, once every dimension has its list of items.
+Status FoldingOfItems(const TableContext* ctx, const std::int32_t* const* items, Folding* folding) {
+  GLOG_CHECK(MakeFolding(ctx, folding));
+  for (std::int32_t d = 0; d < folding->dims; ++d)
+    if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status GOrbis_ReadCellsPlain(const TableContext* ctx, std::int32_t count, const std::int32_t* const* items,
                              double* values, std::uint8_t* flags) {
-  if (ctx == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (flags != nullptr && count > 0) std::fill(flags, flags + count, std::uint8_t{0});
-  if (count == 0) return STATUS_OK;
-  if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool none = false;
+  GLOG_CHECK(StartCellRead(ctx, count, items, values, flags, &none));
+  if (none) return STATUS_OK;
   Folding folding;
-  GLOG_CHECK(MakeFolding(ctx, &folding));
-  for (std::int32_t d = 0; d < folding.dims; ++d)
-    if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(FoldingOfItems(ctx, items, &folding));
   try {
     // A single cell, the most frequent request, needs no work array.
     std::int32_t one = 0;
@@ -316,21 +336,17 @@ Status GOrbis_ReadCellsPlain(const TableContext* ctx, std::int32_t count, const 
 
 Status GOrbis_ReadCellsAggregated(const TableContext* ctx, const TimeSeriesConverter& converter, std::int32_t count,
                                   const std::int32_t* const* items, double* values, std::uint8_t* flags) {
-  if (ctx == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (flags != nullptr && count > 0) std::fill(flags, flags + count, std::uint8_t{0});
-  if (count == 0) return STATUS_OK;
-  if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool none = false;
+  GLOG_CHECK(StartCellRead(ctx, count, items, values, flags, &none));
+  if (none) return STATUS_OK;
   GLOG_CHECK(CheckSeriesRows(ctx));
   std::int32_t method = 0;
   GLOG_CHECK(converter.Settings().GetBase(&method));
   if (method < GTSCALC_BASE_SUM || method > GTSCALC_BASE_LAST) return GLOG_TRACE(STATUS_FAILURE);
   if (!converter.IsBuilt()) return GLOG_TRACE(STATUS_FAILURE);
   Folding folding;
-  GLOG_CHECK(MakeFolding(ctx, &folding));
+  GLOG_CHECK(FoldingOfItems(ctx, items, &folding));
   const std::int32_t lastDim = folding.dims - 1;
-  for (std::int32_t d = 0; d < folding.dims; ++d)
-    if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const bool missingAsZero = ctx->missingInCalculations != 0;
   try {
     // The row of every cell (item 0 of the last dimension); rows are read in ascending order.
@@ -370,11 +386,9 @@ Status GOrbis_ReadCellsAggregated(const TableContext* ctx, const TimeSeriesConve
 
 Status GOrbis_ReadCellsChange(const TableContext* ctx, const TimeSeriesConverter& converter, std::int32_t count,
                               const std::int32_t* const* items, double* values, std::uint8_t* flags) {
-  if (ctx == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (flags != nullptr && count > 0) std::fill(flags, flags + count, std::uint8_t{0});
-  if (count == 0) return STATUS_OK;
-  if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool none = false;
+  GLOG_CHECK(StartCellRead(ctx, count, items, values, flags, &none));
+  if (none) return STATUS_OK;
   GLOG_CHECK(CheckSeriesRows(ctx));
   std::int32_t kind = 0;
   std::int32_t periodicity = 0;
@@ -390,10 +404,8 @@ Status GOrbis_ReadCellsChange(const TableContext* ctx, const TimeSeriesConverter
   }
   if (span < GTSCALC_MIN_SPAN || span > GTSCALC_MAX_SPAN) return GLOG_TRACE(STATUS_FAILURE);
   Folding folding;
-  GLOG_CHECK(MakeFolding(ctx, &folding));
+  GLOG_CHECK(FoldingOfItems(ctx, items, &folding));
   const std::int32_t lastDim = folding.dims - 1;
-  for (std::int32_t d = 0; d < folding.dims; ++d)
-    if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const bool missingAsZero = ctx->missingInCalculations != 0;
   try {
     // The period start of every item in use, and the lowest item of each period start.

@@ -299,21 +299,43 @@ Status GOrbis_GetDimensionName(TableHandle handle, std::int32_t dimension, Langu
   return STATUS_OK;
 }
 
-Status GOrbis_SetDimensionName(TableHandle handle, std::int32_t dimension, LanguageNumber language,
-                               std::string_view name) {
+namespace {
+
+using DimensionTextCore = Status (*)(TableContext*, std::int32_t, LanguageNumber, std::string_view);
+
+Status NoCheck(TableContext*) { return STATUS_OK; }
+
+// A setter of a dimension's text by language, on a table open for writing: first(ctx) runs before
+// the languages are settled, check(ctx) after, then core writes the text in each language.
+template <class First, class Check>
+Status SetInLanguages(TableHandle handle, std::int32_t dimension, LanguageNumber language, std::string_view text,
+                      DimensionTextCore core, First first, Check check) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
   try {
+    GLOG_CHECK(first(ctx));
+    std::vector<LanguageNumber> languages;
+    GLOG_CHECK(SetterLanguages(ctx, language, &languages));
+    GLOG_CHECK(check(ctx));
+    for (LanguageNumber each : languages) GLOG_CHECK(core(ctx, dimension, each, text));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_SetDimensionName(TableHandle handle, std::int32_t dimension, LanguageNumber language,
+                               std::string_view name) {
+  auto unique = [&](TableContext* ctx) -> Status {
     std::int32_t other = -1;
     if (name.data() != nullptr) GLOG_CHECK(GOrbis_FindDimensionInAnyLanguageCore(ctx, name, &other));
     if (other >= 0 && other != dimension) return GLOG_TRACE(ORBIS_DIMENSION_NAME_BAD);
-    std::vector<LanguageNumber> languages;
-    GLOG_CHECK(SetterLanguages(ctx, language, &languages));
-    GLOG_CHECK(CheckName(name));
-    for (LanguageNumber each : languages) GLOG_CHECK(GOrbis_SetDimensionNameCore(ctx, dimension, each, name));
-  }
-  GLOG_CATCH_ALL
+    return STATUS_OK;
+  };
+  GLOG_CHECK(SetInLanguages(handle, dimension, language, name, GOrbis_SetDimensionNameCore, unique,
+                            [&](TableContext*) { return CheckName(name); }));
   return STATUS_OK;
 }
 
@@ -334,17 +356,12 @@ Status GOrbis_GetDimensionDescription(TableHandle handle, std::int32_t dimension
 
 Status GOrbis_SetDimensionDescription(TableHandle handle, std::int32_t dimension, LanguageNumber language,
                                       std::string_view text) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
-  GLOG_CHECK(GOrbis_CheckWritable(ctx));
-  try {
-    std::vector<LanguageNumber> languages;
-    GLOG_CHECK(SetterLanguages(ctx, language, &languages));
+  auto fits = [&](TableContext*) -> Status {
     if (text.data() == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
     if (text.size() > kDescriptionLimit) return GLOG_TRACE(ORBIS_TEXT_TOO_LONG);
-    for (LanguageNumber each : languages) GLOG_CHECK(GOrbis_SetDimensionDescriptionCore(ctx, dimension, each, text));
-  }
-  GLOG_CATCH_ALL
+    return STATUS_OK;
+  };
+  GLOG_CHECK(SetInLanguages(handle, dimension, language, text, GOrbis_SetDimensionDescriptionCore, NoCheck, fits));
   return STATUS_OK;
 }
 
@@ -470,15 +487,7 @@ Status GOrbis_SetDimensionNotesCore(TableContext* ctx, std::int32_t dimension, L
 
 Status GOrbis_SetDimensionNotes(TableHandle handle, std::int32_t dimension, LanguageNumber language,
                                 std::string_view text) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
-  GLOG_CHECK(GOrbis_CheckWritable(ctx));
-  try {
-    std::vector<LanguageNumber> languages;
-    GLOG_CHECK(SetterLanguages(ctx, language, &languages));
-    for (LanguageNumber each : languages) GLOG_CHECK(GOrbis_SetDimensionNotesCore(ctx, dimension, each, text));
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(SetInLanguages(handle, dimension, language, text, GOrbis_SetDimensionNotesCore, NoCheck, NoCheck));
   return STATUS_OK;
 }
 

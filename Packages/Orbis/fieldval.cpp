@@ -526,13 +526,24 @@ Status GOrbis_GetItemTextField(TableHandle handle, std::int32_t dimension, std::
   return STATUS_OK;
 }
 
+namespace {
+
+// The context and internal field number of an item's field in a table open for writing.
+Status ItemFieldToWrite(TableHandle handle, std::int32_t dimension, std::int32_t field, std::int32_t item,
+                        TableContext** ctx, std::int32_t* index) {
+  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, index, ctx));
+  GLOG_CHECK(GOrbis_CheckItem(*ctx, dimension, item));
+  GLOG_CHECK(GOrbis_CheckWritable(*ctx));
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GOrbis_SetItemFieldText(TableHandle handle, std::int32_t dimension, std::int32_t field, std::int32_t item,
                                std::string_view text) {
   TableContext* ctx = nullptr;
   std::int32_t index = -1;
-  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, &index, &ctx));
-  GLOG_CHECK(GOrbis_CheckItem(ctx, dimension, item));
-  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  GLOG_CHECK(ItemFieldToWrite(handle, dimension, field, item, &ctx, &index));
   GLOG_CHECK(GOrbis_SetItemFieldTextCore(ctx, dimension, index, item, text));
   return STATUS_OK;
 }
@@ -541,9 +552,7 @@ Status GOrbis_SetItemFieldInt(TableHandle handle, std::int32_t dimension, std::i
                               std::int32_t value) {
   TableContext* ctx = nullptr;
   std::int32_t index = -1;
-  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, &index, &ctx));
-  GLOG_CHECK(GOrbis_CheckItem(ctx, dimension, item));
-  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  GLOG_CHECK(ItemFieldToWrite(handle, dimension, field, item, &ctx, &index));
   GLOG_CHECK(GOrbis_SetItemFieldIntCore(ctx, dimension, index, item, value));
   return STATUS_OK;
 }
