@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Nodex/nodexio_p.h"
+
 namespace fuzz {
 
 // A broken invariant: the fuzzer reports the input as a crash.
@@ -67,6 +69,17 @@ inline void WriteSeeds(const std::vector<std::pair<std::string, std::string>>& s
   if (dir == nullptr) return;
   ::mkdir(dir, 0777);
   for (const auto& [name, bytes] : seeds) WriteBytes(std::string(dir) + "/" + name, bytes.data(), bytes.size());
+}
+
+// The record-file container's file access without syncs, for targets that write record files:
+// durability is not under test there, and syncing every write would slow the fuzzer a hundredfold.
+inline NodexIo* NoSyncIo() {
+  class Io : public NodexIo {
+   public:
+    int Fsync(int) override { return 0; }
+  };
+  static Io io;
+  return &io;
 }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

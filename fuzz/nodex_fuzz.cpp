@@ -4,8 +4,11 @@
 //
 // With NODEX_FUZZ_SEED_DIR set, a few sound record files are written there first as seeds.
 // Each input is written to a file and opened read-only and for update; every component of every
-// subfile is read; a file that reads cleanly also gets a component written, is compacted into a
-// second file and compared with it. Nothing may crash, and no slot may stay in use.
+// subfile is read; a file that reads cleanly also gets components moved, emptied and added, is
+// compacted into a second file and compared with it. Nothing may crash, and no slot may stay in
+// use. When the changes could be written, every component that read cleanly and was not changed
+// must read the same afterwards: writing to a damaged file never spoils what was still readable.
+// When they could not, the file is given up unwritten.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,37 +16,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "Log/log.h"
 #include "Nodex/nodex.h"
 #include "Nodex/nodexio_p.h"
+#include "fuzz_support.h"
 
 namespace {
 
+constexpr const char* kTarget = "nodex_fuzz";
 std::string g_dir;
 
-// Durability is not under test here; syncing every compaction would slow the fuzzer a hundredfold.
-class NoSyncIo : public NodexIo {
- public:
-  int Fsync(int) override { return 0; }
-};
-NoSyncIo g_io;
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "nodex_fuzz: %s\n", what);
-    std::abort();
-  }
-}
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  ::unlink(path.c_str());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  Require(f != nullptr, "cannot write the input file");
-  if (size != 0) Require(std::fwrite(data, 1, size, f) == size, "short write of the input file");
-  std::fclose(f);
-}
+void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
 
 NodexComponent Filled(std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1, std::int32_t d2, int seed) {
   NodexComponent c;
@@ -85,7 +73,11 @@ void WriteSeeds(const std::string& dir) {
   });
 }
 
-Status ReadEverything(NodexHandle h) {
+using Key = std::pair<int, std::int32_t>;
+// The plain bytes of every component read, by subfile and number.
+using Contents = std::map<Key, std::string>;
+
+Status ReadEverything(NodexHandle h, Contents* contents = nullptr) {
   NodexComponent c;
   for (int s = 0; s < NODEX_SUBFILE_COUNT; ++s) {
     std::int32_t count = 0;
@@ -95,6 +87,7 @@ Status ReadEverything(NodexHandle h) {
       GLOG_CHECK(GNodex_IsComponentEmpty(h, s, i, &empty));
       GLOG_CHECK(GNodex_ReadComponent(h, s, i, &c));
       Require(!empty || (c.elementSize == 2 && c.rank == 1 && c.dimension1 == 0), "an empty slot read as data");
+      if (contents != nullptr) (*contents)[{s, i}].assign(reinterpret_cast<const char*>(c.buffer), c.size);
     }
   }
   return STATUS_OK;
@@ -114,10 +107,8 @@ int OpenSlots() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)GLog_Register("marvix.log");
   Require(GNodex_Init() == STATUS_OK, "init");
-  GNodex_SetIoForTest(&g_io);
-  char pattern[] = "/tmp/nodex_fuzz.XXXXXX";
-  Require(::mkdtemp(pattern) != nullptr, "temporary folder");
-  g_dir = pattern;
+  GNodex_SetIoForTest(fuzz::NoSyncIo());
+  g_dir = fuzz::NewTempDir(kTarget);
   if (const char* seeds = std::getenv("NODEX_FUZZ_SEED_DIR")) WriteSeeds(seeds);
   return 0;
 }
@@ -125,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = g_dir + "/input.qxt";
   const std::string copy = g_dir + "/copy.qxt";
-  WriteBytes(path, data, size);
+  fuzz::WriteBytes(path, data, size);
   NodexHandle h = NODEX_NO_FILE;
   if (GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h) == STATUS_OK) {
     (void)ReadEverything(h);
@@ -133,19 +124,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(h == NODEX_NO_FILE, "a failed open left a handle");
   if (GNodex_Open(path, 0, &h) == STATUS_OK) {
-    if (ReadEverything(h) == STATUS_OK) {
+    Contents before;
+    if (ReadEverything(h, &before) == STATUS_OK) {
+      std::set<Key> changed;
       NodexComponent c;
       if (GNodex_MakeComponent(&c, 4, 1, 3, 0) == STATUS_OK) {
         c.elements[0] = 1;
-        (void)GNodex_WriteComponent(h, 7, 2, c);
+        if (GNodex_WriteComponent(h, 7, 2, c) == STATUS_OK) changed.insert({7, 2});
+      }
+      if (!before.empty()) {
+        // The first component grows, so it moves and frees its space; the last one is emptied.
+        const Key first = before.begin()->first;
+        const auto length = static_cast<std::int32_t>(before.begin()->second.size()) + 40;
+        if (GNodex_MakeComponent(&c, 1, 1, length, 0) == STATUS_OK) {
+          std::memset(c.elements, 0x5A, static_cast<std::size_t>(length));
+          if (GNodex_WriteComponent(h, first.first, first.second, c) == STATUS_OK) changed.insert(first);
+        }
+        const Key last = before.rbegin()->first;
+        if (GNodex_MakeComponent(&c, 2, 1, 0, 0) == STATUS_OK &&
+            GNodex_WriteComponent(h, last.first, last.second, c) == STATUS_OK) {
+          changed.insert(last);
+        }
       }
       ::unlink(copy.c_str());
       if (GNodex_Compact(&h, copy) == STATUS_OK) {
         bool equal = false;
         Require(GNodex_CompareFiles(path, copy, &equal) == STATUS_OK || true, "compare");
       }
+      if (h != NODEX_NO_FILE && GNodex_Close(&h) == STATUS_OK) {
+        Require(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h) == STATUS_OK, "a file that was written no longer opens");
+        for (const auto& [key, bytes] : before) {
+          if (changed.count(key) != 0) continue;
+          Require(GNodex_ReadComponent(h, key.first, key.second, &c) == STATUS_OK, "a component no longer reads");
+          Require(bytes == std::string(reinterpret_cast<const char*>(c.buffer), c.size), "a component changed");
+        }
+        Require(GNodex_Close(&h) == STATUS_OK, "closing a read-only file failed");
+      }
     }
-    if (h != NODEX_NO_FILE) (void)GNodex_Close(&h);
+    // Changes that cannot be written are given up.
+    if (h != NODEX_NO_FILE && GNodex_Close(&h) != STATUS_OK) {
+      Require(GNodex_Discard(&h) == STATUS_OK && h == NODEX_NO_FILE, "discarding a file failed");
+    }
   }
   Require(OpenSlots() == 0, "a slot stayed in use");
   (void)GLog_Clear();

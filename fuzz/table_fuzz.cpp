@@ -22,31 +22,14 @@
 #include "Nodex/nodexio_p.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
+#include "fuzz_support.h"
 
 namespace {
 
+constexpr const char* kTarget = "table_fuzz";
 std::string g_dir;
 
-class NoSyncIo : public NodexIo {
- public:
-  int Fsync(int) override { return 0; }
-};
-NoSyncIo g_io;
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "table_fuzz: %s\n", what);
-    std::abort();
-  }
-}
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  ::unlink(path.c_str());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  Require(f != nullptr, "cannot write the input file");
-  if (size != 0) Require(std::fwrite(data, 1, size, f) == size, "short write of the input file");
-  std::fclose(f);
-}
+void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
 
 int SlotsInUse() {
   int n = 0;
@@ -184,17 +167,15 @@ void ReadTable(TableHandle h) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)GLog_Register("marvix.log");
   Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "start");
-  GNodex_SetIoForTest(&g_io);
-  char pattern[] = "/tmp/table_fuzz.XXXXXX";
-  Require(::mkdtemp(pattern) != nullptr, "temporary folder");
-  g_dir = pattern;
+  GNodex_SetIoForTest(fuzz::NoSyncIo());
+  g_dir = fuzz::NewTempDir(kTarget);
   if (const char* seeds = std::getenv("TABLE_FUZZ_SEED_DIR")) WriteSeeds(seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = g_dir + "/input.qxt";
-  WriteBytes(path, data, size);
+  fuzz::WriteBytes(path, data, size);
   bool isTable = false;
   Require(GOrbis_IsTableFile(path, &isTable) == STATUS_OK, "the probe failed");
 
@@ -243,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The record-file layer keeps a file it could not close until it stops: start afresh.
       (void)GOrbis_StopEngine();
       Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "restart");
-      GNodex_SetIoForTest(&g_io);
+      GNodex_SetIoForTest(fuzz::NoSyncIo());
     }
   }
   Require(SlotsInUse() == 0, "a slot stayed in use");

@@ -8,6 +8,10 @@
 // Index state (one held block per subfile, the top tables, the directory, the free list and the
 // header) is loaded lazily and written at index growth, at a switch between index blocks, at
 // subfile deletion and move, at compaction and at close.
+//
+// In a file open for update the spans of the data area in use are learnt as its indexes are read
+// and kept up to date as space is handed out and freed (nodexspan_p.h): damage that makes two
+// parts claim the same bytes then stops a write with 6473 instead of spreading.
 #include "Nodex/nodex.h"
 
 #include <cmath>
@@ -142,12 +146,16 @@ Status AllocateSpace(NodexFile* f, std::uint32_t n, bool forData, std::uint32_t*
     if (forData && h.size >= nodexfmt::kMaxDataHole) continue;
     f->freeList[i] = Hole{};
     f->freeListChanged = true;
+    // A hole over bytes that something still uses can only come from damage: it is forgotten,
+    // never handed out.
+    if (f->tracksSpans && !f->spans.IsUnused(h.offset, h.size)) continue;
     *offset = h.offset;
     *size = h.size;
     if (!forData) {
       GLOG_CHECK(FreeSpace(f, h.offset + n, h.size - n));
       *size = n;
     }
+    if (f->tracksSpans) f->spans.Register(*offset, *size);
     return STATUS_OK;
   }
   if (f->fileSize + n > std::numeric_limits<std::uint32_t>::max()) {
@@ -157,7 +165,32 @@ Status AllocateSpace(NodexFile* f, std::uint32_t n, bool forData, std::uint32_t*
   *offset = static_cast<std::uint32_t>(f->fileSize);
   *size = n;
   f->fileSize += n;
+  if (f->tracksSpans) f->spans.Register(*offset, *size);
   return STATUS_OK;
+}
+
+// Frees space that a component or an index gives up; 6473 when other parts of the file claim
+// some of its bytes (freeing them would hand those bytes out again).
+Status ReleaseSpace(NodexFile* f, std::uint32_t offset, std::uint32_t size) {
+  if (offset == 0 || size == 0) return STATUS_OK;
+  if (f->tracksSpans && !f->spans.Release(offset, size)) {
+    return NODEX_DAMAGED(f->path, "two of its parts claim the same bytes");
+  }
+  GLOG_CHECK(FreeSpace(f, offset, size));
+  return STATUS_OK;
+}
+
+// The index tables and top tables that the directory names, as spans in use.
+void LearnIndexes(NodexFile* f) {
+  for (const DirEntry& d : f->directory) {
+    if (d.capacity == 0) continue;
+    if (d.TwoLevel()) {
+      f->spans.Register(d.indexOffset, static_cast<std::uint64_t>(d.capacity / nodexfmt::kSlotsPerBlock) *
+                                           nodexfmt::kTopEntrySize);
+    } else {
+      f->spans.Register(d.indexOffset, static_cast<std::uint64_t>(d.capacity) * nodexfmt::kIndexEntrySize);
+    }
+  }
 }
 
 // --- Index state ---------------------------------------------------------------------------
@@ -193,10 +226,41 @@ Status LoadTopTable(NodexFile* f, int s) {
       return NODEX_DAMAGED(f->path, "an index block lies outside the file");
     }
   }
+  if (f->tracksSpans) {
+    for (const std::uint32_t at : top) f->spans.Register(at, nodexfmt::kBlockBytes);
+  }
   st.topTable = std::move(top);
   st.topHeld = true;
   st.topChanged = false;
   return STATUS_OK;
+}
+
+// Whether the index entries held for subfile s (a one-level table or one block) lie in bytes that
+// other parts of the file claim too: then they must not be changed or written.
+bool HeldIndexContested(const NodexFile* f, int s) {
+  const NodexSubfileState& st = f->subfiles[s];
+  if (!st.held || !f->spans.anyContested()) return false;
+  const DirEntry& d = f->directory[s];
+  std::uint64_t at = d.indexOffset;
+  if (d.TwoLevel()) {
+    if (!st.topHeld || st.heldBlockNumber < 0 || static_cast<std::size_t>(st.heldBlockNumber) >= st.topTable.size()) {
+      return false;
+    }
+    at = st.topTable[static_cast<std::size_t>(st.heldBlockNumber)] & nodexfmt::kTopOffsetMask;
+  }
+  return f->spans.IsContested(at, static_cast<std::uint64_t>(st.heldEntryCount) * nodexfmt::kIndexEntrySize);
+}
+
+// Why the index entry e held for subfile s must not be changed, nor its space freed or rewritten,
+// or nullptr. Bytes that another part of the file claims too are left alone, and so is an index in
+// such bytes; a component whose space was not learnt when its index was read pointed outside the
+// file then, and is left alone too.
+const char* WhyNotWritable(const NodexFile* f, int s, const IndexEntry& e) {
+  if (!f->tracksSpans) return nullptr;
+  if (HeldIndexContested(f, s)) return "an index shares its bytes with other parts";
+  if (e.offset == 0 || f->spans.IsLive(e.offset, e.allocated)) return nullptr;
+  if (f->spans.IsContested(e.offset, e.allocated)) return "two of its parts claim the same bytes";
+  return "a component lay outside the file when its index was read";
 }
 
 }  // namespace
@@ -206,6 +270,7 @@ Status GNodex_WriteIndexState(NodexFile* f) {
     NodexSubfileState& st = f->subfiles[s];
     const DirEntry& d = f->directory[s];
     if (st.held && st.heldChanged) {
+      if (HeldIndexContested(f, s)) return NODEX_DAMAGED(f->path, "an index shares its bytes with other parts");
       std::uint32_t at = d.indexOffset;
       if (d.TwoLevel()) {
         if (!st.topHeld || st.heldBlockNumber < 0 ||
@@ -273,6 +338,16 @@ Status LoadBlock(NodexFile* f, int s, std::uint32_t b) {
   GLOG_CHECK(ReadFile(f, at, bytes.size(), bytes.data()));
   st.heldBlock.resize(count);
   nodexfmt::DecodeIndex(bytes.data(), count, st.heldBlock.data());
+  if (f->tracksSpans) {
+    if (st.blockLearnt.size() <= b) st.blockLearnt.resize(static_cast<std::size_t>(b) + 1, false);
+    if (!st.blockLearnt[b]) {
+      // Entries that point outside the file are refused when used; the rest claim their space.
+      for (const IndexEntry& e : st.heldBlock) {
+        if (e.offset != 0 && nodexfmt::CheckIndexEntry(e, f->fileSize)) f->spans.Register(e.offset, e.allocated);
+      }
+      st.blockLearnt[b] = true;
+    }
+  }
   st.held = true;
   st.heldBlockNumber = static_cast<std::int32_t>(b);
   st.heldEntryCount = static_cast<std::int32_t>(count);
@@ -293,7 +368,7 @@ Status GrowOneLevel(NodexFile* f, int s, std::uint32_t capacity) {
   d.indexOffset = at;
   d.capacity = capacity;
   f->directoryChanged = true;
-  GLOG_CHECK(FreeSpace(f, oldAt, static_cast<std::uint32_t>(oldBytes)));
+  GLOG_CHECK(ReleaseSpace(f, oldAt, static_cast<std::uint32_t>(oldBytes)));
   return STATUS_OK;
 }
 
@@ -348,7 +423,7 @@ Status GrowIndex(NodexFile* f, int s, std::uint32_t m) {
   st.topTable = std::move(top);
   st.topHeld = true;
   st.topChanged = false;
-  if (wasTwoLevel) GLOG_CHECK(FreeSpace(f, oldTopAt, oldBlocks * nodexfmt::kTopEntrySize));
+  if (wasTwoLevel) GLOG_CHECK(ReleaseSpace(f, oldTopAt, oldBlocks * nodexfmt::kTopEntrySize));
   return STATUS_OK;
 }
 
@@ -393,23 +468,25 @@ Status DeleteSubfileCore(NodexHandle h, NodexFile* f, int s) {
     if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) {
       return NODEX_DAMAGED(f->path, "a component lies outside the file");
     }
+    if (const char* why = WhyNotWritable(f, s, *e)) return NODEX_DAMAGED(f->path, why);
     const IndexEntry old = *e;
     *e = IndexEntry{};
     f->subfiles[s].heldChanged = true;
-    GLOG_CHECK(FreeSpace(f, old.offset, old.allocated));
+    GLOG_CHECK(ReleaseSpace(f, old.offset, old.allocated));
   }
   NodexSubfileState& st = f->subfiles[s];
   if (d.capacity != 0) {
     if (d.TwoLevel()) {
       GLOG_CHECK(LoadTopTable(f, s));
-      for (const std::uint32_t at : st.topTable) GLOG_CHECK(FreeSpace(f, at, nodexfmt::kBlockBytes));
-      GLOG_CHECK(FreeSpace(f, d.indexOffset, static_cast<std::uint32_t>(st.topTable.size()) * nodexfmt::kTopEntrySize));
+      for (const std::uint32_t at : st.topTable) GLOG_CHECK(ReleaseSpace(f, at, nodexfmt::kBlockBytes));
+      GLOG_CHECK(ReleaseSpace(f, d.indexOffset, static_cast<std::uint32_t>(st.topTable.size()) * nodexfmt::kTopEntrySize));
     } else {
-      GLOG_CHECK(FreeSpace(f, d.indexOffset, d.capacity * nodexfmt::kIndexEntrySize));
+      GLOG_CHECK(ReleaseSpace(f, d.indexOffset, d.capacity * nodexfmt::kIndexEntrySize));
     }
   }
   DropHeld(&st);
   DropTop(&st);
+  st.blockLearnt.clear();
   d = DirEntry{};
   f->directoryChanged = true;
   return STATUS_OK;
@@ -698,14 +775,28 @@ Status GNodex_Shutdown() {
   return STATUS_OK;
 }
 
+Status GNodex_Discard(NodexHandle* handle) {
+  if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
+    // The cache entries go first (a later file under this handle must not find them), then the
+    // record, then the descriptor and with it the lock. Nothing is written.
+    if (g_layer.cache) g_layer.cache->Discard(*handle);
+    const int fd = f->fd;
+    std::string path;
+    path.swap(f->path);
+    g_layer.slots[*handle].reset();
+    *handle = NODEX_NO_FILE;
+    GLOG_CHECK(nodexio::Close(fd, path));
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
 void GNodex_Abandon(NodexHandle* handle) {
   if (*handle < 0 || *handle >= NODEX_MAX_FILES || !g_layer.slots[*handle]) return;
-  if (g_layer.cache) g_layer.cache->Discard(*handle);
-  const int fd = g_layer.slots[*handle]->fd;
-  const std::string path = g_layer.slots[*handle]->path;
-  g_layer.slots[*handle].reset();
-  *handle = NODEX_NO_FILE;
-  (void)nodexio::Close(fd, path);
+  (void)GNodex_Discard(handle);
 }
 
 Status GNodex_Create(const std::string& path, NodexHandle* out) {
@@ -730,6 +821,7 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     f->headerChanged = true;
     f->freeListHeld = true;
     f->fileSize = nodexfmt::kEmptyFileSize;
+    f->tracksSpans = true;
     g_layer.slots[slot] = std::move(f);
     *out = slot;
     return STATUS_OK;
@@ -759,6 +851,10 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     }
     f->freeListOffset = nodexfmt::Get32(f->header + nodexfmt::kHdrFreeListOffset);
     f->directoryOffset = nodexfmt::Get32(f->header + nodexfmt::kHdrDirectoryOffset);
+    if (!f->readOnly) {
+      f->tracksSpans = true;
+      LearnIndexes(f.get());
+    }
     g_layer.slots[slot] = std::move(f);
     *out = slot;
     return STATUS_OK;
@@ -984,12 +1080,13 @@ Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t c
   IndexEntry* e = nullptr;
   GLOG_CHECK(FindEntry(f, subfile, c, true, &e));
   if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) return NODEX_DAMAGED(f->path, "a component lies outside the file");
+  if (const char* why = WhyNotWritable(f, subfile, *e)) return NODEX_DAMAGED(f->path, why);
   NodexSubfileState& st = f->subfiles[subfile];
   if (form == nodexfmt::StoredForm::kNothing) {
     const IndexEntry old = *e;
     *e = IndexEntry{};
     st.heldChanged = true;
-    GLOG_CHECK(FreeSpace(f, old.offset, old.allocated));
+    GLOG_CHECK(ReleaseSpace(f, old.offset, old.allocated));
   } else {
     if (e->offset != 0 && length <= e->allocated) {
       GLOG_CHECK(WriteFile(f, e->offset, length, stored));
@@ -1005,7 +1102,7 @@ Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t c
       const IndexEntry old = *e;
       *e = IndexEntry{at, static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(got)};
       st.heldChanged = true;
-      GLOG_CHECK(FreeSpace(f, old.offset, old.allocated));
+      GLOG_CHECK(ReleaseSpace(f, old.offset, old.allocated));
     }
   }
   DirEntry& d = f->directory[subfile];

@@ -34,6 +34,11 @@
 // index blocks and stored components are checked when they are first used. Anything that points
 // outside the file, any impossible size or rank, gives 6473 with a pending message that says what
 // is wrong; a damaged file is never written to by a read, and a failed open leaves no slot in use.
+// In a file open for update, parts found to claim the same bytes (two components, a component and
+// an index) can still be read, but writing that would free or overwrite those bytes gives 6473
+// instead; space the free list offers that is known to be in use is never handed out. What is
+// known is what has been read since the open, so an overlap with a part not read yet is found
+// when that part is read.
 //
 // Threads: one, the user-interface thread. Nothing here takes a lock.
 #pragma once
@@ -117,6 +122,13 @@ struct NodexComponent {
 // Writes back everything of the file, syncs it, closes it and sets *handle to -1. When writing
 // back fails the file stays open under its handle and the failure is returned.
 [[nodiscard]] Status GNodex_Close(NodexHandle* handle);
+// Closes the file without writing anything: changes still in the cache and index state not yet
+// written are dropped, the slot and the file's lock are freed and *handle is set to -1. What
+// earlier write-backs put in the file stays there, so a file open for update may be left
+// inconsistent: this is for a file that is deleted next, or whose write-back failed and that is
+// given up. 6471 for a bad handle; a failure of close(2) is returned, with the slot freed all
+// the same.
+[[nodiscard]] Status GNodex_Discard(NodexHandle* handle);
 // Closes the file, renames it to newPath (5010 when newPath exists) and reopens it for writing
 // into *handle. When the rename fails the file stays closed under its old name and *handle is -1.
 [[nodiscard]] Status GNodex_Rename(NodexHandle* handle, const std::string& newPath);

@@ -13,6 +13,7 @@
 #include "Nodex/nodex.h"
 #include "Nodex/nodexfmt_p.h"
 #include "Nodex/nodexio_p.h"
+#include "Nodex/nodexspan_p.h"
 
 // Index state held in memory for one subfile: at most one index block (the whole table of a
 // one-level index) and, for a two-level index, its top table.
@@ -25,6 +26,8 @@ struct NodexSubfileState {
   bool topHeld = false;
   std::vector<std::uint32_t> topTable;
   bool topChanged = false;
+  // Per block number: its stored components are in the file's known spans (update only).
+  std::vector<bool> blockLearnt;
 };
 
 // One open file.
@@ -47,6 +50,9 @@ struct NodexFile {
   std::uint64_t fileSize = 0;
   // Something was written since the last sync.
   bool unsynced = false;
+  // Open for update: the spans of the data area in use are tracked (see nodexspan_p.h).
+  bool tracksSpans = false;
+  NodexSpans spans;
 };
 
 // The open file of a handle, or 6471 (traced).
@@ -60,7 +66,7 @@ struct NodexFile {
 [[nodiscard]] Status GNodex_WriteIndexState(NodexFile* file);
 // Whether the file's index slot of the component holds stored data (the cache is not consulted).
 [[nodiscard]] Status GNodex_SlotHoldsData(NodexFile* file, int subfile, std::uint32_t component, bool* holds);
-// Closes a file without writing anything back (its cache entries are dropped) and frees the slot.
+// GNodex_Discard for a handle that may be empty or out of range (then nothing happens).
 void GNodex_Abandon(NodexHandle* handle);
 // 6470 (traced) unless the component is valid.
 [[nodiscard]] Status GNodex_CheckComponent(const NodexComponent& component);

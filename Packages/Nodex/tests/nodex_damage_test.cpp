@@ -178,6 +178,147 @@ TEST_F(NodexDamageTest, HolesOutsideTheDataAreaAreNeverUsed) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// Index entries that claim the same bytes (a component and another component, or an index): the
+// file still reads, but nothing that would free or overwrite those bytes is done; the write-back
+// fails with 6473 and writes nothing, and the file can then be given up with GNodex_Discard.
+TEST_F(NodexDamageTest, PartsClaimingTheSameBytesAreNeitherFreedNorOverwritten) {
+  const Layout L = layout_;
+  const std::uint32_t entry1 = L.index5 + 8;
+  const std::uint32_t entry2 = L.index5 + 16;
+  const std::uint32_t block20 = Le32(bytes_, L.top20);  // index block 0 of subfile 20; entry 0 is 20/0
+  struct Key {
+    int subfile;
+    std::int32_t component;
+  };
+  enum class Action { kWrite, kEmpty, kDeleteSubfile };
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> damage;
+    std::vector<Key> readFirst;
+    Action action;
+    Key target;
+    int length;  // of the component written
+  };
+  auto sameAs1 = [&](std::string* b) { b->replace(entry2, 8, bytes_.substr(entry1, 8)); };
+  const Case cases[] = {
+      {"same bytes, the other one moves", sameAs1, {{5, 1}, {5, 2}}, Action::kWrite, {5, 2}, 300},
+      {"same bytes, rewritten in place", sameAs1, {{5, 1}, {5, 2}}, Action::kWrite, {5, 1}, 50},
+      {"same bytes, shorter in place", sameAs1, {{5, 2}}, Action::kWrite, {5, 2}, 10},
+      {"same bytes, emptied", sameAs1, {{5, 2}}, Action::kEmpty, {5, 2}, 0},
+      {"same bytes, subfile deleted", sameAs1, {{5, 0}}, Action::kDeleteSubfile, {5, 0}, 0},
+      {"a longer claim over the same start",
+       [&](std::string* b) {
+         sameAs1(b);
+         SetLe16(b, entry2 + 6, static_cast<std::uint16_t>(Le16(bytes_, entry1 + 6) + 6));
+       },
+       {{5, 1}, {5, 2}}, Action::kWrite, {5, 1}, 300},
+      {"a component in its own index", [&](std::string* b) { SetLe32(b, entry2, L.index5); SetLe16(b, entry2 + 4, 8); SetLe16(b, entry2 + 6, 8); },
+       {{5, 0}}, Action::kWrite, {5, 1}, 20},
+      {"a component of another subfile",
+       [&](std::string* b) { b->replace(block20, 8, bytes_.substr(entry1, 8)); },
+       {{5, 1}, {20, 0}}, Action::kWrite, {5, 1}, 300},
+  };
+  const std::string path = Path("overlap.qxt");
+  for (const Case& c : cases) {
+    std::string damaged = bytes_;
+    c.damage(&damaged);
+    ::unlink(path.c_str());
+    testenv::WriteFile(path, damaged);
+    (void)GLog_Clear();
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK) << c.name;
+    NodexComponent read;
+    for (const Key& k : c.readFirst) EXPECT_EQ(GNodex_ReadComponent(h, k.subfile, k.component, &read), STATUS_OK) << c.name;
+    Status st = STATUS_OK;
+    switch (c.action) {
+      case Action::kWrite:
+        ASSERT_EQ(GNodex_WriteComponent(h, c.target.subfile, c.target.component, Bytes(c.length, 99)), STATUS_OK);
+        st = GNodex_Close(&h);
+        break;
+      case Action::kEmpty:
+        ASSERT_EQ(GNodex_WriteComponent(h, c.target.subfile, c.target.component, Vector<std::int16_t>({})), STATUS_OK);
+        st = GNodex_Close(&h);
+        break;
+      case Action::kDeleteSubfile:
+        st = GNodex_DeleteSubfile(h, c.target.subfile);
+        if (st == STATUS_OK) st = GNodex_Close(&h);
+        break;
+    }
+    EXPECT_EQ(st, NODEX_NOT_RECORD_FILE) << c.name;
+    EXPECT_NE(PendingMessage().find("is damaged"), std::string::npos) << c.name;
+    ASSERT_NE(h, NODEX_NO_FILE) << c.name;
+    ASSERT_EQ(GNodex_Discard(&h), STATUS_OK) << c.name;
+    EXPECT_EQ(testenv::ReadFile(path), damaged) << c.name << ": the damaged file was written to";
+    ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK) << c.name;
+    ASSERT_EQ(GNodex_ReadComponent(h, 5, 1, &read), STATUS_OK) << c.name;
+    EXPECT_TRUE(SameBytes(read, Bytes(50))) << c.name;
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
+}
+
+// An entry that points past the end of the file is not refused while the file is short only to
+// be trusted once the file has grown over it: the component it names is never written.
+TEST_F(NodexDamageTest, AComponentThatPointedPastTheEndIsNeverWritten) {
+  const auto size = static_cast<std::uint32_t>(bytes_.size());
+  std::string damaged = bytes_;
+  // Component 5/2: 54 bytes in 70 just past the end, where the next 70 bytes will go.
+  SetLe32(&damaged, layout_.index5 + 16, size);
+  SetLe16(&damaged, layout_.index5 + 16 + 4, 54);
+  SetLe16(&damaged, layout_.index5 + 16 + 6, 70);
+  const std::string path = Path("pastend.qxt");
+  testenv::WriteFile(path, damaged);
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 5, 0, &c), STATUS_OK);
+  EXPECT_EQ(GNodex_ReadComponent(h, 5, 2, &c), NODEX_NOT_RECORD_FILE);
+  // Subfile 4's new index (16 bytes) and its component (54) land at the end, under 5/2.
+  ASSERT_EQ(GNodex_WriteComponent(h, 4, 0, Bytes(50, 3)), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 5, 2, Bytes(50, 9)), STATUS_OK);
+  EXPECT_EQ(GNodex_Close(&h), NODEX_NOT_RECORD_FILE);
+  EXPECT_NE(PendingMessage().find("outside the file"), std::string::npos);
+  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+  const std::string after = testenv::ReadFile(path);
+  ASSERT_GE(after.size(), size + 70u);
+  const NodexComponent written = Bytes(50, 3);
+  EXPECT_EQ(after.substr(size, 70), std::string(16, '\0') + std::string(reinterpret_cast<const char*>(written.buffer), 54))
+      << "the index or the component of subfile 4 was overwritten";
+}
+
+// What does not touch the shared bytes goes on as usual, and a free hole over bytes in use is
+// forgotten instead of handed out.
+TEST_F(NodexDamageTest, AroundSharedBytesTheFileStaysWritable) {
+  const std::uint32_t entry1 = layout_.index5 + 8;
+  std::string damaged = bytes_;
+  damaged.replace(layout_.index5 + 16, 8, bytes_.substr(entry1, 8));
+  std::uint32_t freeHole = 0;
+  while (Le32(damaged, 32 + 8 * freeHole + 4) != 0) ++freeHole;
+  const std::uint32_t holeAt = 32 + 8 * freeHole;
+  SetLe32(&damaged, holeAt, layout_.plain);
+  SetLe32(&damaged, holeAt + 4, 200);
+  const std::string path = Path("around.qxt");
+  testenv::WriteFile(path, damaged);
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  EXPECT_EQ(ReadAll(h), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 9, 0, Bytes(120, 3)), STATUS_OK);   // would fit the hole
+  ASSERT_EQ(GNodex_WriteComponent(h, 5, 3, Bytes(400, 5)), STATUS_OK);   // in place
+  ASSERT_EQ(GNodex_WriteComponent(h, 5, 0, Bytes(30, 6)), STATUS_OK);    // moves
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  const std::string after = testenv::ReadFile(path);
+  for (std::uint32_t i = 0; i < 64; ++i) EXPECT_NE(Le32(after, 32 + 8 * i), layout_.plain) << "the hole was kept";
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  NodexComponent c;
+  struct Want {
+    int subfile, component, length, seed;
+  };
+  for (const Want& w : {Want{5, 1, 50, 0}, Want{5, 2, 50, 0}, Want{9, 0, 120, 3}, Want{5, 3, 400, 5}, Want{5, 0, 30, 6}}) {
+    ASSERT_EQ(GNodex_ReadComponent(h, w.subfile, w.component, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, Bytes(w.length, w.seed))) << w.subfile << "/" << w.component;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 // Every prefix of the file, and every byte of the header, directory and index regions flipped:
 // a status each time, never a crash, an out-of-bounds read (under the sanitizers), a slot left in
 // use or a write.

@@ -82,6 +82,59 @@ TEST_F(NodexFaultTest, AFailedWriteAtCloseIsReportedAndTheFileStaysOpen) {
   }
 }
 
+// A file whose changes cannot be written is given up by GNodex_Discard: nothing is written, and the
+// slot, the lock and the cache entries are free again.
+TEST_F(NodexFaultTest, DiscardGivesUpAFileThatCannotBeWrittenBack) {
+  NodexHandle h = CreateWith("discard.qxt", 15);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  const std::string path = Path("discard.qxt");
+  const std::string before = testenv::ReadFile(path);
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  const NodexHandle slot = h;
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 3, Bytes(100 + 3, 77)), STATUS_OK);      // same length: in place
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 4, Bytes(900, 4)), STATUS_OK);           // longer: moves
+  ASSERT_EQ(GNodex_WriteComponent(h, 2, 0, Bytes(50, 1)), STATUS_OK);            // a new subfile
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 30, Bytes(20, 1)), STATUS_OK);           // raises the count
+  FaultyIo io;
+  io.failWritesAfter = 0;
+  IoScope scope(&io);
+  EXPECT_EQ(GNodex_Close(&h), 5005);
+  ASSERT_EQ(h, slot);
+  EXPECT_GT(GNodex_Cache()->entriesInUse(), 0u);
+
+  io.failWritesAfter = -1;  // from here a write would succeed: none may happen
+  EXPECT_EQ(GNodex_Discard(&h), STATUS_OK);
+  EXPECT_EQ(h, NODEX_NO_FILE);
+  EXPECT_EQ(io.writes, 0);
+  EXPECT_EQ(GNodex_FileForTest(slot), nullptr);
+  EXPECT_EQ(GNodex_Cache()->entriesInUse(), 0u);
+  EXPECT_EQ(GNodex_Cache()->bytesHeld(), 0u);
+  EXPECT_EQ(testenv::ReadFile(path), before);
+
+  // The lock is gone, and the same slot reads the file as it was, not the dropped copies.
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  EXPECT_EQ(h, slot);
+  std::int32_t count = 0;
+  ASSERT_EQ(GNodex_GetComponentCount(h, 1, &count), STATUS_OK);
+  EXPECT_EQ(count, 15);
+  ASSERT_EQ(GNodex_GetComponentCount(h, 2, &count), STATUS_OK);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ExpectComponents("discard.qxt", 15);
+
+  // A read-only file, and handles that name nothing.
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  EXPECT_EQ(GNodex_Discard(&h), STATUS_OK);
+  EXPECT_EQ(h, NODEX_NO_FILE);
+  for (NodexHandle bad : {NODEX_NO_FILE, slot, NODEX_MAX_FILES}) {
+    NodexHandle v = bad;
+    EXPECT_EQ(GNodex_Discard(&v), NODEX_BAD_HANDLE) << bad;
+    EXPECT_EQ(v, bad);
+  }
+  EXPECT_EQ(GNodex_Discard(nullptr), STATUS_NULL_POINTER);
+  EXPECT_EQ(io.writes, 0);
+}
+
 TEST_F(NodexFaultTest, AFailedEvictionFailsTheWriteAndKeepsTheCachedData) {
   // Ten changed entries fill the cache; component 0 takes 60,000 of its 100,000 bytes.
   NodexHandle h = CreateWith("evict.qxt", 10);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 
 #include "Nodex/tests/nodex_testutil.h"
 
@@ -367,6 +369,98 @@ TEST_F(NodexFileTest, RenameMovesTheFileAndReopensIt) {
   ASSERT_EQ(GNodex_ReadComponent(h, 1, 1, &c), STATUS_OK);
   EXPECT_TRUE(SameBytes(c, Bytes(2)));
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// Rewrites, empties, growth to a two-level index, subfile deletion and moves over several sessions,
+// with a cache small enough to write back all the time: every step succeeds, the file reads as the
+// model says, and what is known to be in use never clashes with itself or with the free holes.
+TEST_F(NodexFileTest, ChurnNeverTakesASoundFileForADamagedOne) {
+  const std::string path = Path("churn.qxt");
+  NodexHandle h = CreateFile("churn.qxt");
+  std::mt19937 rng(20240611);
+  struct Stored {
+    int length;  // 0: emptied
+    int seed;
+  };
+  std::map<std::pair<int, std::int32_t>, Stored> model;
+  std::map<int, std::int32_t> counts;
+  const int subfiles[] = {1, 2, 7, 20};
+  NodexComponent c;
+  for (int session = 0; session < 6; ++session) {
+    if (session > 0) {
+      ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+    }
+    for (int step = 0; step < 300; ++step) {
+      const int s = subfiles[rng() % 4];
+      const unsigned what = rng() % 100;
+      if (what < 2) {
+        ASSERT_EQ(GNodex_DeleteSubfile(h, s), STATUS_OK) << session << "/" << step;
+        std::erase_if(model, [&](const auto& e) { return e.first.first == s; });
+        counts[s] = 0;
+      } else if (what < 4) {
+        const int t = subfiles[rng() % 4];
+        ASSERT_EQ(GNodex_MoveSubfile(h, t, s), STATUS_OK) << session << "/" << step;
+        if (t == s) continue;
+        std::erase_if(model, [&](const auto& e) { return e.first.first == t; });
+        std::map<std::pair<int, std::int32_t>, Stored> moved;
+        for (auto it = model.begin(); it != model.end();) {
+          if (it->first.first == s) {
+            moved[{t, it->first.second}] = it->second;
+            it = model.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        model.merge(moved);
+        counts[t] = counts[s];
+        counts[s] = 0;
+      } else if (what < 15 && !model.empty()) {
+        auto it = model.begin();
+        std::advance(it, rng() % model.size());
+        ASSERT_EQ(GNodex_ReadComponent(h, it->first.first, it->first.second, &c), STATUS_OK);
+        if (it->second.length == 0) {
+          EXPECT_EQ(c.dimension1, 0);
+        } else {
+          EXPECT_TRUE(SameBytes(c, Bytes(it->second.length, it->second.seed)));
+        }
+      } else {
+        const std::int32_t n = s == 20 && rng() % 10 == 0 ? 4096 + static_cast<std::int32_t>(rng() % 5000)
+                                                           : static_cast<std::int32_t>(rng() % 40);
+        const int length = rng() % 8 == 0 ? 0 : 1 + static_cast<int>(rng() % 3000);
+        const int seed = static_cast<int>(rng() % 250);
+        ASSERT_EQ(GNodex_WriteComponent(h, s, n, length == 0 ? Vector<std::int16_t>({}) : Bytes(length, seed)),
+                  STATUS_OK)
+            << session << "/" << step;
+        model[{s, n}] = Stored{length, seed};
+        counts[s] = std::max(counts[s], n + 1);
+      }
+    }
+    const NodexFile* f = GNodex_FileForTest(h);
+    EXPECT_GT(f->spans.liveCount(), 0u);
+    EXPECT_FALSE(f->spans.anyContested()) << "session " << session;
+    for (const nodexfmt::Hole& hole : f->freeList) {
+      if (f->freeListHeld && hole.size != 0) {
+        EXPECT_TRUE(f->spans.IsUnused(hole.offset, hole.size)) << hole.offset;
+      }
+    }
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+    ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+    for (const int s : subfiles) {
+      std::int32_t count = -1;
+      ASSERT_EQ(GNodex_GetComponentCount(h, s, &count), STATUS_OK);
+      EXPECT_EQ(count, counts[s]) << "subfile " << s;
+    }
+    for (const auto& [key, stored] : model) {
+      ASSERT_EQ(GNodex_ReadComponent(h, key.first, key.second, &c), STATUS_OK);
+      if (stored.length == 0) {
+        EXPECT_EQ(c.dimension1, 0) << key.first << "/" << key.second;
+      } else {
+        EXPECT_TRUE(SameBytes(c, Bytes(stored.length, stored.seed))) << key.first << "/" << key.second;
+      }
+    }
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
 }
 
 }  // namespace
