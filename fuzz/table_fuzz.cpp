@@ -201,9 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Status closed = GOrbis_CloseTable(&h);
     if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "close after save: %d\n", closed);
     if (closed == STATUS_OK) {
-      // What was saved opens again, or (when the input's components overlap one another on disk,
-      // which the record-file layer does not detect, and a rewrite of one landed on another) is
-      // refused with a status.
+      // What was saved opens again, or is refused with a status.
       const Status reopened = GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h);
       if (reopened != STATUS_OK && std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) {
         std::string message;
@@ -220,11 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(h != ORBIS_NO_TABLE, "a failed close cleared the handle");
       const Status dropped = GOrbis_CloseAndDeleteTable(&h);
       if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "close and delete: %d\n", dropped);
-      Require(h == ORBIS_NO_TABLE && SlotsInUse() == 0, "a damaged table could not be dropped");
-      // The record-file layer keeps a file it could not close until it stops: start afresh.
-      (void)GOrbis_StopEngine();
-      Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "restart");
-      GNodex_SetIoForTest(fuzz::NoSyncIo());
+      Require(dropped == STATUS_OK && h == ORBIS_NO_TABLE && SlotsInUse() == 0,
+              "a damaged table could not be dropped");
     }
   }
   Require(SlotsInUse() == 0, "a slot stayed in use");
