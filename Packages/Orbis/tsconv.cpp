@@ -101,25 +101,29 @@ Status GOrbis_SetPeriodicity(TableHandle handle, std::int32_t periodicity) {
   return STATUS_OK;
 }
 
-Status GOrbis_GetFirstDate(TableHandle handle, std::int32_t* day) {
+namespace {
+
+// The first (or last) day of the table's time series.
+Status GetSeriesEnd(TableHandle handle, bool wantLast, std::int32_t* day) {
   if (day == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;
   GLOG_CHECK(SeriesContext(handle, &ctx));
   std::int32_t first = 0;
   std::int32_t last = 0;
   if (!DateRange(ctx, &first, &last)) return GLOG_TRACE(STATUS_FAILURE);
-  *day = first;
+  *day = wantLast ? last : first;
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_GetFirstDate(TableHandle handle, std::int32_t* day) {
+  GLOG_CHECK(GetSeriesEnd(handle, false, day));
   return STATUS_OK;
 }
 
 Status GOrbis_GetLastDate(TableHandle handle, std::int32_t* day) {
-  if (day == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(SeriesContext(handle, &ctx));
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  if (!DateRange(ctx, &first, &last)) return GLOG_TRACE(STATUS_FAILURE);
-  *day = last;
+  GLOG_CHECK(GetSeriesEnd(handle, true, day));
   return STATUS_OK;
 }
 

@@ -13,25 +13,6 @@ using namespace orbistest;
 
 constexpr int kSpareSubfile = 9;  // a subfile the table layout leaves alone
 
-// I/O whose writes and syncs fail while `failing` is set.
-class FailingIo : public NodexIo {
- public:
-  bool failing = false;
-  ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
-    if (failing) {
-      errno = EIO;
-      return -1;
-    }
-    return NodexIo::Pwrite(fd, data, length, offset);
-  }
-  int Fsync(int fd) override {
-    if (failing) {
-      errno = EIO;
-      return -1;
-    }
-    return NodexIo::Fsync(fd);
-  }
-};
 
 class OrbisDeleteTest : public OrbisTest {
  protected:

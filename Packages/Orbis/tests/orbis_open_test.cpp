@@ -281,24 +281,9 @@ TEST_F(OrbisOpenTest, CloseAndDeleteRemovesTheFileUnlessAnotherOpenUsesIt) {
 
 // --- Durability --------------------------------------------------------------------------------
 
-// I/O whose writes fail while `failing` is set.
-class FailingWrites : public NodexIo {
- public:
-  bool failing = false;
-  ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
-    if (failing) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return NodexIo::Pwrite(fd, data, length, offset);
-  }
-  int Fsync(int fd) override {
-    if (failing) {
-      errno = EIO;
-      return -1;
-    }
-    return NodexIo::Fsync(fd);
-  }
+// Writes fail as on a full disk.
+struct FailingWrites : FailingIo {
+  FailingWrites() { writeError = ENOSPC; }
 };
 
 TEST_F(OrbisOpenTest, ACloseThatCannotWriteFailsAndKeepsTheTableOpen) {

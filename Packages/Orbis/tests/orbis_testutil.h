@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nodex/nodex.h"
+#include "Nodex/nodexio_p.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfmt.h"
@@ -135,5 +137,26 @@ inline NodexComponent Id(bool longForm, const std::string& title = {}, const std
               author.size());
   return Bytes(b);
 }
+
+// Record-file I/O whose writes (with writeError) and syncs (with EIO) fail while `failing` is set.
+class FailingIo : public NodexIo {
+ public:
+  bool failing = false;
+  int writeError = EIO;
+  ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+    if (failing) {
+      errno = writeError;
+      return -1;
+    }
+    return NodexIo::Pwrite(fd, data, length, offset);
+  }
+  int Fsync(int fd) override {
+    if (failing) {
+      errno = EIO;
+      return -1;
+    }
+    return NodexIo::Fsync(fd);
+  }
+};
 
 }  // namespace orbistest
