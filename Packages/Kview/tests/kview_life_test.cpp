@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "Kview/kview.h"
+
+TEST(ViewModelLife, Placeholder) { GViewModel vm; }
