@@ -196,6 +196,7 @@ class GBuildDefinition {
   // The save path when set, else the extract definition path, else 5000.
   [[nodiscard]] Status GetFilePath(std::string* out) const;
   void SetFilePath(std::string_view path) { savePath_ = path; }
+  bool HasFilePath() const { return !savePath_.empty() || !extractPath_.empty(); }
 
   DefinitionKind GetKind() const { return kind_; }
   void SetKind(DefinitionKind kind) { kind_ = kind; }

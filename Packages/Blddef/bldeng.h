@@ -4,7 +4,8 @@
 // that each answer 5012 (not supported); the engine puts its own calls there once it has them,
 // and tests put fakes there.
 //
-// Callers that read a field's texts from its code file take the field's own texts when the code
+// Calls that cannot answer give 5012 whatever the table (ORBIS_NO_TABLE included), so callers can
+// ask once without opening a table. Callers that read a field's texts from its code file take the field's own texts when the code
 // file's table answers 5012 (Blddef/blddef.h, GetFieldText).
 #pragma once
 

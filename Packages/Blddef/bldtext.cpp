@@ -9,6 +9,13 @@
 
 namespace {
 
+// Whether the engine can tell a table's languages: calls that cannot answer 5012 whatever the
+// table, so no table needs opening to learn it.
+bool EngineKnowsLanguages() {
+  std::vector<LanguageNumber> probe;
+  return GBlddef_EngineCalls.getLanguages(ORBIS_NO_TABLE, &probe) != STATUS_NOT_SUPPORTED;
+}
+
 constexpr std::uint32_t kModeChoose = GLNGDAT_DIMENSION_NAME;
 
 Status CheckBit(std::uint32_t bit) {
@@ -89,7 +96,7 @@ Status GBuildDefinition::ChooseFieldLanguage(std::string_view name, std::uint32_
     return STATUS_OK;
   }
   const SourceFieldEntry& field = *sourceFields_[static_cast<std::size_t>(index)];
-  if (field.hasCodeFile) {
+  if (field.hasCodeFile && EngineKnowsLanguages()) {
     FileKind fileKind = 0;
     bool known = false;
     if (GFnutil_FindKindOfPath(field.codeFile, &fileKind, &known) == STATUS_OK && known &&
@@ -163,6 +170,7 @@ Status GBuildDefinition::GetCodeFileLanguage(TableHandle table, std::uint32_t mo
 Status GBuildDefinition::TableText(const SourceFieldEntry& field, std::uint32_t kind, LanguageNumber language,
                                    std::string* out, bool* answered) const {
   *answered = false;
+  if (!EngineKnowsLanguages()) return STATUS_OK;
   FileKind fileKind = 0;
   bool known = false;
   if (GFnutil_FindKindOfPath(field.codeFile, &fileKind, &known) != STATUS_OK || !known ||
