@@ -406,7 +406,9 @@ Status GBuildDefinition::FormatFieldValue(std::string_view record, std::int32_t 
       case GDT_NUMERIC: {
         std::string trimmed = raw;
         GLOG_CHECK(GStr_Trim(&trimmed));
-        GLOG_CHECK(GFmt_Format(&text, "%-.*f", DecimalsOf(trimmed), GBndtxt_LeadingNumber(trimmed)));
+        // The checked formatter takes no '*': the precision goes into the format itself.
+        const std::string format = "%-." + std::to_string(DecimalsOf(trimmed)) + "f";
+        GLOG_CHECK(GFmt_Format(&text, format, GBndtxt_LeadingNumber(trimmed)));
         break;
       }
       case GDT_SHORT:
