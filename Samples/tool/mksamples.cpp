@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "Samples/extractgen.h"
 #include "Samples/samplegen.h"
 
 namespace {
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mksamples: cannot make the folder %s: %s\n", folder, error.message().c_str());
     return 1;
   }
-  const Status st = GSamples_WriteSamples(folder, large);
+  Status st = GSamples_WriteSamples(folder, large);
+  if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
   if (st != STATUS_OK) {
     std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,
                  static_cast<int>(st));
