@@ -69,7 +69,7 @@ class MapTest : public ::testing::Test {
     }
     EXPECT_EQ(GOrbis_SetDimensionType(h, 0, ORBIS_DIM_GEOGRAPHIC, 0), STATUS_OK);
     for (int i = 0; i < items; ++i) {
-      char code[8];
+      char code[16];
       std::snprintf(code, sizeof code, "I%02d", i);
       std::int32_t item = -1;
       EXPECT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
