@@ -1,5 +1,5 @@
 // Engine operations that the opening, saving and closing of tables hand over to, whose own modules
-// (stored view, purge, extracts, cell blocks) are not part of the engine yet. Each gives the answer
+// (stored view, purge, cell blocks) are not part of the engine yet. Each gives the answer
 // that keeps a table whole without its module: nothing is read or written that the module would
 // own. When a module provides one of these, its entry here is deleted.
 #include "Log/log.h"
@@ -20,23 +20,6 @@ Status GOrbis_ReadStoredView(TableContext* ctx) {
 Status GOrbis_WriteStoredView(TableContext* ctx) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   ctx->view.changed = false;
-  return STATUS_OK;
-}
-
-Status GOrbis_LoadExtractInfo(TableContext* ctx) {
-  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  return STATUS_OK;
-}
-
-Status GOrbis_WriteExtractInfo(TableContext* ctx) {
-  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  return STATUS_OK;
-}
-
-Status GOrbis_ReleaseExtractBuffers(TableContext* ctx) {
-  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  ctx->extractCodes.reset();
-  ctx->extractNumbers.reset();
   return STATUS_OK;
 }
 
