@@ -261,17 +261,19 @@ Status GFilterTable::FindDimension(std::string_view name, std::int32_t* out) con
 
 Status GFilterTable::GetItems(std::int32_t dimension, std::vector<std::int32_t>* out) const {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  std::int32_t slots = 0;
-  GLOG_CHECK(GOrbis_GetAllocatedItemCount(handle_, dimension, &slots));
-  try {
-    out->clear();
-    for (std::int32_t item = 0; item < slots; ++item) {
-      std::uint8_t flag = 0;
-      GLOG_CHECK(GOrbis_IsItemInUse(handle_, dimension, item, &flag));
-      if (flag != 0) out->push_back(item);
-    }
-  }
-  GLOG_CATCH_ALL
+  std::vector<std::int32_t> items;
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachItem(
+      handle_, dimension,
+      [](std::int32_t item, void* user, bool*) -> Status {
+        try {
+          static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
+        }
+        GLOG_CATCH_ALL
+        return STATUS_OK;
+      },
+      &items, &stop));
+  *out = std::move(items);
   return STATUS_OK;
 }
 
