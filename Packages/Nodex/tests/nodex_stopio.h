@@ -3,9 +3,10 @@
 // runner that enumerates every stop point of a change in a child process and checks what the file
 // holds afterwards.
 //
-// A stop is _exit in a forked child, so the parent's state stays as it was. With powerLoss the
-// writes that no fsync made durable are undone first (the worst a power cut can do to data; folder
-// entries are taken as durable).
+// A stop is _exit in a forked child, so the parent's state stays as it was. A power cut loses
+// writes that no fsync made durable, in any order: with kLoseAll every such write is undone, with
+// kKeepStopped those of the file written at the stop stay and those of every other file are undone
+// (the disk kept the later writes and lost the earlier ones). Folder entries are taken as durable.
 #pragma once
 
 #include <fcntl.h>
@@ -35,7 +36,8 @@ class StopIo : public NodexIo {
   int writes = 0;     // writes so far
   int stopAt = -1;    // the write to stop at (-1: never)
   Stop how = Stop::kBefore;
-  bool powerLoss = false;
+  enum class Power { kOn, kLoseAll, kKeepStopped };
+  Power power = Power::kOn;
   // Read faults: the readFaultAt-th read fails (EIO) or finds the end of the file (short).
   int reads = 0;
   int readFaultAt = -1;
@@ -56,7 +58,7 @@ class StopIo : public NodexIo {
         Remember(fd, length / 2, offset);
         (void)NodexIo::Pwrite(fd, data, length / 2, offset);
       }
-      Die();
+      Die(fd);
     }
     ++writes;
     Remember(fd, length, offset);
@@ -86,7 +88,7 @@ class StopIo : public NodexIo {
   };
 
   void Remember(int fd, std::size_t length, off_t offset) {
-    if (!powerLoss) return;
+    if (power == Power::kOn) return;
     struct stat st;
     if (::fstat(fd, &st) != 0) return;
     Undo u{::dup(fd), st.st_dev, st.st_ino, offset, st.st_size, {}, false};
@@ -98,9 +100,12 @@ class StopIo : public NodexIo {
     undo_.push_back(std::move(u));
   }
 
-  [[noreturn]] void Die() {
+  [[noreturn]] void Die(int stoppedFd) {
+    struct stat stopped {};
+    (void)::fstat(stoppedFd, &stopped);
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
       if (it->synced) continue;
+      if (power == Power::kKeepStopped && it->device == stopped.st_dev && it->inode == stopped.st_ino) continue;
       if (!it->bytes.empty()) (void)::pwrite(it->fd, it->bytes.data(), it->bytes.size(), it->offset);
       struct stat st;
       if (::fstat(it->fd, &st) == 0 && st.st_size > it->sizeBefore) (void)::ftruncate(it->fd, it->sizeBefore);
@@ -137,16 +142,18 @@ struct StopPointRun {
     }
     for (int n = 0; n < count; ++n) {
       for (const StopIo::Stop how : {StopIo::Stop::kBefore, StopIo::Stop::kHalf}) {
-        for (const bool power : {false, true}) {
+        for (const StopIo::Power power : {StopIo::Power::kOn, StopIo::Power::kLoseAll, StopIo::Power::kKeepStopped}) {
           prepare(path);
           const std::string what = "stop at write " + std::to_string(n) + (how == StopIo::Stop::kHalf ? " (half)" : "") +
-                                   (power ? " with power loss" : "");
+                                   (power == StopIo::Power::kLoseAll       ? " with power loss"
+                                    : power == StopIo::Power::kKeepStopped ? " with power loss keeping the last file"
+                                                                           : "");
           const pid_t child = ::fork();
           if (child == 0) {
             StopIo io;
             io.stopAt = n;
             io.how = how;
-            io.powerLoss = power;
+            io.power = power;
             GNodex_SetIoForTest(&io);
             (void)change(path);
             ::_exit(3);  // finished without reaching the stop
