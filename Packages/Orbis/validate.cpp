@@ -1077,7 +1077,10 @@ Status Validator::CheckMapDirectory(const NodexComponent& directory, NodexHandle
       if (component > 0) GLOG_CHECK(GNodex_ComponentExists(file, ORBIS_SUBFILE_MAPS, component, &exists));
       if (!exists) st = Error(Format("A map component is missing. Map index = %d, Component = %d", i, component));
     }
-    if (st == STATUS_OK && (OrbisGet16(r + 10) <= OrbisGet16(r + 14) || OrbisGet16(r + 12) <= OrbisGet16(r + 8)))
+    // Only a map of its own has a bounding rectangle: the records of regions drawn on a parent map
+    // keep it zero.
+    if (st == STATUS_OK && component != 0 &&
+        (OrbisGet16(r + 10) <= OrbisGet16(r + 14) || OrbisGet16(r + 12) <= OrbisGet16(r + 8)))
       st = Error("The bounding rectangle for the map is invalid.");
     if (st == kStop && !itemCode.empty())
       GLOG_CHECK(Follow(Format("The item code for the previous error was \"%s\".", itemCode.c_str())));
