@@ -63,7 +63,7 @@ int main() {
   std::filesystem::create_directories(dir);
   const std::string table = (dir / GSAMPLES_LARGE_FILE).string();
   const std::string flat = (dir / "large.flat").string();
-  Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "loading the texts");
+  (void)GLangm_Load(GLANGM_PREFIX);  // texts only name failures; the bench runs without them
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");
   Check(GOrbis_SetRecordCacheBudget(1000000) == STATUS_OK, "the record cache budget");
   std::printf("making %s ...\n", table.c_str());
