@@ -359,3 +359,7 @@ class GTsCalc;
 [[nodiscard]] Status GOrbis_ClearDimension(TableHandle handle, std::int32_t dimension);
 // Drops every cell of an ordinary table (5000 for another file type); cells then read as 0.
 [[nodiscard]] Status GOrbis_ClearData(TableHandle handle);
+
+// Languages and texts per language; the stored view.
+#include "Orbis/orbislang.h"
+#include "Orbis/orbisview.h"
