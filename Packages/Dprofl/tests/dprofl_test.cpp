@@ -236,12 +236,16 @@ TEST_F(DimProfileFileTest, ReadingHandWrittenAndDamagedFiles) {
   testenv::WriteFile(path_,
                      "[_Summary]\r\nDimension=Region\r\n"
                      "[Keys]\r\nCodes=A,B\r\ncode9=C\r\nCod1=X\r\nCODE=D,\r\n"
+                     "[Quotes]\r\nCode1=\"abc,\"a\"b,c,a\"b,\"x\"\"y\"\r\n"
                      "[Repeat]\r\nCode1=A,B\r\nCode2=B,C\r\n"
                      "[Broken]\r\nCode1=A\r\nthis line has no equals sign\r\n");
   ASSERT_EQ(file_.OpenForReadOnly(path_), STATUS_OK);
   GDimProfile p;
   ASSERT_EQ(file_.ReadProfile("Keys", &p), STATUS_OK);
   EXPECT_EQ(Codes(p), (std::vector<std::string>{"A", "B", "C", "D", ""}));
+  // Quotes that do not enclose a whole piece are kept as they stand.
+  ASSERT_EQ(file_.ReadProfile("Quotes", &p), STATUS_OK);
+  EXPECT_EQ(Codes(p), (std::vector<std::string>{"\"abc", "\"a\"b", "c", "a\"b", "x\"y"}));
 
   // A repeated code fails and leaves the profile empty; merging takes each code once.
   EXPECT_EQ(file_.ReadProfile("Repeat", &p), STATUS_FAILURE);
