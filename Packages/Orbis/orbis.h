@@ -46,11 +46,11 @@
 #include <string_view>
 
 #include "Lang/lang.h"
+#include "Log/handles.h"
 #include "Log/status.h"
 #include "Orbis/orbisjob.h"
 
-// An open table: 0 to 31; ORBIS_NO_TABLE names none.
-using TableHandle = std::int32_t;
+// ORBIS_NO_TABLE names no table.
 inline constexpr TableHandle ORBIS_NO_TABLE = 32;
 inline constexpr int ORBIS_MAX_TABLES = 32;
 inline constexpr int ORBIS_MAX_DIMENSIONS = 10;
@@ -162,6 +162,11 @@ GJobStatusBase* GOrbis_GetStatusObject();
 // Drops one open; the last one saves what changed and closes the file. On success *handle becomes
 // 32; on failure the table stays open under *handle.
 [[nodiscard]] Status GOrbis_CloseTable(TableHandle* handle);
+// ORBIS_ACCESS_READ_ONLY (2) when the table is open for reading only or locked, ORBIS_ACCESS_WRITE
+// (4) when it can be changed.
+inline constexpr std::int32_t ORBIS_ACCESS_READ_ONLY = 2;
+inline constexpr std::int32_t ORBIS_ACCESS_WRITE = 4;
+[[nodiscard]] Status GOrbis_GetAccessMode(TableHandle handle, std::int32_t* mode);
 // Drops one open without saving; the last one closes the file and deletes it. *handle becomes 32
 // once the table is released; the deletion's failure is returned. A file that cannot even be
 // closed (damaged) is released and deleted all the same. With further opens sharing the table,
@@ -354,3 +359,7 @@ class GTsCalc;
 [[nodiscard]] Status GOrbis_ClearDimension(TableHandle handle, std::int32_t dimension);
 // Drops every cell of an ordinary table (5000 for another file type); cells then read as 0.
 [[nodiscard]] Status GOrbis_ClearData(TableHandle handle);
+
+// Languages and texts per language; the stored view.
+#include "Orbis/orbislang.h"
+#include "Orbis/orbisview.h"

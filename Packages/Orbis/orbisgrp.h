@@ -12,10 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Log/handles.h"
 #include "Log/status.h"
-
-// An open table: 0 to 31; 32 names no table. (The engine's own header declares the same alias.)
-using TableHandle = std::int32_t;
 
 // Stores item as a member group of kind 1 or 7 with members[0 .. count - 1]. 5633 for kind 2 or any
 // kind other than 1 and 7; 5629 in a time-series dimension. With check non-zero the groups of the

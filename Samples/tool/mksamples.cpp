@@ -1,7 +1,8 @@
 // mksamples [--large] <folder>
 //
 // Writes the sample tables population.qxt and monthly.qxt into the folder (made when missing),
-// and with --large also large.qxt (10^7 cells). Existing files of those names are replaced whole.
+// and with --large also large.qxt (10^7 cells); then the map country.qxt, to which population.qxt
+// is linked. Existing files of those names are replaced whole.
 // The build runs it into <build>/Samples.
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "Samples/extractgen.h"
+#include "Samples/mapgen.h"
 #include "Samples/samplegen.h"
 
 namespace {
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   }
   Status st = GSamples_WriteSamples(folder, large);
   if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
+  if (st == STATUS_OK) st = GSamples_WriteMap(folder);
   if (st != STATUS_OK) {
     std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,
                  static_cast<int>(st));
