@@ -36,12 +36,16 @@ macro(marvix_program)
   set(ui_fra ${CMAKE_BINARY_DIR}/uitest-fra)
   add_custom_command(OUTPUT ${ui_res}/XRSCfra.xrs ${ui_res}/XRSCeng.xrs
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ui_res} ${ui_fra}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/fra/strings.txt
-            ${CMAKE_SOURCE_DIR}/Resources/eng/menus.xrc ${CMAKE_SOURCE_DIR}/Resources/eng/dialogs.xrc ${ui_fra}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/Resources/eng/menus.xrc
+            ${CMAKE_SOURCE_DIR}/Resources/eng/dialogs.xrc ${ui_fra}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/Resources/eng/strings.txt
+            -DOVERRIDES=${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/fra/strings.txt -DOUT=${ui_fra}/strings.txt
+            -P ${CMAKE_SOURCE_DIR}/cmake/UiTestBundle.cmake
     COMMAND ${CMAKE_COMMAND} -E rm -f ${ui_res}/XRSCfra.xrs
     COMMAND ${CMAKE_COMMAND} -E chdir ${ui_fra} ${CMAKE_COMMAND} -E tar cf ${ui_res}/XRSCfra.xrs --format=zip .
     COMMAND ${CMAKE_COMMAND} -E copy ${bundle_outputs} ${ui_res}
     DEPENDS ${bundle_outputs} ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/fra/strings.txt
+            ${CMAKE_SOURCE_DIR}/Resources/eng/strings.txt ${CMAKE_SOURCE_DIR}/cmake/UiTestBundle.cmake
             ${CMAKE_SOURCE_DIR}/Resources/eng/menus.xrc ${CMAKE_SOURCE_DIR}/Resources/eng/dialogs.xrc
     COMMENT "Bundles of the user-interface tests")
   add_custom_target(uitest_resources DEPENDS ${ui_res}/XRSCfra.xrs)

@@ -156,6 +156,8 @@ Status GMarvixDoc::BuildTitle(std::string* out) const {
   GLOG_CHECK(GPrefs_ReadDisplayTitle(&f.displayTitle));
   GLOG_CHECK(GOrbis_GetTablePath(model_->GetTableHandle(), &f.tablePath));
   GLOG_CHECK(model_->IsReadOnly(&f.readOnly));
+  // The definition a table was made for is the file the document was opened from.
+  if (state_ == GDOC_EXTRACT_TABLE) f.definitionPath = path_;
   GLOG_CHECK(GMarvix_BuildTitleFrom(f, out));
   return STATUS_OK;
 }

@@ -212,7 +212,7 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   ASSERT_EQ(docs.size(), 3u) << dump;
   EXPECT_NE(docs[1].find("state=3"), std::string::npos) << docs[1];
   EXPECT_NE(docs[2].find("state=4 readonly=0 unsaved=1"), std::string::npos) << docs[2];
-  EXPECT_NE(docs[2].find("title=Temporary table"), std::string::npos) << docs[2];
+  EXPECT_NE(docs[2].find("title= (extract) (" + files.extract + ")"), std::string::npos) << docs[2];
 
   // Files that are no documents get their message and open nothing; the program runs on.
   EXPECT_EQ(program.Request("opendoc " + files.build), "status 2");
