@@ -21,6 +21,8 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Status/statusdlg.h"
+#include "Tips/tips.h"
+#include "Wx/langmui.h"
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
@@ -253,6 +255,39 @@ std::string GTestControl::Handle(const std::string& request) {
     wxWindow* view = nullptr;
     const Status st = GMarvix_OpenTableFile(frame, GWx_Utf8ToCp1252(arg), &view, false);
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+  }
+  if (verb == "cursor") {
+    wxCursor cursor;
+    const Status st = GLangm_LoadCursor(arg, &cursor);
+    return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+  }
+  if (verb == "tip") {
+    // tip <x> <y> <text>: the tooltip over the active view's window; "tip hide" hides it.
+    GMarvixView* view = nullptr;
+    bool has = false;
+    if (frame->FindActiveView(&view, &has) != STATUS_OK || !has) return "error no view";
+    Status st = STATUS_OK;
+    if (arg == "hide") {
+      st = GTips_ShowTip(view->ViewWindow(), "", false, 0, 0);
+    } else {
+      std::string rest;
+      const int x = std::atoi(Split(arg, &rest).c_str());
+      std::string text;
+      const int y = std::atoi(Split(rest, &text).c_str());
+      st = GTips_ShowTip(view->ViewWindow(), GWx_Utf8ToCp1252(text), true, x, y);
+    }
+    wxWindow* owner = nullptr;
+    wxWindow* tip = nullptr;
+    std::string shown;
+    bool isShown = false;
+    int x = 0, y = 0;
+    if (st == STATUS_OK) st = GTips_GetState(&owner, &tip, &shown, &isShown, &x, &y);
+    if (st != STATUS_OK) return "status " + std::to_string(st);
+    std::ostringstream out;
+    out << "shown=" << isShown << " x=" << x << " y=" << y;
+    if (tip != nullptr) out << " w=" << tip->GetSize().x << " h=" << tip->GetSize().y;
+    out << " text=" << GWx_Cp1252ToUtf8(shown);
+    return out.str();
   }
   if (verb == "opendoc") {
     // The Open command's step after its dialog.

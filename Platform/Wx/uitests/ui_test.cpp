@@ -59,11 +59,12 @@ bool HasWord(const std::string& list, const std::string& word) {
 // One running program with its own settings, temporary and private folders.
 class Program {
  public:
-  explicit Program(const std::string& resources) {
+  // A program of its own, or (runtime given) one that finds the program running there.
+  explicit Program(const std::string& resources, const std::string& runtime = "") {
     root_ = testenv::NewDir("ui");
     home_ = root_ + "/home";
     temp_ = root_ + "/temp";
-    runtime_ = root_ + "/run";
+    runtime_ = runtime.empty() ? root_ + "/run" : runtime;
     for (const std::string& d : {home_, temp_, runtime_}) ::mkdir(d.c_str(), 0700);
     boxLog_ = root_ + "/boxes.log";
     env_ = {"MARVIX_TEST=1", "MARVIX_HOME=" + home_, "TEMP=" + temp_, "TMP=" + temp_, "TMPDIR=" + temp_,
@@ -148,6 +149,7 @@ class Program {
   std::string BoxLog() const { return testenv::FileExists(boxLog_) ? testenv::ReadFile(boxLog_) : ""; }
   std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
   const std::string& root() const { return root_; }
+  const std::string& runtime() const { return runtime_; }
 
  private:
   std::string root_, home_, temp_, runtime_, boxLog_;
@@ -260,6 +262,26 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(Field(dump, "job"), "0");
   EXPECT_EQ(Field(dump, "command state"), "0");
   EXPECT_NE(program.BoxLog().find("Do you want to cancel this job?"), std::string::npos);
+
+  // The drag cursors of the bundle.
+  for (const char* name : {"MoveVertical", "DragRow", "DragDimension"}) EXPECT_EQ(program.Request(std::string("cursor ") + name), "ok");
+  EXPECT_EQ(program.Request("cursor Missing"), "status 5572");
+
+  // The tooltip: placed where asked, moved left at the right edge, wrapped when too wide.
+  std::string tip = program.Request("tip 20 30 Population");
+  EXPECT_EQ(tip.rfind("shown=1 x=20 y=30 ", 0), 0u) << tip;
+  EXPECT_NE(tip.find("text=Population"), std::string::npos);
+  tip = program.Request("tip 20 30 " + std::string(400, 'w') + " end");
+  EXPECT_NE(tip.find('\n'), std::string::npos) << tip;  // wrapped
+  EXPECT_EQ(program.Request("tip hide"), "shown=0 x=0 y=0 text=");
+
+  // A second start hands its file to this instance and ends.
+  const std::string other = testenv::NewDir("other") + "/other.qxt";
+  testenv::WriteFile(other, testenv::ReadFile(files.table));
+  Program second(Resources(), program.runtime());
+  second.Start({other});
+  EXPECT_EQ(second.WaitExit(), 0);
+  EXPECT_EQ(Field(program.WaitFor("tabs", "4"), "tabs"), "4");
 
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
