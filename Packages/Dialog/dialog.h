@@ -25,6 +25,8 @@ Status GDialog_StatusOfEndCode(int endCode, Status stored);
 // run itself succeeded.
 Status GDialog_ResultAfterPop(Status run, Status pop);
 
+struct GDialog_Impl;
+
 class GDialog : public wxDialog {
  public:
   // The template templateId of the bundle; its help context is the template id.
@@ -49,8 +51,7 @@ class GDialog : public wxDialog {
   void HandleCancel();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<GDialog_Impl> impl_;
   wxWindow* parent_;
 };
 
