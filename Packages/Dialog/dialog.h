@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
