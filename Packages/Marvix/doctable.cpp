@@ -32,7 +32,10 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   Status GetTableTitle(std::string* out) const override {
-    GLOG_CHECK(GOrbis_GetTableTitle(handle_, out));
+    LanguageNumber language = 0;
+    GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, &language));
+    const Status st = GOrbis_GetTableTitle(handle_, language, out, 256);
+    if (st != STATUS_OK && st != ORBIS_TEXT_CUT) return GLOG_TRACE(st);
     return STATUS_OK;
   }
   Status HasTimeSeriesDimension(bool* out) const override {

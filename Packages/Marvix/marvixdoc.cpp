@@ -91,7 +91,7 @@ Status GMarvixDoc::OpenTable(const std::string& path) {
   GLOG_CHECK(GPrefs_ReadWriteProtect41(&protect41));
   std::int32_t version = 0;
   GLOG_CHECK(GOrbis_GetFormatVersion(handle, &version));
-  if (protect41 && mode == ORBIS_ACCESS_WRITABLE && version == ORBIS_FORMAT_SHORT_ID) {
+  if (protect41 && mode == ORBIS_ACCESS_WRITE && version == ORBIS_FORMAT_SHORT_ID) {
     GLOG_CHECK(model_->ReleaseTable());
     GLOG_CHECK(GOrbis_OpenTable(path, 2, &handle));
     model_->AttachTable(handle);

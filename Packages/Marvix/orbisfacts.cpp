@@ -2,7 +2,6 @@
 
 #include "Log/log.h"
 #include "Orbis/orbisctx_p.h"
-#include "Orbis/orbisfmt.h"
 
 namespace {
 Status Context(TableHandle handle, TableContext** ctx) {
@@ -10,20 +9,6 @@ Status Context(TableHandle handle, TableContext** ctx) {
   return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
 }
 }  // namespace
-
-Status GOrbis_GetAccessMode(TableHandle handle, std::int32_t* out) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(Context(handle, &ctx));
-  *out = ctx->readOnly ? ORBIS_ACCESS_READ_ONLY : ORBIS_ACCESS_WRITABLE;
-  return STATUS_OK;
-}
-
-Status GOrbis_GetFormatVersion(TableHandle handle, std::int32_t* out) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(Context(handle, &ctx));
-  *out = ctx->longId ? 0 : ORBIS_FORMAT_SHORT_ID;
-  return STATUS_OK;
-}
 
 Status GOrbis_GetFileType(TableHandle handle, std::int32_t* out) {
   TableContext* ctx = nullptr;
@@ -36,34 +21,6 @@ Status GOrbis_GetTablePath(TableHandle handle, std::string* out) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(Context(handle, &ctx));
   *out = ctx->path;
-  return STATUS_OK;
-}
-
-Status GOrbis_GetTableTitle(TableHandle handle, std::string* out) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(Context(handle, &ctx));
-  std::int32_t component = ORBIS_COMP_ID;
-  for (const OrbisLanguageRecord& rec : ctx->languages) {
-    if (rec.language == ctx->currentLanguage) component = rec.idComponent;
-  }
-  GLOG_CHECK(GOrbis_ReadIdTexts(ctx, component, out, nullptr, nullptr));
-  return STATUS_OK;
-}
-
-Status GOrbis_GetCurrentLanguage(TableHandle handle, LanguageNumber* out) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(Context(handle, &ctx));
-  *out = ctx->currentLanguage;
-  return STATUS_OK;
-}
-
-Status GOrbis_HasLanguage(TableHandle handle, LanguageNumber language, bool* out) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(Context(handle, &ctx));
-  *out = false;
-  for (const OrbisLanguageRecord& rec : ctx->languages) {
-    if (rec.language == language) *out = true;
-  }
   return STATUS_OK;
 }
 
