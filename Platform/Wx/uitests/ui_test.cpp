@@ -194,7 +194,8 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(Field(dump, "title"), "Marvix Tables");
   EXPECT_EQ(Field(dump, "menu"), "3565");
   EXPECT_NE(Field(dump, "document").find("state=0 readonly=0"), std::string::npos) << dump;
-  EXPECT_EQ(Field(dump, "active"), files.table);
+  // The tab shows the table's title in its current language.
+  EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
   // Enable rules of the base view: the table has dimensions and is writable; no current
   // dimension without the view model, so the item commands are off.
   EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31321")) << dump;
