@@ -40,13 +40,19 @@ int OpenRecordFiles() {
   return n;
 }
 
+// Descriptors open on files of the fuzz folder (the input, its journal, copies).
 int OpenDescriptors() {
   int n = 0;
-  for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  char target[512];
+  for (int fd = 0; fd < 1024; ++fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t len = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (len <= 0) continue;
+    target[len] = '\0';
+    n += std::string(target).rfind(g_dir, 0) == 0 ? 1 : 0;
+  }
   return n;
 }
-
-int g_descriptors = -1;
 
 int SlotsInUse() {
   int n = 0;
@@ -245,8 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(GNodex_Cache()->entriesInUse() == 0 && GNodex_Cache()->bytesHeld() == 0,
           "the component cache kept entries of closed files");
   Require(::access(nodexio::JournalPath(path).c_str(), F_OK) != 0, "a journal was left behind");
-  if (g_descriptors < 0) g_descriptors = OpenDescriptors();
-  Require(OpenDescriptors() == g_descriptors, "a file descriptor stayed open");
+  Require(OpenDescriptors() == 0, "a file descriptor stayed open");
   (void)GLog_Clear();
   return 0;
 }
