@@ -39,7 +39,7 @@ KvFilter Filter(bool hidden, bool notLabel, bool otherLanguages) { return KvFilt
 Status GViewModel::AttachTable(TableHandle table) {
   KV_STATE();
   LanguageNumber language = 0;
-  GLOG_CHECK(KvEngine_GetViewLanguage(table, &language));
+  GLOG_CHECK(GOrbis_GetViewLanguage(table, &language));
   GLOG_CHECK(impl_->AttachTable(table, language));
   impl_->state->owner = this;
   return STATUS_OK;
@@ -118,6 +118,21 @@ Status GViewModel::SetTableStateFlag(std::uint8_t flag) {
 Status GViewModel::GetTablePath(std::string* out) const {
   KV_IMPL();
   KV_RET(KvEngine_GetTablePath(impl_->table, out));
+}
+
+Status GViewModel::GetTableTitle(std::string* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetTableTitle(impl_->table, impl_->currentLanguage, out, 255));
+}
+
+Status GViewModel::GetTableAuthor(std::string* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetTableAuthor(impl_->table, impl_->currentLanguage, out));
+}
+
+Status GViewModel::GetFormatVersion(std::int32_t* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetFormatVersion(impl_->table, out));
 }
 
 Status GViewModel::GetFileType(std::int32_t* out) const {
@@ -236,6 +251,23 @@ Status GViewModel::HasLanguages(bool* out) const {
 }
 
 Status GViewModel::GetNextLanguage(LanguageNumber* out) const { KV_FWD(GetNextLanguage(out)); }
+
+Status GViewModel::AddLanguage(LanguageNumber language) {
+  KV_IMPL();
+  GLOG_CHECK(GOrbis_AddLanguage(impl_->table, language));
+  GLOG_CHECK(GOrbis_GetLanguageCount(impl_->table, &impl_->languageCount));
+  if (impl_->currentLanguage == 0) impl_->currentLanguage = language;
+  return STATUS_OK;
+}
+
+Status GViewModel::DeleteLanguage(LanguageNumber language) {
+  KV_IMPL();
+  GLOG_CHECK(GOrbis_DeleteLanguage(impl_->table, language));
+  GLOG_CHECK(GOrbis_GetLanguageCount(impl_->table, &impl_->languageCount));
+  if (impl_->currentLanguage == language) GLOG_CHECK(GOrbis_GetFirstLanguage(impl_->table, &impl_->currentLanguage));
+  for (std::int32_t d = 0; d < impl_->dimensionCount; ++d) GLOG_CHECK(impl_->RelistFields(d));
+  return STATUS_OK;
+}
 
 // --- Dimension names and places ---
 
@@ -997,7 +1029,7 @@ Status GViewModel::HasItemNotes(std::int32_t dimension, std::int32_t position, b
   if (converted) return STATUS_OK;
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  KV_RET(KvEngine_HasItemNote(impl_->table, dimension, impl_->currentLanguage, item, out));
+  KV_RET(GOrbis_HasItemNote(impl_->table, dimension, impl_->currentLanguage, item, out));
 }
 
 Status GViewModel::SetDimensionNotes(std::int32_t dimension, std::string_view text) {
@@ -1009,7 +1041,7 @@ Status GViewModel::SetItemNotes(std::int32_t dimension, std::int32_t position, s
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  GLOG_CHECK(KvEngine_SetItemNote(impl_->table, dimension, impl_->currentLanguage, item, text));
+  GLOG_CHECK(GOrbis_SetItemNote(impl_->table, dimension, impl_->currentLanguage, item, text));
   KV_RET(impl_->RelistFields(dimension));
 }
 

@@ -72,12 +72,12 @@ Status GViewModelImpl::LoadItemFields(std::int32_t d) {
   GLOG_CHECK(KvEngine_GetLanguages(table, &languages));
   if (languages.empty()) {
     std::int32_t label = 0;
-    GLOG_CHECK(KvEngine_GetLabelField(table, d, 0, &label));
+    GLOG_CHECK(GOrbis_GetLabelField(table, d, 0, &label));
     for (auto& slot : labelFields) slot[i] = label;
   } else {
     for (const LanguageNumber l : languages) {
       std::int32_t label = 0;
-      GLOG_CHECK(KvEngine_GetLabelField(table, d, l, &label));
+      GLOG_CHECK(GOrbis_GetLabelField(table, d, l, &label));
       labelFields[KvLanguageSlot(l)][i] = label;
     }
   }

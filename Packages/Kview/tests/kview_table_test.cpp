@@ -204,19 +204,111 @@ TEST_F(ViewModelTable, PivotSaveAsDefaultAndOpenAgain) {
     axes = Axes(vm);
     EXPECT_EQ(axes, (std::vector<V>{{1}, {0, 2}, {3}}));
     ASSERT_EQ(vm.SetCurrentItem(3, 4), STATUS_OK);
+    ASSERT_EQ(vm.AddSelectionRange(2, 6, 6), STATUS_OK);
+    ASSERT_EQ(vm.HideSelectedItems(), STATUS_OK);
     ASSERT_EQ(vm.SetHeaderWidth(2, 133), STATUS_OK);
     ASSERT_EQ(vm.SetCellWidth(87), STATUS_OK);
     ASSERT_EQ(vm.SaveAsTableView(), STATUS_OK);
   }
+  // The table is closed and opened again: the view it opens is the one saved.
+  Close(h);
+  const TableHandle reopened = Open(Path(GSAMPLES_POPULATION_FILE));
   GViewModel again;
-  ASSERT_EQ(again.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(again.AttachTable(reopened), STATUS_OK);
   EXPECT_EQ(Axes(again), axes);
   EXPECT_EQ(Current(again, 3), 4);
+  EXPECT_EQ(Visible(again, 2), (V{0, 1, 2, 3, 4, 5}));
   std::int32_t width = 0;
   ASSERT_EQ(again.GetHeaderWidth(2, &width), STATUS_OK);
   EXPECT_EQ(width, 133);
+  bool fit = true;
+  ASSERT_EQ(again.NeedsHeaderFit(2, &fit), STATUS_OK);
+  EXPECT_FALSE(fit);
   ASSERT_EQ(again.GetCellWidth(&width), STATUS_OK);
   EXPECT_EQ(width, 87);
+  // Back to the table's own view after changes.
+  ASSERT_EQ(again.ShowAllItems(2), STATUS_OK);
+  ASSERT_EQ(again.ResetToTableView(), STATUS_OK);
+  EXPECT_EQ(Axes(again), axes);
+  EXPECT_EQ(Visible(again, 2), (V{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ViewModelTable, NotesShowInTheViewsLanguage) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    bool has = true;
+    ASSERT_EQ(vm.HasDimensionNotes(0, &has), STATUS_OK);
+    EXPECT_FALSE(has);
+    ASSERT_EQ(vm.SetDimensionNotes(0, "Regions as of 2004."), STATUS_OK);
+    ASSERT_EQ(vm.SetItemNotes(0, 6, "Founded in 2004."), STATUS_OK);
+  }
+  Close(h);
+  const TableHandle reopened = Open(Path(GSAMPLES_POPULATION_FILE));
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(reopened), STATUS_OK);
+  std::string text;
+  ASSERT_EQ(vm.GetDimensionNotes(0, &text), STATUS_OK);
+  EXPECT_EQ(text, "Regions as of 2004.");
+  bool has = false;
+  ASSERT_EQ(vm.HasItemNotes(0, 6, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  ASSERT_EQ(vm.GetItemNotes(0, 6, &text), STATUS_OK);
+  EXPECT_EQ(text, "Founded in 2004.");
+  ASSERT_EQ(vm.HasItemNotes(0, 5, &has), STATUS_OK);
+  EXPECT_FALSE(has);
+  ASSERT_EQ(vm.GetItemNotes(0, 5, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelLanguages : public kviewtest::EngineTest {};
+
+constexpr LanguageNumber kThird = 3;
+constexpr LanguageNumber kFourth = 4;
+
+TEST_F(ViewModelLanguages, AddingSwitchingAndWrapping) {
+  const TableHandle h = MakeTable("languages.qxt", {2, 3});
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  LanguageNumber language = -1;
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, 0);
+  // A view without a language takes the first one added; later ones leave it.
+  ASSERT_EQ(vm.AddLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(vm.AddLanguage(GLANG_FRENCH), STATUS_OK);
+  ASSERT_EQ(vm.AddLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
+  bool has = false;
+  ASSERT_EQ(vm.HasLanguages(&has), STATUS_OK);
+  EXPECT_TRUE(has);
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.GetLanguageCount(&count), STATUS_OK);
+  EXPECT_EQ(count, 3);
+  // Switching to the current language or to one the table lacks changes nothing.
+  ASSERT_EQ(vm.SwitchLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(vm.SwitchLanguage(kFourth), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
+  ASSERT_EQ(vm.SwitchLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, kThird);
+  LanguageNumber next = 0;
+  ASSERT_EQ(vm.GetNextLanguage(&next), STATUS_OK);
+  EXPECT_EQ(next, GLANG_ENGLISH);
+  // Names follow the view's language.
+  ASSERT_EQ(GOrbis_SetDimensionName(h, 0, kThird, "Geschlecht"), STATUS_OK);
+  std::string name;
+  ASSERT_EQ(vm.GetDimensionName(0, &name), STATUS_OK);
+  EXPECT_EQ(name, "Geschlecht");
+  ASSERT_EQ(vm.DeleteLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
 }
 
 }  // namespace
