@@ -115,10 +115,7 @@ Status GViewModelImpl::DeleteDecimalsField(std::int32_t d) {
   const std::size_t i = KvAt(d);
   std::string labelName;
   std::string currentName;
-  if (labelPositions[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(labelPositions[i])], &labelName));
-  if (currentFields[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(currentFields[i])], &currentName));
+  GLOG_CHECK(ChosenFieldNames(d, &labelName, &currentName));
   GLOG_CHECK(GOrbis_DeleteDecimalsField(table));
   GLOG_CHECK(LoadItemFields(d));
   std::int32_t position = 0;

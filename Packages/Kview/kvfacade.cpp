@@ -1083,42 +1083,52 @@ Status GViewModel::SetCellWidth(std::int32_t width) {
   return STATUS_OK;
 }
 
+namespace {
+
+// The display record of a dimension of an open view (5000 without a view, 7001 for a bad dimension).
+Status Display(const GViewModelImpl* impl, std::int32_t dimension, KviewDisplay** out) {
+  if (impl == nullptr || !impl->state) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl->CheckDimension(dimension));
+  *out = &impl->state->display[KvAt(dimension)];
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GViewModel::GetHeaderWidth(std::int32_t dimension, std::int32_t* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = impl_->state->display[KvAt(dimension)].headerWidth;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = r->headerWidth;
   return STATUS_OK;
 }
 
 Status GViewModel::SetHeaderWidth(std::int32_t dimension, std::int32_t width) {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  KviewDisplay& r = impl_->state->display[KvAt(dimension)];
-  r.headerWidth = width;
-  r.headerFit = 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  r->headerWidth = width;
+  r->headerFit = 0;
   return STATUS_OK;
 }
 
 Status GViewModel::NeedsHeaderFit(std::int32_t dimension, bool* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = (impl_->state->display[KvAt(dimension)].headerFit & 0xFF) != 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = (r->headerFit & 0xFF) != 0;
   return STATUS_OK;
 }
 
 Status GViewModel::GetPageBoxWidth(std::int32_t dimension, std::int32_t* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = impl_->state->display[KvAt(dimension)].pageBoxWidth;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = r->pageBoxWidth;
   return STATUS_OK;
 }
 
 Status GViewModel::SetPageBoxWidth(std::int32_t dimension, std::int32_t width) {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  KviewDisplay& r = impl_->state->display[KvAt(dimension)];
-  r.pageBoxWidth = width;
-  r.pageBoxFit = 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  r->pageBoxWidth = width;
+  r->pageBoxFit = 0;
   return STATUS_OK;
 }
 

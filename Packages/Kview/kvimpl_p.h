@@ -156,6 +156,8 @@ class GViewModelImpl {
   [[nodiscard]] Status SetVisibleItemFieldText(std::int32_t d, std::int32_t n, std::int32_t position,
                                                std::string_view text, const KvFilter& filter);
   [[nodiscard]] Status LabelFieldOf(std::int32_t d, LanguageNumber language, std::int32_t* field) const;
+  // The names of the fields at the label position and at the current position (empty when unlisted).
+  [[nodiscard]] Status ChosenFieldNames(std::int32_t d, std::string* label, std::string* current) const;
   void RefreshItemWindowFields(std::int32_t d);
   void FreeFields(std::int32_t d);
 
