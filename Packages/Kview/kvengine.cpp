@@ -1,12 +1,14 @@
 // Engine calls as the view model uses them, and the temporary adapter (see kvengine_p.h).
 #include "Kview/kvengine_p.h"
 
-#include "Group/group.h"
+#include <algorithm>
+
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbissort.h"
 
 
 Status KvEngine_GetFileType(TableHandle table, std::int32_t* type) {
@@ -84,13 +86,20 @@ Status KvEngine_SetViewTs(TableHandle table, const KvStoredTs& ts) {
 
 
 
-// Without the sorting module the physical order stays; the view keeps its order for the session.
-Status KvEngine_SetItemOrder(TableHandle table, std::int32_t dimension, const std::vector<std::int32_t>& order,
-                             std::int32_t count, bool* reordered) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContextForDimension(table, dimension, &ctx));
-  if (count < 0 || static_cast<std::size_t>(count) > order.size()) return GLOG_TRACE(STATUS_FAILURE);
-  *reordered = false;
+namespace {
+std::size_t KvIndex(std::int32_t i) { return static_cast<std::size_t>(i); }
+}  // namespace
+
+Status KvEngine_SetItemOrder(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* order,
+                             std::int32_t count, bool askPhysical, bool* reordered) {
+  if (count < 0 || static_cast<std::size_t>(count) > order->size()) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<std::int32_t> entries(order->begin(), order->begin() + count);
+  bool physical = askPhysical;
+  GLOG_CHECK(GOrbis_SetItemOrder(table, dimension, &entries, &physical));
+  *reordered = physical;
+  // Moved items take the slots 0, 1, 2, ... in the order's sequence; hidden ones stay hidden.
+  if (physical)
+    for (std::int32_t h = 0; h < count; ++h) (*order)[KvIndex(h)] = (*order)[KvIndex(h)] < 0 ? ~h : h;
   return STATUS_OK;
 }
 
@@ -105,14 +114,3 @@ Status KvEngine_GetItemNote(TableHandle table, std::int32_t dimension, LanguageN
 
 
 
-Status KvEngine_GetGroupInfo(TableHandle table, std::int32_t dimension, std::int32_t item, bool* isGroup,
-                             std::int32_t* kind, std::int32_t* count) {
-  GLOG_CHECK(GGroup_EngineCalls.getGroupInfo(table, dimension, item, isGroup, kind, count));
-  return STATUS_OK;
-}
-
-Status KvEngine_GetGroupMembers(TableHandle table, std::int32_t dimension, std::int32_t item,
-                                std::vector<std::int32_t>* members, std::int32_t* count) {
-  GLOG_CHECK(GGroup_EngineCalls.getGroupMembers(table, dimension, item, members, count));
-  return STATUS_OK;
-}

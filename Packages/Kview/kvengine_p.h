@@ -1,10 +1,8 @@
 // Engine calls as the view model uses them. Some are small helpers over the engine (the list of a
-// table's languages, the stored view's five time-series settings at once, an item's note read whole).
+// table's languages, the stored view's five time-series settings at once, an item's note read whole, the item order written).
 // The others are a TEMPORARY ADAPTER for engine calls that are not offered yet: the file type, the
 // path and the open test of a handle (read from the table's context until the table-level entry
-// points exist), writing the item order (the sorting module: until then the view keeps its own
-// order and nothing is reordered physically), and item groups (through the engine's group-call
-// table of Group/group.h). When the engine offers one of these, its function here becomes a
+// points exist), When the engine offers one of these, its function here becomes a
 // one-line forwarder or is deleted.
 #pragma once
 
@@ -37,17 +35,12 @@ struct KvStoredTs {
 // kind 0 the header width, 2 the page-box width (5656 otherwise).
 // The label field of the language (a user field number).
 
-// Item order: writes the order (entries complemented for hidden items count as their item);
-// reordered tells whether item indexes changed.
-[[nodiscard]] Status KvEngine_SetItemOrder(TableHandle table, std::int32_t dimension,
-                                           const std::vector<std::int32_t>& order, std::int32_t count,
-                                           bool* reordered);
+// Writes the first count entries of the order (hidden items as complements) into the table.
+// With askPhysical on a table without data the engine may move the items themselves; reordered then
+// tells so, and order receives the table's new order.
+[[nodiscard]] Status KvEngine_SetItemOrder(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* order,
+                                           std::int32_t count, bool askPhysical, bool* reordered);
 // Notes of an item in a language.
 [[nodiscard]] Status KvEngine_GetItemNote(TableHandle table, std::int32_t dimension, LanguageNumber language,
                                           std::int32_t item, std::string* text);
 
-// Item groups, through the engine's group calls (Group/group.h) until the engine offers them.
-[[nodiscard]] Status KvEngine_GetGroupInfo(TableHandle table, std::int32_t dimension, std::int32_t item,
-                                           bool* isGroup, std::int32_t* kind, std::int32_t* count);
-[[nodiscard]] Status KvEngine_GetGroupMembers(TableHandle table, std::int32_t dimension, std::int32_t item,
-                                              std::vector<std::int32_t>* members, std::int32_t* count);

@@ -8,6 +8,8 @@
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbissort.h"
 
 // Every operation answers 5000 without an implementation; a failure is traced again here.
 #define KV_IMPL()                                          \
@@ -572,20 +574,52 @@ Status GViewModel::EditFieldValues(std::int32_t dimension, std::int32_t listedPo
   KV_FWD(EditFieldValues(dimension, listedPosition, callback, context, stop));
 }
 
-// Sorting needs the engine's sort by cell values and by field values, which it does not offer yet.
+// Sorting: a copy of the item order is sorted by the engine and, when it sorted anything, replaces
+// the order; the item that was current stays current.
 Status GViewModel::SortItemsByValues(std::int32_t option) {
-  KV_IMPL();
-  (void)option;
-  if (impl_->currentDimension < 0) return GLOG_TRACE(STATUS_FAILURE);
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_STATE();
+  GViewModelImpl& vm = *impl_;
+  const std::int32_t d = vm.currentDimension;
+  if (d < 0 || d >= vm.dimensionCount) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<std::int32_t> at(KvAt(vm.dimensionCount));
+  for (std::int32_t j = 0; j < vm.dimensionCount; ++j) {
+    const std::int32_t current = vm.state->display[KvAt(j)].currentItem;
+    if (current < 0) return GLOG_TRACE(STATUS_FAILURE);
+    GLOG_CHECK(vm.GetVisibleItemIndex(j, current, &at[KvAt(j)]));
+  }
+  std::vector<std::int32_t>& order = vm.state->itemOrders[KvAt(d)];
+  std::vector<std::int32_t> copy(order.begin(), order.begin() + vm.state->itemCounts[KvAt(d)]);
+  GLOG_CHECK(GOrbis_SortItemsByData(vm.table, d, at.data(), option != 0, &copy));
+  std::copy(copy.begin(), copy.end(), order.begin());
+  GLOG_CHECK(vm.ClearSelection(d));
+  vm.RebuildVisibleList(d);
+  std::int32_t v = 0;
+  bool found = false;
+  GLOG_CHECK(vm.FindVisiblePosition(d, at[KvAt(d)], &v, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  KV_RET(vm.SetCurrentItem(d, v));
 }
 
 Status GViewModel::SortItems(std::int32_t field, std::int32_t option1, std::int32_t option2) {
-  KV_IMPL();
-  (void)field;
-  (void)option1;
-  (void)option2;
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_STATE();
+  GViewModelImpl& vm = *impl_;
+  const std::int32_t d = vm.currentDimension;
+  if (d < 0 || d >= vm.dimensionCount) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<std::int32_t>& order = vm.state->itemOrders[KvAt(d)];
+  std::vector<std::int32_t> copy(order.begin(), order.begin() + vm.state->itemCounts[KvAt(d)]);
+  const std::int32_t current = vm.state->display[KvAt(d)].currentItem;
+  std::int32_t item = -1;
+  if (current >= 0) GLOG_CHECK(vm.GetVisibleItemIndex(d, current, &item));
+  GLOG_CHECK(GOrbis_SortItemsByField(vm.table, d, field, option1 != 0, option2 != 0, &copy));
+  std::copy(copy.begin(), copy.end(), order.begin());
+  vm.RebuildVisibleList(d);
+  if (item < 0) return STATUS_OK;
+  std::int32_t v = 0;
+  bool found = false;
+  GLOG_CHECK(vm.FindVisiblePosition(d, item, &v, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(vm.SetCurrentItem(d, v));
+  KV_RET(GKview_SetItemWindowCurrent(vm.state.get(), d, v));
 }
 
 Status GViewModel::DeleteItemAt(std::int32_t dimension, std::int32_t position) {
@@ -933,21 +967,18 @@ Status GViewModel::ForEachSelectedItemDate(std::int32_t dimension, KviewDateCall
   return STATUS_OK;
 }
 
-// Removing a group definition and reading group membership need the engine's group module.
 Status GViewModel::UngroupItemAt(std::int32_t dimension, std::int32_t position) {
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(GOrbis_DeleteGroup(impl_->table, dimension, item));
 }
 
 Status GViewModel::GetGroupStateAt(std::int32_t dimension, std::int32_t position, std::int32_t* type) const {
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  bool isGroup = false;
-  std::int32_t count = 0;
-  KV_RET(KvEngine_GetGroupInfo(impl_->table, dimension, item, &isGroup, type, &count));
+  KV_RET(GOrbis_GetGroupType(impl_->table, dimension, item, type));
 }
 
 Status GViewModel::IsGroupAt(std::int32_t dimension, std::int32_t position, bool* out) const {
@@ -960,7 +991,7 @@ Status GViewModel::IsGroupAt(std::int32_t dimension, std::int32_t position, bool
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
   std::int32_t kind = 0;
   std::int32_t count = 0;
-  KV_RET(KvEngine_GetGroupInfo(impl_->table, dimension, item, out, &kind, &count));
+  KV_RET(GOrbis_GetGroupInfo(impl_->table, dimension, item, out, &kind, &count));
 }
 
 Status GViewModel::GetGroupFlagAt(std::int32_t dimension, std::int32_t position, bool* out) const {
@@ -971,7 +1002,7 @@ Status GViewModel::GetGroupFlagAt(std::int32_t dimension, std::int32_t position,
   if (converted) return STATUS_OK;
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(GOrbis_IsGroupMember(impl_->table, dimension, item, out));
 }
 
 Status GViewModel::IsCurrentItemGroup(bool* out) const {
@@ -991,9 +1022,7 @@ Status GViewModel::ShowGroupMembers(std::int32_t dimension, std::int32_t positio
 
 Status GViewModel::ShowParentGroups(std::int32_t dimension, std::int32_t position) {
   KV_STATE();
-  std::int32_t item = 0;
-  GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(impl_->ShowParentGroups(dimension, position));
 }
 
 Status GViewModel::SelectGroupMembers() {

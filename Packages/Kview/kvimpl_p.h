@@ -79,6 +79,7 @@ class GViewModelImpl {
   [[nodiscard]] Status HasItemWithCode(std::int32_t d, std::string_view text, bool* out) const;
   [[nodiscard]] Status ShowGroupMembers(std::int32_t d, std::int32_t position);
   [[nodiscard]] Status SelectGroupMembers(std::int32_t d, std::int32_t position);
+  [[nodiscard]] Status ShowParentGroups(std::int32_t d, std::int32_t position);
   [[nodiscard]] Status ReadCells(const std::int32_t* const* positions, const std::int32_t* counts, double* values,
                                  std::uint8_t* missing, std::uint8_t* decimals, std::int32_t capacity) const;
 

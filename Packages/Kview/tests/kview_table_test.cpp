@@ -4,6 +4,7 @@
 
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
+#include "Orbis/orbisgrp.h"
 
 namespace {
 
@@ -309,6 +310,78 @@ TEST_F(ViewModelLanguages, AddingSwitchingAndWrapping) {
   ASSERT_EQ(vm.DeleteLanguage(kThird), STATUS_OK);
   ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
   EXPECT_EQ(language, GLANG_ENGLISH);
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelGroups : public kviewtest::EngineTest {};
+
+TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  // "Total" sums the ten regions.
+  std::vector<std::int32_t> regions(GSAMPLES_REGIONS);
+  for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r) regions[static_cast<std::size_t>(r)] = r;
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_REGIONS, 1, GSAMPLES_REGIONS, regions.data(), 1), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  bool flag = false;
+  ASSERT_EQ(vm.IsGroupAt(0, GSAMPLES_REGIONS, &flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(vm.IsGroupAt(0, 2, &flag), STATUS_OK);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(vm.GetGroupFlagAt(0, 2, &flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  // The level above a region is the total; the total has none.
+  EXPECT_EQ(vm.ShowParentGroups(0, GSAMPLES_REGIONS), ORBIS_NOT_A_GROUP);
+  EXPECT_EQ(Visible(vm, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS + 1));
+  ASSERT_EQ(vm.ShowParentGroups(0, 2), STATUS_OK);
+  EXPECT_EQ(Visible(vm, 0), (V{GSAMPLES_REGIONS}));
+  EXPECT_EQ(Current(vm, 0), 0);
+  // The members of the total, shown alone, then selected with everything shown.
+  ASSERT_EQ(vm.ShowGroupMembers(0, 0), STATUS_OK);
+  EXPECT_EQ(Visible(vm, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS));
+  ASSERT_EQ(vm.ShowAllItems(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentItem(0, GSAMPLES_REGIONS), STATUS_OK);
+  ASSERT_EQ(vm.IsCurrentItemGroup(&flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(vm.SelectGroupMembers(), STATUS_OK);
+  EXPECT_EQ(kviewtest::Selection(vm, 0), (V{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Current(vm, 0), 0);
+  ASSERT_EQ(vm.UngroupItemAt(0, GSAMPLES_REGIONS), STATUS_OK);
+  ASSERT_EQ(vm.IsGroupAt(0, GSAMPLES_REGIONS, &flag), STATUS_OK);
+  EXPECT_FALSE(flag);
+}
+
+TEST_F(ViewModelGroups, SortingKeepsTheCurrentItem) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  EXPECT_EQ(vm.SortItems(1, 0, 0), STATUS_FAILURE);  // no current dimension
+  ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentItem(0, 4), STATUS_OK);  // "Capital Region"
+  std::int32_t name = 0;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Name", &name), STATUS_OK);
+  ASSERT_EQ(vm.SortItems(name, 0, 0), STATUS_OK);
+  std::string previous;
+  for (std::int32_t v = 0; v <= GSAMPLES_REGIONS; ++v) {
+    std::string text;
+    ASSERT_EQ(vm.GetVisibleItemFieldText(0, 1, v, &text, false, true, false), STATUS_OK);
+    EXPECT_LE(previous, text);
+    previous = text;
+  }
+  std::int32_t item = -1;
+  ASSERT_EQ(vm.GetCurrentItemIndex(0, &item), STATUS_OK);
+  EXPECT_EQ(item, 4);
+  // By the cells along the current items of the other dimensions, descending.
+  ASSERT_EQ(vm.SortItemsByValues(1), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentItemIndex(0, &item), STATUS_OK);
+  EXPECT_EQ(item, 4);
+  std::int32_t first = -1;
+  ASSERT_EQ(vm.GetVisibleItemIndex(0, 0, &first), STATUS_OK);
+  EXPECT_EQ(first, GSAMPLES_REGIONS);  // the total is the largest
 }
 
 }  // namespace
