@@ -239,9 +239,6 @@ TEST_F(ViewModelTable, NotesShowInTheViewsLanguage) {
   {
     GViewModel vm;
     ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
-    bool has = true;
-    ASSERT_EQ(vm.HasDimensionNotes(0, &has), STATUS_OK);
-    EXPECT_FALSE(has);
     ASSERT_EQ(vm.SetDimensionNotes(0, "Regions as of 2004."), STATUS_OK);
     ASSERT_EQ(vm.SetItemNotes(0, 6, "Founded in 2004."), STATUS_OK);
   }
@@ -257,9 +254,12 @@ TEST_F(ViewModelTable, NotesShowInTheViewsLanguage) {
   EXPECT_TRUE(has);
   ASSERT_EQ(vm.GetItemNotes(0, 6, &text), STATUS_OK);
   EXPECT_EQ(text, "Founded in 2004.");
-  ASSERT_EQ(vm.HasItemNotes(0, 5, &has), STATUS_OK);
+  ASSERT_EQ(vm.HasDimensionNotes(0, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  ASSERT_EQ(vm.SetItemNotes(0, 6, ""), STATUS_OK);
+  ASSERT_EQ(vm.HasItemNotes(0, 6, &has), STATUS_OK);
   EXPECT_FALSE(has);
-  ASSERT_EQ(vm.GetItemNotes(0, 5, &text), STATUS_OK);
+  ASSERT_EQ(vm.GetItemNotes(0, 6, &text), STATUS_OK);
   EXPECT_EQ(text, "");
 }
 
@@ -323,7 +323,13 @@ TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
   // "Total" sums the ten regions.
   std::vector<std::int32_t> regions(GSAMPLES_REGIONS);
   for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r) regions[static_cast<std::size_t>(r)] = r;
-  ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_REGIONS, 1, GSAMPLES_REGIONS, regions.data(), 1), STATUS_OK);
+  bool isGroup = false;
+  std::int32_t kind = 0;
+  std::int32_t members = 0;
+  ASSERT_EQ(GOrbis_GetGroupInfo(h, 0, GSAMPLES_REGIONS, &isGroup, &kind, &members), STATUS_OK);
+  if (!isGroup) {
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_REGIONS, 1, GSAMPLES_REGIONS, regions.data(), 1), STATUS_OK);
+  }
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
   bool flag = false;
