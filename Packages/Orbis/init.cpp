@@ -248,14 +248,14 @@ Status GOrbis_GetMapHolder(TableContext* ctx, OrbisMapHolder** out) {
 
 Status GOrbis_RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item) {
   GOrbisMapHooks* hooks = Engine().mapHooks;
-  if (hooks == nullptr || ctx == nullptr || ctx->maps == nullptr) return STATUS_OK;
+  if (hooks == nullptr || ctx == nullptr) return STATUS_OK;
   GLOG_CHECK(hooks->RemoveItemMaps(ctx, dimension, item));
   return STATUS_OK;
 }
 
 Status GOrbis_ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert) {
   GOrbisMapHooks* hooks = Engine().mapHooks;
-  if (hooks == nullptr || ctx == nullptr || ctx->maps == nullptr) return STATUS_OK;
+  if (hooks == nullptr || ctx == nullptr) return STATUS_OK;
   GLOG_CHECK(hooks->ShiftDimensionMaps(ctx, dimension, insert));
   return STATUS_OK;
 }

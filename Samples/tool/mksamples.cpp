@@ -1,7 +1,8 @@
 // mksamples [--large] <folder>
 //
 // Writes the sample tables population.qxt and monthly.qxt into the folder (made when missing),
-// and with --large also large.qxt (10^7 cells). Existing files of those names are replaced whole.
+// and with --large also large.qxt (10^7 cells); then the map country.qxt, to which population.qxt
+// is linked. Existing files of those names are replaced whole.
 // The build runs it into <build>/Samples.
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "Samples/extractgen.h"
+#include "Samples/mapgen.h"
 #include "Samples/samplegen.h"
 
 namespace {
@@ -40,7 +43,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mksamples: cannot make the folder %s: %s\n", folder, error.message().c_str());
     return 1;
   }
-  const Status st = GSamples_WriteSamples(folder, large);
+  Status st = GSamples_WriteSamples(folder, large);
+  if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
+  if (st == STATUS_OK) st = GSamples_WriteMap(folder);
   if (st != STATUS_OK) {
     std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,
                  static_cast<int>(st));
