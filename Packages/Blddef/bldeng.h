@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lang/lang.h"
@@ -32,6 +33,15 @@ struct GBlddefEngineCalls {
   Status (*getLanguages)(TableHandle table, std::vector<LanguageNumber>* languages);
   // A table text of the language: bit 1 author, 2 category, 4 keywords, 16 notes, 32 title.
   Status (*getTableText)(TableHandle table, LanguageNumber language, std::uint32_t bit, std::string* out);
+  // The writers a dimension definition file needs.
+  Status (*addLanguage)(TableHandle table, LanguageNumber language);
+  Status (*setTableText)(TableHandle table, LanguageNumber language, std::uint32_t bit, std::string_view text);
+  Status (*setItemNote)(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t item,
+                        std::string_view text);
+  Status (*setLabelField)(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t field);
+  // Fails on a cycle among the dimension's groups.
+  Status (*checkGroupOrder)(TableHandle table, std::int32_t dimension);
+  Status (*sortTimeSeriesItems)(TableHandle table);
 };
 
 extern GBlddefEngineCalls GBlddef_EngineCalls;

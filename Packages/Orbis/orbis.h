@@ -363,3 +363,4 @@ class GTsCalc;
 // Languages and texts per language; the stored view.
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
+#include "Orbis/orbissort.h"

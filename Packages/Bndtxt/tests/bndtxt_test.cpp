@@ -11,8 +11,12 @@ namespace {
 
 BandRangeDouble Band(std::int32_t lk, double l, std::int32_t uk, double u) {
   BandRangeDouble b;
-  if (lk != BAND_NONE) EXPECT_EQ(b.SetLower(lk, l), STATUS_OK);
-  if (uk != BAND_NONE) EXPECT_EQ(b.SetUpper(uk, u), STATUS_OK);
+  if (lk != BAND_NONE) {
+    EXPECT_EQ(b.SetLower(lk, l), STATUS_OK);
+  }
+  if (uk != BAND_NONE) {
+    EXPECT_EQ(b.SetUpper(uk, u), STATUS_OK);
+  }
   return b;
 }
 

@@ -336,7 +336,9 @@ TEST_F(OrbisExtractTest, NumbersKeepTheirLimitsAndMissingOnesReadBelowThem) {
     ASSERT_EQ(read.size(), c.values.size()) << c.name;
     for (std::size_t i = 0; i < read.size(); ++i) {
       EXPECT_EQ(read[i].below, std::isnan(c.values[i])) << c.name << " " << i;
-      if (!std::isnan(c.values[i])) EXPECT_NEAR(read[i].value, c.values[i], std::fabs(c.values[i]) * 1e-12) << c.name;
+      if (!std::isnan(c.values[i])) {
+        EXPECT_NEAR(read[i].value, c.values[i], std::fabs(c.values[i]) * 1e-12) << c.name;
+      }
     }
     std::int32_t kind = 0;
     ASSERT_EQ(GOrbis_GetExtractKind(h, &kind), STATUS_OK);

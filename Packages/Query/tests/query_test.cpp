@@ -254,8 +254,11 @@ TEST_F(QueryTest, TreeAgreesWithAnIndependentPredicateOnGeneratedRecords) {
   Constrain(g1, "REGION", &region);
   for (int i = 3; i < 10; ++i) ASSERT_EQ(region.DeselectItem(i), STATUS_OK);
   Constrain(g1, "AGE", &age);
-  for (int a = 0; a < 100; ++a)
-    if (a < 18 || a > 64) ASSERT_EQ(age.DeselectItem(a), STATUS_OK);
+  for (int a = 0; a < 100; ++a) {
+    if (a < 18 || a > 64) {
+      ASSERT_EQ(age.DeselectItem(a), STATUS_OK);
+    }
+  }
   Constrain(g1, "INCOME", &income);
   std::uint32_t key = 0;
   bool stop = false;
