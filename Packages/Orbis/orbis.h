@@ -364,3 +364,4 @@ class GTsCalc;
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
 #include "Orbis/orbissort.h"
+#include "Orbis/orbistable.h"
