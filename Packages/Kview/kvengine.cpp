@@ -1,32 +1,30 @@
 // Engine calls as the view model uses them, and the temporary adapter (see kvengine_p.h).
 #include "Kview/kvengine_p.h"
 
+#include <climits>
+
 #include <algorithm>
 
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
-#include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
 #include "Orbis/orbissort.h"
+#include "Orbis/orbistable.h"
 
 
 Status KvEngine_GetFileType(TableHandle table, std::int32_t* type) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContext(table, &ctx));
-  *type = ctx->fileType;
+  GLOG_CHECK(GOrbis_GetFileType(table, type));
   return STATUS_OK;
 }
 
 Status KvEngine_GetTablePath(TableHandle table, std::string* path) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContext(table, &ctx));
-  *path = ctx->path;
+  GLOG_CHECK(GOrbis_GetTablePath(table, path, PATH_MAX));
   return STATUS_OK;
 }
 
 Status KvEngine_IsHandleOpen(TableHandle table, bool* open) {
-  *open = table >= 0 && table < ORBIS_MAX_TABLES && GOrbis_ContextAt(table) != nullptr;
+  *open = GOrbis_IsHandleOpen(table);
   return STATUS_OK;
 }
 

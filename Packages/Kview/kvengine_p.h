@@ -1,9 +1,6 @@
-// Engine calls as the view model uses them. Some are small helpers over the engine (the list of a
-// table's languages, the stored view's five time-series settings at once, an item's note read whole, the item order written).
-// The others are a TEMPORARY ADAPTER for engine calls that are not offered yet: the file type, the
-// path and the open test of a handle (read from the table's context until the table-level entry
-// points exist), When the engine offers one of these, its function here becomes a
-// one-line forwarder or is deleted.
+// Engine calls as the view model uses them: small helpers over the engine's public calls (the file
+// type, the path and the open test of a handle, the list of a table's languages, the stored view's
+// five time-series settings at once, an item's note read whole, the item order written).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +11,7 @@
 #include "Log/status.h"
 #include "Orbis/orbis.h"
 
-// 2 read-only, 4 open for writing.
+// 0 an ordinary table, 1 a structure-only file; the path; whether the handle names an open table.
 [[nodiscard]] Status KvEngine_GetFileType(TableHandle table, std::int32_t* type);
 [[nodiscard]] Status KvEngine_GetTablePath(TableHandle table, std::string* path);
 [[nodiscard]] Status KvEngine_IsHandleOpen(TableHandle table, bool* open);
