@@ -9,7 +9,10 @@
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisgrp.h"
+#include "Orbis/orbismerge.h"
 #include "Orbis/orbissort.h"
+#include "Orbis/orbistable.h"
+#include "Orbisu/orbisu.h"
 
 // Every operation answers 5000 without an implementation; a failure is traced again here.
 #define KV_IMPL()                                          \
@@ -68,6 +71,17 @@ Status GViewModel::ReloadView() {
   return STATUS_OK;
 }
 
+Status GViewModel::MergeTableFile(const std::string& path) {
+  KV_STATE();
+  TableHandle table = impl_->table;
+  GLOG_CHECK(GOrbis_MergeTable(&table, path, 1));
+  GLOG_CHECK(impl_->ReleaseTableData());
+  GLOG_CHECK(impl_->OpenOnTable(table));
+  impl_->state->owner = this;
+  GLOG_CHECK(GOrbis_CommitTable(impl_->table));
+  return STATUS_OK;
+}
+
 Status GViewModel::ReleaseTableData() { KV_FWD(ReleaseTableData()); }
 Status GViewModel::RefreshAccessMode() { KV_FWD(RefreshAccessMode()); }
 
@@ -116,6 +130,11 @@ Status GViewModel::SetTableStateFlag(std::uint8_t flag) {
 }
 
 // --- Table information ---
+
+Status GViewModel::GetTableSummary(std::uint32_t kinds, GMultiLangText* summary) const {
+  KV_IMPL();
+  KV_RET(GOrbisu_GetTableSummary(impl_->table, kinds, summary));
+}
 
 Status GViewModel::GetTablePath(std::string* out) const {
   KV_IMPL();

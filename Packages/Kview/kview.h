@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Lang/lang.h"
+#include "Lngdat/lngdat.h"
 #include "Log/status.h"
 #include "Orbis/orbis.h"
 
@@ -205,6 +206,10 @@ class GViewModel {
   [[nodiscard]] Status AttachTable(TableHandle table);
   [[nodiscard]] Status ReadTableLayout(TableHandle table);
   [[nodiscard]] Status ReloadView();
+  // Merges the table file at path into the view's table (the engine may reopen the table under
+  // another handle), reads the view again from the merged table and commits it. 5000 without a
+  // view state; the merge's own statuses (a failed merge leaves the table and the view as they were).
+  [[nodiscard]] Status MergeTableFile(const std::string& path);
   [[nodiscard]] Status ReleaseTableData();
   [[nodiscard]] Status RefreshAccessMode();
   [[nodiscard]] Status GetViewState(ViewState** out) const;
@@ -221,6 +226,8 @@ class GViewModel {
   [[nodiscard]] Status GetTablePath(std::string* out) const;
   [[nodiscard]] Status GetTableTitle(std::string* out) const;
   [[nodiscard]] Status GetTableAuthor(std::string* out) const;
+  // The table's texts of every language, chosen by kinds (ORBISU_TEXT_* of Orbisu/orbisu.h).
+  [[nodiscard]] Status GetTableSummary(std::uint32_t kinds, GMultiLangText* summary) const;
   [[nodiscard]] Status GetFormatVersion(std::int32_t* out) const;
   [[nodiscard]] Status GetFileType(std::int32_t* out) const;
   [[nodiscard]] Status IsReadOnly(bool* out) const;

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
+#include "Log/handles.h"
 #include "Log/status.h"
 
-using TableHandle = std::int32_t;
 
 // Computes every group cell of the table and writes them when all are computed: a calculation that
 // fails or is cancelled (2) writes nothing. 5593 read-only; 5000 when a dimension's items in use do

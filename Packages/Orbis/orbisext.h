@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
+#include "Log/handles.h"
 #include "Log/status.h"
 
-using TableHandle = std::int32_t;
 
 // The extract information of an open extract (GOrbis_GetExtractInfo copies it).
 struct ExtractInfo {

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Log/handles.h"
 #include "Log/status.h"
 
-using TableHandle = std::int32_t;
 
 // The two tables' dimensions differ in number, name, type or periodicity.
 inline constexpr Status ORBIS_TABLES_DIFFER = 5583;

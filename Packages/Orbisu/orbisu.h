@@ -14,10 +14,10 @@
 
 #include "Lang/lang.h"
 #include "Lngdat/lngdat.h"
+#include "Log/handles.h"
 #include "Log/status.h"
 #include "callbk.h"
 
-using TableHandle = std::int32_t;
 
 inline constexpr std::uint32_t ORBISU_TEXT_AUTHOR = 1;
 inline constexpr std::uint32_t ORBISU_TEXT_CATEGORY = 2;

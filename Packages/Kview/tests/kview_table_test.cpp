@@ -5,6 +5,8 @@
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbisgrp.h"
+#include "Orbis/orbismerge.h"
+#include "Orbis/orbistable.h"
 
 namespace {
 
@@ -388,6 +390,55 @@ TEST_F(ViewModelGroups, SortingKeepsTheCurrentItem) {
   std::int32_t first = -1;
   ASSERT_EQ(vm.GetVisibleItemIndex(0, 0, &first), STATUS_OK);
   EXPECT_EQ(first, GSAMPLES_REGIONS);  // the total is the largest
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelMerge : public kviewtest::EngineTest {};
+
+TEST_F(ViewModelMerge, AnotherTableMergedIntoTheViewsTable) {
+  TableHandle other = MakeTable("other.qxt", {4, 2});
+  Close(other);
+  TableHandle lone = MakeTable("lone.qxt", {4});
+  Close(lone);
+  const TableHandle h = MakeTable("view.qxt", {3, 2});
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+
+  // A table of other dimensions is refused and leaves the view on its table as it was.
+  EXPECT_EQ(vm.MergeTableFile(Path("lone.qxt")), ORBIS_TABLES_DIFFER);
+  TableHandle now = ORBIS_NO_TABLE;
+  ASSERT_EQ(vm.GetTableHandle(&now), STATUS_OK);
+  EXPECT_EQ(now, h);
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.GetItemCount(0, &count), STATUS_OK);
+  EXPECT_EQ(count, 3);
+
+  // The other table's new item shows in the view, with its cells, on the merged table.
+  ASSERT_EQ(vm.MergeTableFile(Path("other.qxt")), STATUS_OK);
+  ASSERT_EQ(vm.GetTableHandle(&now), STATUS_OK);
+  for (TableHandle& o : open_) {
+    if (o == h) o = now;
+  }
+  ASSERT_TRUE(GOrbis_IsHandleOpen(now));
+  ASSERT_EQ(vm.GetItemCount(0, &count), STATUS_OK);
+  EXPECT_EQ(count, 4);
+  std::int32_t item = -1;
+  bool found = false;
+  ASSERT_EQ(GOrbis_FindItemByCode(now, 0, "C3", &item, &found), STATUS_OK);
+  ASSERT_TRUE(found);
+  const std::int32_t items[2] = {item, 1};
+  const std::int32_t* lists[2] = {&items[0], &items[1]};
+  double value = 0;
+  std::uint8_t missing = 1;
+  ASSERT_EQ(GOrbis_ReadCellsAt(now, nullptr, 1, lists, &value, &missing), STATUS_OK);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(value, 3100.0);
+
+  ASSERT_EQ(vm.Close(), STATUS_OK);
+  EXPECT_EQ(vm.MergeTableFile(Path("other.qxt")), STATUS_FAILURE);
 }
 
 }  // namespace

@@ -22,9 +22,12 @@ class OrbisSortTest : public OrbisTest {
     for (std::size_t i = 0; i < codes.size(); ++i) {
       std::int32_t item = -1;
       EXPECT_EQ(GOrbis_AddItem(h, 0, codes[i], &item), STATUS_OK);
-      if (i < names.size()) EXPECT_EQ(GOrbis_SetItemFieldText(h, 0, nameField_, item, names[i]), STATUS_OK);
-      if (i < sizes.size())
+      if (i < names.size()) {
+        EXPECT_EQ(GOrbis_SetItemFieldText(h, 0, nameField_, item, names[i]), STATUS_OK);
+      }
+      if (i < sizes.size()) {
         EXPECT_EQ(GOrbis_SetItemFieldText(h, 0, sizeField_, item, std::to_string(sizes[i])), STATUS_OK);
+      }
     }
     return h;
   }

@@ -108,7 +108,9 @@ TEST_F(OrbisuTest, ItemsMatchAcrossDimensionTypes) {
     bool found = !c.found;
     ASSERT_EQ(GOrbisu_MatchItem(a, c.sourceDimension, c.sourceItem, b, c.targetDimension, &item, &found), STATUS_OK);
     EXPECT_EQ(found, c.found) << c.sourceDimension << " " << c.sourceItem;
-    if (c.found) EXPECT_EQ(item, c.item);
+    if (c.found) {
+      EXPECT_EQ(item, c.item);
+    }
   }
 }
 
