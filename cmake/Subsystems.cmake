@@ -1,8 +1,10 @@
-# marvix_subsystem(NAME FOLDERS dir... LIBS lib...)
-# Builds the static library NAME from every .cpp directly in the folders, and the GoogleTest
-# binary NAME_tests from every .cpp in their tests/ subfolders.
+# marvix_subsystem(NAME FOLDERS dir... [FILES file...] [EXCLUDE file...] [LABEL label] LIBS lib...)
+# Builds the static library NAME from every .cpp directly in the folders (less those named in
+# EXCLUDE, plus those named in FILES; paths relative to the source root), and the GoogleTest binary
+# NAME_tests from every .cpp in their tests/ subfolders. The tests carry the CTest label LABEL
+# (NAME unless given).
 function(marvix_subsystem NAME)
-  cmake_parse_arguments(S "" "" "FOLDERS;LIBS" ${ARGN})
+  cmake_parse_arguments(S "" "LABEL" "FOLDERS;FILES;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
   set(tests)
   foreach(dir IN LISTS S_FOLDERS)
@@ -11,6 +13,15 @@ function(marvix_subsystem NAME)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
     list(APPEND tests ${found})
   endforeach()
+  foreach(file IN LISTS S_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(file IN LISTS S_FILES)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${file})
+  endforeach()
+  if(NOT S_LABEL)
+    set(S_LABEL ${NAME})
+  endif()
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -20,6 +31,6 @@ function(marvix_subsystem NAME)
     add_executable(${NAME}_tests ${tests})
     target_link_libraries(${NAME}_tests PRIVATE testsupport ${NAME})
     add_dependencies(${NAME}_tests bundles)
-    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${NAME})
+    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${S_LABEL})
   endif()
 endfunction()

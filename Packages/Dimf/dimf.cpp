@@ -4,7 +4,8 @@
 #include <new>
 
 #include "Log/log.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisfld.h"
 
 struct GDimFieldBody {
   TableHandle table = ORBIS_NO_TABLE;
@@ -23,11 +24,11 @@ struct GDimFieldBody {
 
 namespace {
 
-// Whether the table is open for reading only or locked (what the engine's access mode tells).
+// Whether the table is open for reading only or locked.
 Status IsReadOnly(TableHandle table, bool* readOnly) {
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(GOrbis_GetContext(table, &ctx));
-  *readOnly = ctx->readOnly;
+  std::int32_t mode = 0;
+  GLOG_CHECK(GOrbis_GetAccessMode(table, &mode));
+  *readOnly = mode == ORBIS_ACCESS_READ_ONLY;
   return STATUS_OK;
 }
 

@@ -1,19 +1,7 @@
 #include "Group/group.h"
 
-#include <type_traits>
-
 #include "Log/log.h"
 #include "util.h"
-
-// The table takes the engine's own calls as they are declared.
-static_assert(std::is_same_v<decltype(&GOrbis_DefineGroup), decltype(GGroupEngineCalls::defineGroup)>);
-static_assert(std::is_same_v<decltype(&GOrbis_DefineFormulaGroup),
-                             decltype(GGroupEngineCalls::defineFormulaGroup)>);
-static_assert(std::is_same_v<decltype(&GOrbis_GetGroupInfo), decltype(GGroupEngineCalls::getGroupInfo)>);
-static_assert(std::is_same_v<decltype(&GOrbis_GetGroupMembers),
-                             decltype(GGroupEngineCalls::getGroupMembers)>);
-static_assert(std::is_same_v<decltype(&GOrbis_GetGroupFormula),
-                             decltype(GGroupEngineCalls::getGroupFormula)>);
 
 namespace {
 

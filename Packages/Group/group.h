@@ -11,7 +11,7 @@
 // block (the constructor traces that failure).
 //
 // The engine is reached through the table GGroup_EngineCalls. The engine fills it with its own
-// group calls (Orbis/orbisgrp.h) when it starts; until then every call answers 5012 (not
+// group calls when it starts; until then every call answers 5012 (not
 // supported). Tests put their own calls in it.
 #pragma once
 
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Log/handles.h"
 #include "Log/status.h"
-#include "Orbis/orbisgrp.h"
 
 inline constexpr Status STATUS_GROUP_HAS_MEMBERS = 6331;  // a formula group cannot keep members
 inline constexpr Status STATUS_GROUP_NOT_A_GROUP = 6333;
@@ -35,7 +35,7 @@ inline constexpr std::int32_t GGROUP_KIND_STORED = 7;   // member group, cells k
 // The longest formula a group copy reads from the engine (without its terminating zero).
 inline constexpr std::uint32_t GGROUP_MAX_FORMULA = 255;
 
-// The engine's group calls, as declared in Orbis/orbisgrp.h.
+// The engine's group calls (the engine checks that its own fit these signatures).
 struct GGroupEngineCalls {
   Status (*defineGroup)(TableHandle table, std::int32_t dimension, std::int32_t item,
                         std::int32_t kind, std::int32_t count, const std::int32_t* members,

@@ -46,9 +46,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Log/handles.h"
 #include "Log/status.h"
 
-using NodexHandle = int;
 inline constexpr NodexHandle NODEX_NO_FILE = -1;
 inline constexpr int NODEX_MAX_FILES = 32;
 inline constexpr int NODEX_SUBFILE_COUNT = 32;

@@ -104,6 +104,8 @@ Status GOrbis_SetCurrentLanguage(TableContext* ctx, LanguageNumber language) {
     GLOG_CATCH_ALL
   }
   ctx->currentLanguage = language;
+  // The Dimension Directory keeps the first language's texts.
+  ctx->directoryTextsFlag = ctx->languages.empty() || ctx->languages.front().language == language;
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) GLOG_CHECK(GOrbis_RebuildItemFlags(ctx, d));
   return STATUS_OK;
 }

@@ -46,11 +46,11 @@
 #include <string_view>
 
 #include "Lang/lang.h"
+#include "Log/handles.h"
 #include "Log/status.h"
 #include "Orbis/orbisjob.h"
 
-// An open table: 0 to 31; ORBIS_NO_TABLE names none.
-using TableHandle = std::int32_t;
+// ORBIS_NO_TABLE names no table.
 inline constexpr TableHandle ORBIS_NO_TABLE = 32;
 inline constexpr int ORBIS_MAX_TABLES = 32;
 inline constexpr int ORBIS_MAX_DIMENSIONS = 10;
@@ -162,6 +162,11 @@ GJobStatusBase* GOrbis_GetStatusObject();
 // Drops one open; the last one saves what changed and closes the file. On success *handle becomes
 // 32; on failure the table stays open under *handle.
 [[nodiscard]] Status GOrbis_CloseTable(TableHandle* handle);
+// ORBIS_ACCESS_READ_ONLY (2) when the table is open for reading only or locked, ORBIS_ACCESS_WRITE
+// (4) when it can be changed.
+inline constexpr std::int32_t ORBIS_ACCESS_READ_ONLY = 2;
+inline constexpr std::int32_t ORBIS_ACCESS_WRITE = 4;
+[[nodiscard]] Status GOrbis_GetAccessMode(TableHandle handle, std::int32_t* mode);
 // Drops one open without saving; the last one closes the file and deletes it. *handle becomes 32
 // once the table is released; the deletion's failure is returned. A file that cannot even be
 // closed (damaged) is released and deleted all the same. With further opens sharing the table,
@@ -227,8 +232,8 @@ inline constexpr std::int32_t ORBIS_MATCH_CONTAINS = 0x2;
 [[nodiscard]] Status GOrbis_IsItemInUse(TableHandle handle, std::int32_t dimension, std::int32_t item,
                                         std::uint8_t* flag);
 // Adds an item with the code in the first free slot. 5593 read-only; 5629 time-series dimension;
-// 5590 a short-Id table with 32,767 items; 5604 a bad code (pending 5587); 5612 a code the
-// dimension has (pending 5592); 5000 no free slot.
+// 5590 a dimension with 64,000 items (32,767 in a short-Id table); 5604 a bad code (pending 5587);
+// 5612 a code the dimension has (pending 5592); 5000 no free slot.
 [[nodiscard]] Status GOrbis_AddItem(TableHandle handle, std::int32_t dimension, std::string_view code,
                                     std::int32_t* item);
 // Adds an item with the date (-1: the period after the last date; -2: the period before the first
@@ -354,3 +359,8 @@ class GTsCalc;
 [[nodiscard]] Status GOrbis_ClearDimension(TableHandle handle, std::int32_t dimension);
 // Drops every cell of an ordinary table (5000 for another file type); cells then read as 0.
 [[nodiscard]] Status GOrbis_ClearData(TableHandle handle);
+
+// Languages and texts per language; the stored view.
+#include "Orbis/orbislang.h"
+#include "Orbis/orbisview.h"
+#include "Orbis/orbissort.h"

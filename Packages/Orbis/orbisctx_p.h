@@ -32,6 +32,7 @@
 #include "Log/status.h"
 #include "Nodex/nodex.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
 #include "Orbis/orbisfmt.h"
 #include "bitvec.h"
 #include "memarr.h"
@@ -164,7 +165,7 @@ struct TableContext {
   bool dimensionDirChanged = false;
   bool tableInfoChanged = false;
   std::unique_ptr<OrbisMapHolder> maps;
-  std::array<std::uint8_t, 104> extractInfo{};
+  ExtractInfo extractInfo;
   std::shared_ptr<OrbisExtractBuffer> extractCodes;
   std::shared_ptr<OrbisExtractBuffer> extractNumbers;
   OrbisStoredView view;

@@ -30,9 +30,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 #include "collect.h"
-
-// An open table: 0 to 31; 32 names no table. (The engine's own header declares the same alias.)
-using TableHandle = std::int32_t;
+#include "Log/handles.h"
 
 // The time-series settings of a view (the view model's object). The field calls take one where a
 // time-series dimension may be shown at another periodicity.

@@ -20,6 +20,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell_p.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisview_p.h"
 #include "Orbis/orbisfld_p.h"
 #include "Orbis/orbisjob.h"
 #include "Vchar/vchar.h"
@@ -131,8 +132,9 @@ Status GrowBlock(std::uint8_t type, std::int32_t e, NodexComponent* block) {
   }
 }
 
-// Clears row of a field block (the slot becomes empty, or free for field 0).
-Status ClearRow(std::uint8_t type, std::int32_t row, NodexComponent* block) {
+// Clears row of a field block (the slot becomes empty, or free for field 0). The hidden-item bits
+// of the stored view run the other way round in their bytes (first slot in the lowest bit).
+Status ClearRow(std::uint8_t type, std::int32_t row, NodexComponent* block, bool lowBitFirst) {
   switch (type) {
     case ORBIS_FIELD_TEXT: {
       if (block->elementSize != 1 || block->rank != 1) return GLOG_TRACE(STATUS_FAILURE);
@@ -152,7 +154,7 @@ Status ClearRow(std::uint8_t type, std::int32_t row, NodexComponent* block) {
     case ORBIS_FIELD_BOOLEAN:
       if (block->elementSize != 1 || block->rank != 1) return GLOG_TRACE(STATUS_FAILURE);
       if ((row >> 3) < block->dimension1)
-        block->elements[row >> 3] &= static_cast<std::uint8_t>(~(0x80u >> (row & 7)));
+        block->elements[row >> 3] &= static_cast<std::uint8_t>(~(lowBitFirst ? 1u << (row & 7) : 0x80u >> (row & 7)));
       return STATUS_OK;
     case ORBIS_FIELD_CODE:
     case ORBIS_FIELD_DATE: {
@@ -467,7 +469,7 @@ Status ClearSlotsInField(TableContext* ctx, std::int32_t dimension, std::int32_t
     NodexComponent block;
     GLOG_CHECK(GOrbis_ReadFieldBlock(ctx, dimension, k, directory, &block));
     for (; i < slots.size() && (slots[i] >> shift) == k; ++i)
-      GLOG_CHECK(ClearRow(type, slots[i] & ((1 << shift) - 1), &block));
+      GLOG_CHECK(ClearRow(type, slots[i] & ((1 << shift) - 1), &block, record.name == "_Hidden"));
     GLOG_CHECK(GOrbis_WriteFieldBlock(ctx, dimension, k, directory, block));
   }
   return STATUS_OK;
@@ -485,6 +487,8 @@ Status PurgeDimension(TableContext* ctx, std::int32_t dimension) {
   for (std::size_t f = dim.fields.size(); f-- > 1;)
     GLOG_CHECK(ClearSlotsInField(ctx, dimension, static_cast<std::int32_t>(f), slots));
   GLOG_CHECK(ClearSlotsInField(ctx, dimension, 0, slots));
+  // A freed slot is shown: an item added there later must not start hidden.
+  for (std::int32_t slot : slots) GOrbis_ShowSlot(ctx, dimension, slot);
   dim.deletedCount -= static_cast<std::int32_t>(slots.size());
   if (dim.deletedCount != 0) {
     dim.deletedCount = std::max(dim.deletedCount, 0);

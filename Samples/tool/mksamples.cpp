@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "Samples/extractgen.h"
 #include "Samples/mapgen.h"
 #include "Samples/samplegen.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Status st = GSamples_WriteSamples(folder, large);
+  if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
   if (st == STATUS_OK) st = GSamples_WriteMap(folder);
   if (st != STATUS_OK) {
     std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,

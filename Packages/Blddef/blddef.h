@@ -1,0 +1,330 @@
+// GBuildDefinition: the definition of a table to build, or of an extract, from record-oriented
+// data: the source fields of the records, user-defined fields, series, the field that feeds each
+// output dimension, the weight field, the record constraint (a query) and the input and output
+// options of the definition files.
+//
+// A definition starts empty, is filled by a reader (an extract definition file makes it kind 3)
+// and by the field operations below, and is written by the definition-file writers. It refers to
+// its output table by TableHandle; the output dimensions are that table's dimensions.
+//
+// Entries: source fields (EntryKind 1), user-defined fields (2), series (4) and recode entries
+// (8). An entry name names one entry over all kinds: FindField looks exactly first, then without
+// regard to case, each pass in that kind order. A pointer handed out by GetSourceField,
+// GetUserField or GetSeries stays valid until that list changes.
+//
+// Texts are Windows-1252 bytes. Names have rooms: 31 characters for source fields, 19 for user
+// fields and series, 27 for the field a series member draws on, 19 for member texts and 127 for
+// expressions; a longer one is refused with 6055 and changes nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Dt/dt.h"
+#include "Lang/lang.h"
+#include "Lngdat/lngdat.h"
+#include "Log/status.h"
+#include "Orbis/orbis.h"
+
+class GQuery;
+
+using DefinitionKind = std::int32_t;
+inline constexpr DefinitionKind GBLDDEF_DATA_SOURCE = 0;
+inline constexpr DefinitionKind GBLDDEF_EXTRACT = 3;
+
+using EntryKind = std::int32_t;
+inline constexpr EntryKind GBLDDEF_SOURCE_FIELD = 1;
+inline constexpr EntryKind GBLDDEF_USER_FIELD = 2;
+inline constexpr EntryKind GBLDDEF_SERIES = 4;
+inline constexpr EntryKind GBLDDEF_RECODE = 8;
+
+using FieldKind = std::int32_t;
+inline constexpr FieldKind GBLDDEF_KIND_NONE = 0;
+inline constexpr FieldKind GBLDDEF_KIND_CODED = 1;
+inline constexpr FieldKind GBLDDEF_KIND_NUMERIC = 2;
+inline constexpr FieldKind GBLDDEF_KIND_DATED = 3;
+inline constexpr FieldKind GBLDDEF_KIND_IGNORED = 4;
+
+// Record length modes.
+inline constexpr std::int32_t GBLDDEF_FIXED_LENGTH = 0;
+inline constexpr std::int32_t GBLDDEF_ENDS_CR = -1;
+inline constexpr std::int32_t GBLDDEF_ENDS_LF = -2;
+inline constexpr std::int32_t GBLDDEF_ENDS_CRLF = -3;
+
+inline constexpr std::int32_t GBLDDEF_MAX_DIMENSIONS = 10;
+inline constexpr std::size_t GBLDDEF_MAX_SOURCE_FIELDS = 20 * 816;
+inline constexpr std::size_t GBLDDEF_SOURCE_NAME_ROOM = 31;
+inline constexpr std::size_t GBLDDEF_USER_NAME_ROOM = 19;
+inline constexpr std::size_t GBLDDEF_MEMBER_FIELD_ROOM = 27;
+inline constexpr std::size_t GBLDDEF_MEMBER_TEXT_ROOM = 19;
+inline constexpr std::size_t GBLDDEF_EXPRESSION_ROOM = 127;
+inline constexpr std::int32_t GBLDDEF_MAX_FIELD_LENGTH = 254;
+
+// Statuses; the texts of the same ids are set as pending messages where said.
+inline constexpr Status STATUS_BLDDEF_BAD_TYPE = 6050;       // a data type the operation cannot read
+inline constexpr Status STATUS_BLDDEF_NO_SUCH_NAME = 6051;   // text 6051 with the name
+inline constexpr Status STATUS_BLDDEF_NOT_NUMERIC = 6052;    // text of a weight field that is not numeric
+inline constexpr Status STATUS_BLDDEF_NO_CODE_FILE = 6053;   // a code file or date picture that is missing
+inline constexpr Status STATUS_BLDDEF_NAME_USED = 6054;      // text 6054 with the name
+inline constexpr Status STATUS_BLDDEF_TOO_LONG = 6055;       // a text longer than its room; a bad index
+inline constexpr Status STATUS_BLDDEF_NO_ROOM = 6056;        // an entry list cannot grow
+inline constexpr Status STATUS_BLDDEF_BAD_USER_TYPE = 6057;  // a user field of another type
+inline constexpr Status STATUS_BLDDEF_OUTSIDE_RECORD = 6058;
+inline constexpr Status STATUS_BLDDEF_NO_SERIES = 6060;
+
+struct SourceFieldEntry {
+  std::string name;
+  SourceDataType dataType = 0;
+  FieldKind fieldKind = GBLDDEF_KIND_NONE;
+  std::int32_t dateFormat = 999;
+  std::int32_t start = 0;   // byte offset in the record, 0-based
+  std::int32_t length = 0;
+  bool hasCodeFile = false;
+  std::string codeFile;     // table, dimension file or dimension definition file of the codes
+  std::int32_t decimals = 0;
+  std::int32_t periodicity = 0;
+  std::unique_ptr<GMultiLangText> texts;
+  std::vector<std::string> missingTexts;
+  std::string workFile;
+};
+
+struct UserFieldEntry {
+  std::string name;
+  SourceDataType dataType = 0;
+  std::int32_t dateFormat = 999;
+  std::string expression;   // a derived field's expression; empty for a method field
+  std::string methodArgument;
+  std::int32_t methodCode = 0;
+};
+
+struct SeriesMember {
+  std::string text;         // a code, a date or an expression in braces
+  SourceDataType dataType = 0;
+  std::int32_t item = 0;
+  std::string fieldName;
+};
+
+struct SeriesEntry {
+  std::string name;
+  std::int32_t dateFormat = 999;
+  std::int32_t requestedCount = 0;
+  std::vector<SeriesMember> members;
+};
+
+struct RecodeEntry {
+  std::string name;
+  std::string texts[3];
+  std::string path;
+};
+
+struct DimensionFileLink {
+  std::string path;
+  std::string text;
+  std::int32_t number = -1;
+  std::int32_t value = 0;
+};
+
+class GBuildDefinition {
+ public:
+  GBuildDefinition();
+  ~GBuildDefinition();
+  GBuildDefinition(const GBuildDefinition&) = delete;
+  GBuildDefinition& operator=(const GBuildDefinition&) = delete;
+  // Exchanges the whole content with other (readers fill a new definition and swap on success).
+  void Swap(GBuildDefinition& other) noexcept;
+
+  // Frees every entry, the query and the work state; dimension field indexes -1, IfFileExists 2,
+  // IfDataExists 1, no weight field, untitled, record length mode -3.
+  [[nodiscard]] Status Clear();
+  [[nodiscard]] Status ClearSeries();
+  [[nodiscard]] Status ClearUserFields();
+
+  // --- Entries ---------------------------------------------------------------------------------
+  std::int32_t GetSourceFieldCount() const { return static_cast<std::int32_t>(sourceFields_.size()); }
+  std::int32_t GetUserFieldCount() const { return static_cast<std::int32_t>(userFields_.size()); }
+  std::int32_t GetSeriesCount() const { return static_cast<std::int32_t>(series_.size()); }
+  // 5000 for an index outside the list.
+  [[nodiscard]] Status GetSourceField(std::int32_t index, SourceFieldEntry** out) const;
+  [[nodiscard]] Status GetUserField(std::int32_t index, UserFieldEntry** out) const;
+  [[nodiscard]] Status GetSeries(std::int32_t index, SeriesEntry** out) const;
+
+  // Not found is no failure.
+  [[nodiscard]] Status FindField(std::string_view name, std::int32_t* index, EntryKind* kind, bool* found) const;
+  // 6051 (pending text 6051 with the name) when nothing matches.
+  [[nodiscard]] Status FindFieldOrFail(std::string_view name, std::int32_t* index, EntryKind* kind) const;
+  // FindFieldOrFail; 5000 unless a source field.
+  [[nodiscard]] Status FindSourceField(std::string_view name, SourceFieldEntry** out) const;
+
+  // --- Output dimensions ------------------------------------------------------------------------
+  [[nodiscard]] Status SetDimensionField(std::int32_t dimension, std::string_view name);
+  [[nodiscard]] Status GetDimensionField(std::int32_t dimension, std::string* name, bool* has) const;
+  [[nodiscard]] Status ClearDimensionField(std::int32_t dimension);
+  void SetOutputTable(TableHandle table) { outputTable_ = table; }
+  TableHandle GetOutputTable() const { return outputTable_; }
+
+  // --- Weight field ----------------------------------------------------------------------------
+  // index -1, found false when no weight name is set or it names no source field.
+  [[nodiscard]] Status GetWeightField(std::int32_t* index, bool* found) const;
+  // 5000 for a bad index; a field whose data type is not numeric: pending text 6052 with its name,
+  // 6051, the weight field unchanged.
+  [[nodiscard]] Status SetWeightField(std::int32_t sourceIndex);
+  [[nodiscard]] Status ClearWeightField();
+  const std::string& GetWeightFieldName() const { return weightName_; }
+  [[nodiscard]] Status HasNumericSourceField(bool* out) const;
+
+  // --- Record constraint -----------------------------------------------------------------------
+  // The definition's query, made when first asked for.
+  [[nodiscard]] Status GetQuery(GQuery** out);
+  GQuery* FindQuery() const { return query_.get(); }
+  [[nodiscard]] Status HasRecordConstraint(bool* out) const;
+
+  // --- Texts, flags and paths ------------------------------------------------------------------
+  [[nodiscard]] Status GetTextStore(GMultiLangText** out) const;
+  bool GetReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+  [[nodiscard]] Status GetMissingMode(std::int32_t* enabled, std::int32_t* zeroIsMissing) const;
+  [[nodiscard]] Status SetMissingMode(std::int32_t enabled, std::int32_t zeroIsMissing);
+  void SetModified() { modified_ = true; }
+  void ClearModified() { modified_ = false; }
+  bool IsModified() const { return modified_; }
+  std::int32_t GetFormatCode() const { return formatCode_; }
+  void SetFormatCode(std::int32_t code) { formatCode_ = code; }
+  // The save path when set, else the extract definition path, else 5000.
+  [[nodiscard]] Status GetFilePath(std::string* out) const;
+  void SetFilePath(std::string_view path) { savePath_ = path; }
+  bool HasFilePath() const { return !savePath_.empty() || !extractPath_.empty(); }
+
+  DefinitionKind GetKind() const { return kind_; }
+  void SetKind(DefinitionKind kind) { kind_ = kind; }
+  const std::string& GetExtractPath() const { return extractPath_; }
+  void SetExtractPath(std::string_view path) { extractPath_ = path; }
+  std::int32_t GetSerialId() const { return serialId_; }
+  std::int32_t GetProcessId() const { return processId_; }
+  void SetExtractIds(std::int32_t serialId, std::int32_t processId) {
+    serialId_ = serialId;
+    processId_ = processId;
+  }
+  bool IsUntitled() const { return untitled_; }
+
+  // Data-source members (no operation of the program sets them but tests and the definition
+  // files).
+  std::string sourceDataPath;
+  std::string readerName;
+  std::string dataSourceName;
+  std::string tableName;
+  std::string queryText;
+  std::string statementText;
+  std::int32_t recordLengthMode = GBLDDEF_ENDS_CRLF;
+  std::int32_t recordLength = 0;
+
+  // --- Field values ----------------------------------------------------------------------------
+  // The field's name text (language 0) must be readable; a field longer than 254 bytes: pending
+  // 6057 with the name and 254, 5000; one that passes the record end: pending 6058 with name,
+  // length, start and record length, 5000.
+  [[nodiscard]] Status CheckFieldInRecord(std::int32_t recordLength, std::int32_t sourceIndex) const;
+  // The field's bytes as text by its data type, right-trimmed, OEM translated to ANSI.
+  [[nodiscard]] Status FormatFieldValue(std::string_view record, std::int32_t sourceIndex, std::string* out) const;
+  // 0 complete; 2 no reader; 3 no data source; 4 fewer than 2 source fields; 5 fewer than 2 output
+  // dimensions; 6 a lookup field the dimension lacks; 8 a dimension without field; 9 a weight field
+  // that is no source field; 10 a weight field not found; 11 two series dimensions.
+  [[nodiscard]] Status CheckComplete(std::int32_t* code);
+  // Whether a series member names a user field of that method (5 and 6 match any argument).
+  [[nodiscard]] Status IsSeriesMethodValue(std::string_view argument, std::int32_t method, bool* found) const;
+  [[nodiscard]] Status FindUserFieldByMethod(std::string_view argument, std::int32_t method, std::string* name,
+                                             bool* found) const;
+
+  // --- Adding and deleting entries ---------------------------------------------------------------
+  // A failure after the field was counted (a bad kind letter, date picture or code file path)
+  // leaves it in the definition, as the definition files expect.
+  [[nodiscard]] Status AddSourceField(std::string_view name, std::string_view dataTypeName, std::string_view startText,
+                                      std::string_view lengthText, std::string_view decimalsOrPicture,
+                                      std::string_view kindLetter, std::string_view codeFile, std::string_view basePath,
+                                      std::int32_t periodicity, std::int32_t decimals, SourceFieldEntry** out,
+                                      bool checkCodeFile);
+  [[nodiscard]] Status AppendSourceField(std::string_view name, std::string_view dataTypeName,
+                                         std::string_view startText, std::string_view lengthText,
+                                         std::string_view decimalsOrPicture, std::string_view kindLetter,
+                                         std::string_view codeFile, std::string_view basePath,
+                                         std::int32_t periodicity, std::int32_t decimals);
+  [[nodiscard]] Status AddUserField(std::string_view name, std::string_view dataTypeName, const char* expression,
+                                    std::string_view datePicture, std::int32_t methodCode,
+                                    std::string_view methodArgument);
+  [[nodiscard]] Status AddSeries(std::string_view name, std::int32_t requestedCount);
+  [[nodiscard]] Status AddSeriesMember(std::string_view seriesName, std::string_view memberText,
+                                       std::string_view fieldName, std::string_view dataTypeName);
+  // Source fields and series; 6055 for a bad index, 5012 for user fields and recode entries.
+  [[nodiscard]] Status DeleteField(std::int32_t index, EntryKind kind);
+
+  // --- Texts of entries (the field's own texts, or its code file) --------------------------------
+  // Language mode 8 (the text kind is the mode): the asked language, else one of the definition's
+  // languages, else the first there is; any other mode: the asked language or nothing.
+  [[nodiscard]] Status ChooseFieldLanguage(std::string_view name, std::uint32_t mode, LanguageNumber language,
+                                           bool* found, LanguageNumber* chosen) const;
+  [[nodiscard]] Status ChooseFieldLanguageEx(std::string_view name, std::uint32_t mode, LanguageNumber language,
+                                             LanguageNumber fallback, bool* found, LanguageNumber* chosen) const;
+  // From the code file when the field has one (a code file whose table cannot give its texts, or a
+  // dimension definition file, leaves the own texts to answer), else the own texts.
+  [[nodiscard]] Status GetFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
+                                    std::string* out) const;
+  [[nodiscard]] Status GetFieldCodeText(std::string_view name, std::uint32_t kind, LanguageNumber language,
+                                        LanguageNumber fallback, std::string* out) const;
+  [[nodiscard]] Status GetOwnFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
+                                       std::string* out) const;
+  // The language of a code-file table: its own when it has the asked one, else by mode 8 one of the
+  // definition's languages it has, else its first.
+  [[nodiscard]] Status GetCodeFileLanguage(TableHandle table, std::uint32_t mode, LanguageNumber language,
+                                           bool* found, LanguageNumber* chosen) const;
+
+ private:
+  Status OwnLanguage(const GMultiLangText& store, std::uint32_t mode, LanguageNumber language,
+                     LanguageNumber fallback, bool consult, bool* found, LanguageNumber* chosen) const;
+  Status TableText(const SourceFieldEntry& field, std::uint32_t kind, LanguageNumber language, std::string* out,
+                   bool* answered) const;
+
+  DefinitionKind kind_ = GBLDDEF_DATA_SOURCE;
+  bool untitled_ = true;
+  std::string extractPath_;
+  std::int32_t serialId_ = 0;
+  std::int32_t processId_ = 0;
+  bool modified_ = false;
+  bool readOnly_ = false;
+  std::vector<std::unique_ptr<SourceFieldEntry>> sourceFields_;
+  std::vector<std::unique_ptr<UserFieldEntry>> userFields_;
+  std::vector<std::unique_ptr<SeriesEntry>> series_;
+  std::vector<std::unique_ptr<RecodeEntry>> recodes_;
+  std::array<DimensionFileLink, GBLDDEF_MAX_DIMENSIONS> links_;
+  std::int32_t formatCode_ = 0;
+  std::unique_ptr<GMultiLangText> texts_;
+  std::string savePath_;
+  std::string weightName_;
+  std::array<std::string, GBLDDEF_MAX_DIMENSIONS> dimFieldName_;
+  std::array<std::string, GBLDDEF_MAX_DIMENSIONS> lookupFieldName_;
+  std::array<std::int32_t, GBLDDEF_MAX_DIMENSIONS> lookupFieldNumber_{};
+  std::array<std::int32_t, GBLDDEF_MAX_DIMENSIONS> dimFieldIndex_{};
+  std::array<EntryKind, GBLDDEF_MAX_DIMENSIONS> dimFieldKind_{};
+  std::int32_t ifFileExists_ = 2;
+  std::int32_t ifDataExists_ = 1;
+  std::unique_ptr<GQuery> query_;
+  TableHandle outputTable_ = ORBIS_NO_TABLE;
+
+ public:
+  // Output options of the build definition file.
+  std::int32_t GetIfFileExists() const { return ifFileExists_; }
+  std::int32_t GetIfDataExists() const { return ifDataExists_; }
+};
+
+// Whether the text holds a '{'.
+[[nodiscard]] Status GBlddef_ContainsBrace(std::string_view text, bool* out);
+// A raw field value as a double by data type: Numeric and Zoned read as decimal text (Zoned
+// divided by 10 to the decimals), Short, Long, Double from their bytes (little-endian), Boolean 1
+// for a first character 1, T, t, Y or y; Character and Date 5000; any other 6050.
+[[nodiscard]] Status GBlddef_RawValueToDouble(SourceDataType type, std::string_view raw, std::int32_t decimals,
+                                              double* out);
+// "C" 1, "N" 2, "D" 3, "I" 4; any other first character 0.
+FieldKind GBlddef_FieldKindFromLetter(std::string_view text);
+// "Coded", "Numeric", "Dated", "Ignored"; 5000 for another kind.
+[[nodiscard]] Status GBlddef_GetFieldKindName(FieldKind kind, std::string* out);

@@ -1,0 +1,222 @@
+// Views on the sample tables: opening from the stored view, labels and cells as the windows read
+// them, pivoting, saving as the default view and opening again.
+#include <gtest/gtest.h>
+
+#include "Jdate/jdate.h"
+#include "Kview/tests/kview_fixture.h"
+
+namespace {
+
+using kviewtest::Current;
+using kviewtest::Visible;
+using V = std::vector<std::int32_t>;
+
+class ViewModelTable : public kviewtest::EngineTest {
+ protected:
+  // The axes of the view: columns, rows, pages.
+  static std::vector<V> Axes(const GViewModel& vm) {
+    const ViewState& vs = *vm.Impl()->state;
+    const std::int32_t pages = vm.Impl()->dimensionCount - vs.rowCount - vs.columnCount;
+    return {V(vs.columns.begin(), vs.columns.begin() + vs.columnCount), V(vs.rows.begin(), vs.rows.begin() + vs.rowCount),
+            V(vs.pages.begin(), vs.pages.begin() + pages)};
+  }
+
+  // One cell read straight from the engine.
+  static void EngineCell(TableHandle h, const V& items, double* value, std::uint8_t* missing) {
+    std::vector<const std::int32_t*> lists;
+    for (const std::int32_t& i : items) lists.push_back(&i);
+    ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, lists.data(), value, missing), STATUS_OK);
+  }
+};
+
+TEST_F(ViewModelTable, OpensEachSampleFromItsStoredView) {
+  struct SampleCase {
+    Status (*make)(const std::string&);
+    const char* file;
+    std::vector<std::string> names;
+    V visible;
+    std::vector<V> axes;
+    std::int32_t decimalsDimension;
+  };
+  const SampleCase cases[] = {
+      {GSamples_MakePopulation, GSAMPLES_POPULATION_FILE, {"Region", "Sex", "Age", "Year"},
+       {GSAMPLES_REGIONS + 1, GSAMPLES_SEXES, GSAMPLES_AGE_GROUPS, GSAMPLES_YEARS}, {{3}, {2}, {0, 1}}, -1},
+      {GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE, {"Series", "Month"}, {GSAMPLES_SERIES, GSAMPLES_MONTHS},
+       {{1}, {0}, {}}, 0},
+  };
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TableHandle h = OpenSample(c.make, c.file);
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    ViewState* vs = nullptr;
+    ASSERT_EQ(vm.GetViewState(&vs), STATUS_OK);
+    EXPECT_EQ(vs->owner, &vm);
+    EXPECT_EQ(vs->writable, 1);
+    EXPECT_EQ(vs->editing, 1);
+    std::int32_t count = 0;
+    ASSERT_EQ(vm.GetDimensionCount(&count), STATUS_OK);
+    ASSERT_EQ(count, static_cast<std::int32_t>(c.names.size()));
+    for (std::int32_t d = 0; d < count; ++d) {
+      std::string name;
+      ASSERT_EQ(vm.GetDimensionName(d, &name), STATUS_OK);
+      EXPECT_EQ(name, c.names[static_cast<std::size_t>(d)]);
+      std::int32_t visible = 0;
+      ASSERT_EQ(vm.GetVisibleItemCount(d, &visible), STATUS_OK);
+      EXPECT_EQ(visible, c.visible[static_cast<std::size_t>(d)]);
+      EXPECT_EQ(Current(vm, d), 0);
+    }
+    EXPECT_EQ(Axes(vm), c.axes);
+    std::int32_t width = 0;
+    ASSERT_EQ(vm.GetCellWidth(&width), STATUS_OK);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(vm.Impl()->decimalsDimension, c.decimalsDimension);
+    bool series = false;
+    ASSERT_EQ(vm.HasTimeSeriesDimension(&series), STATUS_OK);
+    EXPECT_TRUE(series);
+    // Codes and labels of the first item of every dimension.
+    std::string code;
+    ASSERT_EQ(vm.GetVisibleItemCode(0, 0, &code), STATUS_OK);
+    EXPECT_EQ(code, c.names[0] == "Region" ? "R01" : "CPI");
+    std::int32_t position = -1;
+    ASSERT_EQ(vm.FindListedFieldByName(0, "Name", &position), STATUS_OK);
+    std::string label;
+    ASSERT_EQ(vm.GetListedFieldText(0, position, 0, &label), STATUS_OK);
+    EXPECT_EQ(label, c.names[0] == "Region" ? "Northern Highlands" : "Consumer price index");
+  }
+}
+
+TEST_F(ViewModelTable, ReadOnlyTableAndBadDimensions) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE, ORBIS_OPEN_READ_ONLY);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  bool readOnly = false;
+  ASSERT_EQ(vm.IsReadOnly(&readOnly), STATUS_OK);
+  EXPECT_TRUE(readOnly);
+  std::int32_t n = 0;
+  EXPECT_EQ(vm.GetVisibleItemCount(4, &n), KVIEW_BAD_DIMENSION);
+  EXPECT_EQ(vm.GetVisibleItemCount(-1, &n), KVIEW_BAD_DIMENSION);
+  EXPECT_EQ(vm.GetAxisDimension(3, 0, &n), STATUS_FAILURE);
+  EXPECT_EQ(vm.GetRowDimension(1, &n), STATUS_FAILURE);
+  EXPECT_EQ(vm.ClearSelection(7), KVIEW_BAD_DIMENSION);
+  std::int32_t item = 0;
+  EXPECT_EQ(vm.GetVisibleItemIndex(0, 11, &item), STATUS_FAILURE);
+  EXPECT_EQ(vm.GetVisibleItemIndex(0, -1, &item), STATUS_FAILURE);
+  EXPECT_EQ(vm.SaveAsTableView(), ORBIS_READ_ONLY);
+}
+
+TEST_F(ViewModelTable, TableWindowCellsMatchTheEngine) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ViewState& vs = *vm.Impl()->state;
+  // Page items Region 6 (founded late: missing cells) and Sex 1; rows Age, columns Year.
+  ASSERT_EQ(vm.SetCurrentItem(0, 6), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentItem(1, 1), STATUS_OK);
+  vs.firstVisibleRow = 2;
+  vs.firstVisibleColumn = 1;
+  vs.rowsPainted = 4;
+  vs.columnsPainted = 5;
+  double values[20];
+  std::uint8_t missing[20], decimals[20];
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);
+  ASSERT_EQ(count, 20);
+  bool sawMissing = false;
+  for (std::int32_t r = 0; r < 4; ++r)
+    for (std::int32_t c = 0; c < 5; ++c) {
+      double v = 0;
+      std::uint8_t m = 0;
+      EngineCell(h, {6, 1, 2 + r, 1 + c}, &v, &m);
+      EXPECT_EQ(values[r * 5 + c], v);
+      EXPECT_EQ(missing[r * 5 + c], m);
+      EXPECT_EQ(decimals[r * 5 + c], 0);
+      sawMissing = sawMissing || m != 0;
+    }
+  EXPECT_TRUE(sawMissing);
+  // Rows past the grid's end are shown empty.
+  vs.firstVisibleRow = 5;
+  ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);
+  EXPECT_EQ(missing[2 * 5], 1);
+  {
+    double v = 0;
+    std::uint8_t m = 0;
+    EngineCell(h, {6, 1, 5, 1}, &v, &m);
+    EXPECT_EQ(values[0], v);
+  }
+  // Nothing painted reads nothing; a dimension without visible items reads every cell missing.
+  vs.rowsPainted = 0;
+  ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);
+  EXPECT_EQ(count, 0);
+  vs.rowsPainted = 2;
+  ASSERT_EQ(vm.HideAllItems(1), STATUS_OK);
+  ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);
+  EXPECT_EQ(count, 10);
+  for (std::int32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(missing[i], 1);
+    EXPECT_EQ(values[i], 0.0);
+  }
+}
+
+TEST_F(ViewModelTable, CellsCarryTheDecimalsOfTheirSeries) {
+  const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  std::vector<double> values;
+  std::vector<std::uint8_t> missing, decimals;
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.Impl()->ReadSelectionCells(2, &values, &missing, &decimals, &count), STATUS_OK);
+  ASSERT_EQ(count, GSAMPLES_SERIES * GSAMPLES_MONTHS);
+  for (std::int32_t s = 0; s < GSAMPLES_SERIES; ++s)
+    for (std::int32_t m = 0; m < GSAMPLES_MONTHS; m += 17)
+      EXPECT_EQ(decimals[static_cast<std::size_t>(s * GSAMPLES_MONTHS + m)], GSamples_SeriesDecimals(s));
+  // Mode 3 produces nothing and leaves the count.
+  count = -5;
+  ASSERT_EQ(vm.Impl()->ReadSelectionCells(3, &values, &missing, &decimals, &count), STATUS_OK);
+  EXPECT_EQ(count, -5);
+  // The cross product of lists: decimals per item of the series list, repeated per month.
+  const std::int32_t series[] = {2, 0};
+  const std::int32_t months[] = {0, 1, 2};
+  const std::int32_t* lists[] = {series, months};
+  const std::int32_t counts[] = {2, 3};
+  double cells[6];
+  std::uint8_t flags[6], places[6];
+  ASSERT_EQ(vm.ReadCells(lists, counts, cells, flags, places, 6), STATUS_OK);
+  EXPECT_EQ(V(places, places + 6), (V{0, 0, 0, 1, 1, 1}));
+}
+
+TEST_F(ViewModelTable, PivotSaveAsDefaultAndOpenAgain) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  std::vector<V> axes;
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    // Without a current dimension the move is done but its place cannot be looked up.
+    EXPECT_EQ(vm.MoveDimension(0, KVIEW_AXIS_PAGES, 1, true), STATUS_FAILURE);
+    ASSERT_EQ(vm.SetCurrentDimension(2), STATUS_OK);
+    // Region to the rows before Age, then swap Sex (a page) with Year (the columns).
+    ASSERT_EQ(vm.MoveDimension(0, KVIEW_AXIS_ROWS, 0, true), STATUS_OK);
+    std::int32_t axis = -1, position = -1;
+    ASSERT_EQ(vm.GetCurrentDimensionPlace(&axis, &position), STATUS_OK);
+    EXPECT_EQ(axis, KVIEW_AXIS_ROWS);
+    EXPECT_EQ(position, 1);
+    ASSERT_EQ(vm.MoveDimension(1, KVIEW_AXIS_COLUMNS, 0, false), STATUS_OK);
+    axes = Axes(vm);
+    EXPECT_EQ(axes, (std::vector<V>{{1}, {0, 2}, {3}}));
+    ASSERT_EQ(vm.SetCurrentItem(3, 4), STATUS_OK);
+    ASSERT_EQ(vm.SetHeaderWidth(2, 133), STATUS_OK);
+    ASSERT_EQ(vm.SetCellWidth(87), STATUS_OK);
+    ASSERT_EQ(vm.SaveAsTableView(), STATUS_OK);
+  }
+  GViewModel again;
+  ASSERT_EQ(again.AttachTable(h), STATUS_OK);
+  EXPECT_EQ(Axes(again), axes);
+  EXPECT_EQ(Current(again, 3), 4);
+  std::int32_t width = 0;
+  ASSERT_EQ(again.GetHeaderWidth(2, &width), STATUS_OK);
+  EXPECT_EQ(width, 133);
+  ASSERT_EQ(again.GetCellWidth(&width), STATUS_OK);
+  EXPECT_EQ(width, 87);
+}
+
+}  // namespace

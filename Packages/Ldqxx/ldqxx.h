@@ -1,0 +1,43 @@
+// Extract definition files (.qxx): the list of field data files (.qxd) of one extract with its
+// texts, read into and written from a GBuildDefinition of kind 3.
+//
+// The file is Windows-1252 text with CR LF line ends, in sections [Summary], [Fields] and [Notes].
+// Version 1 keeps one set of texts (language 0); version 2 (Version=2, written when the text store
+// holds more than one language) keeps them per language in [Summary-xxx] and [Fields-xxx]
+// sections named by the language code. An extract is named by its SerialID and ProcessID; a file
+// is an extract definition when [Summary] holds both and neither is negative.
+//
+// Writing replaces the file atomically (Blddef/bldfile.h). A text value holding a comma or a
+// double quote is written in double quotes with inner quotes doubled; so is a data file path or a
+// name in [Fields] that holds one, so that every file written reads back.
+//
+// Reading fills a new definition and hands it to the caller's only when the whole file was read:
+// a malformed file leaves the caller's definition as it was and gives 8637 with the pending text
+// 8636 naming the line (or the text the Part names for the failure).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Blddef/blddef.h"
+#include "Log/status.h"
+#include "callbk.h"
+
+inline constexpr Status STATUS_LDQXX_NOT_EXTRACT = 8635;   // text 8635 with the path
+inline constexpr Status STATUS_LDQXX_NO_FREE_NAME = 8636;  // text 8636: a line that cannot be read
+inline constexpr Status STATUS_LDQXX_MALFORMED = 8637;     // text 8637: a field name used twice
+inline constexpr Status STATUS_LDQXX_BAD_DATA_FILE = 8638;
+
+inline constexpr std::int32_t GLDQXX_REFRESH_READ = 0;  // missing data files are accepted
+inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must exist
+
+// Writes the extract definition (kind 3, else 5000). A field name written twice: without a
+// handler pending text 8637 with the name and 8636; with one, its Visit(name, cancel) is called
+// (cancel gives 2) and the name gets a number suffix (at most 16 characters) until it is free.
+[[nodiscard]] Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definition,
+                                           Callback<std::string>* duplicateHandler = nullptr);
+[[nodiscard]] Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out);
+// GLdqxx_ReadDefinition in full-read mode.
+[[nodiscard]] Status GLdqxx_LoadDefinition(const std::string& path, GBuildDefinition* definition);
+[[nodiscard]] Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definition,
+                                           std::int32_t mode);

@@ -1,0 +1,239 @@
+// Extract definition files: the sample extract read back whole, byte-for-byte round trips of both
+// versions, the quoting of texts and paths, duplicate names, and malformed files that must leave
+// the caller's definition as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
+#include "Log/log.h"
+#include "Samples/extractgen.h"
+#include "support/testenv.h"
+
+namespace {
+
+class LdqxxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    dir_ = testenv::NewDir("qxx");
+  }
+  void TearDown() override { (void)GLangm_Unload(); }
+
+  std::string Pending() {
+    std::string text;
+    EXPECT_EQ(GLog_GetMessage(&text), STATUS_OK);
+    return text;
+  }
+
+  // A kind-3 definition in language 0 with three fields, the second one ignored.
+  void MakeVersion1(GBuildDefinition* def, const std::string& dataFolder) {
+    def->SetKind(GBLDDEF_EXTRACT);
+    def->SetFilePath(dir_ + "/v1.qxx");
+    def->SetExtractIds(7, 8);
+    GMultiLangText* store = nullptr;
+    ASSERT_EQ(def->GetTextStore(&store), STATUS_OK);
+    ASSERT_EQ(store->AddLanguage(0), STATUS_OK);
+    ASSERT_EQ(store->SetText(0, GLNGDAT_AUTHOR, "Office"), STATUS_OK);
+    ASSERT_EQ(store->SetText(0, GLNGDAT_TITLE, "Persons, 2020"), STATUS_OK);
+    ASSERT_EQ(store->SetText(0, GLNGDAT_NOTES, std::string(200, 'n')), STATUS_OK);
+    const char* names[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string file = dataFolder + "/" + names[i] + ".qxd";
+      testenv::WriteFile(file, "x");
+      SourceFieldEntry* f = nullptr;
+      ASSERT_EQ(def->AddSourceField(names[i], i == 2 ? "Raw" : "Coded", "0", "0", "0", "0", file, def->GetExtractPath(),
+                                    0, 0, &f, true),
+                STATUS_OK);
+      ASSERT_EQ(f->texts->AddLanguage(0), STATUS_OK);
+      ASSERT_EQ(f->texts->SetText(0, GLNGDAT_DIMENSION_NAME, names[i]), STATUS_OK);
+      ASSERT_EQ(f->texts->SetText(0, GLNGDAT_TITLE, std::string("Field ") + names[i] + ", described"), STATUS_OK);
+      ASSERT_EQ(f->texts->SetText(0, GLNGDAT_CATEGORY, "say \"hi\""), STATUS_OK);
+      if (i == 1) f->fieldKind = GBLDDEF_KIND_IGNORED;
+    }
+  }
+
+  testenv::LogScope log_;
+  std::string dir_;
+};
+
+TEST_F(LdqxxTest, SampleExtractReadsBackWithEveryFieldTextAndLanguage) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  const std::string path = dir_ + "/" + GSAMPLES_EXTRACT_FILE;
+  GBuildDefinition def;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &def), STATUS_OK);
+  EXPECT_EQ(def.GetKind(), GBLDDEF_EXTRACT);
+  EXPECT_EQ(def.GetSerialId(), 1214);
+  EXPECT_EQ(def.GetProcessId(), 4711);
+  ASSERT_EQ(def.GetSourceFieldCount(), 6);
+  for (std::int32_t i = 0; i < 6; ++i) {
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(def.GetSourceField(i, &f), STATUS_OK);
+    const GSamplesPersonField& g = GSAMPLES_PERSON_FIELDS[i];
+    EXPECT_EQ(f->name, g.name);
+    EXPECT_EQ(f->dataType, std::string_view(g.type) == "Raw" ? GDT_RAW : GDT_CODED);
+    EXPECT_TRUE(testenv::FileExists(f->codeFile)) << f->codeFile;
+    std::string text;
+    ASSERT_EQ(def.GetFieldText(f->name, GLNGDAT_DIMENSION_NAME, GLANG_ENGLISH, &text), STATUS_OK);
+    EXPECT_EQ(text, g.english);
+    ASSERT_EQ(def.GetFieldText(f->name, GLNGDAT_DIMENSION_NAME, GLANG_FRENCH, &text), STATUS_OK);
+    EXPECT_EQ(text, g.french);
+  }
+  std::string text;
+  ASSERT_EQ(def.GetFieldText("INCOME", GLNGDAT_TITLE, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, "Income, yearly, \"as reported\"");
+  std::int32_t weight = -1;
+  bool found = false;
+  ASSERT_EQ(def.GetWeightField(&weight, &found), STATUS_OK);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(weight, 4);
+  GMultiLangText* store = nullptr;
+  ASSERT_EQ(def.GetTextStore(&store), STATUS_OK);
+  for (LanguageNumber l : {GLANG_ENGLISH, GLANG_FRENCH}) {
+    ASSERT_EQ(store->GetText(l, GLNGDAT_NOTES, &text), STATUS_OK);
+    EXPECT_GT(text.size(), 80u) << l;
+    ASSERT_EQ(store->GetText(l, GLNGDAT_KEYWORDS, &text), STATUS_OK);
+    EXPECT_FALSE(text.empty());
+  }
+  ASSERT_EQ(store->GetText(GLANG_FRENCH, GLNGDAT_AUTHOR, &text), STATUS_OK);
+  EXPECT_EQ(text, "Office statistique, donn\xE9" "es d'exemple");
+
+  // Version 2 round trip: what was read writes the same bytes.
+  const std::string again = dir_ + "/again.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(again, &def), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(again), testenv::ReadFile(path));
+}
+
+TEST_F(LdqxxTest, Version1QuotesTextsAndPathsAndRoundTrips) {
+  const std::string data = testenv::NewDir("a,b");
+  GBuildDefinition def;
+  MakeVersion1(&def, data);
+  const std::string path = dir_ + "/v1.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_OK);
+  const std::string bytes = testenv::ReadFile(path);
+  EXPECT_NE(bytes.find("[Summary]\r\nSerialID=7\r\nProcessID=8\r\nFields=3\r\nAuthor=Office\r\nDescription=Persons, 2020\r\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("Field1=A,\"" + data + "/A.qxd\",\"Field A, described\",Coded,\"say \"\"hi\"\"\"\r\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_EQ(bytes.find("Field2="), std::string::npos);
+  EXPECT_NE(bytes.find(",Numeric,"), std::string::npos);
+  // 200 characters: two full lines cut with '+', then the rest.
+  EXPECT_NE(bytes.find("ExtractNotes=\r\n;" + std::string(77, 'n') + "+\r\n;" + std::string(77, 'n') + "+\r\n;" +
+                       std::string(46, 'n') + "\r\n"),
+            std::string::npos);
+
+  GBuildDefinition back;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &back), STATUS_OK);
+  ASSERT_EQ(back.GetSourceFieldCount(), 2);
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(back.GetSourceField(0, &f), STATUS_OK);
+  EXPECT_EQ(f->codeFile, data + "/A.qxd");
+  std::string text;
+  ASSERT_EQ(back.GetOwnFieldText("A", GLNGDAT_CATEGORY, 0, &text), STATUS_OK);
+  EXPECT_EQ(text, "say \"hi\"");
+  ASSERT_EQ(back.GetOwnFieldText("A", GLNGDAT_TITLE, 0, &text), STATUS_OK);
+  EXPECT_EQ(text, "Field A, described");
+  GMultiLangText* store = nullptr;
+  ASSERT_EQ(back.GetTextStore(&store), STATUS_OK);
+  ASSERT_EQ(store->GetText(0, GLNGDAT_NOTES, &text), STATUS_OK);
+  EXPECT_EQ(text, std::string(200, 'n') + "\r\n");
+
+  // The field numbers now follow the fields read, so write the definition again and compare
+  // that with a third write.
+  const std::string second = dir_ + "/second.qxx";
+  const std::string third = dir_ + "/third.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(second, &back), STATUS_OK);
+  GBuildDefinition again;
+  ASSERT_EQ(GLdqxx_LoadDefinition(second, &again), STATUS_OK);
+  ASSERT_EQ(GLdqxx_SaveDefinition(third, &again), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(second), testenv::ReadFile(third));
+}
+
+TEST_F(LdqxxTest, DuplicateNamesFailWithoutHandlerAndLeaveTheOldFile) {
+  GBuildDefinition def;
+  MakeVersion1(&def, testenv::NewDir("dup"));
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(def.GetSourceField(2, &f), STATUS_OK);
+  ASSERT_EQ(f->texts->SetText(0, GLNGDAT_DIMENSION_NAME, "A"), STATUS_OK);  // name text equal to field 1
+  const std::string path = dir_ + "/v1.qxx";
+  testenv::WriteFile(path, "old");
+  EXPECT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_LDQXX_NO_FREE_NAME);
+  EXPECT_NE(Pending().find("The field name A is used twice."), std::string::npos);
+  EXPECT_EQ(testenv::ReadFile(path), "old");
+
+  class Rename : public Callback<std::string> {
+   public:
+    Status Visit(std::string* name, bool* cancel) override {
+      seen = *name;
+      *cancel = false;
+      return STATUS_OK;
+    }
+    std::string seen;
+  } handler;
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &def, &handler), STATUS_OK);
+  EXPECT_EQ(handler.seen, "A");
+  EXPECT_NE(testenv::ReadFile(path).find("Field3=A0,"), std::string::npos);
+}
+
+TEST_F(LdqxxTest, FieldKeysWithMoreThanThreeDigitsAreRead) {
+  testenv::WriteFile(dir_ + "/x.qxd", "x");
+  testenv::WriteFile(dir_ + "/big.qxx",
+                     "[Summary]\r\nVersion=2\r\nSerialID=1\r\nProcessID=2\r\nFields=1000\r\nLanguage1=eng\r\n"
+                     "[Fields]\r\nField1000=X,x.qxd,Coded\r\n[Fields-eng]\r\nField1=Ex,Desc\r\n");
+  GBuildDefinition def;
+  ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + "/big.qxx", &def), STATUS_OK);
+  ASSERT_EQ(def.GetSourceFieldCount(), 1);
+  std::string text;
+  ASSERT_EQ(def.GetFieldText("X", GLNGDAT_DIMENSION_NAME, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, "Ex");
+}
+
+TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
+  testenv::WriteFile(dir_ + "/x.qxd", "x");
+  const std::string head = "[Summary]\r\nSerialID=1\r\nProcessID=2\r\n";
+  const std::string head2 = "[Summary]\r\nVersion=2\r\nSerialID=1\r\nProcessID=2\r\nLanguage1=eng\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    Status status;
+    const char* pending;
+  };
+  const std::vector<Case> cases = {
+      {"field line numbered 0", head + "[Fields]\r\nField0=X,x.qxd,d,Coded\r\n", 8637, "Field0=X,x.qxd,d,Coded"},
+      {"no number", head + "[Fields]\r\nFieldX=X,x.qxd,d,Coded\r\n", 8637, "FieldX"},
+      {"language 2 without 1", head + "Language2=fra\r\n", 8637, "Language2"},
+      {"undeclared language section", head2 + "[Summary-deu]\r\nAuthor=x\r\n", 8637, "[Summary-deu]"},
+      {"unknown language code", head2 + "[Summary-xyz]\r\n", 6431, ""},
+      {"four values in version 2", head2 + "[Fields]\r\nField1=X,x.qxd,d,Coded\r\n", 8637, "Field1="},
+      {"three values in version 1", head + "[Fields]\r\nField1=X,x.qxd,Coded\r\n", 8637, "Field1="},
+      {"missing data file", head + "[Fields]\r\nField1=X,gone.qxd,d,Coded\r\n", 6053, ""},
+      {"unknown type", head + "[Fields]\r\nField1=X,x.qxd,d,Fortnightly\r\n", 6077, ""},
+      {"too many values", head + "[Fields]\r\nField1=a,b,c,d,e,f\r\n", 9345, ""},
+      {"notes key", head + "[Fields]\r\nField1=X,x.qxd,d,Coded\r\n[Notes]\r\nOther=1\r\n", 8637, "Other=1"},
+      {"texts of no field", head2 + "[Fields-eng]\r\nField3=a,b\r\n", 8637, "Field3=a,b"},
+      {"over-long line", head + "[Fields]\r\nField1=" + std::string(40000, 'a') + "\r\n", 6782, ""},
+      {"no summary ids", "[Summary]\r\nFields=1\r\n", 8635, "is not an extract definition"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ + "/bad.qxx";
+    testenv::WriteFile(path, c.text);
+    GBuildDefinition def;
+    ASSERT_EQ(def.AddSourceField("KEEP", "Coded", "1", "1", "", "", "", "", 0, 0, nullptr, false), STATUS_OK);
+    def.SetExtractIds(5, 6);
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    EXPECT_EQ(GLdqxx_LoadDefinition(path, &def), c.status) << c.what;
+    EXPECT_NE(Pending().find(c.pending), std::string::npos) << c.what << ": " << Pending();
+    ASSERT_EQ(def.GetSourceFieldCount(), 1) << c.what;
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(def.GetSourceField(0, &f), STATUS_OK);
+    EXPECT_EQ(f->name, "KEEP");
+    EXPECT_EQ(def.GetSerialId(), 5) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The record cursors of an open extract: one chunk of records unpacked in memory (up to 8,192 codes
+// or 4,096 numbers), loaded from and packed back into the components of subfile 3 (codes, from
+// component 1) or subfile 4 (numbers, from component 0).
+//
+// A cursor is owned by its table's context (extractCodes, extractNumbers) and lives from the rewind
+// that makes it to the close of the table or the rewrite of its records. It reads the record count,
+// widths, storage and scale from the context's ExtractInfo on every step. A code cursor's changes
+// reach the file only through Flush (run by rewind, every fill, the rewrite of the codes and close).
+// A failure leaves the cursor's fields as they were; the caller can rewind.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Log/status.h"
+#include "Nodex/nodex.h"
+
+struct TableContext;
+
+class OrbisExtractBuffer {
+ public:
+  explicit OrbisExtractBuffer(TableContext* ctx) : ctx_(ctx) {}
+  virtual ~OrbisExtractBuffer() = default;
+  OrbisExtractBuffer(const OrbisExtractBuffer&) = delete;
+  OrbisExtractBuffer& operator=(const OrbisExtractBuffer&) = delete;
+
+  // Moves to the next record; moved false at or upon reaching the end.
+  [[nodiscard]] Status Next(bool* moved);
+  // Puts the cursor on record 0 with its chunk loaded; empty when there are no records.
+  [[nodiscard]] virtual Status Rewind(bool* empty);
+  // Loads the chunk that follows; with more false drops the chunk and the loaded component.
+  [[nodiscard]] virtual Status Fill(bool more) = 0;
+  // Writes what is not written yet (code cursor); nothing for numbers.
+  [[nodiscard]] virtual Status Flush() { return STATUS_OK; }
+
+  std::uint32_t RecordIndex() const { return recordIndex_; }
+
+ protected:
+  std::int32_t RecordCount() const;
+
+  TableContext* ctx_;
+  bool atStart_ = false;
+  std::uint32_t componentCount_ = 0;
+  std::uint32_t componentElements_ = 0;
+  std::uint32_t position_ = 0;
+  std::uint32_t highWater_ = 0;
+  std::uint32_t chunkStart_ = 0;
+  std::uint32_t nextComponent_ = 0;
+  NodexComponent loaded_;
+  std::uint32_t chunkCount_ = 0;
+  std::uint32_t indexInChunk_ = 0;
+  std::uint32_t recordIndex_ = 0;
+};
+using ExtractBuffer = OrbisExtractBuffer;
+
+class CodedExtractBuffer : public OrbisExtractBuffer {
+ public:
+  static constexpr std::uint32_t kChunk = 8192;
+  explicit CodedExtractBuffer(TableContext* ctx) : OrbisExtractBuffer(ctx), chunk_(kChunk, 0) {}
+  // Flushes; a failure is traced, not returned.
+  ~CodedExtractBuffer() override;
+
+  [[nodiscard]] Status Rewind(bool* empty) override;
+  [[nodiscard]] Status Fill(bool more) override;
+  [[nodiscard]] Status Flush() override;
+  // found false past the last record.
+  [[nodiscard]] Status Current(bool* found, std::int32_t* code) const;
+  // Puts the code at the cursor (the caller has checked it against the width).
+  [[nodiscard]] Status Put(std::int32_t code);
+
+ private:
+  [[nodiscard]] Status Pack();
+  [[nodiscard]] Status WriteComponent();
+  [[nodiscard]] Status CheckShape() const;
+
+  std::vector<std::uint32_t> chunk_;
+  bool chunkChanged_ = false;
+  bool componentChanged_ = false;
+};
+
+class NumericExtractBuffer : public OrbisExtractBuffer {
+ public:
+  static constexpr std::uint32_t kChunk = 4096;
+  explicit NumericExtractBuffer(TableContext* ctx) : OrbisExtractBuffer(ctx), chunk_(kChunk, 0.0) {}
+
+  [[nodiscard]] Status Rewind(bool* empty) override;
+  [[nodiscard]] Status Fill(bool more) override;
+  [[nodiscard]] Status Current(bool* found, double* value) const;
+
+ private:
+  std::vector<double> chunk_;
+};

@@ -1,0 +1,168 @@
+// Extract tables: the values of one field of a data file, one code (and, for a numeric extract, one
+// number) per record of the file, kept in a structure-only table file so that later builds need not
+// read the data file again.
+//
+// An extract is a table file of file type 1 with one dimension (the field's values are its items)
+// whose Table Information carries ORBIS_TABLEFLAG_CODED_EXTRACT (and ORBIS_TABLEFLAG_NUMERIC_EXTRACT
+// for numbers). Its information record is component 0 of subfile 3; the codes follow in subfile 3
+// from component 1, packed (1, 2, 4, 8 or 16 bits a code, lowest bits first) or as a run list of
+// {count, code} pairs; the numbers lie in subfile 4 as 16-bit, 32-bit or 64-bit values in units of
+// the scale. Layout constants are in Orbis/orbisfmt.h.
+//
+// Records are read and written one at a time through the two cursors an open extract keeps (codes
+// and numbers); GOrbis_WriteExtractCodes and GOrbis_WriteExtractNumbers write all records of a field
+// in one call from a source the caller implements. The information block reaches the file when the
+// table is saved or closed.
+//
+// A missing number is stored as a mark below the low limit and read back with the below-limit flag
+// set; a present number never reads back with that flag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Log/status.h"
+
+using TableHandle = std::int32_t;
+
+// The extract information of an open extract (GOrbis_GetExtractInfo copies it).
+struct ExtractInfo {
+  std::uint8_t codesRewriting = 0;    // set while GOrbis_WriteExtractCodes runs
+  std::uint8_t numbersRewriting = 0;  // set while GOrbis_WriteExtractNumbers runs
+  std::int16_t openForWriting = 0;    // 1: made or emptied while open, or opened with nothing in it
+  std::int32_t stamp0 = 0;            // identify the data the extract was drawn from
+  std::int32_t stamp1 = 0;
+  std::int32_t recordCount = 0;
+  std::uint16_t codeWidth = 0;        // bits a code: 0 not chosen, 1, 2, 4, 8, 16
+  std::int32_t codeStorage = 0;       // ORBIS_EXTRACT_* storage
+  std::int32_t numericWidth = 0;      // 0 not chosen, 8 (16-bit), 16 (32-bit), 32 (doubles)
+  std::int32_t numericEncoding = 0;   // 0 not chosen, 1 scaled values
+  double lowLimit = 0;                // the smallest number that is not missing
+  double highLimit = 0;
+  double scale = 0;                   // stored numbers are values divided by it (0 reads as 1)
+  std::array<double, 6> further{};    // kept and stored unchanged
+};
+
+// Code storages.
+inline constexpr std::int32_t ORBIS_EXTRACT_NOT_CHOSEN = 0;
+inline constexpr std::int32_t ORBIS_EXTRACT_PACKED = 1;
+inline constexpr std::int32_t ORBIS_EXTRACT_RUNS = 2;
+// Extract kinds of the make calls and GOrbis_GetExtractKind.
+inline constexpr std::int32_t ORBIS_EXTRACT_CODED = 1;
+inline constexpr std::int32_t ORBIS_EXTRACT_NUMERIC = 2;
+
+// The guard of GOrbis_CopyExtractStructure.
+inline constexpr std::int32_t ORBIS_COPY_EXTRACT_GUARD = 0x45585452;
+
+// Statuses.
+inline constexpr Status ORBIS_CODE_TOO_WIDE = 5030;
+inline constexpr Status ORBIS_NOT_NUMERIC_EXTRACT = 5638;
+inline constexpr Status ORBIS_ALREADY_EXTRACT = 5644;
+inline constexpr Status ORBIS_NOT_EXTRACT = 5645;
+inline constexpr Status ORBIS_NOT_FLAG_EXTRACT = 5646;
+inline constexpr Status ORBIS_PAST_LAST_RECORD = 5648;
+inline constexpr Status ORBIS_CODES_NOT_PACKED = 5649;
+inline constexpr Status ORBIS_NO_EXTRACT_CURSOR = 5650;
+inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
+
+// Element size in bytes of a numeric width code and back (1 and 1, 8 and 2, 16 and 4, 32 and 8);
+// 5000 for anything else.
+[[nodiscard]] Status GOrbis_NumericWidthToSize(std::int32_t width, std::int32_t* size);
+[[nodiscard]] Status GOrbis_NumericSizeToWidth(std::int32_t size, std::int32_t* width);
+
+// --- Making an extract (a table just created with one dimension and no data) ------------------
+
+// 5644 already an extract, 5593 read-only. Kind 2 makes a numeric extract; storage flag 1 fixes
+// packed codes (the width is chosen by the first write), else the storage is chosen later. The
+// missing-values flag turns on missing values of the table.
+[[nodiscard]] Status GOrbis_MakeExtract(TableHandle table, std::int32_t missingValues, std::int32_t kind,
+                                        std::int32_t storageFlag);
+// Packed codes of a width fixed from the number of codes: 1 bit up to 2, 2 up to 4, 4 up to 16,
+// 8 up to 256, else 16.
+[[nodiscard]] Status GOrbis_MakeCodedExtract(TableHandle table, std::int32_t missingValues, std::int32_t kind,
+                                             std::int32_t codes);
+
+// --- Information (every call but GOrbis_IsExtract: 5645 for a table that is no extract) ---------
+
+[[nodiscard]] Status GOrbis_IsExtract(TableHandle table, std::uint8_t* isExtract);
+[[nodiscard]] Status GOrbis_GetExtractKind(TableHandle table, std::int32_t* kind);
+[[nodiscard]] Status GOrbis_GetExtractInfo(TableHandle table, ExtractInfo* info);
+[[nodiscard]] Status GOrbis_GetExtractRecordCount(TableHandle table, std::int32_t* count);
+// Packed: unset 0, packed 1; run list: unset 0, packed 0; not chosen: unset 1, packed unchanged.
+[[nodiscard]] Status GOrbis_GetExtractStorage(TableHandle table, std::uint8_t* unset, std::int32_t* packed);
+[[nodiscard]] Status GOrbis_GetExtractLowLimit(TableHandle table, double* low);
+[[nodiscard]] Status GOrbis_GetExtractInfoWord0(TableHandle table, std::int32_t* word);
+[[nodiscard]] Status GOrbis_GetExtractInfoWord1(TableHandle table, std::int32_t* word);
+[[nodiscard]] Status GOrbis_SetExtractInfoWord0(TableHandle table, std::int32_t word);
+[[nodiscard]] Status GOrbis_SetExtractInfoWord1(TableHandle table, std::int32_t word);
+// The extract's label: the description of dimension 0, at most 50 characters (5000 above).
+[[nodiscard]] Status GOrbis_SetExtractLabel(TableHandle table, std::string_view label);
+[[nodiscard]] Status GOrbis_GetExtractLabel(TableHandle table, std::string* label);
+
+// --- Reading codes (5653 while the codes are being rewritten; 5650 without a cursor) ------------
+
+// Makes the code cursor when there is none and puts it on record 0; empty when there are no records.
+[[nodiscard]] Status GOrbis_RewindExtractCodes(TableHandle table, std::uint8_t* empty);
+// Moves to the next record; moved 0 at or upon reaching the end.
+[[nodiscard]] Status GOrbis_NextExtractRecord(TableHandle table, std::uint8_t* moved);
+// The current record's code, then moves on; 5648 past the last record.
+[[nodiscard]] Status GOrbis_ReadExtractCode(TableHandle table, std::int32_t* code);
+// The same with found 0 (and status 0) at the end.
+[[nodiscard]] Status GOrbis_TryReadExtractCode(TableHandle table, std::uint8_t* found, std::int32_t* code);
+// 1-bit extracts (5646 for another width): the current record's code without moving / then moving.
+[[nodiscard]] Status GOrbis_GetExtractFlag(TableHandle table, std::uint8_t* flag);
+[[nodiscard]] Status GOrbis_ReadExtractFlag(TableHandle table, std::uint8_t* flag);
+[[nodiscard]] Status GOrbis_TryReadExtractFlag(TableHandle table, std::uint8_t* found, std::uint8_t* flag);
+
+// --- Reading numbers (5638 for an extract without numbers) ------------------------------------
+
+[[nodiscard]] Status GOrbis_RewindExtractNumbers(TableHandle table, std::uint8_t* empty);
+// The current record's number, then moves on; belowLimit 1 for a missing number.
+[[nodiscard]] Status GOrbis_ReadExtractNumber(TableHandle table, double* value, std::uint8_t* belowLimit);
+[[nodiscard]] Status GOrbis_TryReadExtractNumber(TableHandle table, std::uint8_t* found, double* value,
+                                                 std::uint8_t* belowLimit);
+
+// --- Writing one code ---------------------------------------------------------------------------
+
+// Puts the code at the code cursor: on an existing record it replaces that record's code, at the
+// end it adds a record. The caller then moves on with GOrbis_NextExtractRecord. 5000 not open for
+// writing, 5653, 5593, 5649 not packed, 5650, 5030 a code that does not fit the width. An extract
+// with no records and no width gets width 1 first.
+[[nodiscard]] Status GOrbis_AppendExtractCode(TableHandle table, std::int32_t code);
+
+// --- Writing all records in one call ----------------------------------------------------------
+
+// The codes of a field, given one by one; the engine walks the source at most twice.
+class ExtractCodeSource {
+ public:
+  virtual ~ExtractCodeSource() = default;
+  // The next code; found false at the end.
+  [[nodiscard]] virtual Status Next(bool* found, std::int32_t* code) = 0;
+  [[nodiscard]] virtual Status Rewind(bool* empty) = 0;
+};
+
+// The numbers of a field with their missing flags, and the scale they are stored in.
+class ExtractNumberSource {
+ public:
+  virtual ~ExtractNumberSource() = default;
+  [[nodiscard]] virtual Status Next(bool* found, bool* missing, double* value) = 0;
+  [[nodiscard]] virtual Status Scale(double* scale) = 0;
+  [[nodiscard]] virtual Status Rewind(bool* empty) = 0;
+};
+
+// Adds one record per code of the source (the expected count serves the progress reports). The
+// first write chooses the width and the storage. 5645, 5593, 5000 not open for writing, 5653, 5030
+// for a code outside 0 to 65,535 or wider than a width fixed before; the source's failures; 2 when
+// the user cancels. A failure leaves the records stored so far.
+[[nodiscard]] Status GOrbis_WriteExtractCodes(TableHandle table, std::int32_t expected, ExtractCodeSource* source);
+// Stores one number per record of the source (the record count grows with the codes). 5645, 5000
+// not open for writing or a scale that is not a positive finite number, 5638, 5593, 5653.
+[[nodiscard]] Status GOrbis_WriteExtractNumbers(TableHandle table, std::int32_t expected,
+                                                ExtractNumberSource* source);
+// Makes newPath a copy of the extract at sourcePath with no records (label, stamps, encoding,
+// limits and scale kept). 5012 for a wrong guard, 5010 when newPath exists, 5638 when the source is
+// no extract, the open's failures. A failure leaves no new file; the source is never changed.
+[[nodiscard]] Status GOrbis_CopyExtractStructure(const std::string& newPath, const std::string& sourcePath,
+                                                 std::int32_t guard);

@@ -1,0 +1,53 @@
+// The sample extract: generated person records and the files that describe them.
+//
+// GSamples_PersonRecords makes the same records for the same seed on every machine (its own
+// integer generator, no library distribution): region "01" to "10", sex "1" or "2", age 0 to 99,
+// year 2001 to 2020, a whole-number weight 1 to 500 and an income with two decimals, missing in
+// about one record in twenty. Later tools write the same records as fixed-length text and as
+// extract records; tests compare against them.
+//
+// GSamples_MakeExtract writes, into a folder, one field data file per field (person_<field>.qxd:
+// a structure-only table whose dimension 0 lists the field's codes; the numeric fields' files
+// hold the dimension only until the engine keeps extract records) and the extract definition
+// person.qxx (version 2: English and French texts for the extract and every field, the weight
+// field). Existing files of those names are replaced. It starts and stops the engine for itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Blddef/blddef.h"
+#include "Log/status.h"
+
+inline constexpr const char* GSAMPLES_EXTRACT_FILE = "person.qxx";
+inline constexpr std::uint32_t GSAMPLES_PERSON_SEED = 20260101;
+inline constexpr std::int32_t GSAMPLES_PERSON_COUNT = 5000;
+
+struct GSamplesPerson {
+  std::string region;  // "01" to "10"
+  std::string sex;     // "1" or "2"
+  std::int32_t age = 0;
+  std::int32_t year = 0;
+  std::int32_t weight = 0;
+  bool incomeMissing = false;
+  double income = 0.0;
+};
+
+// The fields of a person record in file order: name, data type name, whether coded.
+struct GSamplesPersonField {
+  const char* name;
+  const char* type;
+  const char* english;
+  const char* french;
+};
+extern const GSamplesPersonField GSAMPLES_PERSON_FIELDS[6];
+
+[[nodiscard]] Status GSamples_PersonRecords(std::uint32_t seed, std::int32_t count, std::vector<GSamplesPerson>* out);
+// The codes of a coded field's list, in item order (empty for the numeric fields).
+[[nodiscard]] Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes);
+// The definition of the sample extract with its field data files in folder (which must exist);
+// the files are written first. The definition's path is folder/person.qxx.
+[[nodiscard]] Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefinition* definition);
+// Writes the field data files and person.qxx.
+[[nodiscard]] Status GSamples_MakeExtract(const std::string& folder);
