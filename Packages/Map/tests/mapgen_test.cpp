@@ -2,6 +2,7 @@
 #include <cmath>
 #include <set>
 
+#include "Orbis/orbisval.h"
 #include "Samples/mapgen.h"
 #include "Samples/samplegen.h"
 #include "map_testutil.h"
@@ -156,6 +157,15 @@ TEST_F(SampleMapTest, CitiesHolesAndTheSubMapAnswerHitTests) {
             GSAMPLES_MAP_SUBMAP_REGION);
   EXPECT_EQ(GMap_DecodeDirRecord(dir.elements + GSAMPLES_MAP_COUNTRY * MAP_DIR_RECORD).parent, MAP_NO_PARENT);
   ASSERT_EQ(GOrbis_CloseTable(&map), STATUS_OK);
+}
+
+TEST_F(SampleMapTest, TheValidatorPassesTheMapAndTheLinkedTable) {
+  for (const char* name : {GSAMPLES_MAP_FILE, GSAMPLES_POPULATION_FILE}) {
+    bool valid = false;
+    const std::string report = Path(std::string(name) + ".txt");
+    ASSERT_EQ(GOrbis_ValidateTableFile(Path(name), &valid, report), STATUS_OK);
+    EXPECT_TRUE(valid) << testenv::ReadFile(report);
+  }
 }
 
 }  // namespace
