@@ -5,6 +5,7 @@
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
 #include "Log/log.h"
+#include "Map/mapfns.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
 
@@ -30,6 +31,8 @@ Status GViewModelImpl::InsertItem(std::int32_t d, std::string_view code, bool be
     GLOG_CHECK(GOrbis_GetFieldType(table, d, f, &fieldType));
     if (fieldType == ORBIS_FIELD_TEXT) GLOG_CHECK(GOrbis_SetItemFieldText(table, d, f, item, code));
   }
+  // A new region has no place on the dimension's map yet.
+  if (type == ORBIS_DIM_GEOGRAPHIC) GLOG_CHECK(GOrbis_SetItemMapIndex(table, d, item, -1));
   vs.itemCounts[i] = n + 1;
   KviewDisplay& r = vs.display[i];
   KviewItemWindow& w = vs.itemWindows[i];

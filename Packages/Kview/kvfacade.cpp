@@ -6,6 +6,7 @@
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
 #include "Log/log.h"
+#include "Map/mapfns.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisgrp.h"
@@ -219,6 +220,18 @@ Status GViewModel::HasMap(bool* out) const {
   KV_IMPL();
   *out = impl_->hasMap;
   return STATUS_OK;
+}
+
+Status GViewModel::GetMapField(std::int32_t dimension, std::int32_t* out) const {
+  KV_IMPL();
+  GLOG_CHECK(impl_->CheckDimension(dimension));
+  KV_RET(GOrbis_GetMapLinkField(impl_->table, dimension, out));
+}
+
+Status GViewModel::GetMapFilePath(std::int32_t dimension, std::string* out) const {
+  KV_IMPL();
+  GLOG_CHECK(impl_->CheckDimension(dimension));
+  KV_RET(GOrbis_GetMapFilePath(impl_->table, dimension, out, KVIEW_MAP_PATH_SIZE));
 }
 
 Status GViewModel::FindGeographicDimension(std::int32_t* out) const {

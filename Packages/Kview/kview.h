@@ -47,6 +47,8 @@ inline constexpr Status KVIEW_BAD_DIMENSION = 7001;
 inline constexpr Status KVIEW_BLOCK_TOO_LARGE = 7002;    // a copy of 8,192 cells or more
 inline constexpr Status KVIEW_ITEM_NOT_VISIBLE = 7003;
 inline constexpr Status KVIEW_NO_GEOGRAPHIC = 7005;
+// Room for a map file's path, its terminating zero included.
+inline constexpr std::int32_t KVIEW_MAP_PATH_SIZE = 261;
 inline constexpr Status KVIEW_BAD_LISTED_FIELD = 7006;
 inline constexpr Status KVIEW_NO_MISSING_PERIOD = 7008;
 inline constexpr Status KVIEW_OTHER_PERIODICITY = 7011;
@@ -239,6 +241,10 @@ class GViewModel {
   [[nodiscard]] Status GetVisibleItemDecimals(bool* has, std::int32_t* dimension,
                                               std::vector<std::uint8_t>* append) const;
   [[nodiscard]] Status HasMap(bool* out) const;
+  // The field that links the dimension's items to its map, and the dimension's map file (empty
+  // without one).
+  [[nodiscard]] Status GetMapField(std::int32_t dimension, std::int32_t* out) const;
+  [[nodiscard]] Status GetMapFilePath(std::int32_t dimension, std::string* out) const;
   [[nodiscard]] Status FindGeographicDimension(std::int32_t* out) const;
 
   // Languages.

@@ -4,6 +4,8 @@
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
 #include "Log/log.h"
+#include "Map/mapfns.h"
+#include "Nfile/nfile.h"
 #include "Orbis/orbiscell.h"
 
 Status GViewModelImpl::AttachTable(TableHandle handle, LanguageNumber language) {
@@ -19,10 +21,31 @@ Status GViewModelImpl::AttachTable(TableHandle handle, LanguageNumber language) 
   return STATUS_OK;
 }
 
-// Map files belong to the map model, which is not part of this program yet: no view has a map.
+// The view has a map when the table links or embeds maps, it has a geographic dimension, and that
+// dimension's map file exists and holds a map for it.
 Status GViewModelImpl::DetectMap(bool* has) const {
   *has = false;
-  return STATUS_OK;
+  bool linked = false;
+  bool embedded = false;
+  GLOG_CHECK(GOrbis_HasMaps(table, &linked, &embedded));
+  if (!linked && !embedded) return STATUS_OK;
+  std::int32_t dimension = -1;
+  bool found = false;
+  GLOG_CHECK(FindGeographicDimension(&dimension, &found));
+  if (!found) return STATUS_OK;
+  std::string path;
+  GLOG_CHECK(GOrbis_GetMapFilePath(table, dimension, &path, KVIEW_MAP_PATH_SIZE));
+  bool exists = false;
+  if (path.empty() || GNfile_Exists(path, &exists) != STATUS_OK || !exists) return STATUS_OK;
+  TableHandle map = ORBIS_NO_TABLE;
+  Status st = GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &map);
+  if (st == STATUS_OK) {
+    st = GOrbis_HasDimensionMaps(map, dimension, &linked, &embedded);
+    if (st == STATUS_OK) *has = embedded;
+    const Status closed = GOrbis_CloseTable(&map);
+    if (st == STATUS_OK) st = closed;
+  }
+  return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
 }
 
 Status GViewModelImpl::OpenOnTable(TableHandle handle) {

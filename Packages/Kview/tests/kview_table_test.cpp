@@ -7,6 +7,8 @@
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbismerge.h"
 #include "Orbis/orbistable.h"
+#include "Map/mapfns.h"
+#include "Samples/mapgen.h"
 
 namespace {
 
@@ -439,6 +441,61 @@ TEST_F(ViewModelMerge, AnotherTableMergedIntoTheViewsTable) {
 
   ASSERT_EQ(vm.Close(), STATUS_OK);
   EXPECT_EQ(vm.MergeTableFile(Path("other.qxt")), STATUS_FAILURE);
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelMaps : public kviewtest::EngineTest {};
+
+TEST_F(ViewModelMaps, TheSampleLinkedToItsMapHasAMap) {
+  ASSERT_EQ(GSamples_MakePopulation(Path(GSAMPLES_POPULATION_FILE)), STATUS_OK);
+  ASSERT_EQ(GSamples_MakeMonthly(Path(GSAMPLES_MONTHLY_FILE)), STATUS_OK);
+  {
+    // Before the map exists: a geographic dimension without a map file.
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(Open(Path(GSAMPLES_POPULATION_FILE))), STATUS_OK);
+    bool has = true;
+    ASSERT_EQ(vm.HasMap(&has), STATUS_OK);
+    EXPECT_FALSE(has);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(vm.GetTableHandle(&h), STATUS_OK);
+    Close(h);
+  }
+  ASSERT_EQ(GSamples_WriteMap(dir_), STATUS_OK);
+  struct MapCase {
+    const char* file;
+    bool has;
+  };
+  for (const MapCase& c : {MapCase{GSAMPLES_POPULATION_FILE, true}, MapCase{GSAMPLES_MONTHLY_FILE, false}}) {
+    SCOPED_TRACE(c.file);
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(Open(Path(c.file))), STATUS_OK);
+    bool has = !c.has;
+    ASSERT_EQ(vm.HasMap(&has), STATUS_OK);
+    EXPECT_EQ(has, c.has);
+    if (!c.has) continue;
+    std::string path;
+    ASSERT_EQ(vm.GetMapFilePath(0, &path), STATUS_OK);
+    EXPECT_EQ(path, Path(GSAMPLES_MAP_FILE));
+    std::int32_t field = -1;
+    ASSERT_EQ(vm.GetMapField(0, &field), STATUS_OK);
+    EXPECT_GE(field, 0);
+    EXPECT_EQ(vm.GetMapFilePath(7, &path), KVIEW_BAD_DIMENSION);
+
+    // A region added through the view has no place on the map yet.
+    ASSERT_EQ(vm.InsertItem(0, "NEW", false), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(vm.GetTableHandle(&h), STATUS_OK);
+    std::int32_t item = -1;
+    bool found = false;
+    ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "NEW", &item, &found), STATUS_OK);
+    ASSERT_TRUE(found);
+    std::int32_t index = 0;
+    ASSERT_EQ(GOrbis_GetItemMapIndex(h, 0, item, &index, nullptr, 0), STATUS_OK);
+    EXPECT_EQ(index, -1);
+  }
 }
 
 }  // namespace
