@@ -1,5 +1,12 @@
 #include "Blddef/bldeng.h"
 
+#include "Log/log.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisext.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbisview.h"
+#include "Lngdat/lngdat.h"
+
 namespace {
 
 Status NoFileType(TableHandle, std::int32_t*) { return STATUS_NOT_SUPPORTED; }
@@ -18,6 +25,91 @@ Status NoLabelField(TableHandle, std::int32_t, LanguageNumber, std::int32_t) { r
 Status NoGroupOrder(TableHandle, std::int32_t) { return STATUS_NOT_SUPPORTED; }
 Status NoSort(TableHandle) { return STATUS_NOT_SUPPORTED; }
 
+// --- The engine's own calls -------------------------------------------------------------------
+
+// The engine does not say a table's file type: an extract is structure-only, and so is taken a
+// table of one dimension without cells (a dimension file); anything else is an ordinary table.
+Status FileType(TableHandle table, std::int32_t* type) {
+  std::uint8_t extract = 0;
+  GLOG_CHECK(GOrbis_IsExtract(table, &extract));
+  std::int32_t dimensions = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(table, &dimensions));
+  bool noData = false;
+  GLOG_CHECK(GOrbis_HasNoData(table, &noData));
+  *type = extract != 0 || (dimensions == 1 && noData) ? ORBIS_FILE_STRUCTURE_ONLY : ORBIS_FILE_TABLE;
+  return STATUS_OK;
+}
+Status IsExtract(TableHandle table, bool* out) {
+  std::uint8_t extract = 0;
+  GLOG_CHECK(GOrbis_IsExtract(table, &extract));
+  *out = extract != 0;
+  return STATUS_OK;
+}
+Status ExtractKind(TableHandle table, std::int32_t* kind) {
+  GLOG_CHECK(GOrbis_GetExtractKind(table, kind));
+  return STATUS_OK;
+}
+Status Rewind(TableHandle table, bool* empty) {
+  std::uint8_t e = 0;
+  GLOG_CHECK(GOrbis_RewindExtractNumbers(table, &e));
+  *empty = e != 0;
+  return STATUS_OK;
+}
+Status ReadNumber(TableHandle table, bool* found, double* value, bool* missing) {
+  std::uint8_t f = 0, below = 0;
+  GLOG_CHECK(GOrbis_TryReadExtractNumber(table, &f, value, &below));
+  *found = f != 0;
+  *missing = below != 0;
+  return STATUS_OK;
+}
+Status AddOne(LanguageNumber language, void* user, bool*) {
+  if (language != 0) static_cast<std::vector<LanguageNumber>*>(user)->push_back(language);
+  return STATUS_OK;
+}
+Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
+  if (table == ORBIS_NO_TABLE) return GLOG_TRACE(STATUS_FAILURE);
+  out->clear();
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachLanguage(table, AddOne, out, &stop));
+  return STATUS_OK;
+}
+Status TableText(TableHandle table, LanguageNumber language, std::uint32_t bit, std::string* out) {
+  switch (bit) {
+    case GLNGDAT_AUTHOR: GLOG_CHECK(GOrbis_GetTableAuthor(table, language, out)); return STATUS_OK;
+    case GLNGDAT_CATEGORY: GLOG_CHECK(GOrbis_GetTableCategory(table, language, out)); return STATUS_OK;
+    case GLNGDAT_KEYWORDS: GLOG_CHECK(GOrbis_GetKeywords(table, language, out, 1025)); return STATUS_OK;
+    case GLNGDAT_TITLE: GLOG_CHECK(GOrbis_GetTableTitle(table, language, out, 256)); return STATUS_OK;
+    case GLNGDAT_NOTES: {
+      std::int32_t length = 0;
+      GLOG_CHECK(GOrbis_GetTableNotesLength(table, language, &length));
+      GLOG_CHECK(GOrbis_GetTableNotes(table, language, out, length + 1));
+      return STATUS_OK;
+    }
+    default: return GLOG_TRACE(STATUS_FAILURE);
+  }
+}
+Status AddLanguage(TableHandle table, LanguageNumber language) {
+  GLOG_CHECK(GOrbis_AddLanguage(table, language));
+  return STATUS_OK;
+}
+Status SetTableText(TableHandle table, LanguageNumber language, std::uint32_t bit, std::string_view text) {
+  switch (bit) {
+    case GLNGDAT_AUTHOR: GLOG_CHECK(GOrbis_SetTableAuthor(table, language, text)); return STATUS_OK;
+    case GLNGDAT_CATEGORY: GLOG_CHECK(GOrbis_SetTableCategory(table, language, text)); return STATUS_OK;
+    case GLNGDAT_TITLE: GLOG_CHECK(GOrbis_SetTableTitle(table, language, text)); return STATUS_OK;
+    default: return GLOG_TRACE(STATUS_FAILURE);
+  }
+}
+Status ItemNote(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t item,
+                std::string_view text) {
+  GLOG_CHECK(GOrbis_SetItemNote(table, dimension, language, item, text));
+  return STATUS_OK;
+}
+Status LabelField(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t field) {
+  GLOG_CHECK(GOrbis_SetLabelField(table, dimension, language, field));
+  return STATUS_OK;
+}
+
 }  // namespace
 
 GBlddefEngineCalls GBlddef_UnsupportedEngineCalls() {
@@ -26,4 +118,10 @@ GBlddefEngineCalls GBlddef_UnsupportedEngineCalls() {
                             NoLabelField, NoGroupOrder, NoSort};
 }
 
-GBlddefEngineCalls GBlddef_EngineCalls = GBlddef_UnsupportedEngineCalls();
+GBlddefEngineCalls GBlddef_OrbisEngineCalls() {
+  return GBlddefEngineCalls{FileType,  IsExtract,    ExtractKind, Rewind,   ReadNumber,
+                            Languages, TableText,    AddLanguage, SetTableText, ItemNote,
+                            LabelField, NoGroupOrder, NoSort};
+}
+
+GBlddefEngineCalls GBlddef_EngineCalls = GBlddef_OrbisEngineCalls();

@@ -1,8 +1,10 @@
-// The engine calls that build definitions and queries need and the table engine does not offer
-// yet: the file type and extract records of field data files, and the language table and texts
-// of a table. They are reached through the table GBlddef_EngineCalls, which starts with calls
-// that each answer 5012 (not supported); the engine puts its own calls there once it has them,
-// and tests put fakes there.
+// The engine calls that build definitions and queries reach through a table of their own: the
+// file type and extract records of field data files, the language table and texts of a table,
+// and the writers a dimension definition file needs. GBlddef_EngineCalls starts with the engine's
+// own calls (GBlddef_OrbisEngineCalls); tests put fakes there. Two are not in the engine yet and
+// answer 5012 (not supported), which their callers take as "nothing to do": the dependency order
+// of a dimension's groups and the sorting of time-series items. The engine gives no file type: an
+// extract, or a table of one dimension without cells, counts as structure-only.
 //
 // Calls that cannot answer give 5012 whatever the table (ORBIS_NO_TABLE included), so callers can
 // ask once without opening a table. Callers that read a field's texts from its code file take the field's own texts when the code
@@ -47,3 +49,5 @@ struct GBlddefEngineCalls {
 extern GBlddefEngineCalls GBlddef_EngineCalls;
 // Calls that each answer 5012 (not traced: callers decide whether that is a failure).
 GBlddefEngineCalls GBlddef_UnsupportedEngineCalls();
+// The engine's calls.
+GBlddefEngineCalls GBlddef_OrbisEngineCalls();
