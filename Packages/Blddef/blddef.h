@@ -266,8 +266,9 @@ class GBuildDefinition {
                                            bool* found, LanguageNumber* chosen) const;
   [[nodiscard]] Status ChooseFieldLanguageEx(std::string_view name, std::uint32_t mode, LanguageNumber language,
                                              LanguageNumber fallback, bool* found, LanguageNumber* chosen) const;
-  // From the code file when the field has one (a code file whose table cannot give its texts, or a
-  // dimension definition file, leaves the own texts to answer), else the own texts.
+  // From the code file when the field has one: a dimension file (.qxd) through the engine, a
+  // dimension definition file (.qxn) through its reader; a code file of another kind, or one
+  // whose table's languages the engine cannot tell, leaves the own texts to answer.
   [[nodiscard]] Status GetFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
                                     std::string* out) const;
   [[nodiscard]] Status GetFieldCodeText(std::string_view name, std::uint32_t kind, LanguageNumber language,

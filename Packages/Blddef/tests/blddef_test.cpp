@@ -211,3 +211,30 @@ TEST(TextServicesTest, OemTablesAndShortDoubles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlddefTest, TextsOfADimensionDefinitionCodeFileInTheRightLanguage) {
+  const std::string dir = testenv::NewDir("codefile");
+  testenv::WriteFile(dir + "/r.qxn", "[Options-eng]\r\nName=Region\r\nTitle=Regions\r\n[Options-fra]\r\nName=R\x82gion\r\n");
+  ASSERT_EQ(def_.AddSourceField("REGION", "Coded", "1", "2", "", "C", dir + "/r.qxn", "", 0, 0, nullptr, true),
+            STATUS_OK);
+  std::string text;
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_DIMENSION_NAME, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "R\xE9gion");
+  // Mode 8 (the name) falls back to the file's first language; another text kind finds nothing.
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_DIMENSION_NAME, 3, &text), STATUS_OK);
+  EXPECT_EQ(text, "Region");
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_TITLE, 3, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_TITLE, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, "Regions");
+  // Entries that are not source fields answer with their name for the name text only.
+  ASSERT_EQ(def_.AddSeries("S", 0), STATUS_OK);
+  ASSERT_EQ(def_.GetFieldText("S", GLNGDAT_DIMENSION_NAME, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "S");
+  ASSERT_EQ(def_.GetFieldText("S", GLNGDAT_TITLE, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
