@@ -238,3 +238,42 @@ TEST_F(BlddefTest, TextsOfADimensionDefinitionCodeFileInTheRightLanguage) {
 }
 
 }  // namespace
+
+#include "Orbis/orbis.h"
+#include "Samples/extractgen.h"
+
+namespace {
+
+TEST_F(BlddefTest, FieldsFromDataFilesAndSeriesItems) {
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("datafile");
+  GBuildDefinition sample;
+  ASSERT_EQ(GSamples_BuildExtractDefinition(dir, &sample), STATUS_OK);
+  ASSERT_EQ(def_.AddFieldFromDataFile("REG", dir + "/person_region.qxd", dir + "/x.qxx", GDT_CODED), STATUS_OK);
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(def_.FindSourceField("REG", &f), STATUS_OK);
+  std::string text;
+  ASSERT_EQ(f->texts->GetText(GLANG_FRENCH, GLNGDAT_TITLE, &text), STATUS_OK);
+  EXPECT_EQ(text, "R\xE9gion de la personne");
+  ASSERT_EQ(f->texts->GetText(GLANG_ENGLISH, GLNGDAT_DIMENSION_NAME, &text), STATUS_OK);
+  EXPECT_EQ(text, "REG");
+
+  TableHandle table = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTableWithoutData(dir + "/s.qxd", &table, ORBIS_FORMAT_LONG), STATUS_OK);
+  std::int32_t item = -1;
+  ASSERT_EQ(GOrbis_AddItem(table, 0, "B", &item), STATUS_OK);
+  ASSERT_EQ(def_.AddSeries("S", 3), STATUS_OK);
+  for (const char* member : {"A", "B", "{x}"}) ASSERT_EQ(def_.AddSeriesMember("S", member, "", "Counts"), STATUS_OK);
+  ASSERT_EQ(def_.AddSeriesItems("S", table, 0), STATUS_OK);
+  SeriesEntry* series = nullptr;
+  ASSERT_EQ(def_.GetSeries(0, &series), STATUS_OK);
+  EXPECT_EQ(series->members[1].item, item);  // the existing item is kept
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table, 0, &count), STATUS_OK);
+  EXPECT_EQ(count, 2);  // "{x}" adds nothing
+  EXPECT_EQ(def_.AddSeriesItems("REG", table, 0), STATUS_FAILURE);
+  ASSERT_EQ(GOrbis_CloseTable(&table), STATUS_OK);
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+}  // namespace
