@@ -6,6 +6,7 @@
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
 #include "Lngdat/lngdat.h"
+#include "Query/query.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ Status NoSort(TableHandle) { return STATUS_NOT_SUPPORTED; }
 
 // --- The engine's own calls -------------------------------------------------------------------
 
-// The engine does not say a table's file type: an extract is structure-only, and so is taken a
-// table of one dimension without cells (a dimension file); anything else is an ordinary table.
 Status FileType(TableHandle table, std::int32_t* type) {
-  std::uint8_t extract = 0;
-  GLOG_CHECK(GOrbis_IsExtract(table, &extract));
-  std::int32_t dimensions = 0;
-  GLOG_CHECK(GOrbis_GetDimensionCount(table, &dimensions));
-  bool noData = false;
-  GLOG_CHECK(GOrbis_HasNoData(table, &noData));
-  *type = extract != 0 || (dimensions == 1 && noData) ? ORBIS_FILE_STRUCTURE_ONLY : ORBIS_FILE_TABLE;
+  GLOG_CHECK(GQuery_GetFileType(table, type));
   return STATUS_OK;
 }
 Status IsExtract(TableHandle table, bool* out) {

@@ -1,10 +1,10 @@
-// The engine calls that build definitions and queries reach through a table of their own: the
+// The engine calls that build definitions reach through a table of their own: the
 // file type and extract records of field data files, the language table and texts of a table,
 // and the writers a dimension definition file needs. GBlddef_EngineCalls starts with the engine's
 // own calls (GBlddef_OrbisEngineCalls); tests put fakes there. Two are not in the engine yet and
 // answer 5012 (not supported), which their callers take as "nothing to do": the dependency order
-// of a dimension's groups and the sorting of time-series items. The engine gives no file type: an
-// extract, or a table of one dimension without cells, counts as structure-only.
+// of a dimension's groups and the sorting of time-series items. The file type is Query/query.h's
+// GQuery_GetFileType.
 //
 // Calls that cannot answer give 5012 whatever the table (ORBIS_NO_TABLE included), so callers can
 // ask once without opening a table. Callers that read a field's texts from its code file take the field's own texts when the code
