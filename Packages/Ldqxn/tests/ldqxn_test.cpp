@@ -26,7 +26,9 @@ class LdqxnTest : public ::testing::Test {
     ASSERT_EQ(GOrbis_CreateTableWithoutData(dir_ + "/d.qxd", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
   }
   void TearDown() override {
-    if (table_ != ORBIS_NO_TABLE) EXPECT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
+    if (table_ != ORBIS_NO_TABLE) {
+      EXPECT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
+    }
     EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
     (void)GLangm_Unload();
   }

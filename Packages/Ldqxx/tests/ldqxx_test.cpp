@@ -143,7 +143,9 @@ TEST_F(LdqxxTest, SampleFieldFilesHoldTheGeneratedRecords) {
     ASSERT_EQ(GOrbis_TryReadExtractNumber(h, &found, &value, &missing), STATUS_OK);
     ASSERT_EQ(found, 1);
     EXPECT_EQ(missing != 0, p.incomeMissing);
-    if (!p.incomeMissing) EXPECT_NEAR(value, p.income, 1e-6);
+    if (!p.incomeMissing) {
+      EXPECT_NEAR(value, p.income, 1e-6);
+    }
   }
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
 }
