@@ -17,6 +17,7 @@
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbisgrp.h"
 #include "memarr.h"
 
 namespace {
@@ -192,14 +193,41 @@ class CellBatch {
 
 // --- The tables ---------------------------------------------------------------------------------
 
+constexpr GSamplePopulationTexts kPopulationTexts[] = {
+    {1, "Population by region, sex and age", "Persons living in the country at 1 January of each year.",
+     "Region", "Region of residence", "Ten regions; R07 was founded in 2004.", "The sum of the ten regions."},
+    {2, "Population par r\xE9gion, sexe et \xE2ge", "Personnes r\xE9sidant dans le pays au 1er janvier de chaque ann\xE9" "e.",
+     "R\xE9gion", "R\xE9gion de r\xE9sidence", "Dix r\xE9gions ; R07 a \xE9t\xE9 cr\xE9\xE9" "e en 2004.",
+     "La somme des dix r\xE9gions."},
+    {3, "Bev\xF6lkerung nach Region, Geschlecht und Alter",
+     "Im Land wohnhafte Personen am 1. Januar jedes Jahres.", "Region", "Wohnregion",
+     "Zehn Regionen; R07 wurde 2004 gegr\xFCndet.", "Die Summe der zehn Regionen."},
+};
+
+// The languages, texts and notes of the population table, and "Total" as the regions' sum.
+Status AddPopulationTexts(TableHandle h, const std::vector<std::int32_t>& regions) {
+  const std::int32_t total = regions.back();
+  GLOG_CHECK(GOrbis_DefineGroup(h, 0, total, 1, GSAMPLES_REGIONS, regions.data(), 1));
+  for (const GSamplePopulationTexts& t : kPopulationTexts) {
+    GLOG_CHECK(GOrbis_AddLanguage(h, t.language));
+    GLOG_CHECK(GOrbis_SetTableTitle(h, t.language, t.title));
+    GLOG_CHECK(GOrbis_SetTableNotes(h, t.language, t.tableNotes));
+    GLOG_CHECK(GOrbis_SetDimensionName(h, 0, t.language, t.regionName));
+    GLOG_CHECK(GOrbis_SetDimensionDescription(h, 0, t.language, t.regionDescription));
+    GLOG_CHECK(GOrbis_SetDimensionNotes(h, 0, t.language, t.regionNotes));
+    GLOG_CHECK(GOrbis_SetItemNote(h, 0, t.language, total, t.totalNote));
+  }
+  GLOG_CHECK(GOrbis_SetViewLanguage(h, kPopulationTexts[0].language));
+  return STATUS_OK;
+}
+
 Status BuildPopulation(TableHandle h) {
   try {
     std::vector<std::int32_t> regions;
     std::vector<std::int32_t> sexes;
     std::vector<std::int32_t> ages;
     std::vector<std::int32_t> years;
-    // "Total" is a plain item whose cells are written as the sums of the regions; this is where it
-    // becomes a summed group of the regions, and where the notes go, once the engine has both.
+    // "Total" is a summed group of the regions; its cells are written as their sums.
     std::vector<GSampleItem> regionList(std::begin(kRegions), std::end(kRegions));
     regionList.push_back({GSAMPLES_TOTAL_CODE, "Total"});
     GLOG_CHECK(AddCodeDimension(h, "Region", "Region of residence", ORBIS_DIM_GEOGRAPHIC, regionList, &regions));
@@ -220,6 +248,7 @@ Status BuildPopulation(TableHandle h) {
     GLOG_CHECK(GOrbis_AddField(h, 0, "Area", ORBIS_FIELD_LONG, &area));
     for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r)
       GLOG_CHECK(GOrbis_SetItemFieldInt(h, 0, area, regions[static_cast<std::size_t>(r)], kRegionArea[r]));
+    GLOG_CHECK(AddPopulationTexts(h, regions));
 
     GLOG_CHECK(GOrbis_SetMissingMode(h, 1, 0));
     CellBatch cells(4);
@@ -362,6 +391,7 @@ Status WriteOne(const std::string& folder, const char* name, Status (*make)(cons
 // --- Shapes and values ----------------------------------------------------------------------------
 
 std::span<const GSampleItem> GSamples_Regions() { return kRegions; }
+std::span<const GSamplePopulationTexts> GSamples_PopulationTexts() { return kPopulationTexts; }
 std::span<const GSampleItem> GSamples_Sexes() { return kSexes; }
 std::span<const GSampleItem> GSamples_AgeGroups() { return kAgeGroups; }
 std::span<const GSampleItem> GSamples_Series() { return kSeries; }

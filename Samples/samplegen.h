@@ -14,9 +14,9 @@
 // The values come from fixed formulas (GSamples_*Value) with a fixed hash for the noise, so every
 // build makes the same tables; callers that check a table compare it with the formulas.
 //
-// Item groups and notes are not made yet: the total is a plain item whose cells the generator
-// sums. When the engine has item groups and notes, GSamples_MakePopulation is where "Total"
-// becomes a summed group of the regions and where the table, dimension and item notes go.
+// The population table is in English, French and German (GSamples_PopulationTexts): its title,
+// table notes, the Region dimension's name, description and notes, and the notes of "Total".
+// "Total" is a summed group of the ten regions; its cells are written as the sums.
 //
 // Each Make call starts the engine for itself (the start is counted, so a caller's engine and its
 // open tables are left alone) and stops it again. The table is created at the path, which must
@@ -62,6 +62,18 @@ double GSamples_PopulationValue(std::int32_t region, std::int32_t sex, std::int3
 bool GSamples_PopulationMissing(std::int32_t region, std::int32_t sex, std::int32_t age, std::int32_t year);
 // The "Total" cell: the sum of the present regional cells (never missing).
 double GSamples_PopulationTotal(std::int32_t sex, std::int32_t age, std::int32_t year);
+
+// The texts of the population table in one of its languages (English first).
+struct GSamplePopulationTexts {
+  std::int32_t language;
+  const char* title;
+  const char* tableNotes;
+  const char* regionName;
+  const char* regionDescription;
+  const char* regionNotes;
+  const char* totalNote;
+};
+std::span<const GSamplePopulationTexts> GSamples_PopulationTexts();
 
 // --- monthly.qxt ------------------------------------------------------------------------------
 // Dimensions in order: "Series", "Month" (time series, monthly).

@@ -9,6 +9,8 @@
 //
 //   Build       make the file, write every cell, close it (the engine and the flat file sync at
 //               close; SQLite writes one transaction)
+//   Save        open the table, change every cell, close it (every data block is written back and
+//               the file synced)
 //   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close
 //   ReadHot     1,000 random single-cell reads within the first plane of the table (it fits every
 //               cache)
@@ -160,6 +162,34 @@ void BuildEngine(const Shape& s) {
       for (std::int32_t k = 0; k < s.count[2]; ++k) {
         addresses.push_back(Address(s, i, j, k));
         values.push_back(Value(i, j, k));
+        if (addresses.size() == 65536) flush();
+      }
+  if (!addresses.empty()) flush();
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+}
+
+// Opens the built table, changes every cell (round 1, 2, ... alternate between two values per cell)
+// and closes it: the save writes every data block back and syncs.
+void SaveEngine(const Shape& s, int round) {
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(EnginePath(s), 0, &h) == STATUS_OK, "open table");
+  std::vector<std::int32_t> addresses;
+  std::vector<double> values;
+  addresses.reserve(65536);
+  values.reserve(65536);
+  auto flush = [&] {
+    Check(GOrbis_WriteCells(h, static_cast<std::int32_t>(addresses.size()), addresses.data(), values.data(), nullptr,
+                            ORBIS_WRITE_STORE) == STATUS_OK,
+          "write cells");
+    addresses.clear();
+    values.clear();
+  };
+  const double change = round % 2 == 1 ? 1 : 0;
+  for (std::int32_t i = 0; i < s.count[0]; ++i)
+    for (std::int32_t j = 0; j < s.count[1]; ++j)
+      for (std::int32_t k = 0; k < s.count[2]; ++k) {
+        addresses.push_back(Address(s, i, j, k));
+        values.push_back(Value(i, j, k) + change);
         if (addresses.size() == 65536) flush();
       }
   if (!addresses.empty()) flush();
@@ -350,6 +380,16 @@ void BM_Build_Sqlite(benchmark::State& state) {
   Label(state, s.Cells());
 }
 
+void BM_Save_Engine(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  int round = 0;
+  for (auto _ : state) SaveEngine(s, ++round);
+  // The table is left with the values the other benchmarks expect.
+  if (round % 2 == 1) SaveEngine(s, ++round);
+  Label(state, s.Cells());
+}
+
 void BM_ReadAll_Engine(benchmark::State& state) {
   const Shape& s = ShapeOf(state);
   EnsureFiles(s);
@@ -440,6 +480,7 @@ void BM_ReadCold_Sqlite(benchmark::State& state) { RandomSqlite(state, false); }
 BENCHMARK(BM_Build_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

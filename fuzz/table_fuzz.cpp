@@ -6,8 +6,8 @@
 // input is written to a file and opened as a table read-only, then for writing; the table-level
 // components are read through the engine (keywords, Id texts, field numbers, item flags, date
 // range); a table that opened for writing gets keywords, both Id forms and every part marked
-// changed, and is closed, which saves it, and opened again. Nothing may crash, and no table slot
-// may stay in use.
+// changed, and is closed, which saves it, and opened again; every input is also validated. Nothing
+// may crash, and no table slot may stay in use.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include "Nodex/nodexio_p.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisval.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -186,6 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(GOrbis_CloseTable(&h) == STATUS_OK, "closing a read-only table failed");
   }
   Require(h == ORBIS_NO_TABLE && SlotsInUse() == 0, "a failed open left a slot in use");
+  {
+    // The validator reads any input, table or not, and answers with a status.
+    bool valid = false;
+    (void)GOrbis_ValidateTableFile(path, &valid, g_dir + "/report.txt");
+    ::unlink((g_dir + "/report.txt").c_str());
+  }
 
   if (GOrbis_OpenTable(path, ORBIS_OPEN_IGNORE_LOCK, &h) == STATUS_OK) {
     ReadTable(h);

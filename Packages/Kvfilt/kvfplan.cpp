@@ -210,16 +210,6 @@ Status AddExtract(const GExtractFilter& filter, const GFilterTableSource& table,
 
 }  // namespace
 
-bool GKvfilt_StatisticsLabel(std::uint32_t attribute, TextId* label) {
-  for (const auto& [bit, text] : kStatisticsLabels) {
-    if (bit == attribute) {
-      if (label != nullptr) *label = TextId{text};
-      return true;
-    }
-  }
-  return false;
-}
-
 Status GKvfilt_ListContents(const GViewFilter& filter, const GFilterTableSource& table,
                             std::vector<GFilterEntry>* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

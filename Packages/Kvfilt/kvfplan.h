@@ -93,12 +93,6 @@ struct GFilterEntry {
   friend bool operator==(const GFilterEntry&, const GFilterEntry&) = default;
 };
 
-// Labels of the statistics lines and of the columns of the table of dimensions.
-inline constexpr TextId TEXT_KVFILT_DIMENSION_NAME{9264};
-inline constexpr TextId TEXT_KVFILT_ITEM_COUNT{9249};
-
 // The entries of a page written with the filter, for the table; *out is replaced.
 [[nodiscard]] Status GKvfilt_ListContents(const GViewFilter& filter, const GFilterTableSource& table,
                                           std::vector<GFilterEntry>* out);
-// The label of a statistics line; false for a bit that has none.
-bool GKvfilt_StatisticsLabel(std::uint32_t attribute, TextId* label);

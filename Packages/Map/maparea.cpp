@@ -19,13 +19,32 @@ void GMap_CrossingTest(const std::vector<GPoint>& polygon, const GPoint& point, 
   }
 }
 
-Status GMap_PolygonsContain(const GMapPolygons& polygons, const GPoint& point, std::int32_t mode, bool* inside) {
+namespace {
+
+template <class Parts, class PointsOf>
+Status PartsContain(const Parts& parts, PointsOf pointsOf, const GPoint& point, std::int32_t mode, bool* inside) {
   *inside = false;
-  for (const auto& poly : polygons) {
-    GMap_CrossingTest(poly->Points(), point, inside);
+  for (const auto& part : parts) {
+    GMap_CrossingTest(pointsOf(part), point, inside);
     if (mode == 0 && *inside) break;
   }
   if (mode != 0 && mode != 1) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMap_PolygonsContain(const GMapPolygons& polygons, const GPoint& point, std::int32_t mode, bool* inside) {
+  GLOG_CHECK(PartsContain(
+      polygons, [](const std::shared_ptr<GPoly>& p) -> const std::vector<GPoint>& { return p->Points(); }, point,
+      mode, inside));
+  return STATUS_OK;
+}
+
+Status GMap_OutlineContains(const MapOutline& outline, const GPoint& point, std::int32_t mode, bool* inside) {
+  GLOG_CHECK(PartsContain(
+      outline.parts, [](const std::vector<GPoint>& p) -> const std::vector<GPoint>& { return p; }, point, mode,
+      inside));
   return STATUS_OK;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Log/log.h"
@@ -46,6 +47,7 @@ MapEntryRecord GMapGroup::Record(std::int32_t row) const {
 }
 
 void GMapGroup::Reindex() {
+  grid_ = HitGrid{};
   rowOfKey_.clear();
   for (std::int32_t r = 0; r < Rows(); ++r) {
     const MapEntryRecord rec = Record(r);
@@ -315,19 +317,118 @@ Status GMapGroup::Clone(std::shared_ptr<GMapGroup>* out) {
 }
 Status GMapGroup::CreateClone(std::shared_ptr<GMapGroup>*) { return GLOG_TRACE(STATUS_NOT_SUPPORTED); }
 
+namespace {
+
+// The box in which an entry can hold a point: a region's rectangle, a city's square.
+void EntryBox(const MapEntryRecord& r, std::int64_t* x0, std::int64_t* y0, std::int64_t* x1, std::int64_t* y1) {
+  if (r.kind == MAP_KIND_POINT) {
+    const std::int64_t size = static_cast<std::uint32_t>(r.value);
+    *x0 = r.rect.Left() - size, *x1 = r.rect.Left() + size;
+    *y0 = r.rect.Top() - size, *y1 = r.rect.Top() + size;
+  } else {
+    *x0 = r.rect.Left(), *x1 = r.rect.Right();
+    *y0 = r.rect.Bottom(), *y1 = r.rect.Top();
+  }
+}
+
+}  // namespace
+
+void GMapGroup::BuildHitGrid() {
+  HitGrid g;
+  g.built = true;
+  g.records.reserve(static_cast<std::size_t>(Rows()));
+  std::vector<std::int32_t> used;
+  std::int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+  for (std::int32_t r = 0; r < Rows(); ++r) {
+    g.records.push_back(Record(r));
+    const MapEntryRecord& rec = g.records.back();
+    if (!GMap_IsEntryUsed(rec)) continue;
+    std::int64_t x0, y0, x1, y1;
+    EntryBox(rec, &x0, &y0, &x1, &y1);
+    if (x1 < x0 || y1 < y0) continue;  // can hold no point
+    if (used.empty()) {
+      minX = x0, minY = y0, maxX = x1, maxY = y1;
+    } else {
+      minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    }
+    used.push_back(r);
+  }
+  if (!used.empty()) {
+    const auto side = static_cast<std::int32_t>(
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(used.size()))), 1.0, 128.0));
+    g.columns = g.lines = side;
+    g.left = minX;
+    g.bottom = minY;
+    g.cellWidth = std::max<std::int64_t>(1, (maxX - minX + side) / side);
+    g.cellHeight = std::max<std::int64_t>(1, (maxY - minY + side) / side);
+    g.cells.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (const std::int32_t r : used) {
+      std::int64_t x0, y0, x1, y1;
+      EntryBox(g.records[static_cast<std::size_t>(r)], &x0, &y0, &x1, &y1);
+      const std::int64_t c0 = (x0 - g.left) / g.cellWidth, c1 = (x1 - g.left) / g.cellWidth;
+      const std::int64_t l0 = (y0 - g.bottom) / g.cellHeight, l1 = (y1 - g.bottom) / g.cellHeight;
+      if ((c1 - c0 + 1) * (l1 - l0 + 1) > std::int64_t{side} * side / 4 + 1) {
+        g.everywhere.push_back(r);
+        continue;
+      }
+      for (std::int64_t l = l0; l <= l1; ++l)
+        for (std::int64_t c = c0; c <= c1; ++c) g.cells[static_cast<std::size_t>(l * side + c)].push_back(r);
+    }
+  }
+  g.outlines.resize(g.records.size());
+  grid_ = std::move(g);
+}
+
+// The entry's own test (GMapRegion::Contains) on the grid's copy of its record and outline.
+Status GMapGroup::GridContains(std::int32_t row, const GPoint& point, std::int32_t mode, bool* inside) {
+  const MapEntryRecord& rec = grid_.records[static_cast<std::size_t>(row)];
+  if (rec.kind == MAP_KIND_POINT) {
+    if (rec.rect.Left() != rec.rect.Right() || rec.rect.Top() != rec.rect.Bottom()) return GLOG_TRACE(STATUS_FAILURE);
+    *inside = GMap_CityContains(GPoint(rec.rect.Left(), rec.rect.Top()), rec.value, point);
+    return STATUS_OK;
+  }
+  *inside = false;
+  if (rec.value < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (rec.value == 0) return STATUS_OK;
+  auto& outline = grid_.outlines[static_cast<std::size_t>(row)];
+  if (outline == nullptr) {
+    TableContext* ctx = nullptr;
+    std::int32_t dimension = 0;
+    GLOG_CHECK(owner_->GetTable(&ctx, &dimension));
+    NodexComponent c;
+    GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, rec.value, &c));
+    auto decoded = std::make_unique<MapOutline>();
+    GLOG_CHECK(GMap_DecodeOutline(c, decoded.get()));
+    outline = std::move(decoded);
+  }
+  GLOG_CHECK(GMap_OutlineContains(*outline, point, mode, inside));
+  return STATUS_OK;
+}
+
 Status GMapGroup::HitTestKind(const GPoint& point, std::int32_t kind, std::int32_t mode, std::int32_t* key,
                               bool* found) {
   GLOG_CHECK(LoadTable());
   *found = false;
-  for (std::int32_t r = 0; r < Rows(); ++r) {
-    const MapEntryRecord rec = Record(r);
-    if (!GMap_IsEntryUsed(rec)) continue;
+  if (!grid_.built) BuildHitGrid();
+  const std::int64_t c = grid_.columns == 0 ? -1 : (point.GetX() - grid_.left) / grid_.cellWidth;
+  const std::int64_t l = grid_.lines == 0 ? -1 : (point.GetY() - grid_.bottom) / grid_.cellHeight;
+  static const std::vector<std::int32_t> kNone;
+  const bool inGrid = point.GetX() >= grid_.left && point.GetY() >= grid_.bottom && c >= 0 && c < grid_.columns &&
+                      l >= 0 && l < grid_.lines;
+  const std::vector<std::int32_t>& cell = inGrid ? grid_.cells[static_cast<std::size_t>(l * grid_.columns + c)] : kNone;
+  // The rows of the cell and those everywhere, merged in table order.
+  std::size_t i = 0, j = 0;
+  while (i < cell.size() || j < grid_.everywhere.size()) {
+    std::int32_t r = 0;
+    if (j >= grid_.everywhere.size() || (i < cell.size() && cell[i] < grid_.everywhere[j]))
+      r = cell[i++];
+    else
+      r = grid_.everywhere[j++];
+    const MapEntryRecord& rec = grid_.records[static_cast<std::size_t>(r)];
     if (kind >= 0 && (rec.kind == MAP_KIND_POINT) != (kind == ENTRY_POINT)) continue;
     if (!MayHit(rec, point)) continue;
-    std::shared_ptr<GMapRegion> region;
-    GLOG_CHECK(EntryObject(r, &region));
     bool inside = false;
-    GLOG_CHECK(region->Contains(point, mode, &inside));
+    GLOG_CHECK(GridContains(r, point, mode, &inside));
     if (inside) {
       *key = rec.key;
       *found = true;

@@ -40,11 +40,8 @@ Status GMapRegion::Attach(const std::shared_ptr<GMapGroup>& owner, const MapEntr
       GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, outline_, &c));
       MapOutline outline;
       GLOG_CHECK(GMap_DecodeOutline(c, &outline));
-      for (auto& part : outline.parts) {
-        auto poly = std::make_shared<GPoly>();
-        for (const GPoint& p : part) GLOG_CHECK(poly->AddPoint(p));
-        polygons_.push_back(std::move(poly));
-      }
+      polygons_.reserve(outline.parts.size());
+      for (auto& part : outline.parts) polygons_.push_back(std::make_shared<GPoly>(std::move(part)));
     }
   }
   label_ = record.label;

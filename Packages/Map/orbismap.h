@@ -138,6 +138,8 @@ void GMap_CrossingTest(const std::vector<GPoint>& polygon, const GPoint& point, 
 // The even-odd rule over polygons in order (modes as GMapArea::Contains).
 [[nodiscard]] Status GMap_PolygonsContain(const GMapPolygons& polygons, const GPoint& point, std::int32_t mode,
                                           bool* inside);
+[[nodiscard]] Status GMap_OutlineContains(const MapOutline& outline, const GPoint& point, std::int32_t mode,
+                                          bool* inside);
 // Whether a city of that size at centre holds the point (distance at most the size, unsigned).
 bool GMap_CityContains(const GPoint& centre, std::int32_t size, const GPoint& point);
 
@@ -190,6 +192,20 @@ class GMapGroup : public GMap, public std::enable_shared_from_this<GMapGroup> {
   std::int32_t Rows() const { return loaded_ ? table_.dimension1 : 0; }
   MapEntryRecord Record(std::int32_t row) const;
   void Reindex();
+  void BuildHitGrid();
+
+  // Rows of the used entries by the cells of a grid over their boxes, each list in table order,
+  // so that a hit test looks only at the entries that can hold the point; rebuilt after a change.
+  struct HitGrid {
+    bool built = false;
+    std::int64_t left = 0, bottom = 0, cellWidth = 1, cellHeight = 1;
+    std::int32_t columns = 0, lines = 0;
+    std::vector<std::vector<std::int32_t>> cells;
+    std::vector<std::int32_t> everywhere;  // rows whose box covers much of the grid
+    std::vector<MapEntryRecord> records;   // decoded, by row
+    std::vector<std::unique_ptr<MapOutline>> outlines;  // by row, read when first needed
+  };
+  [[nodiscard]] Status GridContains(std::int32_t row, const GPoint& point, std::int32_t mode, bool* inside);
 
   bool attached_ = false;
   GRect rect_;
@@ -200,6 +216,7 @@ class GMapGroup : public GMap, public std::enable_shared_from_this<GMapGroup> {
   bool loaded_ = false;
   NodexComponent table_;
   std::map<std::int32_t, std::int32_t> rowOfKey_;
+  HitGrid grid_;
 };
 
 // Whether an entry record is in use: a free slot holds 0 at offset 4 and is not a region (a new

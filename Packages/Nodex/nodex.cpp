@@ -60,13 +60,21 @@ Status CheckSubfile(int subfile) {
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   f->unsynced = true;
-  GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, offset, length, data));
+  if (f->journaled) {
+    GLOG_CHECK(f->journal.Write(offset, length, data));
+  } else {
+    GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, offset, length, data));
+  }
   if (offset + length > f->fileSize) f->fileSize = offset + length;
   return STATUS_OK;
 }
 
 Status ReadFile(NodexFile* f, std::uint64_t offset, std::size_t length, void* buffer) {
-  GLOG_CHECK(nodexio::ReadAt(f->fd, f->path, offset, length, buffer));
+  if (f->journaled) {
+    GLOG_CHECK(f->journal.Read(offset, length, buffer));
+  } else {
+    GLOG_CHECK(nodexio::ReadAt(f->fd, f->path, offset, length, buffer));
+  }
   return STATUS_OK;
 }
 
@@ -504,7 +512,11 @@ Status CloseCore(NodexHandle* handle) {
   GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
   GLOG_CHECK(g_layer.cache->WriteBack(*handle, NodexCache::kAnySubfile, NodexCache::kAnyComponent));
   GLOG_CHECK(GNodex_WriteIndexState(f));
-  if (f->unsynced) {
+  if (f->journaled) {
+    // The commit: from here the file is as newly saved.
+    GLOG_CHECK(f->journal.Commit(f->fileSize));
+    f->unsynced = false;
+  } else if (f->unsynced) {
     GLOG_CHECK(nodexio::Sync(f->fd, f->path));
     f->unsynced = false;
   }
@@ -781,8 +793,15 @@ Status GNodex_Discard(NodexHandle* handle) {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
     // The cache entries go first (a later file under this handle must not find them), then the
-    // record, then the descriptor and with it the lock. Nothing is written.
+    // record, then the descriptor and with it the lock. Nothing of the session is written: what
+    // reached the file is rolled back to the last commit (when that fails, the journal stays and
+    // the next open rolls back).
     if (g_layer.cache) g_layer.cache->Discard(*handle);
+    if (f->journaled) {
+      const Status rolledBack = f->journal.Abandon();
+      if (rolledBack != STATUS_OK) (void)GLOG_TRACE(rolledBack);
+      f->journaled = false;
+    }
     const int fd = f->fd;
     std::string path;
     path.swap(f->path);
@@ -812,10 +831,14 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     nodexfmt::MakeHeader(f->header);
     std::uint8_t bytes[nodexfmt::kEmptyFileSize] = {};
     std::memcpy(bytes, f->header, nodexfmt::kHeaderSize);
-    const Status st = WriteFile(f.get(), 0, sizeof bytes, bytes);
+    // A new file is journalled from its first byte: until its first commit, a rollback empties it.
+    Status st = f->journal.Attach(f->fd, path, 0);
+    f->journaled = st == STATUS_OK;
+    if (st == STATUS_OK) st = WriteFile(f.get(), 0, sizeof bytes, bytes);
     if (st != STATUS_OK) {
       (void)nodexio::Close(f->fd, path);
       (void)nodexio::Delete(path);
+      (void)nodexio::Delete(nodexio::JournalPath(path));
       return GLOG_TRACE(st);
     }
     f->headerChanged = true;
@@ -838,10 +861,21 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     if (slot < 0) return GLOG_TRACE(NODEX_NO_FREE_SLOT);
     auto f = std::make_unique<NodexFile>();
     f->readOnly = (mode & NODEX_OPEN_READ_ONLY) != 0;
+    // A save stopped part-way is undone first.
+    if (f->readOnly) GLOG_CHECK(nodexio::RollBackBeforeReading(path));
     bool notWritable = false;
     const Status opened = nodexio::OpenExisting(path, !f->readOnly, &f->fd, &f->id, &f->fileSize, &notWritable);
     if (opened != STATUS_OK) return GLOG_TRACE(notWritable ? NODEX_NOT_WRITABLE : opened);
     f->path = path;
+    if (!f->readOnly) {
+      bool rolledBack = false;
+      Status st = nodexio::RollBack(f->fd, path, &rolledBack);
+      if (st == STATUS_OK && rolledBack) st = nodexio::FileSize(f->fd, path, &f->fileSize);
+      if (st != STATUS_OK) {
+        (void)nodexio::Close(f->fd, path);
+        return GLOG_TRACE(st);
+      }
+    }
     const char* why = nullptr;
     const Status st = ReadHeaderAndDirectory(f->fd, path, f->fileSize, f->header, f->directory.data(), &why);
     if (st != STATUS_OK || why != nullptr) {
@@ -854,6 +888,12 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     if (!f->readOnly) {
       f->tracksSpans = true;
       LearnIndexes(f.get());
+      const Status attached = f->journal.Attach(f->fd, path, f->fileSize);
+      if (attached != STATUS_OK) {
+        (void)nodexio::Close(f->fd, path);
+        return GLOG_TRACE(attached);
+      }
+      f->journaled = true;
     }
     g_layer.slots[slot] = std::move(f);
     *out = slot;
@@ -890,6 +930,7 @@ Status GNodex_IsRecordFile(const std::string& path, bool* isRecordFile) {
   if (isRecordFile == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *isRecordFile = false;
   try {
+    GLOG_CHECK(nodexio::RollBackBeforeReading(path));
     int fd = -1;
     nodexio::FileId id;
     std::uint64_t size = 0;
@@ -1169,6 +1210,13 @@ Status GNodex_IndexEntryForTest(NodexHandle handle, int subfile, std::uint32_t c
   IndexEntry* e = nullptr;
   GLOG_CHECK(FindEntry(f, subfile, component, false, &e));
   *entry = e != nullptr ? *e : IndexEntry{};
+  return STATUS_OK;
+}
+
+Status GNodex_WritePendingForTest(NodexHandle handle) {
+  NodexFile* f = nullptr;
+  GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+  if (f->journaled) GLOG_CHECK(f->journal.WritePending());
   return STATUS_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "Nodex/nodex.h"
 #include "Nodex/nodexfmt_p.h"
 #include "Nodex/nodexio_p.h"
+#include "Nodex/nodexjournal_p.h"
 #include "Nodex/nodexspan_p.h"
 
 // Index state held in memory for one subfile: at most one index block (the whole table of a
@@ -53,6 +54,9 @@ struct NodexFile {
   // Open for update: the spans of the data area in use are tracked (see nodexspan_p.h).
   bool tracksSpans = false;
   NodexSpans spans;
+  // Open for update: every write goes through the rollback journal (see nodexjournal_p.h).
+  bool journaled = false;
+  NodexJournal journal;
 };
 
 // The open file of a handle, or 6471 (traced).
@@ -140,5 +144,7 @@ const NodexFile* GNodex_FileForTest(NodexHandle handle);
 // The index entry of a slot as the file's index holds it (loads the index as a read would).
 [[nodiscard]] Status GNodex_IndexEntryForTest(NodexHandle handle, int subfile, std::uint32_t component,
                                               nodexfmt::IndexEntry* entry);
+// Writes what waits for the file's journal, as a save in the middle of its overwrites would.
+[[nodiscard]] Status GNodex_WritePendingForTest(NodexHandle handle);
 // Loads the free list when it is not held yet.
 [[nodiscard]] Status GNodex_LoadFreeListForTest(NodexHandle handle);

@@ -60,6 +60,8 @@ ssize_t NodexIo::Pwrite(int fd, const void* data, std::size_t length, off_t offs
 }
 int NodexIo::Fsync(int fd) { return ::fsync(fd); }
 int NodexIo::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int NodexIo::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int NodexIo::Unlink(const char* path) { return ::unlink(path); }
 
 NodexIo* GNodex_SetIoForTest(NodexIo* io) {
   NodexIo* previous = g_io == &g_systemIo ? nullptr : g_io;
@@ -252,17 +254,46 @@ Status Replace(const std::string& from, const std::string& to) {
   GLOG_CHECK(CheckPath(to));
   if (g_io->Rename(from.c_str(), to.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, to));
   // The rename is durable only once the folder entry is on disk.
-  const std::string folder = FolderOf(to);
+  GLOG_CHECK(SyncFolder(to));
+  return STATUS_OK;
+}
+
+Status SyncFolder(const std::string& path) {
+  const std::string folder = FolderOf(path);
   const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return GLOG_TRACE(ErrnoToStatus(errno, folder));
   const int rc = g_io->Fsync(d);
   const int error = errno;
   ::close(d);
-  // Some file systems cannot sync a folder (EINVAL); the rename itself has happened.
+  // Some file systems cannot sync a folder (EINVAL); the change itself has happened.
   if (rc != 0 && error != EINVAL) {
     SetMessageForPath(folder, error);
     return GLOG_TRACE(NODEX_FILE_SHORT_WRITE);
   }
+  return STATUS_OK;
+}
+
+Status FileSize(int fd, const std::string& path, std::uint64_t* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return STATUS_OK;
+}
+
+Status Truncate(int fd, const std::string& path, std::uint64_t size) {
+  if (g_io->Ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    const int error = errno;
+    SetMessageForPath(path, error);
+    return GLOG_TRACE(NODEX_FILE_SHORT_WRITE);
+  }
+  return STATUS_OK;
+}
+
+Status HeldByWriter(int fd, const std::string& path, bool* held) {
+  *held = false;
+  struct flock fl = WholeFile(F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  *held = fl.l_type != F_UNLCK;
   return STATUS_OK;
 }
 
@@ -289,7 +320,7 @@ Status RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Status Delete(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  if (g_io->Unlink(path.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
   return STATUS_OK;
 }
 

@@ -8,7 +8,8 @@
 // included), as on the platform the format was designed for.
 //
 // Every system call that touches file contents goes through NodexIo, so tests can count reads and
-// inject failed or short writes, failed syncs and failed renames.
+// inject failed or short reads and writes, failed syncs and failed renames, and stop the program
+// at any write.
 #pragma once
 
 #include <sys/types.h>
@@ -44,6 +45,8 @@ class NodexIo {
   virtual int Fsync(int fd);
   // rename(2): replaces an existing file at to.
   virtual int Rename(const char* from, const char* to);
+  virtual int Ftruncate(int fd, off_t length);
+  virtual int Unlink(const char* path);
 };
 
 // Installs io for the calls that follow (nullptr restores the system); returns the previous one.
@@ -78,6 +81,15 @@ struct FileId {
 // Renames from to to, refusing (5010) when to exists.
 [[nodiscard]] Status RenameNoReplace(const std::string& from, const std::string& to);
 [[nodiscard]] Status Delete(const std::string& path);
+// The present size of an open file.
+[[nodiscard]] Status FileSize(int fd, const std::string& path, std::uint64_t* size);
+// Cuts the file to size bytes.
+[[nodiscard]] Status Truncate(int fd, const std::string& path, std::uint64_t size);
+// Makes the entries of the folder that holds path durable (a folder that cannot be synced counts
+// as synced).
+[[nodiscard]] Status SyncFolder(const std::string& path);
+// Whether another open file description holds a write lock on the file (a writer is saving it).
+[[nodiscard]] Status HeldByWriter(int fd, const std::string& path, bool* held);
 // The identity of the file a path names (following links).
 [[nodiscard]] Status Identify(const std::string& path, FileId* id, bool* exists);
 [[nodiscard]] Status GetMode(int fd, unsigned* mode);

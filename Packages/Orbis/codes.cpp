@@ -266,7 +266,7 @@ Status GOrbis_AddItemCore(TableContext* ctx, std::int32_t dimension, std::string
   GLOG_CHECK(key.Open(ctx, dimension));
   if (key.type == ORBIS_FIELD_DATE) return GLOG_TRACE(ORBIS_WRONG_DIMENSION_TYPE);
   if (dim.codeIndex == nullptr) GLOG_CHECK(GOrbis_BuildCodeIndexCore(ctx, dimension));
-  if (!ctx->longId && dim.itemCount >= 32767) return GLOG_TRACE(ORBIS_TOO_MANY_ITEMS);
+  if (dim.itemCount >= (ctx->longId ? ORBIS_MAX_ITEMS : 32767)) return GLOG_TRACE(ORBIS_TOO_MANY_ITEMS);
   // 5-7. A free slot, a sound code, not in the dimension yet.
   std::int32_t slot = -1;
   GLOG_CHECK(FirstFreeSlot(dim, &slot));

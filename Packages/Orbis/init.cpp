@@ -5,6 +5,7 @@
 #include "Nodex/nodex.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisgrp_p.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ Status GOrbis_StartEngine(GJobStatusBase* status) {
   engine.status = status;
   engine.slots.fill(nullptr);
   engine.startCount = 1;
+  GOrbis_RegisterGroupCalls();
   return STATUS_OK;
 }
 

@@ -40,8 +40,14 @@ Status LoadId(TableContext* ctx) {
 }
 
 // Sets the damaged-file message for the table-level checks, naming the file.
+// The status and pending message of a refused open: whatever the failure, the pending message
+// names the file; a failed check of the layout that gave no message of its own makes the file
+// damaged (5582).
 Status Damaged(const TableContext* ctx, Status st) {
-  if (st == ORBIS_NOT_A_TABLE) (void)OrbisPending(ORBIS_TEXT_DAMAGED, st, ctx->path);
+  std::string pending;
+  const bool named = GLog_GetMessage(&pending) == STATUS_OK && pending.find(ctx->path) != std::string::npos;
+  if (st == STATUS_FAILURE && !named) st = ORBIS_NOT_A_TABLE;
+  if (st == ORBIS_NOT_A_TABLE || !named) (void)OrbisPending(ORBIS_TEXT_DAMAGED, st, ctx->path);
   return st;
 }
 
@@ -208,7 +214,8 @@ Status GOrbis_LoadLanguages(TableContext* ctx) {
     NodexComponent array;
     GLOG_CHECK(ReadTableComponent(ctx, arrayComponent, &array, &exists));
     if (!exists || array.elementSize != 4 || array.rank != 1) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
-    if (array.dimension1 != ctx->dimensionCount) return GLOG_TRACE(STATUS_FAILURE);
+    if (array.dimension1 != ctx->dimensionCount)
+      return GLOG_TRACE(OrbisPending(ORBIS_TEXT_DAMAGED, STATUS_FAILURE, ctx->path));
     for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
       extInfo[static_cast<std::size_t>(d)] = OrbisGet32(array.elements + static_cast<std::ptrdiff_t>(d) * 4);
     }
@@ -296,7 +303,7 @@ Status GOrbis_OpenTable(const std::string& path, std::int32_t mode, TableHandle*
     st = GLog_CaughtToStatus(__FILE__, __LINE__);
   }
   if (st != STATUS_OK) {
-    (void)GLOG_TRACE(Damaged(ctx, st));
+    st = GLOG_TRACE(Damaged(ctx, st));
     // 7. Nothing was changed: close the file and empty the slot.
     const Status closed = GNodex_Close(&ctx->file);
     if (closed != STATUS_OK) (void)GLOG_TRACE(closed);

@@ -232,8 +232,8 @@ inline constexpr std::int32_t ORBIS_MATCH_CONTAINS = 0x2;
 [[nodiscard]] Status GOrbis_IsItemInUse(TableHandle handle, std::int32_t dimension, std::int32_t item,
                                         std::uint8_t* flag);
 // Adds an item with the code in the first free slot. 5593 read-only; 5629 time-series dimension;
-// 5590 a short-Id table with 32,767 items; 5604 a bad code (pending 5587); 5612 a code the
-// dimension has (pending 5592); 5000 no free slot.
+// 5590 a dimension with 64,000 items (32,767 in a short-Id table); 5604 a bad code (pending 5587);
+// 5612 a code the dimension has (pending 5592); 5000 no free slot.
 [[nodiscard]] Status GOrbis_AddItem(TableHandle handle, std::int32_t dimension, std::string_view code,
                                     std::int32_t* item);
 // Adds an item with the date (-1: the period after the last date; -2: the period before the first
@@ -363,3 +363,5 @@ class GTsCalc;
 // Languages and texts per language; the stored view.
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
+#include "Orbis/orbissort.h"
+#include "Orbis/orbistable.h"

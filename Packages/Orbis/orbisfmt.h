@@ -122,6 +122,9 @@ inline constexpr std::int32_t ORBIS_DATE_RECORD = 8;
 // The date a new time-series dimension's one item gets (1 January 1980).
 inline constexpr std::int32_t ORBIS_DEFAULT_DATE = 723121;
 
+// The most items a dimension holds (a short Id: 32,767).
+inline constexpr std::int32_t ORBIS_MAX_ITEMS = 64000;
+
 // Item flags (one byte per item slot, in memory only).
 inline constexpr std::uint8_t ORBIS_ITEM_MEMBER = 0x01;
 inline constexpr std::uint8_t ORBIS_ITEM_GROUP = 0x02;

@@ -20,7 +20,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 
-using TableHandle = std::int32_t;
+#include "Log/handles.h"
 class GTsCalc;
 
 inline constexpr Status ORBIS_LANGUAGE_ZERO = 6430;  // adding language 0

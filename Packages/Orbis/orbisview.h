@@ -22,7 +22,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 
-using TableHandle = std::int32_t;
+#include "Log/handles.h"
 
 inline constexpr Status ORBIS_VIEW_BAD_WIDTH_KIND = 5656;
 inline constexpr Status ORBIS_VIEW_DIMENSION_TWICE = 5657;

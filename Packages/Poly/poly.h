@@ -23,6 +23,8 @@ inline constexpr std::int32_t POLY_GROW_BY = 10;
 class GPoly {
  public:
   GPoly() = default;
+  // A polygon of these points (the map objects use it to take an outline's points as read).
+  explicit GPoly(std::vector<GPoint> points) : points_(std::move(points)) {}
   ~GPoly();
   GPoly(const GPoly&) = delete;
   GPoly& operator=(const GPoly&) = delete;

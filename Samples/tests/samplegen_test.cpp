@@ -15,6 +15,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
 #include "Samples/samplegen.h"
 #include "memarr.h"
 #include "support/testenv.h"
@@ -166,6 +167,39 @@ TEST_F(SamplegenTest, PopulationHasItsDimensionsCodesLabelsAndFields) {
   ASSERT_EQ(GOrbis_GetLastDate(h_, &last), STATUS_OK);
   EXPECT_EQ(first, Day(2001, 1, 1));
   EXPECT_EQ(last, Day(2020, 1, 1));
+}
+
+TEST_F(SamplegenTest, PopulationHasItsTotalGroupAndTextsInThreeLanguages) {
+  ASSERT_NO_FATAL_FAILURE(MakeAndOpen(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE));
+  const std::vector<std::int32_t> regions = Items(0);
+  const std::int32_t total = regions.back();
+  std::vector<std::int32_t> members;
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetGroupMembers(h_, 0, total, &members, &count), STATUS_OK);
+  EXPECT_EQ(members, std::vector<std::int32_t>(regions.begin(), regions.end() - 1));
+  std::int32_t type = 0;
+  ASSERT_EQ(GOrbis_GetGroupType(h_, 0, total, &type), STATUS_OK);
+  EXPECT_EQ(type, 1);
+
+  std::int32_t languages = 0;
+  ASSERT_EQ(GOrbis_GetLanguageCount(h_, &languages), STATUS_OK);
+  EXPECT_EQ(languages, 3);
+  for (const GSamplePopulationTexts& t : GSamples_PopulationTexts()) {
+    SCOPED_TRACE(t.language);
+    std::string text;
+    ASSERT_EQ(GOrbis_GetTableTitle(h_, t.language, &text, 255), STATUS_OK);
+    EXPECT_EQ(text, t.title);
+    ASSERT_EQ(GOrbis_GetTableNotes(h_, t.language, &text, 1000), STATUS_OK);
+    EXPECT_EQ(text, t.tableNotes);
+    ASSERT_EQ(GOrbis_GetDimensionName(h_, 0, t.language, &text, 16), STATUS_OK);
+    EXPECT_EQ(text, t.regionName);
+    ASSERT_EQ(GOrbis_GetDimensionDescription(h_, 0, t.language, &text, 50), STATUS_OK);
+    EXPECT_EQ(text, t.regionDescription);
+    ASSERT_EQ(GOrbis_GetDimensionNotes(h_, 0, t.language, &text, 1000), STATUS_OK);
+    EXPECT_EQ(text, t.regionNotes);
+    ASSERT_EQ(GOrbis_GetItemNote(h_, 0, t.language, total, &text, 1000), STATUS_OK);
+    EXPECT_EQ(text, t.totalNote);
+  }
 }
 
 TEST_F(SamplegenTest, PopulationCellsTotalsAndMissingFlagsSurvive) {

@@ -127,12 +127,15 @@ TEST_F(DimProfileFileTest, FileLayout) {
   Fill(&p, "Empty", {});
   ASSERT_EQ(p.SetDescription("Nothing", GLANG_FRENCH), STATUS_OK);
   ASSERT_EQ(file_.WriteProfile(p), STATUS_OK);
+  Fill(&p, "Odd", {"a,b", "q\"uote", "x+", " lead", "a+b"});
+  ASSERT_EQ(file_.WriteProfile(p), STATUS_OK);
   ASSERT_EQ(file_.Close(), STATUS_OK);
   EXPECT_EQ(Bytes(),
             "[_Summary]\r\nDimension=Region\r\n"
             "[North]\r\nDesc-eng=Northern regions\r\n"
             "Code1=R1,R2,R3,R4,R5,R6,R7,R8,R9,R10,R11,R12,R13,R14,R15,R16\r\nCode2=R17\r\n"
-            "[Empty]\r\nDesc-fra=Nothing\r\n");
+            "[Empty]\r\nDesc-fra=Nothing\r\n"
+            "[Odd]\r\nCode1=\"a,b\",q\"\"uote,\"x+\",\" lead\",a+b\r\n");
 
   ASSERT_EQ(file_.OpenForReadOnly(path_), STATUS_OK);
   GDimProfile back;
@@ -233,12 +236,16 @@ TEST_F(DimProfileFileTest, ReadingHandWrittenAndDamagedFiles) {
   testenv::WriteFile(path_,
                      "[_Summary]\r\nDimension=Region\r\n"
                      "[Keys]\r\nCodes=A,B\r\ncode9=C\r\nCod1=X\r\nCODE=D,\r\n"
+                     "[Quotes]\r\nCode1=\"abc,\"a\"b,c,a\"b,\"x\"\"y\"\r\n"
                      "[Repeat]\r\nCode1=A,B\r\nCode2=B,C\r\n"
                      "[Broken]\r\nCode1=A\r\nthis line has no equals sign\r\n");
   ASSERT_EQ(file_.OpenForReadOnly(path_), STATUS_OK);
   GDimProfile p;
   ASSERT_EQ(file_.ReadProfile("Keys", &p), STATUS_OK);
   EXPECT_EQ(Codes(p), (std::vector<std::string>{"A", "B", "C", "D", ""}));
+  // Quotes that do not enclose a whole piece are kept as they stand.
+  ASSERT_EQ(file_.ReadProfile("Quotes", &p), STATUS_OK);
+  EXPECT_EQ(Codes(p), (std::vector<std::string>{"\"abc", "\"a\"b", "c", "a\"b", "x\"y"}));
 
   // A repeated code fails and leaves the profile empty; merging takes each code once.
   EXPECT_EQ(file_.ReadProfile("Repeat", &p), STATUS_FAILURE);

@@ -48,7 +48,9 @@ TEST(FnkindTable, KindOfPath) {
     EXPECT_EQ(GFnutil_GetKindOfPath(c.path, &kind),
               c.kind != 0 ? STATUS_OK : STATUS_FNUTIL_EXTENSION_UNKNOWN)
         << c.path;
-    if (c.kind != 0) EXPECT_EQ(kind, c.kind);
+    if (c.kind != 0) {
+      EXPECT_EQ(kind, c.kind);
+    }
   }
 }
 

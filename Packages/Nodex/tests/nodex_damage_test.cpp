@@ -277,12 +277,14 @@ TEST_F(NodexDamageTest, AComponentThatPointedPastTheEndIsNeverWritten) {
   ASSERT_EQ(GNodex_WriteComponent(h, 5, 2, Bytes(50, 9)), STATUS_OK);
   EXPECT_EQ(GNodex_Close(&h), NODEX_NOT_RECORD_FILE);
   EXPECT_NE(PendingMessage().find("outside the file"), std::string::npos);
-  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
   const std::string after = testenv::ReadFile(path);
   ASSERT_GE(after.size(), size + 70u);
   const NodexComponent written = Bytes(50, 3);
   EXPECT_EQ(after.substr(size, 70), std::string(16, '\0') + std::string(reinterpret_cast<const char*>(written.buffer), 54))
       << "the index or the component of subfile 4 was overwritten";
+  // Given up, the session is rolled back: the file is as it was found.
+  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(path), damaged);
 }
 
 // What does not touch the shared bytes goes on as usual, and a free hole over bytes in use is

@@ -124,7 +124,9 @@ TEST_F(OrbisContextTest, CodeRulesAndTheirPendingText) {
   for (const auto& c : cases) {
     ASSERT_EQ(GLog_Clear(), STATUS_OK);
     EXPECT_EQ(GOrbis_CheckCode(c.code), c.valid ? STATUS_OK : ORBIS_BAD_CODE) << '"' << c.code << '"';
-    if (!c.valid) EXPECT_NE(PendingMessage().find(std::string("\"") + c.code + "\""), std::string::npos);
+    if (!c.valid) {
+      EXPECT_NE(PendingMessage().find(std::string("\"") + c.code + "\""), std::string::npos);
+    }
   }
 }
 

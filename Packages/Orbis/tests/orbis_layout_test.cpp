@@ -86,7 +86,9 @@ TEST_F(OrbisLayoutTest, OpeningPicksLanguageOneOrElseTheFirstLanguage) {
     EXPECT_EQ(ctx->currentLanguage, c.current);
     EXPECT_EQ(ctx->LanguageCount(), static_cast<std::int32_t>(c.languages.size()));
     EXPECT_EQ(ctx->dims[0].name, "dim-" + std::to_string(c.current));
-    if (c.current != c.languages[0]) EXPECT_EQ(ctx->author, "author-" + std::to_string(c.current));
+    if (c.current != c.languages[0]) {
+      EXPECT_EQ(ctx->author, "author-" + std::to_string(c.current));
+    }
     ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   }
 }

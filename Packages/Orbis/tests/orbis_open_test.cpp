@@ -408,8 +408,10 @@ TEST_F(OrbisOpenTest, DamagedTableComponentsGiveTheirStatusAndAMessage) {
          Write(h, 20, 0, fields);
        }, ORBIS_NOT_A_TABLE},
       {"block directory pointing past the subfile", [](NodexHandle h) { Write(h, 20, 1, Ints({99})); },
-       STATUS_FAILURE},
-      {"code block of the wrong width", [](NodexHandle h) { Write(h, 20, 2, Matrix(1, 8)); }, STATUS_FAILURE},
+       ORBIS_NOT_A_TABLE},
+      {"block directory of bytes", [](NodexHandle h) { Write(h, 20, 1, Bytes({2, 0, 0, 0})); },
+       ORBIS_NOT_A_TABLE},
+      {"code block of the wrong width", [](NodexHandle h) { Write(h, 20, 2, Matrix(1, 8)); }, ORBIS_NOT_A_TABLE},
       {"language pointers of bytes", [](NodexHandle h) { Write(h, 0, 6, Bytes({7, 0, 0, 0, 8, 0, 0, 0})); },
        ORBIS_NOT_A_TABLE},
       {"language table missing", [](NodexHandle h) { Write(h, 0, 6, Ints({7, 8})); }, ORBIS_NOT_A_TABLE},
@@ -439,7 +441,7 @@ TEST_F(OrbisOpenTest, DamagedTableComponentsGiveTheirStatusAndAMessage) {
     EXPECT_EQ(GOrbis_OpenTable(path, 0, &h), c.status);
     EXPECT_EQ(h, ORBIS_NO_TABLE);
     EXPECT_EQ(SlotsInUse(), 0);
-    if (c.status == ORBIS_NOT_A_TABLE) EXPECT_NE(PendingMessage().find(path), std::string::npos);
+    EXPECT_NE(PendingMessage().find(path), std::string::npos);
     EXPECT_EQ(testenv::ReadFile(path), before);  // a failed open writes nothing
   }
 }

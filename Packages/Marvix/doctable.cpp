@@ -1,0 +1,87 @@
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "Log/log.h"
+#include "Marvix/orbisfacts.h"
+#include "Marvix/viewmodel.h"
+
+namespace {
+
+class GDocTableModel : public GShellViewModel {
+ public:
+  ~GDocTableModel() override {
+    const Status st = ReleaseTable();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }
+
+  TableHandle GetTableHandle() const override { return handle_; }
+  void AttachTable(TableHandle handle) override { handle_ = handle; }
+
+  Status IsReadOnly(bool* out) const override {
+    std::int32_t mode = 0;
+    GLOG_CHECK(GOrbis_GetAccessMode(handle_, &mode));
+    *out = mode == ORBIS_ACCESS_READ_ONLY;
+    return STATUS_OK;
+  }
+  Status GetFileType(std::int32_t* out) const override {
+    GLOG_CHECK(GOrbis_GetFileType(handle_, out));
+    return STATUS_OK;
+  }
+  Status GetDimensionCount(std::int32_t* out) const override {
+    GLOG_CHECK(GOrbis_GetDimensionCount(handle_, out));
+    return STATUS_OK;
+  }
+  Status GetTableTitle(std::string* out) const override {
+    GLOG_CHECK(GOrbis_GetTableTitle(handle_, out));
+    return STATUS_OK;
+  }
+  Status HasTimeSeriesDimension(bool* out) const override {
+    std::int32_t count = 0;
+    GLOG_CHECK(GOrbis_GetDimensionCount(handle_, &count));
+    *out = false;
+    for (std::int32_t d = 0; d < count; ++d) {
+      std::int32_t type = 0;
+      GLOG_CHECK(GOrbis_GetDimensionType(handle_, d, &type));
+      if (type == 2) *out = true;
+    }
+    return STATUS_OK;
+  }
+  bool GetTableStateFlag() const override { return temporary_; }
+  void SetTableStateFlag(bool temporary) override { temporary_ = temporary; }
+  Status GetCurrentLanguage(LanguageNumber* out) const override {
+    GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, out));
+    return STATUS_OK;
+  }
+  Status HasLanguage(LanguageNumber language, bool* out) const override {
+    GLOG_CHECK(GOrbis_HasLanguage(handle_, language, out));
+    return STATUS_OK;
+  }
+  Status SwitchLanguage(LanguageNumber language) override {
+    LanguageNumber current = 0;
+    GLOG_CHECK(GetCurrentLanguage(&current));
+    bool has = false;
+    GLOG_CHECK(HasLanguage(language, &has));
+    if (current != language && has) GLOG_CHECK(GOrbis_SetTableLanguage(handle_, language));
+    return STATUS_OK;
+  }
+  std::int32_t GetCurrentDimension() const override { return -1; }
+  wxWindow* GetViewWindow() const override { return window_.get(); }
+  void SetViewWindow(wxWindow* window) override { window_ = window; }
+  Status ReleaseTableData() override { return STATUS_OK; }
+  Status ReleaseTable() override {
+    if (handle_ == ORBIS_NO_TABLE) return STATUS_OK;
+    const Status st = temporary_ ? GOrbis_CloseAndDeleteTable(&handle_) : GOrbis_CloseTable(&handle_);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    handle_ = ORBIS_NO_TABLE;
+    return STATUS_OK;
+  }
+
+ private:
+  TableHandle handle_ = ORBIS_NO_TABLE;
+  bool temporary_ = false;
+  wxWeakRef<wxWindow> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<GShellViewModel> GMarvix_MakeDocTableModel() { return std::make_unique<GDocTableModel>(); }

@@ -1,0 +1,363 @@
+#include "Marvix/mainfrm.h"
+
+#include <wx/artprov.h>
+#include <wx/choice.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "Help/help.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixdoc.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/panes.h"
+#include "Marvix/report.h"
+#include "Posix/profile.h"
+#include "Prefs/prefs.h"
+#include "Tips/tips.h"
+#include "Wx/langmui.h"
+#include "Wx/wxboxes.h"
+#include "Wx/wxtext.h"
+
+namespace {
+GMainFrame* g_mainFrame = nullptr;
+
+int MenuIndex(int menuId) { return menuId - GMENU_DEFAULT; }
+}  // namespace
+
+GMainFrame* GMarvix_MainFrame() { return g_mainFrame; }
+
+BuilderQueueLog& GMarvix_BuilderQueueLog() {
+  static BuilderQueueLog log;
+  return log;
+}
+
+std::string GMarvix_QueueLogPath(std::string builderLog) {
+  if (builderLog.size() > 79) builderLog.resize(79);
+  if (!builderLog.empty() && builderLog.back() != '/') builderLog += '/';
+  return builderLog + "QXQUEUE.LOG";
+}
+
+GMainFrame::GMainFrame(wxDocManager* manager)
+    : wxDocParentFrameAny<wxAuiMDIParentFrame>(manager, nullptr, wxID_ANY, "", wxDefaultPosition, wxSize(1024, 768),
+                                               wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU) {
+  g_mainFrame = this;
+  SetWindowMenu(nullptr);  // the bundle's menus have their own Window popup
+}
+
+GMainFrame::~GMainFrame() {
+  if (helpPushed_) {
+    const Status st = GHelp_PopContext();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }
+  // The menus are ours: take the installed one back before the frame would delete it.
+  SetMenuBar(nullptr);
+  for (wxMenuBar*& bar : menus_) {
+    delete bar;
+    bar = nullptr;
+  }
+  if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+Status GMainFrame::CreateContents() {
+  wxBusyCursor wait;
+  Status st = RegisterTipsClass();
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  const std::string builderLog = GPosix_GetPrivateProfileString(GMarvix_SettingsSection().c_str(), "BuilderLog", "",
+                                                                80, GMARVIX_SETTINGS_FILE);
+  GMarvix_BuilderQueueLog() = BuilderQueueLog{GMarvix_QueueLogPath(builderLog)};
+
+  wxToolBar* toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, wxID_ANY);
+  if (toolbar == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  toolbar->AddTool(GCMD_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
+  toolbar->AddSeparator();
+  dimensionCombo_ = new wxChoice(toolbar, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+  toolbar->AddControl(dimensionCombo_);
+  toolbar->AddSeparator();
+  toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
+  toolbar->Realize();
+
+  std::array<wxMenuBar*, 3> loaded{};
+  st = LoadMenus(&loaded);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  menus_ = loaded;
+  InstallMenu(GMENU_DEFAULT);
+
+  wxStatusBar* bar = CreateStatusBar(1 + static_cast<int>(GMAINFRAME_PANES.size()));
+  if (bar == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  const int widths[] = {-1, 110, 180, 24, 24, 44};
+  bar->SetStatusWidths(6, widths);
+
+  tableFont_ = wxFont(wxFontInfo().Family(wxFONTFAMILY_SWISS));
+  tableFont_.SetPixelSize(wxSize(0, 13));
+  underlinedFont_ = tableFont_.Underlined();
+  if (!tableFont_.IsOk() || !underlinedFont_.IsOk()) return GLOG_TRACE(STATUS_FAILURE);
+
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnFileOpen(); }, GCMD_OPEN);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnAppAbout(); }, GCMD_ABOUT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, GCMD_EXIT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
+  }, GCMD_CLOSE);
+  Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
+  Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
+  Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
+
+  st = GHelp_PushContext(1);
+  if (st != STATUS_OK) {
+    GLOG_TRACE(st);
+  } else {
+    helpPushed_ = true;
+  }
+  return STATUS_OK;
+}
+
+Status GMainFrame::LoadMenus(std::array<wxMenuBar*, 3>* out) {
+  std::array<wxMenuBar*, 3> bars{};
+  for (int id : {GMENU_DEFAULT, GMENU_READ_ONLY, GMENU_WRITABLE}) {
+    const Status st = GLangm_LoadMenu(id, &bars[MenuIndex(id)]);
+    if (st != STATUS_OK) {
+      for (wxMenuBar* b : bars) delete b;
+      return GLOG_TRACE(st);
+    }
+  }
+  // The default menu's Window popup lists the child windows (the popup holding command 31805).
+  wxMenuBar* def = bars[0];
+  if (def->GetMenuCount() < 2 || def->FindItem(GCMD_WINDOW_LIST) == nullptr) {
+    for (wxMenuBar* b : bars) delete b;
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  *out = bars;
+  return STATUS_OK;
+}
+
+void GMainFrame::InstallMenu(int menuId) {
+  if (installedMenu_ == menuId) return;
+  wxMenuBar* bar = menus_[MenuIndex(menuId)];
+  if (bar == nullptr) return;
+  SetMenuBar(bar);
+  installedMenu_ = menuId;
+}
+
+Status GMainFrame::ChooseMenu(int* menuId) {
+  *menuId = GMENU_DEFAULT;
+  GMarvixDoc* doc = nullptr;
+  bool has = false;
+  GLOG_CHECK(GetActiveDocument(&doc, &has));
+  if (!has) return STATUS_OK;
+  bool readOnly = false;
+  if (doc->ViewModel() == nullptr || doc->ViewModel()->GetTableHandle() == ORBIS_NO_TABLE) return STATUS_OK;
+  GLOG_CHECK(doc->ViewModel()->IsReadOnly(&readOnly));
+  *menuId = readOnly ? GMENU_READ_ONLY : GMENU_WRITABLE;
+  doc->SetDefaultMenu(*menuId);
+  return STATUS_OK;
+}
+
+void GMainFrame::RedrawMenuBar() {
+  int menuId = GMENU_DEFAULT;
+  const Status st = ChooseMenu(&menuId);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  InstallMenu(menuId);
+}
+
+Status GMainFrame::ReloadMenus() {
+  std::array<wxMenuBar*, 3> loaded{};
+  GLOG_CHECK(LoadMenus(&loaded));
+  std::array<wxMenuBar*, 3> old = menus_;
+  const int installed = installedMenu_;
+  menus_ = loaded;
+  installedMenu_ = 0;
+  int menuId = installed != 0 ? installed : GMENU_DEFAULT;
+  if (ChooseMenu(&menuId) != STATUS_OK) menuId = GMENU_DEFAULT;
+  InstallMenu(menuId);
+  for (wxMenuBar* bar : old) delete bar;
+  return STATUS_OK;
+}
+
+std::vector<wxAuiMDIChildFrame*> GMainFrame::ChildFrames() const {
+  std::vector<wxAuiMDIChildFrame*> out;
+  wxAuiMDIClientWindow* client = GetClientWindow();
+  if (client == nullptr) return out;
+  for (std::size_t i = 0; i < client->GetPageCount(); ++i) {
+    if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(client->GetPage(i))) out.push_back(child);
+  }
+  return out;
+}
+
+Status GMainFrame::FindActiveView(GMarvixView** out, bool* has) const {
+  *has = false;
+  *out = nullptr;
+  wxAuiMDIChildFrame* child = GetActiveChild();
+  auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+  if (docChild == nullptr) return STATUS_OK;
+  *out = dynamic_cast<GMarvixView*>(docChild->GetView());
+  *has = *out != nullptr;
+  return STATUS_OK;
+}
+
+Status GMainFrame::GetActiveView(GMarvixView** out) const {
+  bool has = false;
+  GLOG_CHECK(FindActiveView(out, &has));
+  return has ? STATUS_OK : GLOG_TRACE(STATUS_FAILURE);
+}
+
+Status GMainFrame::GetActiveDocument(GMarvixDoc** out, bool* has) const {
+  *has = false;
+  if (GetActiveChild() == nullptr) return STATUS_OK;
+  GMarvixView* view = nullptr;
+  GLOG_CHECK(GetActiveView(&view));
+  *out = view->Document();
+  if (*out == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  *has = true;
+  return STATUS_OK;
+}
+
+Status GMainFrame::GetActiveViewModel(GShellViewModel** out) const {
+  GMarvixView* view = nullptr;
+  GLOG_CHECK(GetActiveView(&view));
+  if (view->ViewModel() == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  *out = view->ViewModel();
+  return STATUS_OK;
+}
+
+Status GMainFrame::FindViewOfKind(int kind, bool* found, GMarvixView** view, GMarvixDoc** doc) const {
+  *found = false;
+  bool has = false;
+  GLOG_CHECK(GetActiveDocument(doc, &has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
+  for (wxView* v : (*doc)->GetViewsVector()) {
+    auto* mv = dynamic_cast<GMarvixView*>(v);
+    int k = -1;
+    if (mv != nullptr && mv->GetViewKind(&k) == STATUS_OK && k == kind) {
+      *view = mv;
+      *found = true;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GMainFrame::FindActiveTableView(GMarvixView** out, bool* found) const {
+  *found = false;
+  GMarvixDoc* doc = nullptr;
+  bool has = false;
+  GLOG_CHECK(GetActiveDocument(&doc, &has));
+  if (!has) return STATUS_OK;
+  GLOG_CHECK(doc->FindTableView(out, found));
+  return STATUS_OK;
+}
+
+GMarvixView* GMainFrame::FindViewOfTable(int tableHandle) const {
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+    auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
+    if (view != nullptr && view->ViewModel() != nullptr && view->ViewModel()->GetTableHandle() == tableHandle) {
+      return view;
+    }
+  }
+  return nullptr;
+}
+
+void GMainFrame::ActivateView(GMarvixView* view) {
+  if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) child->Activate();
+}
+
+Status GMainFrame::SwitchLanguage(LanguageNumber language) {
+  GLOG_CHECK(wxGetApp().ApplyInterfaceLanguage(language));
+  GLOG_CHECK(GPrefs_WriteLanguage(language));
+  std::string title;
+  GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_FRAME_TITLE, &title));
+  SetTitle(GWx_ToWx(title));
+  Refresh();
+  std::string product;
+  GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_PRODUCT, &product));
+  GLOG_CHECK(wxGetApp().SetApplicationName(product));
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+    auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
+    if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    int kind = -1;
+    if (view->GetViewKind(&kind) != STATUS_OK || kind != GVIEW_TABLE) continue;
+    GShellViewModel* model = view->ViewModel();
+    LanguageNumber current = 0;
+    bool has = false;
+    GLOG_CHECK(model->GetCurrentLanguage(&current));
+    GLOG_CHECK(model->HasLanguage(language, &has));
+    if (current == language || !has) {
+      GLOG_CHECK(view->Document()->UpdateTitle());
+    } else {
+      GLOG_CHECK(view->SetViewLanguage(language));
+    }
+  }
+  std::string idle;
+  if (GLangm_GetText(GMAINFRAME_TEXT_IDLE, &idle) == STATUS_OK) SetStatusText(GWx_ToWx(idle), 0);
+  return STATUS_OK;
+}
+
+Status GMainFrame::RefreshAllViews(wxView* sender, wxObject* hint) {
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+    auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
+    if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    int kind = -1;
+    if (view->GetViewKind(&kind) == STATUS_OK && kind == GVIEW_TABLE) view->Document()->UpdateAllViews(sender, hint);
+  }
+  UpdatePanes();
+  return STATUS_OK;
+}
+
+Status GMainFrame::QueryCloseAllViews(bool* mayClose) {
+  *mayClose = true;
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+    auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
+    if (view == nullptr) continue;
+    GLOG_CHECK(view->QueryClose(mayClose));
+    if (!*mayClose) return STATUS_OK;
+  }
+  return STATUS_OK;
+}
+
+void GMainFrame::UpdatePanes() {
+  wxStatusBar* bar = GetStatusBar();
+  if (bar == nullptr) return;
+  GMarvixView* view = nullptr;
+  bool has = false;
+  if (FindActiveView(&view, &has) != STATUS_OK) return;
+  GPaneFacts facts;
+  if (has && view->ViewModel() != nullptr) {
+    GShellViewModel* model = view->ViewModel();
+    std::int32_t count = 0;
+    if (model->GetDimensionCount(&count) != STATUS_OK) return;
+    facts.dimensionCount = count;
+    facts.hasCurrentDimension = model->GetCurrentDimension() >= 0;
+    if (model->GetCurrentLanguage(&facts.language) != STATUS_OK) return;
+  }
+  for (std::size_t i = 0; i < GMAINFRAME_PANES.size(); ++i) {
+    const wxString text = has ? GWx_ToWx(GMarvix_PaneText(GMAINFRAME_PANES[i], facts)) : wxString();
+    if (bar->GetStatusText(static_cast<int>(i + 1)) != text) bar->SetStatusText(text, static_cast<int>(i + 1));
+  }
+}
+
+void GMainFrame::OnIdle(wxIdleEvent& event) {
+  UpdatePanes();
+  event.Skip();
+}
+
+void GMainFrame::OnMenuOpen(wxMenuEvent& event) {
+  GMarvixView* view = nullptr;
+  bool has = false;
+  if (FindActiveView(&view, &has) == STATUS_OK && has && view->ViewWindow() != nullptr) view->ViewWindow()->SetFocus();
+  event.Skip();
+}
+
+void GMainFrame::OnClose(wxCloseEvent& event) {
+  bool mayClose = true;
+  const Status st = QueryCloseAllViews(&mayClose);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  if ((!mayClose || st != STATUS_OK) && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}

@@ -1,0 +1,94 @@
+// The main frame: the program's one top-level window. Its tabs hold the views of the open tables;
+// it owns the toolbar, the status bar with five panes about the active view and the three menus
+// of the current language bundle (3563 without a document, 3564 for a read-only table, 3565 for a
+// writable one), switches the interface language while the program runs and answers the close
+// checks. Other parts reach the active document, view and view model through it.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+
+#include "Lang/lang.h"
+#include "Log/status.h"
+
+class GMarvixDoc;
+class GMarvixView;
+class GShellViewModel;
+class wxChoice;
+
+inline constexpr int GMENU_DEFAULT = 3563;
+inline constexpr int GMENU_READ_ONLY = 3564;
+inline constexpr int GMENU_WRITABLE = 3565;
+inline constexpr int GCMD_WINDOW_LIST = 31805;
+// The framework's commands Open (57601), Close (57602) and Exit (57665) are 30000 lower here: wx
+// menus take ids below 32767 only.
+inline constexpr int GCMD_FRAMEWORK_SHIFT = 30000;
+inline constexpr int GCMD_OPEN = 57601 - GCMD_FRAMEWORK_SHIFT;
+inline constexpr int GCMD_CLOSE = 57602 - GCMD_FRAMEWORK_SHIFT;
+inline constexpr int GCMD_EXIT = 57665 - GCMD_FRAMEWORK_SHIFT;
+inline constexpr int GCMD_ABOUT = 31904;
+inline constexpr int GCMD_CATALOGUE = 31104;
+inline constexpr int GCMD_TILE = 31801;
+inline constexpr int GCMD_CASCADE = 31802;
+inline constexpr int GCMD_ARRANGE = 31803;
+inline constexpr int GCMD_CLOSE_ALL = 31804;
+inline constexpr TextId GMAINFRAME_TEXT_IDLE{57345};
+
+// The builder's queue log: the BuilderLog folder and "QXQUEUE.LOG", and its counters.
+struct BuilderQueueLog {
+  std::string path;
+  int counters[3] = {0, 0, -1};
+};
+BuilderQueueLog& GMarvix_BuilderQueueLog();
+// The queue log path from the BuilderLog value (at most 79 characters kept).
+std::string GMarvix_QueueLogPath(std::string builderLog);
+
+class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
+ public:
+  GMainFrame(wxDocManager* manager);
+  ~GMainFrame() override;
+
+  // Creation (the steps after the window exists); a failure makes creation fail.
+  [[nodiscard]] Status CreateContents();
+
+  [[nodiscard]] Status GetActiveDocument(GMarvixDoc** out, bool* has) const;
+  [[nodiscard]] Status GetActiveView(GMarvixView** out) const;
+  [[nodiscard]] Status FindActiveView(GMarvixView** out, bool* has) const;
+  [[nodiscard]] Status GetActiveViewModel(GShellViewModel** out) const;
+  [[nodiscard]] Status FindViewOfKind(int kind, bool* found, GMarvixView** view, GMarvixDoc** doc) const;
+  [[nodiscard]] Status FindActiveTableView(GMarvixView** out, bool* found) const;
+  // The menu for the current state: the default, or the active document's.
+  [[nodiscard]] Status ChooseMenu(int* menuId);
+  [[nodiscard]] Status ReloadMenus();
+  [[nodiscard]] Status SwitchLanguage(LanguageNumber language);
+  [[nodiscard]] Status RefreshAllViews(wxView* sender, wxObject* hint);
+  [[nodiscard]] Status QueryCloseAllViews(bool* mayClose);
+  // Installs the menu for the active document and redraws the menu bar.
+  void RedrawMenuBar();
+  // The pane texts for the active view; disabled (empty) without one.
+  void UpdatePanes();
+  // The child frames in tab order.
+  std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
+  GMarvixView* FindViewOfTable(int tableHandle) const;
+  void ActivateView(GMarvixView* view);
+  int InstalledMenu() const { return installedMenu_; }
+  const wxFont& TableFont() const { return tableFont_; }
+  const wxFont& UnderlinedTableFont() const { return underlinedFont_; }
+
+ private:
+  [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
+  void InstallMenu(int menuId);
+  void OnClose(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnMenuOpen(wxMenuEvent& event);
+
+  std::array<wxMenuBar*, 3> menus_{};   // 3563, 3564, 3565
+  int installedMenu_ = 0;
+  wxChoice* dimensionCombo_ = nullptr;
+  wxFont tableFont_;
+  wxFont underlinedFont_;
+  bool helpPushed_ = false;
+};

@@ -1,0 +1,509 @@
+#include "Marvix/marvix.h"
+
+#include <clocale>
+#include <unistd.h>
+
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+
+#include "Dialog/dialog.h"
+#include "Env/env.h"
+#include "Fnutil/fnkind.h"
+#include "Fnutil/fnutil.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/qxutils.h"
+#include "Marvix/marvixdoc.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/report.h"
+#include "Marvix/testctl.h"
+#include "Nfile/nfile.h"
+#include "Nodex/nodex.h"
+#include "Orbis/orbis.h"
+#include "Posix/profile.h"
+#include "Prefs/prefs.h"
+#include "Prefs/prod.h"
+#include "Status/statusdlg.h"
+#include "Wx/ctl/ctlclient.h"
+#include "Wx/langmui.h"
+#include "Wx/wxboxes.h"
+#include "Wx/wxtext.h"
+
+namespace {
+std::string g_section = GMARVIX_DEFAULT_SECTION;
+std::string g_productTitle;
+GWxMessageBoxes g_boxes;
+
+// A plain box of start-up, shown before (or without) the bundles.
+void PlainBox(const std::string& text) {
+  GBoxResult pressed = GBoxResult::Ok;
+  const Status st = GLangm_ShowBox(text, GBoxButtons::Ok, GBoxIcon::Error, &pressed);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool HasPrefixNoCase(const std::string& text, const char* prefix) {
+  const std::string p(prefix);
+  return text.size() >= p.size() && EqualNoCase(text.substr(0, p.size()), p);
+}
+}  // namespace
+
+const std::string& GMarvix_SettingsSection() { return g_section; }
+void GMarvix_SetSettingsSection(const std::string& name) { g_section = name.substr(0, 31); }
+const std::string& GMarvix_ProductTitle() { return g_productTitle; }
+
+int GMarvix_MainShowCommand(int given) { return given == 1 ? 3 : given; }
+
+bool GMarvix_OpenCatalogueAtStart(const std::string& value, bool filesNamed) {
+  return !filesNamed && !value.empty() && (value[0] == 'T' || value[0] == 't');
+}
+
+void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& path) {
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if (EqualNoCase((*list)[i], path)) {
+      std::string entry = (*list)[i];
+      list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+      list->insert(list->begin(), entry);
+      return;
+    }
+  }
+}
+
+Status GMarvix_ParseCommandLine(const std::vector<std::string>& args, GCommandLine* out) {
+  *out = GCommandLine{};
+  for (const std::string& arg : args) {
+    if (HasPrefixNoCase(arg, "/L:")) {
+      LanguageNumber language = 0;
+      bool loaded = false;
+      if (GLang_FromCode(arg.substr(3).c_str(), &language) != STATUS_OK ||
+          GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
+        PlainBox("Invalid Command Line Option: " + arg);
+        return STATUS_CANCELLED;
+      }
+      out->language = language;
+    } else if (HasPrefixNoCase(arg, "/P:")) {
+      if (arg.size() - 3 > 31) {
+        PlainBox("Invalid Command Line Option: " + arg);
+        return STATUS_CANCELLED;
+      }
+      out->section = arg.substr(3);
+    } else if (HasPrefixNoCase(arg, "/G:")) {
+      out->logoProgram = arg.substr(3);
+    } else if (!arg.empty()) {
+      out->files.push_back(arg);
+    }
+  }
+  return STATUS_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+wxIMPLEMENT_APP_NO_MAIN(GMarvixApp);
+
+GMarvixApp::GMarvixApp() = default;
+GMarvixApp::~GMarvixApp() = default;
+
+bool GMarvixApp::OnInit() {
+  // wx has set the user's locale: numbers and character classes stay those of "C".
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_CTYPE, "C");
+  if (GWx_IsTestRun()) {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // A failed wx assertion is written out, never a box that waits for a click.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+      std::fprintf(stderr, "[assert] %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                   static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                   static_cast<const char*>(msg.utf8_str()));
+    });
+  } else {
+    GLangm_SetMessageBoxes(&g_boxes);
+  }
+  wxInitAllImageHandlers();
+  Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
+  const Status st = InitInstance();
+  if (st == STATUS_OK && GetTopWindow() != nullptr) return true;
+  if (st == STATUS_OK) {
+    // Handed over to the running instance: end through the normal exit.
+    CallAfter([this] { ExitMainLoop(); });
+    return true;
+  }
+  if (wxWindow* top = GetTopWindow()) top->Destroy();
+  ExitInstance();
+  return false;
+}
+
+int GMarvixApp::OnExit() {
+  ExitInstance();
+  return wxApp::OnExit();
+}
+
+Status GMarvixApp::InitLogAndLanguage() {
+  Status st = GLog_Register("marvix.log");
+  if (st != STATUS_OK) {
+    PlainBox("Unable to initialize error logging");
+    return st;
+  }
+  logRegistered_ = true;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  startFolder_ = cwd;
+  GLOG_CHECK(GEnv_Init());
+  // A second start must not wipe the log of the running instance.
+  std::string folder;
+  if (GInstance_PrivateFolder(&folder) == STATUS_OK) {
+    checker_ = std::make_unique<wxSingleInstanceChecker>();
+    wxLogNull quiet;
+    if (!checker_->Create("instance.lock", GWx_ToWx(folder))) checker_.reset();
+  }
+  const bool another = checker_ != nullptr && checker_->IsAnotherRunning();
+  if (!another) GLOG_CHECK(GLog_WriteHeader(GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR, GMARVIX_BUILD));
+  st = GLangm_Load(GLANGM_PREFIX);
+  if (st == STATUS_LANGM_NO_BUNDLE) {
+    PlainBox("Missing XRSCxxx.DLL Language Resource File.\nPlease re-install Marvix Tables.");
+    return st;
+  }
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  st = GLangm_LoadStringStore(GLANGM_STRING_FILE);
+  if (st != STATUS_OK) {
+    PlainBox("Missing XRSC.INI file.\nPlease re-install Marvix Tables.");
+    return GLOG_TRACE(st);
+  }
+  GLOG_CHECK(GOrbis_StartEngineWithStatus(&jobStatus_));
+  GLOG_CHECK(GOrbis_SetCellCacheBudget(104000));
+  GLOG_CHECK(GOrbis_SetRecordCacheBudget(1000000));
+  return STATUS_OK;
+}
+
+Status GMarvixApp::InitInstance() {
+  Status st = STATUS_OK;
+  GMainFrame* frame = nullptr;
+  bool anotherRuns = false;
+  do {
+    st = InitLogAndLanguage();
+    if (st != STATUS_OK) {
+      // The cases with their own plain box end here with no second message.
+      if (st == STATUS_LANGM_NO_BUNDLE || !logRegistered_) return st;
+      GLOG_TRACE(st);
+      break;
+    }
+    anotherRuns = checker_ != nullptr && checker_->IsAnotherRunning();
+    GJobStatus_SetWindowFactory(GStatusDialog_Factory());
+    if (!anotherRuns) {
+      docManager_ = new wxDocManager;
+      tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
+                                         "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
+      frame = new GMainFrame(docManager_);
+      st = frame->CreateContents();
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        frame->Destroy();
+        frame = nullptr;
+        st = GLOG_TRACE(9999);
+        break;
+      }
+      SetTopWindow(frame);
+      if (GWx_IsTestRun()) {
+        control_ = std::make_unique<GTestControl>(this);
+        const Status ctl = control_->Start();
+        if (ctl != STATUS_OK) GLOG_TRACE(ctl);
+      }
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(GWx_Utf8ToCp1252(std::string(argv[i].utf8_str())));
+    st = GMarvix_ParseCommandLine(args, &commandLine_);
+    if (st != STATUS_OK) {
+      if (st != STATUS_CANCELLED) GLOG_TRACE(st);
+      break;
+    }
+    if (anotherRuns) {
+      // Hand the files to the running instance, which brings its window to the top.
+      std::string folder;
+      std::string request = "open";
+      for (const std::string& f : commandLine_.files) {
+        char resolved[PATH_MAX];
+        request += '\0';
+        request += ::realpath(f.c_str(), resolved) != nullptr ? std::string(resolved) : f;
+      }
+      std::string reply;
+      if (GInstance_PrivateFolder(&folder) != STATUS_OK ||
+          GInstance_Request(GInstance_SocketPath(folder), request, &reply, 10000) != STATUS_OK) {
+        st = GLOG_TRACE(STATUS_FAILURE);
+      }
+      break;
+    }
+    // Step 9: a failure skips the rest of it, the catalogue step still runs.
+    do {
+      frame->DragAcceptFiles(true);
+      LanguageNumber language = commandLine_.language;
+      if (language == 0) {
+        st = GPrefs_ReadLanguage(&language);
+        if (st != STATUS_OK) {
+          GLOG_TRACE(st);
+          break;
+        }
+      }
+      bool loaded = false;
+      if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
+        PlainBox("INI File: Invalid Language=. Using English");
+        language = 1;
+      }
+      st = RunStartStep(language, commandLine_.logoProgram, commandLine_.section);
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
+      st = LoadRecentFileList();
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
+      std::string title;
+      st = GLangm_GetText(GMARVIX_TEXT_FRAME_TITLE, &title);
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
+      frame->SetTitle(GWx_ToWx(title));
+      frame->Show(true);
+      if (GMarvix_MainShowCommand(1) == 3) frame->Maximize(true);
+      frame->Layout();
+      frame->Update();
+      for (const std::string& file : commandLine_.files) {
+        wxWindow* view = nullptr;
+        const Status opened = GMarvix_OpenTableFile(frame, file, &view, false);
+        if (opened != STATUS_OK && opened != STATUS_CANCELLED) {
+          // The open step has shown its own message; the next file still opens.
+          GLOG_TRACE(opened);
+        }
+      }
+    } while (false);
+    const std::string categories = GPosix_GetPrivateProfileString("UserPreferences", "CategoriesOnLoading", "True", 80,
+                                                                   GMARVIX_SETTINGS_FILE);
+    if (GMarvix_OpenCatalogueAtStart(categories, !commandLine_.files.empty())) {
+      wxCommandEvent* open = new wxCommandEvent(wxEVT_MENU, GCMD_CATALOGUE);
+      wxQueueEvent(frame, open);
+    }
+  } while (false);
+  const Status reported = ReportErrorOnce(st);
+  if (reported != STATUS_OK) GLOG_TRACE(reported);
+  return st;
+}
+
+Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
+  GLOG_CHECK(GLangm_SetLanguage(language));
+  GMainFrame* frame = GMarvix_MainFrame();
+  if (frame == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(frame->ReloadMenus());
+  return STATUS_OK;
+}
+
+Status GMarvixApp::RunStartStep(LanguageNumber language, const std::string& logo, const std::string& section) {
+  if (language != 0) GLOG_CHECK(ApplyInterfaceLanguage(language));
+  std::string name = section;
+  if (name.empty() && GLangm_GetText(GMARVIX_TEXT_SECTION, &name) != STATUS_OK) name = GMARVIX_DEFAULT_SECTION;
+  GMarvix_SetSettingsSection(name);
+  GProductSettings settings;
+  Status st = settings.SetSection(GMarvix_SettingsSection());
+  if (st == STATUS_OK) st = settings.MakeCurrent();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  std::string product;
+  GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_PRODUCT, &product));
+  GLOG_CHECK(SetApplicationName(product));
+  // The logo program is not started: no program outside this one is run at start-up.
+  (void)logo;
+  return STATUS_OK;
+}
+
+Status GMarvixApp::SetApplicationName(const std::string& name) {
+  g_productTitle = name;
+  GWxMessageBoxes::SetCaption(name);
+  SetAppDisplayName(GWx_ToWx(name));
+  return STATUS_OK;
+}
+
+Status GMarvixApp::ReportErrorOnce(Status status) {
+  if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
+  if (reportedOnce_) return status;
+  reportedOnce_ = true;
+  const Status st = GMarvix_ReportError(nullptr, status, true);
+  return st == STATUS_OK ? status : GLOG_TRACE(st);
+}
+
+Status GMarvixApp::AddRecentFile(const std::string& path) {
+  for (std::size_t i = 0; i < recent_.size(); ++i) {
+    if (EqualNoCase(recent_[i], path)) {
+      recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  recent_.insert(recent_.begin(), path);
+  if (recent_.size() > GMARVIX_RECENT_FILES) recent_.resize(GMARVIX_RECENT_FILES);
+  return STATUS_OK;
+}
+
+void GMarvixApp::AddToRecentFileList(const char* path) {
+  if (path == nullptr) {
+    GLOG_TRACE(5008);
+    return;
+  }
+  GMarvix_MoveRecentToTop(&recent_, path);
+}
+
+Status GMarvixApp::LoadRecentFileList() {
+  recent_.clear();
+  for (int i = 1; i <= GMARVIX_RECENT_FILES; ++i) {
+    const std::string key = "Recent" + std::to_string(i);
+    const std::string value =
+        GPosix_GetPrivateProfileString(GMarvix_SettingsSection().c_str(), key.c_str(), "", 261, GMARVIX_SETTINGS_FILE);
+    if (!value.empty()) recent_.push_back(value);
+  }
+  return STATUS_OK;
+}
+
+Status GMarvixApp::SaveRecentFileList() {
+  for (std::size_t i = 0; i < recent_.size(); ++i) {
+    if (recent_[i].empty()) continue;
+    const std::string key = "Recent" + std::to_string(i + 1);
+    GLOG_CHECK(GPosix_WritePrivateProfileString(GMarvix_SettingsSection().c_str(), key.c_str(), recent_[i].c_str(),
+                                                GMARVIX_SETTINGS_FILE));
+  }
+  return STATUS_OK;
+}
+
+GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
+  if (tableTemplate_ == nullptr) return nullptr;
+  wxDocument* created = tableTemplate_->CreateDocument(GWx_ToWx(path), wxDOC_SILENT);
+  auto* doc = dynamic_cast<GMarvixDoc*>(created);
+  if (doc == nullptr) return nullptr;
+  doc->SetDocumentName(tableTemplate_->GetDocumentName());
+  doc->SetDocumentTemplate(tableTemplate_);
+  if (!doc->OnOpenDocument(GWx_ToWx(path))) {
+    doc->DeleteAllViews();
+    return nullptr;
+  }
+  doc->SetFilename(GWx_ToWx(path), false);
+  doc->UpdateAllViews();
+  AddToRecentFileList(path.c_str());
+  if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->RedrawMenuBar();
+  return doc;
+}
+
+void GMarvixApp::OnFileOpen() {
+  const std::string section = GMarvix_SettingsSection();
+  std::string folder = GPosix_GetPrivateProfileString(section.c_str(), "OpenDir", "", 260, GMARVIX_SETTINGS_FILE);
+  if (folder.empty()) folder = GPosix_GetPrivateProfileString(section.c_str(), "FileFindDir", "", 260, GMARVIX_SETTINGS_FILE);
+  folder = GMarvix_OpenFolderOf(folder);
+  std::string type = GPosix_GetPrivateProfileString(section.c_str(), "OpenType", "qxt", 4, GMARVIX_SETTINGS_FILE);
+  wxString wildcard;
+  for (FileKind kind : {1, 2, 3}) {
+    std::string ext;
+    std::string description;
+    if (GFnutil_GetKindExtension(kind, &ext) != STATUS_OK) continue;
+    if (!wildcard.empty()) wildcard += "|";
+    wildcard += GWx_ToWx("*." + ext) + "|" + GWx_ToWx("*." + ext);
+  }
+  wxFileDialog dialog(GetTopWindow(), wxEmptyString, GWx_ToWx(folder), wxEmptyString, wildcard,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (type == "qxd") dialog.SetFilterIndex(1);
+  if (type == "qxx") dialog.SetFilterIndex(2);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const std::string path = GWx_Utf8ToCp1252(std::string(dialog.GetPath().utf8_str()));
+  if (GetTopWindow() != nullptr) GetTopWindow()->Update();
+  if (OpenDocumentFile(path) == nullptr) return;
+  std::string chosenFolder;
+  if (GFnutil_GetFolder(path, &chosenFolder) == STATUS_OK) {
+    Status st = GPosix_WritePrivateProfileString(section.c_str(), "OpenDir", chosenFolder.c_str(), GMARVIX_SETTINGS_FILE);
+    if (st != STATUS_OK) GLOG_TRACE(st);
+    st = GPosix_WritePrivateProfileString(section.c_str(), "OpenType", GMarvix_OpenTypeOfPath(path).c_str(),
+                                          GMARVIX_SETTINGS_FILE);
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }
+  const Status st = AddRecentFile(path);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+}
+
+namespace {
+
+// The about box (template 3016): the version in control 2149, the build in 2150.
+class GAboutDialog : public GDialog {
+ public:
+  GAboutDialog() : GDialog(3016) {}
+
+ protected:
+  Status InitStep(bool*) override {
+    std::string version;
+    std::string build;
+    GLOG_CHECK(GLangm_FormatText(GMARVIX_TEXT_ABOUT_VERSION, &version, GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR,
+                                 GMARVIX_BUILD, std::string("(64)")));
+    GLOG_CHECK(GLangm_FormatText(GMARVIX_TEXT_ABOUT_BUILD, &build, GMARVIX_BUILD));
+    GLOG_CHECK(GMarvix_SetDlgItemTextLiteral(this, 2149, version));
+    GLOG_CHECK(GMarvix_SetDlgItemTextLiteral(this, 2150, build));
+    return STATUS_OK;
+  }
+  Status OkStep(bool* close) override {
+    *close = true;
+    return STATUS_OK;
+  }
+};
+
+}  // namespace
+
+void GMarvixApp::OnAppAbout() {
+  GAboutDialog about;
+  const Status st = about.Run();
+  if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
+}
+
+void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
+  if (event.GetActive() && GMarvix_MainFrame() != nullptr) {
+    const Status st = GMarvix_MainFrame()->RefreshAllViews(nullptr, nullptr);
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }
+  event.Skip();
+}
+
+void GMarvixApp::ShutdownServices() {
+  Status st = GOrbis_StopEngine();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  st = GOrbis_StopEngine();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  GLangm_UnloadInterfaceResources();
+  st = GLangm_Unload();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  if (logRegistered_) {
+    st = GLog_ReportEvents("MVXT5");
+    if (st != STATUS_OK) PlainBox("GLog_ReportEvents reported a failure");
+    st = GLog_Unregister();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+    logRegistered_ = false;
+  }
+}
+
+int GMarvixApp::ExitInstance() {
+  if (exited_) return 0;
+  exited_ = true;
+  if (control_) control_->Stop();
+  const Status st = SaveRecentFileList();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  GJobStatus_SetWindowFactory(nullptr);
+  delete docManager_;
+  docManager_ = nullptr;
+  ShutdownServices();
+  return 0;
+}
+
+int GMarvix_Main(int argc, char** argv) { return wxEntry(argc, argv); }

@@ -1,0 +1,310 @@
+#include "Marvix/marvixdoc.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <wx/utils.h>
+
+#include "Fnutil/fnkind.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/orbisfacts.h"
+#include "Marvix/report.h"
+#include "Nfile/nfile.h"
+#include "Posix/profile.h"
+#include "Prefs/prefs.h"
+#include "Wx/wxtext.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(GMarvixDoc, wxDocument);
+
+GMarvixDoc::GMarvixDoc() : model_(GMarvix_MakeDocTableModel()) {}
+
+GMarvixDoc::~GMarvixDoc() {
+  if (model_) {
+    const Status st = model_->ReleaseTable();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }
+}
+
+wxString GMarvixDoc::GetUserReadableName() const {
+  return title_.empty() ? wxDocument::GetUserReadableName() : GWx_ToWx(title_);
+}
+
+bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
+  const Status st = OpenPath(GWx_FromWx(filename));
+  if (st == STATUS_OK) return true;
+  if (st != STATUS_CANCELLED) {
+    GLOG_TRACE(st);
+    const Status shown = GMarvix_ReportError(GMarvix_MainFrame(), st, false);
+    if (shown != STATUS_OK) GLOG_TRACE(shown);
+  }
+  return false;
+}
+
+Status GMarvixDoc::OpenPath(const std::string& path) {
+  path_ = path;
+  bool exists = false;
+  if (GNfile_Exists(path.c_str(), &exists) != STATUS_OK) exists = false;
+  if (!exists) return GLangm_MessageBoxCancel(1, GDOC_TEXT_MISSING, path);
+  GLOG_CHECK(SetUnsaved(false));
+  switch (GMarvix_OpenActionOfPath(path)) {
+    case GOpenAction::DimensionFile:
+      state_ = GDOC_DIMENSION_FILE;
+      GLOG_CHECK(OpenTable(path));
+      break;
+    case GOpenAction::Table:
+      GLOG_CHECK(OpenTable(path));
+      break;
+    case GOpenAction::ExtractDefinition: {
+      std::string temp;
+      GLOG_CHECK(GFnutil_MakeTempPath(&temp, FILEKIND_TABLE));
+      // The temporary name was created empty; the new table takes its place.
+      GLOG_CHECK(GNfile_Delete(temp.c_str()));
+      TableHandle handle = ORBIS_NO_TABLE;
+      GLOG_CHECK(GOrbis_CreateTable(temp, &handle, 0));
+      model_->AttachTable(handle);
+      GLOG_CHECK(SetUnsaved(true));
+      state_ = GDOC_EXTRACT_TABLE;
+      model_->SetTableStateFlag(true);
+      break;
+    }
+    case GOpenAction::BuildDefinition: {
+      // The definition names its source; without the build-definition reader it is reported alone.
+      return GLangm_MessageBoxCancel(1, GDOC_TEXT_BUILD_DEFINITION, path);
+    }
+    case GOpenAction::Unsupported:
+      return GLangm_MessageBoxCancel(1, GDOC_TEXT_UNSUPPORTED, path);
+  }
+  return UpdateTitle();
+}
+
+Status GMarvixDoc::OpenTable(const std::string& path) {
+  TableHandle handle = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_OpenTable(path, 0, &handle));
+  model_->AttachTable(handle);
+  std::int32_t mode = 0;
+  GLOG_CHECK(GOrbis_GetAccessMode(handle, &mode));
+  bool protect41 = false;
+  GLOG_CHECK(GPrefs_ReadWriteProtect41(&protect41));
+  std::int32_t version = 0;
+  GLOG_CHECK(GOrbis_GetFormatVersion(handle, &version));
+  if (protect41 && mode == ORBIS_ACCESS_WRITABLE && version == ORBIS_FORMAT_SHORT_ID) {
+    GLOG_CHECK(model_->ReleaseTable());
+    GLOG_CHECK(GOrbis_OpenTable(path, 2, &handle));
+    model_->AttachTable(handle);
+  }
+  return STATUS_OK;
+}
+
+bool GMarvixDoc::OnCloseDocument() {
+  try {
+    return wxDocument::OnCloseDocument();
+  } catch (...) {
+    GLog_CaughtToStatus(__FILE__, __LINE__);
+    return true;
+  }
+}
+
+bool GMarvixDoc::OnSaveModified() {
+  GMarvixView* view = GetFirstView() != nullptr ? dynamic_cast<GMarvixView*>(GetFirstView()) : nullptr;
+  if (view == nullptr) return true;
+  bool mayClose = true;
+  const Status st = view->QuerySaveTable(&mayClose);
+  if (st == STATUS_OK) return mayClose;
+  if (st == STATUS_CANCELLED) return false;
+  const Status shown = GMarvix_ReportError(view->GetFrame(), st, false);
+  if (shown != STATUS_OK) GLOG_TRACE(shown);
+  int answer = GLANGM_ANSWER_NO;
+  const Status asked = GLangm_Question(GLANGM_ASK_YES_NO, &answer, GDOC_TEXT_CLOSE_ANYWAY);
+  if (asked != STATUS_OK) {
+    GLOG_TRACE(asked);
+    return mayClose;
+  }
+  return answer == GLANGM_ANSWER_YES;
+}
+
+Status GMarvixDoc::GetState(int* out) const {
+  *out = state_;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::SetState(int state, bool temporary) {
+  state_ = state;
+  model_->SetTableStateFlag(temporary);
+  GLOG_CHECK(UpdateTitle());
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::IsUnsaved(bool* out) const {
+  *out = unsaved_;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::SetUnsaved(bool unsaved) {
+  unsaved_ = unsaved;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::BuildTitle(std::string* out) const {
+  GTitleFacts f;
+  f.state = state_;
+  f.temporary = model_->GetTableStateFlag();
+  GLOG_CHECK(model_->GetTableTitle(&f.tableTitle));
+  GLOG_CHECK(GPrefs_ReadDisplayTitle(&f.displayTitle));
+  GLOG_CHECK(GOrbis_GetTablePath(model_->GetTableHandle(), &f.tablePath));
+  GLOG_CHECK(model_->IsReadOnly(&f.readOnly));
+  // The definition a table was made for is the file the document was opened from.
+  if (state_ == GDOC_EXTRACT_TABLE) f.definitionPath = path_;
+  GLOG_CHECK(GMarvix_BuildTitleFrom(f, out));
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::UpdateTitle() {
+  std::string title;
+  GLOG_CHECK(BuildTitle(&title));
+  title_ = title;
+  SetTitle(GWx_ToWx(title));
+  for (wxView* view : GetViewsVector()) view->OnChangeFilename();
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::FindTableView(GMarvixView** out, bool* found) const {
+  *found = false;
+  for (wxView* v : GetViewsVector()) {
+    auto* view = dynamic_cast<GMarvixView*>(v);
+    if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    int kind = 0;
+    if (view->GetViewKind(&kind) == STATUS_OK && kind == GVIEW_TABLE) {
+      *out = view;
+      *found = true;
+      return STATUS_OK;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::IsFindByRange(bool* out) const {
+  *out = find_.field == -1;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::GetFindRange(bool* flag, int* dimension, bool* hasLow, double* low, bool* hasHigh,
+                                double* high) const {
+  if (find_.field != -1) {
+    *flag = false;
+    return STATUS_OK;
+  }
+  *dimension = find_.dimension;
+  *hasLow = find_.hasLow;
+  *low = find_.low;
+  *hasHigh = find_.hasHigh;
+  *high = find_.high;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::GetFindText(bool* flag, int* dimension, int* field, std::string* text) const {
+  if (find_.field == -1) {
+    *flag = false;
+    return STATUS_OK;
+  }
+  *flag = true;
+  *dimension = find_.dimension;
+  *field = find_.field;
+  *text = find_.text;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::GetFindDimensionAndField(int* dimension, int* field) const {
+  *dimension = find_.dimension;
+  *field = find_.field;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::SetFindField(int field) {
+  if (find_.field != field) find_.field = field;
+  return STATUS_OK;
+}
+
+Status GMarvixDoc::ReadAuthorSetting(std::string* out) {
+  *out = GPosix_GetPrivateProfileString(GMarvix_SettingsSection().c_str(), "Author", "", 256, GMARVIX_SETTINGS_FILE);
+  return STATUS_OK;
+}
+
+Status GMarvix_WriteAuthorSetting(const char* author) {
+  const Status st = GPosix_WritePrivateProfileString(GMarvix_SettingsSection().c_str(), "Author", author,
+                                                     GMARVIX_SETTINGS_FILE);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  return STATUS_OK;
+}
+
+Status GMarvix_OpenFileInNewWindow(wxWindow* owner, const std::string& path, wxWindow** view) {
+  if (path.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  Status result = STATUS_OK;
+  {
+    FileKind kind = 0;
+    Status st = GFnutil_GetKindOfPath(path, &kind);
+    wxBusyCursor wait;
+    if (st != STATUS_OK) {
+      result = GLOG_TRACE(st);
+    } else if (kind < 1 || kind > 3) {
+      result = GLangm_MessageBoxCancel(1, GDOC_TEXT_KIND_NOT_OPENED, path);
+    } else {
+      GMarvixDoc* doc = wxGetApp().OpenDocumentFile(path);
+      if (doc == nullptr) {
+        result = STATUS_CANCELLED;
+      } else if (doc->GetViewsVector().size() != 1) {
+        result = GLOG_TRACE(STATUS_FAILURE);
+      } else {
+        *view = doc->GetFirstView()->GetFrame();
+      }
+    }
+  }
+  if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->RedrawMenuBar();
+  (void)owner;
+  return result;
+}
+
+Status GMarvix_OpenTableFile(wxWindow* owner, const std::string& path, wxWindow** view, bool flag) {
+  FileKind kind = 0;
+  Status st = GFnutil_GetKindOfPath(path, &kind);
+  if (st != STATUS_OK) {
+    // A kind outside the table is the new window's own message (text 120 or the kind failure).
+    st = GMarvix_OpenFileInNewWindow(owner, path, view);
+    return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  }
+  if (kind == 1 || kind == 2) {
+    char resolved[PATH_MAX];
+    TableHandle handle = ORBIS_NO_TABLE;
+    bool found = false;
+    if (::realpath(path.c_str(), resolved) != nullptr &&
+        GOrbis_FindOpenTable(resolved, &handle, &found) == STATUS_OK && found) {
+      GMainFrame* frame = GMarvix_MainFrame();
+      GMarvixView* shown = frame != nullptr ? frame->FindViewOfTable(handle) : nullptr;
+      if (shown != nullptr) {
+        frame->ActivateView(shown);
+        *view = shown->GetFrame();
+        if (frame != nullptr) frame->SetFocus();
+        return STATUS_OK;
+      }
+    }
+  }
+  st = GMarvix_OpenFileInNewWindow(owner, path, view);
+  if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  if (kind != 3 && GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->SetFocus();
+  (void)flag;
+  return STATUS_OK;
+}
+
+Status GMarvix_CloseWindowTable(wxWindow* window) {
+  GMainFrame* frame = GMarvix_MainFrame();
+  GShellViewModel* model = nullptr;
+  if (frame == nullptr || frame->GetActiveViewModel(&model) != STATUS_OK || window == nullptr) {
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  GLOG_CHECK(model->ReleaseTableData());
+  GLOG_CHECK(model->ReleaseTable());
+  return STATUS_OK;
+}

@@ -1,0 +1,93 @@
+// A table document: one per open table. It owns the engine's table (through its view model)
+// and every window on the table is one of its views. Opening a file follows its kind: a table, a
+// dimension file (state 3), an extract definition (a new temporary table, state 4); a build
+// definition and every other kind are reported and not opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/docview.h>
+
+#include "Log/status.h"
+#include "Marvix/docrules.h"
+#include "Marvix/viewmodel.h"
+
+class GMarvixView;
+
+// The last find criterion of a document.
+struct GFindCriterion {
+  int dimension = 0;
+  int field = -1;          // -1: the cell values
+  int mode = 0;            // 0 narrow, 1 widen, 2 next
+  std::string text;        // at most 255 bytes
+  bool hasLow = true;
+  bool hasHigh = true;
+  double low = 0.0;
+  double high = 0.0;
+};
+
+class GMarvixDoc : public wxDocument {
+ public:
+  GMarvixDoc();
+  ~GMarvixDoc() override;
+
+  bool OnOpenDocument(const wxString& filename) override;
+  bool OnCloseDocument() override;
+  bool OnSaveModified() override;
+  bool IsModified() const override { return modified_; }
+  void Modify(bool modified) override { modified_ = modified; }
+  wxString GetUserReadableName() const override;
+
+  // The open step; its failure has been traced (and 2 means it was reported).
+  [[nodiscard]] Status OpenPath(const std::string& path);
+
+  GShellViewModel* ViewModel() const { return model_.get(); }
+  [[nodiscard]] Status GetState(int* out) const;
+  [[nodiscard]] Status SetState(int state, bool temporary);
+  [[nodiscard]] Status IsUnsaved(bool* out) const;
+  [[nodiscard]] Status SetUnsaved(bool unsaved);
+  [[nodiscard]] Status UpdateTitle();
+  [[nodiscard]] Status BuildTitle(std::string* out) const;
+  [[nodiscard]] Status FindTableView(GMarvixView** out, bool* found) const;
+  const std::string& Path() const { return path_; }
+  const std::string& Title() const { return title_; }
+
+  // The find criterion.
+  [[nodiscard]] Status IsFindByRange(bool* out) const;
+  [[nodiscard]] Status GetFindRange(bool* flag, int* dimension, bool* hasLow, double* low, bool* hasHigh,
+                                    double* high) const;
+  [[nodiscard]] Status GetFindText(bool* flag, int* dimension, int* field, std::string* text) const;
+  [[nodiscard]] Status GetFindDimensionAndField(int* dimension, int* field) const;
+  [[nodiscard]] Status SetFindField(int field);
+  GFindCriterion& FindCriterion() { return find_; }
+
+  // The menu the main frame chose for this document (3564 or 3565; 0 none yet).
+  int DefaultMenu() const { return defaultMenu_; }
+  void SetDefaultMenu(int menuId) { defaultMenu_ = menuId; }
+
+  [[nodiscard]] static Status ReadAuthorSetting(std::string* out);
+
+ private:
+  [[nodiscard]] Status OpenTable(const std::string& path);
+  std::unique_ptr<GShellViewModel> model_;
+  int state_ = GDOC_TABLE;
+  bool unsaved_ = false;
+  bool modified_ = false;
+  std::string path_;
+  std::string title_;
+  GFindCriterion find_;
+  int defaultMenu_ = 0;
+
+  wxDECLARE_DYNAMIC_CLASS(GMarvixDoc);
+};
+
+// Writes the Author key of the program's settings section.
+Status GMarvix_WriteAuthorSetting(const char* author);
+// Opens path in a window, or activates the window that shows the same table already (tables and
+// dimension files). *view receives the view's window.
+[[nodiscard]] Status GMarvix_OpenTableFile(wxWindow* owner, const std::string& path, wxWindow** view, bool flag);
+// Opens path as a new document with one view.
+[[nodiscard]] Status GMarvix_OpenFileInNewWindow(wxWindow* owner, const std::string& path, wxWindow** view);
+// Ends the active view's use of window's table and closes the table.
+[[nodiscard]] Status GMarvix_CloseWindowTable(wxWindow* window);

@@ -1,0 +1,300 @@
+#include "Marvix/marvixview.h"
+
+#include <wx/dcclient.h>
+#include <wx/weakref.h>
+
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/childfrm.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixdoc.h"
+#include "Marvix/report.h"
+#include "Orbis/orbis.h"
+#include "Prefs/prefs.h"
+#include "Wx/wxboxes.h"
+#include "Wx/wxtext.h"
+
+namespace {
+// The active view's window and its table window; none while no view is active.
+wxWeakRef<wxWindow> g_activeViewWindow;
+wxWeakRef<wxWindow> g_activeTableWindow;
+}  // namespace
+
+GMarvixView::GMarvixView() {
+  Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
+}
+
+GMarvixView::~GMarvixView() = default;
+
+GMarvixDoc* GMarvixView::Document() const { return dynamic_cast<GMarvixDoc*>(GetDocument()); }
+
+bool GMarvixView::OnCreate(wxDocument* doc, long flags) {
+  if (!wxView::OnCreate(doc, flags)) return false;
+  GMainFrame* main = GMarvix_MainFrame();
+  if (main == nullptr) return false;
+  auto* frame = new CChildFrame(doc, this, main, doc->GetUserReadableName());
+  SetFrame(frame);
+  if (auto* d = Document()) model_ = d->ViewModel();
+  return true;
+}
+
+bool GMarvixView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  if (deleteWindow && GetFrame() != nullptr) {
+    GetFrame()->Destroy();
+    SetFrame(nullptr);
+  }
+  return true;
+}
+
+void GMarvixView::OnUpdate(wxView* sender, wxObject* hint) { wxView::OnUpdate(sender, hint); }
+
+void GMarvixView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
+  GMainFrame* main = GMarvix_MainFrame();
+  if (activate) {
+    g_activeViewWindow = ViewWindow();
+    if (model_ != nullptr) {
+      g_activeTableWindow = model_->GetViewWindow();
+      if (main != nullptr) main->UpdatePanes();
+      const Status st = GMarvix_RefreshView(ViewWindow(), GREFRESH_TABLE);
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
+    if (main != nullptr) main->RedrawMenuBar();
+  } else {
+    g_activeViewWindow = nullptr;
+    g_activeTableWindow = nullptr;
+  }
+  if (main != nullptr) main->Layout();
+  wxView::OnActivateView(activate, activeView, deactiveView);
+}
+
+bool GMarvixView::BeginCommand() {
+  if (commandState_ != 0) {
+    GWx_Beep(GBeepKind::Warning);
+    return true;
+  }
+  commandState_ = 3;
+  return false;
+}
+
+Status GMarvixView::EndCommand(Status status) {
+  const Status refreshed = GMarvix_RefreshView(ViewWindow(), 0);
+  if (refreshed != STATUS_OK) GLOG_TRACE(refreshed);
+  commandState_ = 0;
+  const Status st = GMarvix_ReportError(ViewWindow(), status, false);
+  return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
+}
+
+Status GMarvixView::RunCommand(const std::function<Status()>& work) {
+  if (BeginCommand()) return STATUS_CANCELLED;
+  Status st = STATUS_OK;
+  try {
+    wxBusyCursor wait;
+    st = work();
+  } catch (...) {
+    st = GLog_CaughtToStatus(__FILE__, __LINE__);
+  }
+  return EndCommand(st);
+}
+
+Status GMarvixView::GetDragState(int* out) const {
+  *out = commandState_;
+  return STATUS_OK;
+}
+
+Status GMarvixView::SetDragState(int state) {
+  commandState_ = state;
+  return STATUS_OK;
+}
+
+Status GMarvixView::GetViewKind(int* kind) const {
+  if (dynamic_cast<const GTableView*>(this) != nullptr) {
+    *kind = GVIEW_TABLE;
+    return STATUS_OK;
+  }
+  return GLOG_TRACE(STATUS_FAILURE);
+}
+
+Status GMarvixView::CloseViewsNotOfKind(int kind) {
+  GMarvixDoc* doc = Document();
+  if (doc == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  for (wxView* v : doc->GetViewsVector()) {
+    auto* view = dynamic_cast<GMarvixView*>(v);
+    int k = -1;
+    if (view == nullptr || view->GetFrame() == nullptr) {
+      GLOG_TRACE(STATUS_FAILURE);
+      continue;
+    }
+    if (view->GetViewKind(&k) == STATUS_OK && k == kind) continue;
+    view->GetFrame()->Close(true);
+  }
+  return STATUS_OK;
+}
+
+Status GMarvixView::SetViewLanguage(LanguageNumber language) {
+  GMarvixDoc* doc = Document();
+  if (doc == nullptr || model_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(model_->SwitchLanguage(language));
+  GLOG_CHECK(doc->UpdateTitle());
+  if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->Refresh();
+  GLOG_CHECK(GMarvix_RefreshView(ViewWindow(), GREFRESH_ALL));
+  doc->UpdateAllViews();
+  return STATUS_OK;
+}
+
+Status GMarvixView::SetLanguageIfPresent(LanguageNumber language) {
+  if (language == 0 || model_ == nullptr) return STATUS_OK;
+  bool has = false;
+  GLOG_CHECK(model_->HasLanguage(language, &has));
+  if (has) GLOG_CHECK(SetViewLanguage(language));
+  return STATUS_OK;
+}
+
+Status GMarvixView::ApplyLanguage() {
+  LanguageNumber language = 0;
+  GLOG_CHECK(GLangm_GetLanguage(&language));
+  if (model_ != nullptr) GLOG_CHECK(model_->SwitchLanguage(language));
+  return STATUS_OK;
+}
+
+Status GMarvixView::QuerySaveTable(bool* mayClose) {
+  *mayClose = true;
+  return STATUS_OK;
+}
+
+Status GMarvixView::QueryClose(bool* mayClose) {
+  *mayClose = commandState_ == 0;
+  return STATUS_OK;
+}
+
+Status GMarvixView::IsSourceFieldUsed(const std::string&, bool* a, bool* b) {
+  *a = false;
+  *b = false;
+  return STATUS_OK;
+}
+
+Status GMarvixView::CollectFacts(GViewFacts* f) const {
+  *f = GViewFacts{};
+  GMarvixDoc* doc = Document();
+  if (doc == nullptr || model_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(doc->GetState(&f->docState));
+  GLOG_CHECK(model_->IsReadOnly(&f->readOnly));
+  std::int32_t value = 0;
+  GLOG_CHECK(model_->GetFileType(&value));
+  f->fileType = value;
+  GLOG_CHECK(model_->GetDimensionCount(&value));
+  f->dimensionCount = value;
+  GLOG_CHECK(model_->HasTimeSeriesDimension(&f->hasTimeSeriesDimension));
+  f->tableHasData = f->fileType == ORBIS_FILE_TABLE && f->dimensionCount > 0;
+  for (std::int32_t d = 0; d < f->dimensionCount; ++d) {
+    std::int32_t count = 0;
+    GLOG_CHECK(GOrbis_GetItemCount(model_->GetTableHandle(), d, &count));
+    if (count == 0) f->anyDimensionEmpty = true;
+  }
+  f->hasCurrentDimension = model_->GetCurrentDimension() >= 0;
+  f->builderSourceFieldNamed = !builderSourceField.empty();
+  return STATUS_OK;
+}
+
+void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  GViewFacts facts;
+  Status st = CollectFacts(&facts);
+  bool hasRule = false;
+  if (st == STATUS_OK) {
+    const bool enabled = GMarvix_BaseCommandEnabled(event.GetId(), facts, &hasRule);
+    if (hasRule) event.Enable(enabled);
+  }
+  if (!hasRule) event.Skip();
+  st = wxGetApp().ReportErrorOnce(st);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+}
+
+// --- The placeholder table window ---------------------------------------------------------------
+
+wxIMPLEMENT_DYNAMIC_CLASS(GTableView, GMarvixView);
+
+namespace {
+
+class GTablePlaceholder : public wxWindow {
+ public:
+  GTablePlaceholder(wxWindow* parent, GTableView* view) : wxWindow(parent, wxID_ANY), view_(view) {
+    SetBackgroundColour(*wxWHITE);
+    Bind(wxEVT_PAINT, &GTablePlaceholder::OnPaint, this);
+  }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    GShellViewModel* model = view_->ViewModel();
+    if (model == nullptr || model->GetTableHandle() == ORBIS_NO_TABLE) return;
+    std::string title;
+    if (model->GetTableTitle(&title) != STATUS_OK) title.clear();
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(GWx_ToWx(title), 10, 10);
+    std::int32_t count = 0;
+    if (model->GetDimensionCount(&count) != STATUS_OK) return;
+    LanguageNumber language = 0;
+    if (model->GetCurrentLanguage(&language) != STATUS_OK) language = 0;
+    int y = 40;
+    for (std::int32_t d = 0; d < count; ++d, y += 20) {
+      std::string name;
+      std::int32_t items = 0;
+      if (GOrbis_GetDimensionName(model->GetTableHandle(), d, language, &name, 256) != STATUS_OK) name = "?";
+      if (GOrbis_GetItemCount(model->GetTableHandle(), d, &items) != STATUS_OK) items = 0;
+      dc.DrawText(GWx_ToWx(name) + wxString::Format(" (%d)", static_cast<int>(items)), 20, y);
+    }
+  }
+  GTableView* view_;
+};
+
+}  // namespace
+
+bool GTableView::OnCreate(wxDocument* doc, long flags) {
+  if (!GMarvixView::OnCreate(doc, flags)) return false;
+  canvas_ = new GTablePlaceholder(GetFrame(), this);
+  if (model_ != nullptr) model_->SetViewWindow(canvas_);
+  GetFrame()->Show(true);
+  initialised_ = true;
+  return true;
+}
+
+void GTableView::OnUpdate(wxView* sender, wxObject* hint) {
+  GMarvixView::OnUpdate(sender, hint);
+  if (canvas_ != nullptr) canvas_->Refresh();
+}
+
+// --- Refresh ------------------------------------------------------------------------------------
+
+GMarvixView* GMarvix_FindViewOfWindow(wxWindow* window) {
+  if (window == nullptr || wxGetApp().DocManager() == nullptr) return nullptr;
+  for (wxDocument* doc : wxGetApp().DocManager()->GetDocumentsVector()) {
+    for (wxView* v : doc->GetViewsVector()) {
+      auto* view = dynamic_cast<GMarvixView*>(v);
+      if (view != nullptr && (view->ViewWindow() == window || view->GetFrame() == window)) return view;
+    }
+  }
+  return nullptr;
+}
+
+Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
+  GMarvixView* view = GMarvix_FindViewOfWindow(viewWindow);
+  if (view == nullptr) return STATUS_OK;
+  if (view->ViewModel() == nullptr) {
+    GLOG_TRACE(STATUS_FAILURE);
+    return STATUS_OK;
+  }
+  // Without a view model's current items nothing else can have moved: the table repaints when
+  // asked to.
+  if ((flags & GREFRESH_TABLE) != 0 && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
+  return STATUS_OK;
+}
+
+Status GMarvix_GetViewModelOfWindow(wxWindow* window, GShellViewModel** out, bool* has) {
+  GMarvixView* view = GMarvix_FindViewOfWindow(window);
+  if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  *out = view->ViewModel();
+  *has = *out != nullptr;
+  return STATUS_OK;
+}

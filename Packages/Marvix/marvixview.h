@@ -1,0 +1,101 @@
+// The base of every window on an open table, and the command frame every view command runs in:
+// BeginCommand refuses with a beep while another command of the same view runs (a long job pumps
+// events, so a second command can arrive inside the first); the work gives one Status;
+// EndCommand refreshes the view and reports that status once. Update handlers decide the
+// base view's enable rules (Marvix/viewrules.h) and report a failing query once per run.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <wx/docview.h>
+
+#include "Lang/lang.h"
+#include "Log/status.h"
+#include "Marvix/viewrules.h"
+
+class GMarvixDoc;
+class GShellViewModel;
+
+// View kinds.
+inline constexpr int GVIEW_TABLE = 0;
+inline constexpr int GVIEW_DIMENSION = 1;
+inline constexpr int GVIEW_CHART = 2;
+inline constexpr int GVIEW_MAP = 3;
+inline constexpr int GVIEW_SUMMARY = 4;
+inline constexpr int GVIEW_QUERY = 5;
+
+// Refresh flags of GMarvix_RefreshView.
+inline constexpr int GREFRESH_TABLE = 1;
+inline constexpr int GREFRESH_ITEMS = 2;
+inline constexpr int GREFRESH_CHARTS = 4;
+inline constexpr int GREFRESH_MAPS = 8;
+inline constexpr int GREFRESH_ALL = 255;
+
+class GMarvixView : public wxView {
+ public:
+  GMarvixView();
+  ~GMarvixView() override;
+
+  bool OnCreate(wxDocument* doc, long flags) override;
+  bool OnClose(bool deleteWindow) override;
+  void OnDraw(wxDC*) override {}
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+  // True when refused (a beep sounded).
+  bool BeginCommand();
+  [[nodiscard]] Status EndCommand(Status status);
+  // The frame around one command's work.
+  [[nodiscard]] Status RunCommand(const std::function<Status()>& work);
+  [[nodiscard]] Status GetDragState(int* out) const;
+  [[nodiscard]] Status SetDragState(int state);
+  int CommandState() const { return commandState_; }
+
+  [[nodiscard]] Status GetViewKind(int* kind) const;
+  [[nodiscard]] Status CloseViewsNotOfKind(int kind);
+  [[nodiscard]] Status SetViewLanguage(LanguageNumber language);
+  [[nodiscard]] Status SetLanguageIfPresent(LanguageNumber language);
+  [[nodiscard]] Status ApplyLanguage();
+  // The close check of the view's table (the table view's own answers later): a view whose
+  // command runs may not close.
+  [[nodiscard]] virtual Status QuerySaveTable(bool* mayClose);
+  [[nodiscard]] virtual Status QueryClose(bool* mayClose);
+  [[nodiscard]] virtual Status IsSourceFieldUsed(const std::string& field, bool* a, bool* b);
+
+  GMarvixDoc* Document() const;
+  GShellViewModel* ViewModel() const { return model_; }
+  // The window that shows the view (the table window of a table view).
+  virtual wxWindow* ViewWindow() const = 0;
+  // The view's facts for the enable rules.
+  [[nodiscard]] Status CollectFacts(GViewFacts* out) const;
+  // Decides the update of a command with a base rule (skips it otherwise).
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+
+  std::string builderElement;
+  std::string builderSourceField;
+
+ protected:
+  bool initialised_ = false;
+  GShellViewModel* model_ = nullptr;
+  int commandState_ = 0;
+};
+
+// The placeholder table window: the table's title and dimensions, until the table view lands.
+class GTableView : public GMarvixView {
+ public:
+  bool OnCreate(wxDocument* doc, long flags) override;
+  void OnUpdate(wxView* sender, wxObject* hint) override;
+  wxWindow* ViewWindow() const override { return canvas_; }
+
+ private:
+  wxWindow* canvas_ = nullptr;
+  wxDECLARE_DYNAMIC_CLASS(GTableView);
+};
+
+// Brings the windows of a view up to date after a change (flags above). 0.
+Status GMarvix_RefreshView(wxWindow* viewWindow, int flags);
+// The view model of the view that owns window; has false when it has none yet.
+[[nodiscard]] Status GMarvix_GetViewModelOfWindow(wxWindow* window, GShellViewModel** out, bool* has);
+// The view that owns window (its table window or its frame), or null.
+GMarvixView* GMarvix_FindViewOfWindow(wxWindow* window);

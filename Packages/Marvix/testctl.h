@@ -1,0 +1,35 @@
+// The instance socket's server side: a second start hands its files over here, and a program
+// started for tests (MARVIX_TEST=1) answers the test control requests of mvxctl (Wx/ctl/mvxctl.cpp)
+// here: a state dump, menu commands, keys, button clicks, a window as PNG, the clipboard, opening
+// files, switching the interface language, the next box answers, a long job and quitting.
+// Requests are handled on the user-interface thread from a timer, so they also arrive while a
+// long job pumps events.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Log/status.h"
+
+class GMarvixApp;
+class wxTimer;
+
+class GTestControl {
+ public:
+  explicit GTestControl(GMarvixApp* app);
+  ~GTestControl();
+
+  [[nodiscard]] Status Start();
+  void Stop();
+  // The reply to one request (without the "ctl " prefix).
+  std::string Handle(const std::string& request);
+  // The state dump.
+  std::string Dump();
+
+ private:
+  void Poll();
+  GMarvixApp* app_;
+  int listenFd_ = -1;
+  std::string socketPath_;
+  std::unique_ptr<wxTimer> timer_;
+};

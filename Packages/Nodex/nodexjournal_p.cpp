@@ -1,0 +1,391 @@
+// The rollback journal of a record file open for update (see nodexjournal_p.h).
+#include "Nodex/nodexjournal_p.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "Log/log.h"
+#include "Nodex/nodex.h"
+#include "Nodex/nodexfmt_p.h"
+#include "Nodex/nodexio_p.h"
+
+namespace {
+
+constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr std::size_t kHeaderBytes = 24;  // tag, committed size, check sum of the two
+constexpr std::size_t kRecordHead = 16;   // offset (8), length (4), check sum (4)
+
+void Put64(std::uint8_t* p, std::uint64_t v) {
+  nodexfmt::Put32(p, static_cast<std::uint32_t>(v));
+  nodexfmt::Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+std::uint64_t Get64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(nodexfmt::Get32(p)) | (static_cast<std::uint64_t>(nodexfmt::Get32(p + 4)) << 32);
+}
+
+// A check sum over bytes, eight at a time: enough to tell a record cut short or never written
+// from a whole one.
+std::uint64_t Mix(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+  constexpr std::uint64_t kPrime = 0x100000001B3ull;
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kPrime;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  while (n-- > 0) h = (h ^ *p++) * kPrime;
+  return h;
+}
+
+std::uint64_t Seed() { return 0xCBF29CE484222325ull; }
+
+std::uint32_t RecordSum(std::uint64_t offset, std::uint32_t length, const std::uint8_t* data) {
+  std::uint8_t head[12];
+  Put64(head, offset);
+  nodexfmt::Put32(head + 8, length);
+  const std::uint64_t h = Mix(Mix(Seed(), head, sizeof head), data, length);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The buffer of waiting overwrites outlives its journal: the next session takes it over, so its
+// pages are touched once per process, not once per save.
+std::vector<std::uint8_t>& SpareBuffer() {
+  static std::vector<std::uint8_t> spare;
+  return spare;
+}
+
+void SetJournalMessage(const std::string& path, const char* what) {
+  (void)GLog_SetMessage((path + ": " + what).c_str());
+}
+
+}  // namespace
+
+// --- NodexRanges ---------------------------------------------------------------------------
+
+void NodexRanges::Add(std::uint64_t begin, std::uint64_t end) {
+  if (begin >= end) return;
+  auto it = ranges_.upper_bound(begin);
+  if (it != ranges_.begin()) {
+    auto before = std::prev(it);
+    if (before->second >= begin) {
+      begin = before->first;
+      if (before->second > end) end = before->second;
+      it = ranges_.erase(before);
+    }
+  }
+  while (it != ranges_.end() && it->first <= end) {
+    if (it->second > end) end = it->second;
+    it = ranges_.erase(it);
+  }
+  ranges_.emplace(begin, end);
+}
+
+bool NodexRanges::Overlaps(std::uint64_t begin, std::uint64_t end) const {
+  if (begin >= end || ranges_.empty()) return false;
+  auto it = ranges_.upper_bound(begin);
+  if (it != ranges_.begin() && std::prev(it)->second > begin) return true;
+  return it != ranges_.end() && it->first < end;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::Gaps(std::uint64_t begin, std::uint64_t end) const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
+  std::uint64_t at = begin;
+  auto it = ranges_.upper_bound(begin);
+  if (it != ranges_.begin()) --it;
+  for (; it != ranges_.end() && at < end; ++it) {
+    if (it->second <= at) continue;
+    if (it->first >= end) break;
+    if (it->first > at) gaps.emplace_back(at, it->first);
+    at = it->second;
+  }
+  if (at < end) gaps.emplace_back(at, end);
+  return gaps;
+}
+
+// --- NodexJournal --------------------------------------------------------------------------
+
+NodexJournal::~NodexJournal() {
+  CloseJournal();
+  std::vector<std::uint8_t>& spare = SpareBuffer();
+  if (pendingData_.capacity() > spare.capacity()) {
+    pendingData_.clear();
+    spare.swap(pendingData_);
+  }
+}
+
+void NodexJournal::CloseJournal() {
+  if (jfd_ >= 0) ::close(jfd_);
+  jfd_ = -1;
+}
+
+Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t committedSize) {
+  fd_ = fd;
+  path_ = path;
+  journalPath_ = nodexio::JournalPath(path);
+  committed_ = committedSize;
+  if (pendingData_.capacity() == 0) pendingData_.swap(SpareBuffer());
+  if (committedSize == 0) {
+    GLOG_CHECK(Start());
+    // Nothing of a new file may reach the disk before its journal does.
+    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
+    journalUnsynced_ = false;
+  }
+  return STATUS_OK;
+}
+
+// Makes the journal: header written, folder entry synced. The header itself is synced with the
+// first records.
+Status NodexJournal::Start() {
+  const int d = ::open(journalPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (d < 0) return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
+  jfd_ = d;
+  std::uint8_t header[kHeaderBytes];
+  std::memcpy(header, kTag, sizeof kTag);
+  Put64(header + 8, committed_);
+  Put64(header + 16, Mix(Seed(), header, 16));
+  GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, 0, sizeof header, header));
+  journalEnd_ = sizeof header;
+  journalUnsynced_ = true;
+  GLOG_CHECK(nodexio::SyncFolder(journalPath_));
+  return STATUS_OK;
+}
+
+// Copies the original bytes of the ranges waiting to be saved into the journal: adjacent ranges
+// are read together, and the records go to the journal in large writes.
+Status NodexJournal::SaveOriginals() {
+  if (toSave_.empty()) return STATUS_OK;
+  if (jfd_ < 0) GLOG_CHECK(Start());
+  constexpr std::uint64_t kRun = 1u << 20;
+  std::sort(toSave_.begin(), toSave_.end());
+  chunk_.clear();
+  auto flushChunk = [&]() -> Status {
+    if (chunk_.empty()) return STATUS_OK;
+    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, journalEnd_, chunk_.size(), chunk_.data()));
+    journalEnd_ += chunk_.size();
+    journalUnsynced_ = true;
+    chunk_.clear();
+    return STATUS_OK;
+  };
+  for (std::size_t i = 0; i < toSave_.size();) {
+    const std::uint64_t begin = toSave_[i].first;
+    std::uint64_t end = toSave_[i].second;
+    for (++i; i < toSave_.size() && toSave_[i].first == end && toSave_[i].second - begin <= kRun; ++i) {
+      end = toSave_[i].second;
+    }
+    const auto length = static_cast<std::uint32_t>(end - begin);
+    const std::size_t at = chunk_.size();
+    chunk_.resize(at + kRecordHead + length);
+    std::uint8_t* record = chunk_.data() + at;
+    GLOG_CHECK(nodexio::ReadAt(fd_, path_, begin, length, record + kRecordHead));
+    Put64(record, begin);
+    nodexfmt::Put32(record + 8, length);
+    nodexfmt::Put32(record + 12, RecordSum(begin, length, record + kRecordHead));
+    if (chunk_.size() >= kRun) GLOG_CHECK(flushChunk());
+  }
+  GLOG_CHECK(flushChunk());
+  toSave_.clear();
+  return STATUS_OK;
+}
+
+Status NodexJournal::WritePending() {
+  if (pending_.empty()) return STATUS_OK;
+  GLOG_CHECK(SaveOriginals());
+  if (journalUnsynced_) {
+    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
+    journalUnsynced_ = false;
+  }
+  // Written in order, so a later write over the same bytes wins (writing them all again after a
+  // failure gives the same result); neighbours in the file and in the buffer go as one write.
+  for (std::size_t i = 0; i < pending_.size();) {
+    const Pending& first = pending_[i];
+    std::size_t length = first.length;
+    for (++i; i < pending_.size() && pending_[i].offset == first.offset + length && pending_[i].at == first.at + length;
+         ++i) {
+      length += pending_[i].length;
+    }
+    GLOG_CHECK(nodexio::WriteAt(fd_, path_, first.offset, length, pendingData_.data() + first.at));
+  }
+  pending_.clear();
+  pendingData_.clear();
+  pendingCover_.Clear();
+  return STATUS_OK;
+}
+
+Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void* data) {
+  const std::uint64_t end = offset + length;
+  if (offset >= committed_) {
+    // Past the committed size: a rollback cuts it off, so it is written at once, after anything
+    // waiting for the same bytes.
+    if (pendingCover_.Overlaps(offset, end)) GLOG_CHECK(WritePending());
+    GLOG_CHECK(nodexio::WriteAt(fd_, path_, offset, length, data));
+    return STATUS_OK;
+  }
+  const std::uint64_t savedEnd = end < committed_ ? end : committed_;
+  for (const auto& gap : saved_.Gaps(offset, savedEnd)) {
+    toSave_.push_back(gap);
+    saved_.Add(gap.first, gap.second);
+  }
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  if (pendingData_.capacity() < kPendingLimit + length) pendingData_.reserve(kPendingLimit + 65536);
+  pending_.push_back(Pending{offset, pendingData_.size(), length});
+  pendingData_.insert(pendingData_.end(), p, p + length);
+  pendingCover_.Add(offset, end);
+  if (pendingData_.size() >= kPendingLimit) GLOG_CHECK(WritePending());
+  return STATUS_OK;
+}
+
+Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer) {
+  const std::uint64_t end = offset + length;
+  if (!pendingCover_.Overlaps(offset, end)) {
+    GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
+    return STATUS_OK;
+  }
+  // Bytes that overwrites wait for: the file's bytes with the waiting ones laid over them in
+  // order (an index block is read again soon after it was written). Past the committed size the
+  // file may not have the bytes yet: then the waiting overwrites are written first.
+  if (end > committed_) {
+    GLOG_CHECK(WritePending());
+    GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
+    return STATUS_OK;
+  }
+  GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (const Pending& p : pending_) {
+    const std::uint64_t pEnd = p.offset + p.length;
+    if (pEnd <= offset || p.offset >= end) continue;
+    const std::uint64_t from = p.offset > offset ? p.offset : offset;
+    const std::uint64_t to = pEnd < end ? pEnd : end;
+    std::memcpy(out + (from - offset), pendingData_.data() + p.at + (from - p.offset),
+                static_cast<std::size_t>(to - from));
+  }
+  return STATUS_OK;
+}
+
+Status NodexJournal::Commit(std::uint64_t fileSize) {
+  GLOG_CHECK(WritePending());
+  GLOG_CHECK(nodexio::Sync(fd_, path_));
+  if (jfd_ >= 0) {
+    CloseJournal();
+    GLOG_CHECK(nodexio::Delete(journalPath_));
+    GLOG_CHECK(nodexio::SyncFolder(journalPath_));
+  }
+  committed_ = fileSize;
+  journalEnd_ = 0;
+  journalUnsynced_ = false;
+  saved_.Clear();
+  return STATUS_OK;
+}
+
+Status NodexJournal::Abandon() {
+  toSave_.clear();
+  pending_.clear();
+  pendingData_.clear();
+  pendingCover_.Clear();
+  if (jfd_ < 0) {
+    // Nothing committed was overwritten: what was added past the committed size goes.
+    std::uint64_t size = 0;
+    GLOG_CHECK(nodexio::FileSize(fd_, path_, &size));
+    if (size > committed_) GLOG_CHECK(nodexio::Truncate(fd_, path_, committed_));
+    return STATUS_OK;
+  }
+  CloseJournal();
+  bool rolledBack = false;
+  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack));
+  saved_.Clear();
+  return STATUS_OK;
+}
+
+// --- Rolling back at open ------------------------------------------------------------------
+
+namespace nodexio {
+
+std::string JournalPath(const std::string& path) { return path + "-journal"; }
+
+Status RollBack(int fd, const std::string& path, bool* rolledBack) {
+  *rolledBack = false;
+  const std::string journal = JournalPath(path);
+  const int j = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (j < 0) {
+    if (errno == ENOENT) return STATUS_OK;
+    return GLOG_TRACE(ErrnoToStatus(errno, journal));
+  }
+  const std::unique_ptr<int, void (*)(int*)> closer(new int(j), [](int* d) {
+    ::close(*d);
+    delete d;
+  });
+  const off_t journalSize = ::lseek(j, 0, SEEK_END);
+  if (journalSize < 0) return GLOG_TRACE(ErrnoToStatus(errno, journal));
+  std::uint8_t header[kHeaderBytes];
+  const bool whole = static_cast<std::uint64_t>(journalSize) >= kHeaderBytes &&
+                     ReadAt(j, journal, 0, sizeof header, header) == STATUS_OK &&
+                     std::memcmp(header, kTag, sizeof kTag) == 0 && Get64(header + 16) == Mix(Seed(), header, 16);
+  if (whole) {
+    // Every whole record goes back; the first one cut short ends the journal.
+    const std::uint64_t committed = Get64(header + 8);
+    std::uint64_t at = kHeaderBytes;
+    std::vector<std::uint8_t> data;
+    for (;;) {
+      std::uint8_t head[kRecordHead];
+      if (at + kRecordHead > static_cast<std::uint64_t>(journalSize)) break;
+      GLOG_CHECK(ReadAt(j, journal, at, sizeof head, head));
+      const std::uint64_t offset = Get64(head);
+      const std::uint32_t length = nodexfmt::Get32(head + 8);
+      if (at + kRecordHead + length > static_cast<std::uint64_t>(journalSize) || offset + length > committed) break;
+      data.resize(length);
+      GLOG_CHECK(ReadAt(j, journal, at + kRecordHead, length, data.data()));
+      if (RecordSum(offset, length, data.data()) != nodexfmt::Get32(head + 12)) break;
+      GLOG_CHECK(WriteAt(fd, path, offset, length, data.data()));
+      at += kRecordHead + length;
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+    if (static_cast<std::uint64_t>(size) > committed) GLOG_CHECK(Truncate(fd, path, committed));
+    GLOG_CHECK(Sync(fd, path));
+    *rolledBack = true;
+  }
+  GLOG_CHECK(Delete(journal));
+  GLOG_CHECK(SyncFolder(journal));
+  return STATUS_OK;
+}
+
+Status RollBackBeforeReading(const std::string& path) {
+  const std::string journal = JournalPath(path);
+  if (::access(journal.c_str(), F_OK) != 0) return STATUS_OK;
+  int fd = -1;
+  FileId id;
+  std::uint64_t size = 0;
+  bool notWritable = false;
+  const Status opened = OpenExisting(path, true, &fd, &id, &size, &notWritable);
+  if (opened != STATUS_OK) {
+    if (opened == NODEX_FILE_NOT_FOUND) return GLOG_TRACE(opened);
+    int rfd = -1;
+    bool held = false;
+    if (OpenExisting(path, false, &rfd, &id, &size, &notWritable) == STATUS_OK) {
+      (void)HeldByWriter(rfd, path, &held);
+      (void)Close(rfd, path);
+    }
+    if (held) {
+      SetJournalMessage(path, "the file is being saved by another program; open it again when the save is over.");
+      return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+    }
+    SetJournalMessage(path, "a save of the file was not finished, and the file cannot be opened for writing to "
+                            "undo it.");
+    return GLOG_TRACE(NODEX_NOT_RECORD_FILE);
+  }
+  bool rolledBack = false;
+  const Status st = RollBack(fd, path, &rolledBack);
+  const Status closed = Close(fd, path);
+  GLOG_CHECK(st);
+  GLOG_CHECK(closed);
+  return STATUS_OK;
+}
+
+}  // namespace nodexio

@@ -1,0 +1,121 @@
+// Crash safety of a record file open for update: a rollback journal beside the file.
+//
+// A record file is consistent only when its index state and the components it names agree, and a
+// session of changes rewrites components, index blocks, the directory and the free list in place
+// over many writes. So that a stop at any point (a crash, a kill, a power cut) leaves the file as
+// it was last committed, every byte of the committed file is copied to the journal before it is
+// first overwritten, and the journal is synced before the overwrite reaches the file:
+//
+// - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
+//   committed size of the file, a check sum) and holds records {offset, length, check sum, the
+//   original bytes}. It is made at the first overwrite of a session (a new file: at its creation,
+//   with a committed size of 0), and its folder entry is synced then.
+// - Overwrites wait in memory until their originals are in the journal and the journal is synced
+//   (the originals are copied in large runs just before); they are written in order when that
+//   happens (when kPendingLimit bytes wait, when something
+//   reads or writes bytes that an overwrite waits for, and at the commit). Writes past the
+//   committed size need no copy: a rollback cuts the file back to that size.
+// - The commit (at close) writes everything waiting, syncs the file, then deletes the journal and
+//   syncs the folder. The file is then as newly saved.
+// - An open that finds a journal rolls the file back: the original bytes of every whole record are
+//   written back, the file is cut to its committed size and synced, and the journal deleted. A
+//   journal whose header is incomplete was never synced, so nothing of the file was overwritten:
+//   it is deleted. A record cut short by the stop was never synced either, and neither was
+//   anything after it. A new file rolled back is empty, which no open accepts.
+// - A read-only open that finds a journal of a file that no writer holds rolls it back first (it
+//   needs to open the file for update for that); while a writer holds the file, the read-only open
+//   is refused, as its bytes are in the middle of a save.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Log/status.h"
+
+// A disjoint union of byte ranges.
+class NodexRanges {
+ public:
+  void Add(std::uint64_t begin, std::uint64_t end);
+  bool Overlaps(std::uint64_t begin, std::uint64_t end) const;
+  // The parts of [begin, end) not in the union, in order.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Gaps(std::uint64_t begin, std::uint64_t end) const;
+  void Clear() { ranges_.clear(); }
+  bool empty() const { return ranges_.empty(); }
+
+ private:
+  std::map<std::uint64_t, std::uint64_t> ranges_;  // begin -> end (exclusive)
+};
+
+class NodexJournal {
+ public:
+  // Overwrites waiting for the journal to be synced are written when they reach this many bytes.
+  static constexpr std::size_t kPendingLimit = 8u << 20;
+
+  NodexJournal() = default;
+  NodexJournal(const NodexJournal&) = delete;
+  NodexJournal& operator=(const NodexJournal&) = delete;
+  ~NodexJournal();
+
+  // The file fd (open for update, under path) whose committed size is committedSize. A new file
+  // (committedSize 0) gets its journal at once, synced, before anything is written to it.
+  [[nodiscard]] Status Attach(int fd, const std::string& path, std::uint64_t committedSize);
+  // Writes length bytes at offset as described above.
+  [[nodiscard]] Status Write(std::uint64_t offset, std::size_t length, const void* data);
+  // Reads length bytes at offset, writing first what waits for bytes in that range.
+  [[nodiscard]] Status Read(std::uint64_t offset, std::size_t length, void* buffer);
+  // Makes the file's present contents the committed state: waiting overwrites written, file
+  // synced, journal deleted. committedSize becomes the file's size.
+  [[nodiscard]] Status Commit(std::uint64_t fileSize);
+  // Gives up the session: waiting overwrites are dropped and the file rolled back to its committed
+  // state. When that fails the journal stays for the next open.
+  [[nodiscard]] Status Abandon();
+
+  bool active() const { return jfd_ >= 0; }
+  // Copies the originals, syncs the journal and writes what waits (also used by tests to reach the
+  // state of a save in the middle of its overwrites).
+  [[nodiscard]] Status WritePending();
+
+ private:
+  [[nodiscard]] Status Start();
+  [[nodiscard]] Status SaveOriginals();
+  void CloseJournal();
+
+  // An overwrite waiting: its bytes are at [at, at + length) of pendingData_.
+  struct Pending {
+    std::uint64_t offset;
+    std::size_t at;
+    std::size_t length;
+  };
+
+  int fd_ = -1;
+  std::string path_;
+  std::string journalPath_;
+  int jfd_ = -1;
+  std::uint64_t committed_ = 0;
+  std::uint64_t journalEnd_ = 0;
+  bool journalUnsynced_ = false;
+  NodexRanges saved_;
+  std::vector<Pending> pending_;
+  std::vector<std::uint8_t> pendingData_;
+  NodexRanges pendingCover_;
+  // Committed ranges whose original bytes go to the journal at the next WritePending (nothing
+  // overwrites them before), and the buffer of journal bytes being put together.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> toSave_;
+  std::vector<std::uint8_t> chunk_;
+};
+
+namespace nodexio {
+
+// The journal's path for a record file.
+std::string JournalPath(const std::string& path);
+// Rolls back the file open for update under fd when a journal of it exists (see above); *rolledBack
+// says whether one did.
+[[nodiscard]] Status RollBack(int fd, const std::string& path, bool* rolledBack);
+// For a read-only open: when a journal of the file exists, rolls the file back if no writer holds
+// it (6246 while one does; 6473 when the file cannot be opened for update to roll it back).
+[[nodiscard]] Status RollBackBeforeReading(const std::string& path);
+
+}  // namespace nodexio

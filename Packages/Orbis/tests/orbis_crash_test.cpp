@@ -1,0 +1,132 @@
+// A change to a table stopped at any write (a crash, a kill, a power cut) leaves the table as last
+// saved or as newly saved; a table being created is refused until its first save is complete.
+#include <unistd.h>
+
+#include "Nodex/nodexjournal_p.h"
+#include "Nodex/tests/nodex_stopio.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/tests/orbis_testutil.h"
+
+namespace {
+
+using namespace orbistest;
+using nodextest::CopyFile;
+using nodextest::StopPointRun;
+
+class OrbisCrashTest : public OrbisTest {
+ protected:
+  // Two code dimensions (6 regions with labels, 4 kinds), every cell written, keywords.
+  static bool Build(const std::string& path) {
+    TableHandle h = ORBIS_NO_TABLE;
+    if (GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) != STATUS_OK) return false;
+    bool ok = GOrbis_InsertDimension(h, "Region", 0) == STATUS_OK && GOrbis_InsertDimension(h, "Kind", 1) == STATUS_OK;
+    std::int32_t label = 0;
+    if (ok) ok = GOrbis_AddField(h, 0, "Label", ORBIS_FIELD_TEXT, &label) == STATUS_OK;
+    for (int i = 0; i < 6 && ok; ++i) {
+      std::int32_t item = -1;
+      ok = GOrbis_AddItem(h, 0, "R" + std::to_string(i), &item) == STATUS_OK &&
+           GOrbis_SetItemFieldText(h, 0, label, item, "Region " + std::to_string(i)) == STATUS_OK;
+    }
+    for (int k = 0; k < 4 && ok; ++k) {
+      std::int32_t item = -1;
+      ok = GOrbis_AddItem(h, 1, "K" + std::to_string(k), &item) == STATUS_OK;
+    }
+    if (ok) ok = WriteAll(h, 1.0);
+    if (ok) ok = GOrbis_SetKeywords(h, 0, "census,regions") == STATUS_OK;
+    if (GOrbis_CloseTable(&h) != STATUS_OK) return false;
+    return ok;
+  }
+
+  static bool WriteAll(TableHandle h, double base) {
+    std::vector<std::int32_t> regions;
+    std::vector<std::int32_t> kinds;
+    std::vector<double> values;
+    for (int i = 0; i < 6; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        regions.push_back(i);
+        kinds.push_back(k);
+        values.push_back(base * (i * 10 + k + 1));
+      }
+    }
+    const std::int32_t* items[] = {regions.data(), kinds.data()};
+    return GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(values.size()), items, values.data(), nullptr) == STATUS_OK;
+  }
+
+  // Runs every stop point of change on a copy of the table Build makes.
+  void RunStops(const std::function<bool(TableHandle)>& change) {
+    const std::string oldPath = Path("old.qxt");
+    ASSERT_TRUE(Build(oldPath));
+    auto run = [&change](const std::string& path) {
+      TableHandle h = ORBIS_NO_TABLE;
+      if (GOrbis_OpenTable(path, 0, &h) != STATUS_OK) return false;
+      const bool ok = change(h);
+      return GOrbis_CloseTable(&h) == STATUS_OK && ok;
+    };
+    const std::string newPath = Path("new.qxt");
+    CopyFile(oldPath, newPath);
+    ASSERT_TRUE(run(newPath));
+    StopPointRun stops;
+    stops.prepare = [&](const std::string& p) { CopyFile(oldPath, p); };
+    stops.change = run;
+    stops.check = [&](const std::string& p, const std::string& what) {
+      bool isOld = false;
+      bool isNew = false;
+      ASSERT_EQ(GNodex_CompareFiles(p, oldPath, &isOld), STATUS_OK) << what;
+      ASSERT_EQ(GNodex_CompareFiles(p, newPath, &isNew), STATUS_OK) << what;
+      EXPECT_TRUE(isOld || isNew) << what << ": the table is neither as last saved nor as newly saved";
+    };
+    EXPECT_GT(stops.Run(Path("work.qxt")), 3);
+  }
+};
+
+TEST_F(OrbisCrashTest, ACreateStoppedAnywhereIsRefusedUntilItsFirstSave) {
+  const std::string newPath = Path("new.qxt");
+  ASSERT_TRUE(Build(newPath));
+  StopPointRun stops;
+  stops.prepare = [](const std::string& p) {
+    (void)::unlink(p.c_str());
+    (void)::unlink(nodexio::JournalPath(p).c_str());
+  };
+  stops.change = Build;
+  stops.check = [&](const std::string& p, const std::string& what) {
+    if (::access(p.c_str(), F_OK) != 0) return;  // stopped before the file was made
+    TableHandle h = ORBIS_NO_TABLE;
+    const Status st = GOrbis_OpenTable(p, ORBIS_OPEN_READ_ONLY, &h);
+    if (st == STATUS_OK) {
+      ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+      bool same = false;
+      ASSERT_EQ(GNodex_CompareFiles(p, newPath, &same), STATUS_OK);
+      EXPECT_TRUE(same) << what << ": an unfinished table opens";
+    } else {
+      EXPECT_NE(PendingMessage().find(p), std::string::npos) << what << ": refused with " << st << " but no message";
+    }
+  };
+  EXPECT_GT(stops.Run(Path("work.qxt")), 3);
+}
+
+TEST_F(OrbisCrashTest, CellsLabelsAndKeywordsChangedAndSaved) {
+  RunStops([](TableHandle h) {
+    return WriteAll(h, 3.5) && GOrbis_SetItemFieldText(h, 0, 1, 2, "Renamed region") == STATUS_OK &&
+           GOrbis_SetKeywords(h, 0, "census,regions,revised") == STATUS_OK;
+  });
+}
+
+TEST_F(OrbisCrashTest, ADimensionGrownPastItsAllocation) {
+  RunStops([](TableHandle h) {
+    bool ok = true;
+    for (int i = 6; i < 40 && ok; ++i) {
+      std::int32_t item = -1;
+      ok = GOrbis_AddItem(h, 1, "More" + std::to_string(i), &item) == STATUS_OK;
+    }
+    return ok;
+  });
+}
+
+TEST_F(OrbisCrashTest, DeletedItemsPurgedAtTheSave) {
+  RunStops([](TableHandle h) {
+    return GOrbis_DeleteItem(h, 0, 1) == STATUS_OK && GOrbis_DeleteItem(h, 1, 2) == STATUS_OK;
+  });
+}
+
+}  // namespace

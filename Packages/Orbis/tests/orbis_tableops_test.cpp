@@ -1,0 +1,146 @@
+// Calls on a whole table: handles, locking, committing, renaming and moving; code texts.
+#include <cerrno>
+#include <filesystem>
+
+#include "Orbis/tests/orbis_testutil.h"
+
+namespace {
+
+using namespace orbistest;
+
+class OrbisTableOpsTest : public OrbisTest {
+ protected:
+  TableHandle MakeOpen(const std::string& name) {
+    TableHandle h = ORBIS_NO_TABLE;
+    EXPECT_EQ(GOrbis_CreateTable(Path(name), &h, ORBIS_FORMAT_LONG), STATUS_OK);
+    EXPECT_EQ(GOrbis_InsertDimension(h, "Region", 0), STATUS_OK);
+    std::int32_t item = -1;
+    EXPECT_EQ(GOrbis_AddItem(h, 0, "North", &item), STATUS_OK);
+    EXPECT_EQ(GOrbis_SetTableTitle(h, 0, "Kept"), STATUS_OK);
+    return h;
+  }
+
+  static std::string Title(TableHandle h) {
+    std::string title;
+    EXPECT_EQ(GOrbis_GetTableTitle(h, 0, &title, 255), STATUS_OK);
+    return title;
+  }
+};
+
+// Renames across file systems fail with EXDEV while set.
+struct CrossDevice : NodexIo {
+  bool failing = true;
+  int Rename(const char* from, const char* to) override {
+    if (failing) {
+      errno = EXDEV;
+      return -1;
+    }
+    return NodexIo::Rename(from, to);
+  }
+};
+
+TEST_F(OrbisTableOpsTest, HandlesLockingAndCommitting) {
+  TableHandle h = MakeOpen("lock.qxt");
+  EXPECT_TRUE(GOrbis_IsHandleOpen(h));
+  for (TableHandle bad : {-1, 32, 31}) EXPECT_FALSE(GOrbis_IsHandleOpen(bad));
+  std::int32_t mode = 0;
+  ASSERT_EQ(GOrbis_SetLocked(h, true), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetAccessMode(h, &mode), STATUS_OK);
+  EXPECT_EQ(mode, ORBIS_ACCESS_READ_ONLY);
+  EXPECT_EQ(GOrbis_SetFieldHidden(h, 0, 0, true), ORBIS_READ_ONLY);
+  // The lock is kept in the file: the table opens read-only, and unlocking opens it for writing.
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(Path("lock.qxt"), 0, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetAccessMode(h, &mode), STATUS_OK);
+  EXPECT_EQ(mode, ORBIS_ACCESS_READ_ONLY);
+  ASSERT_EQ(GOrbis_SetLocked(h, false), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetAccessMode(h, &mode), STATUS_OK);
+  EXPECT_EQ(mode, ORBIS_ACCESS_WRITE);
+  std::int32_t item = -1;
+  ASSERT_EQ(GOrbis_AddItem(h, 0, "South", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  EXPECT_FALSE(GOrbis_IsHandleOpen(h));
+  // A table opened read-only by request stays so.
+  ASSERT_EQ(GOrbis_OpenTable(Path("lock.qxt"), ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  EXPECT_EQ(GOrbis_SetLocked(h, true), ORBIS_READ_ONLY);
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(h, 0, &count), STATUS_OK);
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(OrbisTableOpsTest, RenamingAndMovingKeepTheTableOpen) {
+  TableHandle h = MakeOpen("first.qxt");
+  (void)MakeOpen("taken.qxt");
+  EXPECT_EQ(GOrbis_RenameTable(h, Path("taken.qxt")), ORBIS_PATH_OPEN);
+  ASSERT_EQ(GOrbis_RenameTable(h, Path("second.qxt")), STATUS_OK);
+  std::string path;
+  ASSERT_EQ(GOrbis_GetTablePath(h, &path, 260), STATUS_OK);
+  EXPECT_EQ(path, Path("second.qxt"));
+  EXPECT_FALSE(std::filesystem::exists(Path("first.qxt")));
+  EXPECT_EQ(GOrbis_GetTablePath(h, &path, 3), ORBIS_TEXT_CUT);
+
+  // Another file system: the file is copied and the old one deleted.
+  CrossDevice io;
+  GNodex_SetIoForTest(&io);
+  const Status moved = GOrbis_RenameTable(h, Path("third.qxt"));
+  GNodex_SetIoForTest(nullptr);
+  ASSERT_EQ(moved, STATUS_OK);
+  EXPECT_FALSE(std::filesystem::exists(Path("second.qxt")));
+  std::int32_t mode = 0;
+  ASSERT_EQ(GOrbis_GetAccessMode(h, &mode), STATUS_OK);
+  EXPECT_EQ(mode, ORBIS_ACCESS_WRITE);
+  std::int32_t item = -1;
+  ASSERT_EQ(GOrbis_AddItem(h, 0, "East", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(Path("third.qxt"), 0, &h), STATUS_OK);
+  EXPECT_EQ(Title(h), "Kept");
+  ASSERT_EQ(GOrbis_GetItemByCode(h, 0, "East", &item), STATUS_OK);
+
+  // A move whose copy cannot be made leaves the table where it was, open and whole.
+  GNodex_SetIoForTest(&io);
+  const Status failed = GOrbis_RenameTable(h, Path("missing/fourth.qxt"));
+  GNodex_SetIoForTest(nullptr);
+  EXPECT_NE(failed, STATUS_OK);
+  ASSERT_EQ(GOrbis_GetTablePath(h, &path, 260), STATUS_OK);
+  EXPECT_EQ(path, Path("third.qxt"));
+  EXPECT_EQ(Title(h), "Kept");
+  ASSERT_EQ(GOrbis_AddItem(h, 0, "West", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+}
+
+TEST_F(OrbisTableOpsTest, CodeTextsAndWidths) {
+  const struct {
+    const char* text;
+    std::int32_t n;
+    const char* code;  // null: 5604
+  } cases[] = {
+      {"  New   York ", 16, "New York"}, {"   ", 16, " "}, {"", 16, " "},
+      {"abcdefghijklmnopq", 16, nullptr}, {"  New   York ", 8, nullptr}, {"a\tb", 16, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string code;
+    const Status st = GOrbis_NormalizeCode(c.text, &code, c.n);
+    if (c.code == nullptr) {
+      EXPECT_EQ(st, ORBIS_BAD_CODE);
+    } else {
+      ASSERT_EQ(st, STATUS_OK);
+      EXPECT_EQ(code, c.code);
+    }
+  }
+  EXPECT_TRUE(GOrbis_EqualNoCase("North", "nORTH"));
+  EXPECT_FALSE(GOrbis_EqualNoCase("North", "Norths"));
+  std::string text;
+  ASSERT_EQ(GOrbis_FormatDimensionTypeText(ORBIS_DIM_GEOGRAPHIC, 0, &text), STATUS_OK);
+  EXPECT_EQ(text, "Geographic");
+  EXPECT_EQ(GOrbis_FormatDimensionTypeText(3, 0, &text), STATUS_FAILURE);
+  std::int32_t width = 0;
+  for (auto [code, bytes] : {std::pair{1, 1}, {8, 2}, {16, 4}, {32, 8}}) {
+    ASSERT_EQ(GOrbis_GetExtractValueWidth(code, &width), STATUS_OK);
+    EXPECT_EQ(width, bytes);
+  }
+  EXPECT_EQ(GOrbis_GetExtractValueWidth(2, &width), ORBIS_BAD_VALUE_WIDTH);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The validator: tables the engine makes validate without errors; damaged components give the
+// findings and stop the checks; the report's form (prefixes, CR LF, appending, summary).
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "Orbis/orbisext.h"
+#include "Orbis/orbisval.h"
+#include "Orbis/tests/orbis_cellfixture.h"
+#include "Samples/samplegen.h"
+
+namespace {
+
+using namespace orbistest;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class OrbisValidateTest : public CellTest {
+ protected:
+  // Validates into a fresh report and gives its lines.
+  std::vector<std::string> Validate(const std::string& path, bool* valid, Status expect = STATUS_OK) {
+    const std::string report = Path("report" + std::to_string(++reports_) + ".txt");
+    EXPECT_EQ(GOrbis_ValidateTableFile(path, valid, report), expect);
+    return Lines(Slurp(report));
+  }
+  static std::string Dump(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+  }
+  int reports_ = 0;
+};
+
+TEST_F(OrbisValidateTest, SampleTablesValidateWithoutErrors) {
+  ASSERT_EQ(GSamples_WriteSamples(dir_, false), STATUS_OK);
+  for (const char* name : {"population.qxt", "monthly.qxt"}) {
+    bool valid = false;
+    const auto lines = Validate(Path(name), &valid);
+    EXPECT_TRUE(valid) << Dump(lines);
+    EXPECT_EQ(lines.front(), "Validating " + Path(name));
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("*** Error: ", 0), std::string::npos) << l;
+    EXPECT_TRUE(Has(lines, "Summary:")) << Dump(lines);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Tables made through the engine: every one validates without error.
+TEST_F(OrbisValidateTest, TablesTheEngineWritesHaveNoErrors) {
+  std::vector<std::string> paths;
+  paths.push_back(MakeTable("empty.qxt"));
+  paths.push_back(MakeTable("structure.qxt", ORBIS_FILE_STRUCTURE_ONLY));
+  {
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_CreateTableWithoutData(Path("extract.qxt"), &h, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbis_MakeCodedExtract(h, 0, ORBIS_EXTRACT_CODED, 3), STATUS_OK);
+    std::uint8_t moved = 0;
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(GOrbis_AppendExtractCode(h, i % 3), STATUS_OK);
+      ASSERT_EQ(GOrbis_NextExtractRecord(h, &moved), STATUS_OK);
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    paths.push_back(Path("extract.qxt"));
+  }
+  {
+    // Fields of every type with values, a deleted item, cells in a far block with missing values.
+    TableHandle h = MakeCells("fields.qxt",
+                              {{ORBIS_DIM_CODE, 3, Codes(6), {}},
+                               {ORBIS_DIM_GEOGRAPHIC, 4, Codes(9, "G"), {}},
+                               {ORBIS_DIM_TIME_SERIES, 8, {}, Months(2001, 1, 200)}},
+                              12, 1);
+    for (std::int32_t type : {ORBIS_FIELD_TEXT, ORBIS_FIELD_SHORT, ORBIS_FIELD_LONG, ORBIS_FIELD_DOUBLE,
+                              ORBIS_FIELD_BOOLEAN}) {
+      std::int32_t field = 0;
+      ASSERT_EQ(GOrbis_AddField(h, 0, "F" + std::to_string(type), type, &field), STATUS_OK);
+      ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, 2, type == ORBIS_FIELD_TEXT ? std::string(200, 't') : "1"),
+                STATUS_OK);
+    }
+    ASSERT_EQ(GOrbis_DeleteItem(h, 1, 4), STATUS_OK);
+    const std::vector<std::int32_t> a = {5, 0}, b = {8, 8}, c = {199, 3};
+    const std::int32_t* items[] = {a.data(), b.data(), c.data()};
+    const double values[] = {1.5, 0};
+    const std::uint8_t flags[] = {0, 1};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, 2, items, values, flags), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    paths.push_back(Path("fields.qxt"));
+  }
+  for (const std::string& path : paths) {
+    bool valid = false;
+    const auto lines = Validate(path, &valid);
+    EXPECT_TRUE(valid) << path << "\n" << Dump(lines);
+  }
+}
+
+TEST_F(OrbisValidateTest, AFileThatIsNoRecordFileGivesOneErrorAndNoSummary) {
+  {
+    std::ofstream out(Path("junk.qxt"), std::ios::binary);
+    out << std::string(2000, 'x');
+  }
+  bool valid = true;
+  const auto lines = Validate(Path("junk.qxt"), &valid);
+  EXPECT_FALSE(valid);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Validating " + Path("junk.qxt"),
+                                             "*** Error: " + Path("junk.qxt") + " is corrupted."}));
+  bool unused = false;
+  EXPECT_NE(GOrbis_ValidateTableFile(Path("absent.qxt"), &unused, Path("r.txt")), STATUS_OK);
+}
+
+TEST_F(OrbisValidateTest, TheReportIsAppendedTo) {
+  const std::string path = MakeTable("t.qxt");
+  const std::string report = Path("appended.txt");
+  {
+    std::ofstream out(report, std::ios::binary);
+    out << "earlier\r\n";
+  }
+  bool valid = false;
+  ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, report), STATUS_OK);
+  ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, report), STATUS_OK);
+  const auto lines = Lines(Slurp(report));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "earlier");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Validating " + path), 2);
+  EXPECT_EQ(lines.back(), "Missing Data: 0");
+  // Without a report the findings are only counted.
+  ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, ""), STATUS_OK);
+  EXPECT_TRUE(valid);
+}
+
+// One damaged component of a sound three-dimension table: the finding, and that nothing after
+// the first error is reported.
+TEST_F(OrbisValidateTest, DamagedComponentsGiveTheirFindings) {
+  struct Case {
+    const char* name;
+    std::function<void(NodexHandle)> damage;
+    std::vector<std::string> expected;  // lines that must be there
+    bool valid;
+  };
+  auto editInfo = [](std::int32_t offset, std::int32_t value) {
+    return [=](NodexHandle f) {
+      NodexComponent info = Read(f, 0, ORBIS_COMP_TABLE_INFO);
+      OrbisPut16(info.elements + offset, value);
+      Write(f, 0, ORBIS_COMP_TABLE_INFO, info);
+    };
+  };
+  auto editDirectory = [](std::int32_t d, std::int32_t offset, std::int32_t value, bool wide) {
+    return [=](NodexHandle f) {
+      NodexComponent dir = Read(f, 0, ORBIS_COMP_DIMENSION_DIR);
+      std::uint8_t* r = dir.elements + d * ORBIS_DIMDIR_RECORD + offset;
+      if (wide) {
+        OrbisPut32(r, value);
+      } else {
+        OrbisPut16(r, value);
+      }
+      Write(f, 0, ORBIS_COMP_DIMENSION_DIR, dir);
+    };
+  };
+  auto dataBlock = [](std::uint32_t size, std::int32_t count) {
+    return [=](NodexHandle f) {
+      NodexComponent block;
+      ASSERT_EQ(GNodex_MakeComponent(&block, size, 1, count, 0), STATUS_OK);
+      Write(f, ORBIS_SUBFILE_DATA, 0, block);
+    };
+  };
+  const Case cases[] = {
+      {"file type", editInfo(ORBIS_INFO_FILE_TYPE, 7), {"*** Error: Unrecognized file type.",
+                                                        "Validation Summary - 1 error(s), 0 warning(s)"}, false},
+      {"missing setting", editInfo(ORBIS_INFO_MISSING, 2), {"Invalid Settings for Missing Values"}, true},
+      {"locked", editInfo(ORBIS_INFO_FLAGS, ORBIS_TABLEFLAG_LOCKED), {"File is locked."}, true},
+      {"shift too small", editDirectory(0, ORBIS_DIMDIR_SHIFT, 1, false),
+       {"*** Error: The allocated factors for dimension Dim0 do not correspond to the item count."}, false},
+      {"more items than 32767", editDirectory(1, ORBIS_DIMDIR_ITEM_COUNT, 40000, true),
+       {"4.2 Feature - More than 32767 items in dimension Dim1.", "Table cannot be accessed with pre-4.2 Tabulon."},
+       false},
+      {"too many items", editDirectory(1, ORBIS_DIMDIR_ITEM_COUNT, 64001, true),
+       {"*** Error: There are too many items in dimension Dim1."}, false},
+      {"type", editDirectory(2, ORBIS_DIMDIR_TYPE, 5, false),
+       {"*** Error: Dimension Dim2 has an invalid dimension type."}, false},
+      {"short block", dataBlock(2, 2047), {"*** Error: The short component is too small."}, false},
+      {"missing area without missing values", dataBlock(2, 2176),
+       {"Missing values are not enabled but there are missing values stored."}, true},
+      {"odd block", dataBlock(2, 2100), {"*** Error: The short component is not the correct size."}, false},
+      {"block type", dataBlock(1, 2048), {"*** Error: The Data Component is an unrecognized type."}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("damaged-") + c.name + ".qxt";
+    TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, 3, Codes(5), {}},
+                                     {ORBIS_DIM_CODE, 2, Codes(4, "B"), {}},
+                                     {ORBIS_DIM_CODE, 2, Codes(3, "C"), {}}});
+    const std::vector<std::int32_t> a = {1}, b = {1}, cc = {1};
+    const std::int32_t* items[] = {a.data(), b.data(), cc.data()};
+    const double value = 7;
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, 1, items, &value, nullptr), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    EditFile(Path(name), c.damage);
+    bool valid = !c.valid;
+    const auto lines = Validate(Path(name), &valid);
+    EXPECT_EQ(valid, c.valid) << c.name << "\n" << Dump(lines);
+    for (const std::string& line : c.expected) EXPECT_TRUE(Has(lines, line)) << c.name << ": " << line << "\n" << Dump(lines);
+    const auto errors = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("*** Error: ", 0) == 0 && l.find("pre-4.2") == std::string::npos;
+    });
+    EXPECT_EQ(errors, c.valid ? 0 : 1) << c.name << "\n" << Dump(lines);
+    EXPECT_EQ(Has(lines, "Summary:"), c.valid) << c.name;
+  }
+}
+
+TEST_F(OrbisValidateTest, UnusedCellsFlaggedMissingCountUnderSettingOneOnly) {
+  for (std::int32_t setting : {1, 3}) {
+    const std::string name = "unused" + std::to_string(setting) + ".qxt";
+    // Dimension 0 has slots 0 and 1 in use of 4; cells of slots 2 and 3 are unused.
+    TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, 2, Codes(2), {}}}, 0, setting);
+    const std::vector<std::int32_t> a = {0};
+    const std::int32_t* items[] = {a.data()};
+    const double one = 1;
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, 1, items, &one, nullptr), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    // Flag the unused cell 3 missing: a missing area with its bit set (setting 3: bit clear).
+    EditFile(Path(name), [&](NodexHandle f) {
+      NodexComponent block = Read(f, ORBIS_SUBFILE_DATA, 0);
+      ASSERT_EQ(GNodex_ResizeComponent(&block, 2048 + 128, 0), STATUS_OK);
+      if (setting == 1) block.elements[4096 + 0] = 0x08;
+      if (setting == 3) block.elements[4096 + 0] = 0x01;  // cell 0 present
+      Write(f, ORBIS_SUBFILE_DATA, 0, block);
+    });
+    bool valid = false;
+    const auto lines = Validate(Path(name), &valid);
+    EXPECT_TRUE(valid) << Dump(lines);
+    EXPECT_EQ(Has(lines, "There are 1 unused data points that are flagged as missing."), setting == 1) << Dump(lines);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// mvxctl: drives a program started with MARVIX_TEST=1 through its test control channel.
+//
+//   mvxctl dump                 the state: documents, views, active view, title, panes, commands
+//   mvxctl command <id>         runs a menu command of the active window
+//   mvxctl key <code> [ctrl]    a key press on the active view
+//   mvxctl click <control id>   presses a button of the front dialog
+//   mvxctl shot [main|<id>]     a PNG of a window, written to standard output
+//   mvxctl clipboard            the clipboard's text
+//   mvxctl open <path>          opens a file
+//   mvxctl language <n>         switches the interface language
+//   mvxctl answers <list>       the answers of the next message boxes (ok,yes,no,cancel,...)
+//   mvxctl job                  starts a long job on the active view (runs until cancelled)
+//   mvxctl quit                 closes the main window
+//
+// The reply goes to standard output; the exit status is 0 when the program answered "ok" or data.
+#include <cstdio>
+#include <string>
+
+#include "Wx/ctl/ctlclient.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: mvxctl <request> [arguments]\n");
+    return 2;
+  }
+  std::string request = argv[1];
+  for (int i = 2; i < argc; ++i) request += std::string(" ") + argv[i];
+  std::string folder;
+  if (GInstance_PrivateFolder(&folder) != STATUS_OK) {
+    std::fprintf(stderr, "mvxctl: no private folder\n");
+    return 1;
+  }
+  std::string reply;
+  if (GInstance_Request(GInstance_SocketPath(folder), "ctl " + request, &reply, 30000) != STATUS_OK) {
+    std::fprintf(stderr, "mvxctl: the program does not answer\n");
+    return 1;
+  }
+  std::fwrite(reply.data(), 1, reply.size(), stdout);
+  return reply.rfind("error", 0) == 0 ? 1 : 0;
+}

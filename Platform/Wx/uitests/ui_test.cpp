@@ -1,0 +1,337 @@
+// User-interface tests: each starts the real program (MARVIX_TEST=1) under the display the test
+// runs on (Xvfb in CTest), drives it through the test control channel and stops it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "Orbis/orbis.h"
+#include "Wx/ctl/ctlclient.h"
+#include "support/testenv.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Field(const std::string& dump, const std::string& name) {
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ": ", 0) == 0) return line.substr(name.size() + 2);
+  }
+  return "<missing " + name + ">";
+}
+
+std::vector<std::string> Lines(const std::string& dump, const std::string& name) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ": ", 0) == 0) out.push_back(line.substr(name.size() + 2));
+  }
+  return out;
+}
+
+bool HasWord(const std::string& list, const std::string& word) {
+  std::istringstream in(list);
+  std::string w;
+  while (in >> w) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+// One running program with its own settings, temporary and private folders.
+class Program {
+ public:
+  // A program of its own, or (runtime given) one that finds the program running there.
+  explicit Program(const std::string& resources, const std::string& runtime = "") {
+    root_ = testenv::NewDir("ui");
+    home_ = root_ + "/home";
+    temp_ = root_ + "/temp";
+    runtime_ = runtime.empty() ? root_ + "/run" : runtime;
+    for (const std::string& d : {home_, temp_, runtime_}) ::mkdir(d.c_str(), 0700);
+    boxLog_ = root_ + "/boxes.log";
+    env_ = {"MARVIX_TEST=1", "MARVIX_HOME=" + home_, "TEMP=" + temp_, "TMP=" + temp_, "TMPDIR=" + temp_,
+            "XDG_RUNTIME_DIR=" + runtime_, "MARVIX_RESOURCES=" + resources, "MARVIX_BOX_LOG=" + boxLog_,
+            "MARVIX_BOX_ANSWERS=", "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH"}) {
+      if (const char* v = std::getenv(keep)) env_.push_back(std::string(keep) + "=" + v);
+    }
+    // The client side shares the private folder.
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+
+  void Start(std::vector<std::string> args) {
+    std::vector<std::string> argv = {MARVIX_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env_) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string err = root_ + "/stderr.log";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid_, MARVIX_PROGRAM, &actions, nullptr, a.data(), e.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Waits until the program answers (its main window exists).
+  bool WaitReady() {
+    for (int i = 0; i < 300; ++i) {
+      std::string reply;
+      if (TryRequest("dump", &reply) && reply.rfind("title: ", 0) == 0) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  bool TryRequest(const std::string& request, std::string* reply) {
+    std::string folder;
+    if (GInstance_PrivateFolder(&folder) != STATUS_OK) return false;
+    return GInstance_Request(GInstance_SocketPath(folder), "ctl " + request, reply, 20000) == STATUS_OK;
+  }
+
+  std::string Request(const std::string& request) {
+    std::string reply;
+    EXPECT_TRUE(TryRequest(request, &reply)) << request;
+    return reply;
+  }
+
+  // Waits for a dump field to take a value.
+  std::string WaitFor(const std::string& field, const std::string& value) {
+    std::string dump;
+    for (int i = 0; i < 200; ++i) {
+      dump = Request("dump");
+      if (Field(dump, field) == value) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return dump;
+  }
+
+  // The exit status, or -1 when the program did not end in time.
+  int WaitExit() {
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+  std::string BoxLog() const { return testenv::FileExists(boxLog_) ? testenv::ReadFile(boxLog_) : ""; }
+  std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
+  const std::string& root() const { return root_; }
+  const std::string& runtime() const { return runtime_; }
+
+ private:
+  std::string root_, home_, temp_, runtime_, boxLog_;
+  std::vector<std::string> env_;
+  pid_t pid_ = -1;
+};
+
+std::string Resources() { return std::string(MARVIX_UI_RESOURCES); }
+
+// A dimension file (a structure-only table) and the other kinds, made by our engine.
+struct Fixtures {
+  std::string table, dimension, extract, build, csv, damaged, missing;
+  explicit Fixtures(const std::string& dir) {
+    table = dir + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    dimension = dir + "/regions.qxd";
+    EXPECT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    EXPECT_EQ(GOrbis_CreateTableWithoutData(dimension, &h, 0), STATUS_OK);
+    EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    extract = dir + "/survey.qxx";
+    testenv::WriteFile(extract, "[Input]\n");
+    build = dir + "/survey.qxu";
+    testenv::WriteFile(build, "[Input]\nSource=survey.qxx\n");
+    csv = dir + "/codes.csv";
+    testenv::WriteFile(csv, "A,Alpha\n");
+    damaged = dir + "/damaged.qxt";
+    testenv::WriteFile(damaged, std::string(300, '\x5A'));
+    missing = dir + "/missing.qxt";
+  }
+};
+
+TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
+  Program program(Resources());
+  Fixtures files(testenv::NewDir("files"));
+  program.Start({files.table});
+  ASSERT_TRUE(program.WaitReady());
+
+  // The sample table from the command line is the one document, writable, shown with menu 3565.
+  std::string dump = program.WaitFor("documents", "1");
+  EXPECT_EQ(Field(dump, "title"), "Marvix Tables");
+  EXPECT_EQ(Field(dump, "menu"), "3565");
+  EXPECT_NE(Field(dump, "document").find("state=0 readonly=0"), std::string::npos) << dump;
+  EXPECT_EQ(Field(dump, "active"), files.table);
+  // Enable rules of the base view: the table has dimensions and is writable; no current
+  // dimension without the view model, so the item commands are off.
+  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31321")) << dump;
+  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31326"));
+  EXPECT_TRUE(HasWord(Field(dump, "disabled"), "31505"));
+  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31323"));  // Year is a time series
+
+  // The same table again activates its window instead of a second document.
+  EXPECT_EQ(program.Request("open " + files.table), "ok");
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
+
+  // A dimension file: state 3. An extract definition: an empty temporary table, state 4, unsaved.
+  EXPECT_EQ(program.Request("open " + files.dimension), "ok");
+  EXPECT_EQ(program.Request("opendoc " + files.extract), "ok");
+  dump = program.WaitFor("documents", "3");
+  const auto docs = Lines(dump, "document");
+  ASSERT_EQ(docs.size(), 3u) << dump;
+  EXPECT_NE(docs[1].find("state=3"), std::string::npos) << docs[1];
+  EXPECT_NE(docs[2].find("state=4 readonly=0 unsaved=1"), std::string::npos) << docs[2];
+  EXPECT_NE(docs[2].find("title= (extract) (" + files.extract + ")"), std::string::npos) << docs[2];
+
+  // Files that are no documents get their message and open nothing; the program runs on.
+  EXPECT_EQ(program.Request("opendoc " + files.build), "status 2");
+  EXPECT_EQ(program.Request("opendoc " + files.csv), "status 2");
+  EXPECT_EQ(program.Request("open " + files.csv), "status 2");
+  EXPECT_EQ(program.Request("open " + files.missing), "status 2");
+  EXPECT_NE(program.Request("open " + files.damaged).find("status"), std::string::npos);
+  dump = program.Request("dump");
+  EXPECT_EQ(Field(dump, "documents"), "3");
+  const std::string boxes = program.BoxLog();
+  EXPECT_NE(boxes.find("is a build definition"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("is not a table, a dimension file or an extract definition"), std::string::npos);
+  EXPECT_NE(boxes.find("is not a kind of file that can be opened in a window"), std::string::npos);
+  EXPECT_NE(boxes.find("missing.qxt does not exist"), std::string::npos);
+  EXPECT_NE(boxes.find("damaged.qxt"), std::string::npos) << boxes;
+  EXPECT_TRUE(testenv::FileExists(files.damaged));
+  EXPECT_EQ(testenv::ReadFile(files.damaged), std::string(300, '\x5A'));  // nothing written to it
+
+  // The interface language switches while the program runs, and back.
+  EXPECT_EQ(program.Request("language 2"), "ok");
+  dump = program.Request("dump");
+  EXPECT_EQ(Field(dump, "title"), "Marvix Tables (fr)");
+  EXPECT_EQ(Field(dump, "language"), "2");
+  EXPECT_EQ(program.Request("language 1"), "ok");
+  EXPECT_EQ(Field(program.Request("dump"), "title"), "Marvix Tables");
+  EXPECT_EQ(program.Request("language 7"), "status 5570");  // no bundle for it
+
+  // A long job in the command frame: a second start while it runs only beeps; Cancel asks
+  // and stops it.
+  EXPECT_EQ(program.Request("open " + files.table), "ok");
+  const int beeps = std::atoi(Field(program.Request("dump"), "beeps").c_str());
+  EXPECT_EQ(program.Request("job"), "ok");
+  dump = program.WaitFor("job", "1");
+  EXPECT_EQ(Field(dump, "command state"), "3");
+  EXPECT_EQ(program.Request("job"), "ok");
+  dump = program.WaitFor("beeps", std::to_string(beeps + 1));
+  EXPECT_EQ(Field(dump, "job"), "1");
+  EXPECT_EQ(program.Request("answers no"), "ok");
+  EXPECT_EQ(program.Request("click cancel"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program.Request("dump"), "job"), "1");  // answered No: the job goes on
+  EXPECT_EQ(program.Request("answers yes"), "ok");
+  EXPECT_EQ(program.Request("click cancel"), "ok");
+  dump = program.WaitFor("job", "0");
+  EXPECT_EQ(Field(dump, "job"), "0");
+  EXPECT_EQ(Field(dump, "command state"), "0");
+  EXPECT_NE(program.BoxLog().find("Do you want to cancel this job?"), std::string::npos);
+
+  // The drag cursors of the bundle.
+  for (const char* name : {"MoveVertical", "DragRow", "DragDimension"}) EXPECT_EQ(program.Request(std::string("cursor ") + name), "ok");
+  EXPECT_EQ(program.Request("cursor Missing"), "status 5572");
+
+  // The tooltip: placed where asked, moved left at the right edge, wrapped when too wide.
+  std::string tip = program.Request("tip 20 30 Population");
+  EXPECT_EQ(tip.rfind("shown=1 x=20 y=30 ", 0), 0u) << tip;
+  EXPECT_NE(tip.find("text=Population"), std::string::npos);
+  tip = program.Request("tip 20 30 " + std::string(400, 'w') + " end");
+  EXPECT_NE(tip.find('\n'), std::string::npos) << tip;  // wrapped
+  EXPECT_EQ(program.Request("tip hide"), "shown=0 x=0 y=0 text=");
+
+  // A second start hands its file to this instance and ends.
+  const std::string other = testenv::NewDir("other") + "/other.qxt";
+  testenv::WriteFile(other, testenv::ReadFile(files.table));
+  Program second(Resources(), program.runtime());
+  second.Start({other});
+  EXPECT_EQ(second.WaitExit(), 0);
+  EXPECT_EQ(Field(program.WaitFor("tabs", "4"), "tabs"), "4");
+
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+
+  // The log starts with its header and holds the trail of the failed open.
+  const std::string log = program.LogFile();
+  EXPECT_EQ(log.rfind("Marvix Tables Log File\r\nVersion 5.1 - Build 586\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("===Start of Log===\r\n"), std::string::npos);
+  EXPECT_NE(log.find("MVXT5"), std::string::npos) << log;
+  EXPECT_NE(log.find("Packages/Marvix/marvixdoc.cpp"), std::string::npos) << log;
+}
+
+TEST(ProgramTest, ScreenshotOfTheMainWindowWithTheSampleTable) {
+  Program program(Resources());
+  program.Start({std::string(MARVIX_SAMPLES) + "/population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  const std::string dump = program.WaitFor("documents", "1");
+  std::this_thread::sleep_for(500ms);
+  const std::string png = program.Request("shot main");
+  ASSERT_EQ(png.rfind("\x89PNG", 0), 0u) << png.substr(0, 40);
+  ::mkdir(MARVIX_SHOTS, 0755);
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/main.png", png);
+
+  wxInitializer init;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxMemoryInputStream in(png.data(), png.size());
+  wxImage image(in, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  EXPECT_EQ(std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight()), Field(dump, "size"));
+  auto grey = [&](int x, int y) {
+    return (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
+  };
+  const int w = image.GetWidth(), h = image.GetHeight();
+  // The table window is white; the toolbar and status bar are drawn in the theme's grey, darker
+  // than the page; the frame's top rows (the menu bar) are not black.
+  EXPECT_EQ(grey(w / 2, h / 2), 255);
+  EXPECT_GT(grey(w / 2, 5), 100);
+  EXPECT_LT(grey(w - 3, h - 5), 255);
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(ProgramTest, WithoutALanguageBundleTheProgramSaysSoAndEnds) {
+  Program program(testenv::NewDir("nobundles"));
+  program.Start({});
+  EXPECT_NE(program.WaitExit(), 0);
+  EXPECT_NE(program.BoxLog().find("Missing XRSCxxx.DLL Language Resource File.\\nPlease re-install Marvix Tables."),
+            std::string::npos)
+      << program.BoxLog();
+  EXPECT_EQ(program.LogFile().rfind("Marvix Tables Log File\r\n", 0), 0u);
+}
+
+}  // namespace

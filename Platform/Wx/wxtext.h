@@ -1,0 +1,18 @@
+// Text at the wx edge. The program's texts are bytes of code page 1252, as the files store them;
+// wx wants Unicode. Conversion goes through our own table: wx's own converter gives up on a whole
+// text when one byte has no character (0x81, 0x8D, 0x8F, 0x90, 0x9D), and those bytes here map to
+// the control characters of the same number, so every byte survives the round trip.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <wx/string.h>
+
+// cp1252 bytes -> wx text.
+wxString GWx_ToWx(std::string_view text);
+// wx text -> cp1252 bytes; a character the code page lacks becomes '?'.
+std::string GWx_FromWx(const wxString& text);
+// UTF-8 bytes <-> cp1252 bytes (for the test channel and file names on disk).
+std::string GWx_Cp1252ToUtf8(std::string_view text);
+std::string GWx_Utf8ToCp1252(std::string_view text);

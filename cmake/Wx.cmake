@@ -1,0 +1,67 @@
+# wxWidgets 3.2 (GTK 3) for the user-interface targets, the program `marvix`, the test control
+# client `mvxctl` and the user-interface tests.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui xrc html adv core xml net base)
+add_library(marvix_wx INTERFACE)
+target_include_directories(marvix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(marvix_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(marvix_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(marvix_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+# The private folder, the instance socket and its client: plain POSIX, no wx. The program serves
+# the socket; mvxctl and the user-interface tests are its clients.
+add_library(ctlclient STATIC ${CMAKE_SOURCE_DIR}/Platform/Wx/ctl/ctlclient.cpp)
+target_link_libraries(ctlclient PUBLIC foundation)
+
+# Called after the shell library exists.
+macro(marvix_program)
+  add_executable(marvix ${CMAKE_SOURCE_DIR}/Packages/Marvix/main/marvixmain.cpp)
+  target_link_libraries(marvix PRIVATE shell)
+  target_precompile_headers(marvix REUSE_FROM shell)
+  set_target_properties(marvix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The program finds its bundles and string file in its own folder.
+  add_custom_command(TARGET marvix POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${bundle_outputs} ${CMAKE_BINARY_DIR}
+    VERBATIM)
+  add_dependencies(marvix bundles)
+
+  add_executable(mvxctl ${CMAKE_SOURCE_DIR}/Platform/Wx/ctl/mvxctl.cpp)
+  target_link_libraries(mvxctl PRIVATE ctlclient)
+  set_target_properties(mvxctl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+  # User-interface tests: start the real program under Xvfb and drive it through mvxctl's client.
+  add_executable(ui_tests ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/ui_test.cpp)
+  target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
+  # The tests' resource folder: the English bundle and a second language whose texts differ.
+  set(ui_res ${CMAKE_BINARY_DIR}/uitest-resources)
+  set(ui_fra ${CMAKE_BINARY_DIR}/uitest-fra)
+  add_custom_command(OUTPUT ${ui_res}/XRSCfra.xrs ${ui_res}/XRSCeng.xrs
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ui_res} ${ui_fra}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/Resources/eng/menus.xrc
+            ${CMAKE_SOURCE_DIR}/Resources/eng/dialogs.xrc ${ui_fra}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/Resources/eng/strings.txt
+            -DOVERRIDES=${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/fra/strings.txt -DOUT=${ui_fra}/strings.txt
+            -P ${CMAKE_SOURCE_DIR}/cmake/UiTestBundle.cmake
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ui_res}/XRSCfra.xrs
+    COMMAND ${CMAKE_COMMAND} -E chdir ${ui_fra} ${CMAKE_COMMAND} -E tar cf ${ui_res}/XRSCfra.xrs --format=zip .
+    COMMAND ${CMAKE_COMMAND} -E copy ${bundle_outputs} ${ui_res}
+    DEPENDS ${bundle_outputs} ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/fra/strings.txt
+            ${CMAKE_SOURCE_DIR}/Resources/eng/strings.txt ${CMAKE_SOURCE_DIR}/cmake/UiTestBundle.cmake
+            ${CMAKE_SOURCE_DIR}/Resources/eng/menus.xrc ${CMAKE_SOURCE_DIR}/Resources/eng/dialogs.xrc
+    COMMENT "Bundles of the user-interface tests")
+  add_custom_target(uitest_resources DEPENDS ${ui_res}/XRSCfra.xrs)
+  add_dependencies(ui_tests uitest_resources)
+  target_link_libraries(ui_tests PRIVATE engine)
+  target_compile_definitions(ui_tests PRIVATE
+    MARVIX_UI_RESOURCES="${ui_res}"
+    MARVIX_PROGRAM="${CMAKE_BINARY_DIR}/marvix"
+    MARVIX_SAMPLES="${CMAKE_BINARY_DIR}/Samples"
+    MARVIX_SHOTS="${CMAKE_BINARY_DIR}/shots")
+  add_dependencies(ui_tests marvix samples)
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME ui_tests
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 NO_AT_BRIDGE=1
+              $<TARGET_FILE:ui_tests>)
+    set_tests_properties(ui_tests PROPERTIES LABELS "ui" TIMEOUT 300 RUN_SERIAL TRUE)
+  endif()
+endmacro()
