@@ -863,7 +863,7 @@ Status GBuildDefinition::AddSeriesItems(std::string_view seriesName, TableHandle
       if (!exists) GLOG_CHECK(GOrbis_AddItem(table, dimension, member.text, &member.item));
     }
   }
-  // Sorting the dates needs the engine's sort, which it may not offer yet (5012: left in place).
+  // New dates go in date order (an engine call table without the sort answers 5012: left in place).
   if (added) {
     const Status st = GBlddef_EngineCalls.sortTimeSeriesItems(table);
     if (st != STATUS_OK && st != STATUS_NOT_SUPPORTED) return GLOG_TRACE(st);

@@ -1,7 +1,11 @@
 #include "Blddef/bldeng.h"
 
 #include "Log/log.h"
+#include <algorithm>
+
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbissort.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
@@ -103,6 +107,42 @@ Status LabelField(TableHandle table, std::int32_t dimension, LanguageNumber lang
   return STATUS_OK;
 }
 
+Status GroupOrder(TableHandle table, std::int32_t dimension) {
+  std::int32_t item = -1;
+  GLOG_CHECK(GOrbis_GetGroupOrder(table, dimension, &item));
+  return STATUS_OK;
+}
+// The time series is the last dimension; its items are put in date order (slots move on a table
+// without data, otherwise the order is stored beside them).
+Status SortTimeSeries(TableHandle table) {
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasTimeSeries(table, &has));
+  if (!has) return STATUS_OK;
+  std::int32_t dimensions = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(table, &dimensions));
+  const std::int32_t dimension = dimensions - 1;
+  std::vector<std::int32_t> order;
+  GLOG_CHECK(GOrbis_GetItemOrder(table, dimension, &order));
+  std::vector<std::pair<std::int32_t, std::int32_t>> dated;  // (day, item)
+  dated.reserve(order.size());
+  for (const std::int32_t entry : order) {
+    const std::int32_t item = entry < 0 ? ~entry : entry;
+    std::int32_t day = 0;
+    GLOG_CHECK(GOrbis_GetItemDatePlain(table, dimension, item, &day));
+    dated.emplace_back(day, entry);
+  }
+  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  bool changed = false;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    changed = changed || order[i] != dated[i].second;
+    order[i] = dated[i].second;
+  }
+  if (!changed) return STATUS_OK;
+  bool physical = true;
+  GLOG_CHECK(GOrbis_SetItemOrder(table, dimension, &order, &physical));
+  return STATUS_OK;
+}
+
 }  // namespace
 
 GBlddefEngineCalls GBlddef_UnsupportedEngineCalls() {
@@ -114,7 +154,7 @@ GBlddefEngineCalls GBlddef_UnsupportedEngineCalls() {
 GBlddefEngineCalls GBlddef_OrbisEngineCalls() {
   return GBlddefEngineCalls{FileType,  IsExtract,    ExtractKind, Rewind,   ReadNumber,
                             Languages, TableText,    AddLanguage, SetTableText, ItemNote,
-                            LabelField, NoGroupOrder, NoSort};
+                            LabelField, GroupOrder, SortTimeSeries};
 }
 
 GBlddefEngineCalls GBlddef_EngineCalls = GBlddef_OrbisEngineCalls();

@@ -1,10 +1,9 @@
 // The engine calls that build definitions reach through a table of their own: the
 // file type and extract records of field data files, the language table and texts of a table,
 // and the writers a dimension definition file needs. GBlddef_EngineCalls starts with the engine's
-// own calls (GBlddef_OrbisEngineCalls); tests put fakes there. Two are not in the engine yet and
-// answer 5012 (not supported), which their callers take as "nothing to do": the dependency order
-// of a dimension's groups and the sorting of time-series items. The file type is Query/query.h's
-// GQuery_GetFileType.
+// own calls (GBlddef_OrbisEngineCalls); tests put fakes there, and a fake that answers 5012 (not
+// supported) for the dependency order of a dimension's groups or the sorting of time-series items
+// is taken by the callers as "nothing to do". The file type is Query/query.h's GQuery_GetFileType.
 //
 // Calls that cannot answer give 5012 whatever the table (ORBIS_NO_TABLE included), so callers can
 // ask once without opening a table. Callers that read a field's texts from its code file take the field's own texts when the code
@@ -43,6 +42,7 @@ struct GBlddefEngineCalls {
   Status (*setLabelField)(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t field);
   // Fails on a cycle among the dimension's groups.
   Status (*checkGroupOrder)(TableHandle table, std::int32_t dimension);
+  // Puts the items of the table's time-series dimension in date order (none: nothing to do).
   Status (*sortTimeSeriesItems)(TableHandle table);
 };
 

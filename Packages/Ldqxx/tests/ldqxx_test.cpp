@@ -236,6 +236,32 @@ TEST_F(LdqxxTest, FieldKeysWithMoreThanThreeDigitsAreRead) {
   EXPECT_EQ(text, "Ex");
 }
 
+TEST_F(LdqxxTest, DataFilesAreValidatedIntoTheReport) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  // The coded fields' files, named without folder: a two-value line names its file first; an
+  // empty line is passed over.
+  const std::string path = dir_ + "/coded.qxx";
+  testenv::WriteFile(path, "[Summary]\r\nSerialID=1214\r\nProcessID=4711\r\nFields=3\r\n[Fields]\r\n"
+                           "Field1=REGION,person_region.qxd,Coded\r\nField2=\r\nField3=person_sex.qxd,Coded\r\n");
+  const std::string report = dir_ + "/report.txt";
+  bool valid = false;
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, report), STATUS_OK);
+  EXPECT_TRUE(valid) << testenv::ReadFile(report);
+  const std::string text = testenv::ReadFile(report);
+  EXPECT_NE(text.find("Validating " + dir_ + "/person_region.qxd"), std::string::npos);
+  EXPECT_NE(text.find("Validating " + dir_ + "/person_sex.qxd"), std::string::npos);
+  // A damaged data file makes the extract invalid without failing the check.
+  testenv::WriteFile(dir_ + "/person_region.qxd", "not a table");
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, ""), STATUS_OK);
+  EXPECT_FALSE(valid);
+  // A definition without fields is no extract definition.
+  testenv::WriteFile(dir_ + "/none.qxx", "[Summary]\r\nSerialID=1\r\nProcessID=2\r\nFields=0\r\n");
+  ASSERT_EQ(GLog_Clear(), STATUS_OK);
+  EXPECT_EQ(GLdqxx_CheckFieldDataFiles(dir_ + "/none.qxx", &valid, ""), STATUS_LDQXX_NOT_EXTRACT);
+  EXPECT_FALSE(valid);
+  EXPECT_NE(Pending().find("none.qxx"), std::string::npos) << Pending();
+}
+
 TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
   testenv::WriteFile(dir_ + "/x.dat", "x");
   const std::string head = "[Summary]\r\nSerialID=1\r\nProcessID=2\r\n";
