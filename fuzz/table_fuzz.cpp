@@ -8,6 +8,7 @@
 // range); a table that opened for writing gets keywords, both Id forms and every part marked
 // changed, and is closed, which saves it, and opened again; every input is also validated. Nothing
 // may crash, and no table slot may stay in use.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 
 #include "Log/log.h"
 #include "Nodex/nodex.h"
+#include "Nodex/nodex_p.h"
 #include "Nodex/nodexio_p.h"
+#include "Nodex/nodexjournal_p.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisval.h"
@@ -31,6 +34,26 @@ constexpr const char* kTarget = "table_fuzz";
 std::string g_dir;
 
 void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
+
+int OpenRecordFiles() {
+  int n = 0;
+  for (NodexHandle h = 0; h < NODEX_MAX_FILES; ++h) n += GNodex_FileForTest(h) != nullptr ? 1 : 0;
+  return n;
+}
+
+// Descriptors open on files of the fuzz folder (the input, its journal, copies).
+int OpenDescriptors() {
+  int n = 0;
+  char target[512];
+  for (int fd = 0; fd < 1024; ++fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t len = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (len <= 0) continue;
+    target[len] = '\0';
+    n += std::string(target).rfind(g_dir, 0) == 0 ? 1 : 0;
+  }
+  return n;
+}
 
 int SlotsInUse() {
   int n = 0;
@@ -230,6 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   Require(SlotsInUse() == 0, "a slot stayed in use");
+  // Nothing of this input may reach the next one.
+  Require(OpenRecordFiles() == 0, "a record file stayed open");
+  Require(GNodex_Cache()->entriesInUse() == 0 && GNodex_Cache()->bytesHeld() == 0,
+          "the component cache kept entries of closed files");
+  Require(::access(nodexio::JournalPath(path).c_str(), F_OK) != 0, "a journal was left behind");
+  Require(OpenDescriptors() == 0, "a file descriptor stayed open");
   (void)GLog_Clear();
   return 0;
 }

@@ -27,38 +27,32 @@ Status GDialog_ResultAfterPop(Status run, Status pop) {
 
 // ---------------------------------------------------------------------------------------------
 
-struct GDialog::Impl {
+struct GDialog_Impl {
   GResid ids;
   Status stored = STATUS_OK;
 };
 
-GDialog::GDialog(DialogTemplateId templateId, wxWindow* parent) : parent_(parent) {
+namespace {
+// The private part with its ids set by fill; empty (traced) when that fails.
+template <class Fill>
+std::unique_ptr<GDialog_Impl> MakeImpl(Fill fill) {
   try {
-    impl_ = std::make_unique<Impl>();
-    const Status st = impl_->ids.SetTemplateId(templateId);
-    if (st != STATUS_OK) {
-      GLOG_TRACE(st);
-      impl_.reset();
-    }
+    auto impl = std::make_unique<GDialog_Impl>();
+    const Status st = fill(impl->ids);
+    if (st == STATUS_OK) return impl;
+    GLOG_TRACE(st);
   } catch (...) {
     GLog_CaughtToStatus(__FILE__, __LINE__);
-    impl_.reset();
   }
+  return nullptr;
 }
+}  // namespace
 
-GDialog::GDialog(const GResid& ids, wxWindow* parent) : parent_(parent) {
-  try {
-    impl_ = std::make_unique<Impl>();
-    const Status st = impl_->ids.Assign(ids);
-    if (st != STATUS_OK) {
-      GLOG_TRACE(st);
-      impl_.reset();
-    }
-  } catch (...) {
-    GLog_CaughtToStatus(__FILE__, __LINE__);
-    impl_.reset();
-  }
-}
+GDialog::GDialog(DialogTemplateId templateId, wxWindow* parent)
+    : impl_(MakeImpl([templateId](GResid& ids) { return ids.SetTemplateId(templateId); })), parent_(parent) {}
+
+GDialog::GDialog(const GResid& ids, wxWindow* parent)
+    : impl_(MakeImpl([&ids](GResid& own) { return own.Assign(ids); })), parent_(parent) {}
 
 GDialog::~GDialog() = default;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -24,6 +25,8 @@ Status GDialog_StatusOfEndCode(int endCode, Status stored);
 // The result of a run after the help context was popped: the pop's failure counts only when the
 // run itself succeeded.
 Status GDialog_ResultAfterPop(Status run, Status pop);
+
+struct GDialog_Impl;
 
 class GDialog : public wxDialog {
  public:
@@ -49,8 +52,7 @@ class GDialog : public wxDialog {
   void HandleCancel();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<GDialog_Impl> impl_;
   wxWindow* parent_;
 };
 

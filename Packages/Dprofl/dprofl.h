@@ -11,8 +11,10 @@
 // a code that holds a comma, begins with a double quote, has a blank at either end or ends in '+'
 // (or an empty code standing alone in its value) is enclosed in double quotes. When codes are
 // read, every key of the section whose first four characters are "Code" (in any case)
-// contributes its value in file order; the value is split at the commas outside double quotes; a
-// piece enclosed in double quotes loses them, and "" stands for " in every piece.
+// contributes its value in file order. A piece of a value that begins with a double quote and
+// whose closing quote is followed by a comma or the end of the value is an enclosed code: it runs
+// over commas and loses its enclosing quotes. Any other piece runs to the next comma (a value
+// ending in a comma gives a last empty code). In both, "" stands for "; other quotes stay.
 //
 // GDimProfileFile implements the text-file interface of Lnfile/lnfile.h by forwarding to an inner
 // GConfigFile. The writing operations (WriteDimensionName, WriteProfile, RemoveProfile) need a

@@ -20,7 +20,7 @@ Status SetEntry(std::int32_t item, void* context, bool* stop) {
 }  // namespace
 
 Status GViewModelImpl::ReadDecimals() {
-  GLOG_CHECK(KvEngine_GetDefaultDecimals(table, &defaultDecimals));
+  GLOG_CHECK(GOrbis_GetDefaultDecimals(table, &defaultDecimals));
   bool found = false;
   std::int32_t d = -1;
   GLOG_CHECK(GOrbis_FindDecimalsField(table, &found, &d));
@@ -96,7 +96,7 @@ Status GViewModelImpl::SetNewItemDecimals(std::int32_t d, std::int32_t item) {
 
 Status GViewModelImpl::StoreItemDecimals(std::int32_t d) {
   std::int32_t access = 0;
-  GLOG_CHECK(KvEngine_GetAccessMode(table, &access));
+  GLOG_CHECK(GOrbis_GetAccessMode(table, &access));
   if (access != 4) return STATUS_OK;
   MemArray<std::uint8_t> values;
   if (!itemDecimals.empty())
@@ -107,7 +107,7 @@ Status GViewModelImpl::StoreItemDecimals(std::int32_t d) {
 
 Status GViewModelImpl::DeleteDecimalsField(std::int32_t d) {
   std::int32_t access = 0;
-  GLOG_CHECK(KvEngine_GetAccessMode(table, &access));
+  GLOG_CHECK(GOrbis_GetAccessMode(table, &access));
   if (access != 4) return STATUS_OK;
   bool has = false;
   GLOG_CHECK(GOrbis_HasDecimalsField(table, &has));
@@ -115,10 +115,7 @@ Status GViewModelImpl::DeleteDecimalsField(std::int32_t d) {
   const std::size_t i = KvAt(d);
   std::string labelName;
   std::string currentName;
-  if (labelPositions[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(labelPositions[i])], &labelName));
-  if (currentFields[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(currentFields[i])], &currentName));
+  GLOG_CHECK(ChosenFieldNames(d, &labelName, &currentName));
   GLOG_CHECK(GOrbis_DeleteDecimalsField(table));
   GLOG_CHECK(LoadItemFields(d));
   std::int32_t position = 0;

@@ -44,11 +44,11 @@ Status GViewModelImpl::ReadDimensionLayout(std::int32_t d) {
   ResetDisplay(&r, count > 0);
   std::int32_t width = 0;
   bool fit = false;
-  GLOG_CHECK(KvEngine_GetViewDimSetting(table, d, 0, &width, &fit));
+  GLOG_CHECK(GOrbis_GetViewDimSetting(table, d, 0, &width, &fit));
   if (width < 0 || width >= 2147483647) return GLOG_TRACE(STATUS_FAILURE);
   r.headerWidth = width;
   r.headerFit = fit ? 1 : 0;
-  GLOG_CHECK(KvEngine_GetViewDimSetting(table, d, 2, &width, &fit));
+  GLOG_CHECK(GOrbis_GetViewDimSetting(table, d, 2, &width, &fit));
   if (width < 0 || width >= 2147483647) return GLOG_TRACE(STATUS_FAILURE);
   r.pageBoxWidth = width;
   r.pageBoxFit = fit ? 1 : 0;
@@ -68,11 +68,11 @@ Status GViewModelImpl::ReadStoredAxes() {
       continue;
     }
     std::int32_t current = 0;
-    GLOG_CHECK(KvEngine_GetViewCurrentItem(table, d, &current));
+    GLOG_CHECK(GOrbis_GetViewCurrentItem(table, d, &current));
     r.currentItem = std::clamp(current, 0, r.visibleCount - 1);
   }
   std::vector<std::int32_t> columns, rows, others;
-  GLOG_CHECK(KvEngine_GetViewAxes(table, &columns, &rows, &others));
+  GLOG_CHECK(GOrbis_GetViewAxes(table, &columns, &rows, &others));
   if (columns.size() + rows.size() + others.size() != KvAt(dimensionCount)) return GLOG_TRACE(STATUS_FAILURE);
   vs.columns.fill(0);
   vs.rows.fill(0);

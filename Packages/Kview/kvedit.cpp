@@ -61,7 +61,7 @@ Status GViewModelImpl::InsertItem(std::int32_t d, std::string_view code, bool be
   }
   if (n + 1 > 1) {
     bool reordered = false;
-    GLOG_CHECK(KvEngine_SetItemOrder(table, d, order, n + 1, &reordered));
+    GLOG_CHECK(KvEngine_SetItemOrder(table, d, &order, n + 1, false, &reordered));
   }
   GLOG_CHECK(SetNewItemDecimals(d, item));
   GLOG_CHECK(RelistFields(d));
@@ -188,8 +188,13 @@ Status GViewModelImpl::StoreItemOrder(std::int32_t d) {
       GLOG_CHECK(GOrbis_GetItemCodeText(table, d, currentLanguage, item, &code, 16));
     }
   }
+  // The items of a series seen at another periodicity are periods: the table's order stays.
+  bool converted = false;
+  GLOG_CHECK(IsDimensionConverted(d, &converted));
+  if (converted) return STATUS_OK;
   bool reordered = false;
-  GLOG_CHECK(KvEngine_SetItemOrder(table, d, state->itemOrders[KvAt(d)], state->itemCounts[KvAt(d)], &reordered));
+  GLOG_CHECK(KvEngine_SetItemOrder(table, d, &state->itemOrders[KvAt(d)], state->itemCounts[KvAt(d)], false,
+                                   &reordered));
   if (!reordered || !hasCurrent) return STATUS_OK;
   std::int32_t item = 0;
   if (type == ORBIS_DIM_TIME_SERIES) {

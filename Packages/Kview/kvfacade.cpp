@@ -8,6 +8,8 @@
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbissort.h"
 
 // Every operation answers 5000 without an implementation; a failure is traced again here.
 #define KV_IMPL()                                          \
@@ -39,7 +41,7 @@ KvFilter Filter(bool hidden, bool notLabel, bool otherLanguages) { return KvFilt
 Status GViewModel::AttachTable(TableHandle table) {
   KV_STATE();
   LanguageNumber language = 0;
-  GLOG_CHECK(KvEngine_GetViewLanguage(table, &language));
+  GLOG_CHECK(GOrbis_GetViewLanguage(table, &language));
   GLOG_CHECK(impl_->AttachTable(table, language));
   impl_->state->owner = this;
   return STATUS_OK;
@@ -118,6 +120,21 @@ Status GViewModel::SetTableStateFlag(std::uint8_t flag) {
 Status GViewModel::GetTablePath(std::string* out) const {
   KV_IMPL();
   KV_RET(KvEngine_GetTablePath(impl_->table, out));
+}
+
+Status GViewModel::GetTableTitle(std::string* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetTableTitle(impl_->table, impl_->currentLanguage, out, 255));
+}
+
+Status GViewModel::GetTableAuthor(std::string* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetTableAuthor(impl_->table, impl_->currentLanguage, out));
+}
+
+Status GViewModel::GetFormatVersion(std::int32_t* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetFormatVersion(impl_->table, out));
 }
 
 Status GViewModel::GetFileType(std::int32_t* out) const {
@@ -236,6 +253,23 @@ Status GViewModel::HasLanguages(bool* out) const {
 }
 
 Status GViewModel::GetNextLanguage(LanguageNumber* out) const { KV_FWD(GetNextLanguage(out)); }
+
+Status GViewModel::AddLanguage(LanguageNumber language) {
+  KV_IMPL();
+  GLOG_CHECK(GOrbis_AddLanguage(impl_->table, language));
+  GLOG_CHECK(GOrbis_GetLanguageCount(impl_->table, &impl_->languageCount));
+  if (impl_->currentLanguage == 0) impl_->currentLanguage = language;
+  return STATUS_OK;
+}
+
+Status GViewModel::DeleteLanguage(LanguageNumber language) {
+  KV_IMPL();
+  GLOG_CHECK(GOrbis_DeleteLanguage(impl_->table, language));
+  GLOG_CHECK(GOrbis_GetLanguageCount(impl_->table, &impl_->languageCount));
+  if (impl_->currentLanguage == language) GLOG_CHECK(GOrbis_GetFirstLanguage(impl_->table, &impl_->currentLanguage));
+  for (std::int32_t d = 0; d < impl_->dimensionCount; ++d) GLOG_CHECK(impl_->RelistFields(d));
+  return STATUS_OK;
+}
 
 // --- Dimension names and places ---
 
@@ -540,20 +574,52 @@ Status GViewModel::EditFieldValues(std::int32_t dimension, std::int32_t listedPo
   KV_FWD(EditFieldValues(dimension, listedPosition, callback, context, stop));
 }
 
-// Sorting needs the engine's sort by cell values and by field values, which it does not offer yet.
+// Sorting: a copy of the item order is sorted by the engine and, when it sorted anything, replaces
+// the order; the item that was current stays current.
 Status GViewModel::SortItemsByValues(std::int32_t option) {
-  KV_IMPL();
-  (void)option;
-  if (impl_->currentDimension < 0) return GLOG_TRACE(STATUS_FAILURE);
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_STATE();
+  GViewModelImpl& vm = *impl_;
+  const std::int32_t d = vm.currentDimension;
+  if (d < 0 || d >= vm.dimensionCount) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<std::int32_t> at(KvAt(vm.dimensionCount));
+  for (std::int32_t j = 0; j < vm.dimensionCount; ++j) {
+    const std::int32_t current = vm.state->display[KvAt(j)].currentItem;
+    if (current < 0) return GLOG_TRACE(STATUS_FAILURE);
+    GLOG_CHECK(vm.GetVisibleItemIndex(j, current, &at[KvAt(j)]));
+  }
+  std::vector<std::int32_t>& order = vm.state->itemOrders[KvAt(d)];
+  std::vector<std::int32_t> copy(order.begin(), order.begin() + vm.state->itemCounts[KvAt(d)]);
+  GLOG_CHECK(GOrbis_SortItemsByData(vm.table, d, at.data(), option != 0, &copy));
+  std::copy(copy.begin(), copy.end(), order.begin());
+  GLOG_CHECK(vm.ClearSelection(d));
+  vm.RebuildVisibleList(d);
+  std::int32_t v = 0;
+  bool found = false;
+  GLOG_CHECK(vm.FindVisiblePosition(d, at[KvAt(d)], &v, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  KV_RET(vm.SetCurrentItem(d, v));
 }
 
 Status GViewModel::SortItems(std::int32_t field, std::int32_t option1, std::int32_t option2) {
-  KV_IMPL();
-  (void)field;
-  (void)option1;
-  (void)option2;
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_STATE();
+  GViewModelImpl& vm = *impl_;
+  const std::int32_t d = vm.currentDimension;
+  if (d < 0 || d >= vm.dimensionCount) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<std::int32_t>& order = vm.state->itemOrders[KvAt(d)];
+  std::vector<std::int32_t> copy(order.begin(), order.begin() + vm.state->itemCounts[KvAt(d)]);
+  const std::int32_t current = vm.state->display[KvAt(d)].currentItem;
+  std::int32_t item = -1;
+  if (current >= 0) GLOG_CHECK(vm.GetVisibleItemIndex(d, current, &item));
+  GLOG_CHECK(GOrbis_SortItemsByField(vm.table, d, field, option1 != 0, option2 != 0, &copy));
+  std::copy(copy.begin(), copy.end(), order.begin());
+  vm.RebuildVisibleList(d);
+  if (item < 0) return STATUS_OK;
+  std::int32_t v = 0;
+  bool found = false;
+  GLOG_CHECK(vm.FindVisiblePosition(d, item, &v, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(vm.SetCurrentItem(d, v));
+  KV_RET(GKview_SetItemWindowCurrent(vm.state.get(), d, v));
 }
 
 Status GViewModel::DeleteItemAt(std::int32_t dimension, std::int32_t position) {
@@ -901,21 +967,18 @@ Status GViewModel::ForEachSelectedItemDate(std::int32_t dimension, KviewDateCall
   return STATUS_OK;
 }
 
-// Removing a group definition and reading group membership need the engine's group module.
 Status GViewModel::UngroupItemAt(std::int32_t dimension, std::int32_t position) {
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(GOrbis_DeleteGroup(impl_->table, dimension, item));
 }
 
 Status GViewModel::GetGroupStateAt(std::int32_t dimension, std::int32_t position, std::int32_t* type) const {
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  bool isGroup = false;
-  std::int32_t count = 0;
-  KV_RET(KvEngine_GetGroupInfo(impl_->table, dimension, item, &isGroup, type, &count));
+  KV_RET(GOrbis_GetGroupType(impl_->table, dimension, item, type));
 }
 
 Status GViewModel::IsGroupAt(std::int32_t dimension, std::int32_t position, bool* out) const {
@@ -928,7 +991,7 @@ Status GViewModel::IsGroupAt(std::int32_t dimension, std::int32_t position, bool
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
   std::int32_t kind = 0;
   std::int32_t count = 0;
-  KV_RET(KvEngine_GetGroupInfo(impl_->table, dimension, item, out, &kind, &count));
+  KV_RET(GOrbis_GetGroupInfo(impl_->table, dimension, item, out, &kind, &count));
 }
 
 Status GViewModel::GetGroupFlagAt(std::int32_t dimension, std::int32_t position, bool* out) const {
@@ -939,7 +1002,7 @@ Status GViewModel::GetGroupFlagAt(std::int32_t dimension, std::int32_t position,
   if (converted) return STATUS_OK;
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(GOrbis_IsGroupMember(impl_->table, dimension, item, out));
 }
 
 Status GViewModel::IsCurrentItemGroup(bool* out) const {
@@ -959,9 +1022,7 @@ Status GViewModel::ShowGroupMembers(std::int32_t dimension, std::int32_t positio
 
 Status GViewModel::ShowParentGroups(std::int32_t dimension, std::int32_t position) {
   KV_STATE();
-  std::int32_t item = 0;
-  GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  KV_RET(impl_->ShowParentGroups(dimension, position));
 }
 
 Status GViewModel::SelectGroupMembers() {
@@ -997,7 +1058,7 @@ Status GViewModel::HasItemNotes(std::int32_t dimension, std::int32_t position, b
   if (converted) return STATUS_OK;
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  KV_RET(KvEngine_HasItemNote(impl_->table, dimension, impl_->currentLanguage, item, out));
+  KV_RET(GOrbis_HasItemNote(impl_->table, dimension, impl_->currentLanguage, item, out));
 }
 
 Status GViewModel::SetDimensionNotes(std::int32_t dimension, std::string_view text) {
@@ -1009,7 +1070,7 @@ Status GViewModel::SetItemNotes(std::int32_t dimension, std::int32_t position, s
   KV_IMPL();
   std::int32_t item = 0;
   GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  GLOG_CHECK(KvEngine_SetItemNote(impl_->table, dimension, impl_->currentLanguage, item, text));
+  GLOG_CHECK(GOrbis_SetItemNote(impl_->table, dimension, impl_->currentLanguage, item, text));
   KV_RET(impl_->RelistFields(dimension));
 }
 
@@ -1051,42 +1112,52 @@ Status GViewModel::SetCellWidth(std::int32_t width) {
   return STATUS_OK;
 }
 
+namespace {
+
+// The display record of a dimension of an open view (5000 without a view, 7001 for a bad dimension).
+Status Display(const GViewModelImpl* impl, std::int32_t dimension, KviewDisplay** out) {
+  if (impl == nullptr || !impl->state) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl->CheckDimension(dimension));
+  *out = &impl->state->display[KvAt(dimension)];
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GViewModel::GetHeaderWidth(std::int32_t dimension, std::int32_t* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = impl_->state->display[KvAt(dimension)].headerWidth;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = r->headerWidth;
   return STATUS_OK;
 }
 
 Status GViewModel::SetHeaderWidth(std::int32_t dimension, std::int32_t width) {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  KviewDisplay& r = impl_->state->display[KvAt(dimension)];
-  r.headerWidth = width;
-  r.headerFit = 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  r->headerWidth = width;
+  r->headerFit = 0;
   return STATUS_OK;
 }
 
 Status GViewModel::NeedsHeaderFit(std::int32_t dimension, bool* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = (impl_->state->display[KvAt(dimension)].headerFit & 0xFF) != 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = (r->headerFit & 0xFF) != 0;
   return STATUS_OK;
 }
 
 Status GViewModel::GetPageBoxWidth(std::int32_t dimension, std::int32_t* out) const {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  *out = impl_->state->display[KvAt(dimension)].pageBoxWidth;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  *out = r->pageBoxWidth;
   return STATUS_OK;
 }
 
 Status GViewModel::SetPageBoxWidth(std::int32_t dimension, std::int32_t width) {
-  KV_STATE();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  KviewDisplay& r = impl_->state->display[KvAt(dimension)];
-  r.pageBoxWidth = width;
-  r.pageBoxFit = 0;
+  KviewDisplay* r = nullptr;
+  GLOG_CHECK(Display(impl_.get(), dimension, &r));
+  r->pageBoxWidth = width;
+  r->pageBoxFit = 0;
   return STATUS_OK;
 }
 

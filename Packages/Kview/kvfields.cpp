@@ -72,12 +72,12 @@ Status GViewModelImpl::LoadItemFields(std::int32_t d) {
   GLOG_CHECK(KvEngine_GetLanguages(table, &languages));
   if (languages.empty()) {
     std::int32_t label = 0;
-    GLOG_CHECK(KvEngine_GetLabelField(table, d, 0, &label));
+    GLOG_CHECK(GOrbis_GetLabelField(table, d, 0, &label));
     for (auto& slot : labelFields) slot[i] = label;
   } else {
     for (const LanguageNumber l : languages) {
       std::int32_t label = 0;
-      GLOG_CHECK(KvEngine_GetLabelField(table, d, l, &label));
+      GLOG_CHECK(GOrbis_GetLabelField(table, d, l, &label));
       labelFields[KvLanguageSlot(l)][i] = label;
     }
   }
@@ -190,14 +190,20 @@ Status GViewModelImpl::GetNthFieldIndex(std::int32_t d, std::int32_t n, Language
   return STATUS_OK;
 }
 
+Status GViewModelImpl::ChosenFieldNames(std::int32_t d, std::string* label, std::string* current) const {
+  const std::size_t i = KvAt(d);
+  label->clear();
+  current->clear();
+  if (labelPositions[i] < listedCounts[i]) GLOG_CHECK(FieldName(d, listedFields[i][KvAt(labelPositions[i])], label));
+  if (currentFields[i] < listedCounts[i]) GLOG_CHECK(FieldName(d, listedFields[i][KvAt(currentFields[i])], current));
+  return STATUS_OK;
+}
+
 Status GViewModelImpl::RelistFields(std::int32_t d) {
   const std::size_t i = KvAt(d);
   std::string labelName;
   std::string currentName;
-  if (labelPositions[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(labelPositions[i])], &labelName));
-  if (currentFields[i] < listedCounts[i])
-    GLOG_CHECK(FieldName(d, listedFields[i][KvAt(currentFields[i])], &currentName));
+  GLOG_CHECK(ChosenFieldNames(d, &labelName, &currentName));
   const std::int32_t oldLabel = labelPositions[i];
   const std::int32_t oldCurrent = currentFields[i];
   struct Snapshot {

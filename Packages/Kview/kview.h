@@ -219,6 +219,9 @@ class GViewModel {
 
   // Table information.
   [[nodiscard]] Status GetTablePath(std::string* out) const;
+  [[nodiscard]] Status GetTableTitle(std::string* out) const;
+  [[nodiscard]] Status GetTableAuthor(std::string* out) const;
+  [[nodiscard]] Status GetFormatVersion(std::int32_t* out) const;
   [[nodiscard]] Status GetFileType(std::int32_t* out) const;
   [[nodiscard]] Status IsReadOnly(bool* out) const;
   [[nodiscard]] Status HasNoData(bool* out) const;
@@ -239,6 +242,8 @@ class GViewModel {
   [[nodiscard]] Status HasLanguage(LanguageNumber language, bool* out) const;
   [[nodiscard]] Status HasLanguages(bool* out) const;
   [[nodiscard]] Status GetNextLanguage(LanguageNumber* out) const;
+  [[nodiscard]] Status AddLanguage(LanguageNumber language);
+  [[nodiscard]] Status DeleteLanguage(LanguageNumber language);
 
   // Dimension names and places.
   [[nodiscard]] Status GetDimensionCount(std::int32_t* out) const;

@@ -79,6 +79,7 @@ class GViewModelImpl {
   [[nodiscard]] Status HasItemWithCode(std::int32_t d, std::string_view text, bool* out) const;
   [[nodiscard]] Status ShowGroupMembers(std::int32_t d, std::int32_t position);
   [[nodiscard]] Status SelectGroupMembers(std::int32_t d, std::int32_t position);
+  [[nodiscard]] Status ShowParentGroups(std::int32_t d, std::int32_t position);
   [[nodiscard]] Status ReadCells(const std::int32_t* const* positions, const std::int32_t* counts, double* values,
                                  std::uint8_t* missing, std::uint8_t* decimals, std::int32_t capacity) const;
 
@@ -156,6 +157,8 @@ class GViewModelImpl {
   [[nodiscard]] Status SetVisibleItemFieldText(std::int32_t d, std::int32_t n, std::int32_t position,
                                                std::string_view text, const KvFilter& filter);
   [[nodiscard]] Status LabelFieldOf(std::int32_t d, LanguageNumber language, std::int32_t* field) const;
+  // The names of the fields at the label position and at the current position (empty when unlisted).
+  [[nodiscard]] Status ChosenFieldNames(std::int32_t d, std::string* label, std::string* current) const;
   void RefreshItemWindowFields(std::int32_t d);
   void FreeFields(std::int32_t d);
 

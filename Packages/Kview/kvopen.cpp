@@ -44,7 +44,7 @@ Status GViewModelImpl::OpenOnTable(TableHandle handle) {
   std::int32_t fileType = 0;
   std::int32_t access = 0;
   GLOG_CHECK(KvEngine_GetFileType(handle, &fileType));
-  GLOG_CHECK(KvEngine_GetAccessMode(handle, &access));
+  GLOG_CHECK(GOrbis_GetAccessMode(handle, &access));
   vs.editing = 1;
   vs.fileType = fileType;
   vs.writable = access == 2 ? 0 : 1;
@@ -58,7 +58,7 @@ Status GViewModelImpl::OpenOnTable(TableHandle handle) {
   }
   if (first != STATUS_OK) return first;
   GLOG_CHECK(ReadStoredAxes());
-  GLOG_CHECK(KvEngine_GetViewCellWidth(handle, &dataColumnWidth));
+  GLOG_CHECK(GOrbis_GetViewCellWidth(handle, &dataColumnWidth));
   vs.itemWindowTimer = 0;
   vs.mapMenu = nullptr;
   vs.mapBlocks.fill(nullptr);
@@ -116,7 +116,7 @@ Status GViewModelImpl::ReadTableLayout(TableHandle handle) {
 Status GViewModelImpl::RefreshAccessMode() {
   GLOG_CHECK(RequireState());
   std::int32_t access = 0;
-  GLOG_CHECK(KvEngine_GetAccessMode(table, &access));
+  GLOG_CHECK(GOrbis_GetAccessMode(table, &access));
   state->writable = access == 2 ? 0 : 1;
   return STATUS_OK;
 }
@@ -140,8 +140,8 @@ Status GViewModelImpl::ReleaseTableData() {
 
 Status GViewModelImpl::SetLanguage(LanguageNumber language) {
   GLOG_CHECK(RequireState());
-  GLOG_CHECK(KvEngine_SetViewLanguage(table, language));
-  GLOG_CHECK(KvEngine_GetViewLanguage(table, &currentLanguage));
+  GLOG_CHECK(GOrbis_SetViewLanguage(table, language));
+  GLOG_CHECK(GOrbis_GetViewLanguage(table, &currentLanguage));
   GLOG_CHECK(FindLabelFieldPositions(currentLanguage));
   for (std::int32_t d = 0; d < dimensionCount; ++d) GLOG_CHECK(BuildFieldList(d));
   return STATUS_OK;

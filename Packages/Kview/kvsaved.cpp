@@ -52,7 +52,7 @@ Status GViewModelImpl::LoadStoredItemOrder(std::int32_t d) {
       std::int32_t& entry = vs.itemOrders[i][KvAt(vs.visibleLists[i][KvAt(v)])];
       if (entry < 0) continue;
       bool isShown = true;
-      GLOG_CHECK(KvEngine_IsViewItemShown(table, d, entry, &isShown));
+      GLOG_CHECK(GOrbis_IsViewItemShown(table, d, entry, &isShown));
       if (!isShown) entry = ~entry;
     }
     RebuildVisibleList(d);
@@ -76,7 +76,7 @@ Status GViewModelImpl::RestoreStoredItems(std::int32_t d) {
   GLOG_CHECK(LoadStoredItemOrder(d));
   if (state->itemCounts[KvAt(d)] == 0 || state->display[KvAt(d)].visibleCount == 0) return STATUS_OK;
   std::int32_t current = 0;
-  GLOG_CHECK(KvEngine_GetViewCurrentItem(table, d, &current));
+  GLOG_CHECK(GOrbis_GetViewCurrentItem(table, d, &current));
   current = std::clamp(current, 0, state->display[KvAt(d)].visibleCount - 1);
   GLOG_CHECK(SetCurrentItem(d, current));
   GLOG_CHECK(GKview_SetItemWindowCurrent(state.get(), d, current));
@@ -133,7 +133,7 @@ Status GViewModelImpl::SaveAsTableView() {
     GLOG_CHECK(KvEngine_SetViewTs(table, ts));
   }
   for (std::int32_t d = 0; d < dimensionCount; ++d) GLOG_CHECK(StoreItemOrder(d));
-  GLOG_CHECK(KvEngine_SetViewLanguage(table, currentLanguage));
+  GLOG_CHECK(GOrbis_SetViewLanguage(table, currentLanguage));
   GLOG_CHECK(SaveDecimals());
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(KvEngine_GetLanguages(table, &languages));
@@ -142,8 +142,8 @@ Status GViewModelImpl::SaveAsTableView() {
     for (std::int32_t d = 0; d < dimensionCount; ++d) {
       const std::int32_t label = labelFields[KvLanguageSlot(l)][KvAt(d)];
       std::int32_t stored = 0;
-      GLOG_CHECK(KvEngine_GetLabelField(table, d, l, &stored));
-      if (stored != label) GLOG_CHECK(KvEngine_SetLabelField(table, d, l, label));
+      GLOG_CHECK(GOrbis_GetLabelField(table, d, l, &stored));
+      if (stored != label) GLOG_CHECK(GOrbis_SetLabelField(table, d, l, label));
     }
   for (std::int32_t d = 0; d < dimensionCount; ++d) GLOG_CHECK(CopyFieldHiddenFlags(d, table, d));
   for (const bool isRow : {true, false}) {
@@ -153,29 +153,29 @@ Status GViewModelImpl::SaveAsTableView() {
     SplitFirst(vs, dims, n, isRow ? vs.firstVisibleRow : vs.firstVisibleColumn, &positions);
     for (std::int32_t p = 0; p < n; ++p)
       if (vs.display[KvAt(dims[p])].visibleCount > 0)
-        GLOG_CHECK(KvEngine_SetViewCurrentItem(table, dims[p], positions[KvAt(p)]));
+        GLOG_CHECK(GOrbis_SetViewCurrentItem(table, dims[p], positions[KvAt(p)]));
   }
   const std::int32_t pages = dimensionCount - vs.rowCount - vs.columnCount;
   for (std::int32_t p = 0; p < pages; ++p) {
     const std::int32_t d = vs.pages[KvAt(p)];
     if (vs.display[KvAt(d)].visibleCount > 0)
-      GLOG_CHECK(KvEngine_SetViewCurrentItem(table, d, vs.display[KvAt(d)].currentItem));
+      GLOG_CHECK(GOrbis_SetViewCurrentItem(table, d, vs.display[KvAt(d)].currentItem));
   }
   for (std::int32_t d = 0; d < dimensionCount; ++d) {
-    GLOG_CHECK(KvEngine_SetViewAllItemsShown(table, d, false));
+    GLOG_CHECK(GOrbis_SetViewAllItemsShown(table, d, false));
     for (std::int32_t v = 0; v < vs.display[KvAt(d)].visibleCount; ++v) {
       std::int32_t item = 0;
       GLOG_CHECK(GetVisibleItemIndex(d, v, &item));
-      GLOG_CHECK(KvEngine_SetViewItemShown(table, d, item, true));
+      GLOG_CHECK(GOrbis_SetViewItemShown(table, d, item, true));
     }
   }
-  GLOG_CHECK(KvEngine_SetViewCellWidth(table, dataColumnWidth));
+  GLOG_CHECK(GOrbis_SetViewCellWidth(table, dataColumnWidth));
   for (std::int32_t d = 0; d < dimensionCount; ++d) {
     const KviewDisplay& r = vs.display[KvAt(d)];
-    if (r.headerFit == 0) GLOG_CHECK(KvEngine_SetViewDimSetting(table, d, 0, r.headerWidth));
-    if (r.pageBoxFit == 0) GLOG_CHECK(KvEngine_SetViewDimSetting(table, d, 2, r.pageBoxWidth));
+    if (r.headerFit == 0) GLOG_CHECK(GOrbis_SetViewDimSetting(table, d, 0, r.headerWidth));
+    if (r.pageBoxFit == 0) GLOG_CHECK(GOrbis_SetViewDimSetting(table, d, 2, r.pageBoxWidth));
   }
-  GLOG_CHECK(KvEngine_SetViewAxes(table, std::vector<std::int32_t>(vs.columns.begin(), vs.columns.begin() + vs.columnCount),
+  GLOG_CHECK(GOrbis_SetViewAxes(table, std::vector<std::int32_t>(vs.columns.begin(), vs.columns.begin() + vs.columnCount),
                                   std::vector<std::int32_t>(vs.rows.begin(), vs.rows.begin() + vs.rowCount),
                                   std::vector<std::int32_t>(vs.pages.begin(), vs.pages.begin() + std::max(0, pages))));
   return STATUS_OK;

@@ -7,6 +7,8 @@
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbissort.h"
 
 Status GViewModelImpl::ClearSelection(std::int32_t d) {
   GLOG_CHECK(RequireState());
@@ -67,8 +69,22 @@ Status GViewModelImpl::AddItem(std::int32_t d, std::string_view code, std::int32
   r.currentItem = r.visibleCount;
   ++r.visibleCount;
   vs.itemWindows[i].shownCount = r.visibleCount;
+  const std::vector<std::int32_t> before(vs.itemOrders[i].begin(), vs.itemOrders[i].begin() + vs.itemCounts[i]);
   bool reordered = false;
-  GLOG_CHECK(KvEngine_SetItemOrder(table, d, vs.itemOrders[i], vs.itemCounts[i], &reordered));
+  GLOG_CHECK(KvEngine_SetItemOrder(table, d, &vs.itemOrders[i], vs.itemCounts[i], true, &reordered));
+  if (reordered) {
+    // The items moved to the slots of their order positions: the new item is the last one, and
+    // per-item decimals move with their items.
+    *item = vs.itemCounts[i] - 1;
+    if (d == decimalsDimension) {
+      std::vector<std::uint8_t> moved(itemDecimals.size(), static_cast<std::uint8_t>(defaultDecimals));
+      for (std::size_t h = 0; h < before.size(); ++h) {
+        const std::int32_t old = before[h] < 0 ? ~before[h] : before[h];
+        if (KvAt(old) < itemDecimals.size() && h < moved.size()) moved[h] = itemDecimals[KvAt(old)];
+      }
+      itemDecimals.swap(moved);
+    }
+  }
   GLOG_CHECK(SetNewItemDecimals(d, *item));
   GLOG_CHECK(RelistFields(d));
   const std::int32_t current = std::max(0, r.currentItem);
@@ -204,12 +220,45 @@ Status GViewModelImpl::ShowGroupMembers(std::int32_t d, std::int32_t position) {
   bool isGroup = false;
   std::int32_t kind = 0;
   std::int32_t count = 0;
-  GLOG_CHECK(KvEngine_GetGroupInfo(table, d, item, &isGroup, &kind, &count));
+  GLOG_CHECK(GOrbis_GetGroupInfo(table, d, item, &isGroup, &kind, &count));
   if (!isGroup) return STATUS_OK;
   std::vector<std::int32_t> members;
-  GLOG_CHECK(KvEngine_GetGroupMembers(table, d, item, &members, &count));
+  GLOG_CHECK(GOrbis_GetGroupMembers(table, d, item, &members, &count));
   GLOG_CHECK(ClearSelection(d));
   GLOG_CHECK(ShowOnlyItems(d, members.data(), count));
+  return STATUS_OK;
+}
+
+Status GViewModelImpl::ShowParentGroups(std::int32_t d, std::int32_t position) {
+  std::int32_t item = 0;
+  GLOG_CHECK(GetVisibleItemIndex(d, position, &item));
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_CountGroupsOfItem(table, d, item, &count));
+  if (count == 0) return GLOG_TRACE(ORBIS_NOT_A_GROUP);
+  std::vector<std::int32_t> groups;
+  GLOG_CHECK(GOrbis_GetGroupsOfItem(table, d, item, count, &groups, &count));
+  GLOG_CHECK(HideAllItems(d));
+  for (std::int32_t j = 0; j < count; ++j) {
+    const std::int32_t group = groups[KvAt(j)];
+    std::int32_t above = 0;
+    GLOG_CHECK(GOrbis_CountGroupsOfItem(table, d, group, &above));
+    if (above == 0) {
+      GLOG_CHECK(ShowItem(d, group));
+      continue;
+    }
+    std::vector<std::int32_t> parents;
+    GLOG_CHECK(GOrbis_GetGroupsOfItem(table, d, group, above, &parents, &above));
+    for (std::int32_t k = 0; k < above; ++k) {
+      std::vector<std::int32_t> members;
+      std::int32_t n = 0;
+      GLOG_CHECK(GOrbis_GetGroupMembers(table, d, parents[KvAt(k)], &members, &n));
+      for (std::int32_t m = 0; m < n; ++m) GLOG_CHECK(ShowItem(d, members[KvAt(m)]));
+    }
+  }
+  RebuildVisibleList(d);
+  state->itemWindows[KvAt(d)].shownCount = state->display[KvAt(d)].visibleCount;
+  GLOG_CHECK(MakeItemCurrent(d, groups.front()));
+  GLOG_CHECK(ClearSelection(d));
   return STATUS_OK;
 }
 
@@ -220,10 +269,10 @@ Status GViewModelImpl::SelectGroupMembers(std::int32_t d, std::int32_t position)
   bool isGroup = false;
   std::int32_t kind = 0;
   std::int32_t count = 0;
-  if (KvEngine_GetGroupInfo(table, d, item, &isGroup, &kind, &count) != STATUS_OK || count <= 0)
+  if (GOrbis_GetGroupInfo(table, d, item, &isGroup, &kind, &count) != STATUS_OK || count <= 0)
     return GLOG_TRACE(STATUS_FAILURE);
   std::vector<std::int32_t> members;
-  GLOG_CHECK(KvEngine_GetGroupMembers(table, d, item, &members, &count));
+  GLOG_CHECK(GOrbis_GetGroupMembers(table, d, item, &members, &count));
   GLOG_CHECK(ShowAllItems(d));
   std::vector<std::int32_t> marked;
   for (std::int32_t j = 0; j < count; ++j) {

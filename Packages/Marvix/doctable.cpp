@@ -2,7 +2,10 @@
 #include <wx/window.h>
 
 #include "Log/log.h"
-#include "Marvix/orbisfacts.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbistable.h"
+#include "Orbis/orbisview.h"
 #include "Marvix/viewmodel.h"
 
 namespace {
@@ -32,7 +35,10 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   Status GetTableTitle(std::string* out) const override {
-    GLOG_CHECK(GOrbis_GetTableTitle(handle_, out));
+    LanguageNumber language = 0;
+    GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, &language));
+    const Status st = GOrbis_GetTableTitle(handle_, language, out, 256);
+    if (st != STATUS_OK && st != ORBIS_TEXT_CUT) return GLOG_TRACE(st);
     return STATUS_OK;
   }
   Status HasTimeSeriesDimension(bool* out) const override {
@@ -61,7 +67,7 @@ class GDocTableModel : public GShellViewModel {
     GLOG_CHECK(GetCurrentLanguage(&current));
     bool has = false;
     GLOG_CHECK(HasLanguage(language, &has));
-    if (current != language && has) GLOG_CHECK(GOrbis_SetTableLanguage(handle_, language));
+    if (current != language && has) GLOG_CHECK(GOrbis_SetViewLanguage(handle_, language));
     return STATUS_OK;
   }
   std::int32_t GetCurrentDimension() const override { return -1; }

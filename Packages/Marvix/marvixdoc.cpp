@@ -1,5 +1,6 @@
 #include "Marvix/marvixdoc.h"
 
+#include <climits>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -11,7 +12,7 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/orbisfacts.h"
+#include "Orbis/orbistable.h"
 #include "Marvix/report.h"
 #include "Nfile/nfile.h"
 #include "Posix/profile.h"
@@ -91,7 +92,7 @@ Status GMarvixDoc::OpenTable(const std::string& path) {
   GLOG_CHECK(GPrefs_ReadWriteProtect41(&protect41));
   std::int32_t version = 0;
   GLOG_CHECK(GOrbis_GetFormatVersion(handle, &version));
-  if (protect41 && mode == ORBIS_ACCESS_WRITABLE && version == ORBIS_FORMAT_SHORT_ID) {
+  if (protect41 && mode == ORBIS_ACCESS_WRITE && version == ORBIS_FORMAT_VERSION_SHORT) {
     GLOG_CHECK(model_->ReleaseTable());
     GLOG_CHECK(GOrbis_OpenTable(path, 2, &handle));
     model_->AttachTable(handle);
@@ -154,7 +155,7 @@ Status GMarvixDoc::BuildTitle(std::string* out) const {
   f.temporary = model_->GetTableStateFlag();
   GLOG_CHECK(model_->GetTableTitle(&f.tableTitle));
   GLOG_CHECK(GPrefs_ReadDisplayTitle(&f.displayTitle));
-  GLOG_CHECK(GOrbis_GetTablePath(model_->GetTableHandle(), &f.tablePath));
+  GLOG_CHECK(GOrbis_GetTablePath(model_->GetTableHandle(), &f.tablePath, PATH_MAX));
   GLOG_CHECK(model_->IsReadOnly(&f.readOnly));
   // The definition a table was made for is the file the document was opened from.
   if (state_ == GDOC_EXTRACT_TABLE) f.definitionPath = path_;

@@ -241,7 +241,7 @@ class GTablePlaceholder : public wxWindow {
     for (std::int32_t d = 0; d < count; ++d, y += 20) {
       std::string name;
       std::int32_t items = 0;
-      if (GOrbis_GetDimensionName(model->GetTableHandle(), d, language, &name, 256) != STATUS_OK) name = "?";
+      if (GOrbis_GetDimensionName(model->GetTableHandle(), d, language, &name, 256) != STATUS_OK) name.assign(1, '?');
       if (GOrbis_GetItemCount(model->GetTableHandle(), d, &items) != STATUS_OK) items = 0;
       dc.DrawText(GWx_ToWx(name) + wxString::Format(" (%d)", static_cast<int>(items)), 20, y);
     }

@@ -9,6 +9,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/dataobj.h>
 #include <wx/mstream.h>
 #include <wx/statusbr.h>
@@ -82,6 +83,16 @@ std::string Screenshot(wxWindow* window) {
   std::string bytes(out.GetLength(), '\0');
   out.CopyTo(bytes.data(), bytes.size());
   return bytes;
+}
+
+// The last shown dialog among the top-level windows.
+wxDialog* TopDialog() {
+  wxDialog* found = nullptr;
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<wxDialog*>(w);
+    if (d != nullptr && d->IsShown()) found = d;
+  }
+  return found;
 }
 
 }  // namespace
@@ -195,6 +206,16 @@ std::string GTestControl::Dump() {
     out << "\n";
   }
   out << "job: " << (app_->JobStatus().IsRunning() ? 1 : 0) << "\n";
+  if (wxDialog* dialog = TopDialog()) {
+    out << "dialog: " << GWx_FromWx(dialog->GetName()) << " " << GWx_FromWx(dialog->GetTitle()) << "\n";
+    for (wxWindow* child : dialog->GetChildren()) {
+      if (child->GetId() > 0 && child->GetId() < wxID_LOWEST && !child->GetLabel().empty()) {
+        out << "control " << child->GetId() << ": " << GWx_FromWx(child->GetLabel()) << "\n";
+      }
+    }
+  } else {
+    out << "dialog: none\n";
+  }
   out << "command state: " << (has ? active->CommandState() : 0) << "\n";
   out << "beeps: " << GWx_BeepCount() << "\n";
   return out.str();
@@ -226,7 +247,9 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "click") {
     const int id = arg == "cancel" ? wxID_CANCEL : arg == "ok" ? wxID_OK : std::atoi(arg.c_str());
+    // The status window of a running job, else the dialog shown on top.
     wxWindow* dialog = GStatusDialog_Current();
+    if (dialog == nullptr) dialog = TopDialog();
     wxWindow* target = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
     if (target == nullptr) return "error no such button";
     auto* event = new wxCommandEvent(wxEVT_BUTTON, id);

@@ -330,8 +330,26 @@ namespace {
 Status LoadBlock(NodexFile* f, int s, std::uint32_t b) {
   GLOG_CHECK(GNodex_WriteIndexState(f));
   NodexSubfileState& st = f->subfiles[s];
-  DropHeld(&st);
   const DirEntry& d = f->directory[s];
+  if (d.TwoLevel()) {
+    // The held block is written and unchanged: it is kept decoded for the next switch back.
+    constexpr std::size_t kKeptBlocks = 64;
+    if (st.held && !st.heldChanged && st.heldBlockNumber >= 0 && st.decodedBlocks.size() < kKeptBlocks) {
+      st.decodedBlocks[static_cast<std::uint32_t>(st.heldBlockNumber)] = std::move(st.heldBlock);
+    }
+    const auto kept = st.decodedBlocks.find(b);
+    if (kept != st.decodedBlocks.end()) {
+      DropHeld(&st);
+      st.heldBlock = std::move(kept->second);
+      st.decodedBlocks.erase(kept);
+      st.held = true;
+      st.heldBlockNumber = static_cast<std::int32_t>(b);
+      st.heldEntryCount = static_cast<std::int32_t>(nodexfmt::kSlotsPerBlock);
+      st.heldChanged = false;
+      return STATUS_OK;
+    }
+  }
+  DropHeld(&st);
   std::uint32_t at = d.indexOffset;
   std::uint32_t count = d.capacity;
   if (d.TwoLevel()) {
@@ -385,6 +403,7 @@ Status GrowIndex(NodexFile* f, int s, std::uint32_t m) {
   GLOG_CHECK(GNodex_WriteIndexState(f));
   NodexSubfileState& st = f->subfiles[s];
   DropHeld(&st);
+  st.decodedBlocks.clear();
   DirEntry& d = f->directory[s];
   if (m < nodexfmt::kSlotsPerBlock) {
     if (d.TwoLevel()) return STATUS_OK;
@@ -495,6 +514,7 @@ Status DeleteSubfileCore(NodexHandle h, NodexFile* f, int s) {
   DropHeld(&st);
   DropTop(&st);
   st.blockLearnt.clear();
+  st.decodedBlocks.clear();
   d = DirEntry{};
   f->directoryChanged = true;
   return STATUS_OK;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ struct NodexSubfileState {
   bool topChanged = false;
   // Per block number: its stored components are in the file's known spans (update only).
   std::vector<bool> blockLearnt;
+  // Blocks of a two-level index decoded before and unchanged since, by block number: a switch back
+  // to one of them reads and decodes nothing.
+  std::map<std::uint32_t, std::vector<nodexfmt::IndexEntry>> decodedBlocks;
 };
 
 // One open file.

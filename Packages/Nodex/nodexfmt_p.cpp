@@ -1,5 +1,7 @@
 #include "Nodex/nodexfmt_p.h"
 
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -279,10 +281,7 @@ bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexC
           return false;
         }
       }
-      while (w != 0) {
-        set += w & 1u;
-        w = static_cast<std::uint16_t>(w >> 1);
-      }
+      set += static_cast<std::uint64_t>(std::popcount(w));
     }
     if (length < header + 2 * words + set * e) {
       *why = "a packed component is shorter than its elements";
@@ -304,10 +303,27 @@ bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexC
   if (!packed) {
     if (!*adopted) std::memcpy(elements, bytes + header, static_cast<std::size_t>(full - header));
   } else {
+    // A word of the bitmap at a time: its set bits are walked from the most significant one (the
+    // first element of the group), each giving the place of the next stored element.
     const std::uint8_t* data = bitmap + 2 * words;
-    for (std::uint64_t i = 0; i < n; ++i) {
-      if ((Get16(bitmap + 2 * (i / 16)) & (0x8000u >> (i % 16))) != 0) {
-        std::memcpy(elements + i * e, data, e);
+    for (std::uint64_t k = 0; k < words; ++k) {
+      std::uint32_t w = Get16(bitmap + 2 * k);
+      if (w == 0) continue;
+      std::uint8_t* group = elements + k * 16 * e;
+      if (w == 0xFFFFu) {
+        std::memcpy(group, data, 16 * static_cast<std::size_t>(e));
+        data += 16 * static_cast<std::size_t>(e);
+        continue;
+      }
+      while (w != 0) {
+        const int j = std::countl_zero(w) - 16;
+        w &= ~(0x8000u >> j);
+        switch (e) {
+          case 8: std::memcpy(group + 8 * j, data, 8); break;
+          case 4: std::memcpy(group + 4 * j, data, 4); break;
+          case 2: std::memcpy(group + 2 * j, data, 2); break;
+          default: group[j] = *data; break;
+        }
         data += e;
       }
     }

@@ -273,6 +273,20 @@ Status SyncFolder(const std::string& path) {
   return STATUS_OK;
 }
 
+Status IdentifyOpen(int fd, const std::string& path, FileId* id) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return STATUS_OK;
+}
+
+std::uint64_t BirthTime(int fd) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0) return 0;
+  return static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+}
+
 Status FileSize(int fd, const std::string& path, std::uint64_t* size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));

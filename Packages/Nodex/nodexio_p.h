@@ -81,6 +81,11 @@ struct FileId {
 // Renames from to to, refusing (5010) when to exists.
 [[nodiscard]] Status RenameNoReplace(const std::string& from, const std::string& to);
 [[nodiscard]] Status Delete(const std::string& path);
+// The identity of an open file.
+[[nodiscard]] Status IdentifyOpen(int fd, const std::string& path, FileId* id);
+// When the open file was made, in nanoseconds (0 where the file system does not say): with the
+// device and inode it tells a file from a later one that reuses its inode.
+std::uint64_t BirthTime(int fd);
 // The present size of an open file.
 [[nodiscard]] Status FileSize(int fd, const std::string& path, std::uint64_t* size);
 // Cuts the file to size bytes.

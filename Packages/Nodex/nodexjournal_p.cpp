@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr std::size_t kHeaderBytes = 24;  // tag, committed size, check sum of the two
+constexpr std::size_t kHeaderBytes = 48;  // tag, committed size, device, inode, birth, check sum of the five
 constexpr std::size_t kRecordHead = 16;   // offset (8), length (4), check sum (4)
 
 void Put64(std::uint8_t* p, std::uint64_t v) {
@@ -147,10 +147,15 @@ Status NodexJournal::Start() {
   const int d = ::open(journalPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (d < 0) return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
   jfd_ = d;
+  nodexio::FileId id;
+  GLOG_CHECK(nodexio::IdentifyOpen(fd_, path_, &id));
   std::uint8_t header[kHeaderBytes];
   std::memcpy(header, kTag, sizeof kTag);
   Put64(header + 8, committed_);
-  Put64(header + 16, Mix(Seed(), header, 16));
+  Put64(header + 16, static_cast<std::uint64_t>(id.device));
+  Put64(header + 24, static_cast<std::uint64_t>(id.inode));
+  Put64(header + 32, nodexio::BirthTime(fd_));
+  Put64(header + 40, Mix(Seed(), header, 40));
   GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, 0, sizeof header, header));
   journalEnd_ = sizeof header;
   journalUnsynced_ = true;
@@ -326,8 +331,14 @@ Status RollBack(int fd, const std::string& path, bool* rolledBack) {
   std::uint8_t header[kHeaderBytes];
   const bool whole = static_cast<std::uint64_t>(journalSize) >= kHeaderBytes &&
                      ReadAt(j, journal, 0, sizeof header, header) == STATUS_OK &&
-                     std::memcmp(header, kTag, sizeof kTag) == 0 && Get64(header + 16) == Mix(Seed(), header, 16);
-  if (whole) {
+                     std::memcmp(header, kTag, sizeof kTag) == 0 && Get64(header + 40) == Mix(Seed(), header, 40);
+  // A journal made for another file under this name (the file was replaced since) is not applied.
+  FileId id;
+  GLOG_CHECK(IdentifyOpen(fd, path, &id));
+  const bool ours = whole && Get64(header + 16) == static_cast<std::uint64_t>(id.device) &&
+                    Get64(header + 24) == static_cast<std::uint64_t>(id.inode) &&
+                    Get64(header + 32) == BirthTime(fd);
+  if (ours) {
     // Every whole record goes back; the first one cut short ends the journal.
     const std::uint64_t committed = Get64(header + 8);
     std::uint64_t at = kHeaderBytes;

@@ -7,7 +7,7 @@
 // first overwritten, and the journal is synced before the overwrite reaches the file:
 //
 // - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
-//   committed size of the file, a check sum) and holds records {offset, length, check sum, the
+//   committed size of the file, the file's device and inode, a check sum) and holds records {offset, length, check sum, the
 //   original bytes}. It is made at the first overwrite of a session (a new file: at its creation,
 //   with a committed size of 0), and its folder entry is synced then.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
@@ -21,7 +21,8 @@
 //   written back, the file is cut to its committed size and synced, and the journal deleted. A
 //   journal whose header is incomplete was never synced, so nothing of the file was overwritten:
 //   it is deleted. A record cut short by the stop was never synced either, and neither was
-//   anything after it. A new file rolled back is empty, which no open accepts.
+//   anything after it. A new file rolled back is empty, which no open accepts. A journal of
+//   another file (one since replaced under the same name) is deleted unused.
 // - A read-only open that finds a journal of a file that no writer holds rolls it back first (it
 //   needs to open the file for update for that); while a writer holds the file, the read-only open
 //   is refused, as its bytes are in the middle of a save.

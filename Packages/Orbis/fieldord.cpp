@@ -6,6 +6,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell_p.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisview_p.h"
 #include "Orbis/orbisfld_p.h"
 #include "Tscalc/tscalc.h"
 
@@ -28,16 +29,6 @@ Status Converts(const TableContext* ctx, const TimeSeriesConverter* converter, b
   if (converter == nullptr) return STATUS_OK;
   GLOG_CHECK(converter->IsConverted(ctx->periodicity, converts));
   return STATUS_OK;
-}
-
-// Whether bit p of the dimension's hidden items in the stored view is set.
-bool HiddenInView(const TableContext* ctx, std::int32_t dimension, std::int32_t p) {
-  const BitVector* hidden = ctx->view.dimensions[static_cast<std::size_t>(dimension)].hidden.get();
-  if (hidden == nullptr) return false;
-  std::uint32_t bits = 0;
-  if (hidden->GetCount(&bits) != STATUS_OK || static_cast<std::uint32_t>(p) >= bits) return false;
-  std::uint8_t bit = 0;
-  return hidden->Get(static_cast<std::uint32_t>(p), &bit) == STATUS_OK && bit != 0;
 }
 
 // The values of a short or long field, or the day numbers of a date field, for every slot (0 for
@@ -108,7 +99,7 @@ Status GOrbis_GetSortOrderCore(const TableContext* ctx, std::int32_t dimension, 
       for (std::int32_t p = 0; p < periods; ++p) {
         std::int32_t day = 0;
         GLOG_CHECK(converter->GetPeriodDate(p, &day));
-        const bool shown = day >= low && day <= high && !HiddenInView(ctx, dimension, p);
+        const bool shown = day >= low && day <= high && !GOrbis_IsSlotHidden(ctx, dimension, p);
         order->push_back(shown ? p : -1 - p);
         if (shown) positions->push_back(p);
       }

@@ -365,3 +365,4 @@ class GTsCalc;
 #include "Orbis/orbisview.h"
 #include "Orbis/orbissort.h"
 #include "Orbis/orbistable.h"
+#include "Orbis/orbissearch.h"

@@ -97,3 +97,10 @@ inline constexpr std::int32_t ORBIS_VIEW_DEFAULT_PAGE_BOX_WIDTH = 90;
 // The table's default number of decimals (the setter stores without check).
 [[nodiscard]] Status GOrbis_GetDefaultDecimals(TableHandle handle, std::int32_t* decimals);
 [[nodiscard]] Status GOrbis_SetDefaultDecimals(TableHandle handle, std::int32_t decimals);
+
+// Older entry points: 5008 without an out pointer, else as the calls above.
+[[nodiscard]] Status GOrbis_GetDecimalsCompat(TableHandle handle, std::int32_t* decimals);
+[[nodiscard]] Status GOrbis_GetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
+                                                std::int32_t* field);
+[[nodiscard]] Status GOrbis_SetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
+                                                std::int32_t field);

@@ -786,3 +786,22 @@ Status GOrbis_SetDefaultDecimals(TableHandle handle, std::int32_t decimals) {
   ctx->tableInfoChanged = true;
   return STATUS_OK;
 }
+
+Status GOrbis_GetDecimalsCompat(TableHandle handle, std::int32_t* decimals) {
+  if (decimals == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_GetDefaultDecimals(handle, decimals));
+  return STATUS_OK;
+}
+
+Status GOrbis_GetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
+                                  std::int32_t* field) {
+  if (field == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_GetLabelField(handle, dimension, language, field));
+  return STATUS_OK;
+}
+
+Status GOrbis_SetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
+                                  std::int32_t field) {
+  GLOG_CHECK(GOrbis_SetLabelField(handle, dimension, language, field));
+  return STATUS_OK;
+}

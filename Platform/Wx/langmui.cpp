@@ -96,28 +96,37 @@ bool GLangm_HasDialog(int templateId) {
   return res->GetResourceNode(wxString::Format("%d", templateId)) != nullptr;
 }
 
-Status GLangm_LoadDialog(wxDialog* dialog, wxWindow* parent, int templateId) {
+namespace {
+// Loads the template `templateId` through load(resource, name); 5000 with a pending message
+// naming what is missing.
+template <class Load>
+Status LoadTemplate(int templateId, const char* what, Load load) {
   BundleResource* res = nullptr;
   const Status st = CurrentResource(&res);
   if (st != STATUS_OK) return GLOG_TRACE(st);
   const wxString name = wxString::Format("%d", templateId);
-  if (res->GetResourceNode(name) == nullptr || !res->LoadDialog(dialog, parent, name)) {
-    const std::string text = "The dialog template " + std::to_string(templateId) + " is missing from the language bundle.";
+  if (res->GetResourceNode(name) == nullptr || !load(res, name)) {
+    std::string text = "The ";
+    text += what;
+    text += " template ";
+    text += std::to_string(templateId);
+    text += " is missing from the language bundle.";
     return GLOG_TRACE_TEXT(text.c_str());
   }
   return STATUS_OK;
 }
+}  // namespace
+
+Status GLangm_LoadDialog(wxDialog* dialog, wxWindow* parent, int templateId) {
+  return LoadTemplate(templateId, "dialog", [&](BundleResource* res, const wxString& name) {
+    return res->LoadDialog(dialog, parent, name);
+  });
+}
 
 Status GLangm_LoadPanel(wxPanel* panel, wxWindow* parent, int templateId) {
-  BundleResource* res = nullptr;
-  const Status st = CurrentResource(&res);
-  if (st != STATUS_OK) return GLOG_TRACE(st);
-  const wxString name = wxString::Format("%d", templateId);
-  if (res->GetResourceNode(name) == nullptr || !res->LoadPanel(panel, parent, name)) {
-    const std::string text = "The page template " + std::to_string(templateId) + " is missing from the language bundle.";
-    return GLOG_TRACE_TEXT(text.c_str());
-  }
-  return STATUS_OK;
+  return LoadTemplate(templateId, "page", [&](BundleResource* res, const wxString& name) {
+    return res->LoadPanel(panel, parent, name);
+  });
 }
 
 void GLangm_UnloadInterfaceResources() { Cache().clear(); }

@@ -4,6 +4,19 @@
 // and with --large also large.qxt (10^7 cells); then the map country.qxt, to which population.qxt
 // is linked. Existing files of those names are replaced whole.
 // The build runs it into <build>/Samples.
+//
+// Each table is made in a private folder ".mksamples.*" inside the folder and renamed into place.
+// The work runs in a child process: when the tool is interrupted or stopped (SIGINT, SIGTERM,
+// SIGHUP), it stops the child and removes the private folders. What a run killed outright leaves
+// behind is removed by the next run, which holds a lock on the folder so that it never removes the
+// folder of a run still working.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +32,23 @@ namespace {
 int Usage() {
   std::fprintf(stderr, "usage: mksamples [--large] <folder>\n");
   return 2;
+}
+
+volatile sig_atomic_t g_child = 0;
+
+void ForwardSignal(int signal) {
+  if (g_child > 0) ::kill(static_cast<pid_t>(g_child), signal);
+}
+
+// Removes the private folders of runs that are gone.
+void RemovePrivateFolders(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".mksamples.", 0) != 0 || name == ".mksamples.lock") continue;
+    std::error_code ignored;
+    if (entry.is_directory(ignored)) std::filesystem::remove_all(entry.path(), ignored);
+  }
 }
 
 }  // namespace
@@ -43,13 +73,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mksamples: cannot make the folder %s: %s\n", folder, error.message().c_str());
     return 1;
   }
-  Status st = GSamples_WriteSamples(folder, large);
-  if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
-  if (st == STATUS_OK) st = GSamples_WriteMap(folder);
-  if (st != STATUS_OK) {
-    std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,
-                 static_cast<int>(st));
+  // One run at a time per folder; holding the lock, every private folder is an earlier run's.
+  const std::string lockPath = std::string(folder) + "/.mksamples.lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    std::fprintf(stderr, "mksamples: cannot lock the folder %s\n", folder);
     return 1;
   }
-  return 0;
+  RemovePrivateFolders(folder);
+
+  struct sigaction forward {};
+  forward.sa_handler = ForwardSignal;
+  sigemptyset(&forward.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &forward, nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    std::perror("mksamples: fork");
+    return 1;
+  }
+  if (child == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    Status st = GSamples_WriteSamples(folder, large);
+    if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
+    if (st == STATUS_OK) st = GSamples_WriteMap(folder);
+    if (st != STATUS_OK) {
+      std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,
+                   static_cast<int>(st));
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  g_child = child;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  RemovePrivateFolders(folder);
+  if (WIFSIGNALED(status)) {
+    std::fprintf(stderr, "mksamples: stopped by signal %d\n", WTERMSIG(status));
+    return 1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
+#include "Orbis/orbisgrp.h"
 
 namespace {
 
@@ -204,19 +205,189 @@ TEST_F(ViewModelTable, PivotSaveAsDefaultAndOpenAgain) {
     axes = Axes(vm);
     EXPECT_EQ(axes, (std::vector<V>{{1}, {0, 2}, {3}}));
     ASSERT_EQ(vm.SetCurrentItem(3, 4), STATUS_OK);
+    ASSERT_EQ(vm.AddSelectionRange(2, 6, 6), STATUS_OK);
+    ASSERT_EQ(vm.HideSelectedItems(), STATUS_OK);
     ASSERT_EQ(vm.SetHeaderWidth(2, 133), STATUS_OK);
     ASSERT_EQ(vm.SetCellWidth(87), STATUS_OK);
     ASSERT_EQ(vm.SaveAsTableView(), STATUS_OK);
   }
+  // The table is closed and opened again: the view it opens is the one saved.
+  Close(h);
+  const TableHandle reopened = Open(Path(GSAMPLES_POPULATION_FILE));
   GViewModel again;
-  ASSERT_EQ(again.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(again.AttachTable(reopened), STATUS_OK);
   EXPECT_EQ(Axes(again), axes);
   EXPECT_EQ(Current(again, 3), 4);
+  EXPECT_EQ(Visible(again, 2), (V{0, 1, 2, 3, 4, 5}));
   std::int32_t width = 0;
   ASSERT_EQ(again.GetHeaderWidth(2, &width), STATUS_OK);
   EXPECT_EQ(width, 133);
+  bool fit = true;
+  ASSERT_EQ(again.NeedsHeaderFit(2, &fit), STATUS_OK);
+  EXPECT_FALSE(fit);
   ASSERT_EQ(again.GetCellWidth(&width), STATUS_OK);
   EXPECT_EQ(width, 87);
+  // Back to the table's own view after changes.
+  ASSERT_EQ(again.ShowAllItems(2), STATUS_OK);
+  ASSERT_EQ(again.ResetToTableView(), STATUS_OK);
+  EXPECT_EQ(Axes(again), axes);
+  EXPECT_EQ(Visible(again, 2), (V{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ViewModelTable, NotesShowInTheViewsLanguage) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    ASSERT_EQ(vm.SetDimensionNotes(0, "Regions as of 2004."), STATUS_OK);
+    ASSERT_EQ(vm.SetItemNotes(0, 6, "Founded in 2004."), STATUS_OK);
+  }
+  Close(h);
+  const TableHandle reopened = Open(Path(GSAMPLES_POPULATION_FILE));
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(reopened), STATUS_OK);
+  std::string text;
+  ASSERT_EQ(vm.GetDimensionNotes(0, &text), STATUS_OK);
+  EXPECT_EQ(text, "Regions as of 2004.");
+  bool has = false;
+  ASSERT_EQ(vm.HasItemNotes(0, 6, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  ASSERT_EQ(vm.GetItemNotes(0, 6, &text), STATUS_OK);
+  EXPECT_EQ(text, "Founded in 2004.");
+  ASSERT_EQ(vm.HasDimensionNotes(0, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  ASSERT_EQ(vm.SetItemNotes(0, 6, ""), STATUS_OK);
+  ASSERT_EQ(vm.HasItemNotes(0, 6, &has), STATUS_OK);
+  EXPECT_FALSE(has);
+  ASSERT_EQ(vm.GetItemNotes(0, 6, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelLanguages : public kviewtest::EngineTest {};
+
+constexpr LanguageNumber kThird = 3;
+constexpr LanguageNumber kFourth = 4;
+
+TEST_F(ViewModelLanguages, AddingSwitchingAndWrapping) {
+  const TableHandle h = MakeTable("languages.qxt", {2, 3});
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  LanguageNumber language = -1;
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, 0);
+  // A view without a language takes the first one added; later ones leave it.
+  ASSERT_EQ(vm.AddLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(vm.AddLanguage(GLANG_FRENCH), STATUS_OK);
+  ASSERT_EQ(vm.AddLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
+  bool has = false;
+  ASSERT_EQ(vm.HasLanguages(&has), STATUS_OK);
+  EXPECT_TRUE(has);
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.GetLanguageCount(&count), STATUS_OK);
+  EXPECT_EQ(count, 3);
+  // Switching to the current language or to one the table lacks changes nothing.
+  ASSERT_EQ(vm.SwitchLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(vm.SwitchLanguage(kFourth), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
+  ASSERT_EQ(vm.SwitchLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, kThird);
+  LanguageNumber next = 0;
+  ASSERT_EQ(vm.GetNextLanguage(&next), STATUS_OK);
+  EXPECT_EQ(next, GLANG_ENGLISH);
+  // Names follow the view's language.
+  ASSERT_EQ(GOrbis_SetDimensionName(h, 0, kThird, "Geschlecht"), STATUS_OK);
+  std::string name;
+  ASSERT_EQ(vm.GetDimensionName(0, &name), STATUS_OK);
+  EXPECT_EQ(name, "Geschlecht");
+  ASSERT_EQ(vm.DeleteLanguage(kThird), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  EXPECT_EQ(language, GLANG_ENGLISH);
+}
+
+}  // namespace
+
+namespace {
+
+class ViewModelGroups : public kviewtest::EngineTest {};
+
+TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  // "Total" sums the ten regions.
+  std::vector<std::int32_t> regions(GSAMPLES_REGIONS);
+  for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r) regions[static_cast<std::size_t>(r)] = r;
+  bool isGroup = false;
+  std::int32_t kind = 0;
+  std::int32_t members = 0;
+  ASSERT_EQ(GOrbis_GetGroupInfo(h, 0, GSAMPLES_REGIONS, &isGroup, &kind, &members), STATUS_OK);
+  if (!isGroup) {
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_REGIONS, 1, GSAMPLES_REGIONS, regions.data(), 1), STATUS_OK);
+  }
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  bool flag = false;
+  ASSERT_EQ(vm.IsGroupAt(0, GSAMPLES_REGIONS, &flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(vm.IsGroupAt(0, 2, &flag), STATUS_OK);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(vm.GetGroupFlagAt(0, 2, &flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  // The level above a region is the total; the total has none.
+  EXPECT_EQ(vm.ShowParentGroups(0, GSAMPLES_REGIONS), ORBIS_NOT_A_GROUP);
+  EXPECT_EQ(Visible(vm, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS + 1));
+  ASSERT_EQ(vm.ShowParentGroups(0, 2), STATUS_OK);
+  EXPECT_EQ(Visible(vm, 0), (V{GSAMPLES_REGIONS}));
+  EXPECT_EQ(Current(vm, 0), 0);
+  // The members of the total, shown alone, then selected with everything shown.
+  ASSERT_EQ(vm.ShowGroupMembers(0, 0), STATUS_OK);
+  EXPECT_EQ(Visible(vm, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS));
+  ASSERT_EQ(vm.ShowAllItems(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentItem(0, GSAMPLES_REGIONS), STATUS_OK);
+  ASSERT_EQ(vm.IsCurrentItemGroup(&flag), STATUS_OK);
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(vm.SelectGroupMembers(), STATUS_OK);
+  EXPECT_EQ(kviewtest::Selection(vm, 0), (V{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Current(vm, 0), 0);
+  ASSERT_EQ(vm.UngroupItemAt(0, GSAMPLES_REGIONS), STATUS_OK);
+  ASSERT_EQ(vm.IsGroupAt(0, GSAMPLES_REGIONS, &flag), STATUS_OK);
+  EXPECT_FALSE(flag);
+}
+
+TEST_F(ViewModelGroups, SortingKeepsTheCurrentItem) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  EXPECT_EQ(vm.SortItems(1, 0, 0), STATUS_FAILURE);  // no current dimension
+  ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentItem(0, 4), STATUS_OK);  // "Capital Region"
+  std::int32_t name = 0;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Name", &name), STATUS_OK);
+  ASSERT_EQ(vm.SortItems(name, 0, 0), STATUS_OK);
+  std::string previous;
+  for (std::int32_t v = 0; v <= GSAMPLES_REGIONS; ++v) {
+    std::string text;
+    ASSERT_EQ(vm.GetVisibleItemFieldText(0, 1, v, &text, false, true, false), STATUS_OK);
+    EXPECT_LE(previous, text);
+    previous = text;
+  }
+  std::int32_t item = -1;
+  ASSERT_EQ(vm.GetCurrentItemIndex(0, &item), STATUS_OK);
+  EXPECT_EQ(item, 4);
+  // By the cells along the current items of the other dimensions, descending.
+  ASSERT_EQ(vm.SortItemsByValues(1), STATUS_OK);
+  ASSERT_EQ(vm.GetCurrentItemIndex(0, &item), STATUS_OK);
+  EXPECT_EQ(item, 4);
+  std::int32_t first = -1;
+  ASSERT_EQ(vm.GetVisibleItemIndex(0, 0, &first), STATUS_OK);
+  EXPECT_EQ(first, GSAMPLES_REGIONS);  // the total is the largest
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Dialog/dialog.h"
 #include "Langm/langm.h"
 #include "Marvix/docrules.h"
 #include "Marvix/marvix.h"
@@ -153,6 +154,19 @@ TEST(ShellCentreTest, ALargeWindowStopsAtTheParentsOrigin) {
 TEST(ShellLiteralTextTest, AmpersandsAreDoubled) {
   EXPECT_EQ(GMarvix_LiteralControlText("R&D & co"), "R&&D && co");
   EXPECT_EQ(GMarvix_LiteralControlText("plain"), "plain");
+}
+
+TEST(DialogResultTest, EndCodesBecomeStatuses) {
+  testenv::LogScope log;
+  EXPECT_EQ(GDialog_StatusOfEndCode(wxID_OK, STATUS_OK), STATUS_OK);
+  EXPECT_EQ(GDialog_StatusOfEndCode(wxID_CANCEL, STATUS_OK), STATUS_CANCELLED);
+  EXPECT_EQ(GDialog_StatusOfEndCode(GDIALOG_END_FAILED, 6000), 6000);
+  EXPECT_EQ(GDialog_StatusOfEndCode(GDIALOG_END_FAILED, STATUS_OK), STATUS_FAILURE);
+  EXPECT_EQ(GDialog_StatusOfEndCode(7, STATUS_OK), STATUS_FAILURE);
+  // A failing pop of the help context counts only when the run itself succeeded.
+  EXPECT_EQ(GDialog_ResultAfterPop(STATUS_OK, 9010), 9010);
+  EXPECT_EQ(GDialog_ResultAfterPop(STATUS_CANCELLED, 9010), STATUS_CANCELLED);
+  EXPECT_EQ(GDialog_ResultAfterPop(6000, STATUS_OK), 6000);
 }
 
 // --- Documents --------------------------------------------------------------------------------

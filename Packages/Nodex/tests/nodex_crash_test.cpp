@@ -1,6 +1,7 @@
 // A stop at any write of a change leaves the record file as last committed or as newly committed,
 // never in between; read faults are reported and change nothing.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Nodex/tests/nodex_stopio.h"
@@ -168,42 +169,67 @@ TEST_F(NodexCrashTest, ReadFaultsAreReportedAndChangeNothing) {
 }
 
 // A read-only open rolls back a save that stopped; while the writer still holds the file it is
-// refused instead of reading bytes in the middle of a save.
+// refused instead of reading bytes in the middle of a save; a journal of another file is not
+// applied.
 TEST_F(NodexCrashTest, AReadOnlyOpenRollsBackOrWaitsForTheWriter) {
   const std::string oldPath = MakeOld();
+  // Leaves path as a stop in the middle of the overwrites of a save leaves it: a child process
+  // overwrites, then ends without a commit.
+  auto tear = [](const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      NodexHandle h = NODEX_NO_FILE;
+      if (GNodex_Open(path, 0, &h) != STATUS_OK) ::_exit(1);
+      for (int c = 0; c < 40; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5));
+      const bool ok = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(h) == STATUS_OK;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::access(nodexio::JournalPath(path).c_str(), F_OK), 0);
+  };
+  bool same = false;
   const std::string work = Path("work.rf");
   CopyFile(oldPath, work);
+  tear(work);
+  ASSERT_EQ(GNodex_CompareFiles(work, oldPath, &same), STATUS_OK);
+  EXPECT_TRUE(same) << "a read-only open rolls the stopped save back";
+  EXPECT_NE(::access(nodexio::JournalPath(work).c_str(), F_OK), 0);
+
+  // A writer in the middle of a save: readers are refused, with the file named.
   NodexHandle h = NODEX_NO_FILE;
   ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
   for (int c = 0; c < 40; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5)), STATUS_OK);
-  ASSERT_EQ(GNodex_SetCacheBudget(100001), STATUS_OK);  // writes everything back
-  ASSERT_EQ(GNodex_WritePendingForTest(h), STATUS_OK);    // and the journal is made
-  ASSERT_EQ(::access(nodexio::JournalPath(work).c_str(), F_OK), 0);
+  ASSERT_EQ(GNodex_SetCacheBudget(100001), STATUS_OK);
+  ASSERT_EQ(GNodex_WritePendingForTest(h), STATUS_OK);
   NodexHandle reader = NODEX_NO_FILE;
   EXPECT_EQ(GNodex_Open(work, NODEX_OPEN_READ_ONLY, &reader), NODEX_FILE_ACCESS_DENIED);
   EXPECT_NE(PendingMessage().find(work), std::string::npos);
-  // What a stop would leave: the file and its journal as they are now.
-  const std::string torn = testenv::ReadFile(work);
-  const std::string journal = testenv::ReadFile(nodexio::JournalPath(work));
+  // Given up, the session is rolled back.
   ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
-  bool same = false;
   ASSERT_EQ(GNodex_CompareFiles(work, oldPath, &same), STATUS_OK);
   EXPECT_TRUE(same) << "a discarded session is rolled back";
-  const std::string copy = Path("copy.rf");
-  testenv::WriteFile(copy, torn);
-  testenv::WriteFile(nodexio::JournalPath(copy), journal);
-  ASSERT_EQ(GNodex_Open(copy, NODEX_OPEN_READ_ONLY, &reader), STATUS_OK);
-  ASSERT_EQ(GNodex_Close(&reader), STATUS_OK);
-  EXPECT_NE(::access(nodexio::JournalPath(copy).c_str(), F_OK), 0);
-  ASSERT_EQ(GNodex_CompareFiles(copy, oldPath, &same), STATUS_OK);
-  EXPECT_TRUE(same) << "a read-only open rolls the stopped save back";
+
   // A file that cannot be written cannot be rolled back: refused as damaged, with the file named.
   const std::string locked = Path("locked.rf");
-  testenv::WriteFile(locked, torn);
-  testenv::WriteFile(nodexio::JournalPath(locked), journal);
+  CopyFile(oldPath, locked);
+  tear(locked);
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
   EXPECT_EQ(GNodex_Open(locked, NODEX_OPEN_READ_ONLY, &reader), NODEX_NOT_RECORD_FILE);
   EXPECT_NE(PendingMessage().find(locked), std::string::npos);
+
+  // The journal of a file that was replaced since does not touch the new file.
+  const std::string replaced = Path("replaced.rf");
+  CopyFile(oldPath, replaced);
+  tear(replaced);
+  const std::string torn = testenv::ReadFile(replaced);
+  ASSERT_EQ(::unlink(replaced.c_str()), 0);
+  testenv::WriteFile(replaced, torn);
+  ASSERT_EQ(GNodex_Open(replaced, NODEX_OPEN_READ_ONLY, &reader), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&reader), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(replaced), torn);
+  EXPECT_NE(::access(nodexio::JournalPath(replaced).c_str(), F_OK), 0);
 }
 
 }  // namespace

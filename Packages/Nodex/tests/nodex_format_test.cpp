@@ -289,4 +289,67 @@ TEST_F(NodexFormatTest, OneAndTwoLevelIndexesRoundTripThroughCloseAndReopen) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// Switching back and forth between the blocks of a two-level index while components move, with
+// the cache too small to hold them: every entry written before a switch is found after it.
+TEST_F(NodexFormatTest, SwitchesBetweenIndexBlocksKeepEveryChange) {
+  const std::string path = Path("switch.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  const int kPairs = 60;
+  auto slot = [](int i) { return (i % 2 == 0 ? 0 : 4096) + i; };  // alternate blocks 0 and 1
+  ASSERT_EQ(GNodex_WriteComponent(h, 5, 4096 + kPairs, Bytes(5)), STATUS_OK);  // every slot below exists
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kPairs; ++i) {
+      ASSERT_EQ(GNodex_WriteComponent(h, 5, slot(i), Bytes(30 + 50 * round + i, round * 7 + i)), STATUS_OK);
+      NodexComponent back;
+      ASSERT_EQ(GNodex_ReadComponent(h, 5, slot(kPairs - 1 - i), &back), STATUS_OK);
+    }
+    ASSERT_EQ(GNodex_SetCacheBudget(100001 + round), STATUS_OK);  // everything written back
+  }
+  for (int i = 0; i < kPairs; ++i) {
+    NodexComponent back;
+    ASSERT_EQ(GNodex_ReadComponent(h, 5, slot(i), &back), STATUS_OK);
+    EXPECT_TRUE(SameBytes(back, Bytes(130 + i, 14 + i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  for (int i = kPairs; i-- > 0;) {
+    NodexComponent back;
+    ASSERT_EQ(GNodex_ReadComponent(h, 5, slot(i), &back), STATUS_OK);
+    EXPECT_TRUE(SameBytes(back, Bytes(130 + i, 14 + i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// Packed components of every element size read back exactly: empty, full and sparse groups of 16,
+// and a last group cut short.
+TEST_F(NodexFormatTest, PackedComponentsReadBackExactly) {
+  const std::string path = Path("packed.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  const int n = 16 * 9 + 5;
+  auto nonZero = [](int i) { return (i >= 16 && i < 32) || i % 37 == 3 || i == n - 1; };
+  std::vector<NodexComponent> written;
+  for (const std::uint32_t size : {1u, 2u, 4u, 8u}) {
+    NodexComponent c;
+    ASSERT_EQ(GNodex_MakeComponent(&c, size, 1, n, 0), STATUS_OK);
+    for (int i = 0; i < n; ++i) {
+      if (nonZero(i)) std::memset(c.elements + static_cast<std::size_t>(i) * size, (i % 250) + 1, size);
+    }
+    ASSERT_EQ(GNodex_WriteComponent(h, 6, static_cast<std::int32_t>(written.size()), c), STATUS_OK);
+    written.push_back(std::move(c));
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    nodexfmt::IndexEntry e;
+    ASSERT_EQ(GNodex_IndexEntryForTest(h, 6, static_cast<std::uint32_t>(k), &e), STATUS_OK);
+    EXPECT_LT(e.stored, written[k].size) << "stored plain";
+    NodexComponent back;
+    ASSERT_EQ(GNodex_ReadComponent(h, 6, static_cast<std::int32_t>(k), &back), STATUS_OK);
+    EXPECT_TRUE(SameBytes(back, written[k])) << "element size " << written[k].elementSize;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 }  // namespace

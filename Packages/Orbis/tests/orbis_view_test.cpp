@@ -245,6 +245,34 @@ TEST_F(OrbisViewTest, MalformedViewsFailTheOpenAndLeaveTheFileAlone) {
   ExpectAxes(h, {2}, {1}, {0});
 }
 
+TEST_F(OrbisViewTest, LabelFieldsPerLanguageAndDefaultDecimals) {
+  TableHandle h = MakeOpen("labels.qxt");
+  ASSERT_EQ(GOrbis_AddLanguage(h, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(h, 2), STATUS_OK);
+  std::int32_t english = -1;
+  std::int32_t french = -1;
+  ASSERT_EQ(GOrbis_AddField(h, 0, "Name", ORBIS_FIELD_TEXT, &english), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddField(h, 0, "Nom", ORBIS_FIELD_TEXT, &french), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetFieldLanguage(h, 0, french, 2), STATUS_OK);
+  EXPECT_EQ(GOrbis_SetLabelField(h, 0, 1, french), ORBIS_SYSTEM_FIELD);
+  ASSERT_EQ(GOrbis_SetLabelFieldCompat(h, 0, 1, english), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetLabelField(h, 0, 2, french), STATUS_OK);
+  EXPECT_EQ(GOrbis_GetLabelField(h, 0, 3, &english), ORBIS_NO_SUCH_LANGUAGE);
+  EXPECT_EQ(GOrbis_GetLabelFieldCompat(h, 0, 1, nullptr), STATUS_NULL_POINTER);
+  ASSERT_EQ(GOrbis_SetDefaultDecimals(h, 3), STATUS_OK);
+  h = Reopen(h, "labels.qxt");
+  std::int32_t field = -1;
+  ASSERT_EQ(GOrbis_GetLabelField(h, 0, 1, &field), STATUS_OK);
+  EXPECT_EQ(field, english);
+  ASSERT_EQ(GOrbis_GetLabelField(h, 0, 2, &field), STATUS_OK);
+  EXPECT_EQ(field, french);
+  ASSERT_EQ(GOrbis_GetLabelField(h, 1, 2, &field), STATUS_OK);
+  EXPECT_EQ(field, 0);
+  std::int32_t decimals = 0;
+  ASSERT_EQ(GOrbis_GetDecimalsCompat(h, &decimals), STATUS_OK);
+  EXPECT_EQ(decimals, 3);
+}
+
 TEST_F(OrbisViewTest, APurgedItemsSlotComesBackShown) {
   TableHandle h = MakeOpen("purge.qxt");
   // Cells make the table one that keeps deleted items until the purge.

@@ -194,7 +194,8 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(Field(dump, "title"), "Marvix Tables");
   EXPECT_EQ(Field(dump, "menu"), "3565");
   EXPECT_NE(Field(dump, "document").find("state=0 readonly=0"), std::string::npos) << dump;
-  EXPECT_EQ(Field(dump, "active"), files.table);
+  // The tab shows the table's title in its current language.
+  EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
   // Enable rules of the base view: the table has dimensions and is writable; no current
   // dimension without the view model, so the item commands are off.
   EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31321")) << dump;
@@ -262,6 +263,14 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(Field(dump, "job"), "0");
   EXPECT_EQ(Field(dump, "command state"), "0");
   EXPECT_NE(program.BoxLog().find("Do you want to cancel this job?"), std::string::npos);
+
+  // The about box runs as a dialog from the bundle's template, filled by its init step; OK ends it.
+  EXPECT_EQ(program.Request("command 31904"), "ok");
+  dump = program.WaitFor("dialog", "3016 About Marvix Tables");
+  EXPECT_EQ(Field(dump, "control 2149"), "Marvix Tables version 5.1 - build 586 (64)") << dump;
+  EXPECT_EQ(Field(dump, "control 2150"), "Build 586");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_EQ(Field(program.WaitFor("dialog", "none"), "dialog"), "none");
 
   // The drag cursors of the bundle.
   for (const char* name : {"MoveVertical", "DragRow", "DragDimension"}) EXPECT_EQ(program.Request(std::string("cursor ") + name), "ok");

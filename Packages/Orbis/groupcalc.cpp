@@ -1,0 +1,361 @@
+// Group calculation: the cells of every group item computed from its members' cells, member-list
+// sums first (later dimensions first, inner groups before outer ones), formulas after them.
+//
+// Results are kept in memory until every group is computed and only then written, so a calculation
+// that is cancelled or fails while computing leaves the table's cells as they were. A group computed
+// later reads the results of those computed before it from the same memory.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "Log/log.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
+#include "Orbis/orbiscell_p.h"
+#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbisgrp_p.h"
+#include "Parse/parse.h"
+
+namespace {
+
+constexpr std::int32_t kChunk = 2048;
+constexpr std::int32_t kReportDimension = 18;  // text 5850
+constexpr std::int32_t kReportOrder = 19;      // text 5892
+constexpr std::int32_t kReportGroup = 20;      // text 5851
+constexpr std::int32_t kMaxNames = 255;
+
+struct Cell {
+  double value = 0;
+  bool missing = false;
+};
+
+// Untraced for a cancel.
+Status Pass(Status st) { return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st); }
+
+#define CALC_CHECK(expr)                      \
+  do {                                        \
+    const Status calc_st_ = (expr);           \
+    if (calc_st_ != STATUS_OK) return Pass(calc_st_); \
+  } while (0)
+
+class Calculation {
+ public:
+  explicit Calculation(TableContext* ctx) : ctx_(ctx) {}
+
+  Status Run();
+
+ private:
+  Status ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
+  // The cross cells of every dimension but g: their base addresses, the last dimension fastest.
+  Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
+  // Reads cells (address) with the results so far laid over the file.
+  Status ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells);
+  Status SumGroup(const GroupOrderRecord& group);
+  Status FormulaGroup(const GroupOrderRecord& group);
+  Status Report(const GroupOrderRecord& group, std::int32_t percent);
+  bool IsComputedGroup(std::int32_t d, std::int32_t item) const {
+    const std::uint8_t flag = ctx_->dims[static_cast<std::size_t>(d)].itemFlags[static_cast<std::size_t>(item)];
+    return (flag & ORBIS_ITEM_GROUP) != 0 && ((flag & ORBIS_ITEM_GROUP_TYPE_MASK) >> 2) == 2;
+  }
+  std::int32_t ShiftAfter(std::int32_t d) const {
+    std::int32_t s = 0;
+    for (std::int32_t e = d + 1; e < ctx_->dimensionCount; ++e) s += ctx_->dims[static_cast<std::size_t>(e)].allocationShift;
+    return s;
+  }
+  Status WriteResults();
+
+  TableContext* ctx_;
+  std::unordered_map<std::int32_t, Cell> results_;
+};
+
+Status Calculation::ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
+  const OrbisDimensionState& dim = ctx_->dims[static_cast<std::size_t>(d)];
+  items->clear();
+  for (std::size_t i = 0; i < dim.itemFlags.size(); ++i) {
+    if ((dim.itemFlags[i] & ORBIS_ITEM_IN_USE) != 0) items->push_back(static_cast<std::int32_t>(i));
+  }
+  if (static_cast<std::int32_t>(items->size()) != dim.itemCount) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
+                               std::vector<std::vector<std::int32_t>>* crossItems) {
+  const std::int32_t n = ctx_->dimensionCount;
+  std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(n));
+  std::int64_t total = 1;
+  for (std::int32_t d = 0; d < n; ++d) {
+    if (d == g) {
+      lists[static_cast<std::size_t>(d)] = {0};
+      continue;
+    }
+    GLOG_CHECK(ListItemsInUse(d, &lists[static_cast<std::size_t>(d)]));
+    total *= static_cast<std::int64_t>(lists[static_cast<std::size_t>(d)].size());
+  }
+  bases->clear();
+  crossItems->assign(static_cast<std::size_t>(n), {});
+  if (total == 0) return STATUS_OK;
+  bases->reserve(static_cast<std::size_t>(total));
+  std::vector<std::size_t> at(static_cast<std::size_t>(n), 0);
+  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+  for (std::int64_t k = 0; k < total; ++k) {
+    for (std::int32_t d = 0; d < n; ++d) items[static_cast<std::size_t>(d)] = lists[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
+    std::int32_t address = 0;
+    GLOG_CHECK(GOrbis_CellAddress(ctx_, items.data(), &address));
+    bases->push_back(address);
+    for (std::int32_t d = 0; d < n; ++d) (*crossItems)[static_cast<std::size_t>(d)].push_back(items[static_cast<std::size_t>(d)]);
+    for (std::int32_t d = n - 1; d >= 0; --d) {
+      auto& i = at[static_cast<std::size_t>(d)];
+      if (++i < lists[static_cast<std::size_t>(d)].size()) break;
+      i = 0;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status Calculation::ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells) {
+  cells->assign(addresses.size(), Cell{});
+  std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
+  NodexComponent block;
+  std::int32_t loaded = -1;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const std::int32_t address = addresses[i];
+    const auto found = results_.find(address);
+    if (found != results_.end()) {
+      (*cells)[i] = found->second;
+      continue;
+    }
+    const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
+    if (b != loaded) {
+      GLOG_CHECK(GOrbis_ReadCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, &block, flags.data()));
+      loaded = b;
+      const Status ticked = GOrbis_ReportTick();
+      if (ticked != STATUS_OK) return Pass(ticked);
+    }
+    const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
+    (*cells)[i].value = OrbisCellValue(block.elements, block.elementSize, offset);
+    (*cells)[i].missing = ctx_->missingSetting != 0 && flags[static_cast<std::size_t>(offset)] != 0;
+  }
+  return STATUS_OK;
+}
+
+Status Calculation::Report(const GroupOrderRecord& group, std::int32_t percent) {
+  std::string code;
+  GLOG_CHECK(GOrbis_GetItemCodeTextCore(ctx_, group.dimension, ctx_->currentLanguage, group.item, &code,
+                                        ORBIS_CODE_LENGTH));
+  CALC_CHECK(GOrbis_ReportTwoTexts(kReportGroup, ctx_->dims[static_cast<std::size_t>(group.dimension)].name, code,
+                                   percent));
+  return STATUS_OK;
+}
+
+Status Calculation::SumGroup(const GroupOrderRecord& group) {
+  const std::int32_t g = group.dimension;
+  std::vector<std::int32_t> members;
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetGroupMembers(ctx_->slot, g, group.item, &members, &count));
+  std::vector<std::int32_t> bases;
+  std::vector<std::vector<std::int32_t>> crossItems;
+  GLOG_CHECK(CrossBases(g, &bases, &crossItems));
+  const std::int32_t shift = ShiftAfter(g);
+  const bool optionOn = ctx_->missingInCalculations != 0;
+  std::vector<std::int32_t> addresses;
+  std::vector<Cell> cells;
+  for (std::size_t start = 0; start < bases.size(); start += kChunk) {
+    const std::size_t end = std::min(bases.size(), start + kChunk);
+    const std::size_t n = end - start;
+    std::vector<double> sums(n, 0);
+    std::vector<std::int32_t> contributions(n, 0);
+    std::vector<bool> missing(n, false);
+    for (std::int32_t member : members) {
+      addresses.resize(n);
+      for (std::size_t i = 0; i < n; ++i) addresses[i] = bases[start + i] + (member << shift);
+      GLOG_CHECK(ReadCells(addresses, &cells));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (missing[i]) continue;  // a missing member made the group cell missing already
+        if (!cells[i].missing) {
+          sums[i] += cells[i].value;
+          ++contributions[i];
+        } else if (!optionOn) {
+          sums[i] = 0;
+          missing[i] = true;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      Cell cell{sums[i], missing[i]};
+      if (ctx_->missingSetting != 0 && contributions[i] == 0) cell = Cell{0, true};
+      results_[bases[start + i] + (group.item << shift)] = cell;
+    }
+  }
+  return STATUS_OK;
+}
+
+struct BindData {
+  TableContext* ctx;
+  std::int32_t dimension;
+};
+
+Status BindName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
+  auto* data = static_cast<BindData*>(user);
+  std::int32_t item = -1;
+  bool found = false;
+  GLOG_CHECK(GOrbis_FindItemByCodeCore(data->ctx, data->dimension, name, &item, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  *id = item;
+  *type = GPARSE_NUMERIC;
+  return STATUS_OK;
+}
+
+Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
+  const std::int32_t g = group.dimension;
+  std::string formula;
+  GLOG_CHECK(GOrbis_GetGroupFormula(ctx_->slot, g, group.item, &formula, 4096));
+  FormulaParser parser;
+  FormulaTree tree;
+  Status st = GParse_InitParser(&parser, formula);
+  if (st == STATUS_OK) st = GParse_ParseFormula(&parser);
+  std::vector<std::int32_t> names;
+  if (st == STATUS_OK) {
+    (void)GParse_InitTree(&tree, &parser);
+    BindData data{ctx_, g};
+    std::int32_t slots = 0;
+    st = GParse_BindNames(&tree, &names, &slots, nullptr, nullptr, BindName, &data);
+    if (st == STATUS_OK && names.size() > static_cast<std::size_t>(kMaxNames)) st = STATUS_FAILURE;
+  }
+  if (st == STATUS_OK) {
+    st = [&]() -> Status {
+      std::vector<std::int32_t> bases;
+      std::vector<std::vector<std::int32_t>> crossItems;
+      GLOG_CHECK(CrossBases(g, &bases, &crossItems));
+      const std::int32_t shift = ShiftAfter(g);
+      const bool optionOn = ctx_->missingInCalculations != 0;
+      std::vector<std::vector<Cell>> values(names.size());
+      std::vector<std::int32_t> addresses;
+      std::vector<FormulaValue> slots(names.size());
+      for (std::size_t start = 0; start < bases.size(); start += kChunk) {
+        const std::size_t end = std::min(bases.size(), start + kChunk);
+        const std::size_t n = end - start;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          addresses.resize(n);
+          for (std::size_t i = 0; i < n; ++i) addresses[i] = bases[start + i] + (names[k] << shift);
+          GLOG_CHECK(ReadCells(addresses, &values[k]));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::int32_t target = bases[start + i] + (group.item << shift);
+          bool crossesComputed = false;
+          for (std::int32_t d = 0; d < ctx_->dimensionCount && !crossesComputed; ++d) {
+            if (d != g && IsComputedGroup(d, crossItems[static_cast<std::size_t>(d)][start + i])) crossesComputed = true;
+          }
+          if (crossesComputed) {
+            results_[target] = Cell{0, true};
+            continue;
+          }
+          for (std::size_t k = 0; k < names.size(); ++k) {
+            const Cell& c = values[k][i];
+            slots[k] = FormulaValue{};
+            slots[k].number = c.missing && optionOn ? 0 : c.value;
+            slots[k].missing = c.missing && !optionOn;
+          }
+          FormulaValue out;
+          GLOG_CHECK(GParse_Evaluate(&tree, slots, &out));
+          results_[target] = Cell{out.missing ? 0 : out.number, out.missing};
+        }
+      }
+      return STATUS_OK;
+    }();
+  }
+  (void)GParse_ReleaseTree(&tree);
+  (void)GParse_FreeParser(&parser);
+  return Pass(st);
+}
+
+Status Calculation::WriteResults() {
+  std::vector<std::pair<std::int32_t, Cell>> cells(results_.begin(), results_.end());
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::int32_t> addresses;
+  std::vector<double> values;
+  std::vector<std::uint8_t> missing;
+  for (std::size_t start = 0; start < cells.size(); start += 4096) {
+    const std::size_t end = std::min(cells.size(), start + 4096);
+    addresses.clear();
+    values.clear();
+    missing.clear();
+    for (std::size_t i = start; i < end; ++i) {
+      addresses.push_back(cells[i].first);
+      values.push_back(cells[i].second.value);
+      missing.push_back(cells[i].second.missing ? 1 : 0);
+    }
+    GLOG_CHECK(GOrbis_WriteCellsCore(ctx_, addresses.data(), values.data(), missing.data(),
+                                     static_cast<std::int32_t>(addresses.size()), 2));
+  }
+  return STATUS_OK;
+}
+
+Status Calculation::Run() {
+  const std::int32_t n = ctx_->dimensionCount;
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(n), 0);
+  std::int32_t total = 0;
+  for (std::int32_t d = n - 1; d >= 0; --d) {
+    if (ctx_->dims[static_cast<std::size_t>(d)].type == ORBIS_DIM_TIME_SERIES) continue;
+    GLOG_CHECK(GOrbis_CountGroups(ctx_, d, &counts[static_cast<std::size_t>(d)]));
+    total += counts[static_cast<std::size_t>(d)];
+  }
+  if (total == 0) return STATUS_OK;
+  std::vector<GroupOrderRecord> records;
+  CALC_CHECK(GOrbis_PushProgressRange(0, 5));
+  std::int32_t collected = 0;
+  for (std::int32_t d = n - 1; d >= 0; --d) {
+    if (ctx_->dims[static_cast<std::size_t>(d)].type == ORBIS_DIM_TIME_SERIES) continue;
+    CALC_CHECK(GOrbis_ReportStepText(kReportDimension, ctx_->dims[static_cast<std::size_t>(d)].name,
+                                     collected * 100 / total));
+    std::vector<GroupOrderRecord> slice;
+    GLOG_CHECK(GOrbis_OrderGroups(ctx_, d, &slice, counts[static_cast<std::size_t>(d)]));
+    for (GroupOrderRecord& r : slice) {
+      r.dimension = d;
+      records.push_back(r);
+    }
+    collected += counts[static_cast<std::size_t>(d)];
+  }
+  CALC_CHECK(GOrbis_PopProgressRange());
+  CALC_CHECK(GOrbis_PushProgressRange(5, 10));
+  CALC_CHECK(GOrbis_ReportStepPercent(kReportOrder, 0));
+  std::sort(records.begin(), records.end(), [](const GroupOrderRecord& a, const GroupOrderRecord& b) {
+    const bool aComputed = a.type == 2;
+    const bool bComputed = b.type == 2;
+    if (aComputed != bComputed) return !aComputed;
+    if (a.dimension != b.dimension) return a.dimension > b.dimension;
+    return a.level > b.level;
+  });
+  CALC_CHECK(GOrbis_ReportStepPercent(kReportOrder, 100));
+  CALC_CHECK(GOrbis_PopProgressRange());
+  CALC_CHECK(GOrbis_PushProgressRange(10, 100));
+  const auto groups = static_cast<std::int32_t>(records.size());
+  for (std::int32_t i = 0; i < groups; ++i) {
+    const GroupOrderRecord& group = records[static_cast<std::size_t>(i)];
+    CALC_CHECK(Report(group, i * 100 / groups));
+    if (group.type == 1) {
+      CALC_CHECK(SumGroup(group));
+    } else if (group.type == 2) {
+      CALC_CHECK(FormulaGroup(group));
+    }
+  }
+  CALC_CHECK(GOrbis_PopProgressRange());
+  // Writing is not cancelled: the results go in whole.
+  GLOG_CHECK(WriteResults());
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_CalculateGroups(TableHandle table) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(table, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  if (ctx->cellCache.active) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
+  try {
+    Calculation calculation(ctx);
+    return Pass(calculation.Run());
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}

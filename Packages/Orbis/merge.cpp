@@ -1,0 +1,320 @@
+// Merging another table file into an open table.
+//
+// The merge always works on a copy of the open table (its path with the extension ".QX$"): the
+// other table's items, fields, notes and cells go into the copy, and only when all of it is written
+// and the copy closed does the copy replace the table file, by one rename over it. A merge that
+// fails or is cancelled part-way deletes the copy and leaves the table as it was after its purge
+// and save, still open under its handle.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Jdate/jdate.h"
+#include "Log/log.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbiscell_p.h"
+#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbismerge.h"
+#include "Orbis/orbisview_p.h"
+#include "Orbisu/orbisu.h"
+
+namespace {
+
+constexpr std::int32_t kBatch = 4096;
+constexpr std::int32_t kKeyLength = 16;
+constexpr std::int32_t kFieldText = 253;
+constexpr std::int32_t kReportMerge = 16;
+constexpr std::int32_t kReportBlocks = 15;
+
+// The key of an item: its code, or its date as a period label of the work table's periodicity.
+Status ItemKey(TableHandle table, std::int32_t dimension, bool series, std::int32_t periodicity, std::int32_t item,
+               std::string* key) {
+  if (!series) {
+    GLOG_CHECK(GOrbis_GetItemCodeText(table, dimension, 1, item, key, kKeyLength));
+    return STATUS_OK;
+  }
+  std::int32_t day = 0;
+  GLOG_CHECK(GOrbis_GetItemDatePlain(table, dimension, item, &day));
+  GLOG_CHECK(GJdate_FormatPeriodLabel(day, periodicity, 1, 1, key, kKeyLength + 1));
+  return STATUS_OK;
+}
+
+Status CollectItems(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachItem(
+      table, dimension,
+      [](std::int32_t item, void* user, bool*) -> Status {
+        static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
+        return STATUS_OK;
+      },
+      items, &stop));
+  return STATUS_OK;
+}
+
+struct FieldCopy {
+  TableHandle work;
+  std::int32_t dimension;
+  std::int32_t field;
+  const std::vector<std::int32_t>* map;
+};
+
+Status CopyFieldValue(std::int32_t item, const std::string& text, void* user, bool*) {
+  const auto& c = *static_cast<const FieldCopy*>(user);
+  if (item < 0 || static_cast<std::size_t>(item) >= c.map->size()) return STATUS_OK;
+  const std::int32_t target = (*c.map)[static_cast<std::size_t>(item)];
+  if (target < 0) return STATUS_OK;
+  GLOG_CHECK(GOrbis_SetItemFieldText(c.work, c.dimension, c.field, target, text.substr(0, kFieldText)));
+  return STATUS_OK;
+}
+
+// Adds O's items to W, carries the fields and notes over; gives O's item map of the dimension.
+Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::vector<std::int32_t>* map) {
+  std::string workName;
+  std::string otherName;
+  GLOG_CHECK(GOrbis_GetDimensionName(work, d, 0, &workName, kKeyLength));
+  GLOG_CHECK(GOrbis_GetDimensionName(other, d, 0, &otherName, kKeyLength));
+  std::int32_t workType = 0;
+  std::int32_t otherType = 0;
+  GLOG_CHECK(GOrbis_GetDimensionType(work, d, &workType));
+  GLOG_CHECK(GOrbis_GetDimensionType(other, d, &otherType));
+  if (workName != otherName || workType != otherType) return GLOG_TRACE(ORBIS_TABLES_DIFFER);
+  const bool series = workType == ORBIS_DIM_TIME_SERIES;
+  std::int32_t periodicity = 0;
+  if (series) {
+    std::int32_t otherPeriodicity = 0;
+    GLOG_CHECK(GOrbis_GetPeriodicity(work, &periodicity));
+    GLOG_CHECK(GOrbis_GetPeriodicity(other, &otherPeriodicity));
+    if (periodicity != otherPeriodicity) return GLOG_TRACE(ORBIS_TABLES_DIFFER);
+  }
+  std::string description;
+  GLOG_CHECK(GOrbis_GetDimensionDescription(other, d, 0, &description, 50));
+  GLOG_CHECK(GOrbis_SetDimensionDescription(work, d, 0, description));
+  std::int32_t flags = 0;
+  GLOG_CHECK(GOrbis_GetDimensionFlags(other, d, &flags));
+  GLOG_CHECK(GOrbis_SetDimensionFlags(work, d, flags));
+
+  // W's items by key; a key held twice is 5604.
+  std::map<std::string, std::int32_t> keys;
+  std::vector<std::int32_t> items;
+  GLOG_CHECK(CollectItems(work, d, &items));
+  for (std::int32_t item : items) {
+    std::string key;
+    GLOG_CHECK(ItemKey(work, d, series, periodicity, item, &key));
+    if (!keys.emplace(key, item).second) return GLOG_TRACE(ORBIS_BAD_CODE);
+  }
+  // O's items: found, or added to W.
+  TableContext* otherCtx = nullptr;
+  GLOG_CHECK(GOrbis_GetContextForDimension(other, d, &otherCtx));
+  map->assign(static_cast<std::size_t>(otherCtx->dims[static_cast<std::size_t>(d)].itemSlots), -1);
+  items.clear();
+  GLOG_CHECK(CollectItems(other, d, &items));
+  for (std::int32_t item : items) {
+    std::string key;
+    GLOG_CHECK(ItemKey(other, d, series, periodicity, item, &key));
+    const auto found = keys.find(key);
+    std::int32_t target = -1;
+    if (found != keys.end()) {
+      target = found->second;
+    } else if (series) {
+      std::int32_t day = 0;
+      GLOG_CHECK(GOrbis_GetItemDatePlain(other, d, item, &day));
+      GLOG_CHECK(GOrbis_AddDateItem(work, d, day, &target));
+    } else {
+      GLOG_CHECK(GOrbis_AddItem(work, d, key, &target));
+    }
+    if (found == keys.end()) keys.emplace(key, target);
+    if (static_cast<std::size_t>(item) < map->size()) (*map)[static_cast<std::size_t>(item)] = target;
+  }
+  // O's user fields by name: W's field of that name, or a new one of O's type.
+  std::int32_t fields = 0;
+  GLOG_CHECK(GOrbis_GetFieldCount(other, d, &fields));
+  for (std::int32_t f = 1; f < fields; ++f) {
+    std::string name;
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetFieldName(other, d, f, &name, kKeyLength));
+    GLOG_CHECK(GOrbis_GetFieldType(other, d, f, &type));
+    if (type == ORBIS_FIELD_CODE || type == ORBIS_FIELD_DATE) continue;
+    std::int32_t target = -1;
+    bool has = false;
+    GLOG_CHECK(GOrbis_HasField(work, d, name, &has));
+    if (has) {
+      // A name W keeps for a field of its own takes no values.
+      if (GOrbis_FindFieldByName(work, d, name, &target) != STATUS_OK) continue;
+    } else {
+      GLOG_CHECK(GOrbis_AddField(work, d, name, type, &target));
+    }
+    FieldCopy copy{work, d, target, map};
+    bool stop = false;
+    GLOG_CHECK(GOrbis_ForEachFieldValue(other, d, f, CopyFieldValue, &copy, &stop));
+  }
+  GLOG_CHECK(GOrbisu_CopyDimensionTexts(other, d, work, d, true));
+  return STATUS_OK;
+}
+
+// O's cells at the mapped cells of W, in store mode, 4096 at a time.
+Status MergeCells(TableContext* work, TableContext* other, const std::vector<std::vector<std::int32_t>>& maps) {
+  const std::int32_t n = other->dimensionCount;
+  std::int64_t total = 1;
+  for (std::int32_t d = 0; d < n; ++d) total <<= std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
+  const std::int64_t blocks = ((total - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
+  std::vector<std::int32_t> addresses;
+  std::vector<double> values;
+  std::vector<std::uint8_t> missing;
+  std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
+  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+  auto flush = [&]() -> Status {
+    if (addresses.empty()) return STATUS_OK;
+    GLOG_CHECK(GOrbis_WriteCellsCore(work, addresses.data(), values.data(), missing.data(),
+                                     static_cast<std::int32_t>(addresses.size()), 2));
+    addresses.clear();
+    values.clear();
+    missing.clear();
+    return STATUS_OK;
+  };
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    const Status reported = GOrbis_ReportCount(kReportBlocks, static_cast<std::int32_t>(b),
+                                               static_cast<std::uint32_t>(blocks));
+    if (reported != STATUS_OK) return reported;
+    NodexComponent block;
+    GLOG_CHECK(GOrbis_ReadCellBlock(other->file, ORBIS_SUBFILE_DATA, static_cast<std::int32_t>(b),
+                                    other->missingSetting, &block, flags.data()));
+    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
+      const std::int64_t address = b * ORBIS_CELLS_PER_BLOCK + i;
+      if (address >= total) break;
+      bool mapped = true;
+      std::int64_t rest = address;
+      for (std::int32_t d = n - 1; d >= 0 && mapped; --d) {
+        const std::int32_t shift = std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
+        const auto slot = static_cast<std::size_t>(rest & ((std::int64_t{1} << shift) - 1));
+        rest >>= shift;
+        const auto& map = maps[static_cast<std::size_t>(d)];
+        items[static_cast<std::size_t>(d)] = slot < map.size() ? map[slot] : -1;
+        mapped = items[static_cast<std::size_t>(d)] >= 0;
+      }
+      if (!mapped) continue;
+      std::int32_t target = 0;
+      GLOG_CHECK(GOrbis_CellAddress(work, items.data(), &target));
+      addresses.push_back(target);
+      values.push_back(OrbisCellValue(block.elements, block.elementSize, i));
+      missing.push_back(flags[static_cast<std::size_t>(i)]);
+      if (static_cast<std::int32_t>(addresses.size()) == kBatch) GLOG_CHECK(flush());
+    }
+  }
+  GLOG_CHECK(flush());
+  return STATUS_OK;
+}
+
+// Everything of the other table into the work table (both open).
+Status MergeInto(TableHandle work, TableHandle other) {
+  GLOG_CHECK(GOrbisu_CopyTableTextsSameLanguages(work, other));
+  std::int32_t workCount = 0;
+  std::int32_t otherCount = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(work, &workCount));
+  GLOG_CHECK(GOrbis_GetDimensionCount(other, &otherCount));
+  if (workCount != otherCount) return GLOG_TRACE(ORBIS_TABLES_DIFFER);
+  std::vector<std::vector<std::int32_t>> maps(static_cast<std::size_t>(otherCount));
+  for (std::int32_t d = 0; d < otherCount; ++d) GLOG_CHECK(MergeDimension(work, other, d, &maps[static_cast<std::size_t>(d)]));
+  TableContext* workCtx = nullptr;
+  TableContext* otherCtx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(work, &workCtx));
+  GLOG_CHECK(GOrbis_GetContext(other, &otherCtx));
+  workCtx->dimensionDirChanged = true;
+  const Status st = MergeCells(workCtx, otherCtx, maps);
+  if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  return STATUS_OK;
+}
+
+// Makes a rename in the folder durable.
+Status SyncFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0) return GLOG_TRACE_SYSTEM(err);
+  return STATUS_OK;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+Status GOrbis_MergeBackupName(const std::string& path, std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (path.size() < 2 || dot == std::string::npos || dot < 1 || (slash != std::string::npos && dot < slash))
+    return GLOG_TRACE(STATUS_FAILURE);
+  *out = path.substr(0, dot) + ".QX$";
+  return STATUS_OK;
+}
+
+Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std::int32_t backup) {
+  (void)backup;  // the merge always works on a copy (see the header)
+  if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(*handle, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  // Replacing the file under another open of it would leave that open on the old file.
+  if (ctx->openCount > 1) return GLOG_TRACE(ORBIS_PATH_OPEN);
+  const std::string path = ctx->path;
+  std::string work;
+  GLOG_CHECK(GOrbis_MergeBackupName(path, &work));
+  GLOG_CHECK(GOrbis_PurgeDeletedItems(ctx));
+  (void)GOrbis_ShowGauge(true);
+  const Status reported = GOrbis_ReportStep(kReportMerge);
+  if (reported != STATUS_OK) return reported;
+  if (ctx->cellCache.active) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
+  GLOG_CHECK(GOrbis_SaveTable(ctx));
+  if (Exists(work) && std::remove(work.c_str()) != 0) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(GNodex_Compact(&ctx->file, work));
+
+  TableHandle workHandle = ORBIS_NO_TABLE;
+  TableHandle otherHandle = ORBIS_NO_TABLE;
+  Status st = GOrbis_OpenTable(work, 0, &workHandle);
+  if (st == STATUS_OK) st = GOrbis_OpenTable(otherPath, ORBIS_OPEN_READ_ONLY, &otherHandle);
+  if (st == STATUS_OK) st = MergeInto(workHandle, otherHandle);
+  if (otherHandle != ORBIS_NO_TABLE) {
+    const Status closed = GOrbis_CloseTable(&otherHandle);
+    if (st == STATUS_OK) st = closed;
+  }
+  if (workHandle != ORBIS_NO_TABLE) {
+    if (st == STATUS_OK) st = GOrbis_CloseTable(&workHandle);
+    if (st != STATUS_OK && workHandle != ORBIS_NO_TABLE) (void)GOrbis_CloseAndDeleteTable(&workHandle);
+  }
+  if (st != STATUS_OK) {
+    if (Exists(work)) (void)std::remove(work.c_str());
+    return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  }
+
+  // The merged copy replaces the table: its file is closed, the copy renamed over it in one step,
+  // and the table opened again.
+  GLOG_CHECK(GOrbis_CloseTable(handle));
+  if (std::rename(work.c_str(), path.c_str()) != 0) {
+    (void)GLOG_TRACE_SYSTEM(errno);
+    (void)std::remove(work.c_str());
+    const Status reopened = GOrbis_OpenTable(path, 0, handle);
+    return reopened != STATUS_OK ? GLOG_TRACE(reopened) : GLOG_TRACE(STATUS_FAILURE);
+  }
+  const Status synced = SyncFolder(path);
+  GLOG_CHECK(GOrbis_OpenTable(path, 0, handle));
+  GLOG_CHECK(synced);
+  TableContext* merged = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(*handle, &merged));
+  GLOG_CHECK(GOrbis_SetDefaultView(merged));
+  return STATUS_OK;
+}

@@ -1,0 +1,167 @@
+// Group calculation: nested sums across dimensions, formulas after sums, missing-value rules, kept
+// groups, and a cancelled calculation that writes nothing.
+#include "Orbis/orbiscalc.h"
+#include "Orbis/orbisgrp.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbisval.h"
+#include "Orbis/tests/orbis_cellfixture.h"
+
+namespace {
+
+using namespace orbistest;
+
+// Answers every report with `answer` and counts the reports.
+struct Job : GJobStatusBase {
+  Status answer = STATUS_OK;
+  int calls = 0;
+  Status Note() {
+    ++calls;
+    return answer;
+  }
+  Status PushRange(std::uint32_t, std::uint32_t) override { return Note(); }
+  Status PopRange() override { return Note(); }
+  Status ReportStep(std::int32_t, std::int32_t) override { return Note(); }
+  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return Note(); }
+  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return Note(); }
+  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return Note(); }
+  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return Note(); }
+  Status Tick(std::int32_t) override { return Note(); }
+  Status ShowGauge(bool) override { return Note(); }
+  Status DisableCancel(bool) override { return Note(); }
+};
+
+class OrbisGroupCalcTest : public CellTest {
+ protected:
+  // Rows A, B, C, AB, ALL, F; columns X, Y, TOT, Z. Member cells (r, c) = 10 * (r + 1) + c + 1.
+  TableHandle Make(const std::string& name, std::int32_t setting = 0) {
+    TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, 3, {"A", "B", "C", "AB", "ALL", "F"}, {}},
+                                     {ORBIS_DIM_CODE, 2, {"X", "Y", "TOT", "Z"}, {}}},
+                              0, setting);
+    std::vector<std::int32_t> rows, cols;
+    std::vector<double> values;
+    for (std::int32_t r = 0; r < 3; ++r) {
+      for (std::int32_t c : {0, 1, 3}) {
+        rows.push_back(r);
+        cols.push_back(c);
+        values.push_back(10.0 * (r + 1) + c + 1);
+      }
+    }
+    const std::int32_t* items[] = {rows.data(), cols.data()};
+    EXPECT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(rows.size()), items, values.data(), nullptr), STATUS_OK);
+    const std::int32_t ab[] = {0, 1}, all[] = {3, 2}, tot[] = {0, 1};
+    EXPECT_EQ(GOrbis_DefineGroup(h, 0, 3, 1, 2, ab, 1), STATUS_OK);
+    EXPECT_EQ(GOrbis_DefineGroup(h, 0, 4, 1, 2, all, 1), STATUS_OK);
+    EXPECT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, tot, 1), STATUS_OK);
+    return h;
+  }
+  double At(TableHandle h, std::int32_t r, std::int32_t c, std::uint8_t* flag = nullptr) {
+    std::vector<std::uint8_t> flags;
+    const auto v = ReadAt(h, {{r}, {c}}, &flags);
+    if (flag != nullptr) *flag = flags[0];
+    return v[0];
+  }
+};
+
+TEST_F(OrbisGroupCalcTest, ATableWithoutGroupsReportsNothing) {
+  TableHandle h = MakeCells("none.qxt", {{ORBIS_DIM_CODE, 2, Codes(3), {}}});
+  Job job;
+  ASSERT_EQ(GOrbis_SetStatusObject(&job), STATUS_OK);
+  EXPECT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetStatusObject(nullptr), STATUS_OK);
+  EXPECT_EQ(job.calls, 0);
+}
+
+TEST_F(OrbisGroupCalcTest, NestedSumsAndFormulasCrossDimensions) {
+  TableHandle h = Make("sums.qxt");
+  ASSERT_EQ(GOrbis_DefineFormulaGroup(h, 0, 5, "ALL - C", 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  // AB = A + B, ALL = AB + C, TOT = X + Y, crossings from final cells.
+  EXPECT_EQ(At(h, 3, 0), 11 + 21);
+  EXPECT_EQ(At(h, 4, 1), 12 + 22 + 32);
+  EXPECT_EQ(At(h, 0, 2), 11 + 12);
+  EXPECT_EQ(At(h, 4, 2), 11 + 12 + 21 + 22 + 31 + 32);
+  // The formula after the sums, also at the crossing with TOT.
+  EXPECT_EQ(At(h, 5, 3), 14 + 24);
+  EXPECT_EQ(At(h, 5, 2), 11 + 12 + 21 + 22);
+  // Recomputing gives the same.
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(At(h, 4, 2), 11 + 12 + 21 + 22 + 31 + 32);
+  // The table with its groups, a language and a note validates without error.
+  LanguageNumber language = 0;
+  bool ok = false;
+  ASSERT_EQ(GLang_GetIdAt(0, &language, &ok), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(h, language), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemNote(h, 0, language, 1, "A note"), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  bool valid = false;
+  ASSERT_EQ(GOrbis_ValidateTableFile(Path("sums.qxt"), &valid, Path("sums.txt")), STATUS_OK);
+  EXPECT_TRUE(valid);
+}
+
+TEST_F(OrbisGroupCalcTest, FormulaGroupsCrossingEachOtherAreMissing) {
+  TableHandle h = Make("formulas.qxt", 1);
+  ASSERT_EQ(GOrbis_DefineFormulaGroup(h, 0, 5, "A * 2", 1), STATUS_OK);
+  // Column TOT becomes a formula group instead.
+  ASSERT_EQ(GOrbis_DefineFormulaGroup(h, 1, 2, "X + Y", 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  std::uint8_t flag = 0;
+  EXPECT_EQ(At(h, 5, 0, &flag), 22);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(At(h, 5, 2, &flag), 0);
+  EXPECT_EQ(flag, 1);
+}
+
+TEST_F(OrbisGroupCalcTest, MissingMembersFollowTheSettingAndTheOption) {
+  struct Case {
+    std::int32_t setting;
+    bool optionOn;
+    std::vector<std::pair<double, bool>> members;  // A and B at (., X)
+    double value;
+    bool missing;
+  };
+  const Case cases[] = {
+      {3, true, {{0, true}, {0, true}}, 0, true},     // all missing
+      {3, true, {{0, true}, {0, false}}, 0, false},   // one present zero
+      {3, true, {{0, false}, {0, true}}, 0, false},   // whatever the order
+      {1, true, {{5, false}, {0, true}}, 5, false},   // a missing member is left out
+      {1, false, {{5, false}, {0, true}}, 0, true},   // option off: missing
+      {1, false, {{0, true}, {5, false}}, 0, true},
+      {0, true, {{5, false}, {0, false}}, 5, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    TableHandle h = Make("missing" + std::to_string(i++) + ".qxt", c.setting);
+    ASSERT_EQ(GOrbis_SetMissingCalcFlag(h, c.optionOn ? 0 : 1), STATUS_OK);
+    const std::vector<std::int32_t> rows = {0, 1}, cols = {0, 0};
+    const std::int32_t* items[] = {rows.data(), cols.data()};
+    const double values[] = {c.members[0].first, c.members[1].first};
+    const std::uint8_t flags[] = {static_cast<std::uint8_t>(c.members[0].second),
+                                  static_cast<std::uint8_t>(c.members[1].second)};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, 2, items, values, flags), STATUS_OK);
+    ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+    std::uint8_t flag = 9;
+    EXPECT_EQ(At(h, 3, 0, &flag), c.value) << i;
+    EXPECT_EQ(flag != 0, c.missing) << i;
+  }
+}
+
+TEST_F(OrbisGroupCalcTest, KeptGroupsKeepTheirCellsAndACancelWritesNothing) {
+  TableHandle h = Make("kept.qxt");
+  const std::int32_t ab[] = {0, 1};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 3, 7, 2, ab, 1), STATUS_OK);
+  const std::vector<std::int32_t> rows = {3, 4}, cols = {0, 0};
+  const std::int32_t* items[] = {rows.data(), cols.data()};
+  const double values[] = {999, 888};
+  ASSERT_EQ(GOrbis_WriteCellsAt(h, 2, items, values, nullptr), STATUS_OK);
+  Job cancel;
+  cancel.answer = STATUS_CANCELLED;
+  ASSERT_EQ(GOrbis_SetStatusObject(&cancel), STATUS_OK);
+  EXPECT_EQ(GOrbis_CalculateGroups(h), STATUS_CANCELLED);
+  ASSERT_EQ(GOrbis_SetStatusObject(nullptr), STATUS_OK);
+  EXPECT_EQ(At(h, 4, 0), 888);  // nothing written
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(At(h, 3, 0), 999);
+  EXPECT_EQ(At(h, 4, 0), 999 + 31);
+}
+
+}  // namespace

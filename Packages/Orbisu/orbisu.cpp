@@ -1,0 +1,553 @@
+// Engine utilities over TableHandles: summaries, copies between tables, item matching.
+#include "Orbisu/orbisu.h"
+
+#include <functional>
+#include <vector>
+
+#include "Jdate/jdate.h"
+#include "Log/log.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbislang.h"
+#include "Str/str.h"
+
+namespace {
+
+constexpr std::int32_t kTitle = 255;
+constexpr std::int32_t kKeywordBytes = 1056;
+constexpr std::int32_t kNotes = 32000;
+constexpr std::int32_t kName = 16;
+constexpr std::int32_t kDescription = 50;
+
+// The languages of the table in order, or {0} without languages.
+Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
+  out->clear();
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachLanguage(
+      table,
+      [](LanguageNumber language, void* user, bool*) -> Status {
+        static_cast<std::vector<LanguageNumber>*>(user)->push_back(language);
+        return STATUS_OK;
+      },
+      out, &stop));
+  return STATUS_OK;
+}
+
+// The summary's languages in order (0 once without languages).
+Status SummaryLanguages(const GMultiLangText& summary, std::vector<LanguageNumber>* out) {
+  struct Collect : Callback<LanguageNumber> {
+    std::vector<LanguageNumber>* list = nullptr;
+    Status Visit(LanguageNumber* language, bool*) override {
+      list->push_back(*language);
+      return STATUS_OK;
+    }
+  } collect;
+  collect.list = out;
+  out->clear();
+  bool stop = false;
+  // Walking reads only: the summary is not changed.
+  GLOG_CHECK(const_cast<GMultiLangText&>(summary).ForEachLanguage(&collect, &stop));
+  return STATUS_OK;
+}
+
+Status IsStructureOnly(TableHandle table, bool* structure) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(table, &ctx));
+  *structure = ctx->fileType == ORBIS_FILE_STRUCTURE_ONLY;
+  return STATUS_OK;
+}
+
+Status HasLanguage(TableHandle table, LanguageNumber language, bool* has) {
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetLanguageCount(table, &count));
+  if (count == 0) {
+    *has = language == 0;
+    return STATUS_OK;
+  }
+  GLOG_CHECK(GOrbis_HasLanguage(table, language, has));
+  return STATUS_OK;
+}
+
+Status ReadNotes(TableHandle table, LanguageNumber language, std::string* out) {
+  std::int32_t length = 0;
+  GLOG_CHECK(GOrbis_GetTableNotesLength(table, language, &length));
+  out->clear();
+  if (length <= 0) return STATUS_OK;
+  GLOG_CHECK(GOrbis_GetTableNotes(table, language, out, std::min(length, kNotes + 1)));
+  return STATUS_OK;
+}
+
+// The table texts of one language into a summary.
+Status TableTexts(TableHandle table, LanguageNumber language, std::uint32_t kinds, bool structure,
+                  GMultiLangText* summary) {
+  std::string text;
+  if ((kinds & ORBISU_TEXT_NAME) != 0 && structure) {
+    GLOG_CHECK(GOrbis_GetDimensionName(table, 0, language, &text, kName));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NAME, text));
+  }
+  if ((kinds & ORBISU_TEXT_AUTHOR) != 0) {
+    GLOG_CHECK(GOrbis_GetTableAuthor(table, language, &text));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_AUTHOR, text));
+  }
+  if ((kinds & ORBISU_TEXT_CATEGORY) != 0) {
+    GLOG_CHECK(GOrbis_GetTableCategory(table, language, &text));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_CATEGORY, text));
+  }
+  if ((kinds & ORBISU_TEXT_KEYWORDS) != 0) {
+    GLOG_CHECK(GOrbis_GetKeywords(table, language, &text, kKeywordBytes));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_KEYWORDS, text));
+  }
+  if ((kinds & ORBISU_TEXT_NOTES) != 0) {
+    GLOG_CHECK(ReadNotes(table, language, &text));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NOTES, text));
+  }
+  if ((kinds & ORBISU_TEXT_TITLE) != 0) {
+    GLOG_CHECK(GOrbis_GetTableTitle(table, language, &text, kTitle));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_TITLE, text));
+  }
+  return STATUS_OK;
+}
+
+Status DimensionTexts(TableHandle table, std::int32_t dimension, LanguageNumber language, std::uint32_t kinds,
+                      bool structure, GMultiLangText* summary) {
+  std::string text;
+  if ((kinds & ORBISU_TEXT_NAME) != 0) {
+    GLOG_CHECK(GOrbis_GetDimensionName(table, structure ? 0 : dimension, language, &text, kName));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NAME, text));
+  }
+  if ((kinds & ORBISU_TEXT_NOTES) != 0) {
+    GLOG_CHECK(GOrbis_GetDimensionNotes(table, dimension, language, &text, kNotes));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NOTES, text));
+  }
+  if ((kinds & ORBISU_TEXT_TITLE) != 0) {
+    GLOG_CHECK(GOrbis_GetDimensionDescription(table, dimension, language, &text, kDescription));
+    GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_TITLE, text));
+  }
+  return STATUS_OK;
+}
+
+// Copies the chosen table texts of the source in language `from` to the target in language `to`.
+Status CopyTexts(TableHandle target, LanguageNumber to, TableHandle source, LanguageNumber from, std::uint32_t kinds) {
+  std::string text;
+  if ((kinds & ORBISU_TEXT_NOTES) != 0) {
+    GLOG_CHECK(ReadNotes(source, from, &text));
+    if (!text.empty()) GLOG_CHECK(GOrbis_SetTableNotes(target, to, text));
+  }
+  if ((kinds & ORBISU_TEXT_AUTHOR) != 0) {
+    GLOG_CHECK(GOrbis_GetTableAuthor(source, from, &text));
+    GLOG_CHECK(GOrbis_SetTableAuthor(target, to, text));
+  }
+  if ((kinds & ORBISU_TEXT_CATEGORY) != 0) {
+    GLOG_CHECK(GOrbis_GetTableCategory(source, from, &text));
+    GLOG_CHECK(GOrbis_SetTableCategory(target, to, text));
+  }
+  if ((kinds & ORBISU_TEXT_KEYWORDS) != 0) {
+    GLOG_CHECK(GOrbis_GetKeywords(source, from, &text, kKeywordBytes));
+    GLOG_CHECK(GOrbis_SetKeywords(target, to, text));
+  }
+  if ((kinds & ORBISU_TEXT_TITLE) != 0) {
+    GLOG_CHECK(GOrbis_GetTableTitle(source, from, &text, kTitle));
+    GLOG_CHECK(GOrbis_SetTableTitle(target, to, text));
+  }
+  return STATUS_OK;
+}
+
+// Every language of the target: the source's same language, or its first one (or skipped).
+Status CopyTextsPerTargetLanguage(TableHandle target, TableHandle source, bool skip) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(target, &languages));
+  LanguageNumber first = 0;
+  GLOG_CHECK(GOrbis_GetFirstLanguage(source, &first));
+  for (LanguageNumber language : languages) {
+    bool has = false;
+    GLOG_CHECK(HasLanguage(source, language, &has));
+    if (!has && skip) continue;
+    GLOG_CHECK(CopyTexts(target, language, source, has ? language : first, ORBISU_TEXT_ALL));
+  }
+  return STATUS_OK;
+}
+
+struct NoteCopy {
+  TableHandle source;
+  std::int32_t sourceDimension;
+  LanguageNumber sourceLanguage;
+  TableHandle target;
+  std::int32_t targetDimension;
+  LanguageNumber targetLanguage;
+};
+
+Status CopyItemNote(std::int32_t item, void* user, bool*) {
+  const auto& c = *static_cast<const NoteCopy*>(user);
+  std::int32_t match = 0;
+  bool found = false;
+  GLOG_CHECK(GOrbisu_MatchItem(c.source, c.sourceDimension, item, c.target, c.targetDimension, &match, &found));
+  if (!found) return STATUS_OK;
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasItemNote(c.source, c.sourceDimension, c.sourceLanguage, item, &has));
+  if (!has) return STATUS_OK;
+  std::int32_t length = 0;
+  GLOG_CHECK(GOrbis_GetItemNoteLength(c.source, c.sourceDimension, c.sourceLanguage, item, &length));
+  std::string note;
+  GLOG_CHECK(GOrbis_GetItemNote(c.source, c.sourceDimension, c.sourceLanguage, item, &note, length));
+  GLOG_CHECK(GOrbis_SetItemNote(c.target, c.targetDimension, c.targetLanguage, match, note));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+// --- Summaries -----------------------------------------------------------------------------------
+
+Status GOrbisu_GetTableSummary(TableHandle table, std::uint32_t kinds, GMultiLangText* summary) {
+  if (summary == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool structure = false;
+  GLOG_CHECK(IsStructureOnly(table, &structure));
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(table, &languages));
+  for (LanguageNumber language : languages) {
+    GLOG_CHECK(summary->AddLanguage(language));
+    GLOG_CHECK(TableTexts(table, language, kinds, structure, summary));
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_GetDimensionSummary(TableHandle table, std::int32_t dimension, std::uint32_t kinds,
+                                   GMultiLangText* summary) {
+  if (summary == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool structure = false;
+  GLOG_CHECK(IsStructureOnly(table, &structure));
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(table, &languages));
+  for (LanguageNumber language : languages) {
+    GLOG_CHECK(summary->AddLanguage(language));
+    GLOG_CHECK(DimensionTexts(table, dimension, language, kinds, structure, summary));
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_GetSummaryLanguages(TableHandle table, GMultiLangText* summary) {
+  if (summary == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(table, &languages));
+  for (LanguageNumber language : languages) GLOG_CHECK(summary->AddLanguage(language));
+  return STATUS_OK;
+}
+
+Status GOrbisu_SetTableSummary(TableHandle table, std::uint32_t kinds, const GMultiLangText& summary) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(SummaryLanguages(summary, &languages));
+  for (LanguageNumber language : languages) {
+    if (language != 0) {
+      bool has = false;
+      GLOG_CHECK(HasLanguage(table, language, &has));
+      if (!has) GLOG_CHECK(GOrbis_AddLanguage(table, language));
+    }
+    std::string text;
+    auto get = [&](std::uint32_t bit) { return summary.GetTextWithFallback(language, bit, &text); };
+    if ((kinds & ORBISU_TEXT_AUTHOR) != 0) {
+      GLOG_CHECK(get(ORBISU_TEXT_AUTHOR));
+      GLOG_CHECK(GOrbis_SetTableAuthor(table, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_CATEGORY) != 0) {
+      GLOG_CHECK(get(ORBISU_TEXT_CATEGORY));
+      GLOG_CHECK(GOrbis_SetTableCategory(table, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_KEYWORDS) != 0) {
+      GLOG_CHECK(get(ORBISU_TEXT_KEYWORDS));
+      GLOG_CHECK(GOrbis_SetKeywords(table, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_NOTES) != 0) {
+      GLOG_CHECK(get(ORBISU_TEXT_NOTES));
+      GLOG_CHECK(GOrbis_SetTableNotes(table, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_TITLE) != 0) {
+      GLOG_CHECK(get(ORBISU_TEXT_TITLE));
+      GLOG_CHECK(GOrbis_SetTableTitle(table, language, text));
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_SetDimensionSummary(TableHandle table, std::int32_t dimension, std::uint32_t kinds,
+                                   const GMultiLangText& summary) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(SummaryLanguages(summary, &languages));
+  for (LanguageNumber language : languages) {
+    std::string text;
+    if ((kinds & ORBISU_TEXT_NAME) != 0) {
+      GLOG_CHECK(summary.GetTextWithFallback(language, ORBISU_TEXT_NAME, &text));
+      GLOG_CHECK(GOrbis_SetDimensionName(table, dimension, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_NOTES) != 0) {
+      GLOG_CHECK(summary.GetTextWithFallback(language, ORBISU_TEXT_NOTES, &text));
+      GLOG_CHECK(GOrbis_SetDimensionNotes(table, dimension, language, text));
+    }
+    if ((kinds & ORBISU_TEXT_TITLE) != 0) {
+      GLOG_CHECK(summary.GetTextWithFallback(language, ORBISU_TEXT_TITLE, &text));
+      GLOG_CHECK(GOrbis_SetDimensionDescription(table, dimension, language, text));
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_SetSummaryLanguages(TableHandle table, const GMultiLangText& summary) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(SummaryLanguages(summary, &languages));
+  for (LanguageNumber language : languages) {
+    if (language == 0) continue;
+    bool has = false;
+    GLOG_CHECK(HasLanguage(table, language, &has));
+    if (!has) GLOG_CHECK(GOrbis_AddLanguage(table, language));
+  }
+  return STATUS_OK;
+}
+
+// --- Languages -----------------------------------------------------------------------------------
+
+Status GOrbisu_GetFirstLanguage(TableHandle table, LanguageNumber* language) {
+  if (language == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_GetFirstLanguage(table, language));
+  return STATUS_OK;
+}
+
+Status GOrbisu_ResolveLanguage(TableHandle table, LanguageNumber language, LanguageNumber* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool has = false;
+  GLOG_CHECK(HasLanguage(table, language, &has));
+  if (has) {
+    *out = language;
+    return STATUS_OK;
+  }
+  GLOG_CHECK(GOrbis_GetFirstLanguage(table, out));
+  return STATUS_OK;
+}
+
+Status GOrbisu_ForEachLanguageCall(TableHandle table, Callback<LanguageNumber>* visitor, bool* stop) {
+  if (visitor == nullptr || stop == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *stop = false;
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(table, &languages));
+  for (LanguageNumber language : languages) {
+    GLOG_CHECK(visitor->Visit(&language, stop));
+    if (*stop) break;
+  }
+  return STATUS_OK;
+}
+
+// --- Copying table information -------------------------------------------------------------------
+
+Status GOrbisu_CopyTableTexts(TableHandle target, TableHandle source) {
+  GLOG_CHECK(CopyTextsPerTargetLanguage(target, source, false));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyTableTextsSameLanguages(TableHandle target, TableHandle source) {
+  GLOG_CHECK(CopyTextsPerTargetLanguage(target, source, true));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyTableTextsSelected(TableHandle target, TableHandle source, std::uint32_t kinds) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(source, &languages));
+  for (LanguageNumber language : languages) GLOG_CHECK(CopyTexts(target, language, source, language, kinds));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyLanguages(TableHandle target, TableHandle source) {
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetLanguageCount(source, &count));
+  if (count == 0) return STATUS_OK;
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(source, &languages));
+  for (LanguageNumber language : languages) {
+    bool has = false;
+    GLOG_CHECK(HasLanguage(target, language, &has));
+    if (!has) GLOG_CHECK(GOrbis_AddLanguage(target, language));
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyTableSettings(TableHandle target, TableHandle source) {
+  std::int32_t decimals = 0;
+  GLOG_CHECK(GOrbis_GetDefaultDecimals(source, &decimals));
+  GLOG_CHECK(GOrbis_SetDefaultDecimals(target, decimals));
+  std::int32_t enabled = 0;
+  std::int32_t zeroIsMissing = 0;
+  GLOG_CHECK(GOrbis_GetMissingMode(source, &enabled, &zeroIsMissing));
+  GLOG_CHECK(GOrbis_SetMissingMode(target, enabled, zeroIsMissing));
+  GLOG_CHECK(GOrbisu_CopyLanguages(target, source));
+  GLOG_CHECK(GOrbisu_CopyTableTexts(target, source));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyDimensionNotes(TableHandle source, std::int32_t sourceDimension, LanguageNumber sourceLanguage,
+                                  TableHandle target, std::int32_t targetDimension, LanguageNumber targetLanguage) {
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasDimensionNotes(source, sourceDimension, sourceLanguage, &has));
+  if (!has) return STATUS_OK;
+  std::string notes;
+  GLOG_CHECK(GOrbis_GetDimensionNotes(source, sourceDimension, sourceLanguage, &notes, kNotes));
+  GLOG_CHECK(GOrbis_SetDimensionNotes(target, targetDimension, targetLanguage, notes));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyDimensionTexts(TableHandle source, std::int32_t sourceDimension, TableHandle target,
+                                  std::int32_t targetDimension, bool skip) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(target, &languages));
+  LanguageNumber first = 0;
+  GLOG_CHECK(GOrbis_GetFirstLanguage(source, &first));
+  for (LanguageNumber language : languages) {
+    bool has = false;
+    GLOG_CHECK(HasLanguage(source, language, &has));
+    if (!has && skip) continue;
+    const LanguageNumber from = has ? language : first;
+    GLOG_CHECK(GOrbisu_CopyDimensionNotes(source, sourceDimension, from, target, targetDimension, language));
+    NoteCopy copy{source, sourceDimension, from, target, targetDimension, language};
+    bool stop = false;
+    GLOG_CHECK(GOrbis_ForEachItem(source, sourceDimension, CopyItemNote, &copy, &stop));
+  }
+  return STATUS_OK;
+}
+
+// --- Items, dimensions and fields ------------------------------------------------------------------
+
+Status GOrbisu_MatchItem(TableHandle source, std::int32_t sourceDimension, std::int32_t sourceItem, TableHandle target,
+                         std::int32_t targetDimension, std::int32_t* item, bool* found) {
+  if (item == nullptr || found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *found = false;
+  std::int32_t sourceType = 0;
+  std::int32_t targetType = 0;
+  GLOG_CHECK(GOrbis_GetDimensionType(source, sourceDimension, &sourceType));
+  GLOG_CHECK(GOrbis_GetDimensionType(target, targetDimension, &targetType));
+  const bool sourceSeries = sourceType == ORBIS_DIM_TIME_SERIES;
+  const bool targetSeries = targetType == ORBIS_DIM_TIME_SERIES;
+  if (targetSeries) {
+    std::int32_t day = 0;
+    if (sourceSeries) {
+      GLOG_CHECK(GOrbis_GetItemDatePlain(source, sourceDimension, sourceItem, &day));
+    } else {
+      std::string code;
+      GLOG_CHECK(GOrbis_GetItemCodeText(source, sourceDimension, 1, sourceItem, &code, kName));
+      std::int32_t periodicity = 0;
+      GLOG_CHECK(GOrbis_GetPeriodicity(target, &periodicity));
+      JulianDay parsed = 0;
+      // A code that reads as no date matches no item.
+      if (GJdate_ParseDate(periodicity, code, GJDATE_DEFAULT_FORMAT, 1, &parsed) != STATUS_OK) return STATUS_OK;
+      day = parsed;
+    }
+    GLOG_CHECK(GOrbis_FindItemByDate(target, targetDimension, day, item, found));
+    return STATUS_OK;
+  }
+  std::string code;
+  if (sourceSeries) {
+    GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(source, sourceDimension, 0, sourceItem, &code, kName));
+  } else {
+    GLOG_CHECK(GOrbis_GetItemCodeText(source, sourceDimension, 1, sourceItem, &code, kName));
+  }
+  // A label that is no valid code matches no item.
+  if (GOrbis_CheckCode(code) != STATUS_OK) return STATUS_OK;
+  GLOG_CHECK(GOrbis_FindItemByCode(target, targetDimension, code, item, found));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CopyDimensionHeader(TableHandle target, std::int32_t position, TableHandle source,
+                                   std::int32_t sourceDimension) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(source, &languages));
+  bool first = true;
+  for (LanguageNumber language : languages) {
+    std::string name;
+    GLOG_CHECK(GOrbis_GetDimensionName(source, sourceDimension, language, &name, kName));
+    if (first) {
+      first = false;
+      GLOG_CHECK(GOrbis_InsertDimension(target, name, position));
+      std::int32_t type = 0;
+      GLOG_CHECK(GOrbis_GetDimensionType(source, sourceDimension, &type));
+      if (type != ORBIS_DIM_CODE) {
+        std::int32_t periodicity = 0;
+        if (type == ORBIS_DIM_TIME_SERIES) GLOG_CHECK(GOrbis_GetPeriodicity(source, &periodicity));
+        GLOG_CHECK(GOrbis_SetDimensionType(target, position, type, periodicity));
+        if (type == ORBIS_DIM_TIME_SERIES) {
+          std::int32_t month = 1;
+          GLOG_CHECK(GOrbis_GetFiscalStartMonth(source, &month));
+          GLOG_CHECK(GOrbis_SetFiscalStartMonth(target, month));
+        }
+      }
+      std::int32_t flags = 0;
+      GLOG_CHECK(GOrbis_GetDimensionFlags(source, sourceDimension, &flags));
+      GLOG_CHECK(GOrbis_SetDimensionFlags(target, position, flags));
+    }
+    bool has = false;
+    GLOG_CHECK(HasLanguage(target, language, &has));
+    if (!has) continue;
+    std::string description;
+    GLOG_CHECK(GOrbis_GetDimensionDescription(source, sourceDimension, language, &description, kDescription));
+    GLOG_CHECK(GOrbis_SetDimensionName(target, position, language, name));
+    GLOG_CHECK(GOrbis_SetDimensionDescription(target, position, language, description));
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_AddItemWithText(TableHandle table, std::int32_t dimension, std::string_view code, std::int32_t field,
+                               std::int32_t* item) {
+  if (item == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_AddItem(table, dimension, code, item));
+  GLOG_CHECK(GOrbis_SetItemFieldText(table, dimension, field, *item, "[-]"));
+  return STATUS_OK;
+}
+
+Status GOrbisu_FormatItemDate(TableHandle table, LanguageNumber language, std::int32_t dimension, std::int32_t item,
+                              std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::int32_t day = 0;
+  GLOG_CHECK(GOrbis_GetItemDatePlain(table, dimension, item, &day));
+  std::int32_t periodicity = 0;
+  std::int32_t month = 1;
+  GLOG_CHECK(GOrbis_GetPeriodicity(table, &periodicity));
+  GLOG_CHECK(GOrbis_GetFiscalStartMonth(table, &month));
+  GLOG_CHECK(GJdate_FormatPeriodLabel(day, periodicity, month, language, out, kName + 1));
+  return STATUS_OK;
+}
+
+Status GOrbisu_AddFieldWithAttributes(TableHandle table, std::int32_t dimension, std::string_view name,
+                                      std::int32_t type, bool hidden, bool label, std::int32_t* field) {
+  if (field == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_AddField(table, dimension, name, type, field));
+  GLOG_CHECK(GOrbis_SetFieldHidden(table, dimension, *field, hidden));
+  GLOG_CHECK(GOrbis_SetFieldLabel(table, dimension, *field, label));
+  return STATUS_OK;
+}
+
+Status GOrbisu_FindDimensionAnyLanguage(TableHandle table, std::string_view name, bool* found, std::int32_t* dimension) {
+  if (found == nullptr || dimension == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *found = false;
+  *dimension = -1;
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(table, &count));
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(table, &languages));
+  for (LanguageNumber language : languages) {
+    for (std::int32_t d = 0; d < count; ++d) {
+      std::string current;
+      GLOG_CHECK(GOrbis_GetDimensionName(table, d, language, &current, kName));
+      bool equal = false;
+      GLOG_CHECK(GStr_EqualNoCase(current, name, &equal));
+      if (equal) {
+        *found = true;
+        *dimension = d;
+        return STATUS_OK;
+      }
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_GetDimensionName(TableHandle table, std::int32_t dimension, std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  LanguageNumber first = 0;
+  GLOG_CHECK(GOrbis_GetFirstLanguage(table, &first));
+  GLOG_CHECK(GOrbis_GetDimensionName(table, dimension, first, out, kName));
+  return STATUS_OK;
+}

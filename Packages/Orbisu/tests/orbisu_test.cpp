@@ -1,0 +1,144 @@
+// Engine utilities: summaries, copies of texts between tables with and without languages, item
+// matching across dimension types, dimension lookup and a dimension copied from another table.
+#include "Orbisu/orbisu.h"
+
+#include "Orbis/orbislang.h"
+#include "Orbis/tests/orbis_cellfixture.h"
+
+namespace {
+
+using namespace orbistest;
+
+class OrbisuTest : public CellTest {
+ protected:
+  static LanguageNumber Lang(int index) {
+    LanguageNumber language = 0;
+    bool valid = false;
+    EXPECT_EQ(GLang_GetIdAt(index, &language, &valid), STATUS_OK);
+    EXPECT_TRUE(valid);
+    return language;
+  }
+  TableHandle Table(const std::string& name) {
+    return MakeCells(name, {{ORBIS_DIM_CODE, 2, {"A", "B", "2003"}, {}},
+                            {ORBIS_DIM_TIME_SERIES, 3, {}, {Day(2001, 1, 1), Day(2002, 1, 1), Day(2003, 1, 1)}}},
+                     1);
+  }
+};
+
+TEST_F(OrbisuTest, ATableWithoutLanguagesIsVisitedOnceAsLanguageZero) {
+  TableHandle h = Table("plain.qxt");
+  LanguageNumber language = 9;
+  ASSERT_EQ(GOrbisu_GetFirstLanguage(h, &language), STATUS_OK);
+  EXPECT_EQ(language, 0);
+  ASSERT_EQ(GOrbisu_ResolveLanguage(h, Lang(2), &language), STATUS_OK);
+  EXPECT_EQ(language, 0);
+  ASSERT_EQ(GOrbis_SetTableAuthor(h, 0, "Ann"), STATUS_OK);
+  GMultiLangText summary;
+  ASSERT_EQ(GOrbisu_GetTableSummary(h, ORBISU_TEXT_ALL, &summary), STATUS_OK);
+  std::string text;
+  ASSERT_EQ(summary.GetText(0, ORBISU_TEXT_AUTHOR, &text), STATUS_OK);
+  EXPECT_EQ(text, "Ann");
+  // No name for an ordinary table.
+  ASSERT_EQ(summary.GetText(0, ORBISU_TEXT_NAME, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+
+  TableHandle dim = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTableWithoutData(Path("d.qxd"), &dim, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionName(dim, 0, 0, "Region"), STATUS_OK);
+  GMultiLangText dimSummary;
+  ASSERT_EQ(GOrbisu_GetTableSummary(dim, ORBISU_TEXT_NAME, &dimSummary), STATUS_OK);
+  ASSERT_EQ(dimSummary.GetText(0, ORBISU_TEXT_NAME, &text), STATUS_OK);
+  EXPECT_EQ(text, "Region");
+}
+
+TEST_F(OrbisuTest, CopiedTextsFallBackToTheFirstLanguageOrSkipIt) {
+  const LanguageNumber one = Lang(0), two = Lang(1), three = Lang(2);
+  TableHandle source = Table("source.qxt");
+  ASSERT_EQ(GOrbis_AddLanguage(source, one), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(source, two), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetTableTitle(source, one, "First"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetTableTitle(source, two, "Second"), STATUS_OK);
+  for (bool same : {false, true}) {
+    TableHandle target = Table(same ? "same.qxt" : "all.qxt");
+    ASSERT_EQ(GOrbis_AddLanguage(target, two), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddLanguage(target, three), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetTableTitle(target, three, "Kept"), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetTableNotes(target, two, "Target notes"), STATUS_OK);
+    ASSERT_EQ(same ? GOrbisu_CopyTableTextsSameLanguages(target, source) : GOrbisu_CopyTableTexts(target, source),
+              STATUS_OK);
+    std::string title;
+    ASSERT_EQ(GOrbis_GetTableTitle(target, two, &title, 255), STATUS_OK);
+    EXPECT_EQ(title, "Second");
+    ASSERT_EQ(GOrbis_GetTableTitle(target, three, &title, 255), STATUS_OK);
+    EXPECT_EQ(title, same ? "Kept" : "First");
+    // Empty source notes leave the target's.
+    std::string notes;
+    ASSERT_EQ(GOrbis_GetTableNotes(target, two, &notes, 100), STATUS_OK);
+    EXPECT_EQ(notes, "Target notes");
+  }
+  // A summary stored into a table adds its languages.
+  GMultiLangText summary;
+  ASSERT_EQ(GOrbisu_GetTableSummary(source, ORBISU_TEXT_TITLE, &summary), STATUS_OK);
+  TableHandle fresh = Table("fresh.qxt");
+  ASSERT_EQ(GOrbisu_SetTableSummary(fresh, ORBISU_TEXT_TITLE, summary), STATUS_OK);
+  std::string title;
+  ASSERT_EQ(GOrbis_GetTableTitle(fresh, two, &title, 255), STATUS_OK);
+  EXPECT_EQ(title, "Second");
+}
+
+TEST_F(OrbisuTest, ItemsMatchAcrossDimensionTypes) {
+  TableHandle a = Table("a.qxt");
+  TableHandle b = MakeCells("b.qxt", {{ORBIS_DIM_CODE, 2, {"B", "X"}, {}},
+                                      {ORBIS_DIM_TIME_SERIES, 2, {}, {Day(2003, 1, 1), Day(2001, 1, 1)}}},
+                            1);
+  struct Case {
+    std::int32_t sourceDimension, sourceItem, targetDimension;
+    bool found;
+    std::int32_t item;
+  };
+  const Case cases[] = {
+      {0, 1, 0, true, 0},   // code B
+      {0, 0, 0, false, 0},  // code A is not in the target
+      {1, 2, 1, true, 0},   // date 2003
+      {1, 1, 1, false, 0},  // 2002 is not
+      {0, 2, 1, true, 0},   // the code "2003" read as a date
+  };
+  for (const Case& c : cases) {
+    std::int32_t item = -1;
+    bool found = !c.found;
+    ASSERT_EQ(GOrbisu_MatchItem(a, c.sourceDimension, c.sourceItem, b, c.targetDimension, &item, &found), STATUS_OK);
+    EXPECT_EQ(found, c.found) << c.sourceDimension << " " << c.sourceItem;
+    if (c.found) EXPECT_EQ(item, c.item);
+  }
+}
+
+TEST_F(OrbisuTest, DimensionsAreFoundInAnyLanguageAndCopiedWithTheirShape) {
+  const LanguageNumber one = Lang(0), two = Lang(1);
+  TableHandle source = Table("src.qxt");
+  ASSERT_EQ(GOrbis_AddLanguage(source, one), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(source, two), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionName(source, 1, two, "Jahr"), STATUS_OK);
+  bool found = false;
+  std::int32_t dimension = -1;
+  ASSERT_EQ(GOrbisu_FindDimensionAnyLanguage(source, "JAHR", &found, &dimension), STATUS_OK);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(dimension, 1);
+  ASSERT_EQ(GOrbisu_FindDimensionAnyLanguage(source, "nothing", &found, &dimension), STATUS_OK);
+  EXPECT_FALSE(found);
+
+  TableHandle target = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(Path("target.qxt"), &target, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(target, one), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(target, two), STATUS_OK);
+  ASSERT_EQ(GOrbisu_CopyDimensionHeader(target, 0, source, 1), STATUS_OK);
+  std::int32_t type = -1;
+  ASSERT_EQ(GOrbis_GetDimensionType(target, 0, &type), STATUS_OK);
+  EXPECT_EQ(type, ORBIS_DIM_TIME_SERIES);
+  std::string name;
+  ASSERT_EQ(GOrbis_GetDimensionName(target, 0, two, &name, 16), STATUS_OK);
+  EXPECT_EQ(name, "Jahr");
+  ASSERT_EQ(GOrbisu_GetDimensionName(target, 0, &name), STATUS_OK);
+  EXPECT_EQ(name, "Dim1");
+}
+
+}  // namespace
