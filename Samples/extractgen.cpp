@@ -4,6 +4,8 @@
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
+#include "Orbis/orbislang.h"
 
 const GSamplesPersonField GSAMPLES_PERSON_FIELDS[6] = {
     {"REGION", "Coded", "Region", "R\xE9gion"},
@@ -31,20 +33,123 @@ class Generator {
 
 std::string TwoDigits(std::uint32_t n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
-Status MakeFieldFile(const std::string& path, std::int32_t field) {
+constexpr std::int32_t kSerialId = 1214;
+constexpr std::int32_t kProcessId = 4711;
+
+// The item index of a coded field's value in a record (the position of its code in the list).
+std::int32_t CodeOf(std::int32_t field, const GSamplesPerson& p) {
+  switch (field) {
+    case 0: return (p.region[0] - '0') * 10 + (p.region[1] - '0') - 1;
+    case 1: return p.sex == "1" ? 0 : 1;
+    case 2: return p.age;
+    case 3: return p.year - 2001;
+    default: return 0;
+  }
+}
+
+class PersonCodes : public ExtractCodeSource {
+ public:
+  PersonCodes(std::int32_t field, const std::vector<GSamplesPerson>& people) : field_(field), people_(people) {}
+  Status Next(bool* found, std::int32_t* code) override {
+    *found = at_ < people_.size();
+    if (*found) *code = CodeOf(field_, people_[at_++]);
+    return STATUS_OK;
+  }
+  Status Rewind(bool* empty) override {
+    at_ = 0;
+    *empty = people_.empty();
+    return STATUS_OK;
+  }
+
+ private:
+  std::int32_t field_;
+  const std::vector<GSamplesPerson>& people_;
+  std::size_t at_ = 0;
+};
+
+class PersonNumbers : public ExtractNumberSource {
+ public:
+  PersonNumbers(std::int32_t field, const std::vector<GSamplesPerson>& people) : field_(field), people_(people) {}
+  Status Next(bool* found, bool* missing, double* value) override {
+    *found = at_ < people_.size();
+    if (!*found) return STATUS_OK;
+    const GSamplesPerson& p = people_[at_++];
+    *missing = field_ == 5 && p.incomeMissing;
+    *value = field_ == 5 ? p.income : p.weight;
+    return STATUS_OK;
+  }
+  Status Scale(double* scale) override {
+    *scale = field_ == 5 ? 0.01 : 1.0;
+    return STATUS_OK;
+  }
+  Status Rewind(bool* empty) override {
+    at_ = 0;
+    *empty = people_.empty();
+    return STATUS_OK;
+  }
+
+ private:
+  std::int32_t field_;
+  const std::vector<GSamplesPerson>& people_;
+  std::size_t at_ = 0;
+};
+
+bool IsCoded(std::int32_t field) { return std::string_view(GSAMPLES_PERSON_FIELDS[field].type) == "Coded"; }
+
+// A field's description and label in English and French.
+std::string Description(std::int32_t field, LanguageNumber language) {
+  const GSamplesPersonField& f = GSAMPLES_PERSON_FIELDS[field];
+  if (language == GLANG_ENGLISH) return std::string(f.english) + (IsCoded(field) ? " of the person" : ", \"as reported\"");
+  return std::string(f.french) + (IsCoded(field) ? " de la personne" : ", d\xE9" "clar\xE9");
+}
+std::string Label(std::int32_t field, LanguageNumber language) {
+  if (IsCoded(field)) return "Code";
+  return language == GLANG_ENGLISH ? "Amount" : "Montant";
+}
+
+// The field's texts live in its data file: dimension 0's name, the table's title (description)
+// and category (label), in English and French.
+Status SetFieldFileTexts(TableHandle table, std::int32_t field) {
+  const GSamplesPersonField& f = GSAMPLES_PERSON_FIELDS[field];
+  for (LanguageNumber l : {GLANG_ENGLISH, GLANG_FRENCH}) {
+    GLOG_CHECK(GOrbis_AddLanguage(table, l));
+    GLOG_CHECK(GOrbis_SetDimensionName(table, 0, l, l == GLANG_ENGLISH ? f.english : f.french));
+    GLOG_CHECK(GOrbis_SetTableTitle(table, l, Description(field, l)));
+    GLOG_CHECK(GOrbis_SetTableCategory(table, l, Label(field, l)));
+  }
+  return STATUS_OK;
+}
+
+Status FillFieldFile(TableHandle table, std::int32_t field, const std::vector<GSamplesPerson>& people) {
+  GLOG_CHECK(SetFieldFileTexts(table, field));
+  std::vector<std::string> codes;
+  GLOG_CHECK(GSamples_PersonCodes(field, &codes));
+  for (const std::string& code : codes) {
+    std::int32_t item = 0;
+    GLOG_CHECK(GOrbis_AddItem(table, 0, code, &item));
+  }
+  const bool numeric = codes.empty();
+  GLOG_CHECK(GOrbis_MakeExtract(table, numeric ? 1 : 0, numeric ? ORBIS_EXTRACT_NUMERIC : ORBIS_EXTRACT_CODED, 0));
+  GLOG_CHECK(GOrbis_SetExtractLabel(table, GSAMPLES_PERSON_FIELDS[field].english));
+  GLOG_CHECK(GOrbis_SetExtractInfoWord0(table, kSerialId));
+  GLOG_CHECK(GOrbis_SetExtractInfoWord1(table, kProcessId));
+  const auto count = static_cast<std::int32_t>(people.size());
+  if (numeric) {
+    PersonNumbers numbers(field, people);
+    GLOG_CHECK(GOrbis_WriteExtractNumbers(table, count, &numbers));
+  }
+  PersonCodes source(field, people);
+  GLOG_CHECK(GOrbis_WriteExtractCodes(table, count, &source));
+  return STATUS_OK;
+}
+
+Status MakeFieldFile(const std::string& path, std::int32_t field, const std::vector<GSamplesPerson>& people) {
   bool exists = false;
   GLOG_CHECK(GNfile_Exists(path, &exists));
   if (exists) GLOG_CHECK(GNfile_Delete(path));
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(GOrbis_CreateTableWithoutData(path, &table, ORBIS_FORMAT_LONG));
-  Status st = GOrbis_SetDimensionName(table, 0, 0, GSAMPLES_PERSON_FIELDS[field].name);
-  std::vector<std::string> codes;
-  if (st == STATUS_OK) st = GSamples_PersonCodes(field, &codes);
-  for (const std::string& code : codes) {
-    if (st != STATUS_OK) break;
-    std::int32_t item = 0;
-    st = GOrbis_AddItem(table, 0, code, &item);
-  }
+  const Status st = FillFieldFile(table, field, people);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&table);
     return GLOG_TRACE(st);
@@ -128,12 +233,14 @@ Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefiniti
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   const std::string qxx = base + GSAMPLES_EXTRACT_FILE;
+  std::vector<GSamplesPerson> people;
+  GLOG_CHECK(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people));
   GLOG_CHECK(GOrbis_StartEngineNoStatus());
   Status st = STATUS_OK;
   for (std::int32_t f = 0; f < 6 && st == STATUS_OK; ++f) {
     std::string name = GSAMPLES_PERSON_FIELDS[f].name;
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    st = MakeFieldFile(base + "person_" + name + ".qxd", f);
+    st = MakeFieldFile(base + "person_" + name + ".qxd", f, people);
   }
   const Status stopped = GOrbis_StopEngine();
   if (st == STATUS_OK) st = stopped;
@@ -142,7 +249,7 @@ Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefiniti
   GBuildDefinition def;
   def.SetKind(GBLDDEF_EXTRACT);
   def.SetExtractPath(qxx);
-  def.SetExtractIds(1214, 4711);
+  def.SetExtractIds(kSerialId, kProcessId);
   GMultiLangText* store = nullptr;
   GLOG_CHECK(def.GetTextStore(&store));
   GLOG_CHECK(SetTexts(*store, GLANG_ENGLISH, kEnglish));
@@ -153,17 +260,12 @@ Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefiniti
     for (char& c : file) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     SourceFieldEntry* entry = nullptr;
     GLOG_CHECK(def.AddSourceField(field.name, field.type, "0", "0", "0", "0", base + file, qxx, 0, 0, &entry, true));
-    const bool coded = std::string_view(field.type) == "Coded";
-    GLOG_CHECK(entry->texts->AddLanguage(GLANG_ENGLISH));
-    GLOG_CHECK(entry->texts->SetText(GLANG_ENGLISH, GLNGDAT_DIMENSION_NAME, field.english));
-    GLOG_CHECK(entry->texts->SetText(GLANG_ENGLISH, GLNGDAT_TITLE,
-                                     std::string(field.english) + (coded ? " of the person" : ", \"as reported\"")));
-    GLOG_CHECK(entry->texts->SetText(GLANG_ENGLISH, GLNGDAT_CATEGORY, coded ? "Code" : "Amount"));
-    GLOG_CHECK(entry->texts->AddLanguage(GLANG_FRENCH));
-    GLOG_CHECK(entry->texts->SetText(GLANG_FRENCH, GLNGDAT_DIMENSION_NAME, field.french));
-    GLOG_CHECK(entry->texts->SetText(GLANG_FRENCH, GLNGDAT_TITLE,
-                                     std::string(field.french) + (coded ? " de la personne" : ", d\xE9" "clar\xE9")));
-    GLOG_CHECK(entry->texts->SetText(GLANG_FRENCH, GLNGDAT_CATEGORY, coded ? "Code" : "Montant"));
+    for (LanguageNumber l : {GLANG_ENGLISH, GLANG_FRENCH}) {
+      GLOG_CHECK(entry->texts->AddLanguage(l));
+      GLOG_CHECK(entry->texts->SetText(l, GLNGDAT_DIMENSION_NAME, l == GLANG_ENGLISH ? field.english : field.french));
+      GLOG_CHECK(entry->texts->SetText(l, GLNGDAT_TITLE, Description(f, l)));
+      GLOG_CHECK(entry->texts->SetText(l, GLNGDAT_CATEGORY, Label(f, l)));
+    }
   }
   GLOG_CHECK(def.SetWeightField(4));
   definition->Swap(def);
@@ -171,10 +273,15 @@ Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefiniti
 }
 
 Status GSamples_MakeExtract(const std::string& folder) {
+  // The writer reads the fields' texts from their data files, so the engine runs throughout.
+  GLOG_CHECK(GOrbis_StartEngineNoStatus());
   GBuildDefinition def;
-  GLOG_CHECK(GSamples_BuildExtractDefinition(folder, &def));
   std::string path;
-  GLOG_CHECK(def.GetFilePath(&path));
-  GLOG_CHECK(GLdqxx_SaveDefinition(path, &def));
+  Status st = GSamples_BuildExtractDefinition(folder, &def);
+  if (st == STATUS_OK) st = def.GetFilePath(&path);
+  if (st == STATUS_OK) st = GLdqxx_SaveDefinition(path, &def);
+  const Status stopped = GOrbis_StopEngine();
+  if (st == STATUS_OK) st = stopped;
+  GLOG_CHECK(st);
   return STATUS_OK;
 }

@@ -7,10 +7,12 @@
 // extract records; tests compare against them.
 //
 // GSamples_MakeExtract writes, into a folder, one field data file per field (person_<field>.qxd:
-// a structure-only table whose dimension 0 lists the field's codes; the numeric fields' files
-// hold the dimension only until the engine keeps extract records) and the extract definition
+// an extract of the GSAMPLES_PERSON_COUNT records of seed GSAMPLES_PERSON_SEED; a coded field's
+// dimension 0 lists its codes and each record holds the item of its code; WEIGHT and INCOME are
+// numeric extracts, INCOME with missing values and a scale of 0.01) and the extract definition
 // person.qxx (version 2: English and French texts for the extract and every field, the weight
-// field). Existing files of those names are replaced. It starts and stops the engine for itself.
+// field). Every file carries the extract's SerialID 1214 and ProcessID 4711. Existing files of
+// those names are replaced. It starts and stops the engine for itself.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +46,8 @@ struct GSamplesPersonField {
 extern const GSamplesPersonField GSAMPLES_PERSON_FIELDS[6];
 
 [[nodiscard]] Status GSamples_PersonRecords(std::uint32_t seed, std::int32_t count, std::vector<GSamplesPerson>* out);
-// The codes of a coded field's list, in item order (empty for the numeric fields).
+// The codes of a coded field's list, in item order (empty for the numeric fields): the item of a
+// record's value is the position of its code here.
 [[nodiscard]] Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes);
 // The definition of the sample extract with its field data files in folder (which must exist);
 // the files are written first. The definition's path is folder/person.qxx.

@@ -12,6 +12,7 @@
 #include "Nfile/nfile.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Blddef/bldeng.h"
 #include "Query/query.h"
 #include "Str/str.h"
 #include "Str/strclass.h"
@@ -785,4 +786,87 @@ Status GBuildDefinition::DeleteField(std::int32_t index, EntryKind kind) {
     default:
       return GLOG_TRACE(STATUS_FAILURE);
   }
+}
+
+// --- Fields from data files and series items ------------------------------------------------------
+
+namespace {
+
+Status CopyTableTexts(TableHandle table, std::string_view name, GMultiLangText& texts) {
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(GBlddef_EngineCalls.getLanguages(table, &languages));
+  if (languages.empty()) languages.push_back(0);
+  for (LanguageNumber l : languages) {
+    GLOG_CHECK(texts.AddLanguage(l));
+    for (std::uint32_t bit : {GLNGDAT_AUTHOR, GLNGDAT_CATEGORY, GLNGDAT_KEYWORDS, GLNGDAT_NOTES, GLNGDAT_TITLE}) {
+      std::string text;
+      GLOG_CHECK(GBlddef_EngineCalls.getTableText(table, l, bit, &text));
+      GLOG_CHECK(texts.SetText(l, bit, text));
+    }
+    GLOG_CHECK(texts.SetText(l, GLNGDAT_DIMENSION_NAME, std::string(name)));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GBuildDefinition::AddFieldFromDataFile(std::string_view name, const std::string& dataFile,
+                                              std::string_view basePath, SourceDataType dataType) {
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_OpenTable(dataFile, ORBIS_OPEN_READ_ONLY, &table));
+  Status st = STATUS_OK;
+  try {
+    bool series = false;
+    std::int32_t periodicity = 0;
+    std::string typeName;
+    st = GOrbis_HasTimeSeries(table, &series);
+    if (st == STATUS_OK && series) st = GOrbis_GetPeriodicity(table, &periodicity);
+    if (st == STATUS_OK) st = GDt_GetTypeName(dataType, &typeName, GLANG_ENGLISH);
+    SourceFieldEntry* field = nullptr;
+    if (st == STATUS_OK)
+      st = AddSourceField(name, typeName, "0", "0", "0", "0", dataFile, basePath, periodicity, 0, &field, true);
+    if (st == STATUS_OK) st = CopyTableTexts(table, field->name, *field->texts);
+  } catch (...) {
+    st = GLog_CaughtToStatus(__FILE__, __LINE__);
+  }
+  const Status closed = GOrbis_CloseTable(&table);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  GLOG_CHECK(closed);
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::AddSeriesItems(std::string_view seriesName, TableHandle table, std::int32_t dimension) {
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool found = false;
+  GLOG_CHECK(FindField(seriesName, &index, &kind, &found));
+  if (!found || kind != GBLDDEF_SERIES) return GLOG_TRACE(STATUS_FAILURE);
+  SeriesEntry& series = *series_[static_cast<std::size_t>(index)];
+  std::int32_t type = 0;
+  GLOG_CHECK(GOrbis_GetDimensionType(table, dimension, &type));
+  std::int32_t periodicity = 0;
+  if (type == ORBIS_DIM_TIME_SERIES) GLOG_CHECK(GOrbis_GetPeriodicity(table, &periodicity));
+  bool added = false;
+  for (SeriesMember& member : series.members) {
+    if (member.text.find('{') != std::string::npos) continue;
+    bool exists = false;
+    if (type == ORBIS_DIM_TIME_SERIES) {
+      JulianDay day = 0;
+      GLOG_CHECK(GJdate_ParseDate(periodicity, member.text, series.dateFormat, GLANG_ENGLISH, &day));
+      GLOG_CHECK(GOrbis_FindItemByDate(table, dimension, day, &member.item, &exists));
+      if (!exists) {
+        GLOG_CHECK(GOrbis_AddDateItem(table, dimension, day, &member.item));
+        added = true;
+      }
+    } else {
+      GLOG_CHECK(GOrbis_FindItemByCode(table, dimension, member.text, &member.item, &exists));
+      if (!exists) GLOG_CHECK(GOrbis_AddItem(table, dimension, member.text, &member.item));
+    }
+  }
+  // New dates go in date order (an engine call table without the sort answers 5012: left in place).
+  if (added) {
+    const Status st = GBlddef_EngineCalls.sortTimeSeriesItems(table);
+    if (st != STATUS_OK && st != STATUS_NOT_SUPPORTED) return GLOG_TRACE(st);
+  }
+  return STATUS_OK;
 }

@@ -250,6 +250,14 @@ class GBuildDefinition {
                                          std::string_view decimalsOrPicture, std::string_view kindLetter,
                                          std::string_view codeFile, std::string_view basePath,
                                          std::int32_t periodicity, std::int32_t decimals);
+  // A source field for a field data file: periodicity from its time series, every text of the table
+  // copied into the field's texts and the field's name as its name text in each language.
+  [[nodiscard]] Status AddFieldFromDataFile(std::string_view name, const std::string& dataFile,
+                                            std::string_view basePath, SourceDataType dataType);
+  // Adds each member of the series that holds no '{' as an item of the dimension (a date item in a
+  // time-series dimension, read with the table's periodicity) unless it is there, and keeps the
+  // item in the member. 5000 for a name that is no series.
+  [[nodiscard]] Status AddSeriesItems(std::string_view seriesName, TableHandle table, std::int32_t dimension);
   [[nodiscard]] Status AddUserField(std::string_view name, std::string_view dataTypeName, const char* expression,
                                     std::string_view datePicture, std::int32_t methodCode,
                                     std::string_view methodArgument);
@@ -266,8 +274,9 @@ class GBuildDefinition {
                                            bool* found, LanguageNumber* chosen) const;
   [[nodiscard]] Status ChooseFieldLanguageEx(std::string_view name, std::uint32_t mode, LanguageNumber language,
                                              LanguageNumber fallback, bool* found, LanguageNumber* chosen) const;
-  // From the code file when the field has one (a code file whose table cannot give its texts, or a
-  // dimension definition file, leaves the own texts to answer), else the own texts.
+  // From the code file when the field has one: a dimension file (.qxd) through the engine, a
+  // dimension definition file (.qxn) through its reader; a code file of another kind, or one
+  // whose table's languages the engine cannot tell, leaves the own texts to answer.
   [[nodiscard]] Status GetFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
                                     std::string* out) const;
   [[nodiscard]] Status GetFieldCodeText(std::string_view name, std::uint32_t kind, LanguageNumber language,

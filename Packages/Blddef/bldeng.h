@@ -1,8 +1,9 @@
-// The engine calls that build definitions and queries need and the table engine does not offer
-// yet: the file type and extract records of field data files, and the language table and texts
-// of a table. They are reached through the table GBlddef_EngineCalls, which starts with calls
-// that each answer 5012 (not supported); the engine puts its own calls there once it has them,
-// and tests put fakes there.
+// The engine calls that build definitions reach through a table of their own: the
+// file type and extract records of field data files, the language table and texts of a table,
+// and the writers a dimension definition file needs. GBlddef_EngineCalls starts with the engine's
+// own calls (GBlddef_OrbisEngineCalls); tests put fakes there, and a fake that answers 5012 (not
+// supported) for the dependency order of a dimension's groups or the sorting of time-series items
+// is taken by the callers as "nothing to do". The file type is Query/query.h's GQuery_GetFileType.
 //
 // Calls that cannot answer give 5012 whatever the table (ORBIS_NO_TABLE included), so callers can
 // ask once without opening a table. Callers that read a field's texts from its code file take the field's own texts when the code
@@ -41,9 +42,12 @@ struct GBlddefEngineCalls {
   Status (*setLabelField)(TableHandle table, std::int32_t dimension, LanguageNumber language, std::int32_t field);
   // Fails on a cycle among the dimension's groups.
   Status (*checkGroupOrder)(TableHandle table, std::int32_t dimension);
+  // Puts the items of the table's time-series dimension in date order (none: nothing to do).
   Status (*sortTimeSeriesItems)(TableHandle table);
 };
 
 extern GBlddefEngineCalls GBlddef_EngineCalls;
 // Calls that each answer 5012 (not traced: callers decide whether that is a failure).
 GBlddefEngineCalls GBlddef_UnsupportedEngineCalls();
+// The engine's calls.
+GBlddefEngineCalls GBlddef_OrbisEngineCalls();

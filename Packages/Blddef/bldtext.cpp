@@ -4,6 +4,7 @@
 #include "Blddef/bldeng.h"
 #include "Blddef/blddef.h"
 #include "Fnutil/fnkind.h"
+#include "Ldqxn/ldqxn.h"
 #include "Log/log.h"
 #include "memarr.h"
 
@@ -17,6 +18,20 @@ bool EngineKnowsLanguages() {
 }
 
 constexpr std::uint32_t kModeChoose = GLNGDAT_DIMENSION_NAME;
+constexpr FileKind kDimensionDefinition = 4;  // .qxn
+
+FileKind KindOf(const std::string& path) {
+  FileKind kind = 0;
+  bool known = false;
+  if (GFnutil_FindKindOfPath(path, &kind, &known) != STATUS_OK || !known) return 0;
+  return kind;
+}
+
+// The language of a code file's texts from its list of languages (a table's or a dimension
+// definition file's): its first when it has none or the asked language is 0, the asked one when it
+// has it, else with mode 8 the first of the definition's languages it has, else its first.
+void ChooseAmong(const std::vector<LanguageNumber>& held, const std::vector<LanguageNumber>& preferred,
+                 std::uint32_t mode, LanguageNumber language, bool* found, LanguageNumber* chosen);
 
 Status CheckBit(std::uint32_t bit) {
   switch (bit) {
@@ -49,6 +64,31 @@ bool Contains(const std::vector<LanguageNumber>& list, LanguageNumber l) {
   for (LanguageNumber x : list)
     if (x == l) return true;
   return false;
+}
+
+void ChooseAmong(const std::vector<LanguageNumber>& held, const std::vector<LanguageNumber>& preferred,
+                 std::uint32_t mode, LanguageNumber language, bool* found, LanguageNumber* chosen) {
+  *found = true;
+  const LanguageNumber first = held.empty() ? 0 : held[0];
+  if (held.empty() || language == 0) {
+    *chosen = first;
+    return;
+  }
+  if (Contains(held, language)) {
+    *chosen = language;
+    return;
+  }
+  if (mode != kModeChoose) {
+    *found = false;
+    return;
+  }
+  for (LanguageNumber l : preferred) {
+    if (Contains(held, l)) {
+      *chosen = l;
+      return;
+    }
+  }
+  *chosen = first;
 }
 
 }  // namespace
@@ -96,6 +136,13 @@ Status GBuildDefinition::ChooseFieldLanguage(std::string_view name, std::uint32_
     return STATUS_OK;
   }
   const SourceFieldEntry& field = *sourceFields_[static_cast<std::size_t>(index)];
+  if (field.hasCodeFile && KindOf(field.codeFile) == kDimensionDefinition) {
+    std::vector<LanguageNumber> held;
+    GLOG_CHECK(GLdqxn_GetLanguages(field.codeFile, &held));
+    ChooseAmong(held, texts_ != nullptr ? Languages(*texts_) : std::vector<LanguageNumber>{}, mode, language, found,
+                chosen);
+    return STATUS_OK;
+  }
   if (field.hasCodeFile && EngineKnowsLanguages()) {
     FileKind fileKind = 0;
     bool known = false;
@@ -141,35 +188,26 @@ Status GBuildDefinition::GetCodeFileLanguage(TableHandle table, std::uint32_t mo
   const Status st = GBlddef_EngineCalls.getLanguages(table, &held);
   if (st == STATUS_NOT_SUPPORTED) return st;
   GLOG_CHECK(st);
-  *found = true;
-  const LanguageNumber first = held.empty() ? 0 : held[0];
-  if (held.empty() || language == 0) {
-    *chosen = first;
-    return STATUS_OK;
-  }
-  if (Contains(held, language)) {
-    *chosen = language;
-    return STATUS_OK;
-  }
-  if (mode != kModeChoose) {
-    *found = false;
-    return STATUS_OK;
-  }
-  if (texts_ != nullptr) {
-    for (LanguageNumber l : Languages(*texts_)) {
-      if (Contains(held, l)) {
-        *chosen = l;
-        return STATUS_OK;
-      }
-    }
-  }
-  *chosen = first;
+  ChooseAmong(held, texts_ != nullptr ? Languages(*texts_) : std::vector<LanguageNumber>{}, mode, language, found,
+              chosen);
   return STATUS_OK;
 }
 
 Status GBuildDefinition::TableText(const SourceFieldEntry& field, std::uint32_t kind, LanguageNumber language,
                                    std::string* out, bool* answered) const {
   *answered = false;
+  if (KindOf(field.codeFile) == kDimensionDefinition) {
+    std::vector<LanguageNumber> held;
+    GLOG_CHECK(GLdqxn_GetLanguages(field.codeFile, &held));
+    bool found = false;
+    LanguageNumber chosen = 0;
+    ChooseAmong(held, texts_ != nullptr ? Languages(*texts_) : std::vector<LanguageNumber>{}, kind, language, &found,
+                &chosen);
+    out->clear();
+    if (found) GLOG_CHECK(GLdqxn_GetDimensionText(field.codeFile, kind, chosen, out));
+    *answered = true;
+    return STATUS_OK;
+  }
   if (!EngineKnowsLanguages()) return STATUS_OK;
   FileKind fileKind = 0;
   bool known = false;

@@ -1,5 +1,6 @@
 #include "Ldqxx/ldqxx.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Langm/langm.h"
 #include "Linef/linef.h"
 #include "Log/log.h"
+#include "Orbis/orbisval.h"
 #include "Str/str.h"
 #include "Str/strclass.h"
 
@@ -546,6 +548,54 @@ Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definiti
     GLOG_CHECK(store->GetLanguageCount(&languages));
     if (languages == 0) GLOG_CHECK(store->AddLanguage(0));
     definition->Swap(fresh);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+namespace {
+
+Status CheckDataFiles(const std::string& path, const std::string& folder, bool* allValid, const std::string& reportPath,
+                      KeywordReader& reader) {
+  std::string count;
+  GLOG_CHECK(GLinef_GetProfileString("Summary", "Fields", "0", &count, 770, &reader));
+  const double fields = GBndtxt_LeadingNumber(count);
+  if (!(fields >= 1)) {
+    *allValid = false;
+    return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_NOT_EXTRACT), STATUS_LDQXX_NOT_EXTRACT, path));
+  }
+  const auto last = static_cast<std::int64_t>(std::min(fields, 2147483647.0));
+  for (std::int64_t n = 1; n <= last; ++n) {
+    std::string value;
+    GLOG_CHECK(GLinef_GetProfileString("Fields", "Field" + std::to_string(n), "", &value, 1000, &reader));
+    if (value.empty()) continue;
+    std::vector<std::string> v;
+    std::int32_t values = 0;
+    GLOG_CHECK(SplitValues(value, 5, &v, &values));
+    std::string dataFile = values == 2 ? v[0] : (values > 1 ? v[1] : std::string());
+    if (dataFile.empty()) continue;
+    GLOG_CHECK(GFnutil_PrefixFolder(&dataFile, folder));
+    bool valid = false;
+    const Status st = GOrbis_ValidateTableFile(dataFile, &valid, reportPath);
+    if (st != STATUS_OK) return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_BAD_DATA_FILE), st, dataFile, st));
+    if (!valid) *allValid = false;
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GLdqxx_CheckFieldDataFiles(const std::string& path, bool* allValid, const std::string& reportPath) {
+  if (allValid == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *allValid = true;
+  try {
+    std::string folder;
+    GLOG_CHECK(GFnutil_GetFolder(path, &folder));
+    KeywordReader reader;
+    GLOG_CHECK(GLinef_Open(path.c_str(), &reader));
+    const Status st = CheckDataFiles(path, folder, allValid, reportPath, reader);
+    (void)GLinef_Close(&reader);
+    GLOG_CHECK(st);
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -41,3 +41,9 @@ inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must 
 [[nodiscard]] Status GLdqxx_LoadDefinition(const std::string& path, GBuildDefinition* definition);
 [[nodiscard]] Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definition,
                                            std::int32_t mode);
+// Validates every data file the definition lists (Orbis/orbisval.h) into the report (empty: none);
+// *allValid is false when one of them is not valid. A definition listing no fields gives 8635 with
+// its pending text; a data file that cannot be validated ends the check with its status and the
+// pending text 8638.
+[[nodiscard]] Status GLdqxx_CheckFieldDataFiles(const std::string& path, bool* allValid,
+                                                const std::string& reportPath);

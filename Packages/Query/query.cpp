@@ -4,7 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "Blddef/bldeng.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisext.h"
 #include "Log/log.h"
 #include "Str/str.h"
 
@@ -78,12 +79,12 @@ Status SetInUseBit(std::int32_t item, void* user, bool*) {
 // The field constraint preset to everything the open data file holds.
 Status MakeFieldConstraint(TableHandle table, std::string_view field, std::unique_ptr<GFieldConstraint>* out) {
   std::int32_t fileType = 0;
-  GLOG_CHECK(GBlddef_EngineCalls.getFileType(table, &fileType));
+  GLOG_CHECK(GQuery_GetFileType(table, &fileType));
   if (fileType != ORBIS_FILE_STRUCTURE_ONLY) return GLOG_TRACE(STATUS_QUERY_NOT_STRUCTURE_ONLY);
-  bool isExtract = false;
-  GLOG_CHECK(GBlddef_EngineCalls.isExtract(table, &isExtract));
+  std::uint8_t isExtract = 0;
+  GLOG_CHECK(GOrbis_IsExtract(table, &isExtract));
   std::int32_t kind = 1;
-  if (isExtract) GLOG_CHECK(GBlddef_EngineCalls.getExtractKind(table, &kind));
+  if (isExtract != 0) GLOG_CHECK(GOrbis_GetExtractKind(table, &kind));
   if (!isExtract || kind == 1) {
     auto coded = std::unique_ptr<GCodedFieldConstraint>(new (std::nothrow) GCodedFieldConstraint(field));
     if (coded == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
@@ -96,16 +97,16 @@ Status MakeFieldConstraint(TableHandle table, std::string_view field, std::uniqu
     *out = std::move(coded);
     return STATUS_OK;
   }
-  bool empty = false;
-  GLOG_CHECK(GBlddef_EngineCalls.rewindExtractNumbers(table, &empty));
-  if (empty) return GLOG_TRACE(STATUS_QUERY_NO_RECORDS);
+  std::uint8_t empty = 0;
+  GLOG_CHECK(GOrbis_RewindExtractNumbers(table, &empty));
+  if (empty != 0) return GLOG_TRACE(STATUS_QUERY_NO_RECORDS);
   double low = DBL_MAX, high = -DBL_MAX;
   for (;;) {
-    bool found = false, missing = false;
+    std::uint8_t found = 0, missing = 0;
     double value = 0;
-    GLOG_CHECK(GBlddef_EngineCalls.tryReadExtractNumber(table, &found, &value, &missing));
-    if (!found) break;
-    if (missing) continue;
+    GLOG_CHECK(GOrbis_TryReadExtractNumber(table, &found, &value, &missing));
+    if (found == 0) break;
+    if (missing != 0) continue;
     if (value < low) low = value;
     if (value > high) high = value;
   }
@@ -120,6 +121,18 @@ Status MakeFieldConstraint(TableHandle table, std::string_view field, std::uniqu
 }
 
 }  // namespace
+
+Status GQuery_GetFileType(TableHandle table, std::int32_t* type) {
+  if (type == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::uint8_t extract = 0;
+  GLOG_CHECK(GOrbis_IsExtract(table, &extract));
+  std::int32_t dimensions = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(table, &dimensions));
+  bool noData = false;
+  GLOG_CHECK(GOrbis_HasNoData(table, &noData));
+  *type = extract != 0 || (dimensions == 1 && noData) ? ORBIS_FILE_STRUCTURE_ONLY : ORBIS_FILE_TABLE;
+  return STATUS_OK;
+}
 
 // --- GQuery ----------------------------------------------------------------------------------
 

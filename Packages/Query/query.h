@@ -45,6 +45,11 @@ inline constexpr std::int32_t GQUERY_NUMERIC = 1;
 template <class T>
 using QueryVisitor = Callback<T>;
 
+// The file type of an open table (0 ordinary, 1 structure-only). The engine does not store it
+// apart: an extract, or a table of one dimension without cells (a dimension file), counts as
+// structure-only.
+[[nodiscard]] Status GQuery_GetFileType(TableHandle table, std::int32_t* type);
+
 // One band of a numeric constraint as a band walk hands it out.
 struct QueryBand {
   std::uint32_t key = 0;

@@ -211,3 +211,69 @@ TEST(TextServicesTest, OemTablesAndShortDoubles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlddefTest, TextsOfADimensionDefinitionCodeFileInTheRightLanguage) {
+  const std::string dir = testenv::NewDir("codefile");
+  testenv::WriteFile(dir + "/r.qxn", "[Options-eng]\r\nName=Region\r\nTitle=Regions\r\n[Options-fra]\r\nName=R\x82gion\r\n");
+  ASSERT_EQ(def_.AddSourceField("REGION", "Coded", "1", "2", "", "C", dir + "/r.qxn", "", 0, 0, nullptr, true),
+            STATUS_OK);
+  std::string text;
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_DIMENSION_NAME, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "R\xE9gion");
+  // Mode 8 (the name) falls back to the file's first language; another text kind finds nothing.
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_DIMENSION_NAME, 3, &text), STATUS_OK);
+  EXPECT_EQ(text, "Region");
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_TITLE, 3, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(def_.GetFieldText("REGION", GLNGDAT_TITLE, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, "Regions");
+  // Entries that are not source fields answer with their name for the name text only.
+  ASSERT_EQ(def_.AddSeries("S", 0), STATUS_OK);
+  ASSERT_EQ(def_.GetFieldText("S", GLNGDAT_DIMENSION_NAME, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "S");
+  ASSERT_EQ(def_.GetFieldText("S", GLNGDAT_TITLE, GLANG_FRENCH, &text), STATUS_OK);
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
+
+#include "Orbis/orbis.h"
+#include "Samples/extractgen.h"
+
+namespace {
+
+TEST_F(BlddefTest, FieldsFromDataFilesAndSeriesItems) {
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("datafile");
+  GBuildDefinition sample;
+  ASSERT_EQ(GSamples_BuildExtractDefinition(dir, &sample), STATUS_OK);
+  ASSERT_EQ(def_.AddFieldFromDataFile("REG", dir + "/person_region.qxd", dir + "/x.qxx", GDT_CODED), STATUS_OK);
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(def_.FindSourceField("REG", &f), STATUS_OK);
+  std::string text;
+  ASSERT_EQ(f->texts->GetText(GLANG_FRENCH, GLNGDAT_TITLE, &text), STATUS_OK);
+  EXPECT_EQ(text, "R\xE9gion de la personne");
+  ASSERT_EQ(f->texts->GetText(GLANG_ENGLISH, GLNGDAT_DIMENSION_NAME, &text), STATUS_OK);
+  EXPECT_EQ(text, "REG");
+
+  TableHandle table = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTableWithoutData(dir + "/s.qxd", &table, ORBIS_FORMAT_LONG), STATUS_OK);
+  std::int32_t item = -1;
+  ASSERT_EQ(GOrbis_AddItem(table, 0, "B", &item), STATUS_OK);
+  ASSERT_EQ(def_.AddSeries("S", 3), STATUS_OK);
+  for (const char* member : {"A", "B", "{x}"}) ASSERT_EQ(def_.AddSeriesMember("S", member, "", "Counts"), STATUS_OK);
+  ASSERT_EQ(def_.AddSeriesItems("S", table, 0), STATUS_OK);
+  SeriesEntry* series = nullptr;
+  ASSERT_EQ(def_.GetSeries(0, &series), STATUS_OK);
+  EXPECT_EQ(series->members[1].item, item);  // the existing item is kept
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table, 0, &count), STATUS_OK);
+  EXPECT_EQ(count, 2);  // "{x}" adds nothing
+  EXPECT_EQ(def_.AddSeriesItems("REG", table, 0), STATUS_FAILURE);
+  ASSERT_EQ(GOrbis_CloseTable(&table), STATUS_OK);
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+}  // namespace

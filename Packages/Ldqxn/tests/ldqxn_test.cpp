@@ -1,17 +1,21 @@
 // Dimension definition files read into a dimension of a new table: options, fields with the
 // "_Decimals" position, items with their values, notes, the first-pass facts, and lines that fail
-// with their status and pending text.
+// with their status and pending text; groups that contain each other; dates put in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Blddef/bldeng.h"
+#include "Jdate/jdate.h"
 #include "Langm/langm.h"
 #include "Ldqxn/ldqxn.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbissort.h"
 #include "memarr.h"
 #include "support/testenv.h"
 
@@ -131,6 +135,40 @@ TEST_F(LdqxnTest, BadLinesGiveTheirStatusAndText) {
     EXPECT_EQ(Read(c.text), c.status) << c.what;
     EXPECT_NE(Pending().find(c.pending), std::string::npos) << c.what << ": " << Pending();
   }
+}
+
+TEST_F(LdqxnTest, GroupsThatContainEachOtherFail) {
+  // Each definition is accepted alone; only the order of the whole dimension shows the cycle.
+  EXPECT_NE(Read("[Options]\r\nName=R\r\n[Series]\r\nA\r\nB\r\nC\r\n[Groups]\r\nA=B+C\r\nB=A+C\r\n"), STATUS_OK);
+  EXPECT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  ASSERT_EQ(GOrbis_CreateTableWithoutData(dir_ + "/d.qxd", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
+  EXPECT_EQ(Read("[Options]\r\nName=R\r\n[Series]\r\nA\r\nB\r\nC\r\n[Groups]\r\nA=B+C\r\n"), STATUS_OK);
+}
+
+TEST_F(LdqxnTest, TimeSeriesItemsSortByDate) {
+  ASSERT_EQ(GOrbis_SetDimensionType(table_, 0, ORBIS_DIM_TIME_SERIES, 12), STATUS_OK);
+  std::vector<JulianDay> days;
+  for (const int month : {3, 1, 2}) {
+    JulianDay day = 0;
+    ASSERT_EQ(GJdate_ToDayNumber(&day, 2001, month, 1), STATUS_OK);
+    std::int32_t item = -1;
+    ASSERT_EQ(GOrbis_AddDateItem(table_, 0, day, &item), STATUS_OK);
+    days.push_back(day);
+  }
+  ASSERT_EQ(GBlddef_EngineCalls.sortTimeSeriesItems(table_), STATUS_OK);
+  std::vector<std::int32_t> order;
+  ASSERT_EQ(GOrbis_GetItemOrder(table_, 0, &order), STATUS_OK);
+  std::vector<JulianDay> seen;
+  for (const std::int32_t item : order) {
+    std::int32_t day = 0;
+    ASSERT_EQ(GOrbis_GetItemDatePlain(table_, 0, item, &day), STATUS_OK);
+    seen.push_back(day);
+  }
+  std::sort(days.begin(), days.end());
+  EXPECT_EQ(seen, days);
+  // A table without a time series has nothing to sort.
+  ASSERT_EQ(GOrbis_SetDimensionType(table_, 0, ORBIS_DIM_CODE, 0), STATUS_OK);
+  EXPECT_EQ(GBlddef_EngineCalls.sortTimeSeriesItems(table_), STATUS_OK);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
 #include "Samples/extractgen.h"
 #include "support/testenv.h"
 
@@ -19,9 +21,13 @@ class LdqxxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);  // texts of fields come from their data files
     dir_ = testenv::NewDir("qxx");
   }
-  void TearDown() override { (void)GLangm_Unload(); }
+  void TearDown() override {
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    (void)GLangm_Unload();
+  }
 
   std::string Pending() {
     std::string text;
@@ -42,7 +48,7 @@ class LdqxxTest : public ::testing::Test {
     ASSERT_EQ(store->SetText(0, GLNGDAT_NOTES, std::string(200, 'n')), STATUS_OK);
     const char* names[] = {"A", "B", "C"};
     for (int i = 0; i < 3; ++i) {
-      const std::string file = dataFolder + "/" + names[i] + ".qxd";
+      const std::string file = dataFolder + "/" + names[i] + ".dat";
       testenv::WriteFile(file, "x");
       SourceFieldEntry* f = nullptr;
       ASSERT_EQ(def->AddSourceField(names[i], i == 2 ? "Raw" : "Coded", "0", "0", "0", "0", file, def->GetExtractPath(),
@@ -107,6 +113,43 @@ TEST_F(LdqxxTest, SampleExtractReadsBackWithEveryFieldTextAndLanguage) {
   EXPECT_EQ(testenv::ReadFile(again), testenv::ReadFile(path));
 }
 
+TEST_F(LdqxxTest, SampleFieldFilesHoldTheGeneratedRecords) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/person_region.qxd", ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::int32_t word = 0;
+  ASSERT_EQ(GOrbis_GetExtractInfoWord0(h, &word), STATUS_OK);
+  EXPECT_EQ(word, 1214);
+  ASSERT_EQ(GOrbis_GetExtractInfoWord1(h, &word), STATUS_OK);
+  EXPECT_EQ(word, 4711);
+  std::uint8_t empty = 1, found = 0;
+  ASSERT_EQ(GOrbis_RewindExtractCodes(h, &empty), STATUS_OK);
+  for (const GSamplesPerson& p : people) {
+    std::int32_t item = -1;
+    ASSERT_EQ(GOrbis_TryReadExtractCode(h, &found, &item), STATUS_OK);
+    ASSERT_EQ(found, 1);
+    std::string code;
+    ASSERT_EQ(GOrbis_GetItemCodeText(h, 0, 0, item, &code, 16), STATUS_OK);
+    EXPECT_EQ(code, p.region);
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/person_income.qxd", ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_RewindExtractNumbers(h, &empty), STATUS_OK);
+  for (const GSamplesPerson& p : people) {
+    double value = 0;
+    std::uint8_t missing = 0;
+    ASSERT_EQ(GOrbis_TryReadExtractNumber(h, &found, &value, &missing), STATUS_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(missing != 0, p.incomeMissing);
+    if (!p.incomeMissing) {
+      EXPECT_NEAR(value, p.income, 1e-6);
+    }
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+}
+
 TEST_F(LdqxxTest, Version1QuotesTextsAndPathsAndRoundTrips) {
   const std::string data = testenv::NewDir("a,b");
   GBuildDefinition def;
@@ -117,7 +160,7 @@ TEST_F(LdqxxTest, Version1QuotesTextsAndPathsAndRoundTrips) {
   EXPECT_NE(bytes.find("[Summary]\r\nSerialID=7\r\nProcessID=8\r\nFields=3\r\nAuthor=Office\r\nDescription=Persons, 2020\r\n"),
             std::string::npos)
       << bytes;
-  EXPECT_NE(bytes.find("Field1=A,\"" + data + "/A.qxd\",\"Field A, described\",Coded,\"say \"\"hi\"\"\"\r\n"),
+  EXPECT_NE(bytes.find("Field1=A,\"" + data + "/A.dat\",\"Field A, described\",Coded,\"say \"\"hi\"\"\"\r\n"),
             std::string::npos)
       << bytes;
   EXPECT_EQ(bytes.find("Field2="), std::string::npos);
@@ -132,7 +175,7 @@ TEST_F(LdqxxTest, Version1QuotesTextsAndPathsAndRoundTrips) {
   ASSERT_EQ(back.GetSourceFieldCount(), 2);
   SourceFieldEntry* f = nullptr;
   ASSERT_EQ(back.GetSourceField(0, &f), STATUS_OK);
-  EXPECT_EQ(f->codeFile, data + "/A.qxd");
+  EXPECT_EQ(f->codeFile, data + "/A.dat");
   std::string text;
   ASSERT_EQ(back.GetOwnFieldText("A", GLNGDAT_CATEGORY, 0, &text), STATUS_OK);
   EXPECT_EQ(text, "say \"hi\"");
@@ -181,10 +224,10 @@ TEST_F(LdqxxTest, DuplicateNamesFailWithoutHandlerAndLeaveTheOldFile) {
 }
 
 TEST_F(LdqxxTest, FieldKeysWithMoreThanThreeDigitsAreRead) {
-  testenv::WriteFile(dir_ + "/x.qxd", "x");
+  testenv::WriteFile(dir_ + "/x.dat", "x");
   testenv::WriteFile(dir_ + "/big.qxx",
                      "[Summary]\r\nVersion=2\r\nSerialID=1\r\nProcessID=2\r\nFields=1000\r\nLanguage1=eng\r\n"
-                     "[Fields]\r\nField1000=X,x.qxd,Coded\r\n[Fields-eng]\r\nField1=Ex,Desc\r\n");
+                     "[Fields]\r\nField1000=X,x.dat,Coded\r\n[Fields-eng]\r\nField1=Ex,Desc\r\n");
   GBuildDefinition def;
   ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + "/big.qxx", &def), STATUS_OK);
   ASSERT_EQ(def.GetSourceFieldCount(), 1);
@@ -193,8 +236,34 @@ TEST_F(LdqxxTest, FieldKeysWithMoreThanThreeDigitsAreRead) {
   EXPECT_EQ(text, "Ex");
 }
 
+TEST_F(LdqxxTest, DataFilesAreValidatedIntoTheReport) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  // The coded fields' files, named without folder: a two-value line names its file first; an
+  // empty line is passed over.
+  const std::string path = dir_ + "/coded.qxx";
+  testenv::WriteFile(path, "[Summary]\r\nSerialID=1214\r\nProcessID=4711\r\nFields=3\r\n[Fields]\r\n"
+                           "Field1=REGION,person_region.qxd,Coded\r\nField2=\r\nField3=person_sex.qxd,Coded\r\n");
+  const std::string report = dir_ + "/report.txt";
+  bool valid = false;
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, report), STATUS_OK);
+  EXPECT_TRUE(valid) << testenv::ReadFile(report);
+  const std::string text = testenv::ReadFile(report);
+  EXPECT_NE(text.find("Validating " + dir_ + "/person_region.qxd"), std::string::npos);
+  EXPECT_NE(text.find("Validating " + dir_ + "/person_sex.qxd"), std::string::npos);
+  // A damaged data file makes the extract invalid without failing the check.
+  testenv::WriteFile(dir_ + "/person_region.qxd", "not a table");
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, ""), STATUS_OK);
+  EXPECT_FALSE(valid);
+  // A definition without fields is no extract definition.
+  testenv::WriteFile(dir_ + "/none.qxx", "[Summary]\r\nSerialID=1\r\nProcessID=2\r\nFields=0\r\n");
+  ASSERT_EQ(GLog_Clear(), STATUS_OK);
+  EXPECT_EQ(GLdqxx_CheckFieldDataFiles(dir_ + "/none.qxx", &valid, ""), STATUS_LDQXX_NOT_EXTRACT);
+  EXPECT_FALSE(valid);
+  EXPECT_NE(Pending().find("none.qxx"), std::string::npos) << Pending();
+}
+
 TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
-  testenv::WriteFile(dir_ + "/x.qxd", "x");
+  testenv::WriteFile(dir_ + "/x.dat", "x");
   const std::string head = "[Summary]\r\nSerialID=1\r\nProcessID=2\r\n";
   const std::string head2 = "[Summary]\r\nVersion=2\r\nSerialID=1\r\nProcessID=2\r\nLanguage1=eng\r\n";
   struct Case {
@@ -204,17 +273,17 @@ TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
     const char* pending;
   };
   const std::vector<Case> cases = {
-      {"field line numbered 0", head + "[Fields]\r\nField0=X,x.qxd,d,Coded\r\n", 8637, "Field0=X,x.qxd,d,Coded"},
-      {"no number", head + "[Fields]\r\nFieldX=X,x.qxd,d,Coded\r\n", 8637, "FieldX"},
+      {"field line numbered 0", head + "[Fields]\r\nField0=X,x.dat,d,Coded\r\n", 8637, "Field0=X,x.dat,d,Coded"},
+      {"no number", head + "[Fields]\r\nFieldX=X,x.dat,d,Coded\r\n", 8637, "FieldX"},
       {"language 2 without 1", head + "Language2=fra\r\n", 8637, "Language2"},
       {"undeclared language section", head2 + "[Summary-deu]\r\nAuthor=x\r\n", 8637, "[Summary-deu]"},
       {"unknown language code", head2 + "[Summary-xyz]\r\n", 6431, ""},
-      {"four values in version 2", head2 + "[Fields]\r\nField1=X,x.qxd,d,Coded\r\n", 8637, "Field1="},
-      {"three values in version 1", head + "[Fields]\r\nField1=X,x.qxd,Coded\r\n", 8637, "Field1="},
-      {"missing data file", head + "[Fields]\r\nField1=X,gone.qxd,d,Coded\r\n", 6053, ""},
-      {"unknown type", head + "[Fields]\r\nField1=X,x.qxd,d,Fortnightly\r\n", 6077, ""},
+      {"four values in version 2", head2 + "[Fields]\r\nField1=X,x.dat,d,Coded\r\n", 8637, "Field1="},
+      {"three values in version 1", head + "[Fields]\r\nField1=X,x.dat,Coded\r\n", 8637, "Field1="},
+      {"missing data file", head + "[Fields]\r\nField1=X,gone.dat,d,Coded\r\n", 6053, ""},
+      {"unknown type", head + "[Fields]\r\nField1=X,x.dat,d,Fortnightly\r\n", 6077, ""},
       {"too many values", head + "[Fields]\r\nField1=a,b,c,d,e,f\r\n", 9345, ""},
-      {"notes key", head + "[Fields]\r\nField1=X,x.qxd,d,Coded\r\n[Notes]\r\nOther=1\r\n", 8637, "Other=1"},
+      {"notes key", head + "[Fields]\r\nField1=X,x.dat,d,Coded\r\n[Notes]\r\nOther=1\r\n", 8637, "Other=1"},
       {"texts of no field", head2 + "[Fields-eng]\r\nField3=a,b\r\n", 8637, "Field3=a,b"},
       {"over-long line", head + "[Fields]\r\nField1=" + std::string(40000, 'a') + "\r\n", 6782, ""},
       {"no summary ids", "[Summary]\r\nFields=1\r\n", 8635, "is not an extract definition"},

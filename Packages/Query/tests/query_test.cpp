@@ -1,5 +1,5 @@
 // The query model and its tree on the sample extract's fields: constraints made from the field
-// data files, the walk rules, handles that outlive their elements, the tree's shape, a tree that
+// data files that the generator writes through the engine, the walk rules, handles that outlive their elements, the tree's shape, a tree that
 // tests generated records against an independent predicate, and the description of a query.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Blddef/bldeng.h"
 #include "Blddef/blddef.h"
 #include "Const/const.h"
 #include "Langm/langm.h"
@@ -18,48 +17,7 @@
 
 namespace {
 
-// The engine calls for extracts, answered from the generator: every field data file is
-// structure-only; WEIGHT and INCOME are numeric extracts of the generated records.
 std::vector<GSamplesPerson> g_people;
-std::vector<std::pair<double, bool>> g_values;
-std::size_t g_position = 0;
-
-std::string FieldOf(TableHandle table) {
-  std::string name;
-  (void)GOrbis_GetDimensionName(table, 0, 0, &name, 16);
-  return name;
-}
-Status FileType(TableHandle, std::int32_t* type) {
-  *type = ORBIS_FILE_STRUCTURE_ONLY;
-  return STATUS_OK;
-}
-Status IsExtract(TableHandle table, bool* out) {
-  const std::string f = FieldOf(table);
-  *out = f == "WEIGHT" || f == "INCOME";
-  return STATUS_OK;
-}
-Status ExtractKind(TableHandle, std::int32_t* kind) {
-  *kind = 2;
-  return STATUS_OK;
-}
-Status Rewind(TableHandle table, bool* empty) {
-  g_values.clear();
-  const bool income = FieldOf(table) == "INCOME";
-  for (const GSamplesPerson& p : g_people)
-    g_values.emplace_back(income ? p.income : p.weight, income && p.incomeMissing);
-  g_position = 0;
-  *empty = g_values.empty();
-  return STATUS_OK;
-}
-Status ReadNumber(TableHandle, bool* found, double* value, bool* missing) {
-  *found = g_position < g_values.size();
-  if (*found) {
-    *value = g_values[g_position].first;
-    *missing = g_values[g_position].second;
-    ++g_position;
-  }
-  return STATUS_OK;
-}
 
 class QueryTest : public ::testing::Test {
  protected:
@@ -69,16 +27,9 @@ class QueryTest : public ::testing::Test {
     ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &g_people), STATUS_OK);
     ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_), STATUS_OK);
     ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
-    saved_ = GBlddef_EngineCalls;
-    GBlddef_EngineCalls.getFileType = FileType;
-    GBlddef_EngineCalls.isExtract = IsExtract;
-    GBlddef_EngineCalls.getExtractKind = ExtractKind;
-    GBlddef_EngineCalls.rewindExtractNumbers = Rewind;
-    GBlddef_EngineCalls.tryReadExtractNumber = ReadNumber;
     ASSERT_EQ(def_.GetQuery(&query_), STATUS_OK);
   }
   void TearDown() override {
-    GBlddef_EngineCalls = saved_;
     EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
     (void)GLangm_Unload();
   }
@@ -96,7 +47,6 @@ class QueryTest : public ::testing::Test {
   std::string dir_;
   GBuildDefinition def_;
   GQuery* query_ = nullptr;
-  GBlddefEngineCalls saved_{};
 };
 
 TEST_F(QueryTest, ConstraintsStartWithEverythingTheDataFileHolds) {
@@ -134,9 +84,9 @@ TEST_F(QueryTest, ConstraintsStartWithEverythingTheDataFileHolds) {
   ASSERT_EQ(bands.bands.size(), 1u);
   double v = 0;
   ASSERT_EQ(bands.bands[0].GetLower(&v), STATUS_OK);
-  EXPECT_EQ(v, low);
+  EXPECT_NEAR(v, low, 1e-6);  // stored in hundredths
   ASSERT_EQ(bands.bands[0].GetUpper(&v), STATUS_OK);
-  EXPECT_EQ(v, high);
+  EXPECT_NEAR(v, high, 1e-6);
   EXPECT_EQ(bands.bands[0].GetLowerKind(), BAND_CLOSED);
 
   GQueryConstraint again;
