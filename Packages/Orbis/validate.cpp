@@ -1004,7 +1004,9 @@ Status Validator::CheckView() {
     const std::int32_t axis = OrbisGet16(r + 10);
     const auto index = static_cast<std::uint32_t>(static_cast<std::int32_t>(OrbisGet16(r + 12)));
     const DimInfo& dim = dims_[static_cast<std::size_t>(d)];
-    if (dim.type != ORBIS_DIM_TIME_SERIES && first >= dim.itemCount)
+    // A dimension without items (the values of a number extract) has no first item: the engine
+    // stores 0 for it.
+    if (dim.type != ORBIS_DIM_TIME_SERIES && first >= dim.itemCount && !(first == 0 && dim.itemCount == 0))
       return Error(Format("The view's first item for dimension %d is not valid", d));
     if (axis < 0 || axis > 2) return Error(Format("The position of dimension %d is not valid", d));
     if (index >= 10) return Error(Format("The indexed position of dimension %d is not valid", d));

@@ -250,6 +250,9 @@ TEST_F(LdqxxTest, DataFilesAreValidatedIntoTheReport) {
   const std::string text = testenv::ReadFile(report);
   EXPECT_NE(text.find("Validating " + dir_ + "/person_region.qxd"), std::string::npos);
   EXPECT_NE(text.find("Validating " + dir_ + "/person_sex.qxd"), std::string::npos);
+  // The whole sample extract, its numeric fields included, is valid.
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(dir_ + "/person.qxx", &valid, report), STATUS_OK);
+  EXPECT_TRUE(valid) << testenv::ReadFile(report);
   // A damaged data file makes the extract invalid without failing the check.
   testenv::WriteFile(dir_ + "/person_region.qxd", "not a table");
   ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, ""), STATUS_OK);
