@@ -634,10 +634,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto it = medians_.find("BM_" + name + suffix);
         return it == medians_.end() ? 0.0 : it->second;
       };
-      auto ratio = [&](const char* label, const std::string& engineName, const std::string& other) {
-        const double e = median(engineName);
+      auto ratio = [&](const char* label, const std::string& first, const std::string& other) {
+        const double e = median(first);
         const double o = median(other);
-        if (e > 0 && o > 0) std::printf("  %-34s %7.2f   (engine %.4g s, other %.4g s)\n", label, e / o, e, o);
+        if (e > 0 && o > 0) std::printf("  %-40s %7.2f   (%.4g s / %.4g s)\n", label, e / o, e, o);
       };
       ratio("Build     engine / flat file", "Build_Engine", "Build_Flat");
       ratio("Build     engine / SQLite", "Build_Engine", "Build_Sqlite");
