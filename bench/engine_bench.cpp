@@ -457,6 +457,28 @@ void BM_Save_Engine(benchmark::State& state) {
 void BM_ReadAll_Engine(benchmark::State& state) {
   const Shape& s = ShapeOf(state);
   EnsureFiles(s);
+  // What is timed reads the right values: the sums agree, and a product in no order of blocks (the
+  // last plane first, the last dimension backwards) gives each cell's value.
+  Check(ReadAllEngine(s) == ReadAllPread(s), "engine and flat file agree");
+  {
+    TableHandle h = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(EnginePath(s), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open table");
+    const std::int32_t planes[] = {s.count[0] - 1, 0};
+    const std::int32_t rows[] = {3, 1};
+    std::vector<std::int32_t> last;
+    for (std::int32_t k = s.count[2] - 1; k >= 0; k -= 3) last.push_back(k);
+    const std::int32_t* lists[] = {planes, rows, last.data()};
+    const std::int32_t counts[] = {2, 2, static_cast<std::int32_t>(last.size())};
+    std::vector<double> values(4 * last.size());
+    Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, static_cast<std::int32_t>(values.size())) ==
+              STATUS_OK,
+          "read product");
+    std::size_t at = 0;
+    for (const std::int32_t i : planes)
+      for (const std::int32_t j : rows)
+        for (const std::int32_t k : last) Check(values[at++] == Value(i, j, k), "product values");
+    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+  }
   for (auto _ : state) benchmark::DoNotOptimize(ReadAllEngine(s));
   Label(state, s.Cells());
 }
