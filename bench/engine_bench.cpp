@@ -1,5 +1,5 @@
-// The cells of a table through the engine, beside the same work on a memory-mapped flat file of
-// doubles and on SQLite.
+// The cells of a table through the engine, beside the same work on a flat file of doubles (read with
+// pread, and through a warmed memory map) and on SQLite, and beside the machine's limits.
 //
 // Two tables: 100 x 100 x 100 cells (10^6) and 100 x 100 x 1000 cells (10^7), three code
 // dimensions, whole-number values below 20,000 (counts, as tables mostly hold). The flat file holds
@@ -11,15 +11,24 @@
 //               close; SQLite writes one transaction)
 //   Save        open the table, change every cell, close it (every data block is written back and
 //               the file synced)
-//   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close
+//   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close; the
+//               flat file once with pread in 1 MB pieces (open and close included, as for the
+//               engine) and once through a memory map made and touched before the timing starts
+//               (no page faults in the time)
 //   ReadHot     1,000 random single-cell reads within the first plane of the table (it fits every
-//               cache)
+//               cache); the flat file with one 8-byte pread per cell
 //   ReadCold    1,000 random single-cell reads over the whole table (the files stay in the system's
-//               cache; the engine's and SQLite's own caches miss)
+//               cache; the engine's and SQLite's own caches miss); the flat file as for ReadHot
+//   Limit       the machine: PageCache reads a file of random bytes as large as the flat file with
+//               pread in 1 MB pieces (the page-cache bandwidth); MemorySum sums as many doubles held
+//               in memory
 //
-// At the end the file sizes and the engine's time as a multiple of the others' are printed.
+// Every benchmark runs repeatedly (5 times, builds and saves 3) and reports mean, median and
+// spread. At the end the file sizes and the engine's time as a multiple of the others' are printed,
+// ratios of the medians.
 //
-//   build-bench/bench/engine_bench --benchmark_min_time=1
+//   build-bench/bench/engine_bench --benchmark_filter='Read|Limit'
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -86,6 +95,7 @@ std::int64_t FlatIndex(const Shape& s, std::int32_t i, std::int32_t j, std::int3
 std::string EnginePath(const Shape& s) { return Folder() + "/cells" + s.name + ".qxt"; }
 std::string FlatPath(const Shape& s) { return Folder() + "/cells" + s.name + ".bin"; }
 std::string SqlitePath(const Shape& s) { return Folder() + "/cells" + s.name + ".db"; }
+std::string NoisePath(const Shape& s) { return Folder() + "/noise" + s.name + ".bin"; }
 
 // --- Engine -------------------------------------------------------------------------------------
 
@@ -242,6 +252,8 @@ void BuildFlat(const Shape& s) {
   ::close(fd);
 }
 
+// The flat file mapped with every page present (MAP_POPULATE), so that no page fault lands in a
+// timed loop.
 struct FlatMap {
   int fd = -1;
   std::size_t bytes = 0;
@@ -250,22 +262,73 @@ struct FlatMap {
     fd = ::open(FlatPath(s).c_str(), O_RDONLY | O_CLOEXEC);
     Check(fd >= 0, "open flat");
     bytes = static_cast<std::size_t>(s.Cells()) * sizeof(double);
-    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     Check(map != MAP_FAILED, "mmap");
     cells = static_cast<const double*>(map);
   }
+  FlatMap(const FlatMap&) = delete;
+  FlatMap& operator=(const FlatMap&) = delete;
   ~FlatMap() {
     ::munmap(const_cast<double*>(cells), bytes);
     ::close(fd);
   }
 };
 
-double ReadAllFlat(const Shape& s) {
-  const FlatMap map(s);
+double Sum(const double* cells, std::int64_t n) {
   double sum = 0;
-  const std::int64_t n = s.Cells();
-  for (std::int64_t c = 0; c < n; ++c) sum += map.cells[c];
+  for (std::int64_t c = 0; c < n; ++c) sum += cells[c];
   return sum;
+}
+
+constexpr std::size_t kPiece = 1 << 20;
+
+// Reads a whole file with pread in 1 MB pieces, handing every piece to use(doubles, count).
+template <class Use>
+void PreadAll(const std::string& path, Use use) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open flat");
+  static std::vector<double> buffer(kPiece / sizeof(double));
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), kPiece, at);
+    Check(got >= 0, "pread");
+    if (got == 0) break;
+    use(buffer.data(), static_cast<std::int64_t>(got) / static_cast<std::int64_t>(sizeof(double)));
+    at += got;
+  }
+  ::close(fd);
+}
+
+double ReadAllPread(const Shape& s) {
+  double sum = 0;
+  PreadAll(FlatPath(s), [&](const double* cells, std::int64_t n) { sum += Sum(cells, n); });
+  return sum;
+}
+
+double ReadOnePread(int fd, std::int64_t index) {
+  double v = 0;
+  Check(::pread(fd, &v, sizeof v, static_cast<off_t>(index * static_cast<std::int64_t>(sizeof v))) ==
+            static_cast<ssize_t>(sizeof v),
+        "pread cell");
+  return v;
+}
+
+// A file of random bytes as large as the flat file: what the page cache gives, data that no
+// compression or zero page can shorten.
+void BuildNoise(const Shape& s) {
+  const std::string path = NoisePath(s);
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  Check(fd >= 0, "open noise");
+  std::mt19937_64 random(5);
+  std::vector<std::uint64_t> piece(kPiece / sizeof(std::uint64_t));
+  for (std::int64_t left = s.Cells() * 8; left > 0; left -= static_cast<std::int64_t>(kPiece)) {
+    for (auto& w : piece) w = random();
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+    Check(::write(fd, piece.data(), n) == static_cast<ssize_t>(n), "write noise");
+  }
+  Check(::fsync(fd) == 0, "fsync");
+  ::close(fd);
 }
 
 // --- SQLite -------------------------------------------------------------------------------------
@@ -335,6 +398,7 @@ void EnsureFiles(const Shape& s) {
   BuildEngine(s);
   BuildFlat(s);
   BuildSqlite(s);
+  BuildNoise(s);
   built[s.name] = true;
 }
 
@@ -393,14 +457,68 @@ void BM_Save_Engine(benchmark::State& state) {
 void BM_ReadAll_Engine(benchmark::State& state) {
   const Shape& s = ShapeOf(state);
   EnsureFiles(s);
+  // What is timed reads the right values: the sums agree, and a product in no order of blocks (the
+  // last plane first, the last dimension backwards) gives each cell's value.
+  Check(ReadAllEngine(s) == ReadAllPread(s), "engine and flat file agree");
+  {
+    TableHandle h = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(EnginePath(s), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open table");
+    const std::int32_t planes[] = {s.count[0] - 1, 0};
+    const std::int32_t rows[] = {3, 1};
+    std::vector<std::int32_t> last;
+    for (std::int32_t k = s.count[2] - 1; k >= 0; k -= 3) last.push_back(k);
+    const std::int32_t* lists[] = {planes, rows, last.data()};
+    const std::int32_t counts[] = {2, 2, static_cast<std::int32_t>(last.size())};
+    std::vector<double> values(4 * last.size());
+    Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, static_cast<std::int32_t>(values.size())) ==
+              STATUS_OK,
+          "read product");
+    std::size_t at = 0;
+    for (const std::int32_t i : planes)
+      for (const std::int32_t j : rows)
+        for (const std::int32_t k : last) Check(values[at++] == Value(i, j, k), "product values");
+    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+  }
   for (auto _ : state) benchmark::DoNotOptimize(ReadAllEngine(s));
   Label(state, s.Cells());
 }
 
-void BM_ReadAll_Flat(benchmark::State& state) {
+void BM_ReadAll_Pread(benchmark::State& state) {
   const Shape& s = ShapeOf(state);
   EnsureFiles(s);
-  for (auto _ : state) benchmark::DoNotOptimize(ReadAllFlat(s));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllPread(s));
+  Label(state, s.Cells());
+}
+
+void BM_ReadAll_Map(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  const FlatMap map(s);
+  benchmark::DoNotOptimize(Sum(map.cells, s.Cells()));
+  for (auto _ : state) benchmark::DoNotOptimize(Sum(map.cells, s.Cells()));
+  Label(state, s.Cells());
+}
+
+void BM_Limit_PageCache(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  for (auto _ : state) {
+    std::int64_t bytes = 0;
+    PreadAll(NoisePath(s), [&](const double* cells, std::int64_t n) {
+      benchmark::DoNotOptimize(cells);
+      bytes += n * 8;
+    });
+    Check(bytes == s.Cells() * 8, "noise size");
+  }
+  Label(state, s.Cells());
+  state.SetBytesProcessed(state.iterations() * s.Cells() * 8);
+}
+
+void BM_Limit_MemorySum(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  std::vector<double> cells(static_cast<std::size_t>(s.Cells()));
+  for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = static_cast<double>(c % 20000);
+  for (auto _ : state) benchmark::DoNotOptimize(Sum(cells.data(), s.Cells()));
   Label(state, s.Cells());
 }
 
@@ -431,16 +549,18 @@ void RandomEngine(benchmark::State& state, bool hot) {
   Label(state, kReads);
 }
 
-void RandomFlat(benchmark::State& state, bool hot) {
+void RandomPread(benchmark::State& state, bool hot) {
   const Shape& s = ShapeOf(state);
   EnsureFiles(s);
   const std::vector<Cell> cells = RandomCells(s, hot);
-  const FlatMap map(s);
+  const int fd = ::open(FlatPath(s).c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open flat");
   for (auto _ : state) {
     double sum = 0;
-    for (const Cell& c : cells) sum += map.cells[FlatIndex(s, c.i, c.j, c.k)];
+    for (const Cell& c : cells) sum += ReadOnePread(fd, FlatIndex(s, c.i, c.j, c.k));
     benchmark::DoNotOptimize(sum);
   }
+  ::close(fd);
   Label(state, kReads);
 }
 
@@ -471,36 +591,53 @@ void RandomSqlite(benchmark::State& state, bool hot) {
 }
 
 void BM_ReadHot_Engine(benchmark::State& state) { RandomEngine(state, true); }
-void BM_ReadHot_Flat(benchmark::State& state) { RandomFlat(state, true); }
+void BM_ReadHot_Pread(benchmark::State& state) { RandomPread(state, true); }
 void BM_ReadHot_Sqlite(benchmark::State& state) { RandomSqlite(state, true); }
 void BM_ReadCold_Engine(benchmark::State& state) { RandomEngine(state, false); }
-void BM_ReadCold_Flat(benchmark::State& state) { RandomFlat(state, false); }
+void BM_ReadCold_Pread(benchmark::State& state) { RandomPread(state, false); }
 void BM_ReadCold_Sqlite(benchmark::State& state) { RandomSqlite(state, false); }
 
-BENCHMARK(BM_Build_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Build_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Build_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAll_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAll_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAll_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadHot_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadHot_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadHot_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadCold_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadCold_Flat)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadCold_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Repeated runs, reported as mean, median and spread; the summary takes the medians.
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b, int times, benchmark::TimeUnit unit) {
+  return b->Arg(0)->Arg(1)->Repetitions(times)->ReportAggregatesOnly(true)->Unit(unit);
+}
 
-// Keeps the time of every run, then prints the engine's times as multiples of the others'.
+BENCHMARK(BM_Build_Engine)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
+BENCHMARK(BM_Build_Flat)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
+BENCHMARK(BM_Build_Sqlite)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
+BENCHMARK(BM_Save_Engine)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
+BENCHMARK(BM_Limit_PageCache)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_Limit_MemorySum)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_ReadAll_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_ReadAll_Pread)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_ReadAll_Map)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_ReadAll_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_ReadHot_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_ReadHot_Pread)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_ReadHot_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_ReadCold_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_ReadCold_Pread)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_ReadCold_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+
+// Keeps the median of every benchmark's repetitions (a single run's time where it ran once), then
+// prints the engine's times as multiples of the others'.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& run : reports) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : reports) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = ToSeconds(run);
+      } else if (run.repetitions <= 1) {
+        medians_[name] = ToSeconds(run);
+      }
+    }
     ConsoleReporter::ReportRuns(reports);
   }
 
   void PrintSummary() const {
-    std::printf("\nFile sizes (bytes) and engine / flat file, engine / SQLite ratios of time\n");
+    std::printf("\nFile sizes (bytes), and the engine's time as a multiple of the others' (ratios of medians)\n");
     for (int shape = 0; shape < 2; ++shape) {
       const Shape& s = kShapes[shape];
       auto size = [](const std::string& path) -> long long {
@@ -514,20 +651,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%s cells: engine %lld, flat %lld (%.2fx the engine), SQLite %lld (%.2fx the engine)\n", s.name,
                   engine, flat, static_cast<double>(flat) / static_cast<double>(engine), sqlite,
                   static_cast<double>(sqlite) / static_cast<double>(engine));
-      for (const char* work : {"Build", "ReadAll", "ReadHot", "ReadCold"}) {
-        const std::string suffix = "/" + std::to_string(shape);
-        const auto e = times_.find(std::string("BM_") + work + "_Engine" + suffix);
-        const auto f = times_.find(std::string("BM_") + work + "_Flat" + suffix);
-        const auto q = times_.find(std::string("BM_") + work + "_Sqlite" + suffix);
-        if (e == times_.end()) continue;
-        std::printf("  %-9s engine/flat %6.2f   engine/SQLite %6.2f\n", work,
-                    f != times_.end() ? e->second / f->second : 0.0, q != times_.end() ? e->second / q->second : 0.0);
-      }
+      const std::string suffix = "/" + std::to_string(shape);
+      auto median = [&](const std::string& name) {
+        const auto it = medians_.find("BM_" + name + suffix);
+        return it == medians_.end() ? 0.0 : it->second;
+      };
+      auto ratio = [&](const char* label, const std::string& first, const std::string& other) {
+        const double e = median(first);
+        const double o = median(other);
+        if (e > 0 && o > 0) std::printf("  %-40s %7.2f   (%.4g s / %.4g s)\n", label, e / o, e, o);
+      };
+      ratio("Build     engine / flat file", "Build_Engine", "Build_Flat");
+      ratio("Build     engine / SQLite", "Build_Engine", "Build_Sqlite");
+      ratio("ReadAll   engine / pread flat file", "ReadAll_Engine", "ReadAll_Pread");
+      ratio("ReadAll   engine / warmed memory map", "ReadAll_Engine", "ReadAll_Map");
+      ratio("ReadAll   engine / memory sum", "ReadAll_Engine", "Limit_MemorySum");
+      ratio("ReadAll   engine / page-cache read", "ReadAll_Engine", "Limit_PageCache");
+      ratio("ReadAll   engine / SQLite", "ReadAll_Engine", "ReadAll_Sqlite");
+      ratio("ReadAll   pread flat / page-cache read", "ReadAll_Pread", "Limit_PageCache");
+      ratio("ReadHot   engine / pread flat file", "ReadHot_Engine", "ReadHot_Pread");
+      ratio("ReadHot   engine / SQLite", "ReadHot_Engine", "ReadHot_Sqlite");
+      ratio("ReadCold  engine / pread flat file", "ReadCold_Engine", "ReadCold_Pread");
+      ratio("ReadCold  engine / SQLite", "ReadCold_Engine", "ReadCold_Sqlite");
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  static double ToSeconds(const Run& run) {
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace

@@ -213,72 +213,95 @@ void Aggregate(std::int32_t method, const std::vector<double>& values, const std
 
 namespace {
 
+// The values of n cells of one block's elements (2, 4 or 8 bytes each) at the offsets (or, with
+// offsets null, at first, first + 1, ...) into out.
+template <class Element>
+void ConvertElements(const std::uint8_t* elements, const std::int32_t* offsets, std::int32_t first, std::int32_t n,
+                     double* out) {
+  constexpr std::int32_t kMask = ORBIS_CELLS_PER_BLOCK - 1;
+  if (offsets == nullptr) {
+    const std::uint8_t* from = elements + sizeof(Element) * static_cast<std::size_t>(first);
+    for (std::int32_t k = 0; k < n; ++k) {
+      Element v;
+      std::memcpy(&v, from + sizeof(Element) * static_cast<std::size_t>(k), sizeof v);
+      out[k] = static_cast<double>(v);
+    }
+    return;
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    Element v;
+    std::memcpy(&v, elements + sizeof(Element) * static_cast<std::size_t>(offsets[k] & kMask), sizeof v);
+    out[k] = static_cast<double>(v);
+  }
+}
+
+void ConvertCells(const RawBlock& raw, const std::int32_t* offsets, std::int32_t first, std::int32_t n,
+                  double* out) {
+  switch (raw.component.elementSize) {
+    case 2: ConvertElements<std::int16_t>(raw.component.elements, offsets, first, n, out); break;
+    case 4: ConvertElements<std::int32_t>(raw.component.elements, offsets, first, n, out); break;
+    default: ConvertElements<double>(raw.component.elements, offsets, first, n, out); break;
+  }
+}
+
+// The flag of a cell of the loaded block whose value has been read.
+std::uint8_t FlagOf(const RawBlock& raw, bool zeroMissing, std::int32_t address, double value) {
+  if (raw.absent) return zeroMissing ? 1 : 0;
+  if (value != 0.0) return 0;
+  return raw.area == nullptr ? zeroMissing : zeroMissing != OrbisAreaBit(raw.area, address & (ORBIS_CELLS_PER_BLOCK - 1));
+}
+
 // The values (and flags) of the cells at the addresses, each block read once. Cells in ascending
-// block order, the usual case, are taken in one pass, a run of cells of one block at a time.
+// block order, the usual case, are taken in one pass, a stretch of consecutive cells of one block at
+// a time; from the first cell out of that order on, the rest are sorted by block.
 Status ReadAddresses(const TableContext* ctx, std::int32_t count, const std::int32_t* addresses, double* values,
                      std::uint8_t* flags) {
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
   const bool zeroMissing = ZeroIsMissing(ctx->missingSetting);
-  bool ascending = true;
-  for (std::int32_t i = 1; i < count && ascending; ++i)
-    ascending = (addresses[i - 1] >> ORBIS_CELL_BLOCK_SHIFT) <= (addresses[i] >> ORBIS_CELL_BLOCK_SHIFT);
-  std::vector<std::int32_t> order;
-  if (!ascending) {
-    order.resize(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [addresses](std::int32_t a, std::int32_t b) {
-      return (addresses[a] >> ORBIS_CELL_BLOCK_SHIFT) < (addresses[b] >> ORBIS_CELL_BLOCK_SHIFT);
-    });
-  }
-  auto at = [&](std::int32_t k) { return ascending ? k : order[static_cast<std::size_t>(k)]; };
-
+  constexpr std::int32_t kMask = ORBIS_CELLS_PER_BLOCK - 1;
   RawBlock raw;
-  for (std::int32_t first = 0; first < count;) {
-    const std::int32_t block = addresses[at(first)] >> ORBIS_CELL_BLOCK_SHIFT;
+  std::int32_t loaded = -1;
+  std::int32_t first = 0;
+  while (first < count) {
+    const std::int32_t start = addresses[first];
+    const std::int32_t block = start >> ORBIS_CELL_BLOCK_SHIFT;
+    if (block < loaded) break;
+    const std::int32_t limit = first + std::min(count - first, ORBIS_CELLS_PER_BLOCK - (start & kMask));
     std::int32_t last = first + 1;
-    while (last < count && (addresses[at(last)] >> ORBIS_CELL_BLOCK_SHIFT) == block) ++last;
-    GLOG_CHECK(raw.Load(ctx, components, block));
-    if (raw.absent) {
-      for (std::int32_t k = first; k < last; ++k) {
-        values[at(k)] = 0.0;
-        if (flags != nullptr) flags[at(k)] = zeroMissing ? 1 : 0;
-      }
-    } else {
-      const std::uint8_t* elements = raw.component.elements;
-      constexpr std::int32_t kMask = ORBIS_CELLS_PER_BLOCK - 1;
-      switch (raw.component.elementSize) {
-        case 2:
-          for (std::int32_t k = first; k < last; ++k) {
-            std::int16_t v;
-            std::memcpy(&v, elements + 2 * (addresses[at(k)] & kMask), 2);
-            values[at(k)] = v;
-          }
-          break;
-        case 4:
-          for (std::int32_t k = first; k < last; ++k) {
-            std::int32_t v;
-            std::memcpy(&v, elements + 4 * (addresses[at(k)] & kMask), 4);
-            values[at(k)] = v;
-          }
-          break;
-        default:
-          for (std::int32_t k = first; k < last; ++k)
-            std::memcpy(&values[at(k)], elements + 8 * (addresses[at(k)] & kMask), 8);
-          break;
-      }
-      if (flags != nullptr) {
-        for (std::int32_t k = first; k < last; ++k) {
-          const std::int32_t i = at(k);
-          std::uint8_t flag = 0;
-          if (values[i] == 0.0) {
-            flag = raw.area == nullptr ? zeroMissing : zeroMissing != OrbisAreaBit(raw.area, addresses[i] & kMask);
-          }
-          flags[i] = flag;
-        }
-      }
+    while (last < limit && addresses[last] == start + (last - first)) ++last;
+    if (block != loaded) {
+      GLOG_CHECK(raw.Load(ctx, components, block));
+      loaded = block;
     }
+    if (raw.absent) {
+      std::fill(values + first, values + last, 0.0);
+    } else {
+      ConvertCells(raw, nullptr, start & kMask, last - first, values + first);
+    }
+    if (flags != nullptr)
+      for (std::int32_t k = first; k < last; ++k) flags[k] = FlagOf(raw, zeroMissing, addresses[k], values[k]);
     first = last;
+  }
+  if (first == count) return STATUS_OK;
+
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count - first));
+  std::iota(order.begin(), order.end(), first);
+  std::stable_sort(order.begin(), order.end(), [addresses](std::int32_t a, std::int32_t b) {
+    return (addresses[a] >> ORBIS_CELL_BLOCK_SHIFT) < (addresses[b] >> ORBIS_CELL_BLOCK_SHIFT);
+  });
+  for (const std::int32_t i : order) {
+    const std::int32_t block = addresses[i] >> ORBIS_CELL_BLOCK_SHIFT;
+    if (block != loaded) {
+      GLOG_CHECK(raw.Load(ctx, components, block));
+      loaded = block;
+    }
+    if (raw.absent) {
+      values[i] = 0.0;
+    } else {
+      ConvertCells(raw, &addresses[i], 0, 1, &values[i]);
+    }
+    if (flags != nullptr) flags[i] = FlagOf(raw, zeroMissing, addresses[i], values[i]);
   }
   return STATUS_OK;
 }
