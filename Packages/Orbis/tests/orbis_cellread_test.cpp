@@ -50,6 +50,48 @@ TEST_F(OrbisCellReadTest, ACrossProductRunsTheLastDimensionFastest) {
   EXPECT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, 5), STATUS_FAILURE);
 }
 
+TEST_F(OrbisCellReadTest, CrossProductsOverSeveralBlocksInAnyOrder) {
+  // 64 x 64 cells: two blocks of 2,048; every seventh cell missing.
+  TableHandle h = MakeCells("blocks.qxt", {{ORBIS_DIM_CODE, 6, Codes(64), {}}, {ORBIS_DIM_CODE, 6, Codes(64), {}}});
+  ASSERT_EQ(GOrbis_SetMissingMode(h, 1, 0), STATUS_OK);
+  for (std::int32_t a = 0; a < 64; ++a) {
+    for (std::int32_t b = 0; b < 64; ++b) {
+      const bool missing = (a * 64 + b) % 7 == 0;
+      Put(h, {a, b}, missing ? 0.0 : a * 100.0 + b, missing ? 1 : 0);
+    }
+  }
+  ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
+  ASSERT_EQ(BlockCount(h), 2);
+  std::vector<std::int32_t> up(64);
+  for (std::int32_t i = 0; i < 64; ++i) up[static_cast<std::size_t>(i)] = i;
+  const std::vector<std::int32_t> down(up.rbegin(), up.rend());
+  std::vector<std::int32_t> mixed;  // the second block first, then back and forth across the boundary
+  for (std::int32_t i = 0; i < 64; ++i) mixed.push_back(i % 2 == 0 ? 63 - i / 2 : i / 2);
+  struct Case {
+    const char* what;
+    const std::vector<std::int32_t>* first;
+    const std::vector<std::int32_t>* second;
+  };
+  for (const Case& c : {Case{"in order", &up, &up}, Case{"first list backwards", &down, &up},
+                        Case{"both backwards", &down, &down}, Case{"across the blocks", &mixed, &mixed}}) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t* lists[] = {c.first->data(), c.second->data()};
+    const std::int32_t counts[] = {64, 64};
+    std::vector<double> values(4096, -1);
+    std::vector<std::uint8_t> flags(4096, 9);
+    ASSERT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), flags.data(), 4096), STATUS_OK);
+    for (std::size_t i = 0; i < 4096; ++i) {
+      const std::int32_t a = (*c.first)[i / 64];
+      const std::int32_t b = (*c.second)[i % 64];
+      const bool missing = (a * 64 + b) % 7 == 0;
+      ASSERT_EQ(flags[i] != 0, missing) << a << " " << b;
+      if (!missing) {
+        ASSERT_EQ(values[i], a * 100.0 + b) << a << " " << b;
+      }
+    }
+  }
+}
+
 TEST_F(OrbisCellReadTest, CrossProductLimitsAreStatuses) {
   TableHandle h = MakeCells("limits.qxt", {{ORBIS_DIM_CODE, 0, Codes(1), {}}, {ORBIS_DIM_CODE, 0, Codes(1), {}},
                                            {ORBIS_DIM_CODE, 0, Codes(1), {}}, {ORBIS_DIM_CODE, 0, Codes(1), {}}});
