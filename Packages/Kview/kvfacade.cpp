@@ -38,6 +38,22 @@
 
 namespace {
 KvFilter Filter(bool hidden, bool notLabel, bool otherLanguages) { return KvFilter{hidden, notLabel, otherLanguages}; }
+
+// The text of the dimension's n-th field (under the filter, in the view's language) for the item at
+// a position of one of the view's item lists.
+using KvItemAt = Status (GViewModelImpl::*)(std::int32_t, std::int32_t, std::int32_t*) const;
+Status NthFieldTextAt(const GViewModelImpl& impl, KvItemAt itemAt, std::int32_t dimension, std::int32_t n,
+                      std::int32_t position, KvFilter filter, std::string* out) {
+  GLOG_CHECK(impl.CheckDimension(dimension));
+  std::int32_t field = 0;
+  bool found = false;
+  GLOG_CHECK(impl.GetNthFieldIndex(dimension, n, impl.currentLanguage, filter, &field, &found));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t item = 0;
+  GLOG_CHECK((impl.*itemAt)(dimension, position, &item));
+  GLOG_CHECK(impl.GetItemFieldText(dimension, field, item, out));
+  return STATUS_OK;
+}
 }  // namespace
 
 // --- Life and attachment ---
@@ -697,29 +713,15 @@ Status GViewModel::FindVisibleItemByCode(std::int32_t dimension, std::string_vie
 Status GViewModel::GetVisibleItemFieldText(std::int32_t dimension, std::int32_t n, std::int32_t position,
                                            std::string* out, bool hidden, bool notLabel, bool otherLanguages) const {
   KV_IMPL();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  std::int32_t field = 0;
-  bool found = false;
-  GLOG_CHECK(impl_->GetNthFieldIndex(dimension, n, impl_->currentLanguage, Filter(hidden, notLabel, otherLanguages),
-                                     &field, &found));
-  if (!found) return GLOG_TRACE(STATUS_FAILURE);
-  std::int32_t item = 0;
-  GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
-  KV_RET(impl_->GetItemFieldText(dimension, field, item, out));
+  KV_RET(NthFieldTextAt(*impl_, &GViewModelImpl::GetVisibleItemIndex, dimension, n, position, Filter(hidden, notLabel, otherLanguages),
+                        out));
 }
 
 Status GViewModel::GetSelectedItemFieldText(std::int32_t dimension, std::int32_t n, std::int32_t position,
                                             std::string* out, bool hidden, bool notLabel, bool otherLanguages) const {
   KV_IMPL();
-  GLOG_CHECK(impl_->CheckDimension(dimension));
-  std::int32_t field = 0;
-  bool found = false;
-  GLOG_CHECK(impl_->GetNthFieldIndex(dimension, n, impl_->currentLanguage, Filter(hidden, notLabel, otherLanguages),
-                                     &field, &found));
-  if (!found) return GLOG_TRACE(STATUS_FAILURE);
-  std::int32_t item = 0;
-  GLOG_CHECK(impl_->GetSelectedItemIndex(dimension, position, &item));
-  KV_RET(impl_->GetItemFieldText(dimension, field, item, out));
+  KV_RET(NthFieldTextAt(*impl_, &GViewModelImpl::GetSelectedItemIndex, dimension, n, position, Filter(hidden, notLabel, otherLanguages),
+                        out));
 }
 
 Status GViewModel::GetListedFieldText(std::int32_t dimension, std::int32_t listedPosition, std::int32_t position,
