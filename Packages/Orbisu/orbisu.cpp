@@ -243,27 +243,21 @@ Status GOrbisu_SetTableSummary(TableHandle table, std::uint32_t kinds, const GMu
       GLOG_CHECK(HasLanguage(table, language, &has));
       if (!has) GLOG_CHECK(GOrbis_AddLanguage(table, language));
     }
+    // Each chosen kind of text, in this order, through its setter.
+    using Setter = Status (*)(TableHandle, LanguageNumber, std::string_view);
+    static constexpr struct {
+      std::uint32_t kind;
+      Setter set;
+    } kSetters[] = {{ORBISU_TEXT_AUTHOR, GOrbis_SetTableAuthor},
+                    {ORBISU_TEXT_CATEGORY, GOrbis_SetTableCategory},
+                    {ORBISU_TEXT_KEYWORDS, GOrbis_SetKeywords},
+                    {ORBISU_TEXT_NOTES, GOrbis_SetTableNotes},
+                    {ORBISU_TEXT_TITLE, GOrbis_SetTableTitle}};
     std::string text;
-    auto get = [&](std::uint32_t bit) { return summary.GetTextWithFallback(language, bit, &text); };
-    if ((kinds & ORBISU_TEXT_AUTHOR) != 0) {
-      GLOG_CHECK(get(ORBISU_TEXT_AUTHOR));
-      GLOG_CHECK(GOrbis_SetTableAuthor(table, language, text));
-    }
-    if ((kinds & ORBISU_TEXT_CATEGORY) != 0) {
-      GLOG_CHECK(get(ORBISU_TEXT_CATEGORY));
-      GLOG_CHECK(GOrbis_SetTableCategory(table, language, text));
-    }
-    if ((kinds & ORBISU_TEXT_KEYWORDS) != 0) {
-      GLOG_CHECK(get(ORBISU_TEXT_KEYWORDS));
-      GLOG_CHECK(GOrbis_SetKeywords(table, language, text));
-    }
-    if ((kinds & ORBISU_TEXT_NOTES) != 0) {
-      GLOG_CHECK(get(ORBISU_TEXT_NOTES));
-      GLOG_CHECK(GOrbis_SetTableNotes(table, language, text));
-    }
-    if ((kinds & ORBISU_TEXT_TITLE) != 0) {
-      GLOG_CHECK(get(ORBISU_TEXT_TITLE));
-      GLOG_CHECK(GOrbis_SetTableTitle(table, language, text));
+    for (const auto& setter : kSetters) {
+      if ((kinds & setter.kind) == 0) continue;
+      GLOG_CHECK(summary.GetTextWithFallback(language, setter.kind, &text));
+      GLOG_CHECK(setter.set(table, language, text));
     }
   }
   return STATUS_OK;
