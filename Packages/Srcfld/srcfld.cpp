@@ -85,6 +85,15 @@ Status GSourceFieldList::Field(std::int32_t index, SourceFieldEntry** out) const
   return STATUS_OK;
 }
 
+Status GSourceFieldList::Listed(std::int32_t index, const void* out, SourceFieldEntry** entry) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  const Status st = Bound();
+  if (st != STATUS_OK) return st;
+  GLOG_CHECK(CheckIndex(index));
+  GLOG_CHECK(Field(index, entry));
+  return STATUS_OK;
+}
+
 Status GSourceFieldList::CheckIndex(std::int32_t index) const {
   bool ok = false;
   GLOG_CHECK(IsSelectable(index, &ok));
@@ -263,12 +272,9 @@ Status GSourceFieldList::ForEachCode(const GSrcfldCodeVisitor& visit, bool* stop
 }
 
 Status GSourceFieldList::GetFieldName(std::int32_t index, std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  const Status st = Bound();
-  if (st != STATUS_OK) return st;
-  GLOG_CHECK(CheckIndex(index));
   SourceFieldEntry* f = nullptr;
-  GLOG_CHECK(Field(index, &f));
+  const Status st = Listed(index, out, &f);
+  if (st != STATUS_OK) return st;
   if (impl_->textMode == GSRCFLD_OWN_TEXTS)
     GLOG_CHECK(impl_->definition->GetFieldCodeText(f->name, GLNGDAT_DIMENSION_NAME, impl_->language, impl_->fallback, out));
   else
@@ -277,23 +283,17 @@ Status GSourceFieldList::GetFieldName(std::int32_t index, std::string* out) cons
 }
 
 Status GSourceFieldList::GetFieldOwnName(std::int32_t index, std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  const Status st = Bound();
-  if (st != STATUS_OK) return st;
-  GLOG_CHECK(CheckIndex(index));
   SourceFieldEntry* f = nullptr;
-  GLOG_CHECK(Field(index, &f));
+  const Status st = Listed(index, out, &f);
+  if (st != STATUS_OK) return st;
   GLOG_CHECK(impl_->definition->GetFieldCodeText(f->name, GLNGDAT_DIMENSION_NAME, impl_->language, impl_->fallback, out));
   return STATUS_OK;
 }
 
 Status GSourceFieldList::GetFieldDescription(std::int32_t index, std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  const Status st = Bound();
-  if (st != STATUS_OK) return st;
-  GLOG_CHECK(CheckIndex(index));
   SourceFieldEntry* f = nullptr;
-  GLOG_CHECK(Field(index, &f));
+  const Status st = Listed(index, out, &f);
+  if (st != STATUS_OK) return st;
   if (impl_->textMode == GSRCFLD_OWN_TEXTS)
     GLOG_CHECK(impl_->definition->GetFieldCodeText(f->name, GLNGDAT_TITLE, impl_->language, impl_->fallback, out));
   else if (impl_->textMode == GSRCFLD_CODE_FILE_TEXTS)
@@ -302,12 +302,9 @@ Status GSourceFieldList::GetFieldDescription(std::int32_t index, std::string* ou
 }
 
 Status GSourceFieldList::GetStoredFieldName(std::int32_t index, std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  const Status st = Bound();
-  if (st != STATUS_OK) return st;
-  GLOG_CHECK(CheckIndex(index));
   SourceFieldEntry* f = nullptr;
-  GLOG_CHECK(Field(index, &f));
+  const Status st = Listed(index, out, &f);
+  if (st != STATUS_OK) return st;
   try {
     *out = f->name;
   }

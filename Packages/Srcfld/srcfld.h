@@ -71,6 +71,9 @@ class GSourceFieldList {
   Status Selected() const;
   Status CheckIndex(std::int32_t index) const;
   Status Field(std::int32_t index, SourceFieldEntry** out) const;
+  // The steps every per-field getter takes first: an out pointer given, a definition bound, a
+  // selectable index, and its entry.
+  Status Listed(std::int32_t index, const void* out, SourceFieldEntry** entry) const;
   Status Advance(std::int32_t from);
   std::unique_ptr<Impl> impl_;
 };
