@@ -10,6 +10,7 @@
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbisval.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
 #include "Samples/extractgen.h"
@@ -263,6 +264,62 @@ TEST_F(ViewModelDefinition, ReplaceTableStartsOverWithTheDefinition) {
   EXPECT_TRUE(has);
   ASSERT_EQ(vm.Close(), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&made), STATUS_OK);
+}
+
+TEST_F(ViewModelDefinition, DimensionsOfAnEntryAndRedefiningOne) {
+  const TableHandle h = MakeTable("t.qxt", {2, 3, 2}, false);
+  ASSERT_EQ(GOrbis_SetDimensionName(h, 0, 0, "Region"), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  std::vector<std::int32_t> found{7};
+  ASSERT_EQ(vm.FindDefinitionDimensions("REGION", &found), STATUS_OK);
+  EXPECT_TRUE(found.empty());  // no definition yet
+  ASSERT_EQ(vm.LoadBuildDefinition(Extract()), STATUS_OK);
+  GBuildDefinition* def = Definition(vm);
+  ASSERT_EQ(def->AddSeries("D1", 1), STATUS_OK);
+  ASSERT_EQ(def->AddSeriesMember("D1", "1", "AGE", ""), STATUS_OK);
+  ASSERT_EQ(def->SetDimensionField(1, "D1"), STATUS_OK);
+  // A source field by its name in each language ("Region" in English), a series by its name.
+  ASSERT_EQ(vm.FindDefinitionDimensions("REGION", &found), STATUS_OK);
+  EXPECT_EQ(found, (V{0}));
+  ASSERT_EQ(vm.FindDefinitionDimensions("D1", &found), STATUS_OK);
+  EXPECT_EQ(found, (V{1}));
+  ASSERT_EQ(vm.FindDefinitionDimensions("SEX", &found), STATUS_OK);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(vm.FindDefinitionDimensions("NOSUCH", &found), STATUS_BLDDEF_NO_SUCH_NAME);
+
+  // Redefining dimension 1 empties it and drops the series it was built from.
+  ASSERT_EQ(vm.RedefineDimension(1, "Age", "Age bands", ORBIS_DIM_CODE, 0, 0), STATUS_OK);
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool has = true;
+  ASSERT_EQ(def->FindField("D1", &index, &kind, &has), STATUS_OK);
+  EXPECT_FALSE(has);
+  std::string name;
+  ASSERT_EQ(GOrbis_GetDimensionName(h, 1, GLANG_FRENCH, &name, 16), STATUS_OK);
+  EXPECT_EQ(name, "Age");
+  EXPECT_TRUE(Codes(h, 1).empty());
+  EXPECT_TRUE(Visible(vm, 1).empty());
+}
+
+TEST_F(ViewModelDefinition, TotalItemComesFirstInTheView) {
+  const TableHandle h = MakeTable("t.qxt", {3, 2}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.AddTotalItem(0), STATUS_OK);
+  ASSERT_EQ(vm.AddTotalItem(0), STATUS_OK);  // once only
+  EXPECT_EQ(Codes(h, 0).size(), 4u);
+  ASSERT_EQ(Visible(vm, 0).size(), 4u);
+  // The visible list holds positions in the item order.
+  const std::int32_t item = kviewtest::Order(vm, 0)[static_cast<std::size_t>(Visible(vm, 0)[0])];
+  std::string first;
+  ASSERT_EQ(GOrbis_GetItemCodeText(h, 0, 0, item, &first, 64), STATUS_OK);
+  bool group = false;
+  std::int32_t kind = 0, count = 0;
+  ASSERT_EQ(GOrbis_GetGroupInfo(h, 0, item, &group, &kind, &count), STATUS_OK);
+  EXPECT_TRUE(group) << first;
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(vm.AddTotalItem(2), KVIEW_BAD_DIMENSION);
 }
 
 // --- Refilling a dimension ------------------------------------------------------------------------
