@@ -37,20 +37,27 @@ constexpr std::uint32_t kUsedAsSeries = 16;
 constexpr std::int32_t kPathRoom = 260;
 constexpr FileKind kKindDimensionDefinition = 4;
 
-// The languages of the definition's texts (language 0, the texts of a one-language file, is none).
-Status DefinitionLanguages(const GBuildDefinition& definition, std::vector<LanguageNumber>* out) {
-  GMultiLangText* texts = nullptr;
-  GLOG_CHECK(definition.GetTextStore(&texts));
+// The languages of a text store, in its order.
+Status TextLanguages(GMultiLangText* texts, std::vector<LanguageNumber>* out) {
   struct Collect : Callback<LanguageNumber> {
     std::vector<LanguageNumber>* out;
     explicit Collect(std::vector<LanguageNumber>* o) : out(o) {}
     Status Visit(LanguageNumber* language, bool*) override {
-      if (*language != 0) out->push_back(*language);
+      out->push_back(*language);
       return STATUS_OK;
     }
   } collect(out);
   bool stop = false;
   GLOG_CHECK(texts->ForEachLanguage(&collect, &stop));
+  return STATUS_OK;
+}
+
+// The languages of the definition's texts (language 0, the texts of a one-language file, is none).
+Status DefinitionLanguages(const GBuildDefinition& definition, std::vector<LanguageNumber>* out) {
+  GMultiLangText* texts = nullptr;
+  GLOG_CHECK(definition.GetTextStore(&texts));
+  GLOG_CHECK(TextLanguages(texts, out));
+  std::erase(*out, LanguageNumber{0});
   return STATUS_OK;
 }
 
@@ -320,18 +327,7 @@ Status GViewModelImpl::FindDefinitionDimensions(std::string_view name, std::vect
     SourceFieldEntry* field = nullptr;
     GLOG_CHECK(definition->GetSourceField(index, &field));
     std::vector<LanguageNumber> languages;
-    if (field->texts != nullptr) {
-      struct Collect : Callback<LanguageNumber> {
-        std::vector<LanguageNumber>* out;
-        explicit Collect(std::vector<LanguageNumber>* o) : out(o) {}
-        Status Visit(LanguageNumber* language, bool*) override {
-          out->push_back(*language);
-          return STATUS_OK;
-        }
-      } collect(&languages);
-      bool stop = false;
-      GLOG_CHECK(field->texts->ForEachLanguage(&collect, &stop));
-    }
+    if (field->texts != nullptr) GLOG_CHECK(TextLanguages(field->texts.get(), &languages));
     for (LanguageNumber language : languages) {
       std::string text;
       GLOG_CHECK(definition->GetFieldText(field->name, GLNGDAT_DIMENSION_NAME, language, &text));
