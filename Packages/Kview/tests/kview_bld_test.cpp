@@ -10,6 +10,7 @@
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbisval.h"
+#include "Nodex/nodex.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
@@ -368,6 +369,8 @@ TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
   const std::string before = Dump(h, 0);
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  testenv::WriteFile(Path("before.qxt"), testenv::ReadFile(Path("t.qxt")));
   struct Case {
     std::string path;
     Status expected;
@@ -384,6 +387,11 @@ TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
     EXPECT_EQ(Visible(vm, 0), (V{0, 1})) << c.path;
   }
   EXPECT_EQ(vm.ImportDimensionItems(2, FieldFile("region")), KVIEW_BAD_DIMENSION);
+  // Nothing reached the file either: it holds, component by component, what it held.
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path("before.qxt"), Path("t.qxt"), &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
   // A table with data cannot have a dimension refilled.
   TableHandle full = MakeTable("full.qxt", {2, 2}, true);
   GViewModel other;
