@@ -14,7 +14,11 @@
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
+#include "Map/mapfns.h"
+#include "Orbis/orbiscopy.h"
+#include "Orbisu/orbisu.h"
 #include "Samples/extractgen.h"
+#include "Samples/mapgen.h"
 
 namespace {
 
@@ -359,6 +363,37 @@ TEST_F(ViewModelImport, DimensionFileReplacesTheItemsAndBringsItsLanguages) {
     EXPECT_EQ(got, want);
   }
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"C0", "C1", "C2"}));
+}
+
+// A geographic dimension file that links a map brings its map link along, and the view then has
+// a map.
+TEST_F(ViewModelImport, GeographicDimensionBringsItsMapLink) {
+  ASSERT_EQ(GSamples_MakeMap(Path(GSAMPLES_MAP_FILE)), STATUS_OK);
+  ASSERT_EQ(GSamples_MakePopulation(Path(GSAMPLES_POPULATION_FILE)), STATUS_OK);
+  {
+    TableHandle population = ORBIS_NO_TABLE;
+    TableHandle file = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(Path(GSAMPLES_POPULATION_FILE), ORBIS_OPEN_READ_ONLY, &population), STATUS_OK);
+    ASSERT_EQ(GOrbis_CreateTableWithoutData(Path("regions.qxd"), &file, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbisu_CopyDimensionHeader(file, 0, population, 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_CopyDimension(population, 0, file, 0, 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&file), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&population), STATUS_OK);
+  }
+  ASSERT_EQ(GSamples_LinkMap(Path("regions.qxd"), Path(GSAMPLES_MAP_FILE)), STATUS_OK);
+  TableHandle h = MakeTable("t.qxt", {2, 3}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  EXPECT_FALSE(vm.Impl()->hasMap);
+  ASSERT_EQ(vm.ImportDimensionItems(0, Path("regions.qxd")), STATUS_OK);
+  std::int32_t type = 0;
+  ASSERT_EQ(GOrbis_GetDimensionType(h, 0, &type), STATUS_OK);
+  EXPECT_EQ(type, ORBIS_DIM_GEOGRAPHIC);
+  std::string map;
+  ASSERT_EQ(GOrbis_GetMapFilePath(h, 0, &map, KVIEW_MAP_PATH_SIZE), STATUS_OK);
+  EXPECT_NE(map.find(GSAMPLES_MAP_FILE), std::string::npos) << map;
+  EXPECT_TRUE(vm.Impl()->hasMap);
+  EXPECT_EQ(Codes(h, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS + 1));
 }
 
 // Whatever is refused or fails leaves the dimension as it was, its items and the view's lists.
