@@ -49,18 +49,6 @@ Status ItemKey(TableHandle table, std::int32_t dimension, bool series, std::int3
   return STATUS_OK;
 }
 
-Status CollectItems(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
-  bool stop = false;
-  GLOG_CHECK(GOrbis_ForEachItem(
-      table, dimension,
-      [](std::int32_t item, void* user, bool*) -> Status {
-        static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
-        return STATUS_OK;
-      },
-      items, &stop));
-  return STATUS_OK;
-}
-
 struct FieldCopy {
   TableHandle work;
   std::int32_t dimension;
@@ -127,7 +115,7 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   // W's items by key; a key held twice is 5604.
   std::map<std::string, std::int32_t> keys;
   std::vector<std::int32_t> items;
-  GLOG_CHECK(CollectItems(work, d, &items));
+  GLOG_CHECK(GOrbisu_GetItemsInUse(work, d, &items));
   for (std::int32_t item : items) {
     std::string key;
     GLOG_CHECK(ItemKey(work, d, series, periodicity, item, &key));
@@ -138,7 +126,7 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   GLOG_CHECK(GOrbis_GetContextForDimension(other, d, &otherCtx));
   map->assign(static_cast<std::size_t>(otherCtx->dims[static_cast<std::size_t>(d)].itemSlots), -1);
   items.clear();
-  GLOG_CHECK(CollectItems(other, d, &items));
+  GLOG_CHECK(GOrbisu_GetItemsInUse(other, d, &items));
   for (std::int32_t item : items) {
     std::string key;
     GLOG_CHECK(ItemKey(other, d, series, periodicity, item, &key));

@@ -1119,6 +1119,7 @@ Status Validator::CheckLinkedItems(std::int32_t d, TableContext* table, TableCon
   const std::int32_t records = usable ? directory.dimension1 : 0;
   enum Mark : std::uint8_t { kUnreferenced, kReferenced, kParentOfReferenced };
   std::vector<std::uint8_t> marks(static_cast<std::size_t>(records), kUnreferenced);
+  if (d >= table->dimensionCount) return STATUS_OK;
   const OrbisDimensionState& dim = table->dims[static_cast<std::size_t>(d)];
   const bool codesLink = linkField == 0;
   const bool fieldExists = linkField > 0 && static_cast<std::size_t>(linkField) < dim.fields.size();

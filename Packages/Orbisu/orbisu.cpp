@@ -206,22 +206,6 @@ Status TextInLanguage(TextId id, LanguageNumber language, std::string* out) {
   return STATUS_OK;
 }
 
-// The items in use of the dimension in slot order.
-Status CollectItems(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
-  bool stop = false;
-  GLOG_CHECK(GOrbis_ForEachItem(
-      table, dimension,
-      [](std::int32_t item, void* user, bool*) -> Status {
-        try {
-          static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
-        }
-        GLOG_CATCH_ALL
-        return STATUS_OK;
-      },
-      items, &stop));
-  return STATUS_OK;
-}
-
 // The new total item as the group of the members, labelled in every text field and put first.
 Status DefineTotal(TableHandle table, std::int32_t dimension, std::int32_t total,
                    const std::vector<std::int32_t>& members) {
@@ -541,6 +525,23 @@ Status GOrbisu_CopyDimensionHeader(TableHandle target, std::int32_t position, Ta
   return STATUS_OK;
 }
 
+Status GOrbisu_GetItemsInUse(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
+  if (items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  items->clear();
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachItem(
+      table, dimension,
+      [](std::int32_t item, void* user, bool*) -> Status {
+        try {
+          static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
+        }
+        GLOG_CATCH_ALL
+        return STATUS_OK;
+      },
+      items, &stop));
+  return STATUS_OK;
+}
+
 Status GOrbisu_SortTimeSeriesItems(TableHandle table) {
   std::int32_t count = 0;
   GLOG_CHECK(GOrbis_GetDimensionCount(table, &count));
@@ -549,13 +550,7 @@ Status GOrbisu_SortTimeSeriesItems(TableHandle table) {
     GLOG_CHECK(GOrbis_GetDimensionType(table, d, &type));
     if (type != ORBIS_DIM_TIME_SERIES) continue;
     std::vector<std::int32_t> order;
-    try {
-      std::int32_t items = 0;
-      GLOG_CHECK(GOrbis_GetItemCount(table, d, &items));
-      order.reserve(static_cast<std::size_t>(std::max(items, 0)));
-    }
-    GLOG_CATCH_ALL
-    GLOG_CHECK(CollectItems(table, d, &order));
+    GLOG_CHECK(GOrbisu_GetItemsInUse(table, d, &order));
     GLOG_CHECK(GOrbis_SortItemsByField(table, d, 0, false, false, &order));
     bool physical = true;
     GLOG_CHECK(GOrbis_SetItemOrder(table, d, &order, &physical));
@@ -577,7 +572,7 @@ Status GOrbisu_AddTotalItem(TableHandle table, std::int32_t dimension) {
   GLOG_CHECK(GOrbis_FindItemByCode(table, dimension, code, &existing, &found));
   if (found) return STATUS_OK;
   std::vector<std::int32_t> items;
-  GLOG_CHECK(CollectItems(table, dimension, &items));
+  GLOG_CHECK(GOrbisu_GetItemsInUse(table, dimension, &items));
   std::vector<std::int32_t> members;
   for (std::int32_t item : items) {
     bool group = false;

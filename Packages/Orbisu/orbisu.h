@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Lang/lang.h"
 #include "Lngdat/lngdat.h"
@@ -89,6 +90,8 @@ inline constexpr std::int32_t ORBISU_TOTAL_MAX_ITEMS = 8000;
 // flags) with its names and descriptions in every language.
 [[nodiscard]] Status GOrbisu_CopyDimensionHeader(TableHandle target, std::int32_t position, TableHandle source,
                                                  std::int32_t sourceDimension);
+// The items in use of the dimension, in slot order.
+[[nodiscard]] Status GOrbisu_GetItemsInUse(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items);
 // Puts the items of the table's first time-series dimension in date order, moving the items
 // themselves where the engine can (a table without data); nothing without a time series.
 [[nodiscard]] Status GOrbisu_SortTimeSeriesItems(TableHandle table);

@@ -165,6 +165,28 @@ TEST_F(OrbisGroupCalcTest, KeptGroupsKeepTheirCellsAndACancelWritesNothing) {
   EXPECT_EQ(At(h, 4, 0), 999 + 31);
 }
 
+TEST_F(OrbisGroupCalcTest, ResultsSurviveBlocksLeavingTheCache) {
+  // 2^20 cell addresses: rows A, B and AB lie 128 blocks apart, so AB's blocks take the cache
+  // places of A's; T's results in A's blocks must come back when A's blocks are read again.
+  std::vector<std::string> codes(1 << 16);
+  codes[0] = "P";
+  codes[40000] = "Q";
+  codes[40001] = "T";
+  TableHandle h = MakeCells("far.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "AB"}, {}},
+                                        {ORBIS_DIM_CODE, 2, {"X"}, {}},
+                                        {ORBIS_DIM_CODE, 16, codes, {}}});
+  const std::vector<std::int32_t> rows = {0, 0, 1, 1}, cols = {0, 0, 0, 0}, last = {0, 40000, 0, 40000};
+  const std::int32_t* items[] = {rows.data(), cols.data(), last.data()};
+  const double values[] = {1, 2, 10, 20};
+  ASSERT_EQ(GOrbis_WriteCellsAt(h, 4, items, values, nullptr), STATUS_OK);
+  const std::int32_t ab[] = {0, 1}, pq[] = {0, 40000};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 2, 1, 2, ab, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DefineGroup(h, 2, 40001, 1, 2, pq, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(ReadAt(h, {{0, 1, 2, 2, 2}, {0, 0, 0, 0, 0}, {40001, 40001, 0, 40000, 40001}}),
+            (std::vector<double>{3, 30, 11, 22, 33}));
+}
+
 // --- Fast calculation ---------------------------------------------------------------------------
 
 // The index of the cell at items in a state with every dimension selected (the cell address).
