@@ -7,6 +7,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "Drgobj/drgwx.h"
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -79,6 +80,9 @@ Status GMainFrame::CreateContents() {
   toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
   toolbar->Realize();
+
+  st = GDragManager::Create(GDrag_MakeWxHost(), &dragManager_);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
 
   std::array<wxMenuBar*, 3> loaded{};
   st = LoadMenus(&loaded);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include <wx/aui/tabmdi.h>
@@ -14,6 +15,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 
+class GDragManager;
 class GMarvixDoc;
 class GMarvixView;
 class GShellViewModel;
@@ -77,6 +79,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   int InstalledMenu() const { return installedMenu_; }
   const wxFont& TableFont() const { return tableFont_; }
   const wxFont& UnderlinedTableFont() const { return underlinedFont_; }
+  // The program's one drag manager (Drgobj/drgobj.h); it lives as long as the frame.
+  GDragManager* DragManager() const { return dragManager_.get(); }
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -91,4 +95,5 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   wxFont tableFont_;
   wxFont underlinedFont_;
   bool helpPushed_ = false;
+  std::unique_ptr<GDragManager> dragManager_;
 };

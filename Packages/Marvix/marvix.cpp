@@ -56,10 +56,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool HasPrefixNoCase(const std::string& text, const char* prefix) {
-  const std::string p(prefix);
-  return text.size() >= p.size() && EqualNoCase(text.substr(0, p.size()), p);
-}
 }  // namespace
 
 const std::string& GMarvix_SettingsSection() { return g_section; }
@@ -81,33 +77,6 @@ void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& 
       return;
     }
   }
-}
-
-Status GMarvix_ParseCommandLine(const std::vector<std::string>& args, GCommandLine* out) {
-  *out = GCommandLine{};
-  for (const std::string& arg : args) {
-    if (HasPrefixNoCase(arg, "/L:")) {
-      LanguageNumber language = 0;
-      bool loaded = false;
-      if (GLang_FromCode(arg.substr(3).c_str(), &language) != STATUS_OK ||
-          GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
-        PlainBox("Invalid Command Line Option: " + arg);
-        return STATUS_CANCELLED;
-      }
-      out->language = language;
-    } else if (HasPrefixNoCase(arg, "/P:")) {
-      if (arg.size() - 3 > 31) {
-        PlainBox("Invalid Command Line Option: " + arg);
-        return STATUS_CANCELLED;
-      }
-      out->section = arg.substr(3);
-    } else if (HasPrefixNoCase(arg, "/G:")) {
-      out->logoProgram = arg.substr(3);
-    } else if (!arg.empty()) {
-      out->files.push_back(arg);
-    }
-  }
-  return STATUS_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,33 +186,23 @@ Status GMarvixApp::InitInstance() {
         break;
       }
       SetTopWindow(frame);
-      if (GWx_IsTestRun()) {
-        control_ = std::make_unique<GTestControl>(this);
-        const Status ctl = control_->Start();
-        if (ctl != STATUS_OK) GLOG_TRACE(ctl);
-      }
+      // The instance socket: a second start hands its files over there (and, in a test run,
+      // the test control channel answers there).
+      control_ = std::make_unique<GTestControl>(this);
+      const Status ctl = control_->Start();
+      if (ctl != STATUS_OK) GLOG_TRACE(ctl);
     }
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(GWx_Utf8ToCp1252(std::string(argv[i].utf8_str())));
-    st = GMarvix_ParseCommandLine(args, &commandLine_);
+    st = GMarvix_ResetAndParseCommandLine(args, &commandLine_);
     if (st != STATUS_OK) {
       if (st != STATUS_CANCELLED) GLOG_TRACE(st);
       break;
     }
     if (anotherRuns) {
       // Hand the files to the running instance, which brings its window to the top.
-      std::string folder;
-      std::string request = "open";
-      for (const std::string& f : commandLine_.files) {
-        char resolved[PATH_MAX];
-        request += '\0';
-        request += ::realpath(f.c_str(), resolved) != nullptr ? std::string(resolved) : f;
-      }
-      std::string reply;
-      if (GInstance_PrivateFolder(&folder) != STATUS_OK ||
-          GInstance_Request(GInstance_SocketPath(folder), request, &reply, 10000) != STATUS_OK) {
-        st = GLOG_TRACE(STATUS_FAILURE);
-      }
+      st = GMarvix_SendToPreviousInstance(GMarvix_HandOverRequest(commandLine_.files, startFolder_));
+      if (st != STATUS_OK) GLOG_TRACE(st);
       break;
     }
     // Step 9: a failure skips the rest of it, the catalogue step still runs.
@@ -283,13 +242,10 @@ Status GMarvixApp::InitInstance() {
       if (GMarvix_MainShowCommand(1) == 3) frame->Maximize(true);
       frame->Layout();
       frame->Update();
-      for (const std::string& file : commandLine_.files) {
-        wxWindow* view = nullptr;
-        const Status opened = GMarvix_OpenTableFile(frame, file, &view, false);
-        if (opened != STATUS_OK && opened != STATUS_CANCELLED) {
-          // The open step has shown its own message; the next file still opens.
-          GLOG_TRACE(opened);
-        }
+      st = OpenCommandLineFiles(commandLine_, frame);
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
       }
     } while (false);
     const std::string categories = GPosix_GetPrivateProfileString("UserPreferences", "CategoriesOnLoading", "True", 80,
@@ -302,6 +258,19 @@ Status GMarvixApp::InitInstance() {
   const Status reported = ReportErrorOnce(st);
   if (reported != STATUS_OK) GLOG_TRACE(reported);
   return st;
+}
+
+Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame) {
+  bool opened = false;
+  const Status st = GMarvix_OpenCommandLineFiles(
+      record,
+      [mainFrame](const std::string& path) {
+        wxWindow* view = nullptr;
+        return GMarvix_OpenTableFile(mainFrame, path, &view, true);
+      },
+      &opened);
+  if (opened && mainFrame != nullptr) wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
+  return st == STATUS_OK ? st : GLOG_TRACE(st);
 }
 
 Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
@@ -498,6 +467,7 @@ int GMarvixApp::ExitInstance() {
   if (exited_) return 0;
   exited_ = true;
   if (control_) control_->Stop();
+  GMarvix_StopHandOvers();
   const Status st = SaveRecentFileList();
   if (st != STATUS_OK) GLOG_TRACE(st);
   GJobStatus_SetWindowFactory(nullptr);

@@ -18,6 +18,7 @@
 #include <wx/docview.h>
 
 #include "Lang/lang.h"
+#include "Marvix/cmdline.h"
 #include "Log/status.h"
 #include "Status/jobstat.h"
 
@@ -59,17 +60,6 @@ bool GMarvix_OpenCatalogueAtStart(const std::string& categoriesOnLoading, bool f
 // moves to the top; a path that is not in the list is not added.
 void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& path);
 
-// What the command line gave.
-struct GCommandLine {
-  std::vector<std::string> files;
-  LanguageNumber language = 0;   // /L:<code>
-  std::string section;           // /P:<name>
-  std::string logoProgram;       // /G:<program> (kept, never run)
-};
-// Options are the exact prefixes /L:, /P:, /G: (letter case ignored); every other argument is a
-// file. 2 after a message for an unknown language.
-[[nodiscard]] Status GMarvix_ParseCommandLine(const std::vector<std::string>& args, GCommandLine* out);
-
 class GMarvixApp : public wxApp {
  public:
   GMarvixApp();
@@ -98,6 +88,10 @@ class GMarvixApp : public wxApp {
   void OnFileOpen();
   void OnAppAbout();
 
+  // Opens the files of a command line (also one handed over by a second start) in the main
+  // window; after the first file that was opened, the windows are tiled.
+  [[nodiscard]] Status OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame);
+
   // Switches the interface language at start-up and while running (the start step's first part).
   [[nodiscard]] Status ApplyInterfaceLanguage(LanguageNumber language);
 
@@ -119,7 +113,7 @@ class GMarvixApp : public wxApp {
   wxDocTemplate* tableTemplate_ = nullptr;
   std::unique_ptr<wxSingleInstanceChecker> checker_;
   std::unique_ptr<GTestControl> control_;
-  GCommandLine commandLine_;
+  CommandLineRecord commandLine_;
 };
 
 wxDECLARE_APP(GMarvixApp);

@@ -20,6 +20,7 @@
 
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdline.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -243,26 +244,9 @@ void GTestControl::Poll() {
     std::string reply;
     if (request.rfind("ctl ", 0) == 0 && GWx_IsTestRun()) {
       reply = Handle(request.substr(4));
-    } else if (request.rfind("open", 0) == 0) {
-      // Files handed over by a second start open once the current event is done.
-      std::vector<std::string> files;
-      std::size_t pos = request.find('\0');
-      while (pos != std::string::npos) {
-        const std::size_t next = request.find('\0', pos + 1);
-        files.push_back(request.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
-        pos = next;
-      }
-      app_->CallAfter([files] {
-        GMainFrame* frame = GMarvix_MainFrame();
-        if (frame == nullptr) return;
-        frame->Iconize(false);
-        frame->Raise();
-        for (const std::string& f : files) {
-          wxWindow* view = nullptr;
-          const Status st = GMarvix_OpenTableFile(frame, f, &view, false);
-          if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
-        }
-      });
+    } else if (std::vector<std::string> files; GMarvix_ReadHandOverRequest(request, &files)) {
+      // Files handed over by a second start open when nothing else runs.
+      GMarvix_OpenHandedOverFiles(files);
       reply = "ok";
     } else {
       reply = "error refused";

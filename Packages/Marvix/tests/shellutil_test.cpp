@@ -258,16 +258,4 @@ TEST(StartupRulesTest, ShowCommandCatalogueAndRecentFiles) {
   EXPECT_EQ(list.size(), 3u);
 }
 
-TEST_F(ShellTextTest, CommandLineOptionsAndFiles) {
-  GCommandLine line;
-  ASSERT_EQ(GMarvix_ParseCommandLine({"/l:eng", "/home/u/t.qxt", "/P:Edition", "/G:logo", "b.qxd"}, &line), STATUS_OK);
-  EXPECT_EQ(line.language, 1);
-  EXPECT_EQ(line.section, "Edition");
-  EXPECT_EQ(line.files, (std::vector<std::string>{"/home/u/t.qxt", "b.qxd"}));
-  GRecordingBoxes boxes;
-  GMessageBoxesScope scope(&boxes);
-  EXPECT_EQ(GMarvix_ParseCommandLine({"/L:fra"}, &line), STATUS_CANCELLED);  // no French bundle
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-}
-
 }  // namespace

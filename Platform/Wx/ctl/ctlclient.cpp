@@ -121,7 +121,8 @@ Status GInstance_Listen(const std::string& socketPath, int* fd) {
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return GLOG_TRACE_SYSTEM(errno);
   ::unlink(socketPath.c_str());  // a socket left by a program that died; the folder is ours alone
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 8) != 0) {
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(socketPath.c_str(), 0600) != 0 ||
+      ::listen(s, 8) != 0) {
     const int err = errno;
     ::close(s);
     return GLOG_TRACE_SYSTEM(err);
@@ -133,6 +134,13 @@ Status GInstance_Listen(const std::string& socketPath, int* fd) {
 bool GInstance_AcceptRequest(int listenFd, int* clientFd, std::string* request) {
   const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (c < 0) return false;
+  // The folder keeps other users out; the peer's own credentials are checked all the same.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer || peer.uid != ::getuid()) {
+    ::close(c);
+    return false;
+  }
   if (!ReadMessage(c, request, 5000)) {
     ::close(c);
     return false;

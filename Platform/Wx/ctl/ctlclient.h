@@ -28,7 +28,8 @@ std::string GInstance_SocketPath(const std::string& folder);
 
 // The listening end: a non-blocking socket at path (a stale socket file is replaced).
 [[nodiscard]] Status GInstance_Listen(const std::string& socketPath, int* fd);
-// Accepts one waiting client (false when none waits), reads its request and gives its fd.
+// Accepts one waiting client (false when none waits or it runs as another user), reads its request
+// and gives its fd.
 bool GInstance_AcceptRequest(int listenFd, int* clientFd, std::string* request);
 // Sends the reply and closes the client.
 void GInstance_Reply(int clientFd, const std::string& reply);

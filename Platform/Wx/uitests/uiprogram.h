@@ -1,0 +1,166 @@
+// The user-interface tests' program runner: starts the real program (MARVIX_TEST=1) with its own
+// settings, temporary and private folders, drives it through the test control channel and stops
+// it; helpers that read the state dump.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Wx/ctl/ctlclient.h"
+#include "support/testenv.h"
+
+extern char** environ;
+
+namespace uitest {
+
+using namespace std::chrono_literals;
+
+inline std::string Field(const std::string& dump, const std::string& name) {
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ": ", 0) == 0) return line.substr(name.size() + 2);
+  }
+  return "<missing " + name + ">";
+}
+
+inline std::vector<std::string> Lines(const std::string& dump, const std::string& name) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ": ", 0) == 0) out.push_back(line.substr(name.size() + 2));
+  }
+  return out;
+}
+
+inline bool HasWord(const std::string& list, const std::string& word) {
+  std::istringstream in(list);
+  std::string w;
+  while (in >> w) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+// One running program with its own settings, temporary and private folders.
+class Program {
+ public:
+  // A program of its own, or (runtime given) one that finds the program running there.
+  explicit Program(const std::string& resources, const std::string& runtime = "") {
+    root_ = testenv::NewDir("ui");
+    home_ = root_ + "/home";
+    temp_ = root_ + "/temp";
+    runtime_ = runtime.empty() ? root_ + "/run" : runtime;
+    for (const std::string& d : {home_, temp_, runtime_}) ::mkdir(d.c_str(), 0700);
+    boxLog_ = root_ + "/boxes.log";
+    env_ = {"MARVIX_TEST=1", "MARVIX_HOME=" + home_, "TEMP=" + temp_, "TMP=" + temp_, "TMPDIR=" + temp_,
+            "XDG_RUNTIME_DIR=" + runtime_, "MARVIX_RESOURCES=" + resources, "MARVIX_BOX_LOG=" + boxLog_,
+            "MARVIX_BOX_ANSWERS=", "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH"}) {
+      if (const char* v = std::getenv(keep)) env_.push_back(std::string(keep) + "=" + v);
+    }
+    // The client side shares the private folder.
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+
+  // The folder the program starts in (the test's own when not set).
+  void SetWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
+
+  void Start(std::vector<std::string> args) {
+    std::vector<std::string> argv = {MARVIX_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env_) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string err = root_ + "/stderr.log";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingFolder_.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder_.c_str());
+    ASSERT_EQ(posix_spawn(&pid_, MARVIX_PROGRAM, &actions, nullptr, a.data(), e.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Waits until the program answers (its main window exists).
+  bool WaitReady() {
+    for (int i = 0; i < 300; ++i) {
+      std::string reply;
+      if (TryRequest("dump", &reply) && reply.rfind("title: ", 0) == 0) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  bool TryRequest(const std::string& request, std::string* reply) {
+    std::string folder;
+    if (GInstance_PrivateFolder(&folder) != STATUS_OK) return false;
+    return GInstance_Request(GInstance_SocketPath(folder), "ctl " + request, reply, 20000) == STATUS_OK;
+  }
+
+  std::string Request(const std::string& request) {
+    std::string reply;
+    EXPECT_TRUE(TryRequest(request, &reply)) << request;
+    return reply;
+  }
+
+  // Waits for a dump field to take a value.
+  std::string WaitFor(const std::string& field, const std::string& value) {
+    std::string dump;
+    for (int i = 0; i < 200; ++i) {
+      dump = Request("dump");
+      if (Field(dump, field) == value) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return dump;
+  }
+
+  // The exit status, or -1 when the program did not end in time.
+  int WaitExit() {
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+  std::string BoxLog() const { return testenv::FileExists(boxLog_) ? testenv::ReadFile(boxLog_) : ""; }
+  std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
+  const std::string& root() const { return root_; }
+  const std::string& runtime() const { return runtime_; }
+
+ private:
+  std::string root_, home_, temp_, runtime_, boxLog_, workingFolder_;
+  std::vector<std::string> env_;
+  pid_t pid_ = -1;
+};
+
+inline std::string Resources() { return std::string(MARVIX_UI_RESOURCES); }
+
+}  // namespace uitest
