@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "Drgobj/drgobj.h"
+#include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
@@ -841,6 +843,11 @@ void GTableView::OnKillFocus() {
     delete itemDragSelect;
     itemDragSelect = nullptr;
     (void)StopTimer(GTIMER_AUTOSCROLL);
+    GMainFrame* main = GMarvix_MainFrame();
+    if (main != nullptr && main->DragManager() != nullptr && main->DragManager()->IsActive()) {
+      const Status st = main->DragManager()->CancelDrag(GDrag_Window(window_));
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
   }
 }
 
