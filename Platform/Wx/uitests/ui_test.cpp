@@ -509,6 +509,25 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+TEST(TableViewTest, ATimeSeriesRunsDownTheRowsWhenThePreferenceSaysSo) {
+  Program program(Resources());
+  testenv::WriteFile(program.root() + "/home/mvxt5.ini", "[UserPreferences]\r\nTimeseriesOrientation=Down\r\n");
+  program.Start({std::string(MARVIX_SAMPLES) + "/population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  std::string t;
+  for (int i = 0; i < 100; ++i) {
+    t = program.Request("table");
+    if (std::atoi(Field(t, "total rows").c_str()) > 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  // Age (2) becomes the first column dimension and Year (3), the time series, the first row one.
+  EXPECT_EQ(Field(t, "rows").rfind("3", 0), 0u) << t;
+  EXPECT_EQ(Field(t, "columns").rfind("2", 0), 0u) << t;
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 TEST(ProgramTest, WithoutALanguageBundleTheProgramSaysSoAndEnds) {
   Program program(testenv::NewDir("nobundles"));
   program.Start({});
