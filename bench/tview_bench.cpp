@@ -87,7 +87,10 @@ int main() {
   const std::string opened = Request("open " + table);
   const double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   Check(opened == "ok", "opening the table");
+  const std::string before = Request("table");
   const std::string times = Request("painttime 15");
+  const std::string after = Request("table");
+  if (std::getenv("TVIEW_BENCH_DUMP") != nullptr) std::printf("%s\n%s\n", before.c_str(), after.c_str());
   Check(times.rfind("client ", 0) == 0, "timing the paints");
   std::printf("10^7-cell sample, table window painted into a bitmap (milliseconds, medians of 15)\n");
   std::printf("  open (request to answer): %.1f\n", openMs);

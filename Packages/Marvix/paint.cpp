@@ -1,6 +1,7 @@
 // The table painter: one pass draws the whole client area of a table view and leaves the layout
 // that scrolling and the hit tests read afterwards.
 #include <algorithm>
+#include <array>
 
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -355,6 +356,20 @@ Status GTableView::PaintTable(wxDC& dc) {
   if (L < cw && T < ch) dc.DrawRectangle(L, T, cw - L, ch - T);
   const wxColour grey(128, 128, 128);
   std::string text;
+  // Cell texts are numbers: their widths are the sums of the widths of their characters, measured
+  // once per pass (measuring every cell's text costs as much as drawing it).
+  std::array<int, 128> charWidth{};
+  charWidth.fill(-1);
+  auto textWidth = [&](const std::string& t) {
+    int w = 0;
+    for (char ch : t) {
+      const auto u = static_cast<unsigned char>(ch);
+      if (u >= 128) return static_cast<int>(dc.GetTextExtent(GWx_ToWx(t)).x);
+      if (charWidth[u] < 0) charWidth[u] = dc.GetTextExtent(wxString(static_cast<wxUniChar>(u))).x;
+      w += charWidth[u];
+    }
+    return w;
+  };
   for (int r = 0; r < rowSlots && r < drawnRows; ++r) {
     for (int col = 0; col < columnSlots && col < drawnColumns; ++col) {
       const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(drawnColumns) + static_cast<std::size_t>(col);
@@ -369,7 +384,7 @@ Status GTableView::PaintTable(wxDC& dc) {
         dc.SetTextForeground(colour);
         const wxString s = GWx_ToWx(text);
         const int tx = L + (col + 1) * width - 1;
-        const wxCoord w = dc.GetTextExtent(s).x;
+        const int w = textWidth(text);
         if (w <= width - 2) {
           dc.DrawText(s, tx - w, cell.top + 1);
         } else {
@@ -412,7 +427,24 @@ Status GTableView::PaintTable(wxDC& dc) {
     dc.DrawRectangle(0, h, cw, h);
   }
   auto measure = [&dc](std::string_view s) { return dc.GetTextExtent(GWx_ToWx(s)).x; };
+  // The labels of a header level, once per distinct position from p0 on (the level repeats
+  // inside its outer groups), and the style of a box at a visible position.
   std::vector<std::string> labels;
+  auto fetchLabels = [&](std::int32_t d, std::int32_t label, std::int32_t p0, std::int32_t visible,
+                         std::int32_t fetch) -> Status {
+    labels.assign(static_cast<std::size_t>(std::max(0, fetch)), std::string());
+    for (std::int32_t i = 0; i < fetch; ++i)
+      GLOG_CHECK(vm->GetListedFieldText(d, label, (p0 + i) % visible, &labels[static_cast<std::size_t>(i)]));
+    return STATUS_OK;
+  };
+  auto boxStyle = [&](std::int32_t d, std::int32_t p, LabelStyle* style) -> Status {
+    std::int32_t item = 0;
+    bool notes = false;
+    GLOG_CHECK(vm->GetVisibleItemIndex(d, p, &item));
+    GLOG_CHECK(GOrbis_HasItemNoteConverted(table, &ts, d, language, item, &notes));
+    *style = SelectLabelStyle(kit, highlight.Of(d, p), notes);
+    return STATUS_OK;
+  };
   for (int k = 0; k < columnLevels; ++k) {
     const std::int32_t d = columnDims[static_cast<std::size_t>(k)];
     const std::int32_t visible = columnCounts[static_cast<std::size_t>(k)];
@@ -426,11 +458,7 @@ Status GTableView::PaintTable(wxDC& dc) {
     const std::int64_t boxWidth = static_cast<std::int64_t>(span) * width;
     std::int64_t bx = L - static_cast<std::int64_t>(c.firstColumn % span) * width;
     const std::int32_t fetch = std::min(b, visible);
-    labels.assign(static_cast<std::size_t>(std::max(0, fetch)), std::string());
-    for (std::int32_t i = 0; i < fetch; ++i) {
-      const std::int32_t p = (parts[static_cast<std::size_t>(k)] + i) % visible;
-      GLOG_CHECK(vm->GetListedFieldText(d, label, p, &labels[static_cast<std::size_t>(i)]));
-    }
+    GLOG_CHECK(fetchLabels(d, label, parts[static_cast<std::size_t>(k)], visible, fetch));
     for (std::int32_t i = 0; i < b && bx < cw; ++i, bx += boxWidth) {
       TableRect box{static_cast<int>(std::max<std::int64_t>(bx + 1, L + 1)), top,
                     static_cast<int>(std::min<std::int64_t>(bx + boxWidth, cw)), bottom};
@@ -439,14 +467,12 @@ Status GTableView::PaintTable(wxDC& dc) {
         DrawClipped(dc, box, "", 0, 0, 0, kit.labels, *wxBLACK, kit.plain);
         continue;
       }
-      const std::int32_t p = (parts[static_cast<std::size_t>(k)] + i) % visible;
-      std::int32_t item = 0;
-      bool notes = false;
-      GLOG_CHECK(vm->GetVisibleItemIndex(d, p, &item));
-      GLOG_CHECK(GOrbis_HasItemNoteConverted(table, &ts, d, language, item, &notes));
-      const LabelStyle style = SelectLabelStyle(kit, highlight.Of(d, p), notes);
+      LabelStyle style;
+      GLOG_CHECK(boxStyle(d, (parts[static_cast<std::size_t>(k)] + i) % visible, &style));
       const std::string& t = labels[static_cast<std::size_t>(i % std::max(1, fetch))];
-      const int mid = static_cast<int>(bx + boxWidth / 2);
+      // Centred on the part of the box the window shows: an outer group wider than the window
+      // keeps its label in view.
+      const int mid = (box.left + box.right) / 2;
       std::string first, second;
       dc.SetFont(*style.font);
       GTablePaint_WrapHeader(t, static_cast<int>(boxWidth) - 2, last, measure, &first, &second);
@@ -501,11 +527,7 @@ Status GTableView::PaintTable(wxDC& dc) {
     const std::int64_t boxHeight = static_cast<std::int64_t>(span) * h;
     std::int64_t by = T + 1 - static_cast<std::int64_t>(c.firstRow % span) * h;
     const std::int32_t fetch = std::min(b, visible);
-    labels.assign(static_cast<std::size_t>(std::max(0, fetch)), std::string());
-    for (std::int32_t i = 0; i < fetch; ++i) {
-      const std::int32_t p = (parts[static_cast<std::size_t>(k)] + i) % visible;
-      GLOG_CHECK(vm->GetListedFieldText(d, label, p, &labels[static_cast<std::size_t>(i)]));
-    }
+    GLOG_CHECK(fetchLabels(d, label, parts[static_cast<std::size_t>(k)], visible, fetch));
     for (std::int32_t i = 0; i < b && by < ch; ++i, by += boxHeight) {
       const TableRect box{levelX + 1, static_cast<int>(std::max<std::int64_t>(by, T + 1)), levelX + levelWidth,
                           static_cast<int>(std::min<std::int64_t>(by + boxHeight - 1, ch))};
@@ -514,12 +536,8 @@ Status GTableView::PaintTable(wxDC& dc) {
         DrawClipped(dc, box, "", 0, 0, 0, kit.labels, *wxBLACK, kit.plain);
         continue;
       }
-      const std::int32_t p = (parts[static_cast<std::size_t>(k)] + i) % visible;
-      std::int32_t item = 0;
-      bool notes = false;
-      GLOG_CHECK(vm->GetVisibleItemIndex(d, p, &item));
-      GLOG_CHECK(GOrbis_HasItemNoteConverted(table, &ts, d, language, item, &notes));
-      const LabelStyle style = SelectLabelStyle(kit, highlight.Of(d, p), notes);
+      LabelStyle style;
+      GLOG_CHECK(boxStyle(d, (parts[static_cast<std::size_t>(k)] + i) % visible, &style));
       const std::string& t = labels[static_cast<std::size_t>(i % std::max(1, fetch))];
       // The label centred on its box's first row when the box spans several.
       const int rowTop = static_cast<int>(std::max<std::int64_t>(by, T + 1));

@@ -111,9 +111,10 @@ GTableView* ActiveTableView() {
 }
 
 std::string JoinInts(const std::int32_t* values, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + std::to_string(values[i]);
-  return out.empty() ? "-" : out;
+  if (n <= 0) return "-";
+  std::ostringstream out;
+  for (int i = 0; i < n; ++i) out << (i == 0 ? "" : ",") << values[i];
+  return out.str();
 }
 
 // The state of the active table view: axes, current cell, scroll position, layout, selections.
@@ -148,11 +149,10 @@ std::string DumpTableView(GTableView* view) {
   out << "data origin: " << view->dataLeft << "," << view->dataTop << "\n";
   out << "cell width: " << width << "\n";
   out << "client: " << l.clientWidth << "x" << l.clientHeight << "\n";
-  std::string current_items;
-  for (std::int32_t d = 0; d < count; ++d) {
-    current_items += (d == 0 ? "" : ",") + std::to_string(vs->display[static_cast<std::size_t>(d)].currentItem);
-  }
-  out << "current items: " << current_items << "\n";
+  std::int32_t currentItems[KVIEW_DIMENSIONS] = {};
+  for (std::int32_t d = 0; d < count && d < KVIEW_DIMENSIONS; ++d)
+    currentItems[d] = vs->display[static_cast<std::size_t>(d)].currentItem;
+  out << "current items: " << JoinInts(currentItems, std::min(count, KVIEW_DIMENSIONS)) << "\n";
   for (std::int32_t d = 0; d < count; ++d) {
     const auto i = static_cast<std::size_t>(d);
     out << "selection " << d << ": " << JoinInts(vs->selections[i].data(), vs->selectionCounts[i]) << "\n";
@@ -162,6 +162,13 @@ std::string DumpTableView(GTableView* view) {
   std::int32_t read = 0;
   if (vm->ReadCellBlock(vs->currentRow, 1, vs->currentColumn, 1, &value, &missing, &decimals, &read, true) == STATUS_OK)
     out << "current value: " << value << (missing != 0 ? " missing" : "") << "\n";
+  wxWindow* tipOwner = nullptr;
+  wxWindow* tipWindow = nullptr;
+  std::string tipText;
+  bool tipShown = false;
+  int tipX = 0, tipY = 0;
+  if (GTips_GetState(&tipOwner, &tipWindow, &tipText, &tipShown, &tipX, &tipY) == STATUS_OK)
+    out << "tip: " << (tipShown ? 1 : 0) << " " << GWx_Cp1252ToUtf8(tipText) << "\n";
   out << "page boxes: " << JoinInts(l.pageBoxWidths.data(), static_cast<int>(l.pageBoxWidths.size())) << "\n";
   out << "row widths: " << JoinInts(l.rowHeaderWidths.data(), static_cast<int>(l.rowHeaderWidths.size())) << "\n";
   out << "scroll: " << view->Window()->GetScrollPos(wxVERTICAL) << "/" << view->Window()->GetScrollRange(wxVERTICAL) << ","
@@ -366,29 +373,42 @@ std::string GTestControl::Handle(const std::string& request) {
     const double first = paint();
     std::vector<double> again, down, right;
     for (int i = 0; i < reps; ++i) again.push_back(paint());
-    for (int i = 0; i < reps; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      if (view->OnVScroll(GScrollCode::PageDown, 0) != STATUS_OK) return "error scroll";
-      paint();
-      down.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    for (int i = 0; i < reps; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      if (view->OnHScroll(GScrollCode::PageDown, 0) != STATUS_OK) return "error scroll";
-      paint();
-      right.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    // Each step starts from the top left, shown once, so that every step moves a whole page.
+    for (const bool vertical : {true, false}) {
+      for (int i = 0; i < reps; ++i) {
+        if (view->OnVScroll(GScrollCode::ThumbPosition, 0) != STATUS_OK ||
+            view->OnHScroll(GScrollCode::ThumbPosition, 0) != STATUS_OK)
+          return "error scroll";
+        paint();
+        const auto start = std::chrono::steady_clock::now();
+        const Status st = vertical ? view->OnVScroll(GScrollCode::PageDown, 0) : view->OnHScroll(GScrollCode::PageDown, 0);
+        if (st != STATUS_OK) return "error scroll";
+        paint();
+        (vertical ? down : right)
+            .push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
     }
     std::ostringstream out;
     out << "client " << size.x << "x" << size.y << " first " << first << " repaint " << median(again) << " pagedown "
         << median(down) << " pageright " << median(right);
     return out.str();
   }
-  if (verb == "table" || verb == "select" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
+  if (verb == "table" || verb == "select" || verb == "move" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
       verb == "cellrect" || verb == "hit" || verb == "mouse") {
     GTableView* view = ActiveTableView();
     if (view == nullptr || view->Window() == nullptr) return "error no table view";
     std::istringstream in(arg);
     if (verb == "table") return DumpTableView(view);
+    if (verb == "move") {
+      // move <dimension> <axis> <position>: pivots a dimension (0 rows, 1 columns, 2 pages).
+      int d = 0, axis = 0, position = 0;
+      in >> d >> axis >> position;
+      Status st = view->Model() != nullptr ? view->Model()->MoveDimension(d, axis, position, true) : 5000;
+      if (st == STATUS_OK) st = view->ComputeLayout();
+      view->Window()->Refresh(false);
+      view->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
     if (verb == "select") {
       // select <dimension> <first> <last>: adds a range of visible positions to the selection.
       int d = 0, first = 0, last = 0;

@@ -1,7 +1,11 @@
 // The instance socket's server side: a second start hands its files over here, and a program
 // started for tests (MARVIX_TEST=1) answers the test control requests of mvxctl (Wx/ctl/mvxctl.cpp)
 // here: a state dump, menu commands, keys, button clicks, a window as PNG, the clipboard, opening
-// files, switching the interface language, the next box answers, a long job and quitting.
+// files, switching the interface language, the next box answers, a long job and quitting; and
+// for the active table view: its state (table), scrolling (scroll v|h <code> [position], wheel),
+// mouse events at client points (mouse), a pivot (move), a selection range (select), the clipboard's text
+// (setclipboard), the cell rectangle and hit test of the last paint (cellrect, hit), the window
+// painted into a bitmap (tshot, pixel x y) and paint times (painttime).
 // Requests are handled on the user-interface thread from a timer, so they also arrive while a
 // long job pumps events.
 #pragma once

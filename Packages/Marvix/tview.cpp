@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "Drgobj/drgobj.h"
+#include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
@@ -63,6 +65,17 @@ GScrollCode ScrollCodeOf(wxEventType type) {
   return GScrollCode::EndScroll;
 }
 
+// Moves first so that index lies among the visible ones after it; true when it moved.
+bool ScrollIntoView(std::int32_t* first, std::int32_t index, int visible) {
+  const std::int32_t before = *first;
+  if (index < *first) {
+    *first = index;
+  } else if (index >= *first + visible) {
+    *first = std::max(0, index - visible + 1);
+  }
+  return *first != before;
+}
+
 void Report(Status st) {
   if (st == STATUS_OK || st == STATUS_CANCELLED) return;
   const Status shown = wxGetApp().ReportErrorOnce(st);
@@ -114,6 +127,11 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
     view_->OnKillFocus();
   });
   Bind(wxEVT_CHAR, [](wxKeyEvent& event) { event.Skip(); });
+  // A press gives the window the keyboard (the mouse handlers run after this one).
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    SetFocus();
+    event.Skip();
+  });
 }
 
 // --- Life ----------------------------------------------------------------------------------------
@@ -268,7 +286,10 @@ void GTableView::OnActivateView(bool activate, wxView* activeView, wxView* deact
     if (GetFrame() != nullptr) GetFrame()->CallAfter([this] { (void)Close(true); });
   } else {
     GMarvixView::OnActivateView(activate, activeView, deactiveView);
-    if (activate && window_ != nullptr) window_->Refresh(false);
+    if (activate && window_ != nullptr) {
+      window_->Refresh(false);
+      window_->SetFocus();
+    }
   }
   activating_ = false;
 }
@@ -448,21 +469,8 @@ Status GTableView::MoveCurrentCell(std::int32_t row, std::int32_t column) {
   const wxSize client = window_->GetClientSize();
   const int rowsVisible = rowHeight > 0 ? (client.y - dataTop) / rowHeight : 0;
   const int columnsVisible = width > 0 ? (client.x - dataLeft) / width : 0;
-  bool scrolled = false;
-  if (row < vs->firstVisibleRow) {
-    vs->firstVisibleRow = row;
-    scrolled = true;
-  } else if (row >= vs->firstVisibleRow + rowsVisible) {
-    vs->firstVisibleRow = std::max(0, row - rowsVisible + 1);
-    scrolled = true;
-  }
-  if (column < vs->firstVisibleColumn) {
-    vs->firstVisibleColumn = column;
-    scrolled = true;
-  } else if (column >= vs->firstVisibleColumn + columnsVisible) {
-    vs->firstVisibleColumn = std::max(0, column - columnsVisible + 1);
-    scrolled = true;
-  }
+  const bool scrolledRows = ScrollIntoView(&vs->firstVisibleRow, row, rowsVisible);
+  const bool scrolled = ScrollIntoView(&vs->firstVisibleColumn, column, columnsVisible) || scrolledRows;
   GLOG_CHECK(GMarvix_SetCurrentRow(vs, row));
   GLOG_CHECK(GMarvix_SetCurrentColumn(vs, column));
   if (scrolled) {
@@ -835,6 +843,11 @@ void GTableView::OnKillFocus() {
     delete itemDragSelect;
     itemDragSelect = nullptr;
     (void)StopTimer(GTIMER_AUTOSCROLL);
+    GMainFrame* main = GMarvix_MainFrame();
+    if (main != nullptr && main->DragManager() != nullptr && main->DragManager()->IsActive()) {
+      const Status st = main->DragManager()->CancelDrag(GDrag_Window(window_));
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
   }
 }
 

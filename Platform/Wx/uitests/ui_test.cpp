@@ -419,6 +419,14 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(Pair(Field(t, "first visible")).first, std::min(fullRows, totalRows - 1)) << t;
   for (int i = 0; i < 50; ++i) EXPECT_EQ(program.Request("scroll v pagedown"), "ok");
   EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, totalRows - 1);
+  // A thumb drag shows the outer row item's text in a tip that goes at the end of the scroll.
+  EXPECT_EQ(program.Request("scroll v track 5000"), "ok");
+  t = program.Request("table");
+  EXPECT_EQ(Pair(Field(t, "first visible")).first, 5000 * totalRows / 10000);
+  EXPECT_EQ(Field(t, "tip").rfind("1 ", 0), 0u) << t;
+  EXPECT_GT(Field(t, "tip").size(), 2u);
+  EXPECT_EQ(program.Request("scroll v end"), "ok");
+  EXPECT_EQ(Field(program.Request("table"), "tip").rfind("0", 0), 0u);
   EXPECT_EQ(program.Request("scroll v thumb 0"), "ok");
   EXPECT_EQ(program.Request("wheel -120"), "ok");
   EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, 1);
@@ -481,6 +489,41 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(Field(program.Request("table"), "current value"), "4711.5");
 
   testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table-main.png", program.Request("shot main"));
+
+  // Nested headers: Sex inside Age on the rows, Region outside Year on the columns. The outer
+  // row level's group separators (every 2 rows) run through the data area in black.
+  EXPECT_EQ(program.Request("move 1 0 1"), "ok");
+  EXPECT_EQ(program.Request("move 0 1 0"), "ok");
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "rows"), "2,1") << t;
+  EXPECT_EQ(Field(t, "columns"), "0,3");
+  EXPECT_EQ(Field(t, "total rows"), "14");
+  EXPECT_EQ(Field(t, "total columns"), "220");
+  const int h = std::atoi(Field(t, "row height").c_str());
+  const auto [left, top] = Pair(Field(t, "data origin"));
+  EXPECT_EQ(top, h * 4);
+  EXPECT_EQ(program.Request("pixel " + std::to_string(left + 5) + " " + std::to_string(top + 2 * h)), "0 0 0");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(left + 5) + " " + std::to_string(top + h)), "192 192 192");
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table-nested.png", program.Request("tshot"));
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(TableViewTest, ATimeSeriesRunsDownTheRowsWhenThePreferenceSaysSo) {
+  Program program(Resources());
+  testenv::WriteFile(program.root() + "/home/mvxt5.ini", "[UserPreferences]\r\nTimeseriesOrientation=Down\r\n");
+  program.Start({std::string(MARVIX_SAMPLES) + "/population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  std::string t;
+  for (int i = 0; i < 100; ++i) {
+    t = program.Request("table");
+    if (std::atoi(Field(t, "total rows").c_str()) > 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  // Age (2) becomes the first column dimension and Year (3), the time series, the first row one.
+  EXPECT_EQ(Field(t, "rows").rfind("3", 0), 0u) << t;
+  EXPECT_EQ(Field(t, "columns").rfind("2", 0), 0u) << t;
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }

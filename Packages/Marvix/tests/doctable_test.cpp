@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Marvix/viewmodel.h"
+#include "Orbis/orbis.h"
+#include "Samples/samplegen.h"
+#include "support/testenv.h"
+
+namespace {
+
+// The document's model answers from the engine until the table view attaches its view model,
+// then from the view model; letting go of the table releases the view's data and closes the table.
+TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
+  testenv::LogScope log;
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string path = testenv::NewDir("doctable") + "/" + GSAMPLES_POPULATION_FILE;
+  ASSERT_EQ(GSamples_MakePopulation(path), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+  {
+    auto model = GMarvix_MakeDocTableModel();
+    model->AttachTable(h);
+    EXPECT_EQ(model->Model(), nullptr);
+    EXPECT_EQ(model->GetCurrentDimension(), -1);
+    ASSERT_EQ(model->AttachView(), STATUS_OK);
+    GViewModel* vm = model->Model();
+    ASSERT_NE(vm, nullptr);
+    ASSERT_EQ(vm->SetCurrentDimension(2), STATUS_OK);
+    EXPECT_EQ(model->GetCurrentDimension(), 2);
+    // The view's language follows a switch, and a language the table lacks changes nothing.
+    ASSERT_EQ(model->SwitchLanguage(2), STATUS_OK);
+    LanguageNumber language = 0;
+    ASSERT_EQ(model->GetCurrentLanguage(&language), STATUS_OK);
+    EXPECT_EQ(language, 2);
+    ASSERT_EQ(model->SwitchLanguage(9), STATUS_OK);
+    ASSERT_EQ(vm->GetCurrentLanguage(&language), STATUS_OK);
+    EXPECT_EQ(language, 2);
+    ASSERT_EQ(model->ReleaseTable(), STATUS_OK);
+    EXPECT_EQ(model->GetTableHandle(), ORBIS_NO_TABLE);
+    EXPECT_EQ(model->Model(), nullptr);
+    ASSERT_EQ(model->ReleaseTable(), STATUS_OK);  // nothing left to close
+  }
+  bool open = true;
+  TableHandle found = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_FindOpenTable(path, &found, &open), STATUS_OK);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+  (void)GLangm_Unload();
+}
+
+}  // namespace
