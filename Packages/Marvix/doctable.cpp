@@ -1,6 +1,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "Kview/kview.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
@@ -18,7 +19,29 @@ class GDocTableModel : public GShellViewModel {
   }
 
   TableHandle GetTableHandle() const override { return handle_; }
-  void AttachTable(TableHandle handle) override { handle_ = handle; }
+  // A table reopened under another handle: an attached view follows it.
+  void AttachTable(TableHandle handle) override {
+    handle_ = handle;
+    if (attached_ && handle != ORBIS_NO_TABLE) {
+      const Status st = model_->AttachTable(handle);
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
+  }
+  GViewModel* Model() const override { return attached_ ? model_.get() : nullptr; }
+  Status AttachView() override {
+    if (!model_) {
+      try {
+        model_ = std::make_unique<GViewModel>();
+      } catch (Status st) {
+        return GLOG_TRACE(st);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
+    }
+    GLOG_CHECK(model_->AttachTable(handle_));
+    attached_ = true;
+    return STATUS_OK;
+  }
 
   Status IsReadOnly(bool* out) const override {
     std::int32_t mode = 0;
@@ -55,6 +78,7 @@ class GDocTableModel : public GShellViewModel {
   bool GetTableStateFlag() const override { return temporary_; }
   void SetTableStateFlag(bool temporary) override { temporary_ = temporary; }
   Status GetCurrentLanguage(LanguageNumber* out) const override {
+    if (attached_) return model_->GetCurrentLanguage(out);
     GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, out));
     return STATUS_OK;
   }
@@ -63,6 +87,10 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   Status SwitchLanguage(LanguageNumber language) override {
+    if (attached_) {
+      GLOG_CHECK(model_->SwitchLanguage(language));
+      return STATUS_OK;
+    }
     LanguageNumber current = 0;
     GLOG_CHECK(GetCurrentLanguage(&current));
     bool has = false;
@@ -70,12 +98,22 @@ class GDocTableModel : public GShellViewModel {
     if (current != language && has) GLOG_CHECK(GOrbis_SetViewLanguage(handle_, language));
     return STATUS_OK;
   }
-  std::int32_t GetCurrentDimension() const override { return -1; }
+  std::int32_t GetCurrentDimension() const override {
+    std::int32_t d = -1;
+    bool has = false;
+    if (!attached_ || model_->GetCurrentDimensionIfAny(&d, &has) != STATUS_OK || !has) return -1;
+    return d;
+  }
   wxWindow* GetViewWindow() const override { return window_.get(); }
   void SetViewWindow(wxWindow* window) override { window_ = window; }
-  Status ReleaseTableData() override { return STATUS_OK; }
+  Status ReleaseTableData() override {
+    if (attached_) GLOG_CHECK(model_->ReleaseTableData());
+    return STATUS_OK;
+  }
   Status ReleaseTable() override {
     if (handle_ == ORBIS_NO_TABLE) return STATUS_OK;
+    GLOG_CHECK(ReleaseTableData());
+    attached_ = false;
     const Status st = temporary_ ? GOrbis_CloseAndDeleteTable(&handle_) : GOrbis_CloseTable(&handle_);
     if (st != STATUS_OK) return GLOG_TRACE(st);
     handle_ = ORBIS_NO_TABLE;
@@ -85,6 +123,8 @@ class GDocTableModel : public GShellViewModel {
  private:
   TableHandle handle_ = ORBIS_NO_TABLE;
   bool temporary_ = false;
+  bool attached_ = false;
+  std::unique_ptr<GViewModel> model_;
   wxWeakRef<wxWindow> window_;
 };
 

@@ -1,5 +1,7 @@
 #include "Marvix/mainfrm.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/choice.h>
 #include <wx/statusbr.h>
@@ -90,7 +92,9 @@ Status GMainFrame::CreateContents() {
 
   wxStatusBar* bar = CreateStatusBar(1 + static_cast<int>(GMAINFRAME_PANES.size()));
   if (bar == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const int widths[] = {-1, 110, 180, 24, 24, 44};
+  // The language pane holds a three-letter code ("ENG") with the pane's margins.
+  const int languageWidth = std::max(44, bar->GetTextExtent("WWW").x + 24);
+  const int widths[] = {-1, 110, 180, 24, 24, languageWidth};
   bar->SetStatusWidths(6, widths);
 
   tableFont_ = wxFont(wxFontInfo().Family(wxFONTFAMILY_SWISS));
@@ -336,6 +340,8 @@ void GMainFrame::UpdatePanes() {
     facts.dimensionCount = count;
     facts.hasCurrentDimension = model->GetCurrentDimension() >= 0;
     if (model->GetCurrentLanguage(&facts.language) != STATUS_OK) return;
+    if (facts.hasCurrentDimension && model->Model() != nullptr && GMarvix_CollectPaneFacts(model->Model(), &facts) != STATUS_OK)
+      return;
   }
   for (std::size_t i = 0; i < GMAINFRAME_PANES.size(); ++i) {
     const wxString text = has ? GWx_ToWx(GMarvix_PaneText(GMAINFRAME_PANES[i], facts)) : wxString();

@@ -18,6 +18,7 @@
 #include "Marvix/qxutils.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/tview.h"
 #include "Marvix/report.h"
 #include "Marvix/testctl.h"
 #include "Nfile/nfile.h"
@@ -309,7 +310,7 @@ Status GMarvixApp::ReportErrorOnce(Status status) {
   if (reportedOnce_) return status;
   reportedOnce_ = true;
   const Status st = GMarvix_ReportError(nullptr, status, true);
-  return st == STATUS_OK ? status : GLOG_TRACE(st);
+  return st == STATUS_OK || st == STATUS_CANCELLED ? status : GLOG_TRACE(st);
 }
 
 Status GMarvixApp::AddRecentFile(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "Marvix/marvixview.h"
 #include "Orbis/orbistable.h"
 #include "Marvix/report.h"
+#include "Marvix/tview.h"
 #include "Nfile/nfile.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
@@ -36,11 +37,19 @@ wxString GMarvixDoc::GetUserReadableName() const {
 
 bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
   const Status st = OpenPath(GWx_FromWx(filename));
-  if (st == STATUS_OK) return true;
+  if (st == STATUS_OK) {
+    // The views were made before the table was open: their first update comes now. A table view
+    // whose first update fails reports it and closes.
+    for (wxView* v : GetViewsVector()) {
+      if (auto* table = dynamic_cast<GTableView*>(v); table != nullptr && table->OnInitialUpdate() != STATUS_OK)
+        GLOG_TRACE(STATUS_CANCELLED);
+    }
+    return true;
+  }
   if (st != STATUS_CANCELLED) {
     GLOG_TRACE(st);
     const Status shown = GMarvix_ReportError(GMarvix_MainFrame(), st, false);
-    if (shown != STATUS_OK) GLOG_TRACE(shown);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
   }
   return false;
 }
@@ -117,7 +126,7 @@ bool GMarvixDoc::OnSaveModified() {
   if (st == STATUS_OK) return mayClose;
   if (st == STATUS_CANCELLED) return false;
   const Status shown = GMarvix_ReportError(view->GetFrame(), st, false);
-  if (shown != STATUS_OK) GLOG_TRACE(shown);
+  if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
   int answer = GLANGM_ANSWER_NO;
   const Status asked = GLangm_Question(GLANGM_ASK_YES_NO, &answer, GDOC_TEXT_CLOSE_ANYWAY);
   if (asked != STATUS_OK) {

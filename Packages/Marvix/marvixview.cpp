@@ -4,12 +4,14 @@
 #include <wx/weakref.h>
 
 #include "Langm/langm.h"
+#include "Kview/kview.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/report.h"
+#include "Marvix/tview.h"
 #include "Orbis/orbis.h"
 #include "Prefs/prefs.h"
 #include "Wx/wxboxes.h"
@@ -84,7 +86,7 @@ Status GMarvixView::EndCommand(Status status) {
   if (refreshed != STATUS_OK) GLOG_TRACE(refreshed);
   commandState_ = 0;
   const Status st = GMarvix_ReportError(ViewWindow(), status, false);
-  return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
+  return st == STATUS_OK || st == STATUS_CANCELLED ? STATUS_OK : GLOG_TRACE(st);
 }
 
 Status GMarvixView::RunCommand(const std::function<Status()>& work) {
@@ -194,7 +196,38 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
     if (count == 0) f->anyDimensionEmpty = true;
   }
   f->hasCurrentDimension = model_->GetCurrentDimension() >= 0;
+  if (GViewModel* vm = model_->Model(); vm != nullptr) GLOG_CHECK(CollectViewModelFacts(*vm, f));
   f->builderSourceFieldNamed = !builderSourceField.empty();
+  return STATUS_OK;
+}
+
+Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) const {
+  bool every = true;
+  for (std::int32_t d = 0; d < f->dimensionCount; ++d) {
+    std::int32_t selected = 0, visible = 0;
+    GLOG_CHECK(vm.GetSelectionCount(d, &selected));
+    if (selected == 0) continue;
+    f->anySelection = true;
+    GLOG_CHECK(vm.GetVisibleItemCount(d, &visible));
+    if (selected >= visible) every = false;
+  }
+  f->everySelectionLeavesVisible = f->anySelection && every;
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm.GetCurrentDimensionIfAny(&d, &has));
+  if (!has) return STATUS_OK;
+  std::int32_t items = 0, visible = 0, type = 0, position = -1;
+  GLOG_CHECK(vm.GetItemCount(d, &items));
+  GLOG_CHECK(vm.GetVisibleItemCount(d, &visible));
+  GLOG_CHECK(vm.GetDimensionType(d, &type));
+  f->currentItemCount = items;
+  f->currentVisibleCount = visible;
+  f->currentIsTimeSeries = type == ORBIS_DIM_TIME_SERIES;
+  GLOG_CHECK(vm.GetCurrentItem(d, &position, &f->hasCurrentItem));
+  if (f->hasCurrentItem && position >= 0) {
+    GLOG_CHECK(vm.IsGroupAt(d, position, &f->currentItemIsGroup));
+    GLOG_CHECK(vm.GetGroupFlagAt(d, position, &f->currentItemGroupFlag));
+  }
   return STATUS_OK;
 }
 
@@ -209,60 +242,6 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   if (!hasRule) event.Skip();
   st = wxGetApp().ReportErrorOnce(st);
   if (st != STATUS_OK) GLOG_TRACE(st);
-}
-
-// --- The placeholder table window ---------------------------------------------------------------
-
-wxIMPLEMENT_DYNAMIC_CLASS(GTableView, GMarvixView);
-
-namespace {
-
-class GTablePlaceholder : public wxWindow {
- public:
-  GTablePlaceholder(wxWindow* parent, GTableView* view) : wxWindow(parent, wxID_ANY), view_(view) {
-    SetBackgroundColour(*wxWHITE);
-    Bind(wxEVT_PAINT, &GTablePlaceholder::OnPaint, this);
-  }
-
- private:
-  void OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    GShellViewModel* model = view_->ViewModel();
-    if (model == nullptr || model->GetTableHandle() == ORBIS_NO_TABLE) return;
-    std::string title;
-    if (model->GetTableTitle(&title) != STATUS_OK) title.clear();
-    dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(GWx_ToWx(title), 10, 10);
-    std::int32_t count = 0;
-    if (model->GetDimensionCount(&count) != STATUS_OK) return;
-    LanguageNumber language = 0;
-    if (model->GetCurrentLanguage(&language) != STATUS_OK) language = 0;
-    int y = 40;
-    for (std::int32_t d = 0; d < count; ++d, y += 20) {
-      std::string name;
-      std::int32_t items = 0;
-      if (GOrbis_GetDimensionName(model->GetTableHandle(), d, language, &name, 256) != STATUS_OK) name.assign(1, '?');
-      if (GOrbis_GetItemCount(model->GetTableHandle(), d, &items) != STATUS_OK) items = 0;
-      dc.DrawText(GWx_ToWx(name) + wxString::Format(" (%d)", static_cast<int>(items)), 20, y);
-    }
-  }
-  GTableView* view_;
-};
-
-}  // namespace
-
-bool GTableView::OnCreate(wxDocument* doc, long flags) {
-  if (!GMarvixView::OnCreate(doc, flags)) return false;
-  canvas_ = new GTablePlaceholder(GetFrame(), this);
-  if (model_ != nullptr) model_->SetViewWindow(canvas_);
-  GetFrame()->Show(true);
-  initialised_ = true;
-  return true;
-}
-
-void GTableView::OnUpdate(wxView* sender, wxObject* hint) {
-  GMarvixView::OnUpdate(sender, hint);
-  if (canvas_ != nullptr) canvas_->Refresh();
 }
 
 // --- Refresh ------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 class GMarvixDoc;
 class GShellViewModel;
+class GViewModel;
 
 // View kinds.
 inline constexpr int GVIEW_TABLE = 0;
@@ -69,6 +70,8 @@ class GMarvixView : public wxView {
   virtual wxWindow* ViewWindow() const = 0;
   // The view's facts for the enable rules.
   [[nodiscard]] Status CollectFacts(GViewFacts* out) const;
+  // The facts of the view model: selections, the current dimension and item.
+  [[nodiscard]] Status CollectViewModelFacts(const GViewModel& vm, GViewFacts* out) const;
   // Decides the update of a command with a base rule (skips it otherwise).
   void OnUpdateCommand(wxUpdateUIEvent& event);
 
@@ -79,18 +82,6 @@ class GMarvixView : public wxView {
   bool initialised_ = false;
   GShellViewModel* model_ = nullptr;
   int commandState_ = 0;
-};
-
-// The placeholder table window: the table's title and dimensions, until the table view lands.
-class GTableView : public GMarvixView {
- public:
-  bool OnCreate(wxDocument* doc, long flags) override;
-  void OnUpdate(wxView* sender, wxObject* hint) override;
-  wxWindow* ViewWindow() const override { return canvas_; }
-
- private:
-  wxWindow* canvas_ = nullptr;
-  wxDECLARE_DYNAMIC_CLASS(GTableView);
 };
 
 // Brings the windows of a view up to date after a change (flags above). 0.

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Kview/kview.h"
+#include "Log/log.h"
+
 std::string GMarvix_PaneText(int paneId, const GPaneFacts& f) {
   char buf[64];
   switch (paneId) {
@@ -37,4 +40,33 @@ std::string GMarvix_PaneText(int paneId, const GPaneFacts& f) {
     default:
       return "";
   }
+}
+
+Status GMarvix_CollectPaneFacts(const GViewModel* vm, GPaneFacts* f) {
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm->GetCurrentDimensionIfAny(&d, &has));
+  f->hasCurrentDimension = has;
+  if (!has) return STATUS_OK;
+  std::int32_t selected = 0, visible = 0, total = 0;
+  GLOG_CHECK(vm->GetSelectionCount(d, &selected));
+  GLOG_CHECK(vm->GetVisibleItemCount(d, &visible));
+  GLOG_CHECK(vm->GetItemCount(d, &total));
+  f->selected = selected;
+  f->visible = visible;
+  f->total = total;
+  std::int32_t position = -1;
+  GLOG_CHECK(vm->GetCurrentItem(d, &position, &f->hasCurrentItem));
+  if (!f->hasCurrentItem || position < 0) return STATUS_OK;
+  std::int32_t label = 0;
+  GLOG_CHECK(vm->GetLabelFieldChecked(d, &label));
+  GLOG_CHECK(vm->GetListedFieldText(d, label, position, &f->currentLabel));
+  GLOG_CHECK(vm->IsGroupAt(d, position, &f->currentIsGroup));
+  if (f->currentIsGroup) {
+    std::int32_t type = 0;
+    GLOG_CHECK(vm->GetGroupStateAt(d, position, &type));
+    f->groupState = type;
+    GLOG_CHECK(vm->GetGroupFlagAt(d, position, &f->groupFlag));
+  }
+  return STATUS_OK;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Lang/lang.h"
+#include "Log/status.h"
 
 inline constexpr std::array<int, 5> GMAINFRAME_PANES = {1012, 1005, 1002, 1003, 1004};
 
@@ -23,3 +24,7 @@ struct GPaneFacts {
 
 // The text of pane id (one of GMAINFRAME_PANES).
 std::string GMarvix_PaneText(int paneId, const GPaneFacts& facts);
+
+class GViewModel;
+// The facts of the view model's current dimension and item (counts, label, group state).
+[[nodiscard]] Status GMarvix_CollectPaneFacts(const GViewModel* model, GPaneFacts* facts);

@@ -2,13 +2,26 @@
 
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/qxutils.h"
 
-Status GMarvix_ReportError(wxWindow* owner, Status status, bool application) {
-  if (status == STATUS_OK || status == STATUS_CANCELLED) return STATUS_OK;
+#include <string>
+
+Status GMarvix_ReportError(wxWindow*, Status status, bool application) {
+  if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
   const Status shown = GLangm_ShowPendingMessage();
-  if (shown == STATUS_CANCELLED) return STATUS_OK;
+  if (shown == STATUS_CANCELLED) return STATUS_CANCELLED;
   if (shown != STATUS_OK) return GLOG_TRACE(shown);
-  GMarvix_ShowMessageById(owner, application ? GMARVIX_TEXT_APP_FAILED : GMARVIX_TEXT_COMMAND_FAILED, status);
-  return STATUS_OK;
+  TextId text{0};
+  if (GMarvix_ErrorTextOf(status, &text)) {
+    // Texts that name a file get an empty name here: the failing code names it in its pending
+    // message, which wins above.
+    std::string raw;
+    const bool named = GLangm_GetText(text, &raw) == STATUS_OK && raw.find("%s") != std::string::npos;
+    const Status st = named ? GLangm_MessageBoxCancel(2, text, "") : GLangm_MessageBoxCancel(2, text);
+    return st == STATUS_CANCELLED ? STATUS_CANCELLED : GLOG_TRACE(st);
+  }
+  // No log viewer exists yet: OK (look at the error log) and Cancel both end the report.
+  int answer = GLANGM_ANSWER_CANCEL;
+  const Status st =
+      GLangm_Question(GLANGM_ASK_OK_CANCEL, &answer, application ? GMARVIX_TEXT_APP_FAILED : GMARVIX_TEXT_COMMAND_FAILED);
+  return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
 }

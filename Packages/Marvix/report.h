@@ -1,15 +1,10 @@
-// How a failed command is shown: the process's pending message when there is one, otherwise
-// the failure's status with the caller's default text. Statuses 0 and 2 show nothing. The table
-// of status texts of the views completes this when it lands.
+// How a failed command is shown (GMarvix_ReportError, Marvix/viewutil.h): the process's pending
+// message when there is one, otherwise the status's own text from the views' table of status
+// texts, otherwise the question whether to look at the error log. Statuses 0 and 2 show nothing.
 #pragma once
 
 #include "Log/status.h"
-
-class wxWindow;
+#include "Marvix/viewutil.h"
 
 inline constexpr TextId GMARVIX_TEXT_COMMAND_FAILED{355};
 inline constexpr TextId GMARVIX_TEXT_APP_FAILED{1015};
-
-// Shows status for owner (none for the application). 0 once shown; a failure of the box itself
-// is traced and returned.
-[[nodiscard]] Status GMarvix_ReportError(wxWindow* owner, Status status, bool application);

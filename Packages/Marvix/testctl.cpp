@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/dataobj.h>
+#include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -22,6 +25,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/tview.h"
 #include "Status/statusdlg.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"
@@ -94,6 +98,109 @@ wxDialog* TopDialog() {
     if (d != nullptr && d->IsShown()) found = d;
   }
   return found;
+}
+
+
+// The active table view, or null.
+GTableView* ActiveTableView() {
+  GMainFrame* frame = GMarvix_MainFrame();
+  GMarvixView* view = nullptr;
+  bool has = false;
+  if (frame == nullptr || frame->FindActiveView(&view, &has) != STATUS_OK || !has) return nullptr;
+  return dynamic_cast<GTableView*>(view);
+}
+
+std::string JoinInts(const std::int32_t* values, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + std::to_string(values[i]);
+  return out.empty() ? "-" : out;
+}
+
+// The state of the active table view: axes, current cell, scroll position, layout, selections.
+std::string DumpTableView(GTableView* view) {
+  ViewState* vs = view->State();
+  GViewModel* vm = view->Model();
+  if (vs == nullptr || vm == nullptr) return "error no view model";
+  std::ostringstream out;
+  std::int32_t count = 0, current = -1, width = 0;
+  bool has = false;
+  (void)vm->GetDimensionCount(&count);
+  (void)vm->GetCurrentDimensionIfAny(&current, &has);
+  (void)vm->GetCellWidth(&width);
+  std::int32_t pages[KVIEW_DIMENSIONS] = {};
+  int pageCount = 0;
+  for (int k = 0; k < KVIEW_DIMENSIONS && vs->pages[static_cast<std::size_t>(k)] >= 0 && k < count; ++k)
+    pages[pageCount++] = vs->pages[static_cast<std::size_t>(k)];
+  const GTableLayout& l = view->Layout();
+  out << "dimensions: " << count << "\n";
+  out << "current dimension: " << (has ? current : -1) << "\n";
+  out << "rows: " << JoinInts(vs->rows.data(), vs->rowCount) << "\n";
+  out << "columns: " << JoinInts(vs->columns.data(), vs->columnCount) << "\n";
+  out << "pages: " << JoinInts(pages, pageCount) << "\n";
+  out << "total rows: " << vs->totalRows << "\n";
+  out << "total columns: " << vs->totalColumns << "\n";
+  out << "current cell: " << vs->currentRow << "," << vs->currentColumn << "\n";
+  out << "first visible: " << vs->firstVisibleRow << "," << vs->firstVisibleColumn << "\n";
+  out << "full rows: " << vs->rowsThatFit << "\n";
+  out << "full columns: " << vs->columnsThatFit << "\n";
+  out << "drawn: " << vs->rowsPainted << "," << vs->columnsPainted << "\n";
+  out << "row height: " << view->rowHeight << "\n";
+  out << "data origin: " << view->dataLeft << "," << view->dataTop << "\n";
+  out << "cell width: " << width << "\n";
+  out << "client: " << l.clientWidth << "x" << l.clientHeight << "\n";
+  std::string current_items;
+  for (std::int32_t d = 0; d < count; ++d) {
+    current_items += (d == 0 ? "" : ",") + std::to_string(vs->display[static_cast<std::size_t>(d)].currentItem);
+  }
+  out << "current items: " << current_items << "\n";
+  for (std::int32_t d = 0; d < count; ++d) {
+    const auto i = static_cast<std::size_t>(d);
+    out << "selection " << d << ": " << JoinInts(vs->selections[i].data(), vs->selectionCounts[i]) << "\n";
+  }
+  double value = 0.0;
+  std::uint8_t missing = 0, decimals = 0;
+  std::int32_t read = 0;
+  if (vm->ReadCellBlock(vs->currentRow, 1, vs->currentColumn, 1, &value, &missing, &decimals, &read, true) == STATUS_OK)
+    out << "current value: " << value << (missing != 0 ? " missing" : "") << "\n";
+  out << "page boxes: " << JoinInts(l.pageBoxWidths.data(), static_cast<int>(l.pageBoxWidths.size())) << "\n";
+  out << "row widths: " << JoinInts(l.rowHeaderWidths.data(), static_cast<int>(l.rowHeaderWidths.size())) << "\n";
+  out << "scroll: " << view->Window()->GetScrollPos(wxVERTICAL) << "/" << view->Window()->GetScrollRange(wxVERTICAL) << ","
+      << view->Window()->GetScrollPos(wxHORIZONTAL) << "/" << view->Window()->GetScrollRange(wxHORIZONTAL) << "\n";
+  return out.str();
+}
+
+// The table view painted into a bitmap of its client size (what the screen shows, without
+// reading the screen back).
+wxBitmap PaintTableBitmap(GTableView* view) {
+  const wxSize size = view->Window()->GetClientSize();
+  wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  view->OnDraw(&dc);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
+std::string PngOf(const wxImage& image) {
+  wxMemoryOutputStream out;
+  if (!image.SaveFile(out, wxBITMAP_TYPE_PNG)) return "error png";
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+GScrollCode ScrollCodeNamed(const std::string& name, bool* ok) {
+  *ok = true;
+  if (name == "lineup") return GScrollCode::LineUp;
+  if (name == "linedown") return GScrollCode::LineDown;
+  if (name == "pageup") return GScrollCode::PageUp;
+  if (name == "pagedown") return GScrollCode::PageDown;
+  if (name == "thumb") return GScrollCode::ThumbPosition;
+  if (name == "track") return GScrollCode::ThumbTrack;
+  if (name == "end") return GScrollCode::EndScroll;
+  *ok = false;
+  return GScrollCode::EndScroll;
 }
 
 }  // namespace
@@ -225,8 +332,139 @@ std::string GTestControl::Handle(const std::string& request) {
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = code;
     key.SetControlDown(rest == "ctrl");
+    key.SetShiftDown(rest == "shift");
     key.SetEventObject(view->ViewWindow());
     view->ViewWindow()->GetEventHandler()->AddPendingEvent(key);
+    return "ok";
+  }
+  if (verb == "setclipboard") {
+    if (!wxTheClipboard->Open()) return "error clipboard";
+    wxTheClipboard->SetData(new wxTextDataObject(GWx_ToWx(GWx_Utf8ToCp1252(arg))));
+    wxTheClipboard->Close();
+    return "ok";
+  }
+  if (verb == "painttime") {
+    // painttime <repetitions>: milliseconds to paint the active table view into a bitmap: the
+    // first paint, then the medians of repainting it and of a page down and a page right each
+    // followed by a paint.
+    GTableView* view = ActiveTableView();
+    if (view == nullptr || view->Window() == nullptr) return "error no table view";
+    const int reps = std::max(1, std::atoi(arg.c_str()));
+    const wxSize size = view->Window()->GetClientSize();
+    wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+    auto paint = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      wxMemoryDC dc(bitmap);
+      view->OnDraw(&dc);
+      dc.SelectObject(wxNullBitmap);
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const double first = paint();
+    std::vector<double> again, down, right;
+    for (int i = 0; i < reps; ++i) again.push_back(paint());
+    for (int i = 0; i < reps; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (view->OnVScroll(GScrollCode::PageDown, 0) != STATUS_OK) return "error scroll";
+      paint();
+      down.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    for (int i = 0; i < reps; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (view->OnHScroll(GScrollCode::PageDown, 0) != STATUS_OK) return "error scroll";
+      paint();
+      right.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::ostringstream out;
+    out << "client " << size.x << "x" << size.y << " first " << first << " repaint " << median(again) << " pagedown "
+        << median(down) << " pageright " << median(right);
+    return out.str();
+  }
+  if (verb == "table" || verb == "select" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
+      verb == "cellrect" || verb == "hit" || verb == "mouse") {
+    GTableView* view = ActiveTableView();
+    if (view == nullptr || view->Window() == nullptr) return "error no table view";
+    std::istringstream in(arg);
+    if (verb == "table") return DumpTableView(view);
+    if (verb == "select") {
+      // select <dimension> <first> <last>: adds a range of visible positions to the selection.
+      int d = 0, first = 0, last = 0;
+      in >> d >> first >> last;
+      const Status st = view->Model() != nullptr ? view->Model()->AddSelectionRange(d, first, last) : 5000;
+      view->Window()->Refresh(false);
+      view->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (verb == "scroll") {
+      // scroll v|h <code> [position]
+      std::string axis, name;
+      int position = 0;
+      in >> axis >> name >> position;
+      bool ok = false;
+      const GScrollCode code = ScrollCodeNamed(name, &ok);
+      if (!ok || (axis != "v" && axis != "h")) return "error bad scroll";
+      const Status st = axis == "v" ? view->OnVScroll(code, position) : view->OnHScroll(code, position);
+      view->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (verb == "wheel") {
+      int delta = 0;
+      in >> delta;
+      const Status st = view->OnMouseWheel(delta);
+      view->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (verb == "pixel") {
+      // pixel x y: the colour there in the painted window.
+      int x = 0, y = 0;
+      in >> x >> y;
+      const wxImage image = PaintTableBitmap(view).ConvertToImage();
+      if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return "error outside";
+      return std::to_string(image.GetRed(x, y)) + " " + std::to_string(image.GetGreen(x, y)) + " " +
+             std::to_string(image.GetBlue(x, y));
+    }
+    if (verb == "tshot") return PngOf(PaintTableBitmap(view).ConvertToImage());
+    if (verb == "cellrect") {
+      // cellrect row column: the cell's rectangle, counted from the first visible cell.
+      int row = 0, column = 0;
+      in >> row >> column;
+      const TableRect r = GTableGeom_CellRect(view->Layout(), row, column);
+      return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom);
+    }
+    if (verb == "hit") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      TableHit hit;
+      if (GTableGeom_HitTest(view->Layout(), x, y, &hit) != STATUS_OK) return "error hit";
+      std::ostringstream out;
+      out << "area=" << hit.area << " row=" << hit.row << " column=" << hit.column << " dimension=" << hit.dimension
+          << " item=" << hit.itemPosition << " flags=" << hit.flags << " rect=" << hit.rect.left << "," << hit.rect.top
+          << "," << hit.rect.right << "," << hit.rect.bottom;
+      return out.str();
+    }
+    // mouse down|up|move|dclick|rdown x y [shift|ctrl]: a mouse event at a client point.
+    std::string kind, keys;
+    int x = 0, y = 0;
+    in >> kind >> x >> y >> keys;
+    wxEventType type = wxEVT_NULL;
+    if (kind == "down") type = wxEVT_LEFT_DOWN;
+    if (kind == "up") type = wxEVT_LEFT_UP;
+    if (kind == "move") type = wxEVT_MOTION;
+    if (kind == "dclick") type = wxEVT_LEFT_DCLICK;
+    if (kind == "rdown") type = wxEVT_RIGHT_DOWN;
+    if (type == wxEVT_NULL) return "error bad mouse";
+    wxMouseEvent mouse(type);
+    mouse.m_x = x;
+    mouse.m_y = y;
+    mouse.m_leftDown = kind == "down" || kind == "move" || kind == "dclick";
+    mouse.SetShiftDown(keys == "shift");
+    mouse.SetControlDown(keys == "ctrl");
+    mouse.SetEventObject(view->Window());
+    view->Window()->GetEventHandler()->ProcessEvent(mouse);
     return "ok";
   }
   if (verb == "click") {

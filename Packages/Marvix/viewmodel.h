@@ -1,8 +1,8 @@
 // What the shell needs of a table's view model: the table behind it, the facts its menus and
 // status panes show, and the few changes the shell makes (language, temporary flag, letting go
 // of the table). The view model proper (its dimensions on axes, visible items, selections) is the
-// view-model subsystem's; until it lands, GDocTableModel answers from the engine alone and has no
-// current dimension.
+// document's GViewModel, which the table view attaches at its initial update (AttachView); until
+// then GDocTableModel answers from the engine alone and has no current dimension.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "Orbis/orbis.h"
 
 class wxWindow;
+class GViewModel;
 
 class GShellViewModel {
  public:
@@ -37,6 +38,10 @@ class GShellViewModel {
   [[nodiscard]] virtual Status SwitchLanguage(LanguageNumber language) = 0;
   // The current dimension (-1 none) and, for it, the counts the panes show.
   virtual std::int32_t GetCurrentDimension() const = 0;
+  // The document's view model, attached to the table by the table view (null before).
+  virtual GViewModel* Model() const = 0;
+  // Attaches the view model to the table (made at the first call).
+  [[nodiscard]] virtual Status AttachView() = 0;
   // The window that shows the table.
   virtual wxWindow* GetViewWindow() const = 0;
   virtual void SetViewWindow(wxWindow* window) = 0;

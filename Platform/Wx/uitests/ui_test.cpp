@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -196,11 +197,12 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_NE(Field(dump, "document").find("state=0 readonly=0"), std::string::npos) << dump;
   // The tab shows the table's title in its current language.
   EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
-  // Enable rules of the base view: the table has dimensions and is writable; no current
-  // dimension without the view model, so the item commands are off.
+  // Enable rules of the base view: the table has dimensions and is writable; the view's current
+  // dimension (Age) has items, so Select All is on, and nothing is selected to hide.
   EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31321")) << dump;
   EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31326"));
-  EXPECT_TRUE(HasWord(Field(dump, "disabled"), "31505"));
+  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31505"));
+  EXPECT_TRUE(HasWord(Field(dump, "disabled"), "31503"));
   EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31323"));  // Year is a time series
 
   // The same table again activates its window instead of a second document.
@@ -324,11 +326,161 @@ TEST(ProgramTest, ScreenshotOfTheMainWindowWithTheSampleTable) {
     return (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
   };
   const int w = image.GetWidth(), h = image.GetHeight();
-  // The table window is white; the toolbar and status bar are drawn in the theme's grey, darker
-  // than the page; the frame's top rows (the menu bar) are not black.
-  EXPECT_EQ(grey(w / 2, h / 2), 255);
+  // The middle of the table window shows the white cells (some pixels of the 5 x 5 square there
+  // are white between grid lines and digits); the toolbar and status bar are drawn in the theme's
+  // grey, darker than the page; the frame's top rows (the menu bar) are not black.
+  int lightest = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) lightest = std::max(lightest, grey(w / 2 + dx, h / 2 + dy));
+  EXPECT_EQ(lightest, 255);
   EXPECT_GT(grey(w / 2, 5), 100);
   EXPECT_LT(grey(w - 3, h - 5), 255);
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+// Numbers of a dump line "a,b".
+std::pair<int, int> Pair(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  return {std::atoi(text.substr(0, comma).c_str()), std::atoi(text.substr(comma + 1).c_str())};
+}
+
+std::vector<int> Ints(const std::string& text) {
+  std::vector<int> out;
+  std::istringstream in(text);
+  int v = 0;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeometrySays) {
+  Program program(Resources());
+  const std::string table = testenv::NewDir("tview") + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  std::string t;
+  for (int i = 0; i < 100; ++i) {
+    t = program.Request("table");
+    if (Field(t, "row height") != "<missing row height>" && std::atoi(Field(t, "total rows").c_str()) > 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  // Four dimensions: Region (11), Sex (2), Age (7) and Year (20); the current one is Age.
+  EXPECT_EQ(Field(t, "dimensions"), "4") << t;
+  EXPECT_EQ(Field(t, "current dimension"), "2");
+  const int rowHeight = std::atoi(Field(t, "row height").c_str());
+  const auto [dataLeft, dataTop] = Pair(Field(t, "data origin"));
+  const std::string columns = Field(t, "columns");
+  const int columnLevels = columns == "-" ? 0 : static_cast<int>(std::count(columns.begin(), columns.end(), ',')) + 1;
+  EXPECT_GT(rowHeight, 10);
+  EXPECT_EQ(dataTop, rowHeight * (columnLevels + 2)) << t;
+  // The stored view: Region and Sex on the page, Age (7 groups) down, Year (20) across.
+  EXPECT_EQ(Field(t, "pages"), "0,1");
+  EXPECT_EQ(Field(t, "rows"), "2");
+  EXPECT_EQ(Field(t, "columns"), "3");
+  const int totalRows = std::atoi(Field(t, "total rows").c_str());
+  const int totalColumns = std::atoi(Field(t, "total columns").c_str());
+  EXPECT_EQ(totalRows, 7) << t;
+  EXPECT_EQ(totalColumns, 20);
+  EXPECT_EQ(Field(t, "current cell"), "0,0");
+  EXPECT_EQ(Field(t, "first visible"), "0,0");
+  EXPECT_EQ(Field(program.Request("dump"), "pane 5"), "ENG");
+
+  // Keys move the current cell; Ctrl+End goes to the last cell and scrolls it into view;
+  // Ctrl+Home back.
+  EXPECT_EQ(program.Request("key 317"), "ok");  // down
+  EXPECT_EQ(program.Request("key 316"), "ok");  // right
+  EXPECT_EQ(Field(program.WaitFor("beeps", "0"), "beeps"), "0");
+  std::this_thread::sleep_for(200ms);
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "current cell"), "1,1") << t;
+  EXPECT_EQ(program.Request("key 312 ctrl"), "ok");  // Ctrl+End
+  std::this_thread::sleep_for(300ms);
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "current cell"), std::to_string(totalRows - 1) + "," + std::to_string(totalColumns - 1)) << t;
+  const auto [firstRow, firstColumn] = Pair(Field(t, "first visible"));
+  const int fullRows = std::atoi(Field(t, "full rows").c_str());
+  EXPECT_LE(firstRow, totalRows - 1);
+  EXPECT_GE(firstRow + fullRows, totalRows) << t;
+  EXPECT_EQ(program.Request("key 313 shift"), "ok");  // Shift+Home does nothing
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(Field(program.Request("table"), "current cell"), Field(t, "current cell"));
+  EXPECT_EQ(program.Request("key 313 ctrl"), "ok");  // Ctrl+Home
+  std::this_thread::sleep_for(300ms);
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "current cell"), "0,0");
+  EXPECT_EQ(Field(t, "first visible"), "0,0");
+
+  // Scrolling: a page down moves by the whole rows shown; page down on the last page stays on
+  // the last row; the wheel moves a line.
+  EXPECT_EQ(program.Request("scroll v pagedown"), "ok");
+  t = program.Request("table");
+  EXPECT_EQ(Pair(Field(t, "first visible")).first, std::min(fullRows, totalRows - 1)) << t;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(program.Request("scroll v pagedown"), "ok");
+  EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, totalRows - 1);
+  EXPECT_EQ(program.Request("scroll v thumb 0"), "ok");
+  EXPECT_EQ(program.Request("wheel -120"), "ok");
+  EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, 1);
+  EXPECT_EQ(program.Request("wheel 120"), "ok");
+  EXPECT_EQ(program.Request("scroll h linedown"), "ok");
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "first visible"), totalColumns > 1 ? "0,1" : "0,0") << t;
+  EXPECT_EQ(program.Request("scroll h lineup"), "ok");
+
+  // Pixels where the geometry says: the current cell's frame is black, its inside white; the
+  // row labels have the label background.
+  const std::vector<int> cell = Ints(program.Request("cellrect 0 0"));
+  ASSERT_EQ(cell.size(), 4u);
+  EXPECT_EQ(cell[0], dataLeft + 1);
+  EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0]) + " " + std::to_string(cell[1])), "0 0 0");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0] + 3) + " " + std::to_string(cell[1] + 3)), "255 255 255");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(dataLeft - 3) + " " + std::to_string(dataTop + rowHeight / 2)),
+            "192 192 192");
+  // The hit test at the first cell finds the cell area.
+  EXPECT_EQ(program.Request("hit " + std::to_string(cell[0] + 3) + " " + std::to_string(cell[1] + 3)).rfind("area=3 row=0 column=0", 0), 0u);
+
+  // Selecting the first item of the innermost row dimension highlights its labels and shades
+  // its cells; the cursor frame on a selected cell turns white.
+  const std::string rows = Field(t, "rows");
+  const int innerRow = std::atoi(rows.substr(rows.rfind(',') == std::string::npos ? 0 : rows.rfind(',') + 1).c_str());
+  EXPECT_EQ(program.Request("select " + std::to_string(innerRow) + " 0 0"), "ok");
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "selection " + std::to_string(innerRow)), "0");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(dataLeft - 3) + " " + std::to_string(dataTop + rowHeight / 2)),
+            "255 255 0");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0] + 3) + " " + std::to_string(cell[1] + 3)), "0 0 0");
+  EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0]) + " " + std::to_string(cell[1])), "255 255 255");
+  ::mkdir(MARVIX_SHOTS, 0755);
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table.png", program.Request("tshot"));
+
+  // Copy puts the selected rows with their labels on the clipboard, tab-separated.
+  EXPECT_EQ(program.Request("command 31201"), "ok");
+  std::string clip;
+  for (int i = 0; i < 100 && clip.empty(); ++i) {
+    std::this_thread::sleep_for(50ms);
+    clip = program.Request("clipboard");
+  }
+  EXPECT_NE(clip.find('\t'), std::string::npos) << clip;
+  EXPECT_NE(clip.find('\n'), std::string::npos) << clip;
+
+  // Paste writes a number into the current cell; a text that is no number beeps.
+  EXPECT_EQ(program.Request("setclipboard 4711.5"), "ok");
+  EXPECT_EQ(program.Request("command 31202"), "ok");
+  t = program.WaitFor("command state", "0");
+  for (int i = 0; i < 100; ++i) {
+    t = program.Request("table");
+    if (Field(t, "current value") == "4711.5") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Field(t, "current value"), "4711.5") << t;
+  const int beeps = std::atoi(Field(program.Request("dump"), "beeps").c_str());
+  EXPECT_EQ(program.Request("setclipboard 12 apples"), "ok");
+  EXPECT_EQ(program.Request("command 31202"), "ok");
+  EXPECT_EQ(Field(program.WaitFor("beeps", std::to_string(beeps + 1)), "beeps"), std::to_string(beeps + 1));
+  EXPECT_EQ(Field(program.Request("table"), "current value"), "4711.5");
+
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table-main.png", program.Request("shot main"));
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }
