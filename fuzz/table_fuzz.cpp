@@ -8,6 +8,7 @@
 // range); a table that opened for writing gets keywords, both Id forms and every part marked
 // changed, and is closed, which saves it, and opened again; every input is also validated. Nothing
 // may crash, and no table slot may stay in use.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,17 +42,22 @@ int OpenRecordFiles() {
   return n;
 }
 
-// Descriptors open on files of the fuzz folder (the input, its journal, copies).
+// Descriptors open on files of the fuzz folder (the input, its journal, copies): only the
+// descriptors the process has are looked at.
 int OpenDescriptors() {
   int n = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return 0;
   char target[512];
-  for (int fd = 0; fd < 1024; ++fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
     const ssize_t len = ::readlink(link.c_str(), target, sizeof target - 1);
     if (len <= 0) continue;
     target[len] = '\0';
     n += std::string(target).rfind(g_dir, 0) == 0 ? 1 : 0;
   }
+  ::closedir(dir);
   return n;
 }
 

@@ -220,6 +220,10 @@ class GBuildDefinition {
   std::string statementText;
   std::int32_t recordLengthMode = GBLDDEF_ENDS_CRLF;
   std::int32_t recordLength = 0;
+  // Filled by the view that lends the definition out: its table's path (empty when the table is
+  // not open) and the view's table-state flag.
+  std::string outputTablePath;
+  std::uint8_t tableStateFlag = 0;
 
   // --- Field values ----------------------------------------------------------------------------
   // The field's name text (language 0) must be readable; a field longer than 254 bytes: pending

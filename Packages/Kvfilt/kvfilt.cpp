@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Kview/kview.h"
 #include "Log/log.h"
 
 namespace {
@@ -328,6 +329,16 @@ Status GViewFilter::SetOption(std::uint8_t option) {
 Status GViewFilter::GetMode(std::int32_t* out) const {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *out = mode_;
+  return STATUS_OK;
+}
+
+Status GViewModelFilterSource::HasBuildDefinition(bool* out) const {
+  GLOG_CHECK(view_.HasBuildDefinition(out));
+  return STATUS_OK;
+}
+
+Status GViewFilter::FitToView(const GViewModel& view, bool keep) {
+  GLOG_CHECK(FitToView(GViewModelFilterSource(view), keep));
   return STATUS_OK;
 }
 

@@ -222,6 +222,18 @@ class GFilterViewSource {
   [[nodiscard]] virtual Status HasBuildDefinition(bool* out) const = 0;
 };
 
+class GViewModel;
+
+// A view model as the view a filter is fitted to (GViewModel::HasBuildDefinition).
+class GViewModelFilterSource : public GFilterViewSource {
+ public:
+  explicit GViewModelFilterSource(const GViewModel& view) : view_(view) {}
+  [[nodiscard]] Status HasBuildDefinition(bool* out) const override;
+
+ private:
+  const GViewModel& view_;
+};
+
 class GViewFilter : public GFilterNode {
  public:
   // Supports no part until fitted to a view or told otherwise; mode 1.
@@ -238,6 +250,7 @@ class GViewFilter : public GFilterNode {
   // Supported parts: the present ones (keep) or all, less the extract when the view's table has
   // no build definition; the selected parts are cleared.
   [[nodiscard]] Status FitToView(const GFilterViewSource& view, bool keep);
+  [[nodiscard]] Status FitToView(const GViewModel& view, bool keep);
 
  private:
   std::uint8_t option_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "Blddef/blddef.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 
@@ -289,6 +290,14 @@ Status GFilterTable::FindItem(std::int32_t dimension, std::string_view code, std
   return GLOG_TRACE(ORBIS_NOT_FOUND);
 }
 
-Status GFilterTable::GetSourceFields(std::vector<std::string>* /*out*/) const {
-  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+Status GFilterTable::GetSourceFields(std::vector<std::string>* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (definition_ == nullptr) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  out->clear();
+  for (std::int32_t i = 0; i < definition_->GetSourceFieldCount(); ++i) {
+    SourceFieldEntry* field = nullptr;
+    GLOG_CHECK(definition_->GetSourceField(i, &field));
+    out->push_back(field->name);
+  }
+  return STATUS_OK;
 }

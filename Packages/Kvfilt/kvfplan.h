@@ -50,12 +50,16 @@ class GFilterTableSource {
   [[nodiscard]] virtual Status GetSourceFields(std::vector<std::string>* out) const = 0;
 };
 
+class GBuildDefinition;
+
 // A table open in the engine, with names and period labels in one language. Dimension names are
-// matched in any of the table's languages. The engine does not give a table's source fields yet:
-// GetSourceFields answers 5012.
+// matched in any of the table's languages. An extract's source fields are those of the build
+// definition the view lends (an extract table file holds the values of one field, not the list of
+// the extract's fields): without a definition GetSourceFields answers 5012.
 class GFilterTable : public GFilterTableSource {
  public:
-  GFilterTable(TableHandle handle, LanguageNumber language) : handle_(handle), language_(language) {}
+  GFilterTable(TableHandle handle, LanguageNumber language, const GBuildDefinition* definition = nullptr)
+      : handle_(handle), language_(language), definition_(definition) {}
   [[nodiscard]] Status GetDimensionCount(std::int32_t* out) const override;
   [[nodiscard]] Status FindDimension(std::string_view name, std::int32_t* out) const override;
   [[nodiscard]] Status GetItems(std::int32_t dimension, std::vector<std::int32_t>* out) const override;
@@ -65,6 +69,7 @@ class GFilterTable : public GFilterTableSource {
  private:
   TableHandle handle_;
   LanguageNumber language_;
+  const GBuildDefinition* definition_;
 };
 
 enum class GFilterSection : std::int32_t {

@@ -159,6 +159,8 @@ Status GViewModelImpl::Init() {
 Status GViewModelImpl::Close() {
   GLOG_CHECK(ReleaseTableData());
   state.reset();
+  definition.reset();
+  definitionLoans = 0;
   itemDecimals.clear();
   decimalsDimension = -1;
   for (std::int32_t d = 0; d < KVIEW_DIMENSIONS; ++d) FreeFields(d);

@@ -40,7 +40,7 @@ class GTsCalc;
 class GDimField;
 class GViewModel;
 class GViewModelImpl;
-class GBuildDefinition;  // the table's build definition, lent through the view (not kept here yet)
+class GBuildDefinition;  // the table's build definition, owned by the view and lent out
 
 // --- Statuses of the view model ------------------------------------------------------------------
 inline constexpr Status KVIEW_BAD_DIMENSION = 7001;
@@ -51,6 +51,8 @@ inline constexpr Status KVIEW_NO_GEOGRAPHIC = 7005;
 inline constexpr std::int32_t KVIEW_MAP_PATH_SIZE = 261;
 inline constexpr Status KVIEW_BAD_LISTED_FIELD = 7006;
 inline constexpr Status KVIEW_NO_MISSING_PERIOD = 7008;
+inline constexpr Status KVIEW_NO_DEFINITION = 7009;     // the view has no build definition
+inline constexpr Status KVIEW_NOT_LENT = 7010;          // a definition given back more often than lent
 inline constexpr Status KVIEW_OTHER_PERIODICITY = 7011;
 
 inline constexpr std::int32_t KVIEW_DIMENSIONS = 10;
@@ -461,6 +463,34 @@ class GViewModel {
   // Clipboard.
   [[nodiscard]] Status CopySelection();
   [[nodiscard]] Status CopyDimensionLabels(std::int32_t dimension);
+
+  // Build definition. The view owns its definition; GetBuildDefinition lends it out (7009 without
+  // one) with the table's path and the table-state flag filled in, and the borrower gives it back
+  // with ReleaseBuildDefinition (7010 when nothing is lent), which clears the caller's pointer.
+  [[nodiscard]] Status GetBuildDefinition(GBuildDefinition** out);
+  [[nodiscard]] Status HasBuildDefinition(bool* out) const;
+  [[nodiscard]] Status ReleaseBuildDefinition(GBuildDefinition** definition);
+  // Reads an extract definition file into the view's definition and fits the table to it (missing
+  // values on, the definition's languages added, the first language current). 5000 while the
+  // present definition is lent out; a failed read leaves the view without a definition.
+  [[nodiscard]] Status LoadBuildDefinition(const std::string& path);
+  // Whether the definition uses the field (flags: 1 as an output dimension's field, 4 as the
+  // weight field, 8 through a series that feeds a dimension, 16 as a series whose members feed
+  // one). 6051 for a name the definition does not know.
+  [[nodiscard]] Status IsSourceFieldUsed(std::string_view name, std::uint32_t flags, bool* used, bool* throughSeries);
+  // Finds or adds an item for every member of the series that is a code or a date (not an
+  // expression in braces) and stores its index in the member; new dates are put in date order.
+  // 5000 for a name that is not a series of the definition.
+  [[nodiscard]] Status AddItemsFromDefinitionField(std::int32_t dimension, std::string_view series);
+  // Gives the view a new empty table at path for its definition of kind 3 (5000 otherwise): the
+  // definition's output fields, series and user fields are cleared, the old table is closed (and
+  // with deleteOld deleted) and the view attaches to the new one.
+  [[nodiscard]] Status ReplaceTable(const std::string& path, bool deleteOld);
+  // Refills the dimension from a dimension file (.qxd) or a dimension definition file (.qxn). The
+  // file is read first; the dimension keeps everything it had until the new contents are complete.
+  // 6772 an extension without a file kind, 5012 a kind that cannot be imported, 5628 a table that
+  // holds data; the statuses of reading the file.
+  [[nodiscard]] Status ImportDimensionItems(std::int32_t dimension, const std::string& path);
 
  private:
   std::unique_ptr<GViewModelImpl> impl_;

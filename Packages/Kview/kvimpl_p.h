@@ -18,6 +18,11 @@ struct KvFilter {
   bool otherLanguages = false;
 };
 
+// Destroys a build definition (the definition's type is complete only in kvbld.cpp).
+struct KvDefinitionDelete {
+  void operator()(GBuildDefinition* definition) const;
+};
+
 class GViewModelImpl {
  public:
   GViewModelImpl() = default;
@@ -208,6 +213,20 @@ class GViewModelImpl {
   [[nodiscard]] Status CopySelection();
   [[nodiscard]] Status CopyDimensionLabels(std::int32_t d);
 
+  // --- Build definition and dimension copy (kvbld.cpp) ---
+  [[nodiscard]] Status LoadBuildDefinition(const std::string& path);
+  [[nodiscard]] Status IsSourceFieldUsed(std::string_view name, std::uint32_t flags, bool* used,
+                                         bool* throughSeries) const;
+  [[nodiscard]] Status AddItemsFromDefinitionField(std::int32_t d, std::string_view series);
+  [[nodiscard]] Status ReplaceTable(const std::string& path, bool deleteOld);
+  [[nodiscard]] Status ImportDimensionItems(std::int32_t d, const std::string& path);
+  [[nodiscard]] Status CopyDimensionFromTable(std::int32_t d, const std::string& path);
+  [[nodiscard]] Status CopyDimensionFrom(std::int32_t d, TableHandle source);
+  [[nodiscard]] Status AddTableLanguages(const std::vector<LanguageNumber>& languages);
+  [[nodiscard]] Status RefreshAfterImport(std::int32_t d);
+  // The definition in the slot (state->buildDefinition names it too).
+  void SetDefinition(std::unique_ptr<GBuildDefinition, KvDefinitionDelete> definition);
+
   // Fields, in the order of the view model's record.
   GKviewWindow* viewWindow = nullptr;
   std::int32_t currentDimension = -1;
@@ -232,6 +251,7 @@ class GViewModelImpl {
   std::vector<std::uint8_t> itemDecimals;
   std::int32_t tablePeriodicity = 0;
   std::int32_t definitionLoans = 0;
+  std::unique_ptr<GBuildDefinition, KvDefinitionDelete> definition;  // the build-definition slot
   std::int32_t dataColumnWidth = 100;
   GTsCalc tsCalc;
 };

@@ -155,8 +155,6 @@ Status GViewModelImpl::ReleaseTableData() {
         std::vector<std::int32_t>().swap(state->itemWindows[KvAt(d)].shownFields);
       }
     }
-    // The build definition is lent and kept by its own owner in this version: nothing to free.
-    state->buildDefinition = nullptr;
   }
   return STATUS_OK;
 }

@@ -4,7 +4,12 @@
 // Results are kept in memory until every group is computed and only then written, so a calculation
 // that is cancelled or fails while computing leaves the table's cells as they were. A group computed
 // later reads the results of those computed before it from the same memory.
+//
+// Cells are read through a small cache of decoded blocks (values as doubles, missing flags, the
+// results so far laid over them), so the members of a group that share blocks read each block once
+// per chunk of cross cells rather than once per member.
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -24,10 +29,25 @@ constexpr std::int32_t kReportDimension = 18;  // text 5850
 constexpr std::int32_t kReportOrder = 19;      // text 5892
 constexpr std::int32_t kReportGroup = 20;      // text 5851
 constexpr std::int32_t kMaxNames = 255;
+// Decoded blocks kept (direct-mapped by block number): about 4.7 MB.
+constexpr std::size_t kCacheSlots = 256;
 
 struct Cell {
   double value = 0;
   bool missing = false;
+};
+
+// A result at its offset in its block; later results of one cell replace earlier ones.
+struct Result {
+  std::int32_t offset = 0;
+  Cell cell;
+};
+
+// One data block as doubles and missing flags, with the results so far.
+struct DecodedBlock {
+  std::int32_t block = -1;
+  std::array<double, ORBIS_CELLS_PER_BLOCK> values{};
+  std::array<std::uint8_t, ORBIS_CELLS_PER_BLOCK> missing{};
 };
 
 // Untraced for a cancel.
@@ -51,6 +71,9 @@ class Calculation {
   Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
   // Reads cells (address) with the results so far laid over the file.
   Status ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells);
+  // The decoded block b from the cache, read on a miss (a read ticks the progress sink).
+  Status Decoded(std::int32_t b, const DecodedBlock** out);
+  void Store(std::int32_t address, const Cell& cell);
   Status SumGroup(const GroupOrderRecord& group);
   Status FormulaGroup(const GroupOrderRecord& group);
   Status Report(const GroupOrderRecord& group, std::int32_t percent);
@@ -66,7 +89,10 @@ class Calculation {
   Status WriteResults();
 
   TableContext* ctx_;
-  std::unordered_map<std::int32_t, Cell> results_;
+  // The results by block, in the order they were computed.
+  std::unordered_map<std::int32_t, std::vector<Result>> results_;
+  std::vector<DecodedBlock> cache_;
+  std::vector<std::uint8_t> flags_;
 };
 
 Status Calculation::ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
@@ -113,28 +139,52 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
   return STATUS_OK;
 }
 
+Status Calculation::Decoded(std::int32_t b, const DecodedBlock** out) {
+  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % kCacheSlots];
+  if (slot.block != b) {
+    slot.block = -1;
+    NodexComponent block;
+    GLOG_CHECK(GOrbis_ReadCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, &block, flags_.data()));
+    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      slot.values[k] = OrbisCellValue(block.elements, block.elementSize, i);
+      slot.missing[k] = ctx_->missingSetting != 0 && flags_[k] != 0 ? 1 : 0;
+    }
+    const auto found = results_.find(b);
+    if (found != results_.end()) {
+      for (const Result& r : found->second) {
+        slot.values[static_cast<std::size_t>(r.offset)] = r.cell.value;
+        slot.missing[static_cast<std::size_t>(r.offset)] = r.cell.missing ? 1 : 0;
+      }
+    }
+    slot.block = b;
+    const Status ticked = GOrbis_ReportTick();
+    if (ticked != STATUS_OK) return Pass(ticked);
+  }
+  *out = &slot;
+  return STATUS_OK;
+}
+
+void Calculation::Store(std::int32_t address, const Cell& cell) {
+  const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
+  const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
+  results_[b].push_back(Result{offset, cell});
+  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % kCacheSlots];
+  if (slot.block == b) {
+    slot.values[static_cast<std::size_t>(offset)] = cell.value;
+    slot.missing[static_cast<std::size_t>(offset)] = cell.missing ? 1 : 0;
+  }
+}
+
 Status Calculation::ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells) {
-  cells->assign(addresses.size(), Cell{});
-  std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
-  NodexComponent block;
-  std::int32_t loaded = -1;
+  cells->resize(addresses.size());
+  const DecodedBlock* block = nullptr;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     const std::int32_t address = addresses[i];
-    const auto found = results_.find(address);
-    if (found != results_.end()) {
-      (*cells)[i] = found->second;
-      continue;
-    }
     const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
-    if (b != loaded) {
-      GLOG_CHECK(GOrbis_ReadCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, &block, flags.data()));
-      loaded = b;
-      const Status ticked = GOrbis_ReportTick();
-      if (ticked != STATUS_OK) return Pass(ticked);
-    }
-    const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
-    (*cells)[i].value = OrbisCellValue(block.elements, block.elementSize, offset);
-    (*cells)[i].missing = ctx_->missingSetting != 0 && flags[static_cast<std::size_t>(offset)] != 0;
+    if (block == nullptr || block->block != b) GLOG_CHECK(Decoded(b, &block));
+    const auto offset = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
+    (*cells)[i] = Cell{block->values[offset], block->missing[offset] != 0};
   }
   return STATUS_OK;
 }
@@ -184,7 +234,7 @@ Status Calculation::SumGroup(const GroupOrderRecord& group) {
     for (std::size_t i = 0; i < n; ++i) {
       Cell cell{sums[i], missing[i]};
       if (ctx_->missingSetting != 0 && contributions[i] == 0) cell = Cell{0, true};
-      results_[bases[start + i] + (group.item << shift)] = cell;
+      Store(bases[start + i] + (group.item << shift), cell);
     }
   }
   return STATUS_OK;
@@ -247,7 +297,7 @@ Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
             if (d != g && IsComputedGroup(d, crossItems[static_cast<std::size_t>(d)][start + i])) crossesComputed = true;
           }
           if (crossesComputed) {
-            results_[target] = Cell{0, true};
+            Store(target, Cell{0, true});
             continue;
           }
           for (std::size_t k = 0; k < names.size(); ++k) {
@@ -258,7 +308,7 @@ Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
           }
           FormulaValue out;
           GLOG_CHECK(GParse_Evaluate(&tree, slots, &out));
-          results_[target] = Cell{out.missing ? 0 : out.number, out.missing};
+          Store(target, Cell{out.missing ? 0 : out.number, out.missing});
         }
       }
       return STATUS_OK;
@@ -270,24 +320,39 @@ Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
 }
 
 Status Calculation::WriteResults() {
-  std::vector<std::pair<std::int32_t, Cell>> cells(results_.begin(), results_.end());
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::int32_t> blocks;
+  blocks.reserve(results_.size());
+  for (const auto& [b, list] : results_) blocks.push_back(b);
+  std::sort(blocks.begin(), blocks.end());
   std::vector<std::int32_t> addresses;
   std::vector<double> values;
   std::vector<std::uint8_t> missing;
-  for (std::size_t start = 0; start < cells.size(); start += 4096) {
-    const std::size_t end = std::min(cells.size(), start + 4096);
+  std::array<std::int32_t, ORBIS_CELLS_PER_BLOCK> last{};
+  auto flush = [&]() -> Status {
+    if (addresses.empty()) return STATUS_OK;
+    GLOG_CHECK(GOrbis_WriteCellsCore(ctx_, addresses.data(), values.data(), missing.data(),
+                                     static_cast<std::int32_t>(addresses.size()), 2));
     addresses.clear();
     values.clear();
     missing.clear();
-    for (std::size_t i = start; i < end; ++i) {
-      addresses.push_back(cells[i].first);
-      values.push_back(cells[i].second.value);
-      missing.push_back(cells[i].second.missing ? 1 : 0);
+    return STATUS_OK;
+  };
+  for (const std::int32_t b : blocks) {
+    // The last result of each cell, in address order.
+    const std::vector<Result>& list = results_[b];
+    last.fill(-1);
+    for (std::size_t i = 0; i < list.size(); ++i) last[static_cast<std::size_t>(list[i].offset)] = static_cast<std::int32_t>(i);
+    for (std::int32_t offset = 0; offset < ORBIS_CELLS_PER_BLOCK; ++offset) {
+      const std::int32_t at = last[static_cast<std::size_t>(offset)];
+      if (at < 0) continue;
+      const Cell& cell = list[static_cast<std::size_t>(at)].cell;
+      addresses.push_back((b << ORBIS_CELL_BLOCK_SHIFT) + offset);
+      values.push_back(cell.value);
+      missing.push_back(cell.missing ? 1 : 0);
     }
-    GLOG_CHECK(GOrbis_WriteCellsCore(ctx_, addresses.data(), values.data(), missing.data(),
-                                     static_cast<std::int32_t>(addresses.size()), 2));
+    if (addresses.size() >= 4096) GLOG_CHECK(flush());
   }
+  GLOG_CHECK(flush());
   return STATUS_OK;
 }
 
@@ -301,6 +366,8 @@ Status Calculation::Run() {
     total += counts[static_cast<std::size_t>(d)];
   }
   if (total == 0) return STATUS_OK;
+  cache_.resize(kCacheSlots);
+  flags_.resize(ORBIS_CELLS_PER_BLOCK);
   std::vector<GroupOrderRecord> records;
   CALC_CHECK(GOrbis_PushProgressRange(0, 5));
   std::int32_t collected = 0;

@@ -23,6 +23,7 @@
 #include "Orbis/orbiscell_p.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
 #include "Orbis/orbismerge.h"
 #include "Orbis/orbisview_p.h"
 #include "Orbisu/orbisu.h"
@@ -48,18 +49,6 @@ Status ItemKey(TableHandle table, std::int32_t dimension, bool series, std::int3
   return STATUS_OK;
 }
 
-Status CollectItems(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
-  bool stop = false;
-  GLOG_CHECK(GOrbis_ForEachItem(
-      table, dimension,
-      [](std::int32_t item, void* user, bool*) -> Status {
-        static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
-        return STATUS_OK;
-      },
-      items, &stop));
-  return STATUS_OK;
-}
-
 struct FieldCopy {
   TableHandle work;
   std::int32_t dimension;
@@ -73,6 +62,27 @@ Status CopyFieldValue(std::int32_t item, const std::string& text, void* user, bo
   const std::int32_t target = (*c.map)[static_cast<std::size_t>(item)];
   if (target < 0) return STATUS_OK;
   GLOG_CHECK(GOrbis_SetItemFieldText(c.work, c.dimension, c.field, target, text.substr(0, kFieldText)));
+  return STATUS_OK;
+}
+
+// W's field takes the column width and the flags word of O's field. A dimension has one band field
+// at most: when O's field brings the mark, W's other fields lose it.
+Status TakeFieldLook(TableHandle work, TableHandle other, std::int32_t d, std::int32_t workField,
+                     std::int32_t otherField) {
+  TableContext* workCtx = nullptr;
+  TableContext* otherCtx = nullptr;
+  std::int32_t workIndex = -1;
+  std::int32_t otherIndex = -1;
+  GLOG_CHECK(GOrbis_GetContextForField(work, d, workField, &workIndex, &workCtx));
+  GLOG_CHECK(GOrbis_GetContextForField(other, d, otherField, &otherIndex, &otherCtx));
+  const OrbisFieldDef& from = otherCtx->dims[static_cast<std::size_t>(d)].fields[static_cast<std::size_t>(otherIndex)];
+  std::vector<OrbisFieldDef>& fields = workCtx->dims[static_cast<std::size_t>(d)].fields;
+  if ((from.flags & ORBIS_FIELDFLAG_BAND) != 0) {
+    for (OrbisFieldDef& field : fields) field.flags = static_cast<std::uint16_t>(field.flags & ~ORBIS_FIELDFLAG_BAND);
+  }
+  fields[static_cast<std::size_t>(workIndex)].width = from.width;
+  fields[static_cast<std::size_t>(workIndex)].flags = from.flags;
+  GLOG_CHECK(GOrbis_WriteFieldDir(workCtx, d));
   return STATUS_OK;
 }
 
@@ -105,7 +115,7 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   // W's items by key; a key held twice is 5604.
   std::map<std::string, std::int32_t> keys;
   std::vector<std::int32_t> items;
-  GLOG_CHECK(CollectItems(work, d, &items));
+  GLOG_CHECK(GOrbisu_GetItemsInUse(work, d, &items));
   for (std::int32_t item : items) {
     std::string key;
     GLOG_CHECK(ItemKey(work, d, series, periodicity, item, &key));
@@ -116,7 +126,7 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   GLOG_CHECK(GOrbis_GetContextForDimension(other, d, &otherCtx));
   map->assign(static_cast<std::size_t>(otherCtx->dims[static_cast<std::size_t>(d)].itemSlots), -1);
   items.clear();
-  GLOG_CHECK(CollectItems(other, d, &items));
+  GLOG_CHECK(GOrbisu_GetItemsInUse(other, d, &items));
   for (std::int32_t item : items) {
     std::string key;
     GLOG_CHECK(ItemKey(other, d, series, periodicity, item, &key));
@@ -152,6 +162,7 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
     } else {
       GLOG_CHECK(GOrbis_AddField(work, d, name, type, &target));
     }
+    GLOG_CHECK(TakeFieldLook(work, other, d, target, f));
     FieldCopy copy{work, d, target, map};
     bool stop = false;
     GLOG_CHECK(GOrbis_ForEachFieldValue(other, d, f, CopyFieldValue, &copy, &stop));

@@ -18,7 +18,9 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell_p.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfld_p.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbistable.h"
 #include "Orbis/orbisval.h"
 
 namespace {
@@ -33,6 +35,8 @@ constexpr std::int32_t kMaxKeywordBytes = 61439;
 // A text field block may use all a component can hold: the engine writes blocks of 256 texts.
 constexpr std::int32_t kMaxTextBlockBytes = NODEX_MAX_COMPONENT_SIZE;
 constexpr std::int32_t kViewDimensionRecord = 13;
+// The most of a link field's text shown in a finding when it is no item code.
+constexpr std::size_t kShownText = 64;
 
 #define VCHECK(expr)                                          \
   do {                                                        \
@@ -130,8 +134,14 @@ class Validator {
   Status CheckMaps();
   // Whether the dimension has a map link with a path, and whether the file holds embedded maps.
   Status ProbeMaps(std::int32_t d, bool* linked, bool* embedded);
-  Status MapLinkPath(std::int32_t d, std::string* path, bool* found);
-  Status CheckMapDirectory(const NodexComponent& directory, NodexHandle file, const std::string& itemCode);
+  // The path of the dimension's map file and the internal index of its link field (0 the codes).
+  Status MapLinkPath(std::int32_t d, std::string* path, bool* found, std::int32_t* linkField = nullptr);
+  Status CheckMapDirectory(const NodexComponent& directory, NodexHandle file);
+  // The map record check of record i; a failure is followed by the line naming the map code.
+  Status CheckMapRecord(const NodexComponent& directory, std::int32_t i, NodexHandle file, const std::string& mapCode);
+  // The items of dimension d against the maps of its linked map file.
+  Status CheckLinkedMap(std::int32_t d, const std::string& mapPath, std::int32_t linkField);
+  Status CheckLinkedItems(std::int32_t d, TableContext* table, TableContext* mapFile, std::int32_t linkField);
   Status Summary(bool* valid);
 
   bool HasLanguage(LanguageNumber language) const {
@@ -1021,7 +1031,7 @@ Status Validator::CheckView() {
 
 // --- Maps ----------------------------------------------------------------------------------
 
-Status Validator::MapLinkPath(std::int32_t d, std::string* path, bool* found) {
+Status Validator::MapLinkPath(std::int32_t d, std::string* path, bool* found, std::int32_t* linkField) {
   *found = false;
   bool exists = false;
   GLOG_CHECK(Exists(ORBIS_SUBFILE_TABLE, ORBIS_COMP_MAP_LINKS, &exists));
@@ -1029,6 +1039,7 @@ Status Validator::MapLinkPath(std::int32_t d, std::string* path, bool* found) {
   NodexComponent links;
   GLOG_CHECK(Read(ORBIS_SUBFILE_TABLE, ORBIS_COMP_MAP_LINKS, &links));
   constexpr std::int32_t kRecord = 266;
+  constexpr std::int32_t kField = 2;
   constexpr std::int32_t kPath = 10;
   if (!IsChar(links) || links.rank != 2 || links.dimension2 != kRecord) return STATUS_OK;
   for (std::int32_t i = 0; i < links.dimension1; ++i) {
@@ -1042,6 +1053,7 @@ Status Validator::MapLinkPath(std::int32_t d, std::string* path, bool* found) {
       const std::size_t slash = path_.rfind('/');
       *path = (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + stored;
     }
+    if (linkField != nullptr) *linkField = OrbisGet16(r + kField);
     *found = true;
     return STATUS_OK;
   }
@@ -1062,35 +1074,123 @@ Status Validator::ProbeMaps(std::int32_t d, bool* linked, bool* embedded) {
   return STATUS_OK;
 }
 
-Status Validator::CheckMapDirectory(const NodexComponent& directory, NodexHandle file, const std::string& itemCode) {
+Status Validator::CheckMapRecord(const NodexComponent& directory, std::int32_t i, NodexHandle file,
+                                 const std::string& mapCode) {
   constexpr std::int32_t kRecord = 16;
-  for (std::int32_t i = 0; i < directory.dimension1; ++i) {
-    const std::uint8_t* r = directory.elements + static_cast<std::ptrdiff_t>(i) * kRecord;
-    const std::int32_t parent = OrbisGetU16(r + 2);
-    const std::int32_t component = OrbisGet32(r + 4);
-    Status st = STATUS_OK;
-    if (parent != 0xFFFF && parent >= directory.dimension1) {
-      st = Error("A parent map reference is out of range.");
-    } else if (parent != 0xFFFF && OrbisGet32(directory.elements + static_cast<std::ptrdiff_t>(parent) * kRecord + 4) == 0) {
-      st = Error("A parent map has no map component.");
+  const std::uint8_t* r = directory.elements + static_cast<std::ptrdiff_t>(i) * kRecord;
+  const std::int32_t parent = OrbisGetU16(r + 2);
+  const std::int32_t component = OrbisGet32(r + 4);
+  Status st = STATUS_OK;
+  if (parent != 0xFFFF && parent >= directory.dimension1) {
+    st = Error("A parent map reference is out of range.");
+  } else if (parent != 0xFFFF && OrbisGet32(directory.elements + static_cast<std::ptrdiff_t>(parent) * kRecord + 4) == 0) {
+    st = Error("A parent map has no map component.");
+  }
+  if (st == STATUS_OK && component != 0) {
+    bool exists = false;
+    if (component > 0) GLOG_CHECK(GNodex_ComponentExists(file, ORBIS_SUBFILE_MAPS, component, &exists));
+    if (!exists) st = Error(Format("A map component is missing. Map index = %d, Component = %d", i, component));
+  }
+  // Only a map of its own has a bounding rectangle: the records of regions drawn on a parent map
+  // keep it zero.
+  if (st == STATUS_OK && component != 0 &&
+      (OrbisGet16(r + 10) <= OrbisGet16(r + 14) || OrbisGet16(r + 12) <= OrbisGet16(r + 8)))
+    st = Error("The bounding rectangle for the map is invalid.");
+  if (st == kStop && !mapCode.empty())
+    GLOG_CHECK(Follow(Format("The item code for the previous error was \"%s\".", mapCode.c_str())));
+  if (st != STATUS_OK) return st;
+  if (component == 0 && parent == 0xFFFF)
+    VCHECK(Warning(Format("There is no map defined at position %ld", static_cast<long>(i))));
+  return STATUS_OK;
+}
+
+Status Validator::CheckMapDirectory(const NodexComponent& directory, NodexHandle file) {
+  for (std::int32_t i = 0; i < directory.dimension1; ++i) VCHECK(CheckMapRecord(directory, i, file, std::string()));
+  return STATUS_OK;
+}
+
+Status Validator::CheckLinkedItems(std::int32_t d, TableContext* table, TableContext* mapFile,
+                                   std::int32_t linkField) {
+  NodexComponent directory;
+  bool exists = false;
+  GLOG_CHECK(GNodex_ComponentExists(mapFile->file, ORBIS_SUBFILE_MAPS, 0, &exists));
+  if (exists) GLOG_CHECK(GNodex_ReadComponent(mapFile->file, ORBIS_SUBFILE_MAPS, 0, &directory));
+  const bool usable = exists && IsChar(directory) && directory.rank == 2 && directory.dimension2 == 16;
+  const std::int32_t records = usable ? directory.dimension1 : 0;
+  enum Mark : std::uint8_t { kUnreferenced, kReferenced, kParentOfReferenced };
+  std::vector<std::uint8_t> marks(static_cast<std::size_t>(records), kUnreferenced);
+  if (d >= table->dimensionCount) return STATUS_OK;
+  const OrbisDimensionState& dim = table->dims[static_cast<std::size_t>(d)];
+  const bool codesLink = linkField == 0;
+  const bool fieldExists = linkField > 0 && static_cast<std::size_t>(linkField) < dim.fields.size();
+  for (std::size_t slot = 0; slot < dim.itemFlags.size(); ++slot) {
+    if ((dim.itemFlags[slot] & ORBIS_ITEM_IN_USE) == 0) continue;
+    const auto item = static_cast<std::int32_t>(slot);
+    std::string code;
+    GLOG_CHECK(GOrbis_GetItemCodeTextCore(table, d, table->currentLanguage, item, &code, ORBIS_CODE_LENGTH));
+    std::string text = code;
+    if (!codesLink) {
+      text.clear();
+      std::vector<std::string> values;
+      if (fieldExists &&
+          GOrbis_GetItemFieldTexts(table, d, table->currentLanguage, table->periodicity, table->fiscalMonth, linkField,
+                                   &item, 1, &values, ORBIS_TEXT_VALUE_MAX + 1) == STATUS_OK)
+        text = values.front();
     }
-    if (st == STATUS_OK && component != 0) {
-      bool exists = false;
-      if (component > 0) GLOG_CHECK(GNodex_ComponentExists(file, ORBIS_SUBFILE_MAPS, component, &exists));
-      if (!exists) st = Error(Format("A map component is missing. Map index = %d, Component = %d", i, component));
+    // The map code: the text as an item code; a text that is no code finds no map.
+    std::string mapCode;
+    std::int32_t map = -1;
+    bool found = false;
+    if (GOrbis_NormalizeCode(text, &mapCode, ORBIS_CODE_LENGTH) != STATUS_OK) {
+      mapCode = text.substr(0, kShownText);
+    } else if (mapFile->dimensionCount > 0 && mapFile->dims[0].type != ORBIS_DIM_TIME_SERIES) {
+      GLOG_CHECK(GOrbis_FindItemByCodeCore(mapFile, 0, mapCode, &map, &found));
     }
-    // Only a map of its own has a bounding rectangle: the records of regions drawn on a parent map
-    // keep it zero.
-    if (st == STATUS_OK && component != 0 &&
-        (OrbisGet16(r + 10) <= OrbisGet16(r + 14) || OrbisGet16(r + 12) <= OrbisGet16(r + 8)))
-      st = Error("The bounding rectangle for the map is invalid.");
-    if (st == kStop && !itemCode.empty())
-      GLOG_CHECK(Follow(Format("The item code for the previous error was \"%s\".", itemCode.c_str())));
-    if (st != STATUS_OK) return st;
-    if (component == 0 && parent == 0xFFFF)
-      VCHECK(Warning(Format("There is no map defined at position %ld", static_cast<long>(i))));
+    if (found && map < records) {
+      VCHECK(CheckMapRecord(directory, map, mapFile->file, mapCode));
+      marks[static_cast<std::size_t>(map)] = kReferenced;
+      const std::int32_t parent = OrbisGetU16(directory.elements + static_cast<std::ptrdiff_t>(map) * 16 + 2);
+      if (parent < records && marks[static_cast<std::size_t>(parent)] == kUnreferenced)
+        marks[static_cast<std::size_t>(parent)] = kParentOfReferenced;
+    } else if (!codesLink) {
+      VCHECK(Warning(Format("There is no map for code \"%s\" (Map code is \"%s\")", code.c_str(), mapCode.c_str())));
+    } else {
+      VCHECK(Warning(Format("There is no map for code \"%s\".", mapCode.c_str())));
+    }
+  }
+  for (std::int32_t i = 0; i < records; ++i) {
+    if (marks[static_cast<std::size_t>(i)] != kParentOfReferenced) continue;
+    std::string code;
+    const std::vector<std::uint8_t>& flags = mapFile->dims[0].itemFlags;
+    if (mapFile->dimensionCount > 0 && static_cast<std::size_t>(i) < flags.size() &&
+        (flags[static_cast<std::size_t>(i)] & ORBIS_ITEM_IN_USE) != 0)
+      GLOG_CHECK(GOrbis_GetItemCodeTextCore(mapFile, 0, mapFile->currentLanguage, i, &code, ORBIS_CODE_LENGTH));
+    VCHECK(WithText(false, "Map code \"%s\" is not defined in the file but some of its regions are linked.", code));
   }
   return STATUS_OK;
+}
+
+Status Validator::CheckLinkedMap(std::int32_t d, const std::string& mapPath, std::int32_t linkField) {
+  // Both files are read as tables; one that the engine cannot open as a table is not checked
+  // further (a map file's own damage is its own validation's finding).
+  TableHandle mapTable = ORBIS_NO_TABLE;
+  TableHandle table = ORBIS_NO_TABLE;
+  if (GOrbis_OpenTable(mapPath, ORBIS_OPEN_READ_ONLY, &mapTable) != STATUS_OK) return STATUS_OK;
+  Status st = GOrbis_OpenTable(path_, ORBIS_OPEN_READ_ONLY, &table);
+  if (st == STATUS_OK) {
+    TableContext* mapCtx = nullptr;
+    TableContext* ctx = nullptr;
+    st = GOrbis_GetContext(mapTable, &mapCtx);
+    if (st == STATUS_OK) st = GOrbis_GetContext(table, &ctx);
+    if (st == STATUS_OK) st = CheckLinkedItems(d, ctx, mapCtx, linkField);
+    const Status closed = GOrbis_CloseTable(&table);
+    if (st == STATUS_OK) st = closed;
+  } else {
+    st = STATUS_OK;
+  }
+  const Status closed = GOrbis_CloseTable(&mapTable);
+  if (st == STATUS_OK) st = closed;
+  return st == STATUS_OK || st == kStop ? st : GLOG_TRACE(st);
 }
 
 Status Validator::CheckMaps() {
@@ -1098,10 +1198,10 @@ Status Validator::CheckMaps() {
   for (std::int32_t d = 0; d < dimensionCount_; ++d) {
     std::string path;
     bool linked = false;
-    GLOG_CHECK(MapLinkPath(d, &path, &linked));
+    std::int32_t linkField = 0;
     GLOG_CHECK(ProbeMaps(d, &linked, &embedded));
     if (!linked) continue;
-    GLOG_CHECK(MapLinkPath(d, &path, &linked));
+    GLOG_CHECK(MapLinkPath(d, &path, &linked, &linkField));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
       if (std::strlen("The map file '%s' for dimension %d cannot be found.") + path.size() > kLineLimit)
@@ -1109,18 +1209,7 @@ Status Validator::CheckMaps() {
       VCHECK(Warning(Format("The map file '%s' for dimension %d cannot be found.", path.c_str(), d)));
       continue;
     }
-    // The linked map file's Map Directory: each record must be sound in that file.
-    NodexHandle maps = NODEX_NO_FILE;
-    if (GNodex_Open(path, NODEX_OPEN_READ_ONLY, &maps) == STATUS_OK) {
-      bool exists = false;
-      Status st = GNodex_ComponentExists(maps, ORBIS_SUBFILE_MAPS, 0, &exists);
-      NodexComponent directory;
-      if (st == STATUS_OK && exists) st = GNodex_ReadComponent(maps, ORBIS_SUBFILE_MAPS, 0, &directory);
-      if (st == STATUS_OK && exists && IsChar(directory) && directory.rank == 2 && directory.dimension2 == 16)
-        st = CheckMapDirectory(directory, maps, std::string());
-      (void)GNodex_Close(&maps);
-      if (st != STATUS_OK) return st == kStop ? kStop : GLOG_TRACE(st);
-    }
+    VCHECK(CheckLinkedMap(d, path, linkField));
     if (embedded) {
       bool same = false;
       GLOG_CHECK(GNodex_IsSameFile(file_, path, &same));
@@ -1137,7 +1226,7 @@ Status Validator::CheckMaps() {
   if (!IsChar(directory)) return Error("The Map Directory is the wrong type.");
   if (directory.rank != 2) return Error("The Map Directory is not rank 2.");
   if (directory.dimension2 != 16) return Error("The Map Directory is not the correct width.");
-  VCHECK(CheckMapDirectory(directory, file_, std::string()));
+  VCHECK(CheckMapDirectory(directory, file_));
   return STATUS_OK;
 }
 

@@ -1,6 +1,7 @@
 // Engine utilities over TableHandles: summaries, copies between tables, item matching.
 #include "Orbisu/orbisu.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
+#include "Orbis/orbissort.h"
+#include "Langm/langm.h"
 #include "Str/str.h"
 
 namespace {
@@ -192,6 +196,43 @@ Status CopyItemNote(std::int32_t item, void* user, bool*) {
   std::string note;
   GLOG_CHECK(GOrbis_GetItemNote(c.source, c.sourceDimension, c.sourceLanguage, item, &note, length));
   GLOG_CHECK(GOrbis_SetItemNote(c.target, c.targetDimension, c.targetLanguage, match, note));
+  return STATUS_OK;
+}
+
+// A text of the bundles in the language, or in English when that language has none.
+Status TextInLanguage(TextId id, LanguageNumber language, std::string* out) {
+  if (GLangm_FormatTextIn(id, language, out) == STATUS_OK) return STATUS_OK;
+  GLOG_CHECK(GLangm_FormatTextIn(id, GLANG_ENGLISH, out));
+  return STATUS_OK;
+}
+
+// The new total item as the group of the members, labelled in every text field and put first.
+Status DefineTotal(TableHandle table, std::int32_t dimension, std::int32_t total,
+                   const std::vector<std::int32_t>& members) {
+  GLOG_CHECK(GOrbis_DefineGroup(table, dimension, total, 1, static_cast<std::int32_t>(members.size()), members.data(),
+                                1));
+  std::int32_t fields = 0;
+  GLOG_CHECK(GOrbis_GetFieldCount(table, dimension, &fields));
+  for (std::int32_t f = 1; f < fields; ++f) {
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetFieldType(table, dimension, f, &type));
+    if (type != ORBIS_FIELD_TEXT) continue;
+    LanguageNumber language = 0;
+    GLOG_CHECK(GOrbis_GetFieldLanguage(table, dimension, f, &language));
+    std::string label;
+    GLOG_CHECK(TextInLanguage(ORBISU_TEXT_TOTAL_LABEL, language, &label));
+    GLOG_CHECK(GOrbis_SetItemFieldText(table, dimension, f, total, label));
+  }
+  // The new item goes first, every other entry keeps its place after it.
+  std::vector<std::int32_t> order;
+  GLOG_CHECK(GOrbis_GetItemOrderCompat(table, dimension, &order));
+  try {
+    std::erase(order, total);
+    order.insert(order.begin(), total);
+  }
+  GLOG_CATCH_ALL
+  bool physical = false;
+  GLOG_CHECK(GOrbis_SetItemOrder(table, dimension, &order, &physical));
   return STATUS_OK;
 }
 
@@ -480,6 +521,71 @@ Status GOrbisu_CopyDimensionHeader(TableHandle target, std::int32_t position, Ta
     GLOG_CHECK(GOrbis_GetDimensionDescription(source, sourceDimension, language, &description, kDescription));
     GLOG_CHECK(GOrbis_SetDimensionName(target, position, language, name));
     GLOG_CHECK(GOrbis_SetDimensionDescription(target, position, language, description));
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_GetItemsInUse(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items) {
+  if (items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  items->clear();
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachItem(
+      table, dimension,
+      [](std::int32_t item, void* user, bool*) -> Status {
+        try {
+          static_cast<std::vector<std::int32_t>*>(user)->push_back(item);
+        }
+        GLOG_CATCH_ALL
+        return STATUS_OK;
+      },
+      items, &stop));
+  return STATUS_OK;
+}
+
+Status GOrbisu_SortTimeSeriesItems(TableHandle table) {
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(table, &count));
+  for (std::int32_t d = 0; d < count; ++d) {
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetDimensionType(table, d, &type));
+    if (type != ORBIS_DIM_TIME_SERIES) continue;
+    std::vector<std::int32_t> order;
+    GLOG_CHECK(GOrbisu_GetItemsInUse(table, d, &order));
+    GLOG_CHECK(GOrbis_SortItemsByField(table, d, 0, false, false, &order));
+    bool physical = true;
+    GLOG_CHECK(GOrbis_SetItemOrder(table, d, &order, &physical));
+    return STATUS_OK;
+  }
+  return STATUS_OK;
+}
+
+Status GOrbisu_AddTotalItem(TableHandle table, std::int32_t dimension) {
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetItemCount(table, dimension, &count));
+  if (count > ORBISU_TOTAL_MAX_ITEMS) return GLOG_TRACE(STATUS_FAILURE);
+  LanguageNumber first = 0;
+  GLOG_CHECK(GOrbis_GetFirstLanguage(table, &first));
+  std::string code;
+  GLOG_CHECK(TextInLanguage(ORBISU_TEXT_TOTAL_CODE, first, &code));
+  std::int32_t existing = -1;
+  bool found = false;
+  GLOG_CHECK(GOrbis_FindItemByCode(table, dimension, code, &existing, &found));
+  if (found) return STATUS_OK;
+  std::vector<std::int32_t> items;
+  GLOG_CHECK(GOrbisu_GetItemsInUse(table, dimension, &items));
+  std::vector<std::int32_t> members;
+  for (std::int32_t item : items) {
+    bool group = false;
+    GLOG_CHECK(GOrbis_IsGroupItem(table, dimension, item, &group));
+    if (!group) members.push_back(item);
+  }
+  if (members.empty()) return GLOG_TRACE(ORBIS_GROUP_WITHOUT_MEMBERS);
+  std::int32_t total = -1;
+  GLOG_CHECK(GOrbis_AddItem(table, dimension, code, &total));
+  const Status st = DefineTotal(table, dimension, total, members);
+  if (st != STATUS_OK) {
+    (void)GOrbis_DeleteItem(table, dimension, total);
+    return GLOG_TRACE(st);
   }
   return STATUS_OK;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Lang/lang.h"
 #include "Lngdat/lngdat.h"
@@ -26,6 +27,13 @@ inline constexpr std::uint32_t ORBISU_TEXT_NAME = 8;    // a dimension's name (d
 inline constexpr std::uint32_t ORBISU_TEXT_NOTES = 16;  // table or dimension notes
 inline constexpr std::uint32_t ORBISU_TEXT_TITLE = 32;  // a table's title, a dimension's description
 inline constexpr std::uint32_t ORBISU_TEXT_ALL = 255;
+
+// The code of a total item (in the table's first language) and its value in the text fields (in
+// each field's language). 7001, where the label would go by number, is a status of the view model.
+inline constexpr TextId ORBISU_TEXT_TOTAL_CODE{7000};
+inline constexpr TextId ORBISU_TEXT_TOTAL_LABEL{7012};
+// The most items of a dimension that takes a total item.
+inline constexpr std::int32_t ORBISU_TOTAL_MAX_ITEMS = 8000;
 
 // --- Summaries ---------------------------------------------------------------------------------
 
@@ -82,6 +90,17 @@ inline constexpr std::uint32_t ORBISU_TEXT_ALL = 255;
 // flags) with its names and descriptions in every language.
 [[nodiscard]] Status GOrbisu_CopyDimensionHeader(TableHandle target, std::int32_t position, TableHandle source,
                                                  std::int32_t sourceDimension);
+// The items in use of the dimension, in slot order.
+[[nodiscard]] Status GOrbisu_GetItemsInUse(TableHandle table, std::int32_t dimension, std::vector<std::int32_t>* items);
+// Puts the items of the table's first time-series dimension in date order, moving the items
+// themselves where the engine can (a table without data); nothing without a time series.
+[[nodiscard]] Status GOrbisu_SortTimeSeriesItems(TableHandle table);
+// Adds a total item to the dimension: a summed group (kind 1) of every item in use that is no group,
+// coded by text 7000, first in the item order, with text 7012 in every text field (in the field's
+// language, English where that language has no text). Nothing when an item has the code already.
+// 5000 for a dimension of more than 8000 items, 5652 when there is no item to total. A failure
+// after the item is added deletes it again.
+[[nodiscard]] Status GOrbisu_AddTotalItem(TableHandle table, std::int32_t dimension);
 // Adds an item with the code and sets its value of the field to "[-]".
 [[nodiscard]] Status GOrbisu_AddItemWithText(TableHandle table, std::int32_t dimension, std::string_view code,
                                              std::int32_t field, std::int32_t* item);

@@ -91,13 +91,25 @@ class StopIo : public NodexIo {
     if (power == Power::kOn) return;
     struct stat st;
     if (::fstat(fd, &st) != 0) return;
-    Undo u{::dup(fd), st.st_dev, st.st_ino, offset, st.st_size, {}, false};
+    Undo u{ReopenFor(fd, st), st.st_dev, st.st_ino, offset, st.st_size, {}, false};
+    if (u.fd < 0) return;
     if (offset < st.st_size) {
       const off_t end = offset + static_cast<off_t>(length) < st.st_size ? offset + static_cast<off_t>(length) : st.st_size;
       u.bytes.resize(static_cast<std::size_t>(end - offset));
       if (::pread(fd, u.bytes.data(), u.bytes.size(), offset) < 0) u.bytes.clear();
     }
     undo_.push_back(std::move(u));
+  }
+
+  // A descriptor of the file for undoing writes when the stop comes. It is an open of its own (not
+  // a dup, which would share the file's lock and keep it held after the program closes the file),
+  // so the program can close and reopen the file before the stop; it follows the file through
+  // renames and deletion. One per file.
+  int ReopenFor(int fd, const struct stat& st) {
+    for (const Undo& u : undo_) {
+      if (u.device == st.st_dev && u.inode == st.st_ino) return u.fd;
+    }
+    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_CLOEXEC);
   }
 
   [[noreturn]] void Die(int stoppedFd) {

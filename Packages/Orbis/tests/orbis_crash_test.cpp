@@ -6,6 +6,8 @@
 #include "Nodex/tests/nodex_stopio.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbismerge.h"
+#include "Orbis/orbisval.h"
 #include "Orbis/tests/orbis_testutil.h"
 
 namespace {
@@ -53,21 +55,35 @@ class OrbisCrashTest : public OrbisTest {
     return GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(values.size()), items, values.data(), nullptr) == STATUS_OK;
   }
 
-  // Runs every stop point of change on a copy of the table Build makes.
-  void RunStops(const std::function<bool(TableHandle)>& change) {
+  // The validator finds no error in the file.
+  static void ExpectValid(const std::string& path, const std::string& what) {
+    bool valid = false;
+    ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, ""), STATUS_OK) << what;
+    EXPECT_TRUE(valid) << what << ": the validator finds an error";
+  }
+
+  // Runs every stop point of change on a copy of the table Build makes (a change may reopen the
+  // table under another handle). Work files the change leaves beside the table are removed before
+  // each run.
+  void RunStops(const std::function<bool(TableHandle&)>& change, const std::vector<std::string>& workFiles = {}) {
     const std::string oldPath = Path("old.qxt");
     ASSERT_TRUE(Build(oldPath));
+    ExpectValid(oldPath, "the table before the change");
     auto run = [&change](const std::string& path) {
       TableHandle h = ORBIS_NO_TABLE;
       if (GOrbis_OpenTable(path, 0, &h) != STATUS_OK) return false;
       const bool ok = change(h);
-      return GOrbis_CloseTable(&h) == STATUS_OK && ok;
+      return h != ORBIS_NO_TABLE && GOrbis_CloseTable(&h) == STATUS_OK && ok;
     };
     const std::string newPath = Path("new.qxt");
     CopyFile(oldPath, newPath);
     ASSERT_TRUE(run(newPath));
+    ExpectValid(newPath, "the changed table");
     StopPointRun stops;
-    stops.prepare = [&](const std::string& p) { CopyFile(oldPath, p); };
+    stops.prepare = [&](const std::string& p) {
+      CopyFile(oldPath, p);
+      for (const std::string& name : workFiles) (void)::unlink(Path(name).c_str());
+    };
     stops.change = run;
     stops.check = [&](const std::string& p, const std::string& what) {
       bool isOld = false;
@@ -75,6 +91,7 @@ class OrbisCrashTest : public OrbisTest {
       ASSERT_EQ(GNodex_CompareFiles(p, oldPath, &isOld), STATUS_OK) << what;
       ASSERT_EQ(GNodex_CompareFiles(p, newPath, &isNew), STATUS_OK) << what;
       EXPECT_TRUE(isOld || isNew) << what << ": the table is neither as last saved nor as newly saved";
+      ExpectValid(p, what);
     };
     EXPECT_GT(stops.Run(Path("work.qxt")), 3);
   }
@@ -98,6 +115,7 @@ TEST_F(OrbisCrashTest, ACreateStoppedAnywhereIsRefusedUntilItsFirstSave) {
       bool same = false;
       ASSERT_EQ(GNodex_CompareFiles(p, newPath, &same), STATUS_OK);
       EXPECT_TRUE(same) << what << ": an unfinished table opens";
+      ExpectValid(p, what);
     } else {
       EXPECT_NE(PendingMessage().find(p), std::string::npos) << what << ": refused with " << st << " but no message";
     }
@@ -127,6 +145,48 @@ TEST_F(OrbisCrashTest, DeletedItemsPurgedAtTheSave) {
   RunStops([](TableHandle h) {
     return GOrbis_DeleteItem(h, 0, 1) == STATUS_OK && GOrbis_DeleteItem(h, 1, 2) == STATUS_OK;
   });
+}
+
+// Another table of the same dimensions: regions R4 to R7 (two of them new, with labels) and kinds
+// K0 and K1, every cell written.
+bool BuildOther(const std::string& path) {
+  TableHandle h = ORBIS_NO_TABLE;
+  if (GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) != STATUS_OK) return false;
+  bool ok = GOrbis_InsertDimension(h, "Region", 0) == STATUS_OK && GOrbis_InsertDimension(h, "Kind", 1) == STATUS_OK;
+  std::int32_t label = 0;
+  if (ok) ok = GOrbis_AddField(h, 0, "Label", ORBIS_FIELD_TEXT, &label) == STATUS_OK;
+  for (int i = 4; i < 8 && ok; ++i) {
+    std::int32_t item = -1;
+    ok = GOrbis_AddItem(h, 0, "R" + std::to_string(i), &item) == STATUS_OK &&
+         GOrbis_SetItemFieldText(h, 0, label, item, "Other region " + std::to_string(i)) == STATUS_OK;
+  }
+  for (int k = 0; k < 2 && ok; ++k) {
+    std::int32_t item = -1;
+    ok = GOrbis_AddItem(h, 1, "K" + std::to_string(k), &item) == STATUS_OK;
+  }
+  std::vector<std::int32_t> regions;
+  std::vector<std::int32_t> kinds;
+  std::vector<double> values;
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      regions.push_back(i);
+      kinds.push_back(k);
+      values.push_back(1000 + i * 10 + k);
+    }
+  }
+  const std::int32_t* items[] = {regions.data(), kinds.data()};
+  if (ok) {
+    ok = GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(values.size()), items, values.data(), nullptr) == STATUS_OK;
+  }
+  if (GOrbis_CloseTable(&h) != STATUS_OK) return false;
+  return ok;
+}
+
+TEST_F(OrbisCrashTest, AMergeLeavesTheOldOrTheMergedTable) {
+  const std::string other = Path("other.qxt");
+  ASSERT_TRUE(BuildOther(other));
+  RunStops([&other](TableHandle& h) { return GOrbis_MergeTable(&h, other, 1) == STATUS_OK; },
+           {"work.QX$", "new.QX$"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Group calculation: nested sums across dimensions, formulas after sums, missing-value rules, kept
-// groups, and a cancelled calculation that writes nothing.
+// groups, and a cancelled calculation that writes nothing; the builder's fast calculation against
+// the full one on the same tables, its minimum and maximum, and its selection of dimensions.
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
@@ -162,6 +163,174 @@ TEST_F(OrbisGroupCalcTest, KeptGroupsKeepTheirCellsAndACancelWritesNothing) {
   ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
   EXPECT_EQ(At(h, 3, 0), 999);
   EXPECT_EQ(At(h, 4, 0), 999 + 31);
+}
+
+TEST_F(OrbisGroupCalcTest, ResultsSurviveBlocksLeavingTheCache) {
+  // 2^20 cell addresses: rows A, B and AB lie 128 blocks apart, so AB's blocks take the cache
+  // places of A's; T's results in A's blocks must come back when A's blocks are read again.
+  std::vector<std::string> codes(1 << 16);
+  codes[0] = "P";
+  codes[40000] = "Q";
+  codes[40001] = "T";
+  TableHandle h = MakeCells("far.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "AB"}, {}},
+                                        {ORBIS_DIM_CODE, 2, {"X"}, {}},
+                                        {ORBIS_DIM_CODE, 16, codes, {}}});
+  const std::vector<std::int32_t> rows = {0, 0, 1, 1}, cols = {0, 0, 0, 0}, last = {0, 40000, 0, 40000};
+  const std::int32_t* items[] = {rows.data(), cols.data(), last.data()};
+  const double values[] = {1, 2, 10, 20};
+  ASSERT_EQ(GOrbis_WriteCellsAt(h, 4, items, values, nullptr), STATUS_OK);
+  const std::int32_t ab[] = {0, 1}, pq[] = {0, 40000};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 2, 1, 2, ab, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DefineGroup(h, 2, 40001, 1, 2, pq, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(ReadAt(h, {{0, 1, 2, 2, 2}, {0, 0, 0, 0, 0}, {40001, 40001, 0, 40000, 40001}}),
+            (std::vector<double>{3, 30, 11, 22, 33}));
+}
+
+// --- Fast calculation ---------------------------------------------------------------------------
+
+// The index of the cell at items in a state with every dimension selected (the cell address).
+std::int64_t IndexOf(const FastCalcState& s, const std::vector<std::int32_t>& items) {
+  std::int64_t index = 0;
+  for (std::int32_t d = 0; d < s.dimensionCount; ++d) index = (index << s.shift[static_cast<std::size_t>(d)]) + items[static_cast<std::size_t>(d)];
+  return index;
+}
+
+TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
+  // Three dimensions with nested groups (ALL = AB + C, AB = A + B), a total, a group of three, a
+  // free slot and a deleted-then-free slot between the items; members with zeros and missing cells.
+  for (const std::int32_t setting : {0, 1, 3}) {
+    SCOPED_TRACE(setting);
+    TableHandle h = MakeCells("fast" + std::to_string(setting) + ".qxt",
+                              {{ORBIS_DIM_CODE, 3, {"A", "B", "", "C", "AB", "ALL"}, {}},
+                               {ORBIS_DIM_CODE, 2, {"X", "Y", "TOT"}, {}},
+                               {ORBIS_DIM_CODE, 2, {"P", "Q", "R", "PQR"}, {}}},
+                              0, setting);
+    std::vector<std::int32_t> items[3];
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    std::int32_t k = 0;
+    for (std::int32_t a : {0, 1, 3}) {
+      for (std::int32_t b : {0, 1}) {
+        for (std::int32_t c : {0, 1, 2}) {
+          items[0].push_back(a);
+          items[1].push_back(b);
+          items[2].push_back(c);
+          ++k;
+          values.push_back(k % 5 == 0 ? 0 : 3.0 * k - 20);  // zeros and negatives
+          flags.push_back(setting != 0 && (k % 7 == 0 || (a == 3 && b == 1)) ? 1 : 0);
+        }
+      }
+    }
+    const std::int32_t* arrays[] = {items[0].data(), items[1].data(), items[2].data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(values.size()), arrays, values.data(), flags.data()),
+              STATUS_OK);
+    const std::int32_t ab[] = {0, 1}, all[] = {4, 3}, tot[] = {0, 1}, pqr[] = {0, 1, 2};
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, 4, 1, 2, ab, 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, 5, 1, 2, all, 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, tot, 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_DefineGroup(h, 2, 3, 1, 3, pqr, 1), STATUS_OK);
+
+    FastCalcState fast;
+    ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x7 | ORBIS_FASTCALC_LOAD), STATUS_OK);
+    EXPECT_EQ(fast.groupCount, 4);
+    EXPECT_EQ(fast.cellCount, 8 * 4 * 4);
+    ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
+    ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
+    ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+
+    const std::vector<std::int32_t> used[] = {{0, 1, 3, 4, 5}, {0, 1, 2}, {0, 1, 2, 3}};
+    for (std::int32_t a : used[0]) {
+      for (std::int32_t b : used[1]) {
+        for (std::int32_t c : used[2]) {
+          std::vector<std::uint8_t> flag;
+          const double expected = ReadAt(h, {{a}, {b}, {c}}, &flag)[0];
+          const auto at = static_cast<std::size_t>(IndexOf(fast, {a, b, c}));
+          EXPECT_EQ(fast.values[at], expected) << a << " " << b << " " << c;
+          EXPECT_EQ(fast.missing[at], flag[0]) << a << " " << b << " " << c;
+        }
+      }
+    }
+    GOrbis_FreeFastCalc(&fast);
+    EXPECT_EQ(fast.values, nullptr);
+    EXPECT_EQ(fast.groupCount, 0);
+  }
+}
+
+TEST_F(OrbisGroupCalcTest, FastMinimumAndMaximumSkipMissingMembers) {
+  // Rows A, B, AB; columns X, Y, T: AB = {A, B}, T = {X, Y}, on the caller's own arrays.
+  TableHandle h = MakeCells("minmax.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "AB"}, {}},
+                                           {ORBIS_DIM_CODE, 2, {"X", "Y", "T"}, {}}});
+  const std::int32_t two[] = {0, 1};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 2, 1, 2, two, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, two, 1), STATUS_OK);
+  FastCalcState fast;
+  ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x3), STATUS_OK);
+  ASSERT_EQ(fast.cellCount, 16);
+  struct Case {
+    std::int32_t method;
+    double ab_x, ab_y, a_t, ab_t;
+    bool abYMissing;
+  };
+  // A: X 5, Y missing; B: X -2, Y missing. AB at Y has no present member.
+  const Case cases[] = {{ORBIS_FASTCALC_MIN, -2, 0, 5, -2, true},
+                        {ORBIS_FASTCALC_MAX, 5, 0, 5, 5, true},
+                        {ORBIS_FASTCALC_SUM, 3, 0, 5, 3, true},
+                        {7, 0, 0, 0, 0, true}};  // no method: group cells stay 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    std::vector<double> values(16, 0.0);
+    std::vector<std::uint8_t> missing(16, 1);
+    auto at = [](std::int32_t r, std::int32_t col) { return static_cast<std::size_t>(r * 4 + col); };
+    values[at(0, 0)] = 5;
+    missing[at(0, 0)] = 0;
+    values[at(1, 0)] = -2;
+    missing[at(1, 0)] = 0;
+    fast.values = values.data();
+    fast.missing = missing.data();
+    fast.method = c.method;
+    ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
+    ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
+    EXPECT_EQ(values[at(2, 0)], c.ab_x);
+    EXPECT_EQ(values[at(2, 1)], c.ab_y);
+    EXPECT_EQ(missing[at(2, 1)] != 0, c.abYMissing);
+    EXPECT_EQ(values[at(0, 2)], c.a_t);
+    EXPECT_EQ(values[at(2, 2)], c.ab_t);
+  }
+  fast.values = nullptr;
+  fast.missing = nullptr;
+  GOrbis_FreeFastCalc(&fast);
+}
+
+TEST_F(OrbisGroupCalcTest, FastCalculationPreparesOnlyTheSelectedDimensions) {
+  TableHandle h = MakeCells("select.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "AB"}, {}},
+                                           {ORBIS_DIM_CODE, 3, {"X", "Y", "T", "K"}, {}}});
+  const std::int32_t two[] = {0, 1};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 2, 1, 2, two, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, two, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 7, 2, two, 1), STATUS_OK);  // kept: stored as 9, prepared
+  FastCalcState fast;
+  ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x1), STATUS_OK);  // the last dimension only
+  EXPECT_EQ(fast.extent[0], 1);
+  EXPECT_EQ(fast.extent[1], 8);
+  EXPECT_EQ(fast.groupCount, 2);
+  EXPECT_EQ(fast.groupsPerDimension[0], 0);
+  EXPECT_EQ(fast.cellCount, 8);
+  // Without arrays the passes refuse; with them T and K sum X and Y.
+  EXPECT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_FAILURE);
+  std::vector<double> values = {1, 2, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> missing = {0, 0, 1, 1, 1, 1, 1, 1};
+  fast.values = values.data();
+  fast.missing = missing.data();
+  ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
+  ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
+  EXPECT_EQ(values[2], 3);
+  EXPECT_EQ(values[3], 3);
+  EXPECT_EQ(missing[4], 1);  // a free slot stays as it was
+  // A failed preparation leaves the state empty.
+  EXPECT_EQ(GOrbis_PrepareFastCalc(ORBIS_MAX_TABLES + 5, &fast, 0x3), STATUS_FAILURE);
+  EXPECT_EQ(fast.groupCount, 0);
+  EXPECT_EQ(fast.values, nullptr);
 }
 
 }  // namespace

@@ -50,8 +50,16 @@ TEST_F(OrbisMergeTest, ItemsAreAddedAndCellsReplaced) {
   std::int32_t field = 0;
   ASSERT_EQ(GOrbis_AddField(other, 0, "Label", ORBIS_FIELD_TEXT, &field), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(other, 0, field, 1, "Sea"), STATUS_OK);
+  // The field's look comes over with it; the band mark moves from the open table's own field.
+  ASSERT_EQ(GOrbis_SetFieldWidth(other, 0, field, 123), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetFieldHidden(other, 0, field, true), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetFieldAlignment(other, 0, field, 2), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetBandField(other, 0, field, true), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&other), STATUS_OK);
   TableHandle h = Make("open.qxt", {"A", "B"}, 1);  // months Jan..Mar 2001
+  std::int32_t own = -1;
+  ASSERT_EQ(GOrbis_AddField(h, 0, "Own", ORBIS_FIELD_TEXT, &own), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetBandField(h, 0, own, true), STATUS_OK);
   ASSERT_EQ(GOrbis_MergeTable(&h, Path("other.qxt"), 1), STATUS_OK);
   EXPECT_FALSE(Exists(Path("open.QX$")));
   std::int32_t c = -1;
@@ -72,6 +80,17 @@ TEST_F(OrbisMergeTest, ItemsAreAddedAndCellsReplaced) {
   std::string text;
   ASSERT_EQ(GOrbis_GetFieldTextCurrentLanguage(h, 0, label, c, &text, 100), STATUS_OK);
   EXPECT_EQ(text, "Sea");
+  std::int32_t width = 0, alignment = 0, band = -1;
+  bool hidden = false, found = false;
+  ASSERT_EQ(GOrbis_GetFieldWidth(h, 0, label, &width), STATUS_OK);
+  ASSERT_EQ(GOrbis_IsFieldHidden(h, 0, label, &hidden), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetFieldAlignment(h, 0, label, &alignment), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetBandField(h, 0, &band, &found), STATUS_OK);
+  EXPECT_EQ(width, 123);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(alignment, 2);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(band, label);
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   bool valid = false;
   ASSERT_EQ(GOrbis_ValidateTableFile(Path("open.qxt"), &valid, ""), STATUS_OK);

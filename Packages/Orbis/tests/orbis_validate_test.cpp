@@ -255,4 +255,92 @@ TEST_F(OrbisValidateTest, UnusedCellsFlaggedMissingCountUnderSettingOneOnly) {
   }
 }
 
+// A map file (dimension 0 codes M0, M1, M2, PAR with their Map Directory records) and a table whose
+// geographic dimension links to it through its codes or through a field. M0 is a region drawn on
+// PAR's map; M2 has no map; PAR is linked by no item.
+class OrbisLinkedMapTest : public OrbisValidateTest {
+ protected:
+  // One 16-byte Map Directory record.
+  static void Record(std::vector<std::uint8_t>* dir, std::int32_t i, std::int32_t parent, std::int32_t component,
+                     bool rectangle) {
+    std::uint8_t* r = dir->data() + static_cast<std::size_t>(i) * 16;
+    OrbisPut16(r + 2, parent);
+    OrbisPut32(r + 4, component);
+    if (rectangle) {
+      OrbisPut16(r + 10, 10);  // y1 above y2, x2 right of x1
+      OrbisPut16(r + 12, 10);
+    }
+  }
+  void MakeMapFile(std::int32_t m1Component) {
+    TableHandle h = MakeCells("maps.qxt", {{ORBIS_DIM_GEOGRAPHIC, 2, {"M0", "M1", "M2", "PAR"}, {}}});
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    EditFile(Path("maps.qxt"), [&](NodexHandle f) {
+      std::vector<std::uint8_t> dir(4 * 16, 0);
+      Record(&dir, 0, 3, 0, false);
+      Record(&dir, 1, 0xFFFF, m1Component, true);
+      Record(&dir, 2, 0xFFFF, 0, false);
+      Record(&dir, 3, 0xFFFF, 1, true);
+      Write(f, ORBIS_SUBFILE_MAPS, 0, Matrix(4, 16, dir));
+      Write(f, ORBIS_SUBFILE_MAPS, 1, Bytes({1, 2, 3, 4}));
+    });
+  }
+  // The table's dimension 0 links to maps.qxt through the field of that internal index.
+  void Link(const std::string& name, std::int32_t field) {
+    EditFile(Path(name), [&](NodexHandle f) {
+      std::vector<std::uint8_t> record(266, 0);
+      OrbisPut16(record.data() + 2, field);
+      std::memcpy(record.data() + 10, "maps.qxt", 8);
+      Write(f, ORBIS_SUBFILE_TABLE, ORBIS_COMP_MAP_LINKS, Matrix(1, 266, record));
+    });
+  }
+};
+
+TEST_F(OrbisLinkedMapTest, EachItemIsMatchedWithItsMapByCode) {
+  struct Case {
+    std::int32_t m1Component;
+    bool valid;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {1, true,
+       {"There is no map defined at position 2", "There is no map for code \"XX\".",
+        "Map code \"PAR\" is not defined in the file but some of its regions are linked."}},
+      // A damaged record is an error of the item that names it, and ends the checks.
+      {7, false,
+       {"*** Error: A map component is missing. Map index = 1, Component = 7",
+        "*** Error: The item code for the previous error was \"M1\"."}},
+  };
+  for (const Case& c : cases) {
+    MakeMapFile(c.m1Component);
+    TableHandle h = MakeCells("linked.qxt", {{ORBIS_DIM_GEOGRAPHIC, 2, {"M0", "M1", "M2", "XX"}, {}}});
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    Link("linked.qxt", 0);
+    bool valid = !c.valid;
+    const auto lines = Validate(Path("linked.qxt"), &valid);
+    EXPECT_EQ(valid, c.valid) << Dump(lines);
+    for (const std::string& line : c.lines) EXPECT_TRUE(Has(lines, line)) << line << "\n" << Dump(lines);
+    std::remove(Path("maps.qxt").c_str());
+    std::remove(Path("linked.qxt").c_str());
+  }
+}
+
+TEST_F(OrbisLinkedMapTest, ALinkFieldGivesTheMapCodes) {
+  MakeMapFile(1);
+  TableHandle h = MakeCells("field.qxt", {{ORBIS_DIM_GEOGRAPHIC, 2, {"A", "B", "C"}, {}}});
+  std::int32_t field = -1;
+  ASSERT_EQ(GOrbis_AddField(h, 0, "MapCode", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, 0, "  M1 "), STATUS_OK);  // read as the code "M1"
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, 1, "ZZ"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, 2, "PAR"), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  Link("field.qxt", field);
+  bool valid = false;
+  const auto lines = Validate(Path("field.qxt"), &valid);
+  EXPECT_TRUE(valid) << Dump(lines);
+  const std::string dump = Dump(lines);
+  EXPECT_NE(dump.find("There is no map for code \"B\" (Map code is \"ZZ\")"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("\"A\""), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("Map code \"PAR\" is not defined"), std::string::npos) << dump;
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 // Engine utilities: summaries, copies of texts between tables with and without languages, item
-// matching across dimension types, dimension lookup and a dimension copied from another table.
+// matching across dimension types, dimension lookup and a dimension copied from another table,
+// time-series items put in date order, and total items.
 #include "Orbisu/orbisu.h"
 
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
+#include "Orbis/orbissort.h"
 #include "Orbis/tests/orbis_cellfixture.h"
 
 namespace {
@@ -141,6 +145,77 @@ TEST_F(OrbisuTest, DimensionsAreFoundInAnyLanguageAndCopiedWithTheirShape) {
   EXPECT_EQ(name, "Jahr");
   ASSERT_EQ(GOrbisu_GetDimensionName(target, 0, &name), STATUS_OK);
   EXPECT_EQ(name, "Dim1");
+}
+
+TEST_F(OrbisuTest, TimeSeriesItemsAreSortedByDate) {
+  TableHandle h = MakeCells("dates.qxt", {{ORBIS_DIM_CODE, 2, {"B", "A"}, {}},
+                                          {ORBIS_DIM_TIME_SERIES, 2, {}, {Day(2003, 1, 1), 0, Day(2001, 1, 1), Day(2002, 1, 1)}}},
+                            1);
+  ASSERT_EQ(GOrbisu_SortTimeSeriesItems(h), STATUS_OK);
+  std::vector<std::int32_t> order;
+  ASSERT_EQ(GOrbis_GetItemOrder(h, 1, &order), STATUS_OK);
+  std::vector<std::int32_t> days;
+  for (std::int32_t item : order) {
+    std::int32_t day = 0;
+    ASSERT_EQ(GOrbis_GetItemDatePlain(h, 1, item, &day), STATUS_OK);
+    days.push_back(day);
+  }
+  EXPECT_EQ(days, (std::vector<std::int32_t>{Day(2001, 1, 1), Day(2002, 1, 1), Day(2003, 1, 1)}));
+  // The code dimension keeps its order; a table without a time series is left alone.
+  ASSERT_EQ(GOrbis_GetItemOrder(h, 0, &order), STATUS_OK);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1}));
+  TableHandle codes = MakeCells("codes.qxt", {{ORBIS_DIM_CODE, 2, {"B", "A"}, {}}});
+  ASSERT_EQ(GOrbisu_SortTimeSeriesItems(codes), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemOrder(codes, 0, &order), STATUS_OK);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST_F(OrbisuTest, ATotalItemSumsEveryOtherItemAndComesFirst) {
+  // A free slot before the last item: the total takes it, in the middle of the slot order.
+  TableHandle h = MakeCells("total.qxt", {{ORBIS_DIM_CODE, 3, {"A", "B", "", "AB"}, {}}});
+  const std::int32_t ab[] = {0, 1};
+  ASSERT_EQ(GOrbis_DefineGroup(h, 0, 3, 1, 2, ab, 1), STATUS_OK);
+  std::int32_t label = -1, number = -1;
+  ASSERT_EQ(GOrbis_AddField(h, 0, "Label", ORBIS_FIELD_TEXT, &label), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddField(h, 0, "Number", ORBIS_FIELD_SHORT, &number), STATUS_OK);
+  for (int round = 0; round < 2; ++round) ASSERT_EQ(GOrbisu_AddTotalItem(h, 0), STATUS_OK);
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(h, 0, &count), STATUS_OK);
+  EXPECT_EQ(count, 4);  // one total only
+  std::int32_t total = -1;
+  bool found = false;
+  ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "Total", &total, &found), STATUS_OK);
+  ASSERT_TRUE(found);
+  std::vector<std::int32_t> members;
+  std::int32_t n = 0;
+  ASSERT_EQ(GOrbis_GetGroupMembers(h, 0, total, &members, &n), STATUS_OK);
+  EXPECT_EQ(members, (std::vector<std::int32_t>{0, 1}));  // the group AB is no member
+  std::int32_t kind = 0;
+  ASSERT_EQ(GOrbis_GetGroupType(h, 0, total, &kind), STATUS_OK);
+  EXPECT_EQ(kind, 1);
+  std::string text;
+  ASSERT_EQ(GOrbis_GetItemTextField(h, 0, label, total, &text, 255), STATUS_OK);
+  EXPECT_EQ(text, "Total");
+  std::vector<std::int32_t> order;
+  ASSERT_EQ(GOrbis_GetItemOrder(h, 0, &order), STATUS_OK);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{total, 0, 1, 3}));
+}
+
+TEST_F(OrbisuTest, ATotalItemIsRefusedWithoutItemsOrWithTooMany) {
+  struct Case {
+    std::int32_t items;
+    std::int32_t shift;
+    Status status;
+  };
+  const Case cases[] = {{0, 2, ORBIS_GROUP_WITHOUT_MEMBERS}, {ORBISU_TOTAL_MAX_ITEMS + 1, 13, STATUS_FAILURE}};
+  for (const Case& c : cases) {
+    TableHandle h = MakeCells("refused" + std::to_string(c.items) + ".qxt", {{ORBIS_DIM_CODE, c.shift, Codes(c.items), {}}});
+    EXPECT_EQ(GOrbisu_AddTotalItem(h, 0), c.status);
+    std::int32_t count = -1;
+    ASSERT_EQ(GOrbis_GetItemCount(h, 0, &count), STATUS_OK);
+    EXPECT_EQ(count, c.items);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// Group calculation and merging through the engine, beside reading the same cells plainly.
+//
+// The table: three code dimensions of 100 items (10^6 member cells, whole numbers below 20,000)
+// and a total item on every dimension (a summed group of its 100 items), so 101^3 cells in all
+// once the groups are computed. A flat file holds the 10^6 member cells as doubles in the same
+// order.
+//
+//   GroupCalc_Engine    every group cell of the open table computed and written (GOrbis_CalculateGroups)
+//   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
+//                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
+//   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
+//   Read_Pread          the flat file read with pread in 1 MB pieces
+//   Merge_Engine        a second table of the same items and other cells merged into the open one
+//                       (work copy, items matched, every cell replaced, copy renamed over the table)
+//   Merge_PlainRead     both flat files read with pread
+//   Merge_PlainCopy     both flat files read, the second's cells laid over the first's, the result
+//                       written to a new file, synced and renamed over the first
+//
+// Every benchmark runs 5 times and reports mean, median and spread; compare the medians.
+//
+//   build-bench/bench/calc_bench
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Langm/langm.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbismerge.h"
+#include "Orbisu/orbisu.h"
+
+namespace {
+
+constexpr std::int32_t kItems = 100;
+constexpr std::int32_t kCells = kItems * kItems * kItems;
+constexpr std::size_t kPiece = 1 << 20;
+
+std::string Folder() {
+  static const std::string dir = [] {
+    const auto d = std::filesystem::temp_directory_path() / ("calc_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "calc_bench: %s failed\n", what);
+  std::exit(1);
+}
+
+double Value(std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t seed) {
+  return static_cast<double>((i * 7919 + j * 104729 + k * 1299709 + seed * 31) % 20000);
+}
+
+// prefix followed by the number (built by appending: gcc 12 warns falsely on "literal" + string).
+std::string Numbered(const char* prefix, std::int32_t n) {
+  std::string s(prefix);
+  s += std::to_string(n);
+  return s;
+}
+
+void StartEngine() {
+  static bool started = false;
+  if (started) return;
+  ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);  // the build's bundles unless told otherwise
+  Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
+  Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+  started = true;
+}
+
+// A table of the shape with cells of the seed, a total item on every dimension (cells not yet
+// computed), and the flat file of its member cells.
+void Build(const std::string& name, std::int32_t seed) {
+  StartEngine();
+  const std::string path = Folder() + "/" + name + ".qxt";
+  if (std::filesystem::exists(path)) return;
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) == STATUS_OK, "create");
+  for (std::int32_t d = 0; d < 3; ++d) {
+    Check(GOrbis_InsertDimension(h, Numbered("D", d), d) == STATUS_OK, "dimension");
+    for (std::int32_t i = 0; i < kItems; ++i) {
+      std::int32_t item = -1;
+      Check(GOrbis_AddItem(h, d, Numbered("I", i), &item) == STATUS_OK, "item");
+    }
+  }
+  std::vector<std::int32_t> a, b, c;
+  std::vector<double> values;
+  std::vector<double> flat;
+  flat.reserve(kCells);
+  auto flush = [&] {
+    const std::int32_t* items[] = {a.data(), b.data(), c.data()};
+    Check(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(a.size()), items, values.data(), nullptr) == STATUS_OK,
+          "write cells");
+    a.clear();
+    b.clear();
+    c.clear();
+    values.clear();
+  };
+  for (std::int32_t i = 0; i < kItems; ++i)
+    for (std::int32_t j = 0; j < kItems; ++j)
+      for (std::int32_t k = 0; k < kItems; ++k) {
+        a.push_back(i);
+        b.push_back(j);
+        c.push_back(k);
+        values.push_back(Value(i, j, k, seed));
+        flat.push_back(values.back());
+        if (a.size() == 65536) flush();
+      }
+  if (!a.empty()) flush();
+  for (std::int32_t d = 0; d < 3; ++d) Check(GOrbisu_AddTotalItem(h, d) == STATUS_OK, "total item");
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+  const std::string flatPath = Folder() + "/" + name + ".flat";
+  const int fd = ::open(flatPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Check(fd >= 0, "flat file");
+  const auto bytes = static_cast<ssize_t>(flat.size() * sizeof(double));
+  Check(::pwrite(fd, flat.data(), static_cast<std::size_t>(bytes), 0) == bytes, "flat write");
+  Check(::close(fd) == 0, "flat close");
+}
+
+std::string TablePath(const char* name) { return Folder() + "/" + name + ".qxt"; }
+std::string FlatPath(const char* name) { return Folder() + "/" + name + ".flat"; }
+
+// Reads the flat file into out with pread in 1 MB pieces.
+void ReadFlat(const std::string& path, std::vector<double>* out) {
+  out->resize(kCells);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open flat");
+  auto* bytes = reinterpret_cast<char*>(out->data());
+  const std::size_t total = out->size() * sizeof(double);
+  for (std::size_t at = 0; at < total; at += kPiece) {
+    const std::size_t n = std::min(kPiece, total - at);
+    Check(::pread(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pread");
+  }
+  ::close(fd);
+}
+
+void BM_GroupCalc_Engine(benchmark::State& state) {
+  Build("calc", 1);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
+  for (auto _ : state) Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+void BM_GroupCalc_Fast(benchmark::State& state) {
+  Build("calc", 1);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("calc"), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open");
+  for (auto _ : state) {
+    FastCalcState fast;
+    Check(GOrbis_PrepareFastCalc(h, &fast, 0x7 | ORBIS_FASTCALC_LOAD) == STATUS_OK, "prepare");
+    Check(GOrbis_FastCalcLastDim(&fast) == STATUS_OK, "last dimension");
+    Check(GOrbis_FastCalcOtherDims(&fast) == STATUS_OK, "other dimensions");
+    benchmark::DoNotOptimize(fast.values[0]);
+    GOrbis_FreeFastCalc(&fast);
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+void BM_Read_Engine(benchmark::State& state) {
+  Build("calc", 1);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("calc"), ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open");
+  // Member items are slots 0 to 99 of every dimension (the totals took slot 100).
+  std::vector<std::int32_t> items(kItems);
+  for (std::int32_t i = 0; i < kItems; ++i) items[static_cast<std::size_t>(i)] = i;
+  constexpr std::int32_t kRows = 80;  // pages of 8,000 cells
+  std::vector<double> values(static_cast<std::size_t>(kRows) * kItems);
+  for (auto _ : state) {
+    double sum = 0;
+    for (std::int32_t i = 0; i < kItems; ++i) {
+      for (std::int32_t j = 0; j < kItems; j += kRows) {
+        const std::int32_t rows = std::min(kRows, kItems - j);
+        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
+                                       items.data()};
+        const std::int32_t counts[] = {1, rows, kItems};
+        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr,
+                               static_cast<std::int32_t>(values.size())) == STATUS_OK,
+              "read");
+        for (std::int32_t n = 0; n < rows * kItems; ++n) sum += values[static_cast<std::size_t>(n)];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+void BM_Read_Pread(benchmark::State& state) {
+  Build("calc", 1);
+  std::vector<double> values;
+  for (auto _ : state) {
+    ReadFlat(FlatPath("calc"), &values);
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
+void BM_Merge_Engine(benchmark::State& state) {
+  Build("merged", 1);
+  Build("other", 2);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("merged"), 0, &h) == STATUS_OK, "open");
+  for (auto _ : state) Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+void BM_Merge_PlainRead(benchmark::State& state) {
+  Build("merged", 1);
+  Build("other", 2);
+  std::vector<double> first, second;
+  for (auto _ : state) {
+    ReadFlat(FlatPath("merged"), &first);
+    ReadFlat(FlatPath("other"), &second);
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+  }
+}
+
+void BM_Merge_PlainCopy(benchmark::State& state) {
+  Build("merged", 1);
+  Build("other", 2);
+  std::vector<double> first, second;
+  const std::string work = Folder() + "/merged.work";
+  for (auto _ : state) {
+    ReadFlat(FlatPath("merged"), &first);
+    ReadFlat(FlatPath("other"), &second);
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = second[i];
+    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Check(fd >= 0, "open work");
+    const auto* bytes = reinterpret_cast<const char*>(first.data());
+    const std::size_t total = first.size() * sizeof(double);
+    for (std::size_t at = 0; at < total; at += kPiece) {
+      const std::size_t n = std::min(kPiece, total - at);
+      Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
+    }
+    Check(::fsync(fd) == 0, "fsync");
+    ::close(fd);
+    Check(std::rename(work.c_str(), FlatPath("merged").c_str()) == 0, "rename");
+  }
+}
+
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
+  return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(BM_GroupCalc_Engine)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_GroupCalc_Fast)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Read_Engine)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Read_Pread)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Merge_Engine)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Merge_PlainRead)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Merge_PlainCopy)->Apply([](auto* b) { Repeated(b); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  (void)GOrbis_StopEngine();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
