@@ -232,6 +232,8 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status DrawXor(const std::function<void(wxDC&)>& draw);
   void DrawResizeLines(wxDC& dc);
   [[nodiscard]] Status StartResize(std::int32_t mode, int x, int y, int lower, int upper);
+  [[nodiscard]] Status StartEdgeResize(std::int32_t mode, int x, int y, int count,
+                                       const std::function<int(int)>& leftOf, int reserved, bool* started);
   [[nodiscard]] Status TrackResize(int x);
   void SetCursorNamed(const std::string& name);
 

@@ -181,20 +181,28 @@ Status GTableView::StartResize(std::int32_t mode, int x, int y, int lower, int u
   return STATUS_OK;
 }
 
+Status GTableView::StartEdgeResize(std::int32_t mode, int x, int y, int count, const std::function<int(int)>& leftOf,
+                                   int reserved, bool* started) {
+  // The first right edge within reach of x; the line stays 10 pixels inside the box on its left
+  // and leaves room for the boxes on its right (and the reserved width).
+  for (int k = 0; k < count; ++k) {
+    if (!Near(x, leftOf(k + 1))) continue;
+    const int rightOf = leftOf(count) - leftOf(k + 1);
+    const int upper = std::max(x, window_->GetClientSize().x - reserved - rightOf - 10);
+    feedbackPosition = k;
+    GLOG_CHECK(StartResize(mode, x, y, leftOf(k) + 10, upper));
+    *started = true;
+    return STATUS_OK;
+  }
+  return STATUS_OK;
+}
+
 Status GTableView::BeginRowHeaderResize(int x, int y, bool* started) {
   *started = false;
   const GTableLayout& l = Layout();
   if (!l.HasDimensions() || y < l.dataTop) return STATUS_OK;
-  for (int k = 0; k < l.RowLevels(); ++k) {
-    if (!Near(x, l.RowLevelLeft(k + 1))) continue;
-    const wxSize client = window_->GetClientSize();
-    const int rightOf = l.RowLevelLeft(l.RowLevels()) - l.RowLevelLeft(k + 1);
-    const int upper = std::max(x, client.x - l.columnWidth - rightOf - 10);
-    feedbackPosition = k;
-    GLOG_CHECK(StartResize(GTV_MODE_ROW_HEADER, x, y, l.RowLevelLeft(k) + 10, upper));
-    *started = true;
-    return STATUS_OK;
-  }
+  GLOG_CHECK(StartEdgeResize(GTV_MODE_ROW_HEADER, x, y, l.RowLevels(), [&l](int k) { return l.RowLevelLeft(k); },
+                             l.columnWidth, started));
   return STATUS_OK;
 }
 
@@ -202,16 +210,8 @@ Status GTableView::BeginPageBoxResize(int x, int y, bool* started) {
   *started = false;
   const GTableLayout& l = Layout();
   if (y >= l.rowHeight) return STATUS_OK;
-  for (int k = 0; k < l.PageCount(); ++k) {
-    if (!Near(x, l.PageBoxLeft(k + 1))) continue;
-    const wxSize client = window_->GetClientSize();
-    const int rightOf = l.PageBoxLeft(l.PageCount()) - l.PageBoxLeft(k + 1);
-    const int upper = std::max(x, client.x - rightOf - 10);
-    feedbackPosition = k;
-    GLOG_CHECK(StartResize(GTV_MODE_PAGE_BOX, x, y, l.PageBoxLeft(k) + 10, upper));
-    *started = true;
-    return STATUS_OK;
-  }
+  GLOG_CHECK(StartEdgeResize(GTV_MODE_PAGE_BOX, x, y, l.PageCount(), [&l](int k) { return l.PageBoxLeft(k); }, 0,
+                             started));
   return STATUS_OK;
 }
 
