@@ -20,8 +20,10 @@
 //   ReadCold    1,000 random single-cell reads over the whole table (the files stay in the system's
 //               cache; the engine's and SQLite's own caches miss); the flat file as for ReadHot
 //   Limit       the machine: PageCache reads a file of random bytes as large as the flat file with
-//               pread in 1 MB pieces (the page-cache bandwidth); MemorySum sums as many doubles held
-//               in memory
+//               pread in 1 MB pieces (the page-cache bandwidth); PageCacheBlocks reads as many bytes
+//               as the table's data blocks hold in pieces of one block (4,100 bytes), one pread
+//               each, as the record file reads them (the cost of a call per block); MemorySum sums
+//               as many doubles held in memory
 //
 // Every benchmark runs repeatedly (5 times, builds and saves 3) and reports mean, median and
 // spread. At the end the file sizes and the engine's time as a multiple of the others' are printed,
@@ -136,7 +138,7 @@ void WriteDimensions(const std::string& path, const Shape& s) {
       for (std::int32_t i = 0; i < rows; ++i) {
         const std::int32_t item = k * 1024 + i;
         if (item >= s.count[d]) break;
-        const std::string code = "C" + std::to_string(item);
+        const std::string code = std::string("C").append(std::to_string(item));
         std::uint8_t* r = codes.elements + i * ORBIS_CODE_RECORD;
         r[0] = static_cast<std::uint8_t>(code.size());
         std::memcpy(r + 1, code.data(), code.size());
@@ -281,16 +283,20 @@ double Sum(const double* cells, std::int64_t n) {
 }
 
 constexpr std::size_t kPiece = 1 << 20;
+// A data block of 2,048 16-bit cells as stored: its 4-byte header and the elements.
+constexpr std::size_t kBlockPiece = 4 + 2048 * 2;
 
-// Reads a whole file with pread in 1 MB pieces, handing every piece to use(doubles, count).
+// Reads a file with pread in pieces (1 MB unless given), up to limit bytes (the whole file unless
+// given), handing every piece to use(doubles, count).
 template <class Use>
-void PreadAll(const std::string& path, Use use) {
+void PreadAll(const std::string& path, Use use, std::size_t piece = kPiece, off_t limit = -1) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   Check(fd >= 0, "open flat");
   static std::vector<double> buffer(kPiece / sizeof(double));
   off_t at = 0;
-  for (;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), kPiece, at);
+  while (limit < 0 || at < limit) {
+    const auto want = limit < 0 ? piece : static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(piece), limit - at));
+    const ssize_t got = ::pread(fd, buffer.data(), want, at);
     Check(got >= 0, "pread");
     if (got == 0) break;
     use(buffer.data(), static_cast<std::int64_t>(got) / static_cast<std::int64_t>(sizeof(double)));
@@ -514,6 +520,36 @@ void BM_Limit_PageCache(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * s.Cells() * 8);
 }
 
+// What reading the table's data blocks one call each costs: a block's stored bytes for every block
+// that holds cells, read from the file of random bytes in pieces of one block.
+void BM_Limit_PageCacheBlocks(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  std::int64_t blocks = 0;
+  std::int32_t lastBlock = -1;
+  for (std::int32_t i = 0; i < s.count[0]; ++i)
+    for (std::int32_t j = 0; j < s.count[1]; ++j)
+      for (std::int32_t b = Address(s, i, j, 0) >> 11; b <= Address(s, i, j, s.count[2] - 1) >> 11; ++b)
+        if (b != lastBlock) {
+          ++blocks;
+          lastBlock = b;
+        }
+  const auto bytes = static_cast<off_t>(blocks * static_cast<std::int64_t>(kBlockPiece));
+  for (auto _ : state) {
+    std::int64_t read = 0;
+    PreadAll(
+        NoisePath(s),
+        [&](const double* cells, std::int64_t n) {
+          benchmark::DoNotOptimize(cells);
+          read += n;
+        },
+        kBlockPiece, bytes);
+    benchmark::DoNotOptimize(read);
+  }
+  Label(state, s.Cells());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
 void BM_Limit_MemorySum(benchmark::State& state) {
   const Shape& s = ShapeOf(state);
   std::vector<double> cells(static_cast<std::size_t>(s.Cells()));
@@ -607,6 +643,7 @@ BENCHMARK(BM_Build_Flat)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillise
 BENCHMARK(BM_Build_Sqlite)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
 BENCHMARK(BM_Save_Engine)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
 BENCHMARK(BM_Limit_PageCache)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_Limit_PageCacheBlocks)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_Limit_MemorySum)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_ReadAll_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_ReadAll_Pread)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
@@ -667,6 +704,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       ratio("ReadAll   engine / warmed memory map", "ReadAll_Engine", "ReadAll_Map");
       ratio("ReadAll   engine / memory sum", "ReadAll_Engine", "Limit_MemorySum");
       ratio("ReadAll   engine / page-cache read", "ReadAll_Engine", "Limit_PageCache");
+      ratio("ReadAll   engine / page-cache read by block", "ReadAll_Engine", "Limit_PageCacheBlocks");
       ratio("ReadAll   engine / SQLite", "ReadAll_Engine", "ReadAll_Sqlite");
       ratio("ReadAll   pread flat / page-cache read", "ReadAll_Pread", "Limit_PageCache");
       ratio("ReadHot   engine / pread flat file", "ReadHot_Engine", "ReadHot_Pread");

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Blddef/blddef.h"
-#include "Blddef/bldeng.h"
 #include "Fnutil/fnkind.h"
 #include "Fnutil/fnutil.h"
 #include "Jdate/jdate.h"
@@ -19,6 +18,7 @@
 #include "Kview/kvimpl_p.h"
 #include "Ldqxn/ldqxn.h"
 #include "Langm/langm.h"
+#include "Lngdat/lngdat.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
 #include "Map/mapfns.h"
@@ -37,20 +37,27 @@ constexpr std::uint32_t kUsedAsSeries = 16;
 constexpr std::int32_t kPathRoom = 260;
 constexpr FileKind kKindDimensionDefinition = 4;
 
-// The languages of the definition's texts (language 0, the texts of a one-language file, is none).
-Status DefinitionLanguages(const GBuildDefinition& definition, std::vector<LanguageNumber>* out) {
-  GMultiLangText* texts = nullptr;
-  GLOG_CHECK(definition.GetTextStore(&texts));
+// The languages of a text store, in its order.
+Status TextLanguages(GMultiLangText* texts, std::vector<LanguageNumber>* out) {
   struct Collect : Callback<LanguageNumber> {
     std::vector<LanguageNumber>* out;
     explicit Collect(std::vector<LanguageNumber>* o) : out(o) {}
     Status Visit(LanguageNumber* language, bool*) override {
-      if (*language != 0) out->push_back(*language);
+      out->push_back(*language);
       return STATUS_OK;
     }
   } collect(out);
   bool stop = false;
   GLOG_CHECK(texts->ForEachLanguage(&collect, &stop));
+  return STATUS_OK;
+}
+
+// The languages of the definition's texts (language 0, the texts of a one-language file, is none).
+Status DefinitionLanguages(const GBuildDefinition& definition, std::vector<LanguageNumber>* out) {
+  GMultiLangText* texts = nullptr;
+  GLOG_CHECK(definition.GetTextStore(&texts));
+  GLOG_CHECK(TextLanguages(texts, out));
+  std::erase(*out, LanguageNumber{0});
   return STATUS_OK;
 }
 
@@ -254,8 +261,7 @@ Status GViewModelImpl::AddItemsFromDefinitionField(std::int32_t d, std::string_v
   }
   if (!datesAdded) return STATUS_OK;
   // Date order; the sort may move the items themselves, so the members look their items up again.
-  const Status sorted = GBlddef_EngineCalls.sortTimeSeriesItems(table);
-  if (sorted != STATUS_OK && sorted != STATUS_NOT_SUPPORTED) return GLOG_TRACE(sorted);
+  GLOG_CHECK(GOrbisu_SortTimeSeriesItems(table));
   for (auto& [member, day] : dates) {
     bool exists = false;
     GLOG_CHECK(GOrbis_FindItemByDate(table, d, day, &member->item, &exists));
@@ -306,6 +312,56 @@ Status GViewModelImpl::ReplaceTable(const std::string& path, bool deleteOld) {
   kept->ClearModified();
   kept->SetOutputTable(made);
   restore();
+  return STATUS_OK;
+}
+
+Status GViewModelImpl::FindDefinitionDimensions(std::string_view name, std::vector<std::int32_t>* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  out->clear();
+  if (!definition || dimensionCount == 0) return STATUS_OK;
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(definition->FindFieldOrFail(name, &index, &kind));
+  std::vector<std::string> names;
+  if (kind == GBLDDEF_SOURCE_FIELD) {
+    SourceFieldEntry* field = nullptr;
+    GLOG_CHECK(definition->GetSourceField(index, &field));
+    std::vector<LanguageNumber> languages;
+    if (field->texts != nullptr) GLOG_CHECK(TextLanguages(field->texts.get(), &languages));
+    for (LanguageNumber language : languages) {
+      std::string text;
+      GLOG_CHECK(definition->GetFieldText(field->name, GLNGDAT_DIMENSION_NAME, language, &text));
+      names.push_back(std::move(text));
+    }
+  } else if (kind == GBLDDEF_USER_FIELD || kind == GBLDDEF_SERIES) {
+    std::string text;
+    if (kind == GBLDDEF_USER_FIELD) {
+      GLOG_CHECK(EntryFieldName(*definition, index, kind, &text));
+    } else {
+      SeriesEntry* series = nullptr;
+      GLOG_CHECK(definition->GetSeries(index, &series));
+      text = series->name;
+    }
+    names.push_back(std::move(text));
+  } else if (kind == GBLDDEF_RECODE) {
+    names.emplace_back(name);
+  } else {
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  for (const std::string& text : names) {
+    bool found = false;
+    std::int32_t d = -1;
+    GLOG_CHECK(GOrbis_FindDimensionInAnyLanguage(table, text, &found, &d));
+    if (found) out->push_back(d);
+  }
+  return STATUS_OK;
+}
+
+Status GViewModelImpl::AddTotalItem(std::int32_t d) {
+  GLOG_CHECK(RequireState());
+  GLOG_CHECK(CheckDimension(d));
+  GLOG_CHECK(GOrbisu_AddTotalItem(table, d));
+  GLOG_CHECK(ReadDimensionLayout(d));
   return STATUS_OK;
 }
 
@@ -476,6 +532,40 @@ Status GViewModel::ReplaceTable(const std::string& path, bool deleteOld) {
   if (!impl_) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(impl_->ReplaceTable(path, deleteOld));
   impl_->state->owner = this;
+  return STATUS_OK;
+}
+
+Status GViewModel::FindDefinitionDimensions(std::string_view name, std::vector<std::int32_t>* out) const {
+  if (!impl_) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl_->FindDefinitionDimensions(name, out));
+  return STATUS_OK;
+}
+
+Status GViewModel::RedefineDimension(std::int32_t dimension, std::string_view name, std::string_view description,
+                                     std::int32_t type, std::int32_t flags, std::int32_t periodicity) {
+  if (!impl_ || !impl_->state) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl_->ClearDimension(dimension));
+  GBuildDefinition* definition = impl_->definition.get();
+  if (definition != nullptr && definition->GetKind() == GBLDDEF_EXTRACT) {
+    // The series the dimension was built from goes with its items.
+    std::string field;
+    bool has = false;
+    GLOG_CHECK(definition->GetDimensionField(dimension, &field, &has));
+    if (has && !field.empty()) {
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      bool found = false;
+      GLOG_CHECK(definition->FindField(field, &index, &kind, &found));
+      if (found && kind == GBLDDEF_SERIES) GLOG_CHECK(definition->DeleteField(index, kind));
+    }
+  }
+  GLOG_CHECK(impl_->DefineDimension(dimension, name, description, type, flags, periodicity));
+  return STATUS_OK;
+}
+
+Status GViewModel::AddTotalItem(std::int32_t dimension) {
+  if (!impl_) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl_->AddTotalItem(dimension));
   return STATUS_OK;
 }
 

@@ -486,6 +486,17 @@ class GViewModel {
   // definition's output fields, series and user fields are cleared, the old table is closed (and
   // with deleteOld deleted) and the view attaches to the new one.
   [[nodiscard]] Status ReplaceTable(const std::string& path, bool deleteOld);
+  // Adds a total item (a summed group of every other item, first in the order) and reads the
+  // dimension's layout again.
+  [[nodiscard]] Status AddTotalItem(std::int32_t dimension);
+  // The dimensions whose name (in any language) is a name of the definition's entry: a source
+  // field's name in each of its languages, a user field's or a series' name. 6051 for an entry
+  // the definition lacks; empty without a definition.
+  [[nodiscard]] Status FindDefinitionDimensions(std::string_view name, std::vector<std::int32_t>* out) const;
+  // Empties the dimension, drops the series it was built from out of an extract definition, and
+  // defines it anew (name and description in every language, type, flags, periodicity).
+  [[nodiscard]] Status RedefineDimension(std::int32_t dimension, std::string_view name, std::string_view description,
+                                         std::int32_t type, std::int32_t flags, std::int32_t periodicity);
   // Refills the dimension from a dimension file (.qxd) or a dimension definition file (.qxn). The
   // file is read first; the dimension keeps everything it had until the new contents are complete.
   // 6772 an extension without a file kind, 5012 a kind that cannot be imported, 5628 a table that

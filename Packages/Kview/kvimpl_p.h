@@ -219,6 +219,8 @@ class GViewModelImpl {
                                          bool* throughSeries) const;
   [[nodiscard]] Status AddItemsFromDefinitionField(std::int32_t d, std::string_view series);
   [[nodiscard]] Status ReplaceTable(const std::string& path, bool deleteOld);
+  [[nodiscard]] Status AddTotalItem(std::int32_t d);
+  [[nodiscard]] Status FindDefinitionDimensions(std::string_view name, std::vector<std::int32_t>* out) const;
   [[nodiscard]] Status ImportDimensionItems(std::int32_t d, const std::string& path);
   [[nodiscard]] Status CopyDimensionFromTable(std::int32_t d, const std::string& path);
   [[nodiscard]] Status CopyDimensionFrom(std::int32_t d, TableHandle source);

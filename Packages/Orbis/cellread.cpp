@@ -2,6 +2,7 @@
 // time-series view (the series at a coarser periodicity, moving averages, percent changes).
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -72,8 +73,9 @@ struct RawBlock {
   bool absent = true;
   const std::uint8_t* area = nullptr;
 
+  // The component keeps its buffer from block to block: the read copies into it, allocating nothing
+  // when it is large enough.
   Status Load(const TableContext* ctx, std::int32_t components, std::int32_t block) {
-    (void)GNodex_FreeComponent(&component);
     absent = true;
     area = nullptr;
     if (block >= components) return STATUS_OK;
@@ -213,74 +215,85 @@ void Aggregate(std::int32_t method, const std::vector<double>& values, const std
 
 namespace {
 
-// The values of n cells of one block's elements (2, 4 or 8 bytes each) at the offsets (or, with
-// offsets null, at first, first + 1, ...) into out.
+// The values of n consecutive cells of one block's elements (2, 4 or 8 bytes each) from first on.
 template <class Element>
-void ConvertElements(const std::uint8_t* elements, const std::int32_t* offsets, std::int32_t first, std::int32_t n,
-                     double* out) {
-  constexpr std::int32_t kMask = ORBIS_CELLS_PER_BLOCK - 1;
-  if (offsets == nullptr) {
-    const std::uint8_t* from = elements + sizeof(Element) * static_cast<std::size_t>(first);
-    for (std::int32_t k = 0; k < n; ++k) {
-      Element v;
-      std::memcpy(&v, from + sizeof(Element) * static_cast<std::size_t>(k), sizeof v);
-      out[k] = static_cast<double>(v);
-    }
-    return;
-  }
+void ConvertElements(const std::uint8_t* elements, std::int32_t first, std::int32_t n, double* out) {
+  const std::uint8_t* from = elements + sizeof(Element) * static_cast<std::size_t>(first);
   for (std::int32_t k = 0; k < n; ++k) {
     Element v;
-    std::memcpy(&v, elements + sizeof(Element) * static_cast<std::size_t>(offsets[k] & kMask), sizeof v);
+    std::memcpy(&v, from + sizeof(Element) * static_cast<std::size_t>(k), sizeof v);
     out[k] = static_cast<double>(v);
   }
 }
 
-void ConvertCells(const RawBlock& raw, const std::int32_t* offsets, std::int32_t first, std::int32_t n,
-                  double* out) {
-  switch (raw.component.elementSize) {
-    case 2: ConvertElements<std::int16_t>(raw.component.elements, offsets, first, n, out); break;
-    case 4: ConvertElements<std::int32_t>(raw.component.elements, offsets, first, n, out); break;
-    default: ConvertElements<double>(raw.component.elements, offsets, first, n, out); break;
+// Reads stretches of consecutive cells, each within one block, keeping the block last read.
+class BlockReader {
+ public:
+  Status Start(const TableContext* ctx) {
+    ctx_ = ctx;
+    zeroMissing_ = ZeroIsMissing(ctx->missingSetting);
+    GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components_));
+    return STATUS_OK;
   }
-}
 
-// The flag of a cell of the loaded block whose value has been read.
-std::uint8_t FlagOf(const RawBlock& raw, bool zeroMissing, std::int32_t address, double value) {
-  if (raw.absent) return zeroMissing ? 1 : 0;
-  if (value != 0.0) return 0;
-  return raw.area == nullptr ? zeroMissing : zeroMissing != OrbisAreaBit(raw.area, address & (ORBIS_CELLS_PER_BLOCK - 1));
-}
+  std::int32_t Loaded() const { return loaded_; }
+
+  // The values (and flags, unless null) of the n cells from address on, which lie in one block.
+  Status Stretch(std::int32_t address, std::int32_t n, double* values, std::uint8_t* flags) {
+    const std::int32_t block = address >> ORBIS_CELL_BLOCK_SHIFT;
+    if (block != loaded_) {
+      GLOG_CHECK(raw_.Load(ctx_, components_, block));
+      loaded_ = block;
+    }
+    const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
+    if (raw_.absent) {
+      std::fill(values, values + n, 0.0);
+      if (flags != nullptr) std::fill(flags, flags + n, static_cast<std::uint8_t>(zeroMissing_ ? 1 : 0));
+      return STATUS_OK;
+    }
+    const std::uint8_t* elements = raw_.component.elements;
+    switch (raw_.component.elementSize) {
+      case 2: ConvertElements<std::int16_t>(elements, offset, n, values); break;
+      case 4: ConvertElements<std::int32_t>(elements, offset, n, values); break;
+      default: ConvertElements<double>(elements, offset, n, values); break;
+    }
+    if (flags == nullptr) return STATUS_OK;
+    // A value other than 0 is present; a zero is missing under the setting, unless its bit in the
+    // missing area says the opposite.
+    if (raw_.area == nullptr) {
+      const std::uint8_t zero = zeroMissing_ ? 1 : 0;
+      for (std::int32_t k = 0; k < n; ++k) flags[k] = values[k] != 0.0 ? 0 : zero;
+    } else {
+      for (std::int32_t k = 0; k < n; ++k)
+        flags[k] = values[k] != 0.0 ? 0 : (zeroMissing_ != OrbisAreaBit(raw_.area, offset + k) ? 1 : 0);
+    }
+    return STATUS_OK;
+  }
+
+ private:
+  const TableContext* ctx_ = nullptr;
+  bool zeroMissing_ = false;
+  std::int32_t components_ = 0;
+  RawBlock raw_;
+  std::int32_t loaded_ = -1;
+};
 
 // The values (and flags) of the cells at the addresses, each block read once. Cells in ascending
 // block order, the usual case, are taken in one pass, a stretch of consecutive cells of one block at
 // a time; from the first cell out of that order on, the rest are sorted by block.
 Status ReadAddresses(const TableContext* ctx, std::int32_t count, const std::int32_t* addresses, double* values,
                      std::uint8_t* flags) {
-  std::int32_t components = 0;
-  GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
-  const bool zeroMissing = ZeroIsMissing(ctx->missingSetting);
+  BlockReader reader;
+  GLOG_CHECK(reader.Start(ctx));
   constexpr std::int32_t kMask = ORBIS_CELLS_PER_BLOCK - 1;
-  RawBlock raw;
-  std::int32_t loaded = -1;
   std::int32_t first = 0;
   while (first < count) {
     const std::int32_t start = addresses[first];
-    const std::int32_t block = start >> ORBIS_CELL_BLOCK_SHIFT;
-    if (block < loaded) break;
+    if ((start >> ORBIS_CELL_BLOCK_SHIFT) < reader.Loaded()) break;
     const std::int32_t limit = first + std::min(count - first, ORBIS_CELLS_PER_BLOCK - (start & kMask));
     std::int32_t last = first + 1;
     while (last < limit && addresses[last] == start + (last - first)) ++last;
-    if (block != loaded) {
-      GLOG_CHECK(raw.Load(ctx, components, block));
-      loaded = block;
-    }
-    if (raw.absent) {
-      std::fill(values + first, values + last, 0.0);
-    } else {
-      ConvertCells(raw, nullptr, start & kMask, last - first, values + first);
-    }
-    if (flags != nullptr)
-      for (std::int32_t k = first; k < last; ++k) flags[k] = FlagOf(raw, zeroMissing, addresses[k], values[k]);
+    GLOG_CHECK(reader.Stretch(start, last - first, values + first, flags != nullptr ? flags + first : nullptr));
     first = last;
   }
   if (first == count) return STATUS_OK;
@@ -290,18 +303,87 @@ Status ReadAddresses(const TableContext* ctx, std::int32_t count, const std::int
   std::stable_sort(order.begin(), order.end(), [addresses](std::int32_t a, std::int32_t b) {
     return (addresses[a] >> ORBIS_CELL_BLOCK_SHIFT) < (addresses[b] >> ORBIS_CELL_BLOCK_SHIFT);
   });
-  for (const std::int32_t i : order) {
-    const std::int32_t block = addresses[i] >> ORBIS_CELL_BLOCK_SHIFT;
-    if (block != loaded) {
-      GLOG_CHECK(raw.Load(ctx, components, block));
-      loaded = block;
+  for (const std::int32_t i : order)
+    GLOG_CHECK(reader.Stretch(addresses[i], 1, &values[i], flags != nullptr ? &flags[i] : nullptr));
+  return STATUS_OK;
+}
+
+// A stretch of consecutive items in the last list of a cross product.
+struct Run {
+  std::int32_t at;  // the run's first entry in the list
+  std::int32_t item;
+  std::int32_t length;
+};
+
+// Whether every list ascends (equal neighbours allowed), so that the addresses of the product ascend
+// in the order its cells are returned; if so, *runs holds the runs of the last list.
+bool AscendingRuns(std::int32_t dims, const std::int32_t* const* lists, const std::int32_t* counts,
+                   std::vector<Run>* runs) {
+  for (std::int32_t d = 0; d + 1 < dims; ++d)
+    if (!std::is_sorted(lists[d], lists[d] + counts[d])) return false;
+  const std::int32_t* last = lists[dims - 1];
+  const std::int32_t n = counts[dims - 1];
+  runs->clear();
+  // A list of consecutive items, the usual case, is one run; this test runs without a branch per entry
+  // (in 32 bits, without wrapping past the largest item).
+  const auto from = static_cast<std::uint32_t>(last[0]);
+  std::uint32_t differ = 0;
+  for (std::int32_t k = 0; k < n; ++k) differ |= static_cast<std::uint32_t>(last[k]) ^ (from + static_cast<std::uint32_t>(k));
+  if (differ == 0 && last[0] <= INT32_MAX - (n - 1)) {
+    runs->push_back({0, last[0], n});
+    return true;
+  }
+  for (std::int32_t k = 0; k < n;) {
+    if (k > 0 && last[k] < last[k - 1]) return false;
+    std::int32_t end = k + 1;
+    while (end < n && std::int64_t{last[end]} == std::int64_t{last[end - 1]} + 1) ++end;
+    runs->push_back({k, last[k], end - k});
+    k = end;
+  }
+  return true;
+}
+
+// The plain cross product of ascending lists, read without an address per cell: every row reads the
+// runs of the last list as stretches of its blocks, each block once. 5600 for an item outside its
+// slots.
+Status ReadAscendingProduct(const TableContext* ctx, const Folding& folding, const std::int32_t* const* lists,
+                            const std::int32_t* counts, const std::vector<Run>& runs, double* values,
+                            std::uint8_t* flags) {
+  const std::int32_t dims = folding.dims;
+  std::int32_t below[ORBIS_MAX_DIMENSIONS] = {};  // the shifts of the later dimensions
+  std::int32_t shifts = 0;
+  for (std::int32_t d = dims - 1; d >= 0; --d) {
+    // An ascending list is within its slots when its ends are.
+    if (lists[d][0] < 0 || lists[d][counts[d] - 1] >= folding.slots[d]) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    below[d] = shifts;
+    shifts += folding.shift[d];
+  }
+  const std::int32_t rowLength = counts[dims - 1];
+  BlockReader reader;
+  GLOG_CHECK(reader.Start(ctx));
+  std::int32_t position[ORBIS_MAX_DIMENSIONS] = {};
+  std::int64_t rows = 1;
+  for (std::int32_t d = 0; d + 1 < dims; ++d) rows *= counts[d];
+  std::size_t at = 0;
+  for (std::int64_t row = 0; row < rows; ++row, at += static_cast<std::size_t>(rowLength)) {
+    std::uint32_t base = 0;
+    for (std::int32_t d = 0; d + 1 < dims; ++d)
+      base += static_cast<std::uint32_t>(lists[d][position[d]]) << below[d];
+    for (const Run& run : runs) {
+      auto address = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(run.item));
+      std::size_t out = at + static_cast<std::size_t>(run.at);
+      for (std::int32_t left = run.length; left > 0;) {
+        const std::int32_t n = std::min(left, ORBIS_CELLS_PER_BLOCK - (address & (ORBIS_CELLS_PER_BLOCK - 1)));
+        GLOG_CHECK(reader.Stretch(address, n, values + out, flags != nullptr ? flags + out : nullptr));
+        address += n;
+        out += static_cast<std::size_t>(n);
+        left -= n;
+      }
     }
-    if (raw.absent) {
-      values[i] = 0.0;
-    } else {
-      ConvertCells(raw, &addresses[i], 0, 1, &values[i]);
+    for (std::int32_t d = dims - 2; d >= 0; --d) {
+      if (++position[d] < counts[d]) break;
+      position[d] = 0;
     }
-    if (flags != nullptr) flags[i] = FlagOf(raw, zeroMissing, addresses[i], values[i]);
   }
   return STATUS_OK;
 }
@@ -550,10 +632,15 @@ Status GOrbis_ReadCellProduct(TableContext* ctx, const TimeSeriesConverter* conv
     const auto cells = static_cast<std::size_t>(n);
     const auto count = static_cast<std::int32_t>(n);
     if (!converted && !change) {
-      // The plain path folds the addresses straight from the lists: every list entry is checked
-      // once, and the last dimension's entries are added to each row's base.
       Folding folding;
       GLOG_CHECK(MakeFolding(ctx, &folding));
+      std::vector<Run> runs;
+      if (AscendingRuns(dims, lists, counts, &runs)) {
+        GLOG_CHECK(ReadAscendingProduct(ctx, folding, lists, counts, runs, values, flags));
+        return STATUS_OK;
+      }
+      // Lists in another order fold the addresses straight from the lists: every list entry is
+      // checked once, and the last dimension's entries are added to each row's base.
       std::vector<std::vector<std::uint32_t>> parts(static_cast<std::size_t>(dims));
       std::int32_t below = 0;  // the shifts of the later dimensions
       for (std::int32_t d = dims - 1; d >= 0; --d) {
@@ -580,7 +667,6 @@ Status GOrbis_ReadCellProduct(TableContext* ctx, const TimeSeriesConverter* conv
           position[d] = 0;
         }
       }
-      if (flags != nullptr) std::fill(flags, flags + cells, std::uint8_t{0});
       GLOG_CHECK(ReadAddresses(ctx, count, addresses.data(), values, flags));
       return STATUS_OK;
     }

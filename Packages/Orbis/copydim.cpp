@@ -346,6 +346,11 @@ Status CopyDimension(TableContext* s, std::int32_t a, TableContext* t, std::int3
 
   SourceCopy src;
   GLOG_CHECK(TakeSource(s, a, &src));
+  // The source's language records are checked before anything is written.
+  if (!t->languages.empty() && !src.languages.empty()) {
+    NodexComponent rows;
+    GLOG_CHECK(SourceRows(src, &rows));
+  }
   TargetBackup backup;
   GLOG_CHECK(TakeBackup(t, p, &backup));
   Status st = STATUS_OK;

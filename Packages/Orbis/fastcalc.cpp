@@ -43,7 +43,7 @@ std::int64_t Rows(const FastCalcState& s) {
 }
 
 // Whether the row's item in some dimension but the last is a prepared group.
-bool IsGroupRow(const FastCalcState& s, std::int64_t row) {
+bool GOrbis_IsGroupRow(const FastCalcState& s, std::int64_t row) {
   for (std::int32_t d = 0; d + 1 < s.dimensionCount; ++d) {
     const auto k = static_cast<std::size_t>(d);
     if (s.groupsPerDimension[k] == 0) continue;
@@ -60,6 +60,19 @@ Status StoredKind(const TableContext* ctx, std::int32_t d, std::int32_t componen
   if (c.elementSize != 1 || c.rank != 1 || c.dimension1 < 2) return GLOG_TRACE(STATUS_FAILURE);
   *kind = static_cast<std::int16_t>(OrbisGet16(c.elements));
   return STATUS_OK;
+}
+
+// Appends a group to its dimension's list and to the group items.
+void GOrbis_AddFastCalcGroup(FastCalcState* s, std::int32_t d, std::int32_t item, const std::vector<std::int32_t>& members) {
+  const auto k = static_cast<std::size_t>(d);
+  std::vector<std::int32_t>& list = s->groupList[k];
+  list.push_back(item);
+  list.push_back(static_cast<std::int32_t>(members.size()));
+  list.insert(list.end(), members.begin(), members.end());
+  s->groupItems.push_back(FastCalcGroupItem{d, item});
+  s->isGroup[k][static_cast<std::size_t>(item)] = 1;
+  ++s->groupsPerDimension[k];
+  ++s->groupCount;
 }
 
 // Places the groups of dimension d: highest level first, in item order within a level.
@@ -91,14 +104,7 @@ Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s) {
     for (std::int32_t m : members) {
       if (m < 0 || m >= extent) return GLOG_TRACE(STATUS_FAILURE);
     }
-    std::vector<std::int32_t>& list = s->groupList[k];
-    list.push_back(r.item);
-    list.push_back(memberCount);
-    list.insert(list.end(), members.begin(), members.end());
-    s->groupItems.push_back(FastCalcGroupItem{d, r.item});
-    s->isGroup[k][static_cast<std::size_t>(r.item)] = 1;
-    ++s->groupsPerDimension[k];
-    ++s->groupCount;
+    GOrbis_AddFastCalcGroup(s, d, r.item, members);
   }
   return STATUS_OK;
 }
@@ -232,7 +238,7 @@ Status GOrbis_FastCalcLastDim(FastCalcState* state) {
   for (std::int64_t r = 0; r < rows; ++r) {
     double* values = s.values + r * length;
     std::uint8_t* missing = s.missing + r * length;
-    if (IsGroupRow(s, r)) {
+    if (GOrbis_IsGroupRow(s, r)) {
       std::fill(values, values + length, 0.0);
       std::fill(missing, missing + length, std::uint8_t{1});
       continue;

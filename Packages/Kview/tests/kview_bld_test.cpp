@@ -10,9 +10,15 @@
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbisval.h"
+#include "Nodex/nodex.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
+#include "Map/mapfns.h"
+#include "Orbis/orbiscopy.h"
+#include "Orbisu/orbisu.h"
 #include "Samples/extractgen.h"
+#include "Samples/mapgen.h"
 
 namespace {
 
@@ -265,6 +271,62 @@ TEST_F(ViewModelDefinition, ReplaceTableStartsOverWithTheDefinition) {
   ASSERT_EQ(GOrbis_CloseTable(&made), STATUS_OK);
 }
 
+TEST_F(ViewModelDefinition, DimensionsOfAnEntryAndRedefiningOne) {
+  const TableHandle h = MakeTable("t.qxt", {2, 3, 2}, false);
+  ASSERT_EQ(GOrbis_SetDimensionName(h, 0, 0, "Region"), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  std::vector<std::int32_t> found{7};
+  ASSERT_EQ(vm.FindDefinitionDimensions("REGION", &found), STATUS_OK);
+  EXPECT_TRUE(found.empty());  // no definition yet
+  ASSERT_EQ(vm.LoadBuildDefinition(Extract()), STATUS_OK);
+  GBuildDefinition* def = Definition(vm);
+  ASSERT_EQ(def->AddSeries("D1", 1), STATUS_OK);
+  ASSERT_EQ(def->AddSeriesMember("D1", "1", "AGE", ""), STATUS_OK);
+  ASSERT_EQ(def->SetDimensionField(1, "D1"), STATUS_OK);
+  // A source field by its name in each language ("Region" in English), a series by its name.
+  ASSERT_EQ(vm.FindDefinitionDimensions("REGION", &found), STATUS_OK);
+  EXPECT_EQ(found, (V{0}));
+  ASSERT_EQ(vm.FindDefinitionDimensions("D1", &found), STATUS_OK);
+  EXPECT_EQ(found, (V{1}));
+  ASSERT_EQ(vm.FindDefinitionDimensions("SEX", &found), STATUS_OK);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(vm.FindDefinitionDimensions("NOSUCH", &found), STATUS_BLDDEF_NO_SUCH_NAME);
+
+  // Redefining dimension 1 empties it and drops the series it was built from.
+  ASSERT_EQ(vm.RedefineDimension(1, "Age", "Age bands", ORBIS_DIM_CODE, 0, 0), STATUS_OK);
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool has = true;
+  ASSERT_EQ(def->FindField("D1", &index, &kind, &has), STATUS_OK);
+  EXPECT_FALSE(has);
+  std::string name;
+  ASSERT_EQ(GOrbis_GetDimensionName(h, 1, GLANG_FRENCH, &name, 16), STATUS_OK);
+  EXPECT_EQ(name, "Age");
+  EXPECT_TRUE(Codes(h, 1).empty());
+  EXPECT_TRUE(Visible(vm, 1).empty());
+}
+
+TEST_F(ViewModelDefinition, TotalItemComesFirstInTheView) {
+  const TableHandle h = MakeTable("t.qxt", {3, 2}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.AddTotalItem(0), STATUS_OK);
+  ASSERT_EQ(vm.AddTotalItem(0), STATUS_OK);  // once only
+  EXPECT_EQ(Codes(h, 0).size(), 4u);
+  ASSERT_EQ(Visible(vm, 0).size(), 4u);
+  // The visible list holds positions in the item order.
+  const std::int32_t item = kviewtest::Order(vm, 0)[static_cast<std::size_t>(Visible(vm, 0)[0])];
+  std::string first;
+  ASSERT_EQ(GOrbis_GetItemCodeText(h, 0, 0, item, &first, 64), STATUS_OK);
+  bool group = false;
+  std::int32_t kind = 0, count = 0;
+  ASSERT_EQ(GOrbis_GetGroupInfo(h, 0, item, &group, &kind, &count), STATUS_OK);
+  EXPECT_TRUE(group) << first;
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(vm.AddTotalItem(2), KVIEW_BAD_DIMENSION);
+}
+
 // --- Refilling a dimension ------------------------------------------------------------------------
 
 class ViewModelImport : public ViewModelDefinition {
@@ -303,6 +365,37 @@ TEST_F(ViewModelImport, DimensionFileReplacesTheItemsAndBringsItsLanguages) {
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"C0", "C1", "C2"}));
 }
 
+// A geographic dimension file that links a map brings its map link along, and the view then has
+// a map.
+TEST_F(ViewModelImport, GeographicDimensionBringsItsMapLink) {
+  ASSERT_EQ(GSamples_MakeMap(Path(GSAMPLES_MAP_FILE)), STATUS_OK);
+  ASSERT_EQ(GSamples_MakePopulation(Path(GSAMPLES_POPULATION_FILE)), STATUS_OK);
+  {
+    TableHandle population = ORBIS_NO_TABLE;
+    TableHandle file = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(Path(GSAMPLES_POPULATION_FILE), ORBIS_OPEN_READ_ONLY, &population), STATUS_OK);
+    ASSERT_EQ(GOrbis_CreateTableWithoutData(Path("regions.qxd"), &file, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbisu_CopyDimensionHeader(file, 0, population, 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_CopyDimension(population, 0, file, 0, 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&file), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&population), STATUS_OK);
+  }
+  ASSERT_EQ(GSamples_LinkMap(Path("regions.qxd"), Path(GSAMPLES_MAP_FILE)), STATUS_OK);
+  TableHandle h = MakeTable("t.qxt", {2, 3}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  EXPECT_FALSE(vm.Impl()->hasMap);
+  ASSERT_EQ(vm.ImportDimensionItems(0, Path("regions.qxd")), STATUS_OK);
+  std::int32_t type = 0;
+  ASSERT_EQ(GOrbis_GetDimensionType(h, 0, &type), STATUS_OK);
+  EXPECT_EQ(type, ORBIS_DIM_GEOGRAPHIC);
+  std::string map;
+  ASSERT_EQ(GOrbis_GetMapFilePath(h, 0, &map, KVIEW_MAP_PATH_SIZE), STATUS_OK);
+  EXPECT_NE(map.find(GSAMPLES_MAP_FILE), std::string::npos) << map;
+  EXPECT_TRUE(vm.Impl()->hasMap);
+  EXPECT_EQ(Codes(h, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS + 1));
+}
+
 // Whatever is refused or fails leaves the dimension as it was, its items and the view's lists.
 TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
   testenv::WriteFile(Path("bad.qxn"), "[Options]\r\nName=R\r\n[Series]\r\nA\r\nB\r\nA\r\n");
@@ -311,6 +404,8 @@ TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
   const std::string before = Dump(h, 0);
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  testenv::WriteFile(Path("before.qxt"), testenv::ReadFile(Path("t.qxt")));
   struct Case {
     std::string path;
     Status expected;
@@ -327,6 +422,11 @@ TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
     EXPECT_EQ(Visible(vm, 0), (V{0, 1})) << c.path;
   }
   EXPECT_EQ(vm.ImportDimensionItems(2, FieldFile("region")), KVIEW_BAD_DIMENSION);
+  // Nothing reached the file either: it holds, component by component, what it held.
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path("before.qxt"), Path("t.qxt"), &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
   // A table with data cannot have a dimension refilled.
   TableHandle full = MakeTable("full.qxt", {2, 2}, true);
   GViewModel other;

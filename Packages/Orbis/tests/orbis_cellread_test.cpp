@@ -1,5 +1,7 @@
 // Reading cells: cross products and their limits, and the time-series views (other periodicity,
 // moving averages, percent changes) with their converters.
+#include <map>
+
 #include "Orbis/tests/orbis_cellfixture.h"
 
 namespace {
@@ -89,6 +91,85 @@ TEST_F(OrbisCellReadTest, CrossProductsOverSeveralBlocksInAnyOrder) {
         ASSERT_EQ(values[i], a * 100.0 + b) << a << " " << b;
       }
     }
+  }
+}
+
+// Rows of 4,096 slots (2,100 in use) span two blocks each. Written: most of the first block (values,
+// every seventh cell missing, one value that widens it to 32 bits), present zeros in the second,
+// halves in the third (doubles; every fifth cell missing); nothing in the fourth. Each product, with
+// lists that ascend, have gaps or repeats, or run backwards, is checked cell by cell against what
+// was written, under each missing-value setting.
+TEST_F(OrbisCellReadTest, CrossProductsReturnWhatWasWrittenUnderEverySetting) {
+  struct Setting {
+    std::int32_t enabled;
+    std::int32_t zeroIsMissing;
+  };
+  for (const Setting setting : {Setting{0, 0}, Setting{1, 0}, Setting{1, 1}}) {
+    SCOPED_TRACE(setting.enabled + setting.zeroIsMissing);
+    const std::string name = "spans" + std::to_string(setting.enabled + setting.zeroIsMissing) + ".qxt";
+    TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, 1, Codes(2), {}}, {ORBIS_DIM_CODE, 12, Codes(2100), {}}});
+    ASSERT_EQ(GOrbis_SetMissingMode(h, setting.enabled, setting.zeroIsMissing), STATUS_OK);
+    const bool marks = setting.enabled != 0;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::pair<double, std::uint8_t>> written;
+    auto put = [&](std::int32_t a, std::int32_t b, double v, bool missing) {
+      missing = missing && marks;
+      Put(h, {a, b}, missing ? 0.0 : v, missing ? 1 : 0);
+      written[{a, b}] = {missing ? 0.0 : v, missing ? 1 : 0};
+    };
+    for (std::int32_t b = 0; b < 1500; ++b) put(0, b, b == 100 ? 1e6 : b % 50, b % 7 == 3);
+    for (std::int32_t b = 2048; b < 2100; b += 4) put(0, b, 0, false);
+    for (std::int32_t b = 0; b < 2048; ++b) put(1, b, b * 0.5 - 100, b % 5 == 1);
+    ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
+    const bool zeroMissing = setting.zeroIsMissing != 0;
+
+    std::vector<std::int32_t> all(2100);
+    for (std::int32_t i = 0; i < 2100; ++i) all[static_cast<std::size_t>(i)] = i;
+    std::vector<std::int32_t> gaps{0, 1, 2, 10};
+    for (std::int32_t i = 2040; i <= 2060; ++i) gaps.push_back(i);
+    gaps.push_back(2099);
+    const std::vector<std::vector<std::int32_t>> lasts{
+        all, gaps, {5, 5, 6, 2047, 2047, 2048}, {2099, 2048, 2047, 3, 0}, {2048}, {1499, 1500}};
+    const std::vector<std::vector<std::int32_t>> firsts{{0, 1}, {1}, {1, 0}, {0, 0}};
+    for (const auto& first : firsts) {
+      for (const auto& last : lasts) {
+        const std::int32_t* lists[] = {first.data(), last.data()};
+        const std::int32_t counts[] = {static_cast<std::int32_t>(first.size()), static_cast<std::int32_t>(last.size())};
+        const std::size_t n = first.size() * last.size();
+        std::vector<double> values(n, -1);
+        std::vector<std::uint8_t> flags(n, 9);
+        ASSERT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), flags.data(), static_cast<std::int32_t>(n)),
+                  STATUS_OK);
+        std::vector<double> only(n, -1);
+        ASSERT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, only.data(), nullptr, static_cast<std::int32_t>(n)),
+                  STATUS_OK);
+        EXPECT_EQ(only, values);
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::int32_t a = first[i / last.size()];
+          const std::int32_t b = last[i % last.size()];
+          const auto found = written.find({a, b});
+          // A cell never written is 0, missing only where zero is missing.
+          const double value = found == written.end() ? 0.0 : found->second.first;
+          const std::uint8_t flag =
+              found == written.end() ? (zeroMissing ? 1 : 0) : found->second.second;
+          ASSERT_EQ(values[i], value) << a << " " << b << " first " << first.size() << " last " << last.size();
+          ASSERT_EQ(flags[i], flag) << a << " " << b << " first " << first.size() << " last " << last.size();
+        }
+      }
+    }
+    // An item outside its slots, at either end of an ascending list or inside another.
+    const std::vector<std::vector<std::int32_t>> outside{{0, 2}, {-1, 0}, {2, 0}};
+    for (const auto& first : outside) {
+      const std::int32_t* lists[] = {first.data(), all.data()};
+      const std::int32_t counts[] = {2, 3};
+      std::vector<double> values(6);
+      EXPECT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, 6), ORBIS_BAD_ITEM);
+    }
+    const std::vector<std::int32_t> beyond{4000, 4096};
+    const std::int32_t zero = 0;
+    const std::int32_t* lists[] = {&zero, beyond.data()};
+    const std::int32_t counts[] = {1, 2};
+    std::vector<double> values(2);
+    EXPECT_EQ(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, 2), ORBIS_BAD_ITEM);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
+#include "Orbis/orbistable.h"
 #include "Orbis/orbisval.h"
 #include "Orbis/tests/orbis_cellfixture.h"
 #include "Orbisu/orbisu.h"
@@ -281,17 +282,44 @@ TEST_F(OrbisCopyDimensionTest, RefusedCopiesLeaveTheTargetAsItWas) {
   EXPECT_EQ(Reopened(&t, "refused.qxt", 0), before);
 }
 
-// A copy that fails after the target's subfile was replaced (the source's language records cannot
-// be found) puts the target dimension back: the same before and after a save and reopen.
-TEST_F(OrbisCopyDimensionTest, FailedCopyPutsTheTargetBack) {
+// A source whose language records cannot be found is refused before anything is written: the
+// target's file holds, component by component, what it held.
+TEST_F(OrbisCopyDimensionTest, DamagedSourceIsRefusedBeforeAnyWrite) {
   TableHandle t = Target("kept.qxt", languages_, population_, 1);
   ASSERT_EQ(GOrbis_CopyDimension(population_, 1, t, 0, 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_CommitTable(t), STATUS_OK);
   const std::string before = Dump(t, 0);
+  testenv::WriteFile(Path("before.qxt"), testenv::ReadFile(Path("kept.qxt")));
   TableContext* s = Ctx(population_);
   const std::int32_t records = s->dims[0].extInfoComponent;
   s->dims[0].extInfoComponent = 0;
   EXPECT_EQ(GOrbis_CopyDimension(population_, 0, t, 0, 0), ORBIS_NOT_A_TABLE);
   s->dims[0].extInfoComponent = records;
+  EXPECT_EQ(Dump(t, 0), before);
+  ASSERT_EQ(GOrbis_CommitTable(t), STATUS_OK);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path("before.qxt"), Path("kept.qxt"), &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
+}
+
+// A copy that fails after the target's subfile was replaced (a field of a language the target
+// lacks cannot be removed: its block directory is gone) puts the target dimension back: the same
+// before and after a save and reopen.
+TEST_F(OrbisCopyDimensionTest, FailedCopyPutsTheTargetBack) {
+  ASSERT_EQ(GOrbis_CloseTable(&population_), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(Path(GSAMPLES_POPULATION_FILE), 0, &population_), STATUS_OK);
+  std::int32_t french = 0;
+  ASSERT_EQ(GOrbis_AddField(population_, 0, "Nom", ORBIS_FIELD_TEXT, &french), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetFieldLanguage(population_, 0, french, languages_[1]), STATUS_OK);
+  TableHandle t = Target("kept.qxt", {languages_.front()}, population_, 1);
+  ASSERT_EQ(GOrbis_CopyDimension(population_, 1, t, 0, 0), STATUS_OK);
+  const std::string before = Dump(t, 0);
+  OrbisFieldDef& field = Ctx(population_)->dims[0].fields.back();
+  ASSERT_EQ(field.name, "Nom");
+  const std::int32_t directory = field.blockDirectory;
+  field.blockDirectory = 60000;
+  EXPECT_NE(GOrbis_CopyDimension(population_, 0, t, 0, 0), STATUS_OK);
+  Ctx(population_)->dims[0].fields.back().blockDirectory = directory;
   EXPECT_EQ(Dump(t, 0), before);
   std::int32_t count = 0;
   ASSERT_EQ(GOrbis_GetItemCount(t, 0, &count), STATUS_OK);
