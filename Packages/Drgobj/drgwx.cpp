@@ -53,7 +53,21 @@ class GWxDragHost : public GDragHost {
     return true;
   }
 
-  GDragWindow WindowAt(int x, int y) override { return GDrag_Window(TargetOf(wxFindWindowAtPoint(wxPoint(x, y)))); }
+  // The smallest shown drop target whose screen rectangle holds the point. wx's own search by
+  // point is not used: under GTK it can answer a toolbar far from the point.
+  GDragWindow WindowAt(int x, int y) override {
+    TargetOf(nullptr);  // drops the windows that are gone
+    wxWindow* found = nullptr;
+    for (const auto& t : Targets()) {
+      wxWindow* w = t.get();
+      if (w == nullptr || !w->IsShownOnScreen() || !w->GetScreenRect().Contains(x, y)) continue;
+      if (found == nullptr || w->GetScreenRect().GetWidth() * w->GetScreenRect().GetHeight() <
+                                  found->GetScreenRect().GetWidth() * found->GetScreenRect().GetHeight()) {
+        found = w;
+      }
+    }
+    return GDrag_Window(found);
+  }
 
   std::int32_t Send(GDragWindow target, GDragMessage message, GDragObject* object) override {
     // Only a registered window that still exists is sent anything.

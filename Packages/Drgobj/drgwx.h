@@ -3,7 +3,7 @@
 // current language bundle).
 //
 // A window takes drops by registering itself (GDrag_AcceptDrops) and binding the three events;
-// the pointer over any of its child windows counts as over it. The event's answer is what the
+// the pointer over any part of it counts as over it. The event's answer is what the
 // handler sets with SetAnswer (0 when it sets none). A window destroyed during a drag is never
 // sent anything again.
 #pragma once

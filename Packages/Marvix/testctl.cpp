@@ -20,11 +20,13 @@
 
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Drgobj/drgobj.h"
 #include "Marvix/cmdline.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
 #include "Tips/tips.h"
@@ -174,6 +176,43 @@ std::string DumpTableView(GTableView* view) {
   out << "scroll: " << view->Window()->GetScrollPos(wxVERTICAL) << "/" << view->Window()->GetScrollRange(wxVERTICAL) << ","
       << view->Window()->GetScrollPos(wxHORIZONTAL) << "/" << view->Window()->GetScrollRange(wxHORIZONTAL) << "\n";
   return out.str();
+}
+
+// The drag under way and the table view's side of it: the manager's state and shown cursor, the
+// view's mouse mode, drop feedback and answers, and the window's cursor.
+std::string DumpDrag(GTableView* view) {
+  std::ostringstream out;
+  GMainFrame* frame = GMarvix_MainFrame();
+  GDragManager* manager = frame != nullptr ? frame->DragManager() : nullptr;
+  const int row = manager != nullptr ? manager->ShownCursorRow() : -1;
+  ViewState* vs = view->State();
+  out << "active=" << (manager != nullptr && manager->IsActive() ? 1 : 0)
+      << " cursor=" << (row >= 0 ? GDRAG_CURSORS[static_cast<std::size_t>(row)].name : "arrow")
+      << " mode=" << (vs != nullptr ? vs->mouseMode : -1) << " feedback=" << view->feedbackArea << ","
+      << view->feedbackPosition << "," << view->feedbackFlags << " answer=" << view->dragAnswer
+      << " anchor=" << view->selectionAnchor << " resize=" << view->resizeX;
+  std::string cursor = "arrow";
+  for (const auto& [name, c] : view->cursors) {
+    if (view->Window()->GetCursor().IsSameAs(c)) cursor = name;
+  }
+  out << " windowcursor=" << cursor;
+  const wxPoint pointer = view->Window()->ScreenToClient(wxGetMousePosition());
+  out << " pointer=" << pointer.x << "," << pointer.y;
+  return out.str();
+}
+
+// The window's client area as the X server holds it (XOR shapes included), read from the root
+// window on a connection of its own: wx's screen copies lag behind drawing outside paint.
+wxImage ScreenOfWindow(wxWindow* window) {
+  window->Update();
+  const wxSize size = window->GetClientSize();
+  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+  wxImage image(std::max(1, size.x), std::max(1, size.y));
+  std::vector<unsigned char> rgb;
+  if (GTestScreen_Read(origin.x, origin.y, image.GetWidth(), image.GetHeight(), &rgb)) {
+    std::copy(rgb.begin(), rgb.end(), image.GetData());
+  }
+  return image;
 }
 
 // The table view painted into a bitmap of its client size (what the screen shows, without
@@ -394,7 +433,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return out.str();
   }
   if (verb == "table" || verb == "select" || verb == "move" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
-      verb == "cellrect" || verb == "hit" || verb == "mouse") {
+      verb == "cellrect" || verb == "hit" || verb == "mouse" || verb == "drag" || verb == "tscreen") {
     GTableView* view = ActiveTableView();
     if (view == nullptr || view->Window() == nullptr) return "error no table view";
     std::istringstream in(arg);
@@ -409,6 +448,8 @@ std::string GTestControl::Handle(const std::string& request) {
       view->Window()->Update();
       return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
     }
+    if (verb == "drag") return DumpDrag(view);
+    if (verb == "tscreen") return PngOf(ScreenOfWindow(view->Window()));
     if (verb == "select") {
       // select <dimension> <first> <last>: adds a range of visible positions to the selection.
       int d = 0, first = 0, last = 0;
@@ -484,6 +525,8 @@ std::string GTestControl::Handle(const std::string& request) {
     mouse.SetShiftDown(keys == "shift");
     mouse.SetControlDown(keys == "ctrl");
     mouse.SetEventObject(view->Window());
+    // The pointer goes there too: a drag asks the pointer where it is.
+    view->Window()->WarpPointer(x, y);
     view->Window()->GetEventHandler()->ProcessEvent(mouse);
     return "ok";
   }

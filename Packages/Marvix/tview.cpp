@@ -179,6 +179,7 @@ bool GTableView::OnCreate(wxDocument* doc, long flags) {
   if (!GMarvixView::OnCreate(doc, flags)) return false;
   RegisterClipboard();
   window_ = new GTableWindow(GetFrame(), this);
+  BindMouseEvents();
   if (model_ != nullptr) model_->SetViewWindow(window_);
   GetFrame()->Show(true);
   // The first update comes once the document has opened its table (GMarvixDoc::OnOpenDocument).
@@ -318,6 +319,7 @@ void GTableView::OnDraw(wxDC* dc) {
   }
   // No cell editor is ever open: nothing to place.
   Report(PaintTable(*dc));
+  DrawFeedbackAfterPaint(*dc);
 }
 
 void GTableView::OnSize(int width, int height, bool) {

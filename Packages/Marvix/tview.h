@@ -13,11 +13,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <wx/cursor.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -25,6 +28,8 @@
 #include "Log/status.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/tgeom.h"
+#include "Marvix/tvdrag.h"
+#include "Drgobj/drgobj.h"
 
 class wxDC;
 struct GTableCounts;
@@ -173,6 +178,66 @@ class GTableView : public GMarvixView {
 
   // --- Mouse, drag and drop (declarations of the mouse and drag files) ---
   // (begin mouse and drag block)
+  // Dimension drag and drop (tvdrag.cpp). The drag messages of the drag manager arrive as the
+  // window's drag events; a drag from another document is answered with 0.
+  [[nodiscard]] Status OnDragMouseMove(GDragObject* object, int* answer);
+  [[nodiscard]] Status OnDragButtonUp(GDragObject* object, int* answer);
+  [[nodiscard]] Status OnDragNonClient(GDragObject* object);
+  // keepAnswer: an item-selection drag keeps its answer where no pivot is possible.
+  [[nodiscard]] Status TrackDimensionDrag(int x, int y, bool keepAnswer);
+  [[nodiscard]] Status ShowDimensionTarget(int x, int y);
+  // Moves the current dimension to the target under (x, y); the name is not used.
+  [[nodiscard]] Status DropDimension(const std::string& name, int x, int y);
+  [[nodiscard]] Status CheckDimensionTarget(int area, int position, bool* insert, bool* swap);
+  [[nodiscard]] Status DrawDropFeedback(int area, int position, int flags, const TableRect& rect, bool insert,
+                                        bool swap);
+  [[nodiscard]] Status EraseDropFeedback();
+  [[nodiscard]] Status DrawFeedbackShape(wxDC& dc, const TableRect& rect, bool line);
+  // Puts the recorded XOR shapes back after a paint has covered them.
+  void DrawFeedbackAfterPaint(wxDC& dc);
+  // Mouse selection and resizing (tvmouse.cpp).
+  void BindMouseEvents();
+  [[nodiscard]] Status HandleLButtonDown(bool shift, bool control, int x, int y);
+  [[nodiscard]] Status HandleLButtonUp(bool shift, int x, int y);
+  [[nodiscard]] Status HandleMouseMove(int x, int y);
+  [[nodiscard]] Status OnLButtonDblClk(int x, int y);
+  [[nodiscard]] Status ClickAt(bool shift, bool control, int x, int y);
+  [[nodiscard]] Status BeginRowHeaderResize(int x, int y, bool* started);
+  [[nodiscard]] Status BeginPageBoxResize(int x, int y, bool* started);
+  [[nodiscard]] Status BeginCellWidthResize(int x, int y, bool* started);
+  [[nodiscard]] Status BeginDimensionDrag(std::int32_t dimension);
+  [[nodiscard]] Status BeginItemSelection(bool shift, int axis, int level);
+  [[nodiscard]] Status TrackItemSelection(int x, int y);
+  [[nodiscard]] Status ApplyItemSelectionRange(bool shift);
+  [[nodiscard]] Status EndItemSelection(int x, int y);
+  [[nodiscard]] Status StopAutoScroll();
+  [[nodiscard]] Status UpdateHoverCursor(int x, int y);
+  [[nodiscard]] Status RefreshHover();
+  [[nodiscard]] Status HasNotesAt(int x, int y, bool* notes);
+  // Ends a drag, selection or resize under way (capture or focus lost).
+  void CancelMouseMode();
+
+  GDragObject dimensionDragObject;  // a dimension's name
+  GDragObject selectionDragObject;  // nothing: an item-selection drag
+  bool draggingSource = false;      // this view started the drag under way
+  int resizeX = 0;                  // a resize: the tracked line, its bounds and the press y
+  int resizeLower = 0;
+  int resizeUpper = 0;
+  int resizePressY = 0;
+  std::map<std::string, wxCursor> cursors;  // the bundle's cursors, loaded once
+
+ private:
+  wxPoint PointerInWindow() const;
+  [[nodiscard]] Status CollectPivotAxes(GPivotAxes* axes) const;
+  [[nodiscard]] Status DrawXor(const std::function<void(wxDC&)>& draw);
+  void DrawResizeLines(wxDC& dc);
+  [[nodiscard]] Status StartResize(std::int32_t mode, int x, int y, int lower, int upper);
+  [[nodiscard]] Status StartEdgeResize(std::int32_t mode, int x, int y, int count,
+                                       const std::function<int(int)>& leftOf, int reserved, bool* started);
+  [[nodiscard]] Status TrackResize(int x);
+  void SetCursorNamed(const std::string& name);
+
+ public:
   // (end mouse and drag block)
 
  private:
