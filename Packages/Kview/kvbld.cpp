@@ -89,6 +89,15 @@ Status FindKnown(const GBuildDefinition& definition, std::string_view name, std:
   return STATUS_OK;
 }
 
+// The source or user field a series member stands for.
+Status SeriesMemberField(const GBuildDefinition& definition, const SeriesMember& member, std::string* out) {
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(FindKnown(definition, member.fieldName, &index, &kind));
+  GLOG_CHECK(EntryFieldName(definition, index, kind, out));
+  return STATUS_OK;
+}
+
 // The folder of a path ("." without one).
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -180,11 +189,8 @@ Status GViewModelImpl::IsSourceFieldUsed(std::string_view name, std::uint32_t fl
       GLOG_CHECK(def.GetSeries(dimensionIndex, &series));
       for (const SeriesMember& member : series->members) {
         if (member.dataType == GDT_COUNTS) continue;
-        std::int32_t memberIndex = 0;
-        EntryKind memberKind = 0;
-        GLOG_CHECK(FindKnown(def, member.fieldName, &memberIndex, &memberKind));
         std::string memberField;
-        GLOG_CHECK(EntryFieldName(def, memberIndex, memberKind, &memberField));
+        GLOG_CHECK(SeriesMemberField(def, member, &memberField));
         if (memberField == name) {
           *used = true;
           *throughSeries = true;
@@ -199,11 +205,8 @@ Status GViewModelImpl::IsSourceFieldUsed(std::string_view name, std::uint32_t fl
       GLOG_CHECK(def.GetSeries(index, &series));
       for (const SeriesMember& member : series->members) {
         if (member.dataType == GDT_COUNTS) continue;
-        std::int32_t memberIndex = 0;
-        EntryKind memberKind = 0;
-        GLOG_CHECK(FindKnown(def, member.fieldName, &memberIndex, &memberKind));
         std::string memberField;
-        GLOG_CHECK(EntryFieldName(def, memberIndex, memberKind, &memberField));
+        GLOG_CHECK(SeriesMemberField(def, member, &memberField));
         bool memberUsed = false;
         bool ignored = false;
         GLOG_CHECK(IsSourceFieldUsed(memberField, kUsedAsDimension, &memberUsed, &ignored));
