@@ -1016,25 +1016,34 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
   return STATUS_OK;
 }
 
-}  // namespace
-
-Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+// A copy of the component for the caller: from the cache when it holds one, otherwise from the
+// file; keep says whether a component read from the file is kept in the cache (and a hit counts as
+// a use of the entry).
+Status ReadForCaller(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out, bool keep) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(handle, &f));
     GLOG_CHECK(CheckSubfile(subfile));
-    Status hit = STATUS_OK;
-    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
-      GLOG_CHECK(hit);
-      GLOG_CHECK(GNodex_CheckComponent(*out));
-      return STATUS_OK;
+    if (keep) {
+      Status hit = STATUS_OK;
+      if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
+        GLOG_CHECK(hit);
+        GLOG_CHECK(GNodex_CheckComponent(*out));
+        return STATUS_OK;
+      }
+    } else {
+      bool changed = false;
+      if (const NodexComponent* cached = g_layer.cache->Find(handle, subfile, component, &changed)) {
+        GLOG_CHECK(GNodex_CopyComponent(out, *cached));
+        return STATUS_OK;
+      }
     }
     NodexComponent read;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
-    if (!stored) {
-      // An empty slot is not cached.
+    // An empty slot is never cached.
+    if (!keep || !stored) {
       *out = std::move(read);
       return STATUS_OK;
     }
@@ -1045,22 +1054,14 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
   GLOG_CATCH_ALL
 }
 
+}  // namespace
+
+Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  return ReadForCaller(handle, subfile, component, out, true);
+}
+
 Status GNodex_ReadComponentOnce(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  try {
-    NodexFile* f = nullptr;
-    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
-    GLOG_CHECK(CheckSubfile(subfile));
-    bool changed = false;
-    if (const NodexComponent* cached = g_layer.cache->Find(handle, subfile, component, &changed)) {
-      GLOG_CHECK(GNodex_CopyComponent(out, *cached));
-      return STATUS_OK;
-    }
-    bool stored = false;
-    GLOG_CHECK(ReadStored(f, subfile, component, out, &stored));
-    return STATUS_OK;
-  }
-  GLOG_CATCH_ALL
+  return ReadForCaller(handle, subfile, component, out, false);
 }
 
 namespace {
