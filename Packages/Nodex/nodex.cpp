@@ -981,49 +981,87 @@ Status GNodex_IsSameFile(NodexHandle handle, const std::string& path, bool* same
   return STATUS_OK;
 }
 
-Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+namespace {
+
+// The component as the file stores it (the cache not consulted), decoded into *out; *stored says
+// whether the slot holds data (an empty slot gives the empty vector).
+Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexComponent* out, bool* stored) {
+  *stored = false;
+  if (component < 0 || static_cast<std::uint32_t>(component) >= f->directory[subfile].count) {
+    return GLOG_TRACE(NODEX_NO_SUCH_COMPONENT);
+  }
+  IndexEntry* e = nullptr;
+  GLOG_CHECK(FindEntry(f, subfile, static_cast<std::uint32_t>(component), false, &e));
+  if (e == nullptr || e->offset == 0) {
+    GLOG_CHECK(MakeEmptyVector(out));
+    return STATUS_OK;
+  }
+  if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) {
+    return NODEX_DAMAGED(f->path, "a component lies outside the file");
+  }
+  // The stored bytes are read into what becomes the component's buffer when they are plain.
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes(static_cast<std::uint8_t*>(std::malloc(e->stored)),
+                                                            &std::free);
+  if (!bytes) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+  GLOG_CHECK(ReadFile(f, e->offset, e->stored, bytes.get()));
+  const char* why = nullptr;
+  bool adopted = false;
+  if (!nodexfmt::DecodeComponent(bytes.get(), e->stored, true, out, &adopted, &why)) {
+    if (why == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+    return NODEX_DAMAGED(f->path, why);
+  }
+  if (adopted) (void)bytes.release();
+  GLOG_CHECK(GNodex_CheckComponent(*out));
+  *stored = true;
+  return STATUS_OK;
+}
+
+// A copy of the component for the caller: from the cache when it holds one, otherwise from the
+// file; keep says whether a component read from the file is kept in the cache (and a hit counts as
+// a use of the entry).
+Status ReadForCaller(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out, bool keep) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(handle, &f));
     GLOG_CHECK(CheckSubfile(subfile));
-    Status hit = STATUS_OK;
-    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
-      GLOG_CHECK(hit);
-      GLOG_CHECK(GNodex_CheckComponent(*out));
-      return STATUS_OK;
+    if (keep) {
+      Status hit = STATUS_OK;
+      if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
+        GLOG_CHECK(hit);
+        GLOG_CHECK(GNodex_CheckComponent(*out));
+        return STATUS_OK;
+      }
+    } else {
+      bool changed = false;
+      if (const NodexComponent* cached = g_layer.cache->Find(handle, subfile, component, &changed)) {
+        GLOG_CHECK(GNodex_CopyComponent(out, *cached));
+        return STATUS_OK;
+      }
     }
-    if (component < 0 || static_cast<std::uint32_t>(component) >= f->directory[subfile].count) {
-      return GLOG_TRACE(NODEX_NO_SUCH_COMPONENT);
-    }
-    IndexEntry* e = nullptr;
-    GLOG_CHECK(FindEntry(f, subfile, static_cast<std::uint32_t>(component), false, &e));
-    if (e == nullptr || e->offset == 0) {
-      GLOG_CHECK(MakeEmptyVector(out));
-      return STATUS_OK;
-    }
-    if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) {
-      return NODEX_DAMAGED(f->path, "a component lies outside the file");
-    }
-    // The stored bytes are read into what becomes the component's buffer when they are plain.
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes(static_cast<std::uint8_t*>(std::malloc(e->stored)),
-                                                              &std::free);
-    if (!bytes) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
-    GLOG_CHECK(ReadFile(f, e->offset, e->stored, bytes.get()));
     NodexComponent read;
-    const char* why = nullptr;
-    bool adopted = false;
-    if (!nodexfmt::DecodeComponent(bytes.get(), e->stored, true, &read, &adopted, &why)) {
-      if (why == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
-      return NODEX_DAMAGED(f->path, why);
+    bool stored = false;
+    GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
+    // An empty slot is never cached.
+    if (!keep || !stored) {
+      *out = std::move(read);
+      return STATUS_OK;
     }
-    if (adopted) (void)bytes.release();
-    GLOG_CHECK(GNodex_CheckComponent(read));
     GLOG_CHECK(GNodex_CopyComponent(out, read));
     GLOG_CHECK(g_layer.cache->InsertOwned(handle, subfile, component, &read, false));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+}  // namespace
+
+Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  return ReadForCaller(handle, subfile, component, out, true);
+}
+
+Status GNodex_ReadComponentOnce(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  return ReadForCaller(handle, subfile, component, out, false);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Nodex/nodexfmt_p.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <cstdlib>
@@ -175,6 +176,28 @@ bool IsNonZero(const std::uint8_t* p, std::uint32_t size) {
   }
 }
 
+// The set bits of a 64-bit word, counted in the word's own bits: the build assumes no population
+// count instruction, and the library's fallback is a call per word.
+std::uint64_t CountBits(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (v * 0x0101010101010101ull) >> 56;
+}
+
+// The set bits of the first `bytes` bytes of a bitmap, eight bytes at a time.
+std::uint64_t CountBitmap(const std::uint8_t* p, std::uint64_t bytes) {
+  std::uint64_t set = 0;
+  for (; bytes >= 8; bytes -= 8, p += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    set += CountBits(v);
+  }
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, static_cast<std::size_t>(bytes));
+  return set + CountBits(v);
+}
+
 void WriteShape(std::uint8_t* out, std::uint8_t sizeByte, std::uint32_t rank, std::uint32_t d1,
                 std::uint32_t d2) {
   out[0] = sizeByte;
@@ -268,21 +291,15 @@ bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexC
       *why = "a packed component is shorter than its bitmap";
       return false;
     }
-    std::uint64_t set = 0;
-    for (std::uint64_t k = 0; k < words; ++k) {
-      std::uint16_t w = Get16(bitmap + 2 * k);
-      // Bits past the last element must be clear.
-      const std::uint64_t first = k * 16;
-      if (first + 16 > n) {
-        const std::uint64_t valid = n > first ? n - first : 0;
-        const std::uint16_t allowed = valid == 0 ? 0 : static_cast<std::uint16_t>(0xFFFFu << (16 - valid));
-        if ((w & ~allowed) != 0) {
-          *why = "a packed component marks elements it does not have";
-          return false;
-        }
-      }
-      set += static_cast<std::uint64_t>(std::popcount(w));
+    // Bits past the last element must be clear (only the last word can hold such bits).
+    const std::uint64_t first = (words - 1) * 16;
+    const std::uint64_t valid = n > first ? n - first : 0;
+    const std::uint16_t allowed = valid == 0 ? 0 : static_cast<std::uint16_t>(0xFFFFu << (16 - valid));
+    if ((Get16(bitmap + 2 * (words - 1)) & ~allowed) != 0) {
+      *why = "a packed component marks elements it does not have";
+      return false;
     }
+    const std::uint64_t set = CountBitmap(bitmap, 2 * words);
     if (length < header + 2 * words + set * e) {
       *why = "a packed component is shorter than its elements";
       return false;

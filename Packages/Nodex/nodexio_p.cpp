@@ -58,7 +58,13 @@ ssize_t NodexIo::Pread(int fd, void* buffer, std::size_t length, off_t offset) {
 ssize_t NodexIo::Pwrite(int fd, const void* data, std::size_t length, off_t offset) {
   return ::pwrite(fd, data, length, offset);
 }
-int NodexIo::Fsync(int fd) { return ::fsync(fd); }
+// A file's contents and what is needed to read them back (its size and where its blocks are), not
+// its times: fdatasync. A folder's entries: fsync.
+int NodexIo::Fsync(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ::fsync(fd);
+  return ::fdatasync(fd);
+}
 int NodexIo::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int NodexIo::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int NodexIo::Unlink(const char* path) { return ::unlink(path); }

@@ -42,6 +42,7 @@ class NodexIo {
   virtual ~NodexIo() = default;
   virtual ssize_t Pread(int fd, void* buffer, std::size_t length, off_t offset);
   virtual ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset);
+  // Makes what was written durable (fdatasync for a file, fsync for a folder).
   virtual int Fsync(int fd);
   // rename(2): replaces an existing file at to.
   virtual int Rename(const char* from, const char* to);

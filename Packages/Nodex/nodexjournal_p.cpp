@@ -62,6 +62,31 @@ std::vector<std::uint8_t>& SpareBuffer() {
   return spare;
 }
 
+// The buffer in which journal records are put together: kept for the process and never zeroed,
+// so a save touches no fresh memory for it (one record set is put together at a time).
+class RecordBuffer {
+ public:
+  std::uint8_t* data() { return data_.get(); }
+  // Room for n bytes, keeping the first `keep`.
+  void Reserve(std::size_t n, std::size_t keep) {
+    if (n <= capacity_) return;
+    const std::size_t capacity = std::max(n, capacity_ * 2);
+    std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
+    if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
+RecordBuffer& Records() {
+  static RecordBuffer records;
+  return records;
+}
+
 void SetJournalMessage(const std::string& path, const char* what) {
   (void)GLog_SetMessage((path + ": " + what).c_str());
 }
@@ -135,14 +160,13 @@ Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t commi
   if (committedSize == 0) {
     GLOG_CHECK(Start());
     // Nothing of a new file may reach the disk before its journal does.
-    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
-    journalUnsynced_ = false;
+    GLOG_CHECK(SyncJournal());
   }
   return STATUS_OK;
 }
 
-// Makes the journal: header written, folder entry synced. The header itself is synced with the
-// first records.
+// Makes the journal and writes its header; header and folder entry are synced with the first
+// records (SyncJournal).
 Status NodexJournal::Start() {
   const int d = ::open(journalPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   if (d < 0) return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
@@ -159,7 +183,22 @@ Status NodexJournal::Start() {
   GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, 0, sizeof header, header));
   journalEnd_ = sizeof header;
   journalUnsynced_ = true;
-  GLOG_CHECK(nodexio::SyncFolder(journalPath_));
+  folderSynced_ = false;
+  return STATUS_OK;
+}
+
+// Makes what the journal holds durable, its folder entry included: the journal first, then the
+// folder (which most file systems have made durable with the journal's own sync by then, so the
+// second sync finds little to do). Nothing of the file is overwritten before this returns.
+Status NodexJournal::SyncJournal() {
+  if (journalUnsynced_) {
+    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
+    journalUnsynced_ = false;
+  }
+  if (!folderSynced_) {
+    GLOG_CHECK(nodexio::SyncFolder(journalPath_));
+    folderSynced_ = true;
+  }
   return STATUS_OK;
 }
 
@@ -170,13 +209,14 @@ Status NodexJournal::SaveOriginals() {
   if (jfd_ < 0) GLOG_CHECK(Start());
   constexpr std::uint64_t kRun = 1u << 20;
   std::sort(toSave_.begin(), toSave_.end());
-  chunk_.clear();
-  auto flushChunk = [&]() -> Status {
-    if (chunk_.empty()) return STATUS_OK;
-    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, journalEnd_, chunk_.size(), chunk_.data()));
-    journalEnd_ += chunk_.size();
+  RecordBuffer& records = Records();
+  std::size_t used = 0;
+  auto flush = [&]() -> Status {
+    if (used == 0) return STATUS_OK;
+    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, journalEnd_, used, records.data()));
+    journalEnd_ += used;
     journalUnsynced_ = true;
-    chunk_.clear();
+    used = 0;
     return STATUS_OK;
   };
   for (std::size_t i = 0; i < toSave_.size();) {
@@ -186,16 +226,16 @@ Status NodexJournal::SaveOriginals() {
       end = toSave_[i].second;
     }
     const auto length = static_cast<std::uint32_t>(end - begin);
-    const std::size_t at = chunk_.size();
-    chunk_.resize(at + kRecordHead + length);
-    std::uint8_t* record = chunk_.data() + at;
+    records.Reserve(used + kRecordHead + length, used);
+    std::uint8_t* record = records.data() + used;
     GLOG_CHECK(nodexio::ReadAt(fd_, path_, begin, length, record + kRecordHead));
     Put64(record, begin);
     nodexfmt::Put32(record + 8, length);
     nodexfmt::Put32(record + 12, RecordSum(begin, length, record + kRecordHead));
-    if (chunk_.size() >= kRun) GLOG_CHECK(flushChunk());
+    used += kRecordHead + length;
+    if (used >= kRun) GLOG_CHECK(flush());
   }
-  GLOG_CHECK(flushChunk());
+  GLOG_CHECK(flush());
   toSave_.clear();
   return STATUS_OK;
 }
@@ -203,10 +243,7 @@ Status NodexJournal::SaveOriginals() {
 Status NodexJournal::WritePending() {
   if (pending_.empty()) return STATUS_OK;
   GLOG_CHECK(SaveOriginals());
-  if (journalUnsynced_) {
-    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
-    journalUnsynced_ = false;
-  }
+  if (jfd_ >= 0) GLOG_CHECK(SyncJournal());
   // Written in order, so a later write over the same bytes wins (writing them all again after a
   // failure gives the same result); neighbours in the file and in the buffer go as one write.
   for (std::size_t i = 0; i < pending_.size();) {

@@ -9,7 +9,8 @@
 // - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
 //   committed size of the file, the file's device and inode, a check sum) and holds records {offset, length, check sum, the
 //   original bytes}. It is made at the first overwrite of a session (a new file: at its creation,
-//   with a committed size of 0), and its folder entry is synced then.
+//   with a committed size of 0); its folder entry is synced with its first records, before
+//   anything of the file is overwritten.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
 //   (the originals are copied in large runs just before); they are written in order when that
 //   happens (when kPendingLimit bytes wait, when something
@@ -82,6 +83,7 @@ class NodexJournal {
  private:
   [[nodiscard]] Status Start();
   [[nodiscard]] Status SaveOriginals();
+  [[nodiscard]] Status SyncJournal();
   void CloseJournal();
 
   // An overwrite waiting: its bytes are at [at, at + length) of pendingData_.
@@ -98,14 +100,14 @@ class NodexJournal {
   std::uint64_t committed_ = 0;
   std::uint64_t journalEnd_ = 0;
   bool journalUnsynced_ = false;
+  bool folderSynced_ = false;
   NodexRanges saved_;
   std::vector<Pending> pending_;
   std::vector<std::uint8_t> pendingData_;
   NodexRanges pendingCover_;
   // Committed ranges whose original bytes go to the journal at the next WritePending (nothing
-  // overwrites them before), and the buffer of journal bytes being put together.
+  // overwrites them before).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> toSave_;
-  std::vector<std::uint8_t> chunk_;
 };
 
 namespace nodexio {

@@ -146,3 +146,64 @@ TEST_F(NodexCacheTest, RaisingTheBudgetWritesEverythingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodextest;
+
+// A component read once: from the cache when it holds the component (changes not yet written
+// included), otherwise from the file, and never kept in the cache or pushing anything out of it.
+TEST_F(NodexCacheTest, AComponentReadOnceLeavesTheCacheAsItWas) {
+  const std::string path = Path("once.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  NodexComponent sparse;
+  ASSERT_EQ(GNodex_MakeComponent(&sparse, 8, 1, 100, 0), STATUS_OK);
+  sparse.elements[8 * 17] = 5;
+  sparse.elements[8 * 99 + 7] = 1;
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 0, Bytes(3000, 1)), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 1, Bytes(3000, 2)), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 2, sparse), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 4, Bytes(10, 4)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  FaultyIo io;
+  IoScope scope(&io);
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  NodexCache* cache = GNodex_Cache();
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 1, 1, &c), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 1, 4, Bytes(12, 9)), STATUS_OK);
+  const std::uint32_t inUse = cache->entriesInUse();
+  const std::uint32_t held = cache->bytesHeld();
+  struct Case {
+    std::int32_t component;
+    NodexComponent expected;
+    bool readsFile;
+  };
+  NodexComponent empty;
+  ASSERT_EQ(GNodex_MakeComponent(&empty, 2, 1, 0, 0), STATUS_OK);
+  std::vector<Case> cases;
+  cases.push_back({0, Bytes(3000, 1), true});    // stored plain, not cached
+  cases.push_back({1, Bytes(3000, 2), false});   // cached
+  cases.push_back({2, std::move(sparse), true});  // stored packed
+  cases.push_back({3, std::move(empty), false});  // an empty slot
+  cases.push_back({4, Bytes(12, 9), false});     // changed in the cache, not yet written
+  for (const Case& k : cases) {
+    for (int round = 0; round < 2; ++round) {
+      io.reads = 0;
+      ASSERT_EQ(GNodex_ReadComponentOnce(h, 1, k.component, &c), STATUS_OK) << k.component;
+      EXPECT_TRUE(SameBytes(c, k.expected)) << k.component;
+      EXPECT_EQ(io.reads > 0, k.readsFile) << k.component << ", round " << round;
+      EXPECT_EQ(cache->entriesInUse(), inUse);
+      EXPECT_EQ(cache->bytesHeld(), held);
+    }
+  }
+  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 5, &c), NODEX_NO_SUCH_COMPONENT);
+  EXPECT_EQ(GNodex_ReadComponentOnce(h, 32, 0, &c), STATUS_FAILURE);
+  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 0, nullptr), STATUS_NULL_POINTER);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 0, &c), NODEX_BAD_HANDLE);
+}
+
+}  // namespace

@@ -322,13 +322,16 @@ TEST_F(NodexFormatTest, SwitchesBetweenIndexBlocksKeepEveryChange) {
 }
 
 // Packed components of every element size read back exactly: empty, full and sparse groups of 16,
-// and a last group cut short.
+// runs inside a group, at its start and up to its end, and a last group cut short.
 TEST_F(NodexFormatTest, PackedComponentsReadBackExactly) {
   const std::string path = Path("packed.qxt");
   NodexHandle h = NODEX_NO_FILE;
   ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
   const int n = 16 * 9 + 5;
-  auto nonZero = [](int i) { return (i >= 16 && i < 32) || i % 37 == 3 || i == n - 1; };
+  auto nonZero = [](int i) {
+    return (i >= 16 && i < 32) || i % 37 == 3 || (i >= 53 && i < 58) || (i >= 76 && i < 80) ||
+           (i >= 96 && i < 99) || i == n - 1;
+  };
   std::vector<NodexComponent> written;
   for (const std::uint32_t size : {1u, 2u, 4u, 8u}) {
     NodexComponent c;
