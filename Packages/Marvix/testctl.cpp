@@ -437,7 +437,11 @@ std::string GTestControl::Handle(const std::string& request) {
     GTableView* view = ActiveTableView();
     if (view == nullptr || view->Window() == nullptr) return "error no table view";
     std::istringstream in(arg);
-    if (verb == "table") return DumpTableView(view);
+    if (verb == "table") {
+      // The layout is the last paint's: a paint still waiting (after a resize or a scroll) runs first.
+      view->Window()->Update();
+      return DumpTableView(view);
+    }
     if (verb == "move") {
       // move <dimension> <axis> <position>: pivots a dimension (0 rows, 1 columns, 2 pages).
       int d = 0, axis = 0, position = 0;
@@ -527,6 +531,11 @@ std::string GTestControl::Handle(const std::string& request) {
     mouse.SetEventObject(view->Window());
     // The pointer goes there too: a drag asks the pointer where it is.
     view->Window()->WarpPointer(x, y);
+    // The X server moves the pointer later and sends its own motion events: wait until it is there
+    // and let those events be handled first, so that none arrives late with an older point.
+    const wxPoint want = view->Window()->ClientToScreen(wxPoint(x, y));
+    for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
+    wxYield();
     view->Window()->GetEventHandler()->ProcessEvent(mouse);
     return "ok";
   }
