@@ -262,7 +262,9 @@ Status GTestControl::Start() {
   GLOG_CHECK(GInstance_Listen(socketPath_, &listenFd_));
   timer_ = std::make_unique<wxTimer>();
   timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
-  timer_->Start(20);
+  // A test run drives the program through here and wants quick answers; otherwise only a second
+  // start hands its files over, and a fifth of a second is soon enough.
+  timer_->Start(GWx_IsTestRun() ? 20 : 200);
   return STATUS_OK;
 }
 
