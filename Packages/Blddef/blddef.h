@@ -295,6 +295,10 @@ class GBuildDefinition {
  private:
   Status OwnLanguage(const GMultiLangText& store, std::uint32_t mode, LanguageNumber language,
                      LanguageNumber fallback, bool consult, bool* found, LanguageNumber* chosen) const;
+  // The first steps of the field-text getters: the checks, and name's entry; a name that is not a
+  // source field answers here (its own name as the dimension-name text) and gives a null entry.
+  [[nodiscard]] Status FieldTextEntry(std::string_view name, std::uint32_t kind, std::string* out,
+                                      const SourceFieldEntry** entry) const;
   Status TableText(const SourceFieldEntry& field, std::uint32_t kind, LanguageNumber language, std::string* out,
                    bool* answered) const;
 

@@ -235,20 +235,33 @@ Status GBuildDefinition::TableText(const SourceFieldEntry& field, std::uint32_t 
   return STATUS_OK;
 }
 
-Status GBuildDefinition::GetFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
-                                      std::string* out) const {
+Status GBuildDefinition::FieldTextEntry(std::string_view name, std::uint32_t kind, std::string* out,
+                                        const SourceFieldEntry** entry) const {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(CheckBit(kind));
   std::int32_t index = 0;
   EntryKind entryKind = 0;
   GLOG_CHECK(FindFieldOrFail(name, &index, &entryKind));
+  *entry = nullptr;
   try {
     out->clear();
     if (entryKind != GBLDDEF_SOURCE_FIELD) {
       if (kind == GLNGDAT_DIMENSION_NAME) *out = name;
       return STATUS_OK;
     }
-    const SourceFieldEntry& field = *sourceFields_[static_cast<std::size_t>(index)];
+    *entry = sourceFields_[static_cast<std::size_t>(index)].get();
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::GetFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
+                                      std::string* out) const {
+  const SourceFieldEntry* entry = nullptr;
+  GLOG_CHECK(FieldTextEntry(name, kind, out, &entry));
+  if (entry == nullptr) return STATUS_OK;
+  try {
+    const SourceFieldEntry& field = *entry;
     if (field.hasCodeFile) {
       bool answered = false;
       GLOG_CHECK(TableText(field, kind, language, out, &answered));
@@ -265,18 +278,11 @@ Status GBuildDefinition::GetFieldText(std::string_view name, std::uint32_t kind,
 
 Status GBuildDefinition::GetFieldCodeText(std::string_view name, std::uint32_t kind, LanguageNumber language,
                                           LanguageNumber fallback, std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(CheckBit(kind));
-  std::int32_t index = 0;
-  EntryKind entryKind = 0;
-  GLOG_CHECK(FindFieldOrFail(name, &index, &entryKind));
+  const SourceFieldEntry* entry = nullptr;
+  GLOG_CHECK(FieldTextEntry(name, kind, out, &entry));
+  if (entry == nullptr) return STATUS_OK;
   try {
-    out->clear();
-    if (entryKind != GBLDDEF_SOURCE_FIELD) {
-      if (kind == GLNGDAT_DIMENSION_NAME) *out = name;
-      return STATUS_OK;
-    }
-    const SourceFieldEntry& field = *sourceFields_[static_cast<std::size_t>(index)];
+    const SourceFieldEntry& field = *entry;
     bool found = false;
     LanguageNumber chosen = 0;
     GLOG_CHECK(OwnLanguage(*field.texts, kind, language, fallback, false, &found, &chosen));
@@ -288,18 +294,11 @@ Status GBuildDefinition::GetFieldCodeText(std::string_view name, std::uint32_t k
 
 Status GBuildDefinition::GetOwnFieldText(std::string_view name, std::uint32_t kind, LanguageNumber language,
                                          std::string* out) const {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(CheckBit(kind));
-  std::int32_t index = 0;
-  EntryKind entryKind = 0;
-  GLOG_CHECK(FindFieldOrFail(name, &index, &entryKind));
+  const SourceFieldEntry* entry = nullptr;
+  GLOG_CHECK(FieldTextEntry(name, kind, out, &entry));
+  if (entry == nullptr) return STATUS_OK;
   try {
-    out->clear();
-    if (entryKind != GBLDDEF_SOURCE_FIELD) {
-      if (kind == GLNGDAT_DIMENSION_NAME) *out = name;
-      return STATUS_OK;
-    }
-    GLOG_CHECK(sourceFields_[static_cast<std::size_t>(index)]->texts->GetTextWithFallback(language, kind, out));
+    GLOG_CHECK(entry->texts->GetTextWithFallback(language, kind, out));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
