@@ -14,6 +14,7 @@
 // parts claim the same bytes then stops a write with 6473 instead of spreading.
 #include "Nodex/nodex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ struct Layer {
   int startCount = 0;
   std::array<std::unique_ptr<NodexFile>, NODEX_MAX_FILES> slots;
   std::unique_ptr<NodexCache> cache;
+  // The component GNodex_ViewComponent shows when the cache does not hold it.
+  NodexComponent viewed;
 };
 
 Layer g_layer;
@@ -60,6 +63,7 @@ Status CheckSubfile(int subfile) {
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   f->unsynced = true;
+  f->aheadLength = 0;
   if (f->journaled) {
     GLOG_CHECK(f->journal.Write(offset, length, data));
   } else {
@@ -75,6 +79,38 @@ Status ReadFile(NodexFile* f, std::uint64_t offset, std::size_t length, void* bu
   } else {
     GLOG_CHECK(nodexio::ReadAt(f->fd, f->path, offset, length, buffer));
   }
+  return STATUS_OK;
+}
+
+// The stored bytes of a component whose index entry was checked. A read that starts where the
+// previous component's space ended fills the read-ahead buffer first, so that a walk through the
+// file in order makes one call per kReadAheadBytes instead of one per component.
+Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) {
+  const std::uint64_t at = e.offset;
+  const std::size_t length = e.stored;
+  const bool inOrder = at != 0 && (at == f->lastStoredEnd || at == f->lastAllocatedEnd);
+  f->lastStoredEnd = at + e.stored;
+  f->lastAllocatedEnd = at + e.allocated;
+  if (f->aheadLength != 0 && at >= f->aheadStart && at + length <= f->aheadStart + f->aheadLength) {
+    std::memcpy(out, f->ahead.data() + (at - f->aheadStart), length);
+    return STATUS_OK;
+  }
+  if (!inOrder || at >= f->fileSize || length >= NodexFile::kReadAheadBytes) {
+    GLOG_CHECK(ReadFile(f, at, length, out));
+    return STATUS_OK;
+  }
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at));
+  if (want < length) {
+    GLOG_CHECK(ReadFile(f, at, length, out));
+    return STATUS_OK;
+  }
+  f->aheadLength = 0;
+  f->ahead.resize(NodexFile::kReadAheadBytes);
+  GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+  f->aheadStart = at;
+  f->aheadLength = want;
+  std::memcpy(out, f->ahead.data(), length);
   return STATUS_OK;
 }
 
@@ -799,6 +835,7 @@ Status GNodex_Shutdown() {
     }
   }
   g_layer.cache.reset();
+  (void)GNodex_FreeComponent(&g_layer.viewed);
   if (failure != STATUS_OK) return GLOG_TRACE(failure);
   if (!firstOpen.empty()) {
     (void)GLog_SetMessage(("The record file " + firstOpen + " was still open at shutdown; it was written and closed.").c_str());
@@ -1003,7 +1040,7 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
   std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes(static_cast<std::uint8_t*>(std::malloc(e->stored)),
                                                             &std::free);
   if (!bytes) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
-  GLOG_CHECK(ReadFile(f, e->offset, e->stored, bytes.get()));
+  GLOG_CHECK(ReadComponentBytes(f, *e, bytes.get()));
   const char* why = nullptr;
   bool adopted = false;
   if (!nodexfmt::DecodeComponent(bytes.get(), e->stored, true, out, &adopted, &why)) {
@@ -1016,34 +1053,25 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
   return STATUS_OK;
 }
 
-// A copy of the component for the caller: from the cache when it holds one, otherwise from the
-// file; keep says whether a component read from the file is kept in the cache (and a hit counts as
-// a use of the entry).
-Status ReadForCaller(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out, bool keep) {
+}  // namespace
+
+Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(handle, &f));
     GLOG_CHECK(CheckSubfile(subfile));
-    if (keep) {
-      Status hit = STATUS_OK;
-      if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
-        GLOG_CHECK(hit);
-        GLOG_CHECK(GNodex_CheckComponent(*out));
-        return STATUS_OK;
-      }
-    } else {
-      bool changed = false;
-      if (const NodexComponent* cached = g_layer.cache->Find(handle, subfile, component, &changed)) {
-        GLOG_CHECK(GNodex_CopyComponent(out, *cached));
-        return STATUS_OK;
-      }
+    Status hit = STATUS_OK;
+    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
+      GLOG_CHECK(hit);
+      GLOG_CHECK(GNodex_CheckComponent(*out));
+      return STATUS_OK;
     }
     NodexComponent read;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
     // An empty slot is never cached.
-    if (!keep || !stored) {
+    if (!stored) {
       *out = std::move(read);
       return STATUS_OK;
     }
@@ -1054,14 +1082,37 @@ Status ReadForCaller(NodexHandle handle, int subfile, std::int32_t component, No
   GLOG_CATCH_ALL
 }
 
-}  // namespace
-
-Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
-  return ReadForCaller(handle, subfile, component, out, true);
-}
-
-Status GNodex_ReadComponentOnce(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
-  return ReadForCaller(handle, subfile, component, out, false);
+Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent** view) {
+  if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *view = nullptr;
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+    GLOG_CHECK(CheckSubfile(subfile));
+    NodexCache* cache = g_layer.cache.get();
+    if (const NodexComponent* cached = cache->Use(handle, subfile, component)) {
+      GLOG_CHECK(GNodex_CheckComponent(*cached));
+      *view = cached;
+      return STATUS_OK;
+    }
+    // Read twice lately: worth keeping.
+    const bool keep = cache->MissedBefore(handle, subfile, component);
+    NodexComponent& viewed = g_layer.viewed;
+    NodexComponent read;
+    bool stored = false;
+    GLOG_CHECK(ReadStored(f, subfile, component, keep ? &read : &viewed, &stored));
+    if (!keep || !stored) {
+      if (keep) viewed = std::move(read);
+      *view = &viewed;
+      return STATUS_OK;
+    }
+    GLOG_CHECK(cache->InsertOwned(handle, subfile, component, &read, false));
+    bool changed = false;
+    *view = cache->Find(handle, subfile, component, &changed);
+    if (*view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
 }
 
 namespace {

@@ -146,11 +146,13 @@ struct NodexComponent {
 // no data reads as an empty vector of 16-bit integers (element size 2, rank 1, dimension 0).
 [[nodiscard]] Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component,
                                           NodexComponent* out);
-// The same for a component read once, as a scan of every block reads it: a cached copy (changes
-// not yet written included) is copied, otherwise the stored component is read and decoded straight
-// into *out, without a copy kept in the cache and without evicting what the cache holds.
-[[nodiscard]] Status GNodex_ReadComponentOnce(NodexHandle handle, int subfile, std::int32_t component,
-                                              NodexComponent* out);
+// The component for reading in place, without a copy: *view stays valid until the next call into
+// the record layer. A cached component (changes not yet written included) is viewed where the
+// cache holds it. A component read from the file for the first time lately is not kept: a scan of
+// every block, or reads scattered over a large table, neither fill nor churn the cache; read again
+// soon after, it is kept like any other.
+[[nodiscard]] Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t component,
+                                          const NodexComponent** view);
 // Stores a copy of the component (through the cache); raises the component count to
 // component + 1 when needed. Writing the empty vector of 16-bit integers empties the slot.
 // 6470 invalid component (also a number of 4096 or more in subfile 0), 6479 file read-only.

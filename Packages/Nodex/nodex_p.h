@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,16 @@ struct NodexFile {
   // Open for update: every write goes through the rollback journal (see nodexjournal_p.h).
   bool journaled = false;
   NodexJournal journal;
+  // Stored component bytes read ahead when reads walk the file in order: a read that starts where
+  // the previous component's space ended reads up to kReadAheadBytes at once, and the components
+  // that follow are taken from here. Any write to the file empties it.
+  static constexpr std::size_t kReadAheadBytes = 64 * 1024;
+  std::vector<std::uint8_t> ahead;
+  std::uint64_t aheadStart = 0;
+  std::size_t aheadLength = 0;
+  // Where the space of the component read last ends (as stored and as allocated).
+  std::uint64_t lastStoredEnd = 0;
+  std::uint64_t lastAllocatedEnd = 0;
 };
 
 // The open file of a handle, or 6471 (traced).
@@ -101,6 +112,11 @@ class NodexCache {
                                    bool changed);
   // Writes back and drops every matching entry in table order (33, 33, -1 match anything).
   [[nodiscard]] Status WriteBack(int file, int subfile, std::int32_t component);
+  // The cached component of the key, counted as a use, or nullptr.
+  const NodexComponent* Use(int file, int subfile, std::int32_t component);
+  // For a read that missed: whether the key missed lately too (it is then forgotten); otherwise
+  // the key is remembered, the oldest of kRememberedMisses giving way.
+  bool MissedBefore(int file, int subfile, std::int32_t component);
   // Drops a file's entries without writing them.
   void Discard(int file);
   // The cached component of the key, or nullptr.
@@ -136,6 +152,10 @@ class NodexCache {
   std::unordered_map<std::uint64_t, int> byKey_;
   std::set<std::pair<std::uint64_t, int>> byUse_;
   std::set<int> free_;
+  static constexpr std::size_t kRememberedMisses = 1024;
+  std::vector<std::uint64_t> missRing_;
+  std::size_t missNext_ = 0;
+  std::unordered_set<std::uint64_t> misses_;
 };
 
 // The cache, or nullptr before GNodex_Init.

@@ -28,15 +28,35 @@ void NodexCache::Reset(std::uint32_t budget) {
 }
 
 bool NodexCache::Lookup(int file, int subfile, std::int32_t component, NodexComponent* out, Status* status) {
+  const NodexComponent* cached = Use(file, subfile, component);
+  if (cached == nullptr) return false;
+  *status = GNodex_CopyComponent(out, *cached);
+  if (*status != STATUS_OK) *status = GLOG_TRACE(*status);
+  return true;
+}
+
+const NodexComponent* NodexCache::Use(int file, int subfile, std::int32_t component) {
   const auto it = byKey_.find(Key(file, subfile, component));
-  if (it == byKey_.end()) return false;
+  if (it == byKey_.end()) return nullptr;
   Entry& e = entries_[it->second];
   byUse_.erase({e.lastUse, it->second});
   e.lastUse = ++useCounter_;
   byUse_.insert({e.lastUse, it->second});
-  *status = GNodex_CopyComponent(out, e.data);
-  if (*status != STATUS_OK) *status = GLOG_TRACE(*status);
-  return true;
+  return &e.data;
+}
+
+bool NodexCache::MissedBefore(int file, int subfile, std::int32_t component) {
+  const std::uint64_t key = Key(file, subfile, component);
+  if (misses_.erase(key) != 0) return true;
+  if (missRing_.size() < kRememberedMisses) {
+    missRing_.push_back(key);
+  } else {
+    misses_.erase(missRing_[missNext_]);
+    missRing_[missNext_] = key;
+    missNext_ = (missNext_ + 1) % kRememberedMisses;
+  }
+  misses_.insert(key);
+  return false;
 }
 
 const NodexComponent* NodexCache::Find(int file, int subfile, std::int32_t component, bool* changed) const {

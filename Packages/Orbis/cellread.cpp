@@ -69,17 +69,26 @@ std::vector<std::int32_t> OrderBy(const std::vector<std::int32_t>& keys) {
 
 // A data block as it is read: absent (no data), or its elements and missing area.
 struct RawBlock {
-  NodexComponent component;
+  // A copy of the block's component, or the record layer's view of it, valid until the next call
+  // into that layer.
+  NodexComponent own;
+  const NodexComponent* data = &own;
   bool absent = true;
   const std::uint8_t* area = nullptr;
 
-  // The component keeps its buffer from block to block: the read copies into it, allocating nothing
-  // when it is large enough.
-  Status Load(const TableContext* ctx, std::int32_t components, std::int32_t block) {
+  // A copy keeps its buffer from block to block: the read copies into it, allocating nothing when
+  // it is large enough.
+  Status Load(const TableContext* ctx, std::int32_t components, std::int32_t block, bool view) {
     absent = true;
     area = nullptr;
+    data = &own;
     if (block >= components) return STATUS_OK;
-    GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &component));
+    if (view) {
+      GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &data));
+    } else {
+      GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &own));
+    }
+    const NodexComponent& component = *data;
     if (component.rank == 1 && component.dimension1 == 0) return STATUS_OK;
     const std::uint32_t size = component.elementSize;
     if (component.rank != 1 || (size != 2 && size != 4 && size != 8)) return GLOG_TRACE(STATUS_FAILURE);
@@ -100,7 +109,7 @@ struct RawBlock {
       *flag = zeroMissing ? 1 : 0;
       return;
     }
-    const double v = OrbisCellValue(component.elements, component.elementSize, offset);
+    const double v = OrbisCellValue(data->elements, data->elementSize, offset);
     *value = v;
     if (v != 0.0) {
       *flag = 0;
@@ -135,7 +144,7 @@ class RowCells {
     auto it = blocks_.find(block);
     if (it == blocks_.end()) {
       it = blocks_.emplace(block, RawBlock{}).first;
-      GLOG_CHECK(it->second.Load(ctx_, components_, block));
+      GLOG_CHECK(it->second.Load(ctx_, components_, block, false));
     }
     it->second.Cell(address & (ORBIS_CELLS_PER_BLOCK - 1), zeroMissing_, value, flag);
     return STATUS_OK;
@@ -242,7 +251,8 @@ class BlockReader {
   Status Stretch(std::int32_t address, std::int32_t n, double* values, std::uint8_t* flags) {
     const std::int32_t block = address >> ORBIS_CELL_BLOCK_SHIFT;
     if (block != loaded_) {
-      GLOG_CHECK(raw_.Load(ctx_, components_, block));
+      // Nothing else calls the record layer while the block is in use: it is read in place.
+      GLOG_CHECK(raw_.Load(ctx_, components_, block, true));
       loaded_ = block;
     }
     const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
@@ -251,8 +261,8 @@ class BlockReader {
       if (flags != nullptr) std::fill(flags, flags + n, static_cast<std::uint8_t>(zeroMissing_ ? 1 : 0));
       return STATUS_OK;
     }
-    const std::uint8_t* elements = raw_.component.elements;
-    switch (raw_.component.elementSize) {
+    const std::uint8_t* elements = raw_.data->elements;
+    switch (raw_.data->elementSize) {
       case 2: ConvertElements<std::int16_t>(elements, offset, n, values); break;
       case 4: ConvertElements<std::int32_t>(elements, offset, n, values); break;
       default: ConvertElements<double>(elements, offset, n, values); break;

@@ -151,9 +151,10 @@ namespace {
 
 using namespace nodextest;
 
-// A component read once: from the cache when it holds the component (changes not yet written
-// included), otherwise from the file, and never kept in the cache or pushing anything out of it.
-TEST_F(NodexCacheTest, AComponentReadOnceLeavesTheCacheAsItWas) {
+// A component viewed in place: from the cache when it holds the component (changes not yet written
+// included), otherwise from the file; read from the file once it is not kept and pushes nothing out
+// of the cache, read again it is kept.
+TEST_F(NodexCacheTest, AViewedComponentIsKeptOnlyWhenReadAgain) {
   const std::string path = Path("once.qxt");
   NodexHandle h = NODEX_NO_FILE;
   ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
@@ -179,31 +180,37 @@ TEST_F(NodexCacheTest, AComponentReadOnceLeavesTheCacheAsItWas) {
   struct Case {
     std::int32_t component;
     NodexComponent expected;
-    bool readsFile;
+    bool stored;  // in the file and not in the cache
   };
   NodexComponent empty;
   ASSERT_EQ(GNodex_MakeComponent(&empty, 2, 1, 0, 0), STATUS_OK);
   std::vector<Case> cases;
-  cases.push_back({0, Bytes(3000, 1), true});    // stored plain, not cached
+  cases.push_back({0, Bytes(3000, 1), true});    // stored plain
   cases.push_back({1, Bytes(3000, 2), false});   // cached
   cases.push_back({2, std::move(sparse), true});  // stored packed
   cases.push_back({3, std::move(empty), false});  // an empty slot
   cases.push_back({4, Bytes(12, 9), false});     // changed in the cache, not yet written
+  std::uint32_t kept = 0;
   for (const Case& k : cases) {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
       io.reads = 0;
-      ASSERT_EQ(GNodex_ReadComponentOnce(h, 1, k.component, &c), STATUS_OK) << k.component;
-      EXPECT_TRUE(SameBytes(c, k.expected)) << k.component;
-      EXPECT_EQ(io.reads > 0, k.readsFile) << k.component << ", round " << round;
-      EXPECT_EQ(cache->entriesInUse(), inUse);
-      EXPECT_EQ(cache->bytesHeld(), held);
+      const NodexComponent* view = nullptr;
+      ASSERT_EQ(GNodex_ViewComponent(h, 1, k.component, &view), STATUS_OK) << k.component;
+      ASSERT_NE(view, nullptr);
+      EXPECT_TRUE(SameBytes(*view, k.expected)) << k.component << ", round " << round;
+      EXPECT_EQ(io.reads > 0, k.stored && round < 2) << k.component << ", round " << round;
+      if (k.stored && round == 1) ++kept;
+      EXPECT_EQ(cache->entriesInUse(), inUse + kept) << k.component << ", round " << round;
     }
   }
-  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 5, &c), NODEX_NO_SUCH_COMPONENT);
-  EXPECT_EQ(GNodex_ReadComponentOnce(h, 32, 0, &c), STATUS_FAILURE);
-  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 0, nullptr), STATUS_NULL_POINTER);
+  EXPECT_EQ(kept, 2u);
+  EXPECT_GT(cache->bytesHeld(), held);
+  const NodexComponent* view = nullptr;
+  EXPECT_EQ(GNodex_ViewComponent(h, 1, 5, &view), NODEX_NO_SUCH_COMPONENT);
+  EXPECT_EQ(GNodex_ViewComponent(h, 32, 0, &view), STATUS_FAILURE);
+  EXPECT_EQ(GNodex_ViewComponent(h, 1, 0, nullptr), STATUS_NULL_POINTER);
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
-  EXPECT_EQ(GNodex_ReadComponentOnce(h, 1, 0, &c), NODEX_BAD_HANDLE);
+  EXPECT_EQ(GNodex_ViewComponent(h, 1, 0, &view), NODEX_BAD_HANDLE);
 }
 
 }  // namespace
