@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -115,7 +114,7 @@ class NodexCache {
   // The cached component of the key, counted as a use, or nullptr.
   const NodexComponent* Use(int file, int subfile, std::int32_t component);
   // For a read that missed: whether the key missed lately too (it is then forgotten); otherwise
-  // the key is remembered, the oldest of kRememberedMisses giving way.
+  // the key is remembered.
   bool MissedBefore(int file, int subfile, std::int32_t component);
   // Drops a file's entries without writing them.
   void Discard(int file);
@@ -152,10 +151,10 @@ class NodexCache {
   std::unordered_map<std::uint64_t, int> byKey_;
   std::set<std::pair<std::uint64_t, int>> byUse_;
   std::set<int> free_;
-  static constexpr std::size_t kRememberedMisses = 1024;
-  std::vector<std::uint64_t> missRing_;
-  std::size_t missNext_ = 0;
-  std::unordered_set<std::uint64_t> misses_;
+  // Keys of recent misses, each at a place its hash gives (a later miss at the same place takes
+  // it over); 0 is a free place, a key is held plus one.
+  static constexpr std::size_t kRememberedMisses = 4096;
+  std::vector<std::uint64_t> misses_ = std::vector<std::uint64_t>(kRememberedMisses, 0);
 };
 
 // The cache, or nullptr before GNodex_Init.

@@ -46,16 +46,14 @@ const NodexComponent* NodexCache::Use(int file, int subfile, std::int32_t compon
 }
 
 bool NodexCache::MissedBefore(int file, int subfile, std::int32_t component) {
-  const std::uint64_t key = Key(file, subfile, component);
-  if (misses_.erase(key) != 0) return true;
-  if (missRing_.size() < kRememberedMisses) {
-    missRing_.push_back(key);
-  } else {
-    misses_.erase(missRing_[missNext_]);
-    missRing_[missNext_] = key;
-    missNext_ = (missNext_ + 1) % kRememberedMisses;
+  const std::uint64_t held = Key(file, subfile, component) + 1;
+  std::uint64_t& place = misses_[(held * 0x9E3779B97F4A7C15ull) >> 52];
+  static_assert(kRememberedMisses == std::size_t{1} << 12);
+  if (place == held) {
+    place = 0;
+    return true;
   }
-  misses_.insert(key);
+  place = held;
   return false;
 }
 

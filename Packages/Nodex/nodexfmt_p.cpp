@@ -247,6 +247,38 @@ StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* o
   return StoredForm::kPacked;
 }
 
+namespace {
+
+// The elements of a group of up to 16 from packed data: the set bits of its word are walked from
+// the most significant one (the first element of the group), each taking the next stored element;
+// the elements of clear bits are zero.
+template <std::size_t E>
+const std::uint8_t* ExpandGroup(std::uint32_t w, std::uint64_t count, const std::uint8_t* data, std::uint8_t* group) {
+  if (w == 0xFFFFu && count == 16) {
+    std::memcpy(group, data, 16 * E);
+    return data + 16 * E;
+  }
+  std::memset(group, 0, static_cast<std::size_t>(count) * E);
+  while (w != 0) {
+    const int j = std::countl_zero(w) - 16;
+    w &= ~(0x8000u >> j);
+    std::memcpy(group + E * static_cast<std::size_t>(j), data, E);
+    data += E;
+  }
+  return data;
+}
+
+// Writes all n elements of a packed component whose bitmap was checked (no bit past the last
+// element is set). The element size is fixed at compile time, so that every copy is a few moves.
+template <std::size_t E>
+void ExpandPacked(const std::uint8_t* bitmap, std::uint64_t n, const std::uint8_t* data, std::uint8_t* elements) {
+  const std::uint64_t whole = n / 16;
+  for (std::uint64_t k = 0; k < whole; ++k) data = ExpandGroup<E>(Get16(bitmap + 2 * k), 16, data, elements + k * 16 * E);
+  if (n % 16 != 0) (void)ExpandGroup<E>(Get16(bitmap + 2 * whole), n % 16, data, elements + whole * 16 * E);
+}
+
+}  // namespace
+
 bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexComponent* out, bool* adopted,
                      const char** why) {
   *adopted = false;
@@ -311,8 +343,7 @@ bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexC
     buffer = bytes;  // already the plain form, header included
     *adopted = true;
   } else {
-    buffer = static_cast<std::uint8_t*>(packed ? std::calloc(static_cast<std::size_t>(full), 1)
-                                               : std::malloc(static_cast<std::size_t>(full)));
+    buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(full)));
     if (buffer == nullptr) return false;
     WriteShape(buffer, static_cast<std::uint8_t>(e), r, d1, d2);
   }
@@ -320,29 +351,12 @@ bool DecodeComponent(std::uint8_t* bytes, std::size_t length, bool adopt, NodexC
   if (!packed) {
     if (!*adopted) std::memcpy(elements, bytes + header, static_cast<std::size_t>(full - header));
   } else {
-    // A word of the bitmap at a time: its set bits are walked from the most significant one (the
-    // first element of the group), each giving the place of the next stored element.
     const std::uint8_t* data = bitmap + 2 * words;
-    for (std::uint64_t k = 0; k < words; ++k) {
-      std::uint32_t w = Get16(bitmap + 2 * k);
-      if (w == 0) continue;
-      std::uint8_t* group = elements + k * 16 * e;
-      if (w == 0xFFFFu) {
-        std::memcpy(group, data, 16 * static_cast<std::size_t>(e));
-        data += 16 * static_cast<std::size_t>(e);
-        continue;
-      }
-      while (w != 0) {
-        const int j = std::countl_zero(w) - 16;
-        w &= ~(0x8000u >> j);
-        switch (e) {
-          case 8: std::memcpy(group + 8 * j, data, 8); break;
-          case 4: std::memcpy(group + 4 * j, data, 4); break;
-          case 2: std::memcpy(group + 2 * j, data, 2); break;
-          default: group[j] = *data; break;
-        }
-        data += e;
-      }
+    switch (e) {
+      case 8: ExpandPacked<8>(bitmap, n, data, elements); break;
+      case 4: ExpandPacked<4>(bitmap, n, data, elements); break;
+      case 2: ExpandPacked<2>(bitmap, n, data, elements); break;
+      default: ExpandPacked<1>(bitmap, n, data, elements); break;
     }
   }
   GNodex_FreeComponent(out);
