@@ -214,3 +214,80 @@ TEST_F(NodexCacheTest, AViewedComponentIsKeptOnlyWhenReadAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodextest;
+
+class NodexReadAheadTest : public NodexTest {
+ protected:
+  static constexpr int kCount = 1000;
+  static constexpr int kSize = 196;  // 200 bytes stored
+
+  // A file of kCount components of kSize bytes, written in order and so laid out in order.
+  std::string MakeFile(const char* name) {
+    const std::string path = Path(name);
+    NodexHandle h = NODEX_NO_FILE;
+    EXPECT_EQ(GNodex_Create(path, &h), STATUS_OK);
+    for (int c = 0; c < kCount; ++c) EXPECT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(kSize, c)), STATUS_OK);
+    EXPECT_EQ(GNodex_Close(&h), STATUS_OK);
+    return path;
+  }
+};
+
+// Components read in the order of the file come from a few large reads; read in another order,
+// each is read alone.
+TEST_F(NodexReadAheadTest, ReadsInFileOrderShareLargeReads) {
+  const std::string path = MakeFile("order.qxt");
+  FaultyIo io;
+  IoScope scope(&io);
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  const NodexComponent* view = nullptr;
+  ASSERT_EQ(GNodex_ViewComponent(h, 1, 0, &view), STATUS_OK);
+  io.reads = 0;
+  for (int c = 1; c < kCount; ++c) {
+    ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
+    ASSERT_TRUE(SameBytes(*view, Bytes(kSize, c))) << c;
+  }
+  EXPECT_LE(io.reads, kCount * 200 / static_cast<int>(NodexFile::kReadAheadBytes) + 2);
+  io.reads = 0;
+  NodexComponent copy;
+  for (int c = kCount - 1; c >= 0; c -= 2) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, c, &copy), STATUS_OK);
+    ASSERT_TRUE(SameBytes(copy, Bytes(kSize, c))) << c;
+  }
+  // The last stretch is still in the buffer; below it every read is the component's own.
+  EXPECT_GT(io.reads, kCount / 2 - static_cast<int>(NodexFile::kReadAheadBytes) / 400 - 2);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// Bytes read ahead are never shown once the file has changed under them: components rewritten in
+// place and written back are read as they are now.
+TEST_F(NodexReadAheadTest, ReadAheadNeverShowsBytesSinceOverwritten) {
+  const std::string path = MakeFile("rewrite.qxt");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  std::vector<int> seed(kCount);
+  for (int c = 0; c < kCount; ++c) seed[static_cast<std::size_t>(c)] = c;
+  const NodexComponent* view = nullptr;
+  for (int round = 1; round <= 3; ++round) {
+    // The first half read in order (its bytes read ahead), then every third component of it
+    // rewritten, the same size: all but the last few are pushed out of the cache to their places in
+    // the file.
+    for (int c = 0; c < kCount / 2; ++c) ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
+    for (int c = 0; c < kCount / 2; c += 3) {
+      seed[static_cast<std::size_t>(c)] = c + 7 * round;
+      ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(kSize, c + 7 * round)), STATUS_OK);
+    }
+    // Read back from the end: no read starts a new read-ahead, so the bytes read before the writes
+    // would be shown if they were kept.
+    for (int c = kCount - 1; c >= 0; --c) {
+      ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
+      ASSERT_TRUE(SameBytes(*view, Bytes(kSize, seed[static_cast<std::size_t>(c)]))) << "round " << round << ", " << c;
+    }
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+}  // namespace
