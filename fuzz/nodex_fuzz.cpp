@@ -85,7 +85,13 @@ Status ReadEverything(NodexHandle h, Contents* contents = nullptr) {
     for (std::int32_t i = 0; i < count; ++i) {
       bool empty = false;
       GLOG_CHECK(GNodex_IsComponentEmpty(h, s, i, &empty));
+      // Viewed in place first (read from the file and not kept), then copied: the same bytes.
+      const NodexComponent* view = nullptr;
+      GLOG_CHECK(GNodex_ViewComponent(h, s, i, &view));
+      const std::string viewed(reinterpret_cast<const char*>(view->buffer), static_cast<std::size_t>(view->size));
       GLOG_CHECK(GNodex_ReadComponent(h, s, i, &c));
+      Require(viewed == std::string(reinterpret_cast<const char*>(c.buffer), static_cast<std::size_t>(c.size)),
+              "a viewed component differs from its copy");
       Require(!empty || (c.elementSize == 2 && c.rank == 1 && c.dimension1 == 0), "an empty slot read as data");
       if (contents != nullptr) (*contents)[{s, i}].assign(reinterpret_cast<const char*>(c.buffer), c.size);
     }

@@ -91,17 +91,16 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   const bool inOrder = at != 0 && (at == f->lastStoredEnd || at == f->lastAllocatedEnd);
   f->lastStoredEnd = at + e.stored;
   f->lastAllocatedEnd = at + e.allocated;
+  f->lastReadAhead = true;
   if (f->aheadLength != 0 && at >= f->aheadStart && at + length <= f->aheadStart + f->aheadLength) {
     std::memcpy(out, f->ahead.data() + (at - f->aheadStart), length);
     return STATUS_OK;
   }
-  if (!inOrder || at >= f->fileSize || length >= NodexFile::kReadAheadBytes) {
-    GLOG_CHECK(ReadFile(f, at, length, out));
-    return STATUS_OK;
-  }
-  const std::size_t want = static_cast<std::size_t>(
-      std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at));
-  if (want < length) {
+  const std::size_t want = inOrder && at < f->fileSize
+                               ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
+                               : 0;
+  if (want <= length) {
+    f->lastReadAhead = false;
     GLOG_CHECK(ReadFile(f, at, length, out));
     return STATUS_OK;
   }
@@ -567,6 +566,7 @@ Status CloseCore(NodexHandle* handle) {
   NodexFile* f = nullptr;
   GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
   GLOG_CHECK(g_layer.cache->WriteBack(*handle, NodexCache::kAnySubfile, NodexCache::kAnyComponent));
+  g_layer.cache->ForgetMisses(*handle);
   GLOG_CHECK(GNodex_WriteIndexState(f));
   if (f->journaled) {
     // The commit: from here the file is as newly saved.
@@ -853,7 +853,10 @@ Status GNodex_Discard(NodexHandle* handle) {
     // record, then the descriptor and with it the lock. Nothing of the session is written: what
     // reached the file is rolled back to the last commit (when that fails, the journal stays and
     // the next open rolls back).
-    if (g_layer.cache) g_layer.cache->Discard(*handle);
+    if (g_layer.cache) {
+      g_layer.cache->Discard(*handle);
+      g_layer.cache->ForgetMisses(*handle);
+    }
     if (f->journaled) {
       const Status rolledBack = f->journal.Abandon();
       if (rolledBack != STATUS_OK) (void)GLOG_TRACE(rolledBack);
@@ -1095,18 +1098,15 @@ Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t compon
       *view = cached;
       return STATUS_OK;
     }
-    // Read twice lately: worth keeping.
-    const bool keep = cache->MissedBefore(handle, subfile, component);
     NodexComponent& viewed = g_layer.viewed;
-    NodexComponent read;
     bool stored = false;
-    GLOG_CHECK(ReadStored(f, subfile, component, keep ? &read : &viewed, &stored));
-    if (!keep || !stored) {
-      if (keep) viewed = std::move(read);
-      *view = &viewed;
-      return STATUS_OK;
-    }
-    GLOG_CHECK(cache->InsertOwned(handle, subfile, component, &read, false));
+    GLOG_CHECK(ReadStored(f, subfile, component, &viewed, &stored));
+    *view = &viewed;
+    // Read twice lately, and not by a walk through the file in order: worth keeping.
+    if (!stored || f->lastReadAhead || !cache->MissedBefore(handle, subfile, component)) return STATUS_OK;
+    NodexComponent kept;
+    GLOG_CHECK(GNodex_CopyComponent(&kept, viewed));
+    GLOG_CHECK(cache->InsertOwned(handle, subfile, component, &kept, false));
     bool changed = false;
     *view = cache->Find(handle, subfile, component, &changed);
     if (*view == nullptr) return GLOG_TRACE(STATUS_FAILURE);

@@ -71,6 +71,8 @@ struct NodexFile {
   // Where the space of the component read last ends (as stored and as allocated).
   std::uint64_t lastStoredEnd = 0;
   std::uint64_t lastAllocatedEnd = 0;
+  // The component read last came through the read-ahead buffer (a read in file order).
+  bool lastReadAhead = false;
 };
 
 // The open file of a handle, or 6471 (traced).
@@ -116,6 +118,8 @@ class NodexCache {
   // For a read that missed: whether the key missed lately too (it is then forgotten); otherwise
   // the key is remembered.
   bool MissedBefore(int file, int subfile, std::int32_t component);
+  // Forgets the misses of a file that closes (its handle may name another file next).
+  void ForgetMisses(int file);
   // Drops a file's entries without writing them.
   void Discard(int file);
   // The cached component of the key, or nullptr.

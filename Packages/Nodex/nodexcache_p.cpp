@@ -57,6 +57,14 @@ bool NodexCache::MissedBefore(int file, int subfile, std::int32_t component) {
   return false;
 }
 
+void NodexCache::ForgetMisses(int file) {
+  const std::uint64_t from = Key(file, 0, 0);
+  const std::uint64_t to = Key(file + 1, 0, 0);
+  for (std::uint64_t& place : misses_) {
+    if (place != 0 && place - 1 >= from && place - 1 < to) place = 0;
+  }
+}
+
 const NodexComponent* NodexCache::Find(int file, int subfile, std::int32_t component, bool* changed) const {
   const auto it = byKey_.find(Key(file, subfile, component));
   if (it == byKey_.end()) return nullptr;

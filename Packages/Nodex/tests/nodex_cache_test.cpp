@@ -262,6 +262,34 @@ TEST_F(NodexReadAheadTest, ReadsInFileOrderShareLargeReads) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// Walks through the file in order keep nothing in the cache, however often they are repeated; a
+// component read alone twice is kept, but not across a close.
+TEST_F(NodexReadAheadTest, WalksInFileOrderKeepNothing) {
+  const std::string path = MakeFile("walk.qxt");
+  NodexCache* cache = GNodex_Cache();
+  NodexHandle h = NODEX_NO_FILE;
+  const NodexComponent* view = nullptr;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_ViewComponent(h, 1, 0, &view), STATUS_OK);  // read alone
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::uint32_t kept[4] = {};
+  for (int walk = 1; walk <= 3; ++walk) {
+    for (int c = 0; c < kCount; ++c) {
+      ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
+      ASSERT_TRUE(SameBytes(*view, Bytes(kSize, c))) << c;
+    }
+    kept[walk] = cache->entriesInUse();
+  }
+  // Only the components that start a stretch of the file (component 0, and the first after the
+  // index table that grew among the data) are read alone: the second time they are kept.
+  EXPECT_EQ(kept[1], 0u);
+  EXPECT_GE(kept[2], 1u);
+  EXPECT_LE(kept[2], 3u);
+  EXPECT_EQ(kept[3], kept[2]);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 // Bytes read ahead are never shown once the file has changed under them: components rewritten in
 // place and written back are read as they are now.
 TEST_F(NodexReadAheadTest, ReadAheadNeverShowsBytesSinceOverwritten) {
