@@ -91,7 +91,7 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   const bool inOrder = at != 0 && (at == f->lastStoredEnd || at == f->lastAllocatedEnd);
   f->lastStoredEnd = at + e.stored;
   f->lastAllocatedEnd = at + e.allocated;
-  f->lastReadAhead = true;
+  f->lastReadInOrder = inOrder;
   if (f->aheadLength != 0 && at >= f->aheadStart && at + length <= f->aheadStart + f->aheadLength) {
     std::memcpy(out, f->ahead.data() + (at - f->aheadStart), length);
     return STATUS_OK;
@@ -100,7 +100,6 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
                                ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
                                : 0;
   if (want <= length) {
-    f->lastReadAhead = false;
     GLOG_CHECK(ReadFile(f, at, length, out));
     return STATUS_OK;
   }
@@ -1103,7 +1102,7 @@ Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t compon
     GLOG_CHECK(ReadStored(f, subfile, component, &viewed, &stored));
     *view = &viewed;
     // Read twice lately, and not by a walk through the file in order: worth keeping.
-    if (!stored || f->lastReadAhead || !cache->MissedBefore(handle, subfile, component)) return STATUS_OK;
+    if (!stored || f->lastReadInOrder || !cache->MissedBefore(handle, subfile, component)) return STATUS_OK;
     NodexComponent kept;
     GLOG_CHECK(GNodex_CopyComponent(&kept, viewed));
     GLOG_CHECK(cache->InsertOwned(handle, subfile, component, &kept, false));

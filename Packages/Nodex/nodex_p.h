@@ -71,8 +71,8 @@ struct NodexFile {
   // Where the space of the component read last ends (as stored and as allocated).
   std::uint64_t lastStoredEnd = 0;
   std::uint64_t lastAllocatedEnd = 0;
-  // The component read last came through the read-ahead buffer (a read in file order).
-  bool lastReadAhead = false;
+  // The component read last started where the one before it ended (a walk through the file).
+  bool lastReadInOrder = false;
 };
 
 // The open file of a handle, or 6471 (traced).

@@ -273,6 +273,7 @@ TEST_F(NodexReadAheadTest, WalksInFileOrderKeepNothing) {
   ASSERT_EQ(GNodex_ViewComponent(h, 1, 0, &view), STATUS_OK);  // read alone
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
   ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(20000000), STATUS_OK);  // room for every component
   std::uint32_t kept[4] = {};
   for (int walk = 1; walk <= 3; ++walk) {
     for (int c = 0; c < kCount; ++c) {
@@ -281,11 +282,12 @@ TEST_F(NodexReadAheadTest, WalksInFileOrderKeepNothing) {
     }
     kept[walk] = cache->entriesInUse();
   }
-  // Only the components that start a stretch of the file (component 0, and the first after the
-  // index table that grew among the data) are read alone: the second time they are kept.
+  // Only the components that do not follow their neighbour in the file (component 0, those put in
+  // the holes the growing index left, and the ones after them) are read alone: the second time
+  // they are kept.
   EXPECT_EQ(kept[1], 0u);
   EXPECT_GE(kept[2], 1u);
-  EXPECT_LE(kept[2], 3u);
+  EXPECT_LE(kept[2], static_cast<std::uint32_t>(kCount / 50));
   EXPECT_EQ(kept[3], kept[2]);
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
