@@ -84,7 +84,9 @@ struct RawBlock {
     data = &own;
     if (block >= components) return STATUS_OK;
     if (view) {
-      GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &data));
+      const NodexComponent* viewed = nullptr;
+      GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &viewed));
+      data = viewed;
     } else {
       GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &own));
     }
