@@ -13,12 +13,18 @@
 // closes what is still open and frees them.
 //
 // Components and ownership. GNodex_ReadComponent hands the caller a private copy; the caller may
-// change it and frees it with GNodex_FreeComponent (or lets its destructor do so). Writing stores a
-// copy of the caller's component, so the caller keeps its own.
+// change it and frees it with GNodex_FreeComponent (or lets its destructor do so).
+// GNodex_ViewComponent shows the component in place instead, until the next call into the layer.
+// Writing stores a copy of the caller's component, so the caller keeps its own.
 //
-// The write-back cache. Every component read or written passes through one cache shared by all
-// open files, with a byte budget (100,000 at start; GNodex_SetCacheBudget raises it) and one entry
-// per 10,000 bytes of budget. A write reaches the file only when its entry is written back: when
+// The write-back cache. Every component written, and every component read for a copy, passes
+// through one cache shared by all open files, with a byte budget (100,000 at start;
+// GNodex_SetCacheBudget raises it) and one entry per 10,000 bytes of budget. A viewed component
+// enters it only when it is read a second time lately, outside a walk through the file in order.
+//
+// Reading ahead. A component read that starts where the previous one's space ended reads up to
+// 64 KB of the file at once, so that a walk through the file in order makes few calls; any write to
+// the file drops what was read ahead. A write reaches the file only when its entry is written back: when
 // the cache needs the room, at close, at subfile deletion or move, at compaction and at a budget
 // raise. Nothing is written on a timer. A failure to write back is returned by whichever call
 // caused it, and the entry keeps its data.
