@@ -96,9 +96,11 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
     std::memcpy(out, f->ahead.data() + (at - f->aheadStart), length);
     return STATUS_OK;
   }
-  const std::size_t want = inOrder && at < f->fileSize
-                               ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
-                               : 0;
+  std::size_t want = inOrder && at < f->fileSize
+                         ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
+                         : 0;
+  // Reading ahead never makes a save write its waiting overwrites before their time.
+  if (f->journaled && want > length && f->journal.ReadWritesFirst(at, want)) want = 0;
   if (want <= length) {
     GLOG_CHECK(ReadFile(f, at, length, out));
     return STATUS_OK;

@@ -284,6 +284,11 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   return STATUS_OK;
 }
 
+bool NodexJournal::ReadWritesFirst(std::uint64_t offset, std::size_t length) const {
+  const std::uint64_t end = offset + length;
+  return end > committed_ && pendingCover_.Overlaps(offset, end);
+}
+
 Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer) {
   const std::uint64_t end = offset + length;
   if (!pendingCover_.Overlaps(offset, end)) {

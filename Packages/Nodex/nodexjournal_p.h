@@ -68,6 +68,8 @@ class NodexJournal {
   [[nodiscard]] Status Write(std::uint64_t offset, std::size_t length, const void* data);
   // Reads length bytes at offset, writing first what waits for bytes in that range.
   [[nodiscard]] Status Read(std::uint64_t offset, std::size_t length, void* buffer);
+  // Whether Read of the range would write what waits first (and so sync the journal).
+  bool ReadWritesFirst(std::uint64_t offset, std::size_t length) const;
   // Makes the file's present contents the committed state: waiting overwrites written, file
   // synced, journal deleted. committedSize becomes the file's size.
   [[nodiscard]] Status Commit(std::uint64_t fileSize);

@@ -292,6 +292,28 @@ TEST_F(NodexReadAheadTest, WalksInFileOrderKeepNothing) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// In a file open for update, reading ahead never writes a save's waiting overwrites before their
+// time: a walk over rewritten components that waits for the journal and on into components added
+// past the saved size reads them without a sync.
+TEST_F(NodexReadAheadTest, ReadingAheadLeavesWaitingOverwritesWaiting) {
+  const std::string path = MakeFile("waiting.qxt");
+  FaultyIo io;
+  IoScope scope(&io);
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  // Ten rewritten in place, then eleven added: the cache of ten entries writes the rewritten ones
+  // back (they wait for the journal) and the added ones past the saved size.
+  for (int c = kCount - 10; c < kCount + 11; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(kSize, c + 5)), STATUS_OK);
+  io.syncs = 0;
+  NodexComponent copy;
+  for (int c = kCount - 15; c < kCount + 11; ++c) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, c, &copy), STATUS_OK);
+    EXPECT_TRUE(SameBytes(copy, Bytes(kSize, c < kCount - 10 ? c : c + 5))) << c;
+  }
+  EXPECT_EQ(io.syncs, 0);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 // Bytes read ahead are never shown once the file has changed under them: components rewritten in
 // place and written back are read as they are now.
 TEST_F(NodexReadAheadTest, ReadAheadNeverShowsBytesSinceOverwritten) {

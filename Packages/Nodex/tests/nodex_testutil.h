@@ -22,6 +22,7 @@ class FaultyIo : public NodexIo {
  public:
   int reads = 0;
   int writes = 0;
+  int syncs = 0;
   long long bytesRead = 0;
   int failWritesAfter = -1;  // -1: never
   bool shortWrite = false;   // a failing write writes half and returns that, then fails
@@ -48,6 +49,7 @@ class FaultyIo : public NodexIo {
     return NodexIo::Pwrite(fd, data, length, offset);
   }
   int Fsync(int fd) override {
+    ++syncs;
     if (failSync) {
       errno = EIO;
       return -1;
