@@ -22,8 +22,10 @@
 //   Limit       the machine: PageCache reads a file of random bytes as large as the flat file with
 //               pread in 1 MB pieces (the page-cache bandwidth); PageCacheBlocks reads as many bytes
 //               as the table's data blocks hold in pieces of one block (4,100 bytes), one pread
-//               each, as the record file reads them (the cost of a call per block); MemorySum sums
-//               as many doubles held in memory
+//               each, as the record file reads them (the cost of a call per block); RandomBlocks
+//               reads one block (4,100 bytes) with one pread for each cell of ReadCold, at the
+//               place of that cell's block (the floor of a cold read that reads its block);
+//               MemorySum sums as many doubles held in memory
 //
 // Every benchmark runs repeatedly (5 times, builds and saves 3) and reports mean, median and
 // spread. At the end the file sizes and the engine's time as a multiple of the others' are printed,
@@ -626,6 +628,27 @@ void RandomSqlite(benchmark::State& state, bool hot) {
   Label(state, kReads);
 }
 
+// What a cold read cannot go below: one pread of one block (4,100 bytes) from the page cache for
+// each of the cold reads' cells, at the place its block would have in a file of the table's block
+// bytes (the file of random bytes).
+void BM_Limit_RandomBlocks(benchmark::State& state) {
+  const Shape& s = ShapeOf(state);
+  EnsureFiles(s);
+  const std::vector<Cell> cells = RandomCells(s, false);
+  const int fd = ::open(NoisePath(s).c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open noise");
+  std::vector<char> block(kBlockPiece);
+  for (auto _ : state) {
+    for (const Cell& c : cells) {
+      const auto at = static_cast<off_t>((Address(s, c.i, c.j, c.k) >> 11) * static_cast<std::int64_t>(kBlockPiece));
+      Check(::pread(fd, block.data(), kBlockPiece, at) == static_cast<ssize_t>(kBlockPiece), "pread block");
+      benchmark::DoNotOptimize(block.data());
+    }
+  }
+  ::close(fd);
+  Label(state, kReads);
+}
+
 void BM_ReadHot_Engine(benchmark::State& state) { RandomEngine(state, true); }
 void BM_ReadHot_Pread(benchmark::State& state) { RandomPread(state, true); }
 void BM_ReadHot_Sqlite(benchmark::State& state) { RandomSqlite(state, true); }
@@ -655,6 +678,7 @@ BENCHMARK(BM_ReadHot_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMic
 BENCHMARK(BM_ReadCold_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
 BENCHMARK(BM_ReadCold_Pread)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
 BENCHMARK(BM_ReadCold_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
+BENCHMARK(BM_Limit_RandomBlocks)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMicrosecond); });
 
 // Keeps the median of every benchmark's repetitions (a single run's time where it ran once), then
 // prints the engine's times as multiples of the others'.
@@ -711,6 +735,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       ratio("ReadHot   engine / SQLite", "ReadHot_Engine", "ReadHot_Sqlite");
       ratio("ReadCold  engine / pread flat file", "ReadCold_Engine", "ReadCold_Pread");
       ratio("ReadCold  engine / SQLite", "ReadCold_Engine", "ReadCold_Sqlite");
+      ratio("ReadCold  engine / one block pread each", "ReadCold_Engine", "Limit_RandomBlocks");
+      ratio("ReadCold  SQLite / one block pread each", "ReadCold_Sqlite", "Limit_RandomBlocks");
     }
   }
 
