@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libzip-dev libsqlite3-dev
-          zip libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev xvfb xauth fonts-dejavu-core)
+          zip ccache libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev xvfb xauth fonts-dejavu-core)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +21,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
   fi
 fi
+
+# The compiler cache is shared by every checkout: paths inside the checkout are hashed relative
+# to it, and the precompiled wx header is allowed.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
