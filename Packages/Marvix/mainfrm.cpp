@@ -108,6 +108,7 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
@@ -349,7 +350,16 @@ void GMainFrame::UpdatePanes() {
   }
 }
 
+bool GMainFrame::CloseAllChildren() {
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    if (!child->Close()) return false;
+  }
+  return true;
+}
+
 void GMainFrame::OnIdle(wxIdleEvent& event) {
+  // With the last table closed the menu without a document comes back.
+  if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();
   event.Skip();
 }

@@ -72,6 +72,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   void RedrawMenuBar();
   // The pane texts for the active view; disabled (empty) without one.
   void UpdatePanes();
+  // Closes every child frame (Window > Close all); false when one of them refused.
+  bool CloseAllChildren();
   // The child frames in tab order.
   std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
   GMarvixView* FindViewOfTable(int tableHandle) const;

@@ -269,7 +269,15 @@ void GTableView::SizeFrameToMain() {
 
 bool GTableView::OnClose(bool deleteWindow) {
   OnDestroy();
-  return GMarvixView::OnClose(deleteWindow);
+  if (!GMarvixView::OnClose(deleteWindow)) return false;
+  // The document and its view model are gone and this view goes next, while the window lives
+  // until the frame's delayed destruction: its focus, mouse and paint events must not reach us.
+  if (window_ != nullptr) {
+    if (window_->HasCapture()) window_->ReleaseMouse();
+    window_->SetEvtHandlerEnabled(false);
+  }
+  model_ = nullptr;
+  return true;
 }
 
 void GTableView::OnDestroy() {
