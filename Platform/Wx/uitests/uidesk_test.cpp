@@ -34,6 +34,26 @@ bool WaitPainted(Program& program) {
 
 std::string CurrentCell(Program& program) { return Field(program.Request("table"), "current cell"); }
 
+TEST(DeskTest, ArrowKeysAfterAClickKeepMovingTheCurrentCell) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("desk");
+  program.Start({CopySample(dir, "population.qxt")});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_TRUE(WaitPainted(program));
+
+  const std::vector<int> cell = CellCentre(program, 2, 1);
+  ASSERT_TRUE(ClickInTable(program, cell[0], cell[1]));
+  ASSERT_EQ(CurrentCell(program), "2,1");
+  // Five presses, five moves: the grid keeps the keyboard.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Xdo({"key", "Right"}));
+  EXPECT_EQ(CurrentCell(program), "2,6");
+  ASSERT_TRUE(Xdo({"key", "shift+Down", "shift+Down", "Left"}));
+  EXPECT_EQ(CurrentCell(program), "4,5");
+  ASSERT_TRUE(Xdo({"key", "Home"}));
+  EXPECT_EQ(CurrentCell(program), "4,0");
+}
+
 TEST(DeskTest, EveryWayOfClosingATableAfterClicksLeavesTheProgramUp) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("desk");
