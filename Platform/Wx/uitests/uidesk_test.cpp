@@ -158,4 +158,54 @@ TEST(DeskTest, EveryWayOfClosingATableAfterClicksLeavesTheProgramUp) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// A window manager of its own for the test (maximising and restoring are its work).
+class WindowManager {
+ public:
+  WindowManager() {
+    char name[] = "openbox";
+    char* argv[] = {name, nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    std::this_thread::sleep_for(500ms);
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(DeskTest, RestoringTheMaximisedWindowGivesAWindowWithTheTable) {
+  WindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "openbox is needed";
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("desk");
+  program.Start({CopySample(dir, "population.qxt")});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_TRUE(WaitPainted(program));
+  std::string dump;
+  for (int i = 0; i < 40 && Field(dump, "size") != "1280x1024"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    dump = program.Request("dump");
+  }
+  ASSERT_EQ(Field(dump, "size"), "1280x1024") << "the program starts maximised";
+  // A double click on the title bar restores the window.
+  ASSERT_TRUE(Xdo({"mousemove", "640", "8", "click", "--repeat", "2", "--delay", "80", "1"}));
+  for (int i = 0; i < 40 && Field(dump, "size") != "1024x768"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    dump = program.Request("dump");
+  }
+  EXPECT_EQ(Field(dump, "size"), "1024x768");
+  ASSERT_TRUE(WaitPainted(program));
+  const std::vector<int> client = Ints(Field(program.Request("table"), "client"));
+  ASSERT_EQ(client.size(), 2u);
+  EXPECT_GT(client[0], 800);
+  EXPECT_GT(client[1], 400);
+}
+
 }  // namespace

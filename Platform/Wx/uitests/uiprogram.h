@@ -179,12 +179,12 @@ inline bool Xdo(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The integers of a reply ("1 116 1263 870" or "2,5").
+// The integers of a reply ("1 116 1263 870", "2,5" or "1263x870").
 inline std::vector<int> Ints(const std::string& text) {
   std::vector<int> out;
   std::string t = text;
   for (char& c : t) {
-    if (c == ',') c = ' ';
+    if (c == ',' || c == 'x') c = ' ';
   }
   std::istringstream in(t);
   int v = 0;
