@@ -84,6 +84,17 @@ class Program {
     }
   }
 
+  // Sets a variable of the program's environment (before Start).
+  void SetEnv(const std::string& name, const std::string& value) {
+    for (std::string& e : env_) {
+      if (e.rfind(name + "=", 0) == 0) {
+        e = name + "=" + value;
+        return;
+      }
+    }
+    env_.push_back(name + "=" + value);
+  }
+
   // The folder the program starts in (the test's own when not set).
   void SetWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
 
@@ -151,6 +162,10 @@ class Program {
   }
 
   std::string BoxLog() const { return testenv::FileExists(boxLog_) ? testenv::ReadFile(boxLog_) : ""; }
+  std::string StandardError() const {
+    const std::string path = root_ + "/stderr.log";
+    return testenv::FileExists(path) ? testenv::ReadFile(path) : "";
+  }
   std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
   const std::string& root() const { return root_; }
   const std::string& runtime() const { return runtime_; }
