@@ -9,6 +9,10 @@ class CChildFrame : public wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParent
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title);
 
+#ifdef __WXGTK__
+  void GTKHandleRealized() override;
+#endif
+
  private:
   void OnClose(wxCloseEvent& event);
 };

@@ -382,6 +382,22 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   return doc;
 }
 
+namespace {
+
+// The Open dialog's title: the Open command's name in the installed menu (the interface language),
+// without its mnemonic, accelerator and dots.
+wxString OpenDialogTitle() {
+  wxString title = "Open";
+  GMainFrame* frame = GMarvix_MainFrame();
+  wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
+  if (wxMenuItem* item = bar != nullptr ? bar->FindItem(GCMD_OPEN) : nullptr) title = item->GetItemLabelText();
+  title.Trim();
+  while (title.EndsWith(".")) title.RemoveLast();
+  return title;
+}
+
+}  // namespace
+
 void GMarvixApp::OnFileOpen() {
   const std::string section = GMarvix_SettingsSection();
   std::string folder = GPosix_GetPrivateProfileString(section.c_str(), "OpenDir", "", 260, GMARVIX_SETTINGS_FILE);
@@ -396,7 +412,7 @@ void GMarvixApp::OnFileOpen() {
     if (!wildcard.empty()) wildcard += "|";
     wildcard += GWx_ToWx("*." + ext) + "|" + GWx_ToWx("*." + ext);
   }
-  wxFileDialog dialog(GetTopWindow(), wxEmptyString, GWx_ToWx(folder), wxEmptyString, wildcard,
+  wxFileDialog dialog(GetTopWindow(), OpenDialogTitle(), GWx_ToWx(folder), wxEmptyString, wildcard,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (type == "qxd") dialog.SetFilterIndex(1);
   if (type == "qxx") dialog.SetFilterIndex(2);
@@ -432,6 +448,14 @@ class GAboutDialog : public GDialog {
     GLOG_CHECK(GLangm_FormatText(GMARVIX_TEXT_ABOUT_BUILD, &build, GMARVIX_BUILD));
     GLOG_CHECK(GMarvix_SetDlgItemTextLiteral(this, 2149, version));
     GLOG_CHECK(GMarvix_SetDlgItemTextLiteral(this, 2150, build));
+    // The box grows to its texts, and to its title with room for the title bar's buttons.
+    if (wxSizer* sizer = GetSizer()) {
+      const int titleWidth = GetTextExtent(GetTitle()).x + 140;
+      sizer->SetMinSize(wxSize(titleWidth, -1));
+      sizer->SetSizeHints(this);
+      Layout();
+      CentreOnParent();
+    }
     return STATUS_OK;
   }
   Status OkStep(bool* close) override {

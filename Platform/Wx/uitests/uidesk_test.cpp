@@ -52,6 +52,11 @@ TEST(DeskTest, ArrowKeysAfterAClickKeepMovingTheCurrentCell) {
   EXPECT_EQ(CurrentCell(program), "4,5");
   ASSERT_TRUE(Xdo({"key", "Home"}));
   EXPECT_EQ(CurrentCell(program), "4,0");
+
+  // The start and the table's tab made the toolkit no complaint.
+  const std::string err = program.StandardError();
+  EXPECT_EQ(err.find("CRITICAL"), std::string::npos) << err;
+  EXPECT_EQ(err.find("invalid cast"), std::string::npos) << err;
 }
 
 std::pair<int, int> FirstVisible(Program& program) {
