@@ -55,10 +55,10 @@ std::int32_t GTablePaint_Span(const std::vector<std::int32_t>& counts, std::size
 }
 
 std::int32_t GTablePaint_GroupCount(std::int32_t first, std::int32_t drawn, std::int32_t span) {
-  if (span <= 0) return 1;
-  std::int32_t b = drawn / span + (first % span != 0 ? 1 : 0);
-  if ((drawn + first) % span != 0 && first / span != (drawn + first) / span) ++b;
-  return std::max(b, 1);
+  if (span <= 0 || drawn <= 0 || first < 0) return 1;
+  // The groups of the first and of the last drawn position, and every one between.
+  const std::int64_t last = std::int64_t{first} + drawn - 1;
+  return static_cast<std::int32_t>(last / span - first / span + 1);
 }
 
 GCellShade GTablePaint_CellShade(int count, int all) {

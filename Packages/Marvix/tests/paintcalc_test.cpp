@@ -85,7 +85,9 @@ TEST(TablePaintTest, GroupSeparatorCounts) {
   } const cases[] = {
       {0, 10, 5, 2},   // two whole groups
       {0, 12, 5, 3},   // and the start of a third
-      {3, 10, 5, 4},   // starting inside a group (one line more than needed)
+      {3, 10, 5, 3},   // starting inside a group: 3..12 touch groups 0, 1 and 2
+      {3, 12, 5, 3},   // and ending on a group's last position
+      {4, 2, 5, 2},    // the last position of one group and the first of the next
       {3, 1, 5, 1},    // inside one group
       {0, 0, 5, 1},    // never fewer than one
       {7, 20, 1, 20},  // the innermost level: one group per column
