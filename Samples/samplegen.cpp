@@ -110,12 +110,11 @@ Status AddCodeDimension(TableHandle h, const char* name, const char* description
   return STATUS_OK;
 }
 
-// The text field "Name" with each item's label.
+// The text field "Name" with each item's label; *field is its number.
 Status AddLabels(TableHandle h, std::int32_t dimension, std::span<const GSampleItem> list,
-                 const std::vector<std::int32_t>& items) {
-  std::int32_t field = 0;
-  GLOG_CHECK(GOrbis_AddField(h, dimension, "Name", ORBIS_FIELD_TEXT, &field));
-  for (std::size_t i = 0; i < list.size(); ++i) GLOG_CHECK(GOrbis_SetItemFieldText(h, dimension, field, items[i], list[i].label));
+                 const std::vector<std::int32_t>& items, std::int32_t* field) {
+  GLOG_CHECK(GOrbis_AddField(h, dimension, "Name", ORBIS_FIELD_TEXT, field));
+  for (std::size_t i = 0; i < list.size(); ++i) GLOG_CHECK(GOrbis_SetItemFieldText(h, dimension, *field, items[i], list[i].label));
   return STATUS_OK;
 }
 
@@ -241,14 +240,19 @@ Status BuildPopulation(TableHandle h) {
                                     return FirstOfMonth(y + 1, 1);
                                   },
                                   &years));
-    GLOG_CHECK(AddLabels(h, 0, regionList, regions));
-    GLOG_CHECK(AddLabels(h, 1, kSexes, sexes));
-    GLOG_CHECK(AddLabels(h, 2, kAgeGroups, ages));
+    std::int32_t names[3] = {};
+    GLOG_CHECK(AddLabels(h, 0, regionList, regions, &names[0]));
+    GLOG_CHECK(AddLabels(h, 1, kSexes, sexes, &names[1]));
+    GLOG_CHECK(AddLabels(h, 2, kAgeGroups, ages, &names[2]));
     std::int32_t area = 0;
     GLOG_CHECK(GOrbis_AddField(h, 0, "Area", ORBIS_FIELD_LONG, &area));
     for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r)
       GLOG_CHECK(GOrbis_SetItemFieldInt(h, 0, area, regions[static_cast<std::size_t>(r)], kRegionArea[r]));
     GLOG_CHECK(AddPopulationTexts(h, regions));
+    // The stored view labels the items by their names in every language.
+    for (std::int32_t d = 0; d < 3; ++d) {
+      for (const GSamplePopulationTexts& t : kPopulationTexts) GLOG_CHECK(GOrbis_SetLabelField(h, d, t.language, names[d]));
+    }
 
     GLOG_CHECK(GOrbis_SetMissingMode(h, 1, 0));
     CellBatch cells(4);
@@ -281,7 +285,9 @@ Status BuildMonthly(TableHandle h) {
     GLOG_CHECK(AddCodeDimension(h, "Series", "Economic indicator", ORBIS_DIM_CODE, kSeries, &series));
     GLOG_CHECK(AddSeriesDimension(h, "Month", "Reference month", 12, FirstOfMonth(GSAMPLES_FIRST_MONTH_YEAR, 1),
                                   GSAMPLES_MONTHS, NextMonth, &months));
-    GLOG_CHECK(AddLabels(h, 0, kSeries, series));
+    std::int32_t names = 0;
+    GLOG_CHECK(AddLabels(h, 0, kSeries, series, &names));
+    GLOG_CHECK(GOrbis_SetLabelField(h, 0, 0, names));  // the stored view shows the names
     std::int32_t unit = 0;
     GLOG_CHECK(GOrbis_AddField(h, 0, "Unit", ORBIS_FIELD_TEXT, &unit));
     MemArray<std::uint8_t> decimals;

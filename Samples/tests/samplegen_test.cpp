@@ -16,6 +16,7 @@
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisgrp.h"
+#include "Orbis/orbisview.h"
 #include "Samples/samplegen.h"
 #include "memarr.h"
 #include "support/testenv.h"
@@ -70,6 +71,15 @@ class SamplegenTest : public ::testing::Test {
     std::string code;
     EXPECT_EQ(GOrbis_GetItemCodeText(h_, dimension, 0, item, &code, 16), STATUS_OK);
     return code;
+  }
+
+  // The stored view labels a dimension's items with its "Name" field in the language.
+  void ExpectNamesAsLabels(std::int32_t dimension, LanguageNumber language) const {
+    std::int32_t name = -1;
+    std::int32_t label = -1;
+    ASSERT_EQ(GOrbis_FindFieldByName(h_, dimension, "Name", &name), STATUS_OK);
+    ASSERT_EQ(GOrbis_GetLabelField(h_, dimension, language, &label), STATUS_OK);
+    EXPECT_EQ(label, name) << "dimension " << dimension << " language " << language;
   }
 
   std::string FieldText(std::int32_t dimension, const char* field, std::int32_t item) const {
@@ -151,6 +161,9 @@ TEST_F(SamplegenTest, PopulationHasItsDimensionsCodesLabelsAndFields) {
   EXPECT_EQ(Code(2, Items(2).back()), "65+");
   // A Windows-1252 name survives the file.
   EXPECT_EQ(FieldText(0, "Name", Items(0)[8]), "Rivi\xE8re-Basse");
+  for (std::int32_t d = 0; d < 3; ++d) {
+    for (LanguageNumber language : {1, 2, 3}) ExpectNamesAsLabels(d, language);
+  }
   const std::vector<std::int32_t> regions = Items(0);
   for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r)
     EXPECT_EQ(FieldText(0, "Area", regions[static_cast<std::size_t>(r)]), std::to_string(GSamples_RegionArea(r)));
@@ -276,6 +289,7 @@ TEST_F(SamplegenTest, MonthlySeriesHaveLabelsUnitsDecimalsAndCells) {
   EXPECT_EQ(DimensionName(0), "Series");
   EXPECT_EQ(DimensionName(1), "Month");
   ExpectItems(0, GSamples_Series());
+  ExpectNamesAsLabels(0, 0);
   const std::vector<std::int32_t> series = Items(0);
   MemArray<std::uint8_t> decimals;
   ASSERT_EQ(GOrbis_GetItemDecimals(h_, 0, &decimals), STATUS_OK);

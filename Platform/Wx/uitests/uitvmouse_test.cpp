@@ -101,7 +101,8 @@ int Differing(const wxImage& a, const wxImage& b, int left, int top, int right, 
 
 TEST_F(TableMouseTest, DraggingADimensionPivotsWithFeedbackThatLeavesNoTrace) {
   // Press on the Sex page box: Sex becomes current and its drag starts.
-  const int sexX = 90 + 40;
+  // The Sex box follows the Region box, whose width depends on the region's label.
+  const int sexX = std::atoi(Field(Table(), "page boxes").c_str()) + 20;
   Mouse("down", sexX, h_ / 2);
   EXPECT_EQ(Field(Table(), "current dimension"), "1");
   EXPECT_EQ(Word(Drag(), "mode"), "2");
