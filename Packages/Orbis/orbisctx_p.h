@@ -75,6 +75,9 @@ struct OrbisDimensionState {
   std::int32_t extInfoComponent = 0;  // Extended Dimension Info records (tables with languages)
   // One byte per item slot (ORBIS_ITEM_*); empty while none are built.
   std::vector<std::uint8_t> itemFlags;
+  // No slot below it is free: where the search for a free slot starts. Whatever replaces the flags
+  // sets it to 0 (always true); an add moves it past the slot it took.
+  std::int32_t freeSlotsFrom = 0;
   // The Dimension Field Dir; fields.size() is the field count, system fields included.
   std::vector<OrbisFieldDef> fields;
   // The code index, built on demand; null while not built.
@@ -463,8 +466,10 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 [[nodiscard]] Status GOrbis_EmptyDimensionComponent(TableContext* ctx, std::int32_t dimension, std::int32_t component);
 // Writes an empty note for the item in every language.
 [[nodiscard]] Status GOrbis_ClearItemNotes(TableContext* ctx, std::int32_t dimension, std::int32_t item);
-// The stored view follows item changes: new slots shown; a deleted item resets the current item.
-[[nodiscard]] Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension);
+// The stored view follows item changes: the hidden bits sized to the slots and the slot an add
+// took shown (an item a delete freed at once leaves no hidden mark for the next one in its slot);
+// a deleted item resets the current item.
+[[nodiscard]] Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension, std::int32_t added);
 [[nodiscard]] Status GOrbis_ResetViewItem(TableContext* ctx, std::int32_t dimension);
 // The stored view follows dimension changes.
 [[nodiscard]] Status GOrbis_InsertViewDimension(TableContext* ctx, std::int32_t position);
