@@ -34,6 +34,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 #include "bitvec.h"
 #include "memarr.h"
 
@@ -121,13 +122,7 @@ struct OrbisCellCache {
   std::vector<double> values;
 };
 
-// The per-table holder of the map model's collections (one map collection per dimension). The
-// map model derives its holder from this and makes it through its hooks (GOrbisMapHooks); the
-// context releases it when it is destroyed.
-class OrbisMapHolder {
- public:
-  virtual ~OrbisMapHolder() = default;
-};
+// The map model's holder and hooks (OrbisMapHolder, GOrbisMapHooks) are in Orbis/orbismaps.h.
 
 struct TableContext {
   TableContext();
@@ -482,25 +477,7 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 
 // --- The map model's hooks ---------------------------------------------------------------------
 
-// The map model (a later subsystem) registers these so that the engine keeps the cached map
-// collections in step with item and dimension changes. Without hooks nothing is cached and every
-// call below does nothing.
-class GOrbisMapHooks {
- public:
-  virtual ~GOrbisMapHooks() = default;
-  // Makes the table's holder of map collections.
-  [[nodiscard]] virtual Status MakeHolder(TableContext* ctx, std::unique_ptr<OrbisMapHolder>* out) = 0;
-  // A geographic dimension's item is being deleted: drop its map entries.
-  [[nodiscard]] virtual Status RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item) = 0;
-  // A dimension is being inserted (following ones move up) or deleted (its maps go, 5602 when
-  // still in use; following ones move down).
-  [[nodiscard]] virtual Status ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert) = 0;
-};
-// Registers the hooks (null: none). The caller keeps them alive while registered.
-void GOrbis_SetMapHooks(GOrbisMapHooks* hooks);
-GOrbisMapHooks* GOrbis_GetMapHooks();
-// The table's holder of map collections, made through the hooks on first use; null without hooks.
-[[nodiscard]] Status GOrbis_GetMapHolder(TableContext* ctx, OrbisMapHolder** out);
+// The hooks and the holder: Orbis/orbismaps.h.
 [[nodiscard]] Status GOrbis_RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item);
 [[nodiscard]] Status GOrbis_ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert);
 
