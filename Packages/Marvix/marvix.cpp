@@ -31,12 +31,14 @@
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
+#include "Wx/wxdialogs.h"
 #include "Wx/wxtext.h"
 
 namespace {
 std::string g_section = GMARVIX_DEFAULT_SECTION;
 std::string g_productTitle;
 GWxMessageBoxes g_boxes;
+GWxFileDialogs g_fileDialogs;
 
 // A plain box of start-up, shown before (or without) the bundles.
 void PlainBox(const std::string& text) {
@@ -101,6 +103,7 @@ bool GMarvixApp::OnInit() {
     });
   } else {
     GLangm_SetMessageBoxes(&g_boxes);
+    GLangm_SetFileDialogs(&g_fileDialogs);
   }
   wxInitAllImageHandlers();
   Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
