@@ -1,8 +1,10 @@
 #include "Marvix/filedlg.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "Help/help.h"
+#include "Nfile/nfile.h"
 #include "Langm/langm.h"
 #include "support/testenv.h"
 
@@ -161,6 +163,133 @@ TEST_F(FileDialogTest, HelpContextAndTitleComeFromTheIds) {
   std::string path;
   EXPECT_EQ(plain.Run(&path), STATUS_RESID_NO_TEMPLATE);
   EXPECT_EQ(plain.AddFileType(999), STATUS_FNUTIL_KIND_UNKNOWN);
+}
+
+}  // namespace
+
+#include "Marvix/framecmd.h"
+#include "Samples/samplegen.h"
+
+namespace {
+
+TEST_F(FileDialogTest, CheckAFileShowsTheReportOfTheKindChosenAndDeletesIt) {
+  ASSERT_EQ(GSamples_MakePopulation(dir_ + "pop.qxt"), STATUS_OK);
+  testenv::WriteFile(dir_ + "broken.qxd", std::string(300, 'z'));
+  testenv::WriteFile(dir_ + "notes.txt", "x");
+  struct Case {
+    const char* name;
+    Status expect;
+    const char* inReport;  // empty: no report shown
+  } cases[] = {
+      {"pop.qxt", STATUS_OK, "pop.qxt"},
+      {"broken.qxd", STATUS_OK, "broken.qxd"},
+      {"notes.txt", STATUS_CANCELLED, ""},  // warning 120
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.Clear();
+    boxes_.Clear();
+    dialogs_.QueuePath(dir_ + c.name);
+    std::string shownReport;
+    std::string reportPath;
+    EXPECT_EQ(GFrameCmd_CheckFile([&](const std::string& report) {
+                reportPath = report;
+                shownReport = testenv::ReadFile(report);
+                return STATUS_OK;
+              }),
+              c.expect);
+    EXPECT_EQ(dialogs_.shown()[0].title, "Check a File");
+    if (*c.inReport != '\0') {
+      EXPECT_NE(shownReport.find(c.inReport), std::string::npos) << shownReport;
+      EXPECT_TRUE(boxes_.boxes().empty());
+      bool exists = true;
+      ASSERT_EQ(GNfile_Exists(reportPath, &exists), STATUS_OK);
+      EXPECT_FALSE(exists);
+    } else {
+      ASSERT_EQ(boxes_.boxes().size(), 1u);
+      EXPECT_EQ(boxes_.boxes()[0].icon, GBoxIcon::Warning);
+      EXPECT_NE(boxes_.boxes()[0].text.find("notes.txt"), std::string::npos);
+    }
+  }
+  // Cancelled: nothing shown.
+  dialogs_.Clear();
+  EXPECT_EQ(GFrameCmd_CheckFile([](const std::string&) { return STATUS_FAILURE; }), STATUS_CANCELLED);
+}
+
+TEST_F(FileDialogTest, RefreshExtractDefinitionsChecksTheKindFirst) {
+  testenv::WriteFile(dir_ + "notes.txt", "x");
+  testenv::WriteFile(dir_ + "people.qxx", "x");
+  int refreshed = 0;
+  const GFrameCmdRefresh refresh = [&](const std::string&, bool dimension, std::string* reported) {
+    ++refreshed;
+    EXPECT_FALSE(dimension);
+    *reported = "done";
+    return STATUS_OK;
+  };
+  dialogs_.QueuePath(dir_ + "notes.txt");
+  EXPECT_EQ(GFrameCmd_RefreshExtractDefinitions(refresh), STATUS_CANCELLED);
+  EXPECT_EQ(refreshed, 0);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].icon, GBoxIcon::Warning);
+  boxes_.Clear();
+  dialogs_.QueuePath(dir_ + "people.qxx");
+  EXPECT_EQ(GFrameCmd_RefreshExtractDefinitions(refresh), STATUS_OK);
+  EXPECT_EQ(refreshed, 1);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find("done"), std::string::npos);
+}
+
+}  // namespace
+
+#include "Marvix/logview.h"
+
+namespace {
+
+TEST_F(FileDialogTest, LogViewerShowsUpTo64000BytesOrSavesTheFileElsewhere) {
+  const std::string exact(GLOGVIEW_MAX_SHOWN, 'a');
+  const std::string over = exact + "b";
+  testenv::WriteFile(dir_ + "exact.log", exact);
+  testenv::WriteFile(dir_ + "over.log", over);
+  GLogViewLoad load;
+  ASSERT_EQ(GLogView_Load(dir_ + "exact.log", &load), STATUS_OK);
+  EXPECT_EQ(load.text, exact);
+  EXPECT_TRUE(boxes_.boxes().empty());
+  // No, and Yes with a cancelled save dialog, show the first 64000 bytes.
+  for (GBoxResult answer : {GBoxResult::No, GBoxResult::Yes}) {
+    boxes_.Clear();
+    dialogs_.Clear();
+    boxes_.QueueAnswer(answer);
+    ASSERT_EQ(GLogView_Load(dir_ + "over.log", &load), STATUS_OK);
+    EXPECT_EQ(load.text, exact);
+    EXPECT_FALSE(load.copied);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].buttons, GBoxButtons::YesNoCancel);
+  }
+  // Yes and an existing file: replaced (after the replace question) by a whole copy.
+  testenv::WriteFile(dir_ + "copy.txt", "old");
+  boxes_.Clear();
+  boxes_.QueueAnswer(GBoxResult::Yes);
+  boxes_.QueueAnswer(GBoxResult::Yes);
+  dialogs_.QueuePath(dir_ + "copy");
+  ASSERT_EQ(GLogView_Load(dir_ + "over.log", &load), STATUS_OK);
+  EXPECT_TRUE(load.copied);
+  EXPECT_EQ(load.copyPath, dir_ + "copy.txt");
+  EXPECT_EQ(testenv::ReadFile(dir_ + "copy.txt"), over);
+  // A copy that cannot be put in place (the target is a folder that is not empty) leaves the
+  // target as it was and no temporary file behind.
+  const std::string target = dir_ + "held.txt";
+  std::filesystem::create_directory(target);
+  testenv::WriteFile(target + "/inside", "kept");
+  boxes_.QueueAnswer(GBoxResult::Yes);
+  boxes_.QueueAnswer(GBoxResult::Yes);
+  dialogs_.QueuePath(target);
+  EXPECT_NE(GLogView_Load(dir_ + "over.log", &load), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(target + "/inside"), "kept");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string().rfind("~lv", 0), 0u) << entry.path();
+  // A missing file: its status and no text.
+  EXPECT_EQ(GLogView_Load(dir_ + "none.log", &load), STATUS_NFILE_NOT_FOUND);
+  EXPECT_EQ(load.text, "");
 }
 
 }  // namespace
