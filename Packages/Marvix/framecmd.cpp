@@ -1,5 +1,7 @@
 #include "Marvix/framecmd.h"
 
+#include <vector>
+
 #include "Fnutil/fnkind.h"
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
@@ -80,4 +82,31 @@ Status GFrameCmd_RefreshExtractDefinitions(const GFrameCmdRefresh& refresh) {
   std::string reported = path;
   GLOG_CHECK(refresh(path, kind == FILEKIND_DIMENSION, &reported));
   return GLangm_MessageBox(0, GFRAMECMD_TEXT_REFRESHED, reported.c_str());
+}
+
+Status GFrameCmd_NextLanguage(LanguageNumber current, const std::function<bool(LanguageNumber)>& loaded,
+                              LanguageNumber* next, bool* found) {
+  if (next == nullptr || found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *found = false;
+  int count = 0;
+  GLOG_CHECK(GLang_GetCount(&count));
+  std::vector<LanguageNumber> rows;
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    LanguageNumber id = 0;
+    bool valid = false;
+    GLOG_CHECK(GLang_GetIdAt(i, &id, &valid));
+    if (id == current) at = static_cast<int>(rows.size());
+    rows.push_back(id);
+  }
+  if (at < 0) return GLOG_TRACE(STATUS_FAILURE);
+  for (std::size_t step = 1; step < rows.size(); ++step) {
+    const LanguageNumber candidate = rows[(static_cast<std::size_t>(at) + step) % rows.size()];
+    if (candidate != current && loaded(candidate)) {
+      *next = candidate;
+      *found = true;
+      return STATUS_OK;
+    }
+  }
+  return STATUS_OK;
 }

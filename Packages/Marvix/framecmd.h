@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "Lang/lang.h"
 #include "Log/status.h"
 
 inline constexpr TextId GFRAMECMD_TEXT_CHECK_TITLE{998};
@@ -30,3 +31,9 @@ inline constexpr std::uint32_t GFRAMECMD_MAX_REPORT = 64000;
 // for the path and kind and gives the path to report; text 127 tells it.
 using GFrameCmdRefresh = std::function<Status(const std::string& path, bool dimensionFile, std::string* reported)>;
 [[nodiscard]] Status GFrameCmd_RefreshExtractDefinitions(const GFrameCmdRefresh& refresh);
+
+// Next interface language: from the row after the current language in the language table, going
+// round, the first language whose bundle is loaded. *found is false when no other is loaded. 5000
+// when the current language is not in the table.
+[[nodiscard]] Status GFrameCmd_NextLanguage(LanguageNumber current, const std::function<bool(LanguageNumber)>& loaded,
+                                            LanguageNumber* next, bool* found);

@@ -1,4 +1,5 @@
 #include "Marvix/mainfrm.h"
+#include "Marvix/mainfrmcmd.h"
 
 #include <algorithm>
 
@@ -111,6 +112,7 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
+  GMarvix_BindFrameCommands(this);
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {

@@ -33,6 +33,10 @@
 #include "Wx/wxboxes.h"
 #include "Wx/wxdialogs.h"
 #include "Marvix/filedlg.h"
+#include "Marvix/logview.h"
+#include "Marvix/mvxhelp.h"
+#include "Help/help.h"
+#include "Marvix/report.h"
 #include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
 
@@ -191,6 +195,8 @@ Status GMarvixApp::InitInstance() {
         break;
       }
       SetTopWindow(frame);
+      GMarvix_InstallHelpViewer();
+      GMarvix_SetErrorLogViewer([] { return GMarvix_ShowErrorLog(); });
       // The instance socket: a second start hands its files over there (and, in a test run,
       // the test control channel answers there).
       control_ = std::make_unique<GTestControl>(this);
@@ -280,6 +286,9 @@ Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindo
 
 Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
   GLOG_CHECK(GLangm_SetLanguage(language));
+  // Help that cannot be set up is traced; the program goes on without it.
+  const Status help = GMarvix_SetHelpFile(language);
+  if (help != STATUS_OK) GLOG_TRACE(help);
   GMainFrame* frame = GMarvix_MainFrame();
   if (frame == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(frame->ReloadMenus());
@@ -441,6 +450,18 @@ void GMarvixApp::OnAppAbout() {
   if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
 }
 
+int GMarvixApp::FilterEvent(wxEvent& event) {
+  // F1 in a dialog or the main window: help at the context on top of the stack.
+  if (event.GetEventType() == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_F1 &&
+      !static_cast<wxKeyEvent&>(event).HasAnyModifiers() &&
+      !GMarvix_IsHelpWindow(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
+    const Status st = GHelp_ShowCurrent();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+    return Event_Processed;
+  }
+  return Event_Skip;
+}
+
 void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
   if (event.GetActive() && GMarvix_MainFrame() != nullptr) {
     const Status st = GMarvix_MainFrame()->RefreshAllViews(nullptr, nullptr);
@@ -450,6 +471,8 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
 }
 
 void GMarvixApp::ShutdownServices() {
+  GMarvix_RemoveHelpViewer();
+  GMarvix_SetErrorLogViewer(nullptr);
   Status st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);
   st = GOrbis_StopEngine();

@@ -293,3 +293,27 @@ TEST_F(FileDialogTest, LogViewerShowsUpTo64000BytesOrSavesTheFileElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameCommandTest, NextLanguageGoesRoundToTheNextLoadedOne) {
+  const auto loaded = [](LanguageNumber l) { return l == 1 || l == 3 || l == 5; };
+  struct Case {
+    LanguageNumber current;
+    LanguageNumber next;
+  } cases[] = {{5, 1}, {1, 3}, {3, 5}};
+  for (const Case& c : cases) {
+    LanguageNumber next = 0;
+    bool found = false;
+    ASSERT_EQ(GFrameCmd_NextLanguage(c.current, loaded, &next, &found), STATUS_OK);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(next, c.next) << c.current;
+  }
+  LanguageNumber next = 0;
+  bool found = true;
+  ASSERT_EQ(GFrameCmd_NextLanguage(1, [](LanguageNumber l) { return l == 1; }, &next, &found), STATUS_OK);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(GFrameCmd_NextLanguage(77, loaded, &next, &found), STATUS_FAILURE);
+}
+
+}  // namespace
