@@ -12,6 +12,7 @@
 namespace {
 
 GFileDialogs* g_current = nullptr;
+bool g_restartScript = false;
 
 bool UnderTest() {
   const char* v = std::getenv("MARVIX_TEST");
@@ -106,9 +107,10 @@ class ScriptDialogs : public GFileDialogs {
   ScriptAnswer Next() {
     const char* env = std::getenv("MARVIX_DIALOG_ANSWERS");
     const std::string script = env != nullptr ? env : "";
-    if (script != script_) {
+    if (script != script_ || g_restartScript) {
       script_ = script;
       used_ = 0;
+      g_restartScript = false;
     }
     std::vector<std::string> entries;
     for (std::size_t start = 0; start < script.size();) {
@@ -147,6 +149,8 @@ GFileDialogs* GLangm_SetFileDialogs(GFileDialogs* dialogs) {
 }
 
 GFileDialogs* GLangm_GetFileDialogs() { return g_current; }
+
+void GLangm_RestartDialogScript() { g_restartScript = true; }
 
 Status GLangm_ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) {
   if (path == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

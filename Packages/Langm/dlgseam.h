@@ -64,6 +64,10 @@ class GFileDialogs {
 GFileDialogs* GLangm_SetFileDialogs(GFileDialogs* dialogs);
 GFileDialogs* GLangm_GetFileDialogs();
 
+// The script of a test process starts again from its first answer at the next dialog, even when
+// it did not change (the test channel sets a script this way).
+void GLangm_RestartDialogScript();
+
 // Asks through the current seam (see above for the case of none). The caller's *path is changed
 // only on success.
 [[nodiscard]] Status GLangm_ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex);

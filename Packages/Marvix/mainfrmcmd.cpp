@@ -5,6 +5,8 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -35,6 +37,8 @@ Status CheckFile(GMainFrame* frame) {
   return GFrameCmd_CheckFile([frame](const std::string& report) {
     GLogViewDialog viewer(frame);
     GLOG_CHECK(viewer.SetPath(report));
+    std::string caption;
+    if (GLangm_GetText(GFRAMECMD_TEXT_CHECK_TITLE, &caption) == STATUS_OK) viewer.SetCaption(caption);
     return viewer.Run();
   });
 }
@@ -69,6 +73,25 @@ Status GMarvix_TileWindows(GMainFrame* frame) {
   if (client == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   const size_t count = client->GetPageCount();
   if (count < 2) return STATUS_OK;
+  // Right after start-up the window may not have its size yet: the panes would be split out of
+  // a sliver. Tile once it has (checked again for up to two seconds).
+  static int waits = 0;
+  if (client->GetClientSize().x < 200 * static_cast<int>(count) && waits < 20) {
+    ++waits;
+    wxWeakRef<GMainFrame> weak(frame);
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [weak, timer](wxTimerEvent&) {
+      timer->Stop();
+      if (weak) {
+        const Status st = GMarvix_TileWindows(weak.get());
+        if (st != STATUS_OK) GLOG_TRACE(st);
+      }
+      wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(100);
+    return STATUS_OK;
+  }
+  waits = 0;
   wxWindow* active = client->GetCurrentPage();
   // Each window after the first gets a pane of its own to the right of the ones before.
   std::vector<wxWindow*> pages;
@@ -110,6 +133,13 @@ Status GMarvix_CloseAllWindows(GMainFrame* frame) {
 void GMarvix_UpdateWindowList(GMainFrame* frame) {
   wxMenuBar* bar = frame->GetMenuBar();
   if (bar == nullptr) return;
+  // Nothing to do while the bar, the windows, their titles and the active one stay the same.
+  static wxString shown;
+  wxString now = wxString::Format("%p", static_cast<void*>(bar));
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames())
+    now += (child == frame->GetActiveChild() ? "\n*" : "\n ") + child->GetTitle();
+  if (now == shown) return;
+  shown = now;
   wxMenu* popup = nullptr;
   for (size_t i = bar->GetMenuCount(); i-- > 0;) {
     if (bar->GetMenu(i)->FindItem(GCMD_PREFERENCES) != nullptr) {
@@ -160,7 +190,8 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
     const size_t index = static_cast<size_t>(e.GetId() - GCMD_WINDOW_FIRST);
     if (index < children.size()) children[index]->Activate();
   }, GCMD_WINDOW_FIRST, GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT - 1);
-  frame->Bind(wxEVT_MENU_OPEN, [frame](wxMenuEvent& e) {
+  // Kept up to date while idle: GTK sizes a menu before its open event could change it.
+  frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
     GMarvix_UpdateWindowList(frame);
     e.Skip();
   });

@@ -37,6 +37,7 @@
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/wxboxes.h"
 #include "Marvix/mvxhelp.h"
+#include "Langm/dlgseam.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -693,6 +694,7 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "dialogs") {
     // The script of the file and folder dialogs (Langm/dlgseam.h): answers separated by '|'.
     ::setenv("MARVIX_DIALOG_ANSWERS", arg.c_str(), 1);
+    GLangm_RestartDialogScript();
     return "ok";
   }
   if (verb == "job") {
