@@ -17,6 +17,7 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/mvxhelp.h"
+#include "Marvix/prefsdlg.h"
 #include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
 
@@ -182,6 +183,7 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_MENU, [](wxCommandEvent&) {}, GCMD_ARRANGE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CloseAllWindows(frame)); }, GCMD_CLOSE_ALL);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, NextLanguage(frame)); }, GCMD_NEXT_LANGUAGE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_RunPreferences(frame)); }, GCMD_PREFERENCES);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpContents()); }, GCMD_HELP_CONTENTS);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpSearch()); }, GCMD_HELP_SEARCH);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpOnHelp()); }, GCMD_HELP_ON_HELP);

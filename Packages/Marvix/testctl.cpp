@@ -118,7 +118,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
           << (child->IsEnabled() ? " enabled" : " disabled") << (child->IsShown() ? "" : " hidden");
       if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
         const std::string value = GWx_FromWx(text->GetValue());
-        std::string shown = value.substr(0, 200);
+        // A password is never shown, only its length.
+        std::string shown = text->HasFlag(wxTE_PASSWORD) ? std::string("(masked)") : value.substr(0, 200);
         for (char& c : shown) if (c == '\n') c = '|';
         out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
       } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
