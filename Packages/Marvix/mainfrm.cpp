@@ -12,6 +12,7 @@
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdbuilt.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -77,6 +78,7 @@ Status GMainFrame::CreateContents() {
   toolbar->AddTool(GCMD_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
   toolbar->AddSeparator();
   dimensionCombo_ = new wxChoice(toolbar, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+  dimensionCombo_->Enable(GMARVIX_DIMENSION_BOX_BUILT);
   toolbar->AddControl(dimensionCombo_);
   toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
@@ -351,7 +353,28 @@ void GMainFrame::UpdatePanes() {
   }
 }
 
+bool GMainFrame::CloseAllChildren() {
+  // Window > Close all (Marvix/mainfrmcmd.h): nothing closes when a view refuses; closing stops
+  // at the first document that refuses.
+  const Status st = GMarvix_CloseAllWindows(this);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  return st == STATUS_OK && ChildFrames().empty();
+}
+
+bool GMainFrame::ProcessEvent(wxEvent& event) {
+  // Only the items of menus and of the toolbar are commands; other windows' updates pass.
+  const wxObject* source = event.GetEventObject();
+  if (event.GetEventType() == wxEVT_UPDATE_UI && !GMarvix_IsCommandBuilt(event.GetId()) &&
+      (dynamic_cast<const wxMenu*>(source) != nullptr || dynamic_cast<const wxToolBar*>(source) != nullptr)) {
+    static_cast<wxUpdateUIEvent&>(event).Enable(false);
+    return true;
+  }
+  return wxDocParentFrameAny<wxAuiMDIParentFrame>::ProcessEvent(event);
+}
+
 void GMainFrame::OnIdle(wxIdleEvent& event) {
+  // With the last table closed the menu without a document comes back.
+  if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();
   event.Skip();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -100,6 +101,21 @@ Status GMarvix_TileWindows(GMainFrame* frame) {
   for (size_t i = 1; i < pages.size(); ++i) {
     const int index = client->GetPageIndex(pages[i]);
     if (index != wxNOT_FOUND) client->Split(static_cast<size_t>(index), wxRIGHT);
+  }
+  // The notebook makes the third and later panes narrow: every pane gets an equal width.
+  if (wxAuiManager* manager = wxAuiManager::GetManager(client->GetPage(0))) {
+    const int width = client->GetClientSize().x / static_cast<int>(count);
+    wxString layout;
+    for (const wxString& part : wxSplit(manager->SavePerspective(), '|', '\0')) {
+      if (!layout.empty()) layout += "|";
+      // dock_size(direction,layer,row)=size; direction 5 is the centre.
+      if (part.StartsWith("dock_size(") && !part.StartsWith("dock_size(5,")) {
+        layout += part.BeforeFirst('=') + "=" + wxString::Format("%d", width);
+      } else {
+        layout += part;
+      }
+    }
+    manager->LoadPerspective(layout, true);
   }
   if (active != nullptr) {
     const int index = client->GetPageIndex(active);
