@@ -133,3 +133,35 @@ TEST(PreferencesPortTest, OnlyEmptyOrADecimalPortIsTaken) {
 }
 
 }  // namespace
+
+#include "Marvix/mvxhelp.h"
+
+namespace {
+
+TEST(HelpBookTest, EachLanguageFindsItsBookOrFallsBackToEnglish) {
+  const std::string dir = testenv::NewDir("help") + "/";
+  testenv::WriteFile(dir + "ZQV51ENG.htb", "x");
+  std::string path;
+  struct Case {
+    LanguageNumber language;
+    const char* book;
+  } cases[] = {
+      {1, "ZQV51ENG.htb"}, {3, "ZQV51ENG.htb"}, {6, "ZQV51ENG.htb"}, {9, "ZQV51ENG.htb"},
+      {2, "ZQV51ENG.htb"},  // French without its book
+      {5, "ZQV51ENG.htb"},  // a language without a book of its own
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(GMarvix_HelpBookPath(c.language, dir, &path), STATUS_OK);
+    EXPECT_EQ(path, dir + c.book) << c.language;
+  }
+  testenv::WriteFile(dir + "ZQV51FRA.htb", "x");
+  ASSERT_EQ(GMarvix_HelpBookPath(2, dir, &path), STATUS_OK);
+  EXPECT_EQ(path, dir + "ZQV51FRA.htb");
+  EXPECT_EQ(GMarvix_HelpBookName(5, &path), STATUS_FAILURE);
+  // A folder too long for a book name: no book is found there.
+  const std::string deep(247, 'd');
+  ASSERT_EQ(GMarvix_HelpBookPath(1, deep, &path), STATUS_OK);
+  EXPECT_EQ(path, deep + "?");
+}
+
+}  // namespace
