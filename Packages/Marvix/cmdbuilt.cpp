@@ -10,10 +10,21 @@ constexpr std::array kBuilt = {
     27601,  // File > Open
     27602,  // File > Close
     27665,  // File > Exit
+    31115,  // File > Check a file
     31201,  // Edit > Copy
     31202,  // Edit > Paste
+    31801,  // Window > Tile
+    31802,  // Window > Cascade (tabs: nothing to do)
+    31803,  // Window > Arrange icons (tabs: nothing to do)
     31804,  // Window > Close all
+    31805,  // Window > Preferences
+    31901,  // Help > Contents
+    31902,  // Help > Search for help on
+    31903,  // Help > How to use help
     31904,  // Help > About
+    32101,  // next interface language
+    // Window > the list of windows (Marvix/mainfrmcmd.h)
+    32701, 32702, 32703, 32704, 32705, 32706, 32707, 32708, 32709,
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Marvix/mainfrm.h"
+#include "Marvix/mainfrmcmd.h"
 
 #include <algorithm>
 
@@ -110,11 +111,11 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
+  GMarvix_BindFrameCommands(this);
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -354,10 +355,11 @@ void GMainFrame::UpdatePanes() {
 }
 
 bool GMainFrame::CloseAllChildren() {
-  for (wxAuiMDIChildFrame* child : ChildFrames()) {
-    if (!child->Close()) return false;
-  }
-  return true;
+  // Window > Close all (Marvix/mainfrmcmd.h): nothing closes when a view refuses; closing stops
+  // at the first document that refuses.
+  const Status st = GMarvix_CloseAllWindows(this);
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  return st == STATUS_OK && ChildFrames().empty();
 }
 
 bool GMainFrame::ProcessEvent(wxEvent& event) {

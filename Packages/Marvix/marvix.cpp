@@ -33,12 +33,20 @@
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
+#include "Wx/wxdialogs.h"
+#include "Marvix/filedlg.h"
+#include "Marvix/logview.h"
+#include "Marvix/mvxhelp.h"
+#include "Help/help.h"
+#include "Marvix/report.h"
+#include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
 
 namespace {
 std::string g_section = GMARVIX_DEFAULT_SECTION;
 std::string g_productTitle;
 GWxMessageBoxes g_boxes;
+GWxFileDialogs g_fileDialogs;
 
 // A plain box of start-up, shown before (or without) the bundles.
 void PlainBox(const std::string& text) {
@@ -103,6 +111,7 @@ bool GMarvixApp::OnInit() {
     });
   } else {
     GLangm_SetMessageBoxes(&g_boxes);
+    GLangm_SetFileDialogs(&g_fileDialogs);
   }
   wxInitAllImageHandlers();
   Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
@@ -188,6 +197,8 @@ Status GMarvixApp::InitInstance() {
         break;
       }
       SetTopWindow(frame);
+      GMarvix_InstallHelpViewer();
+      GMarvix_SetErrorLogViewer([] { return GMarvix_ShowErrorLog(); });
       // The instance socket: a second start hands its files over there (and, in a test run,
       // the test control channel answers there).
       control_ = std::make_unique<GTestControl>(this);
@@ -285,6 +296,9 @@ Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindo
 
 Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
   GLOG_CHECK(GLangm_SetLanguage(language));
+  // Help that cannot be set up is traced; the program goes on without it.
+  const Status help = GMarvix_SetHelpFile(language);
+  if (help != STATUS_OK) GLOG_TRACE(help);
   GMainFrame* frame = GMarvix_MainFrame();
   if (frame == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(frame->ReloadMenus());
@@ -382,42 +396,24 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   return doc;
 }
 
-namespace {
-
-// The Open dialog's title: the Open command's name in the installed menu (the interface language),
-// without its mnemonic, accelerator and dots.
-wxString OpenDialogTitle() {
-  wxString title = "Open";
-  GMainFrame* frame = GMarvix_MainFrame();
-  wxMenuBar* bar = frame != nullptr ? frame->GetMenuBar() : nullptr;
-  if (wxMenuItem* item = bar != nullptr ? bar->FindItem(GCMD_OPEN) : nullptr) title = item->GetItemLabelText();
-  title.Trim();
-  while (title.EndsWith(".")) title.RemoveLast();
-  return title;
-}
-
-}  // namespace
-
 void GMarvixApp::OnFileOpen() {
   const std::string section = GMarvix_SettingsSection();
   std::string folder = GPosix_GetPrivateProfileString(section.c_str(), "OpenDir", "", 260, GMARVIX_SETTINGS_FILE);
   if (folder.empty()) folder = GPosix_GetPrivateProfileString(section.c_str(), "FileFindDir", "", 260, GMARVIX_SETTINGS_FILE);
   folder = GMarvix_OpenFolderOf(folder);
   std::string type = GPosix_GetPrivateProfileString(section.c_str(), "OpenType", "qxt", 4, GMARVIX_SETTINGS_FILE);
-  wxString wildcard;
+  GFileOpenDialog dialog;
   for (FileKind kind : {1, 2, 3}) {
-    std::string ext;
-    std::string description;
-    if (GFnutil_GetKindExtension(kind, &ext) != STATUS_OK) continue;
-    if (!wildcard.empty()) wildcard += "|";
-    wildcard += GWx_ToWx("*." + ext) + "|" + GWx_ToWx("*." + ext);
+    if (dialog.AddFileType(kind) != STATUS_OK) return;
   }
-  wxFileDialog dialog(GetTopWindow(), OpenDialogTitle(), GWx_ToWx(folder), wxEmptyString, wildcard,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (type == "qxd") dialog.SetFilterIndex(1);
-  if (type == "qxx") dialog.SetFilterIndex(2);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const std::string path = GWx_Utf8ToCp1252(std::string(dialog.GetPath().utf8_str()));
+  Status dst = dialog.SelectFileType(type == "qxd" ? 2 : type == "qxx" ? 3 : 1);
+  if (dst != STATUS_OK) GLOG_TRACE(dst);
+  std::string path = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+  dst = dialog.Run(&path);
+  if (dst != STATUS_OK) {
+    if (dst != STATUS_CANCELLED) (void)GMarvix_ReportError(GetTopWindow(), dst, true);
+    return;
+  }
   if (GetTopWindow() != nullptr) GetTopWindow()->Update();
   if (OpenDocumentFile(path) == nullptr) return;
   std::string chosenFolder;
@@ -472,6 +468,18 @@ void GMarvixApp::OnAppAbout() {
   if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
 }
 
+int GMarvixApp::FilterEvent(wxEvent& event) {
+  // F1 in a dialog or the main window: help at the context on top of the stack.
+  if (event.GetEventType() == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_F1 &&
+      !static_cast<wxKeyEvent&>(event).HasAnyModifiers() &&
+      !GMarvix_IsHelpWindow(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
+    const Status st = GHelp_ShowCurrent();
+    if (st != STATUS_OK) GLOG_TRACE(st);
+    return Event_Processed;
+  }
+  return Event_Skip;
+}
+
 void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
   if (event.GetActive() && GMarvix_MainFrame() != nullptr) {
     const Status st = GMarvix_MainFrame()->RefreshAllViews(nullptr, nullptr);
@@ -481,6 +489,8 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
 }
 
 void GMarvixApp::ShutdownServices() {
+  GMarvix_RemoveHelpViewer();
+  GMarvix_SetErrorLogViewer(nullptr);
   Status st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);
   st = GOrbis_StopEngine();

@@ -67,6 +67,7 @@ class GMarvixApp : public wxApp {
 
   bool OnInit() override;
   int OnExit() override;
+  int FilterEvent(wxEvent& event) override;
   void OnInitCmdLine(wxCmdLineParser&) override {}
   bool OnCmdLineParsed(wxCmdLineParser&) override { return true; }
 

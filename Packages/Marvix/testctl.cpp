@@ -18,6 +18,9 @@
 #include <wx/mstream.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/checkbox.h>
+#include <wx/ctrlsub.h>
+#include <wx/textctrl.h>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -34,6 +37,8 @@
 #include "Wx/langmui.h"
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/wxboxes.h"
+#include "Marvix/mvxhelp.h"
+#include "Langm/dlgseam.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -101,6 +106,36 @@ wxDialog* TopDialog() {
     if (d != nullptr && d->IsShown()) found = d;
   }
   return found;
+}
+
+// One line per control of a dialog, children first-to-last, depth first: id, kind, enabled, and
+// its state (a text's length and first 200 bytes, a check box's value, a list's selection).
+void DumpControls(wxWindow* parent, std::ostringstream& out) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    const int id = child->GetId();
+    if (id > 0 && id < wxID_LOWEST) {
+      out << "control " << id << " " << GWx_FromWx(child->GetClassInfo()->GetClassName())
+          << (child->IsEnabled() ? " enabled" : " disabled") << (child->IsShown() ? "" : " hidden");
+      if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+        const std::string value = GWx_FromWx(text->GetValue());
+        // A password is never shown, only its length.
+        std::string shown = text->HasFlag(wxTE_PASSWORD) ? std::string("(masked)") : value.substr(0, 200);
+        for (char& c : shown) if (c == '\n') c = '|';
+        out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
+      } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
+        out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
+      } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
+        const int sel = items->GetSelection();
+        out << " count=" << items->GetCount() << " selected=" << sel;
+        if (sel >= 0) out << " value=" << GWx_FromWx(items->GetString(static_cast<unsigned>(sel)));
+      } else {
+        out << " label=" << GWx_FromWx(child->GetLabel());
+      }
+      out << "\n";
+    }
+    DumpControls(child, out);
+  }
 }
 
 
@@ -639,6 +674,49 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "answers") {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
+    return "ok";
+  }
+  if (verb == "dialogstate") {
+    wxDialog* dialog = TopDialog();
+    if (dialog == nullptr) return "dialog: none\n";
+    std::ostringstream out;
+    out << "dialog: " << GWx_FromWx(dialog->GetName()) << " title=" << GWx_FromWx(dialog->GetTitle()) << "\n";
+    DumpControls(dialog, out);
+    return out.str();
+  }
+  if (verb == "type") {
+    // type <control id> <text>: puts the text into a text or combo control of the front dialog.
+    std::istringstream in(arg);
+    int id = 0;
+    in >> id;
+    std::string text;
+    std::getline(in, text);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    wxDialog* dialog = TopDialog();
+    wxWindow* target = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
+    auto* entry = dynamic_cast<wxTextEntry*>(target);
+    if (entry == nullptr) return "error no such text control";
+    target->SetFocus();
+    entry->SetValue(GWx_ToWx(GWx_Utf8ToCp1252(text)));
+    entry->SetInsertionPointEnd();
+    return "ok";
+  }
+  if (verb == "help") {
+    if (arg == "close") {
+      GMarvix_CloseHelp();
+      return "ok";
+    }
+    const GHelpState help = GMarvix_GetHelpState();
+    std::ostringstream out;
+    const std::size_t slash = help.book.rfind('/');
+    out << "context=" << help.lastContext << " open=" << help.open << " page=" << help.page
+        << " book=" << (slash == std::string::npos ? help.book : help.book.substr(slash + 1));
+    return out.str();
+  }
+  if (verb == "dialogs") {
+    // The script of the file and folder dialogs (Langm/dlgseam.h): answers separated by '|'.
+    ::setenv("MARVIX_DIALOG_ANSWERS", arg.c_str(), 1);
+    GLangm_RestartDialogScript();
     return "ok";
   }
   if (verb == "job") {

@@ -153,7 +153,8 @@ Status ReplaceFile(const std::string& path, const std::string& text) {
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
   if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
   struct stat sb {};
-  if (::stat(target.c_str(), &sb) == 0) (void)::fchmod(fd, sb.st_mode & 07777);
+  // The settings hold the proxy login: the file stays the owner's alone, whatever it was.
+  if (::stat(target.c_str(), &sb) == 0) (void)::fchmod(fd, sb.st_mode & 0700);
 
   int err = 0;
   size_t done = 0;

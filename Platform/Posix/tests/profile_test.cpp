@@ -154,7 +154,7 @@ TEST(PosixProfile, DeletingWhatIsMissingChangesNothing) {
   EXPECT_EQ(testenv::ReadFile(path), "[S]\nk=v\n");
 }
 
-TEST(PosixProfile, KeepsTheFilesLineEndsModeAndLink) {
+TEST(PosixProfile, KeepsTheFilesLineEndsOwnerModeAndLinkButNoOtherReaders) {
   const std::string dir = testenv::NewDir("profile");
   const std::string real = dir + "/real.ini";
   const std::string link = dir + "/link.ini";
@@ -168,8 +168,18 @@ TEST(PosixProfile, KeepsTheFilesLineEndsModeAndLink) {
   ASSERT_EQ(::lstat(link.c_str(), &sb), 0);
   EXPECT_TRUE(S_ISLNK(sb.st_mode));
   ASSERT_EQ(::stat(real.c_str(), &sb), 0);
-  EXPECT_EQ(sb.st_mode & 07777, 0640u);
+  // The settings hold the proxy login: a file others could read is written back the owner's alone.
+  EXPECT_EQ(sb.st_mode & 07777, 0600u);
   EXPECT_EQ(FilesIn(dir), 2);  // no temporary file left behind
+  // A new file is the owner's alone, and an owner's read-only file stays read-only.
+  const std::string fresh = dir + "/fresh.ini";
+  ASSERT_EQ(GPosix_WritePrivateProfileString("S", "k", "v", fresh), STATUS_OK);
+  ASSERT_EQ(::stat(fresh.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0600u);
+  ASSERT_EQ(::chmod(fresh.c_str(), 0444), 0);
+  ASSERT_EQ(GPosix_WritePrivateProfileString("S", "k", "w", fresh), STATUS_OK);
+  ASSERT_EQ(::stat(fresh.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0400u);
 }
 
 // Only LF ends a line: a last line that ends in a lone CR gets a whole line end before anything

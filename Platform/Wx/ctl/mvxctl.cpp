@@ -9,6 +9,11 @@
 //   mvxctl open <path>          opens a file
 //   mvxctl language <n>         switches the interface language
 //   mvxctl answers <list>       the answers of the next message boxes (ok,yes,no,cancel,...)
+//   mvxctl dialogs <list>       the answers of the next file and folder dialogs, separated by '|':
+//                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
+//   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
+//   mvxctl type <id> <text>     puts text into a text control of the front dialog
+//   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl quit                 closes the main window
 //

@@ -69,7 +69,7 @@ class Program {
     boxLog_ = root_ + "/boxes.log";
     env_ = {"MARVIX_TEST=1", "MARVIX_HOME=" + home_, "TEMP=" + temp_, "TMP=" + temp_, "TMPDIR=" + temp_,
             "XDG_RUNTIME_DIR=" + runtime_, "MARVIX_RESOURCES=" + resources, "MARVIX_BOX_LOG=" + boxLog_,
-            "MARVIX_BOX_ANSWERS=", "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
+            "MARVIX_BOX_ANSWERS=", "MARVIX_DIALOG_ANSWERS=", "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
     for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH"}) {
       if (const char* v = std::getenv(keep)) env_.push_back(std::string(keep) + "=" + v);
     }

@@ -1,0 +1,216 @@
+#include "Marvix/mainfrmcmd.h"
+
+#include <set>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/framecmd.h"
+#include "Marvix/logview.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixdoc.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/mvxhelp.h"
+#include "Marvix/prefsdlg.h"
+#include "Marvix/viewutil.h"
+#include "Wx/wxtext.h"
+
+namespace {
+
+void Report(GMainFrame* frame, Status st) {
+  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
+  const Status shown = GMarvix_ReportError(frame, st, false);
+  if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+}
+
+GMarvixView* ViewOfChild(wxAuiMDIChildFrame* child) {
+  auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+  return docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
+}
+
+Status CheckFile(GMainFrame* frame) {
+  return GFrameCmd_CheckFile([frame](const std::string& report) {
+    GLogViewDialog viewer(frame);
+    GLOG_CHECK(viewer.SetPath(report));
+    std::string caption;
+    if (GLangm_GetText(GFRAMECMD_TEXT_CHECK_TITLE, &caption) == STATUS_OK) viewer.SetCaption(caption);
+    return viewer.Run();
+  });
+}
+
+Status NextLanguage(GMainFrame* frame) {
+  LanguageNumber current = 0;
+  GLOG_CHECK(GLangm_GetLanguage(&current));
+  LanguageNumber next = 0;
+  bool found = false;
+  GLOG_CHECK(GFrameCmd_NextLanguage(
+      current,
+      [](LanguageNumber l) {
+        bool loaded = false;
+        return GLangm_IsLanguageLoaded(l, &loaded) == STATUS_OK && loaded;
+      },
+      &next, &found));
+  if (!found) return STATUS_OK;
+  GLOG_CHECK(frame->SwitchLanguage(next));
+  return STATUS_OK;
+}
+
+bool HasActiveTableView(GMainFrame* frame) {
+  GMarvixView* view = nullptr;
+  bool found = false;
+  return frame->FindActiveTableView(&view, &found) == STATUS_OK && found;
+}
+
+}  // namespace
+
+Status GMarvix_TileWindows(GMainFrame* frame) {
+  wxAuiMDIClientWindow* client = frame->GetClientWindow();
+  if (client == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  const size_t count = client->GetPageCount();
+  if (count < 2) return STATUS_OK;
+  // Right after start-up the window may not have its size yet: the panes would be split out of
+  // a sliver. Tile once it has (checked again for up to two seconds).
+  static int waits = 0;
+  if (client->GetClientSize().x < 200 * static_cast<int>(count) && waits < 20) {
+    ++waits;
+    wxWeakRef<GMainFrame> weak(frame);
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [weak, timer](wxTimerEvent&) {
+      timer->Stop();
+      if (weak) {
+        const Status st = GMarvix_TileWindows(weak.get());
+        if (st != STATUS_OK) GLOG_TRACE(st);
+      }
+      wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(100);
+    return STATUS_OK;
+  }
+  waits = 0;
+  wxWindow* active = client->GetCurrentPage();
+  // Each window after the first gets a pane of its own to the right of the ones before.
+  std::vector<wxWindow*> pages;
+  for (size_t i = 0; i < count; ++i) pages.push_back(client->GetPage(i));
+  for (size_t i = 1; i < pages.size(); ++i) {
+    const int index = client->GetPageIndex(pages[i]);
+    if (index != wxNOT_FOUND) client->Split(static_cast<size_t>(index), wxRIGHT);
+  }
+  // The notebook makes the third and later panes narrow: every pane gets an equal width.
+  if (wxAuiManager* manager = wxAuiManager::GetManager(client->GetPage(0))) {
+    const int width = client->GetClientSize().x / static_cast<int>(count);
+    wxString layout;
+    for (const wxString& part : wxSplit(manager->SavePerspective(), '|', '\0')) {
+      if (!layout.empty()) layout += "|";
+      // dock_size(direction,layer,row)=size; direction 5 is the centre.
+      if (part.StartsWith("dock_size(") && !part.StartsWith("dock_size(5,")) {
+        layout += part.BeforeFirst('=') + "=" + wxString::Format("%d", width);
+      } else {
+        layout += part;
+      }
+    }
+    manager->LoadPerspective(layout, true);
+  }
+  if (active != nullptr) {
+    const int index = client->GetPageIndex(active);
+    if (index != wxNOT_FOUND) client->SetSelection(static_cast<size_t>(index));
+  }
+  return STATUS_OK;
+}
+
+Status GMarvix_CloseAllWindows(GMainFrame* frame) {
+  bool mayClose = true;
+  GLOG_CHECK(frame->QueryCloseAllViews(&mayClose));
+  if (!mayClose) return STATUS_OK;
+  // The documents of the windows in tab order, each once.
+  std::vector<wxDocument*> docs;
+  std::set<wxDocument*> seen;
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames()) {
+    GMarvixView* view = ViewOfChild(child);
+    if (view == nullptr || view->GetDocument() == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    if (seen.insert(view->GetDocument()).second) docs.push_back(view->GetDocument());
+  }
+  wxDocManager* manager = wxGetApp().DocManager();
+  if (manager == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  frame->Freeze();
+  for (wxDocument* doc : docs) {
+    // The save question; a refusal stops here, the windows closed so far stay closed.
+    if (!manager->CloseDocument(doc)) break;
+  }
+  frame->Thaw();
+  return STATUS_OK;
+}
+
+void GMarvix_UpdateWindowList(GMainFrame* frame) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  if (bar == nullptr) return;
+  // Nothing to do while the bar, the windows, their titles and the active one stay the same.
+  static wxString shown;
+  wxString now = wxString::Format("%p", static_cast<void*>(bar));
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames())
+    now += (child == frame->GetActiveChild() ? "\n*" : "\n ") + child->GetTitle();
+  if (now == shown) return;
+  shown = now;
+  wxMenu* popup = nullptr;
+  for (size_t i = bar->GetMenuCount(); i-- > 0;) {
+    if (bar->GetMenu(i)->FindItem(GCMD_PREFERENCES) != nullptr) {
+      popup = bar->GetMenu(i);
+      break;
+    }
+  }
+  if (popup == nullptr) return;
+  for (int id = GCMD_WINDOW_FIRST; id < GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT; ++id) {
+    if (popup->FindItem(id) != nullptr) popup->Destroy(id);
+  }
+  // The separator before the list is the popup's last item when a list was shown.
+  const size_t last = popup->GetMenuItemCount();
+  if (last > 0 && popup->FindItemByPosition(last - 1)->IsSeparator() &&
+      popup->FindItemByPosition(last - 1)->GetId() == GCMD_WINDOW_FIRST - 1) {
+    popup->Destroy(popup->FindItemByPosition(last - 1));
+  }
+  const std::vector<wxAuiMDIChildFrame*> children = frame->ChildFrames();
+  if (children.empty()) return;
+  popup->Append(new wxMenuItem(popup, GCMD_WINDOW_FIRST - 1, wxEmptyString, wxEmptyString, wxITEM_SEPARATOR));
+  wxAuiMDIChildFrame* active = frame->GetActiveChild();
+  for (size_t i = 0; i < children.size() && i < static_cast<size_t>(GCMD_WINDOW_COUNT); ++i) {
+    const int id = GCMD_WINDOW_FIRST + static_cast<int>(i);
+    wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) + children[i]->GetTitle();
+    label.Replace("&", "&&", true);
+    label = label.Mid(0, 1) + label.Mid(2);  // keep the mnemonic of the number
+    wxMenuItem* item = popup->AppendCheckItem(id, label);
+    item->Check(children[i] == active);
+  }
+}
+
+void GMarvix_BindFrameCommands(GMainFrame* frame) {
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, CheckFile(frame)); }, GCMD_CHECK_FILE);
+  // The refresh itself (re-reading an extract definition's fields) is not built yet.
+  frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, GCMD_REFRESH_EXTRACTS);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_TileWindows(frame)); }, GCMD_TILE);
+  frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_TILE);
+  // Tabs have no cascade and no icons: the commands are there and do nothing.
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) {}, GCMD_CASCADE);
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) {}, GCMD_ARRANGE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CloseAllWindows(frame)); }, GCMD_CLOSE_ALL);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, NextLanguage(frame)); }, GCMD_NEXT_LANGUAGE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_RunPreferences(frame)); }, GCMD_PREFERENCES);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpContents()); }, GCMD_HELP_CONTENTS);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpSearch()); }, GCMD_HELP_SEARCH);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpOnHelp()); }, GCMD_HELP_ON_HELP);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent& e) {
+    const std::vector<wxAuiMDIChildFrame*> children = frame->ChildFrames();
+    const size_t index = static_cast<size_t>(e.GetId() - GCMD_WINDOW_FIRST);
+    if (index < children.size()) children[index]->Activate();
+  }, GCMD_WINDOW_FIRST, GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT - 1);
+  // Kept up to date while idle: GTK sizes a menu before its open event could change it.
+  frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
+    GMarvix_UpdateWindowList(frame);
+    e.Skip();
+  });
+}

@@ -1,0 +1,26 @@
+// The main frame's own commands: the file utilities, the arrangement and closing of the child
+// windows, the window list, the next interface language and help. Their work without a window is
+// in Marvix/framecmd.h; a failure goes to the error report as a failed command.
+//
+// The child windows are tabs: Tile splits the tab area so that every window has a pane of its
+// own, side by side; Cascade and Arrange icons have nothing to arrange and do nothing.
+#pragma once
+
+#include "Log/status.h"
+
+class GMainFrame;
+
+inline constexpr int GCMD_CHECK_FILE = 31115;
+inline constexpr int GCMD_REFRESH_EXTRACTS = 31120;
+inline constexpr int GCMD_PREFERENCES = 31805;
+inline constexpr int GCMD_NEXT_LANGUAGE = 32101;
+// The window list at the end of the Window popup: one item per child window, at most nine.
+inline constexpr int GCMD_WINDOW_FIRST = 32701;
+inline constexpr int GCMD_WINDOW_COUNT = 9;
+
+void GMarvix_BindFrameCommands(GMainFrame* frame);
+// The commands' bodies (the test channel runs them directly as well).
+[[nodiscard]] Status GMarvix_TileWindows(GMainFrame* frame);
+[[nodiscard]] Status GMarvix_CloseAllWindows(GMainFrame* frame);
+// Rebuilds the window list in the Window popup of the installed menu.
+void GMarvix_UpdateWindowList(GMainFrame* frame);

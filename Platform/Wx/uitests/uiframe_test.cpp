@@ -1,0 +1,103 @@
+// The main frame's own windows as a person meets them: a file checked and its report read, help
+// by F1 and the Help button, the preferences written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Wx/uitests/uiprogram.h"
+#include "support/testenv.h"
+
+namespace {
+
+using namespace uitest;
+
+// The front dialog's dump once it is the template's (or "dialog: none" for 0).
+std::string WaitDialog(Program& program, int templateId) {
+  const std::string want = templateId == 0 ? "none" : std::to_string(templateId);
+  std::string state;
+  for (int i = 0; i < 100; ++i) {
+    state = program.Request("dialogstate");
+    if (Field(state, "dialog").rfind(want, 0) == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return state;
+}
+
+// The dump line of a control ("control <id> <kind> ...").
+std::string Control(const std::string& state, int id) {
+  const std::string head = "control " + std::to_string(id) + " ";
+  const std::size_t at = state.find(head);
+  if (at == std::string::npos) return "<missing>";
+  return state.substr(at, state.find('\n', at) - at);
+}
+
+std::string WaitHelp(Program& program, const std::string& open) {
+  std::string help;
+  for (int i = 0; i < 100; ++i) {
+    help = program.Request("help");
+    if (help.find(" open=" + open) != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return help;
+}
+
+TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("frame");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+
+  // Check a file: a name of no file is refused with its message, the dialog is shown again.
+  EXPECT_EQ(program.Request("dialogs " + dir + "/missing.qxt|" + table), "ok");
+  EXPECT_EQ(program.Request("command 31115"), "ok");
+  std::string state = WaitDialog(program, 3518);
+  ASSERT_EQ(Field(state, "dialog"), "3518 title=Check a File") << state;
+  EXPECT_NE(Control(state, 2144).find("readonly"), std::string::npos) << state;
+  EXPECT_NE(Control(state, 2144).find("text=Validating " + table), std::string::npos) << state;
+  EXPECT_NE(Control(state, 2145).find("disabled"), std::string::npos) << state;
+  const std::string boxes = program.BoxLog();
+  EXPECT_NE(boxes.find("-> refused " + dir + "/missing.qxt"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("[box] ok information -> ok: " + dir + "/missing.qxt"), std::string::npos) << boxes;
+
+  // F1 in the viewer opens help at its page; the viewer stays open behind it.
+  ASSERT_TRUE(Xdo({"key", "F1"}));
+  std::string help = WaitHelp(program, "1");
+  EXPECT_EQ(help, "context=3518 open=1 page=logview.htm book=ZQV51ENG.htb");
+  EXPECT_EQ(program.Request("help close"), "ok");
+  EXPECT_NE(WaitHelp(program, "0").find("open=0"), std::string::npos);
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  WaitDialog(program, 0);
+
+  // Preferences: a port that is no number keeps the dialog open; OK writes the choices, the
+  // password enciphered, in a file only its owner reads.
+  EXPECT_EQ(program.Request("command 31805"), "ok");
+  state = WaitDialog(program, 3013);
+  ASSERT_EQ(Field(state, "dialog"), "3013 title=Preferences") << state;
+  EXPECT_NE(Control(state, 2044).find("value=Yellow"), std::string::npos) << state;
+  EXPECT_EQ(program.Request("type 2588 proxy.example"), "ok");
+  EXPECT_EQ(program.Request("type 2587 ann"), "ok");
+  EXPECT_EQ(program.Request("type 2589 Pa55word"), "ok");
+  EXPECT_EQ(program.Request("type 2590 8o"), "ok");
+  EXPECT_NE(Control(program.Request("dialogstate"), 2589).find("text=(masked)"), std::string::npos);
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
+  EXPECT_EQ(program.Request("type 2590 3128"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  WaitDialog(program, 0);
+  const std::string ini = program.root() + "/home/mvxt5.ini";
+  const std::string settings = testenv::ReadFile(ini);
+  EXPECT_NE(settings.find("ProxyServer=proxy.example,3128"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("Pa55word"), std::string::npos) << settings;
+  EXPECT_EQ(program.LogFile().find("Pa55word"), std::string::npos);
+  EXPECT_EQ(program.BoxLog().find("Pa55word"), std::string::npos);
+  struct stat sb {};
+  ASSERT_EQ(::stat(ini.c_str(), &sb), 0);
+  EXPECT_EQ(sb.st_mode & 07777, 0600u);
+
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
+}  // namespace
