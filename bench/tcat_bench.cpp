@@ -11,7 +11,8 @@
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tcat_bench --benchmark_repetitions=9 \
 //       --benchmark_report_aggregates_only=true
 //
-// Measured here (8 shared cores, tmpfs-less /tmp): check 11.0 ms, stat 7.2 ms: 1.5 times the floor.
+// Measured on the development machine (8 cores shared with other work): check 11.0 ms, stat 7.2 ms,
+// 1.5 times the floor.
 #include <sys/stat.h>
 #include <unistd.h>
 
