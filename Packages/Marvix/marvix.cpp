@@ -31,12 +31,16 @@
 #include "Wx/ctl/ctlclient.h"
 #include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
+#include "Wx/wxdialogs.h"
+#include "Marvix/filedlg.h"
+#include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
 
 namespace {
 std::string g_section = GMARVIX_DEFAULT_SECTION;
 std::string g_productTitle;
 GWxMessageBoxes g_boxes;
+GWxFileDialogs g_fileDialogs;
 
 // A plain box of start-up, shown before (or without) the bundles.
 void PlainBox(const std::string& text) {
@@ -101,6 +105,7 @@ bool GMarvixApp::OnInit() {
     });
   } else {
     GLangm_SetMessageBoxes(&g_boxes);
+    GLangm_SetFileDialogs(&g_fileDialogs);
   }
   wxInitAllImageHandlers();
   Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
@@ -378,20 +383,18 @@ void GMarvixApp::OnFileOpen() {
   if (folder.empty()) folder = GPosix_GetPrivateProfileString(section.c_str(), "FileFindDir", "", 260, GMARVIX_SETTINGS_FILE);
   folder = GMarvix_OpenFolderOf(folder);
   std::string type = GPosix_GetPrivateProfileString(section.c_str(), "OpenType", "qxt", 4, GMARVIX_SETTINGS_FILE);
-  wxString wildcard;
+  GFileOpenDialog dialog;
   for (FileKind kind : {1, 2, 3}) {
-    std::string ext;
-    std::string description;
-    if (GFnutil_GetKindExtension(kind, &ext) != STATUS_OK) continue;
-    if (!wildcard.empty()) wildcard += "|";
-    wildcard += GWx_ToWx("*." + ext) + "|" + GWx_ToWx("*." + ext);
+    if (dialog.AddFileType(kind) != STATUS_OK) return;
   }
-  wxFileDialog dialog(GetTopWindow(), wxEmptyString, GWx_ToWx(folder), wxEmptyString, wildcard,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (type == "qxd") dialog.SetFilterIndex(1);
-  if (type == "qxx") dialog.SetFilterIndex(2);
-  if (dialog.ShowModal() != wxID_OK) return;
-  const std::string path = GWx_Utf8ToCp1252(std::string(dialog.GetPath().utf8_str()));
+  Status dst = dialog.SelectFileType(type == "qxd" ? 2 : type == "qxx" ? 3 : 1);
+  if (dst != STATUS_OK) GLOG_TRACE(dst);
+  std::string path = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+  dst = dialog.Run(&path);
+  if (dst != STATUS_OK) {
+    if (dst != STATUS_CANCELLED) (void)GMarvix_ReportError(GetTopWindow(), dst, true);
+    return;
+  }
   if (GetTopWindow() != nullptr) GetTopWindow()->Update();
   if (OpenDocumentFile(path) == nullptr) return;
   std::string chosenFolder;

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace {
+std::function<Status()> g_errorLogViewer;
+}  // namespace
+
 Status GMarvix_ReportError(wxWindow*, Status status, bool application) {
   if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
   const Status shown = GLangm_ShowPendingMessage();
@@ -19,9 +23,19 @@ Status GMarvix_ReportError(wxWindow*, Status status, bool application) {
     const Status st = named ? GLangm_MessageBoxCancel(2, text, "") : GLangm_MessageBoxCancel(2, text);
     return st == STATUS_CANCELLED ? STATUS_CANCELLED : GLOG_TRACE(st);
   }
-  // No log viewer exists yet: OK (look at the error log) and Cancel both end the report.
+  // OK opens the error log in the viewer (when one is installed).
   int answer = GLANGM_ANSWER_CANCEL;
   const Status st =
       GLangm_Question(GLANGM_ASK_OK_CANCEL, &answer, application ? GMARVIX_TEXT_APP_FAILED : GMARVIX_TEXT_COMMAND_FAILED);
-  return st == STATUS_OK ? STATUS_OK : GLOG_TRACE(st);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  if (answer == GLANGM_ANSWER_OK && g_errorLogViewer) {
+    const Status shown = g_errorLogViewer();
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }
+  return STATUS_OK;
+}
+
+std::function<Status()> GMarvix_SetErrorLogViewer(std::function<Status()> viewer) {
+  std::swap(viewer, g_errorLogViewer);
+  return viewer;
 }

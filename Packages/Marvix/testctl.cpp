@@ -620,6 +620,11 @@ std::string GTestControl::Handle(const std::string& request) {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
     return "ok";
   }
+  if (verb == "dialogs") {
+    // The script of the file and folder dialogs (Langm/dlgseam.h): answers separated by '|'.
+    ::setenv("MARVIX_DIALOG_ANSWERS", arg.c_str(), 1);
+    return "ok";
+  }
   if (verb == "job") {
     GMarvixView* view = nullptr;
     bool has = false;

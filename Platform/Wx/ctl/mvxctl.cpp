@@ -9,6 +9,8 @@
 //   mvxctl open <path>          opens a file
 //   mvxctl language <n>         switches the interface language
 //   mvxctl answers <list>       the answers of the next message boxes (ok,yes,no,cancel,...)
+//   mvxctl dialogs <list>       the answers of the next file and folder dialogs, separated by '|':
+//                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl quit                 closes the main window
 //

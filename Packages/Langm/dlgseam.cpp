@@ -1,0 +1,229 @@
+#include "Langm/dlgseam.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Log/log.h"
+
+namespace {
+
+GFileDialogs* g_current = nullptr;
+
+bool UnderTest() {
+  const char* v = std::getenv("MARVIX_TEST");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// One line of the box log: "[dialog] " + text, control characters escaped.
+void LogLine(const std::string& text) {
+  std::string line = "[dialog] ";
+  for (char c : text) {
+    if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (const char* log = std::getenv("MARVIX_BOX_LOG"); log != nullptr && *log != '\0') {
+    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const ssize_t n = ::write(fd, line.data(), line.size());
+      (void)n;
+      ::close(fd);
+    }
+  }
+}
+
+struct ScriptAnswer {
+  bool cancel = true;
+  std::string path;
+  int typeIndex = -1;  // 0-based; -1 keeps the request's
+};
+
+ScriptAnswer ParseAnswer(const std::string& entry) {
+  ScriptAnswer a;
+  if (entry.empty() || entry == "cancel") return a;
+  a.cancel = false;
+  std::size_t colon = entry.find(':');
+  std::size_t digits = 0;
+  while (digits < entry.size() && entry[digits] >= '0' && entry[digits] <= '9') ++digits;
+  if (colon != std::string::npos && colon == digits && digits > 0 && digits < 6) {
+    a.typeIndex = std::atoi(entry.substr(0, digits).c_str()) - 1;
+    a.path = entry.substr(colon + 1);
+  } else {
+    a.path = entry;
+  }
+  return a;
+}
+
+// The dialogs of a test process that installed no seam: logged, answered from
+// $MARVIX_DIALOG_ANSWERS.
+class ScriptDialogs : public GFileDialogs {
+ public:
+  Status ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) override {
+    std::string shown = std::string(request.open ? "open" : "save") + " '" + request.title + "' in '" +
+                        request.folder + "' name '" + request.name + "' types";
+    for (const GFileType& t : request.types) shown += " " + t.pattern;
+    shown += " selected " + std::to_string(request.typeIndex + 1);
+    LogLine(shown);
+    for (;;) {
+      const ScriptAnswer a = Next();
+      if (a.cancel) {
+        LogLine("-> cancel");
+        return STATUS_CANCELLED;
+      }
+      int type = a.typeIndex >= 0 ? a.typeIndex : request.typeIndex;
+      if (type < 0 || type >= static_cast<int>(request.types.size())) type = request.typeIndex;
+      std::string chosen = a.path;
+      if (!GLangm_AcceptChosenFile(request, &chosen, type)) {
+        LogLine("-> refused " + a.path);
+        continue;
+      }
+      LogLine("-> " + chosen);
+      *path = chosen;
+      if (typeIndex != nullptr) *typeIndex = type;
+      return STATUS_OK;
+    }
+  }
+
+  Status ChooseFolder(const GFolderRequest& request, std::string* path) override {
+    LogLine("folder '" + request.title + "' in '" + request.folder + "'");
+    const ScriptAnswer a = Next();
+    if (a.cancel) {
+      LogLine("-> cancel");
+      return STATUS_CANCELLED;
+    }
+    LogLine("-> " + a.path);
+    *path = a.path;
+    return STATUS_OK;
+  }
+
+ private:
+  ScriptAnswer Next() {
+    const char* env = std::getenv("MARVIX_DIALOG_ANSWERS");
+    const std::string script = env != nullptr ? env : "";
+    if (script != script_) {
+      script_ = script;
+      used_ = 0;
+    }
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; start < script.size();) {
+      std::size_t bar = script.find('|', start);
+      if (bar == std::string::npos) bar = script.size();
+      entries.push_back(script.substr(start, bar - start));
+      start = bar + 1;
+    }
+    if (used_ >= entries.size()) return ScriptAnswer{};
+    return ParseAnswer(entries[used_++]);
+  }
+
+  std::string script_;
+  std::size_t used_ = 0;
+};
+
+GFileDialogs* Current(Status* st) {
+  GFileDialogs* dialogs = g_current;
+  if (dialogs == nullptr) {
+    if (!UnderTest()) {
+      *st = STATUS_NOT_SUPPORTED;
+      return nullptr;
+    }
+    static ScriptDialogs* script = new ScriptDialogs();  // lives for the whole run
+    dialogs = script;
+  }
+  return dialogs;
+}
+
+}  // namespace
+
+GFileDialogs* GLangm_SetFileDialogs(GFileDialogs* dialogs) {
+  GFileDialogs* previous = g_current;
+  g_current = dialogs;
+  return previous;
+}
+
+GFileDialogs* GLangm_GetFileDialogs() { return g_current; }
+
+Status GLangm_ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) {
+  if (path == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  Status st = STATUS_OK;
+  GFileDialogs* dialogs = Current(&st);
+  if (dialogs == nullptr) return GLOG_TRACE(st);
+  try {
+    std::string chosen;
+    int type = request.typeIndex;
+    st = dialogs->ChooseFile(request, &chosen, &type);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    *path = chosen;
+    if (typeIndex != nullptr) *typeIndex = type;
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GLangm_ChooseFolder(const GFolderRequest& request, std::string* path) {
+  if (path == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  Status st = STATUS_OK;
+  GFileDialogs* dialogs = Current(&st);
+  if (dialogs == nullptr) return GLOG_TRACE(st);
+  try {
+    std::string chosen;
+    st = dialogs->ChooseFolder(request, &chosen);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    *path = chosen;
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex) {
+  if (!request.accept) return true;
+  bool ok = false;
+  try {
+    const Status st = request.accept(path, typeIndex, &ok);
+    if (st != STATUS_OK) {
+      GLOG_TRACE(st);
+      return false;
+    }
+  } catch (...) {
+    GLOG_TRACE(STATUS_FAILURE);
+    return false;
+  }
+  return ok;
+}
+
+Status GRecordingDialogs::ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) {
+  shown_.push_back(Shown{false, request.open, request.title, request.folder, request.name, request.types,
+                         request.typeIndex, {}});
+  while (!answers_.empty()) {
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (a.cancel) return STATUS_CANCELLED;
+    int type = a.typeIndex >= 0 ? a.typeIndex : request.typeIndex;
+    std::string chosen = a.path;
+    if (!GLangm_AcceptChosenFile(request, &chosen, type)) {
+      shown_.back().refused.push_back(a.path);
+      continue;
+    }
+    *path = chosen;
+    if (typeIndex != nullptr) *typeIndex = type;
+    return STATUS_OK;
+  }
+  return STATUS_CANCELLED;
+}
+
+Status GRecordingDialogs::ChooseFolder(const GFolderRequest& request, std::string* path) {
+  shown_.push_back(Shown{true, false, request.title, request.folder, {}, {}, 0, {}});
+  if (answers_.empty()) return STATUS_CANCELLED;
+  Answer a = answers_.front();
+  answers_.pop_front();
+  if (a.cancel) return STATUS_CANCELLED;
+  *path = a.path;
+  return STATUS_OK;
+}

@@ -1,0 +1,93 @@
+#include "Langm/dlgseam.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "support/testenv.h"
+
+namespace {
+
+GFileRequest Request(std::vector<std::string>* seen) {
+  GFileRequest r;
+  r.open = false;
+  r.title = "Save as";
+  r.folder = "/data";
+  r.types = {{"Tables (*.qxt)", "*.qxt"}, {"Dimensions (*.qxd)", "*.qxd"}};
+  // Refuses names ending in "bad"; puts ".t<type>" on names without a dot.
+  r.accept = [seen](std::string* path, int type, bool* ok) -> Status {
+    seen->push_back(*path + "#" + std::to_string(type));
+    if (path->ends_with("fail")) return STATUS_FAILURE;
+    *ok = !path->ends_with("bad");
+    if (path->find('.') == std::string::npos) *path += ".t" + std::to_string(type);
+    return STATUS_OK;
+  };
+  return r;
+}
+
+TEST(DialogSeamTest, TestProcessWithoutASeamLogsAndAnswersFromTheScript) {
+  GFileDialogsScope none(nullptr);
+  const std::string log = testenv::NewDir("dialogs") + "/dialogs.log";
+  ::setenv("MARVIX_BOX_LOG", log.c_str(), 1);
+  // A refused name and a failing check take the next answer; the type prefix chooses the type.
+  ::setenv("MARVIX_DIALOG_ANSWERS", "/d/bad|/d/fail|2:/d/a|cancel|/x", 1);
+  std::vector<std::string> seen;
+  const GFileRequest request = Request(&seen);
+  std::string path = "kept";
+  int type = -1;
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_OK);
+  EXPECT_EQ(path, "/d/a.t1");
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"/d/bad#0", "/d/fail#0", "/d/a#1"}));
+  // Cancel leaves the caller's path alone.
+  EXPECT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_CANCELLED);
+  EXPECT_EQ(path, "/d/a.t1");
+  GFolderRequest folder{"Folder", "/data"};
+  ASSERT_EQ(GLangm_ChooseFolder(folder, &path), STATUS_OK);
+  EXPECT_EQ(path, "/x");
+  // The script is used up: cancelled.
+  EXPECT_EQ(GLangm_ChooseFolder(folder, &path), STATUS_CANCELLED);
+  // A new script starts from its first answer.
+  ::setenv("MARVIX_DIALOG_ANSWERS", "/y", 1);
+  ASSERT_EQ(GLangm_ChooseFolder(folder, &path), STATUS_OK);
+  EXPECT_EQ(path, "/y");
+  ::unsetenv("MARVIX_BOX_LOG");
+  ::unsetenv("MARVIX_DIALOG_ANSWERS");
+  EXPECT_EQ(testenv::ReadFile(log),
+            "[dialog] save 'Save as' in '/data' name '' types *.qxt *.qxd selected 1\n"
+            "[dialog] -> refused /d/bad\n"
+            "[dialog] -> refused /d/fail\n"
+            "[dialog] -> /d/a.t1\n"
+            "[dialog] save 'Save as' in '/data' name '' types *.qxt *.qxd selected 1\n"
+            "[dialog] -> cancel\n"
+            "[dialog] folder 'Folder' in '/data'\n"
+            "[dialog] -> /x\n"
+            "[dialog] folder 'Folder' in '/data'\n"
+            "[dialog] -> cancel\n"
+            "[dialog] folder 'Folder' in '/data'\n"
+            "[dialog] -> /y\n");
+  ::setenv("MARVIX_TEST", "0", 1);
+  EXPECT_EQ(GLangm_ChooseFolder(folder, &path), STATUS_NOT_SUPPORTED);
+  ::setenv("MARVIX_TEST", "1", 1);
+}
+
+TEST(DialogSeamTest, RecordingDialogsKeepRequestsAndRefusedNames) {
+  GRecordingDialogs dialogs;
+  GFileDialogsScope scope(&dialogs);
+  std::vector<std::string> seen;
+  const GFileRequest request = Request(&seen);
+  dialogs.QueuePath("/d/bad");
+  dialogs.QueuePath("/d/b", 1);
+  std::string path;
+  int type = 0;
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_OK);
+  EXPECT_EQ(path, "/d/b.t1");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].refused, std::vector<std::string>{"/d/bad"});
+  EXPECT_EQ(dialogs.shown()[0].types.size(), 2u);
+  // An empty queue cancels.
+  EXPECT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_CANCELLED);
+}
+
+}  // namespace
