@@ -26,6 +26,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/testdlg.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
@@ -644,5 +645,6 @@ std::string GTestControl::Handle(const std::string& request) {
     });
     return "ok";
   }
+  if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   return "error unknown request";
 }
