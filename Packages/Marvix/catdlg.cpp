@@ -426,6 +426,10 @@ void GFindTableDialog::Summary() {
     const Status closed = GOrbis_CloseTable(&table);
     if (closed != STATUS_OK && st == STATUS_OK) st = closed;
     FillFiles();
+    for (long i = 0; i < files_->GetItemCount(); ++i) {
+      if (static_cast<int>(files_->GetItemData(i)) == entry)
+        files_->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
   } else {
     GTableInfoDialog dialog(this);
     dialog.SetFileName(path);

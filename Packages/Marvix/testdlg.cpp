@@ -1,5 +1,6 @@
 #include "Marvix/testdlg.h"
 
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -30,7 +31,7 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     *reply = dialog != nullptr ? dialog->Dump() : "error no catalogue";
     return true;
   }
-  if (verb != "type" && verb != "choose" && verb != "activate") return false;
+  if (verb != "type" && verb != "choose" && verb != "activate" && verb != "check") return false;
   std::istringstream in(arg);
   int id = 0;
   in >> id;
@@ -52,6 +53,22 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     edit->SelectAll();
     edit->WriteText(GWx_ToWx(GWx_Utf8ToCp1252(text)));
     edit->MarkDirty();
+    *reply = "ok";
+    return true;
+  }
+  if (verb == "check") {
+    auto* box = dynamic_cast<wxCheckBox*>(control);
+    int on = 0;
+    in >> on;
+    if (box == nullptr) {
+      *reply = "error not a check box";
+      return true;
+    }
+    box->SetValue(on != 0);
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(on != 0 ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
     *reply = "ok";
     return true;
   }

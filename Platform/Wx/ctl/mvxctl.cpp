@@ -11,6 +11,11 @@
 //   mvxctl answers <list>       the answers of the next message boxes (ok,yes,no,cancel,...)
 //   mvxctl dialogs <list>       the answers of the next file and folder dialogs, separated by '|':
 //                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
+//   mvxctl catalogue            the state of the table catalogue dialog
+//   mvxctl type <id> <text>     types text into an edit of the front dialog
+//   mvxctl choose <id> <n>...   selects items of a list of the front dialog (from 0)
+//   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
+//   mvxctl check <id> 0|1       sets a check box of the front dialog
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl quit                 closes the main window
 //
