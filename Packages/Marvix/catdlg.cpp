@@ -214,6 +214,9 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
     folder_->SelectAll();
   }
   *focusSet = true;
+  // Shown at start, the dialog can be mapped before the main window that the window manager then
+  // puts above it: it comes to the front once the windows are up.
+  CallAfter([this] { Raise(); });
   return STATUS_OK;
 }
 
