@@ -12,7 +12,9 @@
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/catdlg.h"
 #include "Marvix/cmdbuilt.h"
+#include "Marvix/viewutil.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -108,6 +110,10 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnFileOpen(); }, GCMD_OPEN);
   Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnAppAbout(); }, GCMD_ABOUT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, GCMD_EXIT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    const Status st = GMarvix_ReportError(this, GMarvix_RunTableCatalogue(this), true);
+    if (st != STATUS_OK) GLOG_TRACE(st);
+  }, GCMD_CATALOGUE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
@@ -278,6 +284,8 @@ void GMainFrame::ActivateView(GMarvixView* view) {
 Status GMainFrame::SwitchLanguage(LanguageNumber language) {
   GLOG_CHECK(wxGetApp().ApplyInterfaceLanguage(language));
   GLOG_CHECK(GPrefs_WriteLanguage(language));
+  // The catalogue of the new language is checked (and read) at its next showing.
+  GMarvix_ResetTableCatalogueFilter();
   std::string title;
   GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_FRAME_TITLE, &title));
   SetTitle(GWx_ToWx(title));

@@ -1,4 +1,5 @@
 #include "Marvix/marvix.h"
+#include "Tcat/tcat.h"
 
 #include <clocale>
 #include <cstdio>
@@ -491,6 +492,7 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
 void GMarvixApp::ShutdownServices() {
   GMarvix_RemoveHelpViewer();
   GMarvix_SetErrorLogViewer(nullptr);
+  GMarvix_FreeTableCatalogue();
   Status st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);
   st = GOrbis_StopEngine();

@@ -30,6 +30,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/testdlg.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
@@ -684,23 +685,6 @@ std::string GTestControl::Handle(const std::string& request) {
     DumpControls(dialog, out);
     return out.str();
   }
-  if (verb == "type") {
-    // type <control id> <text>: puts the text into a text or combo control of the front dialog.
-    std::istringstream in(arg);
-    int id = 0;
-    in >> id;
-    std::string text;
-    std::getline(in, text);
-    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    wxDialog* dialog = TopDialog();
-    wxWindow* target = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
-    auto* entry = dynamic_cast<wxTextEntry*>(target);
-    if (entry == nullptr) return "error no such text control";
-    target->SetFocus();
-    entry->SetValue(GWx_ToWx(GWx_Utf8ToCp1252(text)));
-    entry->SetInsertionPointEnd();
-    return "ok";
-  }
   if (verb == "help") {
     if (arg == "close") {
       GMarvix_CloseHelp();
@@ -738,5 +722,6 @@ std::string GTestControl::Handle(const std::string& request) {
     });
     return "ok";
   }
+  if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   return "error unknown request";
 }

@@ -116,6 +116,9 @@ class StatusWindowHolder : public GStatusWindow {
       : dialog_(dialog), disabler_(std::make_unique<wxWindowDisabler>(dialog)) {}
   ~StatusWindowHolder() override {
     disabler_.reset();
+    // The window goes at the next idle time; from now on it is no job's window.
+    if (g_current == dialog_) g_current = nullptr;
+    dialog_->Hide();
     dialog_->Destroy();
   }
   void SetMessage(const std::string& text) override { dialog_->SetMessage(text); }

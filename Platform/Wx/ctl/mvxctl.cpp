@@ -14,6 +14,10 @@
 //   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
 //   mvxctl type <id> <text>     puts text into a text control of the front dialog
 //   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
+//   mvxctl catalogue            the state of the table catalogue dialog
+//   mvxctl choose <id> <n>...   selects items of a list of the front dialog (from 0)
+//   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
+//   mvxctl check <id> 0|1       sets a check box of the front dialog
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl quit                 closes the main window
 //

@@ -9,6 +9,11 @@ TEST(HandOverTest, ASecondStartHandsItsFilesOverAndEnds) {
   Program program(Resources());
   program.Start({});
   ASSERT_TRUE(program.WaitReady());
+  // Started without files, the program shows the table catalogue first; closing it lets handed-over
+  // files open.
+  ASSERT_EQ(Field(program.WaitFor("dialog", "3011 Tables by category"), "dialog"), "3011 Tables by category");
+  ASSERT_EQ(program.Request("click cancel"), "ok");
+  program.WaitFor("dialog", "none");
   const std::string dir = testenv::NewDir("handover");
   testenv::WriteFile(dir + "/first.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
   testenv::WriteFile(dir + "/second.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));

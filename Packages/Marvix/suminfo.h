@@ -1,0 +1,86 @@
+// The summary information dialog: the descriptive texts of a table file or an extract definition
+// in one language (title, author, category, keywords, description) with the file's name and
+// folder. It only carries texts: the caller fills it, runs it and writes back what the user
+// changed. GTableInfoDialog (template 3509) serves tables and extract definitions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Dialog/dialog.h"
+#include "Log/status.h"
+
+class GViewModel;
+
+inline constexpr int GSUMINFO_TABLE_TEMPLATE = 3509;
+inline constexpr int GSUMINFO_HELP = 3507;
+inline constexpr int GSUMINFO_FILE_NAME = 2336;
+inline constexpr int GSUMINFO_FOLDER = 2337;
+inline constexpr int GSUMINFO_TITLE = 2335;
+inline constexpr int GSUMINFO_AUTHOR = 2338;
+inline constexpr int GSUMINFO_CATEGORY = 2341;
+inline constexpr int GSUMINFO_KEYWORDS = 2339;
+inline constexpr int GSUMINFO_DESCRIPTION = 2340;
+inline constexpr TextId GSUMINFO_TEXT_CAPTION{893};
+inline constexpr TextId GSUMINFO_TEXT_DISCARD{388};
+inline constexpr TextId GSUMINFO_TEXT_TOO_MANY_KEYWORDS{1027};
+inline constexpr TextId GSUMINFO_TEXT_KEYWORD_TOO_LONG{1028};
+
+// The changed flags.
+inline constexpr std::uint8_t GSUMINFO_CHANGED_AUTHOR = 0x80;
+inline constexpr std::uint8_t GSUMINFO_CHANGED_CATEGORY = 0x40;
+inline constexpr std::uint8_t GSUMINFO_CHANGED_KEYWORDS = 0x20;
+inline constexpr std::uint8_t GSUMINFO_CHANGED_DESCRIPTION = 0x10;
+inline constexpr std::uint8_t GSUMINFO_CHANGED_TITLE = 0x08;
+
+// The check of a typed keyword list: split at every ',' (quotes are plain characters), each piece
+// trimmed, empty pieces dropped. 1027 for more than maxCount pieces, 1028 for a piece longer than
+// maxLength; otherwise 0 and the kept pieces joined, each followed by ',' when any piece (even an
+// empty one) follows it in the typed list.
+TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int maxCount, std::string* out);
+
+class GSummaryInfoDialog : public GDialog {
+ public:
+  GSummaryInfoDialog(int templateId, wxWindow* parent);
+
+  void SetFileName(const std::string& path) { path_ = path; }
+  void SetCaption(const std::string& caption) { caption_ = caption; }
+  Status SetTextKind32(const std::string& title, int limit);
+  Status SetTextKind1(const std::string& author, int limit);
+  Status SetTextKind2(const std::string& category, int limit);
+  Status SetLongText(const std::string& description, int limit);
+  Status SetKeywords(const std::string& keywords, int longest, int most);
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+  Status GetTextKind1(std::string* text, bool* changed) const;
+  Status GetTextKind2(std::string* text, bool* changed) const;
+  Status GetKeywords(std::string* text, bool* changed) const;
+  Status GetLongText(std::string* text, bool* changed) const;
+  Status GetTextKind32(std::string* text, bool* changed) const;
+
+ protected:
+  [[nodiscard]] Status InitStep(bool* focusSet) override;
+  [[nodiscard]] Status OkStep(bool* close) override;
+  [[nodiscard]] Status CancelStep() override;
+  // Further controls of a variant; nothing here.
+  [[nodiscard]] virtual Status InitExtraFields() { return STATUS_OK; }
+
+ private:
+  bool KeepOpenOnCancel();
+  bool bound_ = false;
+  bool readOnly_ = true;
+  std::string path_, caption_, author_, category_, keywords_, description_, title_;
+  std::uint8_t changed_ = 0;
+  int authorLimit_ = 255, categoryLimit_ = 255, keywordLength_ = 32, keywordCount_ = 32;
+  int descriptionLimit_ = 32000, titleLimit_ = 255;
+};
+
+class GTableInfoDialog : public GSummaryInfoDialog {
+ public:
+  explicit GTableInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent) {}
+};
+
+// The summary of the table behind a view in the view's language: its title, author, category,
+// keywords and notes, editable when the table can be changed; the texts the user changed are
+// written back to the table. 0 also when the user cancelled.
+[[nodiscard]] Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model);
