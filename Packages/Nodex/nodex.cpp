@@ -897,9 +897,10 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     f->journaled = st == STATUS_OK;
     if (st == STATUS_OK) st = WriteFile(f.get(), 0, sizeof bytes, bytes);
     if (st != STATUS_OK) {
+      // Only the journal this create made goes: one found under the name belongs to someone else.
       (void)nodexio::Close(f->fd, path);
       (void)nodexio::Delete(path);
-      (void)nodexio::Delete(nodexio::JournalPath(path));
+      f->journal.DropNew();
       return GLOG_TRACE(st);
     }
     f->headerChanged = true;
@@ -930,7 +931,9 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     f->path = path;
     if (!f->readOnly) {
       bool rolledBack = false;
-      Status st = nodexio::RollBack(f->fd, path, &rolledBack);
+      bool removed = false;
+      Status st = nodexio::RollBack(f->fd, path, &rolledBack, &removed);
+      if (st == STATUS_OK && removed) st = NODEX_FILE_NOT_FOUND;
       if (st == STATUS_OK && rolledBack) st = nodexio::FileSize(f->fd, path, &f->fileSize);
       if (st != STATUS_OK) {
         (void)nodexio::Close(f->fd, path);

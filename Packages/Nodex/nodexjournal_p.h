@@ -78,6 +78,8 @@ class NodexJournal {
   [[nodiscard]] Status Abandon();
 
   bool active() const { return jfd_ >= 0; }
+  // For a create that failed: deletes the journal this object made, if any.
+  void DropNew();
   // Copies the originals, syncs the journal and writes what waits (also used by tests to reach the
   // state of a save in the middle of its overwrites).
   [[nodiscard]] Status WritePending();
@@ -101,6 +103,10 @@ class NodexJournal {
   int jfd_ = -1;
   std::uint64_t committed_ = 0;
   std::uint64_t journalEnd_ = 0;
+  std::uint64_t headerSum_ = 0;
+  std::uint64_t markedEnd_ = 0;  // the journal end the last mark records
+  unsigned marks_ = 0;           // marks written
+  bool journalDeleted_ = false;  // deleted by a commit whose folder sync is still to succeed
   bool journalUnsynced_ = false;
   bool folderSynced_ = false;
   NodexRanges saved_;
@@ -118,7 +124,11 @@ namespace nodexio {
 std::string JournalPath(const std::string& path);
 // Rolls back the file open for update under fd when a journal of it exists (see above); *rolledBack
 // says whether one did.
-[[nodiscard]] Status RollBack(int fd, const std::string& path, bool* rolledBack);
+// A file whose creation never finished (committed size 0) is removed with its journal when removed
+// is given (*removed says so). A journal that cannot be read, that is damaged or that does not
+// belong to the file (another file under the name, or another copy) is kept and the call fails
+// (6473, or the file layer's status for a failed read) with a message naming both files.
+[[nodiscard]] Status RollBack(int fd, const std::string& path, bool* rolledBack, bool* removed = nullptr);
 // For a read-only open: when a journal of the file exists, rolls the file back if no writer holds
 // it (6246 while one does; 6473 when the file cannot be opened for update to roll it back).
 [[nodiscard]] Status RollBackBeforeReading(const std::string& path);
