@@ -413,7 +413,9 @@ Status NodexJournal::Abandon() {
   CloseJournal();
   journalDeleted_ = false;
   bool rolledBack = false;
-  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack));
+  bool removed = false;
+  // A file never committed (a create given up) is removed rather than left empty.
+  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack, committed_ == 0 ? &removed : nullptr));
   if (!rolledBack) {
     // The journal was never synced, so nothing committed was overwritten: what was added goes.
     std::uint64_t size = 0;
