@@ -296,6 +296,11 @@ Status NodexJournal::SaveOriginals() {
 
 Status NodexJournal::WritePending() {
   if (pending_.empty()) return STATUS_OK;
+  // Readers of the file keep what they opened: no committed byte is overwritten while one is open.
+  if (!readersExcluded_) {
+    GLOG_CHECK(nodexio::RequireNoReaders(fd_, path_));
+    readersExcluded_ = true;
+  }
   GLOG_CHECK(SaveOriginals());
   if (jfd_ >= 0) GLOG_CHECK(SyncJournal());
   // Written in order, so a later write over the same bytes wins (writing them all again after a
@@ -334,7 +339,13 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   pending_.push_back(Pending{offset, pendingData_.size(), length});
   pendingData_.insert(pendingData_.end(), p, p + length);
   pendingCover_.Add(offset, end);
-  if (pendingData_.size() >= kPendingLimit) GLOG_CHECK(WritePending());
+  if (pendingData_.size() >= kPendingLimit) {
+    // While a reader has the file open the overwrites keep waiting, in memory, for the commit.
+    bool excluded = readersExcluded_;
+    if (!excluded) GLOG_CHECK(nodexio::ExcludeReaders(fd_, path_, &excluded));
+    readersExcluded_ = excluded;
+    if (excluded) GLOG_CHECK(WritePending());
+  }
   return STATUS_OK;
 }
 
@@ -385,6 +396,10 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
     CloseJournal();
     journalDeleted_ = false;
   }
+  if (readersExcluded_) {
+    nodexio::AdmitReaders(fd_);
+    readersExcluded_ = false;
+  }
   committed_ = fileSize;
   journalEnd_ = 0;
   journalUnsynced_ = false;
@@ -423,6 +438,10 @@ Status NodexJournal::Abandon() {
     if (size > committed_) GLOG_CHECK(nodexio::Truncate(fd_, path_, committed_));
   }
   saved_.Clear();
+  if (readersExcluded_) {
+    nodexio::AdmitReaders(fd_);
+    readersExcluded_ = false;
+  }
   return STATUS_OK;
 }
 
@@ -571,7 +590,19 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
   }
   const std::uint64_t recordsEnd = at;
 
-  // Second pass: the original bytes go back.
+  // Second pass: the original bytes go back (never under a reader's feet).
+  bool excluded = false;
+  GLOG_CHECK(ExcludeReaders(fd, path, &excluded));
+  if (!excluded) {
+    (void)GLog_SetMessage((path + " is open for reading in another program, so its unfinished save cannot be undone "
+                                  "now; open it again once it is closed there.")
+                              .c_str());
+    return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+  }
+  const std::unique_ptr<int, void (*)(int*)> admit(new int(fd), [](int* d) {
+    AdmitReaders(*d);
+    delete d;
+  });
   for (at = kRecordsStart; at < recordsEnd;) {
     std::uint8_t head[kRecordHead];
     GLOG_CHECK(ReadAt(j, journal, at, sizeof head, head));
@@ -618,9 +649,12 @@ Status RollBackBeforeReading(const std::string& path) {
     if (opened == NODEX_FILE_NOT_FOUND) return GLOG_TRACE(opened);
     int rfd = -1;
     bool held = false;
-    if (OpenExisting(path, false, &rfd, &id, &size, &notWritable) == STATUS_OK) {
+    const Status reading = OpenExisting(path, false, &rfd, &id, &size, &notWritable);
+    if (reading == STATUS_OK) {
       (void)HeldByWriter(rfd, path, &held);
       (void)Close(rfd, path);
+    } else if (reading == NODEX_FILE_ACCESS_DENIED) {
+      held = true;  // a save holds the file while it overwrites
     }
     if (held) {
       SetJournalMessage(path, "the file is being saved by another program; open it again when the save is over.");

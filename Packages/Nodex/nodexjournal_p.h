@@ -117,6 +117,7 @@ class NodexJournal {
   std::uint64_t markedEnd_ = 0;  // the journal end the last mark records
   unsigned marks_ = 0;           // marks written
   bool journalDeleted_ = false;  // deleted by a commit whose folder sync is still to succeed
+  bool readersExcluded_ = false;  // the reader byte is held alone (see nodexio::ExcludeReaders)
   bool journalUnsynced_ = false;
   bool folderSynced_ = false;
   NodexRanges saved_;

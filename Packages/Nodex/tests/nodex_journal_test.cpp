@@ -235,4 +235,66 @@ TEST_F(NodexJournalTest, AnUnfinishedCreateIsRemovedAtTheNextOpen) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// A program reading the file while another saves it keeps reading what it opened: the save waits
+// (its close fails, the changes kept, and succeeds once the reader closed), and a reader never
+// opens while a save overwrites.
+TEST_F(NodexJournalTest, AReaderBesideASaveReadsOnlyWhatItOpened) {
+  const std::string path = MakeOld("shared.rf");
+  int toReader[2];
+  int toWriter[2];
+  ASSERT_EQ(::pipe(toReader), 0);
+  ASSERT_EQ(::pipe(toWriter), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The reader: opens, reads everything, lets the writer save, reads everything again.
+    auto readAll = [&](NodexHandle h) {
+      NodexComponent c;
+      for (int i = 0; i < 30; ++i) {
+        if (GNodex_ReadComponent(h, 3, i, &c) != STATUS_OK || !SameBytes(c, Bytes(40 + 9 * i, i))) return false;
+      }
+      return true;
+    };
+    NodexHandle h = NODEX_NO_FILE;
+    bool ok = GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h) == STATUS_OK && readAll(h);
+    char go = ok ? 'r' : 'x';
+    (void)!::write(toWriter[1], &go, 1);
+    (void)!::read(toReader[0], &go, 1);  // the writer tried to save
+    ok = ok && readAll(h) && GNodex_Close(&h) == STATUS_OK;
+    go = ok ? 'c' : 'x';
+    (void)!::write(toWriter[1], &go, 1);
+    ::_exit(ok ? 0 : 1);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(toWriter[0], &got, 1), 1);
+  ASSERT_EQ(got, 'r');
+  NodexHandle w = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &w), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(w, 3, c, Bytes(40 + 9 * c, 100 + c)), STATUS_OK);
+  EXPECT_EQ(GNodex_Close(&w), NODEX_FILE_ACCESS_DENIED);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos);
+  ASSERT_NE(w, NODEX_NO_FILE);
+  got = 'g';
+  ASSERT_EQ(::write(toReader[1], &got, 1), 1);
+  ASSERT_EQ(::read(toWriter[0], &got, 1), 1);
+  EXPECT_EQ(got, 'c') << "the reader read bytes it did not open";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toReader[0], toReader[1], toWriter[0], toWriter[1]}) ::close(fd);
+
+  // The reader gone, the save goes through; in the middle of its overwrites no reader opens.
+  ASSERT_EQ(GNodex_WritePendingForTest(w), STATUS_OK);
+  NodexHandle r = NODEX_NO_FILE;
+  EXPECT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), NODEX_FILE_ACCESS_DENIED);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos);
+  ASSERT_EQ(GNodex_Close(&w), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), STATUS_OK);
+  NodexComponent c;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(GNodex_ReadComponent(r, 3, i, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, Bytes(40 + 9 * i, 100 + i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
+}
+
 }  // namespace
