@@ -288,6 +288,17 @@ TEST_F(OrbisFaultTest, AMerge) {
   ASSERT_TRUE(Build(other, 4, 4, 2));
   Sweep("a merge", [&other](TableHandle& h) { return GOrbis_MergeTable(&h, other, 1) == STATUS_OK; }, false, true);
   EXPECT_NE(::access(Path("work.QX$").c_str(), F_OK), 0);
+  // What a merge stopped outright left goes at the next merge.
+  testenv::WriteFile(Path("work.QX$"), "left by a stopped merge");
+  testenv::WriteFile(Path("work.QX$-journal"), "left by a stopped merge");
+  CopyFile(Path("old.qxt"), Path("work.qxt"));
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(Path("work.qxt"), 0, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_MergeTable(&h, other, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  for (const char* name : {"work.QX$", "work.QX$-journal"}) {
+    EXPECT_NE(::access(Path(name).c_str(), F_OK), 0) << name;
+  }
 }
 
 TEST_F(OrbisFaultTest, ACreate) {
