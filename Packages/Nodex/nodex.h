@@ -34,7 +34,15 @@
 // so a failure at any step leaves either the old file or the new one complete under the old name.
 //
 // Sharing. A file opened for update (or created) refuses every other writer, in this process or
-// another, until it is closed; files opened read-only may be read while someone writes them.
+// another, until it is closed. A file opened read-only holds a shared lock that a save must take
+// alone before it overwrites committed bytes: while a reader is open the overwrites wait (a close
+// fails with 6246, keeping everything, and can be retried), and while a save overwrites, a
+// read-only open is refused (6246). A reader never reads a mix of old and new bytes.
+//
+// Failures. The commit at close deletes the rollback journal before it reports success; a
+// journal that cannot be read or applied is kept and the open fails naming it (see
+// nodexjournal_p.h). A read or write that fails outside the close is remembered
+// (GNodex_GetChangeFailure) for the layer above, whose change it may have stopped half made.
 //
 // Damaged files. Opening checks the header, the directory and the index offsets against the file;
 // index blocks and stored components are checked when they are first used. Anything that points
