@@ -1,5 +1,8 @@
 #include "Samples/extractgen.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -143,18 +146,29 @@ Status FillFieldFile(TableHandle table, std::int32_t field, const std::vector<GS
   return STATUS_OK;
 }
 
+// The file is made under a private name beside path (".mksamples.<name>", which the next run of
+// mksamples removes when a run was stopped) and renamed over path once complete, so a stop never
+// leaves an empty or half-made field file under its own name.
 Status MakeFieldFile(const std::string& path, std::int32_t field, const std::vector<GSamplesPerson>& people) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string work = slash == std::string::npos ? ".mksamples." + path
+                                                      : path.substr(0, slash + 1) + ".mksamples." + path.substr(slash + 1);
   bool exists = false;
-  GLOG_CHECK(GNfile_Exists(path, &exists));
-  if (exists) GLOG_CHECK(GNfile_Delete(path));
+  GLOG_CHECK(GNfile_Exists(work, &exists));
+  if (exists) GLOG_CHECK(GNfile_Delete(work));
   TableHandle table = ORBIS_NO_TABLE;
-  GLOG_CHECK(GOrbis_CreateTableWithoutData(path, &table, ORBIS_FORMAT_LONG));
+  GLOG_CHECK(GOrbis_CreateTableWithoutData(work, &table, ORBIS_FORMAT_LONG));
   const Status st = FillFieldFile(table, field, people);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&table);
     return GLOG_TRACE(st);
   }
   GLOG_CHECK(GOrbis_CloseTable(&table));
+  if (std::rename(work.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    (void)std::remove(work.c_str());
+    return GLOG_TRACE_SYSTEM(error);
+  }
   return STATUS_OK;
 }
 

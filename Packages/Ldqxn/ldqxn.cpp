@@ -240,7 +240,13 @@ Status OptionLine(Reading& r, Lines& lines, LanguageNumber language, char* line,
       return STATUS_OK;
     }
     case kUnits: *r.units = Upper(first) == 'T'; return STATUS_OK;
-    case kVersion: r.version = static_cast<int>(GBndtxt_LeadingNumber(value)); return STATUS_OK;
+    case kVersion: {
+      // A syntax version is a small whole number; anything an int cannot hold is a bad line.
+      const double version = GBndtxt_LeadingNumber(value);
+      if (!(version >= -1000.0 && version <= 1000.0)) return Fail(GLDQXN_TEXT_LINE, STATUS_LDQXN_BAD_LINE, shown, *r.path);
+      r.version = static_cast<int>(version);
+      return STATUS_OK;
+    }
     default: return Fail(GLDQXN_TEXT_LINE, STATUS_LDQXN_BAD_LINE, shown, *r.path);
   }
 }

@@ -60,12 +60,18 @@ Status CheckSubfile(int subfile) {
 
 // --- Plain file access ---------------------------------------------------------------------
 
+// A failed read or write of a file open for update, outside its close, is remembered.
+Status NoteFailure(NodexFile* f, Status st) {
+  if (st != STATUS_OK && !f->closing && f->changeFailure == STATUS_OK) f->changeFailure = st;
+  return st;
+}
+
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   f->unsynced = true;
   f->aheadLength = 0;
   if (f->journaled) {
-    GLOG_CHECK(f->journal.Write(offset, length, data));
+    GLOG_CHECK(NoteFailure(f, f->journal.Write(offset, length, data)));
   } else {
     GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, offset, length, data));
   }
@@ -75,7 +81,7 @@ Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const v
 
 Status ReadFile(NodexFile* f, std::uint64_t offset, std::size_t length, void* buffer) {
   if (f->journaled) {
-    GLOG_CHECK(f->journal.Read(offset, length, buffer));
+    GLOG_CHECK(NoteFailure(f, f->journal.Read(offset, length, buffer)));
   } else {
     GLOG_CHECK(nodexio::ReadAt(f->fd, f->path, offset, length, buffer));
   }
@@ -556,6 +562,8 @@ Status DeleteSubfileCore(NodexHandle h, NodexFile* f, int s) {
   return STATUS_OK;
 }
 
+Status CloseCoreSteps(NodexHandle* handle, NodexFile* f);
+
 int FirstFreeSlot() {
   for (int i = 0; i < NODEX_MAX_FILES; ++i) {
     if (!g_layer.slots[i]) return i;
@@ -566,6 +574,13 @@ int FirstFreeSlot() {
 Status CloseCore(NodexHandle* handle) {
   NodexFile* f = nullptr;
   GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
+  f->closing = true;
+  const Status st = CloseCoreSteps(handle, f);
+  if (st != STATUS_OK && *handle != NODEX_NO_FILE && g_layer.slots[*handle]) f->closing = false;
+  return st;
+}
+
+Status CloseCoreSteps(NodexHandle* handle, NodexFile* f) {
   GLOG_CHECK(g_layer.cache->WriteBack(*handle, NodexCache::kAnySubfile, NodexCache::kAnyComponent));
   g_layer.cache->ForgetMisses(*handle);
   GLOG_CHECK(GNodex_WriteIndexState(f));
@@ -897,9 +912,10 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     f->journaled = st == STATUS_OK;
     if (st == STATUS_OK) st = WriteFile(f.get(), 0, sizeof bytes, bytes);
     if (st != STATUS_OK) {
+      // Only the journal this create made goes: one found under the name belongs to someone else.
       (void)nodexio::Close(f->fd, path);
       (void)nodexio::Delete(path);
-      (void)nodexio::Delete(nodexio::JournalPath(path));
+      f->journal.DropNew();
       return GLOG_TRACE(st);
     }
     f->headerChanged = true;
@@ -930,7 +946,9 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     f->path = path;
     if (!f->readOnly) {
       bool rolledBack = false;
-      Status st = nodexio::RollBack(f->fd, path, &rolledBack);
+      bool removed = false;
+      Status st = nodexio::RollBack(f->fd, path, &rolledBack, &removed);
+      if (st == STATUS_OK && removed) st = NODEX_FILE_NOT_FOUND;
       if (st == STATUS_OK && rolledBack) st = nodexio::FileSize(f->fd, path, &f->fileSize);
       if (st != STATUS_OK) {
         (void)nodexio::Close(f->fd, path);
@@ -961,6 +979,15 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+Status GNodex_GetChangeFailure(NodexHandle handle, Status* failure) {
+  if (failure == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *failure = STATUS_OK;
+  NodexFile* f = nullptr;
+  GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+  *failure = f->changeFailure;
+  return STATUS_OK;
 }
 
 Status GNodex_Close(NodexHandle* handle) {

@@ -34,7 +34,15 @@
 // so a failure at any step leaves either the old file or the new one complete under the old name.
 //
 // Sharing. A file opened for update (or created) refuses every other writer, in this process or
-// another, until it is closed; files opened read-only may be read while someone writes them.
+// another, until it is closed. A file opened read-only holds a shared lock that a save must take
+// alone before it overwrites committed bytes: while a reader is open the overwrites wait (a close
+// fails with 6246, keeping everything, and can be retried), and while a save overwrites, a
+// read-only open is refused (6246). A reader never reads a mix of old and new bytes.
+//
+// Failures. The commit at close deletes the rollback journal before it reports success; a
+// journal that cannot be read or applied is kept and the open fails naming it (see
+// nodexjournal_p.h). A read or write that fails outside the close is remembered
+// (GNodex_GetChangeFailure) for the layer above, whose change it may have stopped half made.
 //
 // Damaged files. Opening checks the header, the directory and the index offsets against the file;
 // index blocks and stored components are checked when they are first used. Anything that points
@@ -81,6 +89,7 @@ inline constexpr Status NODEX_NO_FREE_SLOT = 6474;        // all 32 slots in use
 inline constexpr Status NODEX_NOT_WRITABLE = 6478;        // cannot be opened for writing
 inline constexpr Status NODEX_READ_ONLY = 6479;           // write, delete or move on a read-only file
 inline constexpr Status NODEX_FILES_STILL_OPEN = 6480;    // files were open at the final stop
+inline constexpr Status NODEX_CHANGE_FAILED = 6481;       // a change failed part-way: no more changes
 
 // The in-memory form of a component. buffer holds the component in its stored plain form:
 // element size byte, rank byte, rank 16-bit dimensions (little-endian), then the elements;
@@ -138,6 +147,11 @@ struct NodexComponent {
 // Closes the file, renames it to newPath (5010 when newPath exists) and reopens it for writing
 // into *handle. When the rename fails the file stays closed under its old name and *handle is -1.
 [[nodiscard]] Status GNodex_Rename(NodexHandle* handle, const std::string& newPath);
+// The first read or write of the file that failed since it was opened for update, outside
+// GNodex_Close (STATUS_OK when none did; always STATUS_OK for a file open for reading). The layer
+// above uses it to refuse further changes after one that may have stopped half made, and to give
+// the file up at its close instead of saving it (see GNodex_Discard).
+[[nodiscard]] Status GNodex_GetChangeFailure(NodexHandle handle, Status* failure);
 // Whether the file passes the checks an open makes of header and directory. A file that cannot be
 // opened for reading gives the file layer's status.
 [[nodiscard]] Status GNodex_IsRecordFile(const std::string& path, bool* isRecordFile);

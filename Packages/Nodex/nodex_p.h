@@ -61,6 +61,11 @@ struct NodexFile {
   // Open for update: every write goes through the rollback journal (see nodexjournal_p.h).
   bool journaled = false;
   NodexJournal journal;
+  // Open for update: the first read or write of the file that failed since the open, outside the
+  // close (whose failures leave every change in the cache and can be retried). A change of the
+  // layer above stopped by it may be half made; see GNodex_GetChangeFailure.
+  Status changeFailure = STATUS_OK;
+  bool closing = false;
   // Stored component bytes read ahead when reads walk the file in order: a read that starts where
   // the previous component's space ended reads up to kReadAheadBytes at once, and the components
   // that follow are taken from here. Any write to the file empties it.

@@ -25,13 +25,29 @@ void SetMessageForPath(const std::string& path, int error) {
   (void)GLog_SetMessage(message.c_str());
 }
 
+// The byte whose locks keep a save and its readers apart: a reader holds a read lock on it while
+// the file is open; a writer holds a write lock on it from its first overwrite of committed bytes
+// until its commit. It lies far past any file's end, where locks need no bytes.
+constexpr off_t kReaderByte = static_cast<off_t>(1) << 62;
+
+struct flock ReaderByte(short type) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kReaderByte;
+  fl.l_len = 1;
+  return fl;
+}
+
+// The writer's lock: every byte below the reader byte.
 struct flock WholeFile(short type) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
-  fl.l_len = 0;
+  fl.l_len = kReaderByte;
   return fl;
 }
 
@@ -148,6 +164,28 @@ Status OpenExisting(const std::string& path, bool forUpdate, int* fd, FileId* id
     const int error = errno;
     ::close(d);
     return GLOG_TRACE(ErrnoToStatus(error, path));
+  }
+  if (!forUpdate) {
+    // Readers share the reader byte; a save in the middle of its overwrites holds it alone.
+    struct flock fl = ReaderByte(F_RDLCK);
+    if (::fcntl(d, F_OFD_SETLK, &fl) != 0) {
+      const int error = errno;
+      // A lock over the whole file is another program's hold for writing through the plain file
+      // layer, not a save of this container in the middle of its overwrites: the file is read as
+      // that layer allows.
+      struct flock probe = ReaderByte(F_RDLCK);
+      const bool wholeFile = (error == EAGAIN || error == EACCES) && ::fcntl(d, F_OFD_GETLK, &probe) == 0 &&
+                             probe.l_type != F_UNLCK && probe.l_start == 0 && probe.l_len == 0;
+      if (!wholeFile) {
+        ::close(d);
+        if (error == EAGAIN || error == EACCES) {
+          (void)GLog_SetMessage(
+              (path + " is being saved by another program; open it again when the save is over.").c_str());
+          return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+        }
+        return GLOG_TRACE(ErrnoToStatus(error, path));
+      }
+    }
   }
   if (forUpdate) {
     int error = 0;
@@ -315,6 +353,33 @@ Status HeldByWriter(int fd, const std::string& path, bool* held) {
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
   *held = fl.l_type != F_UNLCK;
   return STATUS_OK;
+}
+
+Status ExcludeReaders(int fd, const std::string& path, bool* excluded) {
+  *excluded = false;
+  struct flock fl = ReaderByte(F_WRLCK);
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+    *excluded = true;
+    return STATUS_OK;
+  }
+  const int error = errno;
+  if (error == EAGAIN || error == EACCES) return STATUS_OK;
+  return GLOG_TRACE(ErrnoToStatus(error, path));
+}
+
+Status RequireNoReaders(int fd, const std::string& path) {
+  bool excluded = false;
+  GLOG_CHECK(ExcludeReaders(fd, path, &excluded));
+  if (excluded) return STATUS_OK;
+  (void)GLog_SetMessage((path + " is open for reading in another program: the changes are kept, and can be saved "
+                                "once it is closed there.")
+                            .c_str());
+  return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+}
+
+void AdmitReaders(int fd) {
+  struct flock fl = ReaderByte(F_UNLCK);
+  (void)::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 Status RenameNoReplace(const std::string& from, const std::string& to) {

@@ -3,9 +3,10 @@
 //
 // Sharing follows the file layer of the program: a file opened for update (or created) holds an
 // OFD write lock for as long as it is open, so a second writer, in this process or another, is
-// refused; a file opened for reading takes no lock and may be read while someone writes it. A
-// file whose permission bits allow no writing at all counts as not writable for every user (root
-// included), as on the platform the format was designed for.
+// refused. A file opened for reading holds a shared lock of its own, which a save takes alone
+// while it overwrites (see ExcludeReaders). A file whose permission bits allow no writing at all
+// counts as not writable for every user (root included), as on the platform the format was
+// designed for.
 //
 // Every system call that touches file contents goes through NodexIo, so tests can count reads and
 // inject failed or short reads and writes, failed syncs and failed renames, and stop the program
@@ -94,6 +95,15 @@ std::uint64_t BirthTime(int fd);
 // Makes the entries of the folder that holds path durable (a folder that cannot be synced counts
 // as synced).
 [[nodiscard]] Status SyncFolder(const std::string& path);
+// Readers and a save. A file opened for reading holds a shared lock on a reserved byte for as long
+// as it is open; a writer takes that byte alone before it overwrites any committed byte, and gives
+// it back at its commit. So a reader keeps reading the state it opened, never a mix of old and new
+// bytes: while it is open, a save waits, and while a save overwrites, a read-only open is refused
+// (6246). ExcludeReaders takes the byte alone when no reader holds it (*excluded); RequireNoReaders
+// gives 6246 with a message when one does; AdmitReaders gives it back.
+[[nodiscard]] Status ExcludeReaders(int fd, const std::string& path, bool* excluded);
+[[nodiscard]] Status RequireNoReaders(int fd, const std::string& path);
+void AdmitReaders(int fd);
 // Whether another open file description holds a write lock on the file (a writer is saving it).
 [[nodiscard]] Status HeldByWriter(int fd, const std::string& path, bool* held);
 // The identity of the file a path names (following links).

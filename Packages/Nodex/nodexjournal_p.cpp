@@ -2,6 +2,7 @@
 #include "Nodex/nodexjournal_p.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,17 @@
 
 namespace {
 
-constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '1'};
-constexpr std::size_t kHeaderBytes = 48;  // tag, committed size, device, inode, birth, check sum of the five
-constexpr std::size_t kRecordHead = 16;   // offset (8), length (4), check sum (4)
+constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '2'};
+// Tag, committed size, device, inode, birth, fingerprint of the file's first bytes, check sum of
+// the six.
+constexpr std::size_t kHeaderBytes = 56;
+// Two marks {journal end, check sum}, written in turn after each sync of the journal: the records
+// before the larger valid end were synced and may have been overwritten in the file.
+constexpr std::size_t kMarkBytes = 16;
+constexpr std::size_t kRecordsStart = kHeaderBytes + 2 * kMarkBytes;
+constexpr std::size_t kRecordHead = 16;  // offset (8), length (4), check sum (4)
+// The fingerprint covers the file's header and directory as committed.
+constexpr std::uint64_t kFingerprintBytes = 992;
 
 void Put64(std::uint8_t* p, std::uint64_t v) {
   nodexfmt::Put32(p, static_cast<std::uint32_t>(v));
@@ -90,6 +99,16 @@ RecordBuffer& Records() {
 void SetJournalMessage(const std::string& path, const char* what) {
   (void)GLog_SetMessage((path + ": " + what).c_str());
 }
+
+std::uint64_t MarkSum(std::uint64_t headerSum, std::uint64_t end) {
+  std::uint8_t b[8];
+  Put64(b, end);
+  return Mix(Mix(Seed(), b, sizeof b), reinterpret_cast<const std::uint8_t*>(&headerSum), sizeof headerSum);
+}
+
+// The check sum of the first bytes of the file as committed (the fingerprint that ties a journal
+// to its file); bytes is min(committed, kFingerprintBytes) long.
+std::uint64_t Fingerprint(const std::uint8_t* bytes, std::size_t n) { return Mix(Seed() ^ n, bytes, n); }
 
 }  // namespace
 
@@ -168,20 +187,42 @@ Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t commi
 // Makes the journal and writes its header; header and folder entry are synced with the first
 // records (SyncJournal).
 Status NodexJournal::Start() {
-  const int d = ::open(journalPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (d < 0) return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
+  // The open rolled back (or refused) any journal it found, and the write lock keeps other
+  // writers out: a journal found now was put there by someone else and is not overwritten.
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  int d = ::open(journalPath_.c_str(), kFlags, 0600);
+  struct stat st;
+  if (d < 0 && errno == EEXIST && committed_ == 0 && ::lstat(journalPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // A new file (made with O_EXCL, so no earlier file of that name is left) finds the journal of
+    // a file gone before it: that journal belongs to nothing and is replaced.
+    if (nodexio::Delete(journalPath_) == STATUS_OK) d = ::open(journalPath_.c_str(), kFlags, 0600);
+  }
+  if (d < 0) {
+    if (errno == EEXIST) {
+      SetJournalMessage(journalPath_, "exists already, so the changes to the file beside it cannot be saved safely.");
+      return GLOG_TRACE(NODEX_FILE_EXISTS);
+    }
+    return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
+  }
   jfd_ = d;
   nodexio::FileId id;
   GLOG_CHECK(nodexio::IdentifyOpen(fd_, path_, &id));
-  std::uint8_t header[kHeaderBytes];
+  std::uint8_t print[kFingerprintBytes];
+  const auto printBytes = static_cast<std::size_t>(std::min(committed_, kFingerprintBytes));
+  if (printBytes > 0) GLOG_CHECK(nodexio::ReadAt(fd_, path_, 0, printBytes, print));
+  std::uint8_t header[kRecordsStart] = {};
   std::memcpy(header, kTag, sizeof kTag);
   Put64(header + 8, committed_);
   Put64(header + 16, static_cast<std::uint64_t>(id.device));
   Put64(header + 24, static_cast<std::uint64_t>(id.inode));
   Put64(header + 32, nodexio::BirthTime(fd_));
-  Put64(header + 40, Mix(Seed(), header, 40));
+  Put64(header + 40, Fingerprint(print, printBytes));
+  headerSum_ = Mix(Seed(), header, 48);
+  Put64(header + 48, headerSum_);
   GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, 0, sizeof header, header));
   journalEnd_ = sizeof header;
+  markedEnd_ = 0;
+  marks_ = 0;
   journalUnsynced_ = true;
   folderSynced_ = false;
   return STATUS_OK;
@@ -194,6 +235,19 @@ Status NodexJournal::SyncJournal() {
   if (journalUnsynced_) {
     GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
     journalUnsynced_ = false;
+  }
+  if (markedEnd_ != journalEnd_) {
+    // The records are durable: the mark says so, and is made durable before anything they cover
+    // is overwritten. A rollback then knows that every record before it must be whole, and a
+    // record damaged there is found instead of ending the journal early without a word. The marks
+    // are used in turn, so a mark cut short by a stop leaves the one before it.
+    std::uint8_t mark[kMarkBytes];
+    Put64(mark, journalEnd_);
+    Put64(mark + 8, MarkSum(headerSum_, journalEnd_));
+    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, kHeaderBytes + kMarkBytes * (marks_ % 2), sizeof mark, mark));
+    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
+    ++marks_;
+    markedEnd_ = journalEnd_;
   }
   if (!folderSynced_) {
     GLOG_CHECK(nodexio::SyncFolder(journalPath_));
@@ -242,6 +296,11 @@ Status NodexJournal::SaveOriginals() {
 
 Status NodexJournal::WritePending() {
   if (pending_.empty()) return STATUS_OK;
+  // Readers of the file keep what they opened: no committed byte is overwritten while one is open.
+  if (!readersExcluded_) {
+    GLOG_CHECK(nodexio::RequireNoReaders(fd_, path_));
+    readersExcluded_ = true;
+  }
   GLOG_CHECK(SaveOriginals());
   if (jfd_ >= 0) GLOG_CHECK(SyncJournal());
   // Written in order, so a later write over the same bytes wins (writing them all again after a
@@ -280,7 +339,13 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   pending_.push_back(Pending{offset, pendingData_.size(), length});
   pendingData_.insert(pendingData_.end(), p, p + length);
   pendingCover_.Add(offset, end);
-  if (pendingData_.size() >= kPendingLimit) GLOG_CHECK(WritePending());
+  if (pendingData_.size() >= kPendingLimit) {
+    // While a reader has the file open the overwrites keep waiting, in memory, for the commit.
+    bool excluded = readersExcluded_;
+    if (!excluded) GLOG_CHECK(nodexio::ExcludeReaders(fd_, path_, &excluded));
+    readersExcluded_ = excluded;
+    if (excluded) GLOG_CHECK(WritePending());
+  }
   return STATUS_OK;
 }
 
@@ -320,15 +385,32 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
   GLOG_CHECK(WritePending());
   GLOG_CHECK(nodexio::Sync(fd_, path_));
   if (jfd_ >= 0) {
-    CloseJournal();
-    GLOG_CHECK(nodexio::Delete(journalPath_));
+    // The journal keeps its descriptor until it is gone for good: a delete or folder sync that
+    // fails is tried again by the next commit, so no later commit reports success while the
+    // journal could still roll the file back.
+    if (!journalDeleted_) {
+      GLOG_CHECK(nodexio::Delete(journalPath_));
+      journalDeleted_ = true;
+    }
     GLOG_CHECK(nodexio::SyncFolder(journalPath_));
+    CloseJournal();
+    journalDeleted_ = false;
+  }
+  if (readersExcluded_) {
+    nodexio::AdmitReaders(fd_);
+    readersExcluded_ = false;
   }
   committed_ = fileSize;
   journalEnd_ = 0;
   journalUnsynced_ = false;
   saved_.Clear();
   return STATUS_OK;
+}
+
+void NodexJournal::DropNew() {
+  if (jfd_ < 0) return;
+  CloseJournal();
+  (void)nodexio::Delete(journalPath_);
 }
 
 Status NodexJournal::Abandon() {
@@ -344,9 +426,22 @@ Status NodexJournal::Abandon() {
     return STATUS_OK;
   }
   CloseJournal();
+  journalDeleted_ = false;
   bool rolledBack = false;
-  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack));
+  bool removed = false;
+  // A file never committed (a create given up) is removed rather than left empty.
+  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack, committed_ == 0 ? &removed : nullptr));
+  if (!rolledBack) {
+    // The journal was never synced, so nothing committed was overwritten: what was added goes.
+    std::uint64_t size = 0;
+    GLOG_CHECK(nodexio::FileSize(fd_, path_, &size));
+    if (size > committed_) GLOG_CHECK(nodexio::Truncate(fd_, path_, committed_));
+  }
   saved_.Clear();
+  if (readersExcluded_) {
+    nodexio::AdmitReaders(fd_);
+    readersExcluded_ = false;
+  }
   return STATUS_OK;
 }
 
@@ -356,58 +451,191 @@ namespace nodexio {
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }
 
-Status RollBack(int fd, const std::string& path, bool* rolledBack) {
+namespace {
+
+// Refuses a journal that cannot be applied to the file beside it: nothing is changed or deleted,
+// and the message names both files.
+Status RefuseJournal(const std::string& path, const std::string& journal, const char* why) {
+  (void)GLog_SetMessage((journal + " " + why + " It was not applied to " + path +
+                         ", and both files were left as they are: move the journal away to open the file as it "
+                         "is, or put back the copy of the file it was made for.")
+                            .c_str());
+  return GLOG_TRACE(NODEX_NOT_RECORD_FILE);
+}
+
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+  return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+namespace {
+Status RollBackCore(int fd, const std::string& path, const std::string& journal, bool* rolledBack, bool* removed);
+}  // namespace
+
+Status RollBack(int fd, const std::string& path, bool* rolledBack, bool* removed) {
   *rolledBack = false;
+  if (removed != nullptr) *removed = false;
   const std::string journal = JournalPath(path);
-  const int j = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  const Status st = RollBackCore(fd, path, journal, rolledBack, removed);
+  if (st != STATUS_OK && st != NODEX_NOT_RECORD_FILE) {
+    // A read or write that failed on the way: the journal stays for the next open.
+    std::string cause;
+    (void)GLog_GetMessage(&cause);
+    (void)GLog_SetMessage((journal + ": the journal of an unfinished save of " + path +
+                           " could not be applied and was kept (" + cause + ").")
+                              .c_str());
+  }
+  return st;
+}
+
+namespace {
+
+Status RollBackCore(int fd, const std::string& path, const std::string& journal, bool* rolledBack, bool* removed) {
+  // O_NONBLOCK: something other than a file under the journal's name (a FIFO) must not block the open.
+  const int j = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
   if (j < 0) {
     if (errno == ENOENT) return STATUS_OK;
+    if (errno == ELOOP) return RefuseJournal(path, journal, "is a symbolic link, not a journal.");
     return GLOG_TRACE(ErrnoToStatus(errno, journal));
   }
   const std::unique_ptr<int, void (*)(int*)> closer(new int(j), [](int* d) {
     ::close(*d);
     delete d;
   });
-  const off_t journalSize = ::lseek(j, 0, SEEK_END);
-  if (journalSize < 0) return GLOG_TRACE(ErrnoToStatus(errno, journal));
-  std::uint8_t header[kHeaderBytes];
-  const bool whole = static_cast<std::uint64_t>(journalSize) >= kHeaderBytes &&
-                     ReadAt(j, journal, 0, sizeof header, header) == STATUS_OK &&
-                     std::memcmp(header, kTag, sizeof kTag) == 0 && Get64(header + 40) == Mix(Seed(), header, 40);
-  // A journal made for another file under this name (the file was replaced since) is not applied.
+  struct stat st;
+  if (::fstat(j, &st) != 0) return GLOG_TRACE(ErrnoToStatus(errno, journal));
+  if (!S_ISREG(st.st_mode)) return RefuseJournal(path, journal, "is not a file, so it cannot be a journal.");
+  const auto journalSize = static_cast<std::uint64_t>(st.st_size);
+
+  // The header and the marks. A read that fails keeps the journal: what it holds is not known.
+  std::uint8_t header[kRecordsStart] = {};
+  const auto headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(journalSize, kRecordsStart));
+  if (headBytes > 0) {
+    GLOG_CHECK(ReadAt(j, journal, 0, headBytes, header));
+  }
+  const std::uint64_t headerSum = Get64(header + 48);
+  const bool whole = journalSize >= kHeaderBytes && std::memcmp(header, kTag, sizeof kTag) == 0 &&
+                     headerSum == Mix(Seed(), header, 48);
+  std::uint64_t marked = 0;
+  bool anyMark = false;
+  for (int m = 0; m < 2; ++m) {
+    const std::uint8_t* mark = header + kHeaderBytes + kMarkBytes * m;
+    const std::uint64_t end = Get64(mark);
+    if (whole && Get64(mark + 8) == MarkSum(headerSum, end) && end >= kRecordsStart) {
+      anyMark = true;
+      marked = std::max(marked, end);
+    }
+  }
+  if (!anyMark) {
+    // Never marked as synced: nothing of the file was overwritten on its account.
+    if (!whole && !AllZero(header + kHeaderBytes, kRecordsStart - kHeaderBytes)) {
+      return RefuseJournal(path, journal, "is damaged (its header does not check).");
+    }
+    GLOG_CHECK(Delete(journal));
+    GLOG_CHECK(SyncFolder(journal));
+    return STATUS_OK;
+  }
+
+  // A journal made for another file under this name (the file was replaced or copied since, or is
+  // not the one the journal was made for) is never applied.
   FileId id;
   GLOG_CHECK(IdentifyOpen(fd, path, &id));
-  const bool ours = whole && Get64(header + 16) == static_cast<std::uint64_t>(id.device) &&
-                    Get64(header + 24) == static_cast<std::uint64_t>(id.inode) &&
-                    Get64(header + 32) == BirthTime(fd);
-  if (ours) {
-    // Every whole record goes back; the first one cut short ends the journal.
-    const std::uint64_t committed = Get64(header + 8);
-    std::uint64_t at = kHeaderBytes;
-    std::vector<std::uint8_t> data;
-    for (;;) {
-      std::uint8_t head[kRecordHead];
-      if (at + kRecordHead > static_cast<std::uint64_t>(journalSize)) break;
+  if (Get64(header + 16) != static_cast<std::uint64_t>(id.device) ||
+      Get64(header + 24) != static_cast<std::uint64_t>(id.inode) || Get64(header + 32) != BirthTime(fd)) {
+    return RefuseJournal(path, journal, "was made for another file of the same name.");
+  }
+  const std::uint64_t committed = Get64(header + 8);
+  std::uint64_t fileSize = 0;
+  GLOG_CHECK(FileSize(fd, path, &fileSize));
+  if (fileSize < committed) return RefuseJournal(path, journal, "was made for a longer file of the same name.");
+  if (journalSize < marked) return RefuseJournal(path, journal, "is damaged (it is shorter than it was made).");
+
+  // First pass: every record before the mark must be whole; whole records after it are applied too
+  // (their bytes are the committed ones), the first one cut short ends the journal. The file's
+  // first bytes with the records laid over them must be the ones the journal was made from.
+  const auto printBytes = static_cast<std::size_t>(std::min(committed, kFingerprintBytes));
+  std::vector<std::uint8_t> print(printBytes);
+  if (printBytes > 0) GLOG_CHECK(ReadAt(fd, path, 0, printBytes, print.data()));
+  std::vector<std::uint8_t> data;
+  std::uint64_t at = kRecordsStart;
+  for (;;) {
+    std::uint8_t head[kRecordHead];
+    bool ok = at + kRecordHead <= journalSize;
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    if (ok) {
       GLOG_CHECK(ReadAt(j, journal, at, sizeof head, head));
-      const std::uint64_t offset = Get64(head);
-      const std::uint32_t length = nodexfmt::Get32(head + 8);
-      if (at + kRecordHead + length > static_cast<std::uint64_t>(journalSize) || offset + length > committed) break;
+      offset = Get64(head);
+      length = nodexfmt::Get32(head + 8);
+      ok = at + kRecordHead + length <= journalSize && offset + length <= committed && offset + length >= offset;
+    }
+    if (ok) {
       data.resize(length);
       GLOG_CHECK(ReadAt(j, journal, at + kRecordHead, length, data.data()));
-      if (RecordSum(offset, length, data.data()) != nodexfmt::Get32(head + 12)) break;
-      GLOG_CHECK(WriteAt(fd, path, offset, length, data.data()));
-      at += kRecordHead + length;
+      ok = RecordSum(offset, length, data.data()) == nodexfmt::Get32(head + 12);
     }
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
-    if (static_cast<std::uint64_t>(size) > committed) GLOG_CHECK(Truncate(fd, path, committed));
-    GLOG_CHECK(Sync(fd, path));
-    *rolledBack = true;
+    if (!ok) {
+      if (at < marked) return RefuseJournal(path, journal, "is damaged (a record it synced does not check).");
+      break;
+    }
+    if (offset < printBytes) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, printBytes - offset));
+      std::memcpy(print.data() + offset, data.data(), n);
+    }
+    at += kRecordHead + length;
   }
+  if (Fingerprint(print.data(), printBytes) != Get64(header + 40)) {
+    return RefuseJournal(path, journal, "does not match the file beside it (it was made for another copy).");
+  }
+  const std::uint64_t recordsEnd = at;
+
+  // Second pass: the original bytes go back (never under a reader's feet).
+  bool excluded = false;
+  GLOG_CHECK(ExcludeReaders(fd, path, &excluded));
+  if (!excluded) {
+    (void)GLog_SetMessage((path + " is open for reading in another program, so its unfinished save cannot be undone "
+                                  "now; open it again once it is closed there.")
+                              .c_str());
+    return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+  }
+  const std::unique_ptr<int, void (*)(int*)> admit(new int(fd), [](int* d) {
+    AdmitReaders(*d);
+    delete d;
+  });
+  for (at = kRecordsStart; at < recordsEnd;) {
+    std::uint8_t head[kRecordHead];
+    GLOG_CHECK(ReadAt(j, journal, at, sizeof head, head));
+    const std::uint64_t offset = Get64(head);
+    const std::uint32_t length = nodexfmt::Get32(head + 8);
+    data.resize(length);
+    GLOG_CHECK(ReadAt(j, journal, at + kRecordHead, length, data.data()));
+    if (RecordSum(offset, length, data.data()) != nodexfmt::Get32(head + 12)) {
+      return RefuseJournal(path, journal, "changed while it was being applied.");
+    }
+    GLOG_CHECK(WriteAt(fd, path, offset, length, data.data()));
+    at += kRecordHead + length;
+  }
+  if (committed == 0 && removed != nullptr) {
+    // A file whose creation never finished: it goes first, then its journal (the order keeps a stop
+    // in between from leaving an empty file without a journal to say what it is).
+    GLOG_CHECK(Delete(path));
+    GLOG_CHECK(Delete(journal));
+    GLOG_CHECK(SyncFolder(journal));
+    *removed = true;
+    *rolledBack = true;
+    (void)GLog_SetMessage((path + " was being created when a program stopped; the unfinished file was removed.").c_str());
+    return STATUS_OK;
+  }
+  if (fileSize > committed) GLOG_CHECK(Truncate(fd, path, committed));
+  GLOG_CHECK(Sync(fd, path));
+  *rolledBack = true;
   GLOG_CHECK(Delete(journal));
   GLOG_CHECK(SyncFolder(journal));
   return STATUS_OK;
 }
+
+}  // namespace
 
 Status RollBackBeforeReading(const std::string& path) {
   const std::string journal = JournalPath(path);
@@ -421,9 +649,12 @@ Status RollBackBeforeReading(const std::string& path) {
     if (opened == NODEX_FILE_NOT_FOUND) return GLOG_TRACE(opened);
     int rfd = -1;
     bool held = false;
-    if (OpenExisting(path, false, &rfd, &id, &size, &notWritable) == STATUS_OK) {
+    const Status reading = OpenExisting(path, false, &rfd, &id, &size, &notWritable);
+    if (reading == STATUS_OK) {
       (void)HeldByWriter(rfd, path, &held);
       (void)Close(rfd, path);
+    } else if (reading == NODEX_FILE_ACCESS_DENIED) {
+      held = true;  // a save holds the file while it overwrites
     }
     if (held) {
       SetJournalMessage(path, "the file is being saved by another program; open it again when the save is over.");
@@ -434,10 +665,12 @@ Status RollBackBeforeReading(const std::string& path) {
     return GLOG_TRACE(NODEX_NOT_RECORD_FILE);
   }
   bool rolledBack = false;
-  const Status st = RollBack(fd, path, &rolledBack);
+  bool removed = false;
+  const Status st = RollBack(fd, path, &rolledBack, &removed);
   const Status closed = Close(fd, path);
   GLOG_CHECK(st);
   GLOG_CHECK(closed);
+  if (removed) return GLOG_TRACE(NODEX_FILE_NOT_FOUND);
   return STATUS_OK;
 }
 

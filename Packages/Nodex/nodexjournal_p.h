@@ -7,23 +7,33 @@
 // first overwritten, and the journal is synced before the overwrite reaches the file:
 //
 // - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
-//   committed size of the file, the file's device and inode, a check sum) and holds records {offset, length, check sum, the
-//   original bytes}. It is made at the first overwrite of a session (a new file: at its creation,
-//   with a committed size of 0); its folder entry is synced with its first records, before
-//   anything of the file is overwritten.
+//   committed size of the file, the file's device, inode and birth time, a fingerprint of the
+//   file's first 992 committed bytes, a check sum) and two marks, and holds records {offset,
+//   length, check sum, the original bytes}. It is made at the first overwrite of a session (a new
+//   file: at its creation, with a committed size of 0); its folder entry is synced with its first
+//   records, before anything of the file is overwritten.
+// - Each sync of the journal is followed by a mark {journal end, check sum} (the two marks in
+//   turn) and a second sync: every record before a valid mark was synced, so one that does not
+//   check there is damage, not a stop.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
-//   (the originals are copied in large runs just before); they are written in order when that
-//   happens (when kPendingLimit bytes wait, when something
-//   reads or writes bytes that an overwrite waits for, and at the commit). Writes past the
-//   committed size need no copy: a rollback cuts the file back to that size.
+//   and marked (the originals are copied in large runs just before); they are written in order
+//   when that happens (when kPendingLimit bytes wait, when something reads or writes bytes that
+//   an overwrite waits for, and at the commit). Writes past the committed size need no copy: a
+//   rollback cuts the file back to that size.
 // - The commit (at close) writes everything waiting, syncs the file, then deletes the journal and
-//   syncs the folder. The file is then as newly saved.
+//   syncs the folder. The journal's descriptor is kept until both succeeded, so a commit that
+//   failed there is finished by the next one; until then no commit reports success.
 // - An open that finds a journal rolls the file back: the original bytes of every whole record are
 //   written back, the file is cut to its committed size and synced, and the journal deleted. A
-//   journal whose header is incomplete was never synced, so nothing of the file was overwritten:
-//   it is deleted. A record cut short by the stop was never synced either, and neither was
-//   anything after it. A new file rolled back is empty, which no open accepts. A journal of
-//   another file (one since replaced under the same name) is deleted unused.
+//   journal without a valid mark was never synced, so nothing of the file was overwritten: it is
+//   deleted. A record cut short past the last mark was never synced either, and neither was
+//   anything after it. A new file rolled back (committed size 0) is removed with its journal.
+// - A journal is never applied, and never deleted, when it cannot be read, when it does not check
+//   (a damaged header, a record before the mark that does not check, cut shorter than its mark),
+//   when it does not belong to the file beside it (another device, inode or birth time, a file
+//   shorter than the committed size, a fingerprint that differs), or when it is not a regular
+//   file: the open fails (6473, or the file layer's status for a read) with a message naming both
+//   files, and both stay as they are.
 // - A read-only open that finds a journal of a file that no writer holds rolls it back first (it
 //   needs to open the file for update for that); while a writer holds the file, the read-only open
 //   is refused, as its bytes are in the middle of a save.
@@ -78,6 +88,8 @@ class NodexJournal {
   [[nodiscard]] Status Abandon();
 
   bool active() const { return jfd_ >= 0; }
+  // For a create that failed: deletes the journal this object made, if any.
+  void DropNew();
   // Copies the originals, syncs the journal and writes what waits (also used by tests to reach the
   // state of a save in the middle of its overwrites).
   [[nodiscard]] Status WritePending();
@@ -101,6 +113,11 @@ class NodexJournal {
   int jfd_ = -1;
   std::uint64_t committed_ = 0;
   std::uint64_t journalEnd_ = 0;
+  std::uint64_t headerSum_ = 0;
+  std::uint64_t markedEnd_ = 0;  // the journal end the last mark records
+  unsigned marks_ = 0;           // marks written
+  bool journalDeleted_ = false;  // deleted by a commit whose folder sync is still to succeed
+  bool readersExcluded_ = false;  // the reader byte is held alone (see nodexio::ExcludeReaders)
   bool journalUnsynced_ = false;
   bool folderSynced_ = false;
   NodexRanges saved_;
@@ -118,7 +135,11 @@ namespace nodexio {
 std::string JournalPath(const std::string& path);
 // Rolls back the file open for update under fd when a journal of it exists (see above); *rolledBack
 // says whether one did.
-[[nodiscard]] Status RollBack(int fd, const std::string& path, bool* rolledBack);
+// A file whose creation never finished (committed size 0) is removed with its journal when removed
+// is given (*removed says so). A journal that cannot be read, that is damaged or that does not
+// belong to the file (another file under the name, or another copy) is kept and the call fails
+// (6473, or the file layer's status for a failed read) with a message naming both files.
+[[nodiscard]] Status RollBack(int fd, const std::string& path, bool* rolledBack, bool* removed = nullptr);
 // For a read-only open: when a journal of the file exists, rolls the file back if no writer holds
 // it (6246 while one does; 6473 when the file cannot be opened for update to roll it back).
 [[nodiscard]] Status RollBackBeforeReading(const std::string& path);

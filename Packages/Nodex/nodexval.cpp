@@ -3,13 +3,21 @@
 //
 // Replacing is one rename(2) of the synced copy over the old path: at every moment the old path
 // names either the complete old file or the complete new one. The old file is never deleted first.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Log/log.h"
 #include "Nodex/nodex.h"
 #include "Nodex/nodex_p.h"
+#include "Nodex/nodexio_p.h"
 
 namespace {
 
@@ -20,10 +28,43 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Removes the copies that compactions stopped part-way left in the folder: "~qx<number>.tmp"
+// files that no writer holds (a compaction holds its copy for writing from its creation to its
+// rename) and their journals.
+void RemoveStaleCopies(const std::string& folder) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 8 || name.compare(0, 3, "~qx") != 0) continue;
+    const bool journal = name.size() > 12 && name.compare(name.size() - 12, 12, ".tmp-journal") == 0;
+    const std::size_t digitsEnd = name.size() - (journal ? 12 : 4);
+    if (!journal && name.compare(digitsEnd, 4, ".tmp") != 0) continue;
+    if (digitsEnd <= 3 || name.find_first_not_of("0123456789", 3) != digitsEnd) continue;
+    const std::string path = folder + name.substr(0, digitsEnd) + ".tmp";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      struct stat st;
+      bool held = true;
+      const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (regular) (void)nodexio::HeldByWriter(fd, path, &held);
+      ::close(fd);
+      if (!regular || held) continue;
+    } else if (!journal || errno != ENOENT) {
+      continue;
+    }
+    stale.push_back(folder + name);
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) (void)::unlink(path.c_str());
+}
+
 // Creates the copy beside the file as "~qx<number>.tmp", trying every number once from one taken
 // from the clock. The file is made with O_EXCL, so no other process can take the name meanwhile.
 Status CreateTempCopy(const std::string& path, std::string* copyPath, NodexHandle* copy) {
   const std::string folder = FolderOf(path);
+  RemoveStaleCopies(folder);
   const auto start = static_cast<std::uint32_t>(
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) % kTempNumbers);
   for (std::uint32_t i = 0; i < kTempNumbers; ++i) {

@@ -90,6 +90,25 @@ Status Release(TableContext** variable, bool save, bool deleting) {
   // writes (only what is marked is written); a failure keeps the table open, so nothing reaches
   // the file half-done and the caller hears of it.
   (void)save;
+  Status failure = STATUS_OK;
+  if (!deleting && ctx->file != NODEX_NO_FILE && GNodex_GetChangeFailure(ctx->file, &failure) == STATUS_OK &&
+      failure != STATUS_OK) {
+    // A change stopped by a failed read or write may be half made, in memory and in the file:
+    // nothing of the session is saved, the file goes back to what was last saved.
+    ctx->cellCache = OrbisCellCache{};
+    if ((ctx->tableFlags & ORBIS_TABLEFLAG_CODED_EXTRACT) != 0) (void)GOrbis_ReleaseExtractBuffers(ctx);
+    const Status discarded = GNodex_Discard(&ctx->file);
+    if (discarded != STATUS_OK) (void)GLOG_TRACE(discarded);
+    ctx->file = NODEX_NO_FILE;
+    const std::string path = ctx->path;
+    for (std::int32_t d = 0; d < ORBIS_MAX_DIMENSIONS; ++d) GOrbis_FreeDimensionState(ctx, d);
+    GOrbis_FreeHandle(ctx->slot);
+    *variable = nullptr;
+    (void)GLog_SetMessage(("The changes to " + path + " could not be saved: a change failed part-way (status " +
+                           std::to_string(failure) + "). The table is as it was last saved.")
+                              .c_str());
+    return GLOG_TRACE(NODEX_CHANGE_FAILED);
+  }
   if (!deleting) {
     if (ctx->cellCache.active) {
       GLOG_CHECK(GOrbis_FlushCellCache(ctx));
@@ -230,9 +249,11 @@ Status GOrbis_CloseTable(TableHandle* handle) {
   if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(*handle, &ctx));
-  GLOG_CHECK(Release(&ctx, true, false));
+  const Status released = Release(&ctx, true, false);
+  // A table given up after a failed change is closed all the same: the failure is reported.
+  if (released != STATUS_OK && ctx != nullptr) return GLOG_TRACE(released);
   *handle = ORBIS_NO_TABLE;
-  return STATUS_OK;
+  return released;
 }
 
 Status GOrbis_CloseAndDeleteTable(TableHandle* handle) {

@@ -169,6 +169,16 @@ Status GOrbis_CheckDimension(const TableContext* ctx, std::int32_t dimension) {
 Status GOrbis_CheckWritable(const TableContext* ctx) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (ctx->readOnly) return GLOG_TRACE(ORBIS_READ_ONLY);
+  // A change stopped by a failed read or write may be half made: no change follows it, and the
+  // close gives the session up (see Release).
+  Status failure = STATUS_OK;
+  if (ctx->file != NODEX_NO_FILE && GNodex_GetChangeFailure(ctx->file, &failure) == STATUS_OK &&
+      failure != STATUS_OK) {
+    (void)GLog_SetMessage(("A change to " + ctx->path + " failed part-way (status " + std::to_string(failure) +
+                           "); close the table: it keeps what was last saved.")
+                              .c_str());
+    return GLOG_TRACE(NODEX_CHANGE_FAILED);
+  }
   return STATUS_OK;
 }
 

@@ -291,7 +291,9 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
   if (reported != STATUS_OK) return reported;
   if (ctx->cellCache.active) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
   GLOG_CHECK(GOrbis_SaveTable(ctx));
+  // What a merge stopped part-way left (its copy, the copy's journal) goes first.
   if (Exists(work) && std::remove(work.c_str()) != 0) return GLOG_TRACE(STATUS_FAILURE);
+  (void)std::remove((work + "-journal").c_str());
   GLOG_CHECK(GNodex_Compact(&ctx->file, work));
 
   TableHandle workHandle = ORBIS_NO_TABLE;

@@ -28,6 +28,15 @@
 // never reports success. Because the record-file cache gives no way to drop written components,
 // a table is never closed with its directory out of step with its data: the last release always
 // writes the table-level parts that changed (GOrbis_CloseAndDeleteTable excepted, whose file goes).
+// A change stopped by a failed read or write of the file (a full disk, an I/O error) may be half
+// made: from then on every change is refused (6481), and the close gives the session up instead of
+// saving it: the file goes back to its last saved state (a new table never saved is removed), the
+// handle is cleared and the close reports 6481 with a message naming the file. The table on disk
+// is thus always the last saved one or the newly saved one, never a half-made change.
+//
+// Saving beside readers. While another program has the file open for reading, a save does not
+// overwrite it: the close fails (6246, the table stays open with its changes) until the reader has
+// closed it. A reader thus reads the state it opened, never a mix.
 //
 // Damaged files. Opening checks the identification, the Dimension Directory, the Table
 // Information, the field directories and the language data; anything that does not fit gives
@@ -160,7 +169,8 @@ GJobStatusBase* GOrbis_GetStatusObject();
 // 5591), 5015 path too long, and the file layer's statuses (6242 missing, 6246 refused).
 [[nodiscard]] Status GOrbis_OpenTable(const std::string& path, std::int32_t mode, TableHandle* out);
 // Drops one open; the last one saves what changed and closes the file. On success *handle becomes
-// 32; on failure the table stays open under *handle.
+// 32; on failure the table stays open under *handle, except after a failed change (6481: the table
+// is closed unsaved, see above).
 [[nodiscard]] Status GOrbis_CloseTable(TableHandle* handle);
 // ORBIS_ACCESS_READ_ONLY (2) when the table is open for reading only or locked, ORBIS_ACCESS_WRITE
 // (4) when it can be changed.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -429,6 +430,32 @@ TEST_F(SamplegenTest, WriteSamplesIntoAMissingFolderFailsCleanly) {
   const std::string missing = dir_ + "/no/such/folder";
   EXPECT_NE(GSamples_WriteSamples(missing, false), STATUS_OK);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a run stopped part-way left (a map's private folder, a field file under its private name,
+// a table's private folder) is removed by the next run of the tool, which leaves only the samples.
+TEST(MksamplesTest, TheNextRunRemovesWhatAStoppedRunLeft) {
+  const std::string dir = testenv::NewDir("mksamples");
+  std::filesystem::create_directory(dir + "/.mkmap.AbC123");
+  testenv::WriteFile(dir + "/.mkmap.AbC123/country.qxt", "");
+  std::filesystem::create_directory(dir + "/.mksamples.XyZ789");
+  testenv::WriteFile(dir + "/.mksamples.person_age.qxd", "");
+  testenv::WriteFile(dir + "/.mksamples.person_age.qxd-journal", "");
+  const std::string command = std::string("'") + MARVIX_MKSAMPLES + "' '" + dir + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    if (name == ".mksamples.lock") continue;
+    EXPECT_NE(name[0], '.') << name << " was left";
+    if (entry.is_regular_file()) {
+      EXPECT_GT(entry.file_size(), 0u) << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/person_age.qxd"));
 }
 
 }  // namespace

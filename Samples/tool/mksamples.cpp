@@ -5,7 +5,8 @@
 // is linked. Existing files of those names are replaced whole.
 // The build runs it into <build>/Samples.
 //
-// Each table is made in a private folder ".mksamples.*" inside the folder and renamed into place.
+// Each table is made in a private folder ".mksamples.*" (the map in ".mkmap.*", the extract's field
+// files under the names ".mksamples.<name>") inside the folder and renamed into place.
 // The work runs in a child process: when the tool is interrupted or stopped (SIGINT, SIGTERM,
 // SIGHUP), it stops the child and removes the private folders. What a run killed outright leaves
 // behind is removed by the next run, which holds a lock on the folder so that it never removes the
@@ -40,14 +41,20 @@ void ForwardSignal(int signal) {
   if (g_child > 0) ::kill(static_cast<pid_t>(g_child), signal);
 }
 
-// Removes the private folders of runs that are gone.
+// Removes the private folders and files of runs that are gone: the tables' and the map's folders
+// (".mksamples.*", ".mkmap.*") and the field files made under a private name, with their journals.
 void RemovePrivateFolders(const std::string& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(".mksamples.", 0) != 0 || name == ".mksamples.lock") continue;
+    const bool ours = name.rfind(".mksamples.", 0) == 0 || name.rfind(".mkmap.", 0) == 0;
+    if (!ours || name == ".mksamples.lock") continue;
     std::error_code ignored;
-    if (entry.is_directory(ignored)) std::filesystem::remove_all(entry.path(), ignored);
+    if (entry.is_directory(ignored)) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    } else if (entry.is_regular_file(ignored)) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
   }
 }
 

@@ -219,17 +219,23 @@ TEST_F(NodexCrashTest, AReadOnlyOpenRollsBackOrWaitsForTheWriter) {
   EXPECT_EQ(GNodex_Open(locked, NODEX_OPEN_READ_ONLY, &reader), NODEX_NOT_RECORD_FILE);
   EXPECT_NE(PendingMessage().find(locked), std::string::npos);
 
-  // The journal of a file that was replaced since does not touch the new file.
+  // The journal of a file that was replaced since (a torn copy restored under the name) is neither
+  // applied nor deleted: the open is refused and names both files.
   const std::string replaced = Path("replaced.rf");
   CopyFile(oldPath, replaced);
   tear(replaced);
   const std::string torn = testenv::ReadFile(replaced);
+  const std::string journal = testenv::ReadFile(nodexio::JournalPath(replaced));
   ASSERT_EQ(::unlink(replaced.c_str()), 0);
   testenv::WriteFile(replaced, torn);
-  ASSERT_EQ(GNodex_Open(replaced, NODEX_OPEN_READ_ONLY, &reader), STATUS_OK);
-  ASSERT_EQ(GNodex_Close(&reader), STATUS_OK);
-  EXPECT_EQ(testenv::ReadFile(replaced), torn);
-  EXPECT_NE(::access(nodexio::JournalPath(replaced).c_str(), F_OK), 0);
+  for (const int mode : {NODEX_OPEN_READ_ONLY, 0}) {
+    EXPECT_EQ(GNodex_Open(replaced, mode, &reader), NODEX_NOT_RECORD_FILE);
+    const std::string message = PendingMessage();
+    EXPECT_NE(message.find(nodexio::JournalPath(replaced)), std::string::npos) << message;
+    EXPECT_NE(message.find(replaced + ","), std::string::npos) << message;
+    EXPECT_EQ(testenv::ReadFile(replaced), torn);
+    EXPECT_EQ(testenv::ReadFile(nodexio::JournalPath(replaced)), journal);
+  }
 }
 
 }  // namespace

@@ -326,3 +326,31 @@ TEST_F(NodexFaultTest, AFailedCompactionLeavesTheOldFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodextest;
+
+// Copies that compactions stopped part-way left beside the file go at the next compaction there; a
+// copy that a compaction still holds stays.
+TEST_F(NodexFaultTest, ACompactionRemovesTheCopiesOfStoppedOnes) {
+  NodexHandle h = CreateWith("main.qxt", 5);
+  testenv::WriteFile(Path("~qx123.tmp"), std::string(992, 0));
+  testenv::WriteFile(Path("~qx123.tmp-journal"), "x");
+  testenv::WriteFile(Path("~qx9.tmp-journal"), "x");
+  testenv::WriteFile(Path("~qx.tmp"), "not ours");
+  NodexHandle live = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(Path("~qx77.tmp"), &live), STATUS_OK);
+  ASSERT_EQ(GNodex_Compact(&h), STATUS_OK);
+  const std::vector<std::string> names = Folder();
+  for (const char* gone : {"~qx123.tmp", "~qx123.tmp-journal", "~qx9.tmp-journal"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), gone), 0) << gone;
+  }
+  for (const char* kept : {"~qx77.tmp", "~qx.tmp", "main.qxt"}) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), kept), 1) << kept;
+  }
+  ASSERT_EQ(GNodex_Close(&live), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+}  // namespace

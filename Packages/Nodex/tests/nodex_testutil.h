@@ -29,6 +29,8 @@ class FaultyIo : public NodexIo {
   int writeErrno = EIO;
   bool failSync = false;
   bool failRename = false;
+  int failUnlinks = 0;  // so many deletes fail (with unlinkErrno) before they work again
+  int unlinkErrno = EIO;
 
   ssize_t Pread(int fd, void* buffer, std::size_t length, off_t offset) override {
     ++reads;
@@ -62,6 +64,14 @@ class FaultyIo : public NodexIo {
       return -1;
     }
     return NodexIo::Rename(from, to);
+  }
+  int Unlink(const char* path) override {
+    if (failUnlinks > 0) {
+      --failUnlinks;
+      errno = unlinkErrno;
+      return -1;
+    }
+    return NodexIo::Unlink(path);
   }
 };
 

@@ -202,7 +202,15 @@ TEST_F(QxmapTest, MapListComesFromTheMapTable) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->visible);
   ASSERT_EQ(w->mapList->entries.size(), static_cast<std::size_t>(GSAMPLES_MAP_FIRST_DISTRICT + GSAMPLES_MAP_DISTRICTS));
-  const QxmapMapEntry& country = w->mapList->entries[GSAMPLES_MAP_COUNTRY];
+  // The entry is packed: its members are read by copy (a reference to one would be misaligned).
+  const QxmapMapEntry& entry = w->mapList->entries[GSAMPLES_MAP_COUNTRY];
+  const struct {
+    std::uint8_t present;
+    std::int32_t key, assignedKey;
+    std::uint16_t parent;
+    std::int32_t component;
+    QxmapRect rect;
+  } country{entry.present, entry.key, entry.assignedKey, entry.parent, entry.component, entry.rect};
   EXPECT_EQ(country.present, 1);
   EXPECT_EQ(country.key, GSAMPLES_MAP_COUNTRY);
   EXPECT_EQ(country.assignedKey, QXMAP_KEY_ASSIGNED);
@@ -227,7 +235,7 @@ TEST_F(QxmapTest, MapListComesFromTheMapTable) {
   QxmapLinkRequest request{"R03", -5};
   ASSERT_EQ(GQxmap_Command(w.get(), 800, 42, reinterpret_cast<std::intptr_t>(&request)), STATUS_OK);
   EXPECT_EQ(request.entry, 2);
-  EXPECT_EQ(w->mapList->entries[2].key, 42);
+  EXPECT_EQ(std::int32_t{w->mapList->entries[2].key}, 42);
   request.code = "NOPE";
   ASSERT_EQ(GQxmap_Command(w.get(), 800, 43, reinterpret_cast<std::intptr_t>(&request)), STATUS_OK);
   EXPECT_EQ(request.entry, -1);

@@ -1,0 +1,300 @@
+// The journal under faults: a commit whose journal cannot be deleted is never reported as done, a
+// hot journal that cannot be read or does not check is kept and never applied, and only a regular
+// file is taken for a journal.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Nodex/tests/nodex_stopio.h"
+#include "Nodex/tests/nodex_testutil.h"
+
+namespace {
+
+using namespace nodextest;
+
+class NodexJournalTest : public NodexTest {
+ protected:
+  // A committed file: subfile 3 with 30 components.
+  std::string MakeOld(const std::string& name) {
+    const std::string path = Path(name);
+    NodexHandle h = NODEX_NO_FILE;
+    EXPECT_EQ(GNodex_Create(path, &h), STATUS_OK);
+    for (int c = 0; c < 30; ++c) EXPECT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(40 + 9 * c, c)), STATUS_OK);
+    EXPECT_EQ(GNodex_Close(&h), STATUS_OK);
+    return path;
+  }
+  // Leaves path as a stop in the middle of the overwrites of a save leaves it (a child process
+  // overwrites, then ends without a commit).
+  static void Tear(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      NodexHandle h = NODEX_NO_FILE;
+      if (GNodex_Open(path, 0, &h) != STATUS_OK) ::_exit(1);
+      for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5));
+      const bool ok = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(h) == STATUS_OK;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::access(nodexio::JournalPath(path).c_str(), F_OK), 0);
+  }
+  bool Same(const std::string& a, const std::string& b) {
+    bool same = false;
+    EXPECT_EQ(GNodex_CompareFiles(a, b, &same), STATUS_OK);
+    return same;
+  }
+  static bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+};
+
+// A journal that cannot be deleted at the commit (a failing disk, a file system turned read-only)
+// fails the close and keeps the file open; the retried close deletes it, and only then reports
+// success. A new file as well as a changed one.
+TEST_F(NodexJournalTest, ACommitWhoseJournalIsNotDeletedIsNeverReportedAsDone) {
+  for (const bool isNew : {false, true}) {
+    for (const int error : {EIO, EROFS}) {
+      const std::string what = std::string(isNew ? "new file" : "changed file") + (error == EIO ? ", EIO" : ", EROFS");
+      const std::string name = std::string(isNew ? "new" : "old") + std::to_string(error) + ".rf";
+      const std::string path = isNew ? Path(name) : MakeOld(name);
+      NodexHandle h = NODEX_NO_FILE;
+      if (isNew) {
+        ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+      } else {
+        ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+      }
+      for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(200 + c, 90 + c)), STATUS_OK);
+      FaultyIo io;
+      io.failUnlinks = 1;
+      io.unlinkErrno = error;
+      IoScope scope(&io);
+      EXPECT_NE(GNodex_Close(&h), STATUS_OK) << what;
+      ASSERT_NE(h, NODEX_NO_FILE) << what;
+      EXPECT_TRUE(Exists(nodexio::JournalPath(path))) << what;
+      ASSERT_EQ(GNodex_Close(&h), STATUS_OK) << what;
+      EXPECT_FALSE(Exists(nodexio::JournalPath(path))) << what << ": a close reported success with the journal left";
+      ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK) << what;
+      NodexComponent c;
+      for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(GNodex_ReadComponent(h, 3, i, &c), STATUS_OK) << what;
+        EXPECT_TRUE(SameBytes(c, Bytes(200 + i, 90 + i))) << what << ": component " << i << " was rolled back";
+      }
+      ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+    }
+  }
+}
+
+// One failed or short read of a hot journal at open fails the open with the journal named; the
+// journal and the torn file stay as they are, and an open once the fault is gone rolls back.
+TEST_F(NodexJournalTest, AHotJournalThatCannotBeReadIsKept) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string work = Path("work.rf");
+  for (const bool shortRead : {false, true}) {
+    for (const int mode : {NODEX_OPEN_READ_ONLY, 0}) {
+      for (int fault = 0; fault < 3; ++fault) {
+        const std::string what = std::string(shortRead ? "short read " : "EIO at read ") + std::to_string(fault) +
+                                 (mode == 0 ? " opening for update" : " opening for reading");
+        CopyFile(oldPath, work);
+        Tear(work);
+        const std::string torn = testenv::ReadFile(work);
+        const std::string journal = testenv::ReadFile(nodexio::JournalPath(work));
+        StopIo io;
+        io.readFaultAt = fault;
+        io.shortRead = shortRead;
+        NodexHandle h = NODEX_NO_FILE;
+        GNodex_SetIoForTest(&io);
+        const Status st = GNodex_Open(work, mode, &h);
+        GNodex_SetIoForTest(nullptr);
+        ASSERT_NE(st, STATUS_OK) << what;
+        EXPECT_EQ(h, NODEX_NO_FILE);
+        EXPECT_NE(PendingMessage().find(nodexio::JournalPath(work)), std::string::npos) << what;
+        EXPECT_EQ(testenv::ReadFile(work), torn) << what;
+        ASSERT_TRUE(Exists(nodexio::JournalPath(work))) << what << ": the journal was deleted";
+        EXPECT_EQ(testenv::ReadFile(nodexio::JournalPath(work)), journal) << what;
+        EXPECT_TRUE(Same(work, oldPath)) << what << ": not rolled back once the fault is gone";
+        EXPECT_FALSE(Exists(nodexio::JournalPath(work))) << what;
+      }
+    }
+  }
+}
+
+// A journal damaged after it was synced, or one that does not belong to the file beside it, is
+// never applied: the open fails with both files named, and both stay as they are.
+TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string otherPath = Path("other.rf");
+  {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Create(otherPath, &h), STATUS_OK);
+    for (int c = 0; c < 5; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 2, c, Bytes(70, c)), STATUS_OK);
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
+  const std::string work = Path("work.rf");
+  const std::string journalPath = nodexio::JournalPath(work);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  auto flip = [&](std::size_t at) {
+    std::string j = testenv::ReadFile(journalPath);
+    ASSERT_LT(at, j.size());
+    j[at] = static_cast<char>(j[at] ^ 0x20);
+    testenv::WriteFile(journalPath, j);
+  };
+  auto journalSize = [&]() { return testenv::ReadFile(journalPath).size(); };
+  const Case cases[] = {
+      {"a byte of the header", [&] { flip(9); }},
+      {"the check sum of the header", [&] { flip(50); }},
+      {"a record's offset", [&] { flip(88); }},
+      {"a record's length", [&] { flip(88 + 9); }},
+      {"a record's bytes", [&] { flip(88 + 20); }},
+      {"the last record's bytes", [&] { flip(journalSize() - 1); }},
+      {"the journal cut short", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), static_cast<off_t>(journalSize() - 5)), 0); }},
+      {"the journal cut to its header", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 88), 0); }},
+      {"another table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(otherPath)); }},
+      {"the file cut short", [&] { ASSERT_EQ(::truncate(work.c_str(), 500), 0); }},
+      {"a copy of the torn file under the name", [&] {
+         const std::string torn = testenv::ReadFile(work);
+         ASSERT_EQ(::unlink(work.c_str()), 0);
+         testenv::WriteFile(work, torn);
+       }},
+  };
+  for (const Case& c : cases) {
+    CopyFile(oldPath, work);
+    Tear(work);
+    c.damage();
+    const std::string file = testenv::ReadFile(work);
+    const std::string journal = testenv::ReadFile(journalPath);
+    for (const int mode : {NODEX_OPEN_READ_ONLY, 0}) {
+      NodexHandle h = NODEX_NO_FILE;
+      EXPECT_EQ(GNodex_Open(work, mode, &h), NODEX_NOT_RECORD_FILE) << c.name;
+      if (h != NODEX_NO_FILE) (void)GNodex_Discard(&h);
+      const std::string message = PendingMessage();
+      EXPECT_NE(message.find(journalPath), std::string::npos) << c.name << ": " << message;
+      EXPECT_NE(message.find(work + ","), std::string::npos) << c.name << ": " << message;
+      EXPECT_EQ(testenv::ReadFile(work), file) << c.name;
+      ASSERT_TRUE(Exists(journalPath)) << c.name;
+      EXPECT_EQ(testenv::ReadFile(journalPath), journal) << c.name;
+    }
+  }
+  // Put back, the journal is applied as before.
+  CopyFile(oldPath, work);
+  Tear(work);
+  EXPECT_TRUE(Same(work, oldPath));
+}
+
+// Only a regular file is taken for a journal: a FIFO (or a folder) under the journal's name never
+// blocks an open, is never written to or deleted, and the open names it.
+TEST_F(NodexJournalTest, OnlyARegularFileIsTakenForAJournal) {
+  const std::string path = MakeOld("fifo.rf");
+  const std::string journal = nodexio::JournalPath(path);
+  for (const bool fifo : {true, false}) {
+    ASSERT_EQ(fifo ? ::mkfifo(journal.c_str(), 0600) : ::mkdir(journal.c_str(), 0700), 0);
+    for (const int mode : {NODEX_OPEN_READ_ONLY, 0}) {
+      NodexHandle h = NODEX_NO_FILE;
+      EXPECT_EQ(GNodex_Open(path, mode, &h), NODEX_NOT_RECORD_FILE) << fifo;
+      EXPECT_NE(PendingMessage().find(journal), std::string::npos);
+    }
+    bool isRecordFile = true;
+    EXPECT_EQ(GNodex_IsRecordFile(path, &isRecordFile), NODEX_NOT_RECORD_FILE);
+    struct stat st;
+    ASSERT_EQ(::lstat(journal.c_str(), &st), 0);
+    EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    ASSERT_EQ(fifo ? ::unlink(journal.c_str()) : ::rmdir(journal.c_str()), 0);
+  }
+  // One made while the file is open is not written through either: the save is refused.
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+  for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(20, c));
+  EXPECT_EQ(GNodex_Close(&h), NODEX_FILE_EXISTS);
+  EXPECT_NE(PendingMessage().find(journal), std::string::npos);
+  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+  ASSERT_EQ(::unlink(journal.c_str()), 0);
+}
+
+// A create stopped before its first commit leaves nothing behind once the file is next opened.
+TEST_F(NodexJournalTest, AnUnfinishedCreateIsRemovedAtTheNextOpen) {
+  const std::string path = Path("unfinished.rf");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Create(path, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(300, c));
+    ::_exit(GNodex_SetCacheBudget(100001) == STATUS_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Exists(path));
+  NodexHandle h = NODEX_NO_FILE;
+  EXPECT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), NODEX_FILE_NOT_FOUND);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// A program reading the file while another saves it keeps reading what it opened: the save waits
+// (its close fails, the changes kept, and succeeds once the reader closed), and a reader never
+// opens while a save overwrites.
+TEST_F(NodexJournalTest, AReaderBesideASaveReadsOnlyWhatItOpened) {
+  const std::string path = MakeOld("shared.rf");
+  int toReader[2];
+  int toWriter[2];
+  ASSERT_EQ(::pipe(toReader), 0);
+  ASSERT_EQ(::pipe(toWriter), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The reader: opens, reads everything, lets the writer save, reads everything again.
+    auto readAll = [&](NodexHandle h) {
+      NodexComponent c;
+      for (int i = 0; i < 30; ++i) {
+        if (GNodex_ReadComponent(h, 3, i, &c) != STATUS_OK || !SameBytes(c, Bytes(40 + 9 * i, i))) return false;
+      }
+      return true;
+    };
+    NodexHandle h = NODEX_NO_FILE;
+    bool ok = GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h) == STATUS_OK && readAll(h);
+    char go = ok ? 'r' : 'x';
+    (void)!::write(toWriter[1], &go, 1);
+    (void)!::read(toReader[0], &go, 1);  // the writer tried to save
+    ok = ok && readAll(h) && GNodex_Close(&h) == STATUS_OK;
+    go = ok ? 'c' : 'x';
+    (void)!::write(toWriter[1], &go, 1);
+    ::_exit(ok ? 0 : 1);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(toWriter[0], &got, 1), 1);
+  ASSERT_EQ(got, 'r');
+  NodexHandle w = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &w), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(w, 3, c, Bytes(40 + 9 * c, 100 + c)), STATUS_OK);
+  EXPECT_EQ(GNodex_Close(&w), NODEX_FILE_ACCESS_DENIED);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos);
+  ASSERT_NE(w, NODEX_NO_FILE);
+  got = 'g';
+  ASSERT_EQ(::write(toReader[1], &got, 1), 1);
+  ASSERT_EQ(::read(toWriter[0], &got, 1), 1);
+  EXPECT_EQ(got, 'c') << "the reader read bytes it did not open";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toReader[0], toReader[1], toWriter[0], toWriter[1]}) ::close(fd);
+
+  // The reader gone, the save goes through; in the middle of its overwrites no reader opens.
+  ASSERT_EQ(GNodex_WritePendingForTest(w), STATUS_OK);
+  NodexHandle r = NODEX_NO_FILE;
+  EXPECT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), NODEX_FILE_ACCESS_DENIED);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos);
+  ASSERT_EQ(GNodex_Close(&w), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), STATUS_OK);
+  NodexComponent c;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(GNodex_ReadComponent(r, 3, i, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, Bytes(40 + 9 * i, 100 + i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
+}
+
+}  // namespace
