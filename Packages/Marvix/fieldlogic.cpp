@@ -94,9 +94,35 @@ Status GMarvix_EditFieldOk(GViewModel& vm, std::int32_t d, std::int32_t position
   GLOG_CHECK(vm.GetLabelField(d, &labelField));
   if (!r.label && labelField == position) return GLangm_MessageBoxCancel(3, GFIELD_TEXT_LABEL_FIELD);
 
-  GLOG_CHECK(field.SetName(r.name));
-  GLOG_CHECK(field.SetLabel(r.label));
-  if (languages) GLOG_CHECK(field.SetLanguage(language));
+  GLOG_CHECK(GMarvix_EditNthField(vm, d, position, filter, [&](GDimField& own) {
+    GLOG_CHECK(own.SetName(r.name));
+    GLOG_CHECK(own.SetLabel(r.label));
+    if (languages) GLOG_CHECK(own.SetLanguage(language));
+    return STATUS_OK;
+  }));
   GLOG_CHECK(vm.RebuildFieldList(d));
+  return STATUS_OK;
+}
+
+Status GMarvix_EditNthField(GViewModel& vm, std::int32_t d, std::int32_t n, const GFieldFilter& filter,
+                            const std::function<Status(GDimField&)>& change) {
+  struct Walk {
+    std::int32_t target;
+    std::int32_t index = 0;
+    bool found = false;
+    const std::function<Status(GDimField&)>* change;
+  } walk{n, 0, false, &change};
+  bool stop = false;
+  GLOG_CHECK(vm.EditItemFields(
+      d,
+      [](GDimField* field, void* context, bool* stopWalk) -> Status {
+        auto* w = static_cast<Walk*>(context);
+        if (w->index++ != w->target) return STATUS_OK;
+        w->found = true;
+        *stopWalk = true;
+        return (*w->change)(*field);
+      },
+      &walk, &stop, filter.hidden, filter.notLabel, filter.otherLanguages));
+  if (!walk.found) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
 }

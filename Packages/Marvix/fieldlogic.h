@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "Lang/lang.h"
 #include "Log/status.h"
 
+class GDimField;
 class GViewModel;
 
 inline constexpr TextId GFIELD_TEXT_NAME_IN_USE{496};
@@ -59,3 +61,8 @@ struct GEditFieldRequest {
 [[nodiscard]] Status GMarvix_EditFieldOk(GViewModel& vm, std::int32_t dimension, std::int32_t field,
                                          const GFieldFilter& filter, const GEditFieldRequest& request,
                                          LanguageNumber interfaceLanguage);
+
+// Runs change on the view model's own copy of the nth field of dimension d (as the filter counts
+// fields), so the view lists the field as changed; 5000 when there is no such field.
+[[nodiscard]] Status GMarvix_EditNthField(GViewModel& vm, std::int32_t dimension, std::int32_t n,
+                                          const GFieldFilter& filter, const std::function<Status(GDimField&)>& change);

@@ -111,6 +111,8 @@ TEST_F(FieldDialogsTest, EditFieldChecksEverythingBeforeWriting) {
   ASSERT_EQ(GMarvix_EditFieldOk(vm_, 0, area, filter, {"Surface", true, true, none_}, language_), STATUS_OK);
   EXPECT_TRUE(Has("Surface"));
   EXPECT_FALSE(Has("Area"));
+  // The view lists the field under its new name.
+  EXPECT_EQ(Listed("Surface"), area);
 }
 
 }  // namespace
