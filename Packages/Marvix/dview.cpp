@@ -5,6 +5,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
 #include "Dimf/dimf.h"
@@ -454,4 +455,60 @@ Status GDimview::Describe(std::string* out) const {
 GDimview* GDimview_OfWindow(wxWindow* window) {
   auto* w = dynamic_cast<GDimWindow*>(window);
   return w != nullptr ? w->View() : nullptr;
+}
+
+namespace {
+wxDocTemplate* g_dimTemplate = nullptr;
+}  // namespace
+
+wxDocTemplate* GDimview_RegisterTemplate(wxDocManager* manager) {
+  if (g_dimTemplate == nullptr && manager != nullptr) {
+    g_dimTemplate = new wxDocTemplate(manager, "Dimension", "*.qxt", "", "qxt", "GMarvixDoc", "GDimview",
+                                      CLASSINFO(GMarvixDoc), CLASSINFO(GDimview), wxTEMPLATE_INVISIBLE);
+  }
+  return g_dimTemplate;
+}
+
+Status GDimview_OpenCurrent(wxDocument* doc, GDimview** out) {
+  *out = nullptr;
+  auto* marvixDoc = dynamic_cast<GMarvixDoc*>(doc);
+  if (marvixDoc == nullptr || marvixDoc->ViewModel() == nullptr || marvixDoc->ViewModel()->Model() == nullptr)
+    return GLOG_TRACE(STATUS_FAILURE);
+  GViewModel* vm = marvixDoc->ViewModel()->Model();
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm->GetCurrentDimensionIfAny(&d, &has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
+  for (wxView* v : doc->GetViewsVector()) {
+    auto* dv = dynamic_cast<GDimview*>(v);
+    if (dv != nullptr && dv->dimension == d) {
+      if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(dv->GetFrame())) frame->Activate();
+      dv->Activate(true);
+      *out = dv;
+      return STATUS_OK;
+    }
+  }
+  wxDocTemplate* tmpl = GDimview_RegisterTemplate(wxGetApp().DocManager());
+  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  auto* view = dynamic_cast<GDimview*>(tmpl->CreateView(doc, 0));
+  if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  const Status st = view->OnInitialUpdate();
+  if (st != STATUS_OK) {
+    (void)view->Close(true);
+    return GLOG_TRACE(st);
+  }
+  view->Activate(true);
+  *out = view;
+  return STATUS_OK;
+}
+
+GDimview* GDimview_FindActive() {
+  wxDocManager* manager = wxGetApp().DocManager();
+  if (manager == nullptr) return nullptr;
+  if (auto* active = dynamic_cast<GDimview*>(manager->GetCurrentView())) return active;
+  wxDocument* doc = manager->GetCurrentDocument();
+  if (doc == nullptr) return nullptr;
+  for (wxView* v : doc->GetViewsVector())
+    if (auto* dv = dynamic_cast<GDimview*>(v)) return dv;
+  return nullptr;
 }

@@ -23,6 +23,9 @@
 #include "Marvix/marvixview.h"
 
 class GDimview;
+class wxDocManager;
+class wxDocTemplate;
+class wxDocument;
 
 // Interaction modes of the dimension view (the view state's mode word).
 inline constexpr std::int32_t GDV_MODE_NONE = 0;
@@ -133,3 +136,11 @@ class GDimview : public GMarvixView {
 
 // The dimension view of window, or null.
 GDimview* GDimview_OfWindow(wxWindow* window);
+
+// The document template of dimension views (made once, not offered in file dialogs).
+wxDocTemplate* GDimview_RegisterTemplate(wxDocManager* manager);
+// Opens the dimension window of the current dimension of doc's view model, or brings the one
+// already open to the front; *view receives it. 5000 without a current dimension or template.
+[[nodiscard]] Status GDimview_OpenCurrent(wxDocument* doc, GDimview** view);
+// The first dimension view of the active document, or null.
+GDimview* GDimview_FindActive();
