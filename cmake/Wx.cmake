@@ -31,7 +31,8 @@ macro(marvix_program)
   # User-interface tests: start the real program under Xvfb and drive it through mvxctl's client.
   add_executable(ui_tests ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/ui_test.cpp)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uihandover_test.cpp
-                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitvmouse_test.cpp)
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitvmouse_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.
   set(ui_res ${CMAKE_BINARY_DIR}/uitest-resources)

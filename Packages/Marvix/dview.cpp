@@ -5,11 +5,13 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
 #include "Dimf/dimf.h"
 #include "Log/log.h"
+#include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/viewmodel.h"
@@ -169,6 +171,13 @@ Status GDimview::OnInitialUpdate() {
   headerHeight = GDIMVIEW_HEADER_HEIGHT;
   ViewState* vs = nullptr;
   GLOG_CHECK(State(&vs));
+  // The line height of the item-list font, before the first paint measures it again.
+  {
+    wxClientDC dc(window_);
+    GMainFrame* main = GMarvix_MainFrame();
+    dc.SetFont(main != nullptr && main->TableFont().IsOk() ? main->TableFont() : *wxNORMAL_FONT);
+    lineHeight_ = std::max(dc.GetCharHeight(), 8);
+  }
   KviewItemWindow& w = vs->itemWindows[static_cast<std::size_t>(dimension)];
   w.window = window_;
   w.firstShownLine = 0;

@@ -104,13 +104,17 @@ wxDialog* TopDialog() {
 }
 
 
-// The active table view, or null.
+// The active table view (the table view of the active dimension window's document), or null.
 GTableView* ActiveTableView() {
   GMainFrame* frame = GMarvix_MainFrame();
   GMarvixView* view = nullptr;
   bool has = false;
   if (frame == nullptr || frame->FindActiveView(&view, &has) != STATUS_OK || !has) return nullptr;
-  return dynamic_cast<GTableView*>(view);
+  if (auto* table = dynamic_cast<GTableView*>(view)) return table;
+  if (dynamic_cast<GDimview*>(view) == nullptr || view->GetDocument() == nullptr) return nullptr;
+  for (wxView* v : view->GetDocument()->GetViewsVector())
+    if (auto* table = dynamic_cast<GTableView*>(v)) return table;
+  return nullptr;
 }
 
 std::string JoinInts(const std::int32_t* values, int n) {
