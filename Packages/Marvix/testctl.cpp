@@ -625,6 +625,39 @@ std::string GTestControl::Handle(const std::string& request) {
       view->Window()->Update();
       return result(st);
     }
+    if (sub == "painttime") {
+      // dim painttime <repetitions>: milliseconds of the first paint into a bitmap, then the
+      // medians of a repaint and of a page down followed by a paint.
+      int reps = 1;
+      in >> reps;
+      reps = std::max(reps, 1);
+      const wxSize size = view->Window()->GetClientSize();
+      wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+      const auto paint = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        wxMemoryDC dc(bitmap);
+        view->OnDraw(&dc);
+        dc.SelectObject(wxNullBitmap);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      };
+      const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      };
+      const double first = paint();
+      std::vector<double> again, down;
+      for (int i = 0; i < reps; ++i) again.push_back(paint());
+      for (int i = 0; i < reps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (view->OnVScroll(GDimScroll::PageDown, 0, false) != STATUS_OK) return "error scroll";
+        paint();
+        down.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
+      std::ostringstream out;
+      out << "client " << size.x << "x" << size.y << " first " << first << " repaint " << median(again)
+          << " pagedown " << median(down);
+      return out.str();
+    }
     if (sub == "paste") {
       const Status st = view->OnPaste();
       view->Window()->Update();
