@@ -32,6 +32,7 @@ macro(marvix_program)
   add_executable(ui_tests ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/ui_test.cpp)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uihandover_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitvmouse_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidesk_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.

@@ -11,6 +11,7 @@
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdbuilt.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -76,6 +77,7 @@ Status GMainFrame::CreateContents() {
   toolbar->AddTool(GCMD_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
   toolbar->AddSeparator();
   dimensionCombo_ = new wxChoice(toolbar, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+  dimensionCombo_->Enable(GMARVIX_DIMENSION_BOX_BUILT);
   toolbar->AddControl(dimensionCombo_);
   toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
@@ -108,6 +110,7 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
@@ -349,7 +352,27 @@ void GMainFrame::UpdatePanes() {
   }
 }
 
+bool GMainFrame::CloseAllChildren() {
+  for (wxAuiMDIChildFrame* child : ChildFrames()) {
+    if (!child->Close()) return false;
+  }
+  return true;
+}
+
+bool GMainFrame::ProcessEvent(wxEvent& event) {
+  // Only the items of menus and of the toolbar are commands; other windows' updates pass.
+  const wxObject* source = event.GetEventObject();
+  if (event.GetEventType() == wxEVT_UPDATE_UI && !GMarvix_IsCommandBuilt(event.GetId()) &&
+      (dynamic_cast<const wxMenu*>(source) != nullptr || dynamic_cast<const wxToolBar*>(source) != nullptr)) {
+    static_cast<wxUpdateUIEvent&>(event).Enable(false);
+    return true;
+  }
+  return wxDocParentFrameAny<wxAuiMDIParentFrame>::ProcessEvent(event);
+}
+
 void GMainFrame::OnIdle(wxIdleEvent& event) {
+  // With the last table closed the menu without a document comes back.
+  if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();
   event.Skip();
 }

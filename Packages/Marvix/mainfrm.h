@@ -72,6 +72,11 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   void RedrawMenuBar();
   // The pane texts for the active view; disabled (empty) without one.
   void UpdatePanes();
+  // Closes every child frame (Window > Close all); false when one of them refused.
+  bool CloseAllChildren();
+  // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
+  // before the active child or view sees their update.
+  bool ProcessEvent(wxEvent& event) override;
   // The child frames in tab order.
   std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
   GMarvixView* FindViewOfTable(int tableHandle) const;

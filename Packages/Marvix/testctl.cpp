@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -389,6 +390,26 @@ std::string GTestControl::Handle(const std::string& request) {
     key.SetEventObject(view->ViewWindow());
     view->ViewWindow()->GetEventHandler()->AddPendingEvent(key);
     return "ok";
+  }
+  if (verb == "where") {
+    // Screen rectangles ("x y w h") of the active table view's window and of the active tab, for
+    // tests that press real keys and buttons.
+    std::ostringstream out;
+    if (GTableView* view = ActiveTableView(); view != nullptr && view->Window() != nullptr) {
+      const wxPoint at = view->Window()->ClientToScreen(wxPoint(0, 0));
+      const wxSize size = view->Window()->GetClientSize();
+      out << "table: " << at.x << " " << at.y << " " << size.x << " " << size.y << "\n";
+    }
+    if (wxAuiMDIClientWindow* client = frame->GetClientWindow()) {
+      for (wxWindow* child : client->GetChildren()) {
+        auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child);
+        if (tabs == nullptr || !tabs->IsShown() || tabs->GetActivePage() < 0) continue;
+        const wxRect r = tabs->GetPage(static_cast<std::size_t>(tabs->GetActivePage())).rect;
+        const wxPoint at = tabs->ClientToScreen(r.GetTopLeft());
+        out << "tab: " << at.x << " " << at.y << " " << r.width << " " << r.height << "\n";
+      }
+    }
+    return out.str();
   }
   if (verb == "setclipboard") {
     if (!wxTheClipboard->Open()) return "error clipboard";

@@ -101,8 +101,9 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
     event.Skip();
   });
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-    Report(view_->OnKeyDown(event.GetKeyCode(), event.ShiftDown(), event.ControlDown()));
-    event.Skip();
+    bool used = false;
+    Report(view_->OnKeyDown(event.GetKeyCode(), event.ShiftDown(), event.ControlDown(), &used));
+    if (!used) event.Skip();
   });
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { Report(view_->OnMouseWheel(event.GetWheelRotation())); });
   for (wxEventType type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
@@ -269,7 +270,15 @@ void GTableView::SizeFrameToMain() {
 
 bool GTableView::OnClose(bool deleteWindow) {
   OnDestroy();
-  return GMarvixView::OnClose(deleteWindow);
+  if (!GMarvixView::OnClose(deleteWindow)) return false;
+  // The document and its view model are gone and this view goes next, while the window lives
+  // until the frame's delayed destruction: its focus, mouse and paint events must not reach us.
+  if (window_ != nullptr) {
+    if (window_->HasCapture()) window_->ReleaseMouse();
+    window_->SetEvtHandlerEnabled(false);
+  }
+  model_ = nullptr;
+  return true;
 }
 
 void GTableView::OnDestroy() {
@@ -538,7 +547,24 @@ Status GTableView::ComputeLayout() {
 
 // --- Keys, scrolling and timers ------------------------------------------------------------------
 
-Status GTableView::OnKeyDown(int key, bool shift, bool control) {
+Status GTableView::OnKeyDown(int key, bool shift, bool control, bool* used) {
+  *used = false;
+  switch (key) {
+    case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEUP: case WXK_NUMPAD_PAGEDOWN:
+    case WXK_HOME: case WXK_NUMPAD_HOME: case WXK_END: case WXK_NUMPAD_END:
+    case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN:
+    case WXK_NUMPAD_LEFT: case WXK_NUMPAD_RIGHT: case WXK_NUMPAD_UP: case WXK_NUMPAD_DOWN:
+    case WXK_INSERT: case WXK_NUMPAD_INSERT: case WXK_DELETE: case WXK_NUMPAD_DELETE:
+      *used = true;
+      break;
+    case WXK_RETURN: case WXK_NUMPAD_ENTER:
+      *used = shift;
+      break;
+    default:
+      // Keyboard pivoting owns every key while it runs.
+      *used = CommandState() == 1;
+      break;
+  }
   GViewModel* vm = Model();
   ViewState* vs = State();
   if (vm == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);

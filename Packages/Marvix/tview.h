@@ -102,7 +102,9 @@ class GTableView : public GMarvixView {
 
   // Window events.
   void OnSize(int width, int height, bool cornerMoved);
-  [[nodiscard]] Status OnKeyDown(int keyCode, bool shift, bool control);
+  // A key press; *used tells whether the key belongs to the grid (it then goes no further: the
+  // toolkit would move the focus away on arrows and page keys).
+  [[nodiscard]] Status OnKeyDown(int keyCode, bool shift, bool control, bool* used);
   [[nodiscard]] Status OnVScroll(GScrollCode code, int position);
   [[nodiscard]] Status OnHScroll(GScrollCode code, int position);
   [[nodiscard]] Status OnMouseWheel(int delta);

@@ -65,13 +65,13 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_NE(Field(dump, "document").find("state=0 readonly=0"), std::string::npos) << dump;
   // The tab shows the table's title in its current language.
   EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
-  // Enable rules of the base view: the table has dimensions and is writable; the view's current
-  // dimension (Age) has items, so Select All is on, and nothing is selected to hide.
-  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31321")) << dump;
-  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31326"));
-  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31505"));
-  EXPECT_TRUE(HasWord(Field(dump, "disabled"), "31503"));
-  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "31323"));  // Year is a time series
+  // A command is enabled only when the program carries it out: Open, Close, Exit, Copy, Paste,
+  // Close all and About are; the dimension list, recalculation, Select all and the time-series
+  // settings, whose rules would allow them on this table, are greyed until they are built.
+  for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31804", "31904"})
+    EXPECT_TRUE(HasWord(Field(dump, "enabled"), id)) << id << "\n" << dump;
+  for (const char* id : {"31321", "31326", "31505", "31503", "31323", "31805"})
+    EXPECT_TRUE(HasWord(Field(dump, "disabled"), id)) << id << "\n" << dump;
 
   // The same table again activates its window instead of a second document.
   EXPECT_EQ(program.Request("open " + files.table), "ok");

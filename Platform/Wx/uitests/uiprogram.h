@@ -163,4 +163,40 @@ class Program {
 
 inline std::string Resources() { return std::string(MARVIX_UI_RESOURCES); }
 
+// Real input from the X server's test extension (xdotool): the pointer moves, buttons and keys
+// reach the program as a person's would. True when xdotool ran and succeeded.
+inline bool Xdo(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::vector<char*> a;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, a.data(), environ) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  // Let the program take the events in before the next request looks.
+  std::this_thread::sleep_for(150ms);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The integers of a reply ("1 116 1263 870" or "2,5").
+inline std::vector<int> Ints(const std::string& text) {
+  std::vector<int> out;
+  std::string t = text;
+  for (char& c : t) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(t);
+  int v = 0;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+// Clicks the first button at a point of the active table view's window (client coordinates).
+inline bool ClickInTable(Program& program, int x, int y) {
+  const std::vector<int> table = Ints(Field(program.Request("where"), "table"));
+  if (table.size() != 4) return false;
+  return Xdo({"mousemove", std::to_string(table[0] + x), std::to_string(table[1] + y), "click", "1"});
+}
+
 }  // namespace uitest
