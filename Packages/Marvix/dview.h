@@ -62,6 +62,8 @@ class GDimview : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GDimWindow* Window() const { return window_; }
+  // The dimension window and the dimension list are not offered in a dimension window.
+  bool DisablesCommand(int commandId) const override { return commandId == 31311 || commandId == 31321; }
 
   // Takes the view model's current dimension and becomes its item window.
   [[nodiscard]] Status OnInitialUpdate();

@@ -116,7 +116,7 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
   dc.SetPen(*wxWHITE_PEN);
   dc.DrawLine(1, 1, marginWidth, 1);
   dc.DrawLine(1, 1, 1, headerBottom);
-  const wxFont& itemFont = dc.GetFont();
+  const wxFont itemFont = dc.GetFont();
   wxFont notesFont = itemFont;
   if (GMainFrame* main = GMarvix_MainFrame(); main != nullptr && main->UnderlinedTableFont().IsOk())
     notesFont = main->UnderlinedTableFont();

@@ -12,6 +12,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/cmdbuilt.h"
+#include "Marvix/dview.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -111,6 +112,14 @@ Status GMainFrame::CreateContents() {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = GetActiveView(&view);
+    GDimview* opened = nullptr;
+    if (st == STATUS_OK) st = GDimview_OpenCurrent(view->GetDocument(), &opened);
+    const Status shown = GMarvix_ReportError(this, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_DIMENSION_WINDOW);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
