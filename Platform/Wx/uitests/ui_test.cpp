@@ -66,11 +66,12 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   // The tab shows the table's title in its current language.
   EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
   // A command is enabled only when the program carries it out: Open, Close, Exit, Copy, Paste,
-  // Close all and About are; the dimension list, recalculation, Select all and the time-series
-  // settings, whose rules would allow them on this table, are greyed until they are built.
-  for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31804", "31904"})
+  // Select all, Close all and About are; the dimension list, recalculation, the item fields and
+  // the time-series settings, whose rules would allow them on this table, are greyed until they
+  // are built.
+  for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31505", "31804", "31904"})
     EXPECT_TRUE(HasWord(Field(dump, "enabled"), id)) << id << "\n" << dump;
-  for (const char* id : {"31321", "31326", "31505", "31503", "31323", "31805"})
+  for (const char* id : {"31321", "31326", "31418", "31503", "31323", "31805"})
     EXPECT_TRUE(HasWord(Field(dump, "disabled"), id)) << id << "\n" << dump;
 
   // The same table again activates its window instead of a second document.
