@@ -7,6 +7,7 @@
 #include "Kview/kview.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
+#include "Marvix/closecheck.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -237,7 +238,49 @@ Status GMarvixView::ApplyLanguage() {
 }
 
 Status GMarvixView::QuerySaveTable(bool* mayClose) {
-  *mayClose = true;
+  *mayClose = false;
+  GMarvixDoc* doc = Document();
+  if (doc == nullptr || model_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // A document whose table never opened has nothing to keep.
+  if (model_->GetTableHandle() == ORBIS_NO_TABLE) {
+    *mayClose = true;
+    return STATUS_OK;
+  }
+  GCloseFacts facts;
+  facts.commandRunning = commandState_ != 0;
+  GLOG_CHECK(doc->GetState(&facts.docState));
+  GLOG_CHECK(doc->IsUnsaved(&facts.docUnsaved));
+  facts.temporary = model_->GetTableStateFlag();
+  std::int32_t value = 0;
+  GLOG_CHECK(model_->GetFileType(&value));
+  facts.fileType = value;
+  GLOG_CHECK(model_->GetDimensionCount(&value));
+  facts.dimensionCount = value;
+  GCloseSteps steps;
+  steps.refuseBusy = [] {
+    GWx_Beep(GBeepKind::Error);
+    std::string title;
+    const Status st = GLangm_GetText(TextId{16}, &title);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    return GLangm_MessageBox(3, TextId{395}, title);
+  };
+  steps.ask = [](GBoxResult* answer) {
+    int pressed = GLANGM_ANSWER_CANCEL;
+    GLOG_CHECK(GLangm_Question(GLANGM_ASK_YES_NO_CANCEL, &pressed, TextId{666}));
+    *answer = pressed == GLANGM_ANSWER_YES ? GBoxResult::Yes
+              : pressed == GLANGM_ANSWER_NO ? GBoxResult::No
+                                            : GBoxResult::Cancel;
+    return STATUS_OK;
+  };
+  // Saving a table under a name of the user's choice is not carried out yet: the table stays.
+  steps.save = [](GCloseSave) { return GLOG_TRACE(STATUS_NOT_SUPPORTED); };
+  steps.report = [this](Status st) {
+    const Status shown = GMarvix_ReportError(ViewWindow(), st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  };
+  bool unsaved = facts.docUnsaved;
+  GLOG_CHECK(GMarvix_DecideClose(facts, steps, mayClose, &unsaved));
+  GLOG_CHECK(doc->SetUnsaved(unsaved));
   return STATUS_OK;
 }
 

@@ -45,7 +45,9 @@ class DimensionViewTest : public ::testing::Test {
     ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
     ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
     ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "0");
-    ASSERT_EQ(program_.Request("dim open"), "ok");
+    // Shift+Enter in the table view opens the current dimension's window.
+    ASSERT_EQ(program_.Request("key 13 shift"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
     const std::string d = Dim();
     ASSERT_EQ(Word(d, "name"), "Region") << d;
     h_ = std::atoi(Word(d, "lineHeight").c_str());
@@ -98,6 +100,19 @@ TEST_F(DimensionViewTest, ListsScrollsAndSelectsWithTheTableViewFollowing) {
   EXPECT_EQ(Word(Dim(), "mode"), "10");
   Mouse("up", 15, LineY(3), "ctrl");
   EXPECT_EQ(Word(Dim(), "selection"), "2,4");
+
+  // Hide the selected items from the menu: both windows show nine regions.
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31503"));
+  ASSERT_EQ(program_.Request("command 31503"), "ok");
+  for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);
+  d = Dim();
+  EXPECT_EQ(Word(d, "items"), "9") << d;
+  EXPECT_EQ(Line(d, 2).substr(0, 4), "R04|") << d;
+  EXPECT_EQ(Field(program_.Request("table"), "selection 0"), "-");
+  // Show all brings them back.
+  ASSERT_EQ(program_.Request("command 31407"), "ok");
+  for (int i = 0; i < 40 && Word(Dim(), "items") != "11"; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_EQ(Word(Dim(), "items"), "11");
 }
 
 TEST_F(DimensionViewTest, ResizesMovesAndPastes) {
