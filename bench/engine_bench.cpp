@@ -7,8 +7,9 @@
 // (INTEGER PRIMARY KEY, REAL value), with a cache of about 1 MB and the journal off. The engine has
 // the application's budgets (1,000,000 bytes of record cache, 104,000 bytes of cell cache).
 //
-//   Build       make the file, write every cell, close it (the engine and the flat file sync at
-//               close; SQLite writes one transaction)
+//   Build       make the file, write every cell, close it (the engine syncs at close; the flat
+//               file is written in 1 MB pieces with pwrite and synced with fdatasync; SQLite writes
+//               one transaction)
 //   Save        open the table, change every cell, close it (every data block is written back and
 //               the file synced)
 //   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close; the
@@ -27,8 +28,8 @@
 //               place of that cell's block (the floor of a cold read that reads its block);
 //               MemorySum sums as many doubles held in memory
 //
-// Every benchmark runs repeatedly (5 times, builds and saves 3) and reports mean, median and
-// spread. At the end the file sizes and the engine's time as a multiple of the others' are printed,
+// Every benchmark runs 5 times and reports mean, median and spread; any call that fails ends the
+// run with a message, so a figure never measures a failure. At the end the file sizes and the engine's time as a multiple of the others' are printed,
 // ratios of the medians.
 //
 //   build-bench/bench/engine_bench --benchmark_filter='Read|Limit'
@@ -237,23 +238,32 @@ double ReadAllEngine(const Shape& s) {
 
 // --- Flat file ----------------------------------------------------------------------------------
 
+// The flat file written as a plain writer writes it: the cells in 1 MB pieces with pwrite, synced
+// once at the end (fdatasync), as the engine syncs at close.
 void BuildFlat(const Shape& s) {
   const std::string path = FlatPath(s);
   ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   Check(fd >= 0, "open flat");
-  const auto bytes = static_cast<std::size_t>(s.Cells()) * sizeof(double);
-  Check(::ftruncate(fd, static_cast<off_t>(bytes)) == 0, "ftruncate");
-  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  Check(map != MAP_FAILED, "mmap");
-  auto* cells = static_cast<double*>(map);
+  std::vector<double> piece;
+  piece.reserve((1 << 20) / sizeof(double));
+  off_t at = 0;
+  auto write = [&] {
+    const auto bytes = static_cast<ssize_t>(piece.size() * sizeof(double));
+    Check(::pwrite(fd, piece.data(), static_cast<std::size_t>(bytes), at) == bytes, "pwrite flat");
+    at += bytes;
+    piece.clear();
+  };
   for (std::int32_t i = 0; i < s.count[0]; ++i)
     for (std::int32_t j = 0; j < s.count[1]; ++j)
-      for (std::int32_t k = 0; k < s.count[2]; ++k) cells[FlatIndex(s, i, j, k)] = Value(i, j, k);
-  Check(::msync(map, bytes, MS_SYNC) == 0, "msync");
-  ::munmap(map, bytes);
-  Check(::fsync(fd) == 0, "fsync");
-  ::close(fd);
+      for (std::int32_t k = 0; k < s.count[2]; ++k) {
+        piece.push_back(Value(i, j, k));
+        if (piece.size() == piece.capacity()) write();
+      }
+  if (!piece.empty()) write();
+  Check(at == static_cast<off_t>(s.Cells() * static_cast<std::int64_t>(sizeof(double))), "flat size");
+  Check(::fdatasync(fd) == 0, "fdatasync");
+  Check(::close(fd) == 0, "close flat");
 }
 
 // The flat file mapped with every page present (MAP_POPULATE), so that no page fault lands in a
@@ -661,10 +671,10 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b, int 
   return b->Arg(0)->Arg(1)->Repetitions(times)->ReportAggregatesOnly(true)->Unit(unit);
 }
 
-BENCHMARK(BM_Build_Engine)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
-BENCHMARK(BM_Build_Flat)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
-BENCHMARK(BM_Build_Sqlite)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
-BENCHMARK(BM_Save_Engine)->Apply([](auto* b) { Repeated(b, 3, benchmark::kMillisecond); });
+BENCHMARK(BM_Build_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_Build_Flat)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_Build_Sqlite)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
+BENCHMARK(BM_Save_Engine)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_Limit_PageCache)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_Limit_PageCacheBlocks)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });
 BENCHMARK(BM_Limit_MemorySum)->Apply([](auto* b) { Repeated(b, 5, benchmark::kMillisecond); });

@@ -1,15 +1,19 @@
 // Items through the engine, beside plain implementations of the same work.
 //
-//   AddItems     65,000 items added one at a time to a code dimension of a table whose other
+//   AddItems     64,000 items (the most a dimension holds) added one at a time to a code dimension of a table whose other
 //                dimension has 16 items and a few cells: every doubling of the allocation grows
 //                every field and re-addresses the data blocks; each add looks its code up in the
 //                code index. Plain: the same 22-byte code records appended to a file with pwrite
 //                and the codes kept in a hash set (the duplicate check).
-//   SortByData   a dimension of 65,000 items sorted by its cells at one item of the other dimension
+//   SortByData   a dimension of 64,000 items sorted by its cells at one item of the other dimension
 //                (random values, one in a hundred missing). Plain: the same values read from a
 //                flat file of doubles and the item indexes stable-sorted by them.
 //
-//   build-bench/bench/items_bench --benchmark_min_time=1
+// Every set-up or engine call that fails stops the run with its status: a figure never measures
+// errors. Each benchmark runs 5 times; the summary prints the engine's medians as multiples of the
+// plain ones.
+//
+//   build-bench/bench/items_bench
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -28,12 +33,12 @@
 #include "Langm/langm.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisfmt.h"
 
 namespace {
 
-// 10^5 items do not fit one dimension: the code index that every add uses holds at most 65,535
-// codes (the 65,536th add fails with 6410), so the runs take 65,000.
-constexpr std::int32_t kItems = 65000;
+// A dimension holds at most 64,000 items (the 64,001st add fails with 5590): the runs fill one.
+constexpr std::int32_t kItems = ORBIS_MAX_ITEMS;
 constexpr std::int32_t kOther = 16;
 
 std::string Folder() {
@@ -47,10 +52,16 @@ std::string Folder() {
 
 std::string CodeOf(std::int32_t i) { return "I" + std::to_string(i); }
 
-void Check(Status st, benchmark::State& state, const char* what) {
+void Check(Status st, benchmark::State&, const char* what) {
   if (st == STATUS_OK) return;
-  std::fprintf(stderr, "%s: status %d\n", what, static_cast<int>(st));
-  state.SkipWithError(what);
+  std::fprintf(stderr, "items_bench: %s failed with status %d\n", what, static_cast<int>(st));
+  std::exit(1);
+}
+
+void Check(bool ok, benchmark::State&, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "items_bench: %s failed\n", what);
+  std::exit(1);
 }
 
 // A table with the dimension to fill (0, empty) and the other one (1, kOther items) with cells.
@@ -85,6 +96,14 @@ void BM_AddItems_Engine(benchmark::State& state) {
       Check(GOrbis_AddItem(h, 0, CodeOf(i), &item), state, "add");
     }
     Check(GOrbis_CloseTable(&h), state, "close");
+    state.PauseTiming();
+    // The table holds every item.
+    Check(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h), state, "reopen");
+    std::int32_t count = 0;
+    Check(GOrbis_GetItemCount(h, 0, &count), state, "item count");
+    Check(count == kItems, state, "every item added");
+    Check(GOrbis_CloseTable(&h), state, "close");
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -94,18 +113,19 @@ void BM_AddItems_Plain(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove(path);
     const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+    Check(fd >= 0, state, "open");
     std::unordered_set<std::string> codes;
     std::uint8_t record[22];
     for (std::int32_t i = 0; i < kItems; ++i) {
       const std::string code = CodeOf(i);
-      if (!codes.insert(code).second) state.SkipWithError("duplicate");
+      Check(codes.insert(code).second, state, "duplicate");
       std::memset(record, 0, sizeof record);
       record[0] = static_cast<std::uint8_t>(code.size());
       std::memcpy(record + 1, code.data(), code.size());
-      if (::pwrite(fd, record, sizeof record, static_cast<off_t>(i) * 22) != static_cast<ssize_t>(sizeof record))
-        state.SkipWithError("write");
+      Check(::pwrite(fd, record, sizeof record, static_cast<off_t>(i) * 22) == static_cast<ssize_t>(sizeof record), state,
+            "write");
     }
-    ::fsync(fd);
+    Check(::fsync(fd) == 0, state, "fsync");
     ::close(fd);
   }
   state.SetItemsProcessed(state.iterations() * kItems);
@@ -143,7 +163,9 @@ const SortFixture& SortData(benchmark::State& state) {
   Check(GOrbis_WriteCellsAt(h, kItems, lists, fixture.values.data(), fixture.missing.data()), state, "cells");
   Check(GOrbis_CloseTable(&h), state, "close");
   const int fd = ::open(fixture.flat.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
-  if (::pwrite(fd, fixture.values.data(), fixture.values.size() * sizeof(double), 0) < 0) state.SkipWithError("flat");
+  Check(fd >= 0, state, "open flat");
+  const auto bytes = static_cast<ssize_t>(fixture.values.size() * sizeof(double));
+  Check(::pwrite(fd, fixture.values.data(), static_cast<std::size_t>(bytes), 0) == bytes, state, "flat");
   ::close(fd);
   return fixture;
 }
@@ -168,7 +190,9 @@ void BM_SortByData_Plain(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> values(static_cast<std::size_t>(kItems));
     const int fd = ::open(fixture.flat.c_str(), O_RDONLY);
-    if (::pread(fd, values.data(), values.size() * sizeof(double), 0) < 0) state.SkipWithError("read");
+    Check(fd >= 0, state, "open flat");
+    const auto bytes = static_cast<ssize_t>(values.size() * sizeof(double));
+    Check(::pread(fd, values.data(), static_cast<std::size_t>(bytes), 0) == bytes, state, "read");
     ::close(fd);
     for (std::int32_t i = 0; i < kItems; ++i) {
       if (fixture.missing[static_cast<std::size_t>(i)] != 0)
@@ -184,19 +208,49 @@ void BM_SortByData_Plain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-BENCHMARK(BM_AddItems_Engine)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_AddItems_Plain)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortByData_Engine)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_SortByData_Plain)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_AddItems_Engine)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AddItems_Plain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortByData_Engine)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortByData_Plain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Keeps every benchmark's median and prints the engine's as a multiple of the plain one's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(reports);
+  }
+  void PrintSummary() const {
+    std::printf("\nThe engine's median as a multiple of the plain one's\n");
+    for (const char* work : {"AddItems", "SortByData"}) {
+      const auto e = medians_.find(std::string("BM_") + work + "_Engine");
+      const auto p = medians_.find(std::string("BM_") + work + "_Plain");
+      if (e == medians_.end() || p == medians_.end() || p->second <= 0) continue;
+      std::printf("  %-12s %7.2f   (%.4g ms / %.4g ms)\n", work, e->second / p->second, e->second, p->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   (void)GLangm_Load(GLANGM_PREFIX);
-  if (GOrbis_StartEngineNoStatus() != STATUS_OK) return 1;
-  (void)GOrbis_SetRecordCacheBudget(1000000);
+  if (GOrbis_StartEngineNoStatus() != STATUS_OK || GOrbis_SetRecordCacheBudget(1000000) != STATUS_OK) {
+    std::fprintf(stderr, "items_bench: the engine did not start\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
   benchmark::Shutdown();
   (void)GOrbis_StopEngine();
   std::filesystem::remove_all(Folder());

@@ -139,10 +139,11 @@ Status UniqueName(std::string* name, std::set<std::string>* written, Callback<st
 Status BuildText(const std::string& path, GBuildDefinition& def, Callback<std::string>* handler, std::string* out) {
   GMultiLangText* store = nullptr;
   GLOG_CHECK(def.GetTextStore(&store));
-  std::int32_t languageCount = 0;
-  GLOG_CHECK(store->GetLanguageCount(&languageCount));
-  const int version = languageCount > 1 ? 2 : 1;
+  // Version 1 keeps language 0 only, and its [Fields] name is both the field's name and its name
+  // text: a store with a coded language, even one alone, is written as version 2, which keeps the
+  // language, the field names and every name text (however long) apart.
   const std::vector<LanguageNumber> languages = CodedLanguages(*store);
+  const int version = languages.empty() ? 1 : 2;
   LanguageNumber single = 0;
   GLOG_CHECK(SingleLanguage(*store, &single));
 

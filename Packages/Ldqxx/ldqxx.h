@@ -2,8 +2,8 @@
 // texts, read into and written from a GBuildDefinition of kind 3.
 //
 // The file is Windows-1252 text with CR LF line ends, in sections [Summary], [Fields] and [Notes].
-// Version 1 keeps one set of texts (language 0); version 2 (Version=2, written when the text store
-// holds more than one language) keeps them per language in [Summary-xxx] and [Fields-xxx]
+// Version 1 keeps one set of texts (language 0); version 2 (Version=2, written whenever the text
+// store holds a language with a code) keeps them per language in [Summary-xxx] and [Fields-xxx]
 // sections named by the language code. An extract is named by its SerialID and ProcessID; a file
 // is an extract definition when [Summary] holds both and neither is negative.
 //

@@ -3,7 +3,8 @@
 #include "Log/log.h"
 #include "Map/mapfns.h"
 #include "Map/orbismap.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ Status GMapCollection::CheckOpen() const {
 Status GMapCollection::Open(TableContext* ctx, std::int32_t dimension) {
   if (open_ || ctx == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
-  const std::int32_t type = ctx->dims[static_cast<std::size_t>(dimension)].type;
+  std::int32_t type = 0;
+  GLOG_CHECK(GOrbis_GetContextDimensionType(ctx, dimension, &type));
   if (type == ORBIS_DIM_CODE) {
-    if (ctx->readOnly)
+    if (GOrbis_IsContextReadOnly(ctx))
       noMaps_ = true;
     else
       GLOG_CHECK(GOrbis_ChangeDimensionType(ctx, dimension, ORBIS_DIM_GEOGRAPHIC, 0));
@@ -61,12 +63,12 @@ Status GMapCollection::GetTable(TableContext** ctx, std::int32_t* dimension) {
 Status GMapCollection::ReadDirectory(NodexComponent* directory) {
   GLOG_CHECK(CheckOpen());
   bool present = false;
-  if (!noMaps_) GLOG_CHECK(GNodex_ComponentExists(ctx_->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &present));
+  if (!noMaps_) GLOG_CHECK(GNodex_ComponentExists(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &present));
   if (!present) {
     GLOG_CHECK(GNodex_MakeComponent(directory, 1, 2, 0, MAP_DIR_RECORD));
     return STATUS_OK;
   }
-  GLOG_CHECK(GNodex_ReadComponent(ctx_->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, directory));
+  GLOG_CHECK(GNodex_ReadComponent(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, directory));
   if (!GMap_IsRowTable(*directory, MAP_DIR_RECORD)) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
 }
@@ -75,15 +77,13 @@ Status GMapCollection::WriteDirectory(const NodexComponent& directory) {
   GLOG_CHECK(CheckOpen());
   if (noMaps_) return GLOG_TRACE(ORBIS_READ_ONLY);
   GLOG_CHECK(GOrbis_CheckWritable(ctx_));
-  GLOG_CHECK(GNodex_WriteComponent(ctx_->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, directory));
+  GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, directory));
   return STATUS_OK;
 }
 
 Status GMapCollection::IsItemInUse(std::int32_t mapIndex, bool* inUse) const {
   GLOG_CHECK(CheckOpen());
-  const OrbisDimensionState& dim = ctx_->dims[static_cast<std::size_t>(dimension_)];
-  *inUse = mapIndex >= 0 && mapIndex < static_cast<std::int32_t>(dim.itemFlags.size()) &&
-           (dim.itemFlags[static_cast<std::size_t>(mapIndex)] & ORBIS_ITEM_IN_USE) != 0;
+  *inUse = GOrbis_IsContextItemInUse(ctx_, dimension_, mapIndex);
   return STATUS_OK;
 }
 
@@ -182,11 +182,11 @@ Status GMapCollection::RemoveOrForget(std::int32_t mapIndex, bool forget) {
   bool anyMap = false;
   for (std::int32_t r = 0; r < directory.dimension1 && !anyMap; ++r) anyMap = RecordAt(directory, r).component != 0;
   if (!anyMap) {
-    GLOG_CHECK(GNodex_DeleteSubfile(ctx_->file, MAP_SUBFILE));
+    GLOG_CHECK(GNodex_DeleteSubfile(GOrbis_GetContextFile(ctx_), MAP_SUBFILE));
   } else if (rec.component != 0) {
     NodexComponent empty;
     GLOG_CHECK(GMap_MakeEmptyComponent(&empty));
-    GLOG_CHECK(GNodex_WriteComponent(ctx_->file, MAP_SUBFILE, rec.component, empty));
+    GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, rec.component, empty));
   }
   groups_.erase(mapIndex);
   if (!forget) GLOG_CHECK(UpdateParents(true));
@@ -335,7 +335,7 @@ Status GMapCollection::DeleteAllMaps() {
   GLOG_CHECK(GOrbis_CheckWritable(ctx_));
   NodexComponent empty;
   GLOG_CHECK(GMap_MakeEmptyComponent(&empty));
-  GLOG_CHECK(GNodex_WriteComponent(ctx_->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, empty));
+  GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, empty));
   Close();
   return STATUS_OK;
 }

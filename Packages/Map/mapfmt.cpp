@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Log/log.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
 #include "Poly/poly.h"
 
 bool GMap_IsEmptyComponent(const NodexComponent& c) { return c.elementSize == 2 && c.rank == 1 && c.dimension1 == 0; }

@@ -4,7 +4,8 @@
 
 #include "Log/log.h"
 #include "Map/orbismap.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 
 bool GMap_IsEntryUsed(const MapEntryRecord& record) {
   return record.value != 0 || record.kind == MAP_KIND_REGION;
@@ -64,7 +65,7 @@ Status GMapGroup::LoadTable() {
     TableContext* ctx = nullptr;
     std::int32_t dimension = 0;
     GLOG_CHECK(owner_->GetTable(&ctx, &dimension));
-    GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, component_, &table_));
+    GLOG_CHECK(GNodex_ReadComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, component_, &table_));
     if (!GMap_IsRowTable(table_, MAP_ENTRY_RECORD)) {
       (void)GNodex_FreeComponent(&table_);
       return GLOG_TRACE(STATUS_FAILURE);
@@ -82,10 +83,10 @@ Status GMapGroup::WriteTable() {
   if (st == STATUS_OK) st = GOrbis_CheckWritable(ctx);
   if (st == STATUS_OK) {
     if (component_ != 0) {
-      st = GNodex_WriteComponent(ctx->file, MAP_SUBFILE, component_, table_);
+      st = GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, component_, table_);
     } else {
       std::int32_t component = 0;
-      st = GNodex_AppendComponent(ctx->file, MAP_SUBFILE, table_, &component);
+      st = GNodex_AppendComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, table_, &component);
       if (st == STATUS_OK) {
         component_ = component;
         st = owner_->SetMapComponent(index_, component);
@@ -250,7 +251,7 @@ Status GMapGroup::RemoveEntry(std::int32_t key) {
   if (rec.kind != MAP_KIND_POINT && rec.value > 0) {
     NodexComponent empty;
     GLOG_CHECK(GMap_MakeEmptyComponent(&empty));
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, MAP_SUBFILE, rec.value, empty));
+    GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, rec.value, empty));
   }
   entries_.erase(key);
   GLOG_CHECK(owner_->UpdateParents(true));
@@ -396,7 +397,7 @@ Status GMapGroup::GridContains(std::int32_t row, const GPoint& point, std::int32
     std::int32_t dimension = 0;
     GLOG_CHECK(owner_->GetTable(&ctx, &dimension));
     NodexComponent c;
-    GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, rec.value, &c));
+    GLOG_CHECK(GNodex_ReadComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, rec.value, &c));
     auto decoded = std::make_unique<MapOutline>();
     GLOG_CHECK(GMap_DecodeOutline(c, decoded.get()));
     outline = std::move(decoded);

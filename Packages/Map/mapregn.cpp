@@ -2,7 +2,8 @@
 
 #include "Log/log.h"
 #include "Map/orbismap.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Status GMapRegion::Attach(const std::shared_ptr<GMapGroup>& owner, const MapEntr
       std::int32_t dimension = 0;
       GLOG_CHECK(owner->GetTable(&ctx, &dimension));
       NodexComponent c;
-      GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, outline_, &c));
+      GLOG_CHECK(GNodex_ReadComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, outline_, &c));
       MapOutline outline;
       GLOG_CHECK(GMap_DecodeOutline(c, &outline));
       polygons_.reserve(outline.parts.size());
@@ -111,10 +112,10 @@ Status GMapRegion::SavePolygons(GMapPolygons polygons) {
     GRect bounds;
     GLOG_CHECK(GMap_EncodeOutline(outline, &c, &bounds));
     if (outline_ != 0) {
-      GLOG_CHECK(GNodex_WriteComponent(ctx->file, MAP_SUBFILE, outline_, c));
+      GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, outline_, c));
     } else {
       std::int32_t component = 0;
-      GLOG_CHECK(GNodex_AppendComponent(ctx->file, MAP_SUBFILE, c, &component));
+      GLOG_CHECK(GNodex_AppendComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, c, &component));
       GLOG_CHECK(owner_->SetEntryComponent(key_, component));
       outline_ = component;
     }
@@ -129,7 +130,7 @@ Status GMapRegion::SavePolygons(GMapPolygons polygons) {
     GLOG_CHECK(owner_->SetEntryComponent(key_, 0));
     const std::int32_t old = outline_;
     outline_ = 0;
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, MAP_SUBFILE, old, empty));
+    GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, old, empty));
   }
   polygons_.clear();
   return STATUS_OK;

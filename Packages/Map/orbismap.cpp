@@ -5,7 +5,8 @@
 #include "Log/log.h"
 #include "Map/mapfns.h"
 #include "Map/orbismap.h"
-#include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 
 namespace {
 
@@ -50,9 +51,11 @@ class EngineHooks : public GOrbisMapHooks {
   }
 
   Status RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item) override {
-    if (ctx->dims[static_cast<std::size_t>(dimension)].type != ORBIS_DIM_GEOGRAPHIC) return STATUS_OK;
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetContextDimensionType(ctx, dimension, &type));
+    if (type != ORBIS_DIM_GEOGRAPHIC) return STATUS_OK;
     bool own = false;
-    GLOG_CHECK(GOrbis_HasMapDirectory(ctx->file, &own));
+    GLOG_CHECK(GOrbis_HasMapDirectory(GOrbis_GetContextFile(ctx), &own));
     if (!own) return STATUS_OK;
     std::shared_ptr<GMapCollection> collection;
     bool cached = false;
@@ -72,7 +75,7 @@ class EngineHooks : public GOrbisMapHooks {
   Status ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert) override {
     MapHolder* holder = nullptr;
     if (insert) {
-      if (ctx->maps == nullptr) return STATUS_OK;
+      if (!GOrbis_HasMapHolder(ctx)) return STATUS_OK;
       GLOG_CHECK(GetHolder(ctx, &holder));
       std::map<std::int32_t, std::shared_ptr<GMapCollection>> moved;
       for (auto& [key, collection] : holder->byDimension) {
@@ -85,8 +88,10 @@ class EngineHooks : public GOrbisMapHooks {
     }
     // A deleted geographic dimension takes the table's own maps with it.
     bool own = false;
-    GLOG_CHECK(GOrbis_HasMapDirectory(ctx->file, &own));
-    if (own && ctx->dims[static_cast<std::size_t>(dimension)].type == ORBIS_DIM_GEOGRAPHIC) {
+    GLOG_CHECK(GOrbis_HasMapDirectory(GOrbis_GetContextFile(ctx), &own));
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetContextDimensionType(ctx, dimension, &type));
+    if (own && type == ORBIS_DIM_GEOGRAPHIC) {
       GLOG_CHECK(GetHolder(ctx, &holder));
       const auto it = holder->byDimension.find(dimension);
       if (it != holder->byDimension.end() && it->second.use_count() > 1) return GLOG_TRACE(MAP_DIMENSION_IN_USE);
@@ -96,7 +101,7 @@ class EngineHooks : public GOrbisMapHooks {
       collection.reset();
       GLOG_CHECK(holder->byDimension[dimension]->DeleteAllMaps());
     }
-    if (ctx->maps == nullptr) return STATUS_OK;
+    if (!GOrbis_HasMapHolder(ctx)) return STATUS_OK;
     GLOG_CHECK(GetHolder(ctx, &holder));
     std::map<std::int32_t, std::shared_ptr<GMapCollection>> moved;
     for (auto& [key, collection] : holder->byDimension) {

@@ -122,6 +122,7 @@ Status GMainFrame::CreateContents() {
   }, GCMD_DIMENSION_WINDOW);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
+  Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
 
   st = GHelp_PushContext(1);
@@ -384,6 +385,28 @@ void GMainFrame::OnIdle(wxIdleEvent& event) {
   if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();
   event.Skip();
+}
+
+void GMainFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (IsIconized()) return;
+  if (IsMaximized() || IsFullScreen()) {
+    wasMaximized_ = true;
+    return;
+  }
+  const wxSize size = GetSize();
+  // A window shown maximised from the start has no normal size of its own: restoring it would
+  // leave the bare menu and toolbar. It takes the size it was made with instead.
+  if (wasMaximized_ && (size.x < normalSize_.x / 2 || size.y < normalSize_.y / 2)) {
+    CallAfter([this] {
+      if (IsMaximized() || IsIconized()) return;
+      SetSize(normalSize_);
+      CentreOnScreen();
+    });
+  } else if (size.x >= 400 && size.y >= 300) {
+    normalSize_ = size;
+  }
+  wasMaximized_ = false;
 }
 
 void GMainFrame::OnMenuOpen(wxMenuEvent& event) {

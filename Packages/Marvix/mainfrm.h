@@ -94,6 +94,7 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
+  void OnSize(wxSizeEvent& event);
 
   std::array<wxMenuBar*, 3> menus_{};   // 3563, 3564, 3565
   int installedMenu_ = 0;
@@ -101,5 +102,9 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   wxFont tableFont_;
   wxFont underlinedFont_;
   bool helpPushed_ = false;
+  // The size a restored window returns to: the size it was made with, then the last normal size
+  // the user gave it.
+  wxSize normalSize_{1024, 768};
+  bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
 };

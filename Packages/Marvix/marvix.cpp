@@ -1,6 +1,8 @@
 #include "Marvix/marvix.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <wx/filedlg.h>
@@ -138,7 +140,7 @@ Status GMarvixApp::InitLogAndLanguage() {
   if (GInstance_PrivateFolder(&folder) == STATUS_OK) {
     checker_ = std::make_unique<wxSingleInstanceChecker>();
     wxLogNull quiet;
-    if (!checker_->Create("instance.lock", GWx_ToWx(folder))) checker_.reset();
+    if (!checker_->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder))) checker_.reset();
   }
   const bool another = checker_ != nullptr && checker_->IsAnotherRunning();
   if (!another) GLOG_CHECK(GLog_WriteHeader(GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR, GMARVIX_BUILD));
@@ -204,7 +206,15 @@ Status GMarvixApp::InitInstance() {
     if (anotherRuns) {
       // Hand the files to the running instance, which brings its window to the top.
       st = GMarvix_SendToPreviousInstance(GMarvix_HandOverRequest(commandLine_.files, startFolder_));
-      if (st != STATUS_OK) GLOG_TRACE(st);
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+      } else {
+        // This start shows no window: say where its files went.
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "Marvix Tables is already running on display %s: %s handed over to it.\n",
+                     display != nullptr && display[0] != '\0' ? display : GInstance_DisplayKey().c_str(),
+                     commandLine_.files.empty() ? "this start was" : "the files were");
+      }
       break;
     }
     // Step 9: a failure skips the rest of it, the catalogue step still runs.

@@ -630,12 +630,15 @@ void GTableView::UpdateScrollBars(const GTableCounts& c, int totalRows, int tota
   if (totalRows < 2) {
     if (window_->GetScrollRange(wxVERTICAL) != 0) window_->SetScrollbar(wxVERTICAL, 0, 0, 0, true);
   } else {
-    const int position = static_cast<int>(static_cast<std::int64_t>(c.firstRow) * 10000 / (totalRows - 1));
+    const std::int32_t limit = GMarvix_ScrollLimit(totalRows, c.fullRows);
+    const int position = limit > 0 ? static_cast<int>(std::min<std::int64_t>(10000, std::int64_t{c.firstRow} * 10000 / limit)) : 0;
     if (window_->GetScrollRange(wxVERTICAL) != 10001 || window_->GetScrollPos(wxVERTICAL) != position)
       window_->SetScrollbar(wxVERTICAL, position, 1, 10001, true);
   }
   if (totalColumns > 1) {
-    const int position = static_cast<int>(static_cast<std::int64_t>(c.firstColumn) * 10000 / (totalColumns - 1));
+    const std::int32_t limit = GMarvix_ScrollLimit(totalColumns, c.fullColumns);
+    const int position =
+        limit > 0 ? static_cast<int>(std::min<std::int64_t>(10000, std::int64_t{c.firstColumn} * 10000 / limit)) : 0;
     if (window_->GetScrollRange(wxHORIZONTAL) != 10001 || window_->GetScrollPos(wxHORIZONTAL) != position)
       window_->SetScrollbar(wxHORIZONTAL, position, 1, 10001, true);
     horizontalBarRemoved = false;

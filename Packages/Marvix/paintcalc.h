@@ -13,6 +13,13 @@
 #include "Log/status.h"
 
 // Rows and columns of the grid and of the window.
+// The largest first visible row (column) the wheel, the line arrows and the thumb reach: the last
+// page stays full (count - fit, at least 0); with nothing known to fit yet, the last row.
+inline std::int32_t GMarvix_ScrollLimit(std::int32_t count, std::int32_t fit) {
+  if (count <= 0) return 0;
+  return fit > 0 ? (count > fit ? count - fit : 0) : count - 1;
+}
+
 struct GTableCounts {
   std::int32_t totalRows = 0;      // product of the row dimensions' visible counts (0 as 1)
   std::int32_t totalColumns = 0;

@@ -105,7 +105,13 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
     Report(view_->OnKeyDown(event.GetKeyCode(), event.ShiftDown(), event.ControlDown(), &used));
     if (!used) event.Skip();
   });
-  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { Report(view_->OnMouseWheel(event.GetWheelRotation())); });
+  // The horizontal wheel, and the wheel with Shift held, scroll the columns. A horizontal turn is
+  // positive to the right, a vertical one positive upwards: right and down both go on.
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+    const bool horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    const int delta = horizontal ? -event.GetWheelRotation() : event.GetWheelRotation();
+    Report(view_->OnMouseWheel(delta, horizontal || event.ShiftDown()));
+  });
   for (wxEventType type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
                            wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE,
                            wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM}) {
@@ -655,8 +661,8 @@ Status GTableView::OnVScroll(GScrollCode code, int position) { return Scroll(tru
 
 Status GTableView::OnHScroll(GScrollCode code, int position) { return Scroll(false, code, position); }
 
-Status GTableView::OnMouseWheel(int delta) {
-  return Scroll(true, delta <= 0 ? GScrollCode::LineDown : GScrollCode::LineUp, 0);
+Status GTableView::OnMouseWheel(int delta, bool columns) {
+  return Scroll(!columns, delta <= 0 ? GScrollCode::LineDown : GScrollCode::LineUp, 0);
 }
 
 Status GTableView::Scroll(bool vertical, GScrollCode code, int position) {
@@ -667,12 +673,14 @@ Status GTableView::Scroll(bool vertical, GScrollCode code, int position) {
   const std::int32_t count = vertical ? vs->totalRows : vs->totalColumns;
   const std::int32_t page = vertical ? vs->rowsThatFit : vs->columnsThatFit;
   const std::int32_t before = first;
+  // Line steps and the thumb stop where the last page is full; Page Down may go on to the last row.
+  const std::int32_t limit = GMarvix_ScrollLimit(count, page);
   switch (code) {
     case GScrollCode::LineUp:
       if (first > 0) --first;
       break;
     case GScrollCode::LineDown:
-      if (first < count - 1) ++first;
+      if (first < limit) ++first;
       break;
     case GScrollCode::PageUp:
       first = std::max(0, first - page);
@@ -682,8 +690,7 @@ Status GTableView::Scroll(bool vertical, GScrollCode code, int position) {
       break;
     case GScrollCode::ThumbPosition:
     case GScrollCode::ThumbTrack:
-      first = std::clamp(static_cast<std::int32_t>(static_cast<std::int64_t>(position) * count / 10000), 0,
-                         std::max(0, count - 1));
+      first = std::clamp(static_cast<std::int32_t>(static_cast<std::int64_t>(position) * limit / 10000), 0, limit);
       if (code == GScrollCode::ThumbTrack) GLOG_CHECK(ShowScrollTip(vertical, first));
       break;
     case GScrollCode::EndScroll: {

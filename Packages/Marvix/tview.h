@@ -107,7 +107,8 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status OnKeyDown(int keyCode, bool shift, bool control, bool* used);
   [[nodiscard]] Status OnVScroll(GScrollCode code, int position);
   [[nodiscard]] Status OnHScroll(GScrollCode code, int position);
-  [[nodiscard]] Status OnMouseWheel(int delta);
+  // One line per turn: up for a positive delta, down otherwise; along the columns when asked.
+  [[nodiscard]] Status OnMouseWheel(int delta, bool columns = false);
   [[nodiscard]] Status OnTimer(int id);
   void OnSetFocus();
   void OnKillFocus();

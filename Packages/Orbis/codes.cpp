@@ -67,14 +67,25 @@ std::string_view CodeOf(const std::uint8_t* record) {
   return std::string_view(text, ::strnlen(text, n));
 }
 
-Status FirstFreeSlot(const OrbisDimensionState& dim, std::int32_t* slot) {
-  for (std::size_t i = 0; i < dim.itemFlags.size() && static_cast<std::int32_t>(i) < dim.itemSlots; ++i) {
-    if (dim.itemFlags[i] == 0) {
-      *slot = static_cast<std::int32_t>(i);
-      return STATUS_OK;
+// The first free slot. The search starts where the last add left off (no slot below is free), so
+// that adding items one after another walks the slots once; should that mark be stale, the slots
+// below it are searched as well.
+Status FirstFreeSlot(OrbisDimensionState& dim, std::int32_t* slot) {
+  const auto end = static_cast<std::int32_t>(std::min<std::size_t>(dim.itemFlags.size(),
+                                                                    static_cast<std::size_t>(std::max(dim.itemSlots, 0))));
+  const std::int32_t from = std::clamp(dim.freeSlotsFrom, 0, end);
+  auto search = [&](std::int32_t first, std::int32_t last) {
+    for (std::int32_t i = first; i < last; ++i) {
+      if (dim.itemFlags[static_cast<std::size_t>(i)] == 0) return i;
     }
-  }
-  return GLOG_TRACE(STATUS_FAILURE);
+    return -1;
+  };
+  std::int32_t found = search(from, end);
+  if (found < 0) found = search(0, from);
+  if (found < 0) return GLOG_TRACE(STATUS_FAILURE);
+  dim.freeSlotsFrom = found;
+  *slot = found;
+  return STATUS_OK;
 }
 
 Status MakeRoom(TableContext* ctx, std::int32_t dimension) {
@@ -287,8 +298,9 @@ Status GOrbis_AddItemCore(TableContext* ctx, std::int32_t dimension, std::string
   ++dim.itemCount;
   ctx->dimensionDirChanged = true;
   dim.itemFlags[static_cast<std::size_t>(slot)] = ORBIS_ITEM_IN_USE;
+  dim.freeSlotsFrom = slot + 1;
   GLOG_CHECK(dim.codeIndex->Insert(code, slot));
-  GLOG_CHECK(GOrbis_FitViewItems(ctx, dimension));
+  GLOG_CHECK(GOrbis_FitViewItems(ctx, dimension, slot));
   return STATUS_OK;
 }
 
@@ -340,7 +352,8 @@ Status GOrbis_AddDateItemCore(TableContext* ctx, std::int32_t dimension, std::in
   ++dim.itemCount;
   ctx->dimensionDirChanged = true;
   dim.itemFlags[static_cast<std::size_t>(slot)] = ORBIS_ITEM_IN_USE;
-  GLOG_CHECK(GOrbis_FitViewItems(ctx, dimension));
+  dim.freeSlotsFrom = slot + 1;
+  GLOG_CHECK(GOrbis_FitViewItems(ctx, dimension, slot));
   return STATUS_OK;
 }
 

@@ -65,6 +65,7 @@ void CopyState(const OrbisDimensionState& from, OrbisDimensionState* to) {
   to->labelField = from.labelField;
   to->extInfoComponent = from.extInfoComponent;
   to->itemFlags = from.itemFlags;
+  to->freeSlotsFrom = 0;
   to->fields = from.fields;
   to->codeIndex.reset();
 }
@@ -141,6 +142,7 @@ void RestoreBackup(TableContext* t, std::int32_t p, TargetBackup* b) {
   dim.labelField = b->dim.labelField;
   dim.extInfoComponent = b->dim.extInfoComponent;
   dim.itemFlags = std::move(b->dim.itemFlags);
+  dim.freeSlotsFrom = 0;
   dim.fields = std::move(b->dim.fields);
   dim.codeIndex.reset();
   t->view.dimensions[static_cast<std::size_t>(p)] = std::move(b->view);

@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr std::int16_t kStoredKind7 = 7;  // a definition storing 7 is never prepared
+// A kept group keeps its cells, as in the full calculation: it is never prepared, whether its
+// definition stores 9 (as this engine writes kind 7) or 7.
+constexpr std::int16_t kStoredKept = 9;
+constexpr std::int16_t kKept = 7;
 
 // Combines a present member value into a group cell by the method.
 inline void Combine(std::int32_t method, double x, double* value, std::uint8_t* missing) {
@@ -96,7 +99,7 @@ Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s) {
   for (const GroupOrderRecord& r : records) {
     std::int16_t kind = 0;
     GLOG_CHECK(StoredKind(ctx, d, r.component, &kind));
-    if (kind == kStoredKind7) continue;
+    if (kind == kStoredKept || kind == kKept) continue;
     std::vector<std::int32_t> members;
     std::int32_t memberCount = 0;
     GLOG_CHECK(GOrbis_GetGroupMembers(ctx->slot, d, r.item, &members, &memberCount));

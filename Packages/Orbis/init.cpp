@@ -246,6 +246,37 @@ Status GOrbis_GetMapHolder(TableContext* ctx, OrbisMapHolder** out) {
   return STATUS_OK;
 }
 
+bool GOrbis_HasMapHolder(const TableContext* ctx) { return ctx != nullptr && ctx->maps != nullptr; }
+
+// --- The context as the map objects see it ------------------------------------------------------
+
+NodexHandle GOrbis_GetContextFile(const TableContext* ctx) { return ctx == nullptr ? NODEX_NO_FILE : ctx->file; }
+
+const std::string& GOrbis_GetContextPath(const TableContext* ctx) {
+  static const std::string none;
+  return ctx == nullptr ? none : ctx->path;
+}
+
+std::int32_t GOrbis_GetContextFileType(const TableContext* ctx) { return ctx == nullptr ? -1 : ctx->fileType; }
+
+LanguageNumber GOrbis_GetContextLanguage(const TableContext* ctx) { return ctx == nullptr ? 0 : ctx->currentLanguage; }
+
+bool GOrbis_IsContextReadOnly(const TableContext* ctx) { return ctx == nullptr || ctx->readOnly; }
+
+Status GOrbis_GetContextDimensionType(const TableContext* ctx, std::int32_t dimension, std::int32_t* type) {
+  if (type == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
+  *type = ctx->dims[static_cast<std::size_t>(dimension)].type;
+  return STATUS_OK;
+}
+
+bool GOrbis_IsContextItemInUse(const TableContext* ctx, std::int32_t dimension, std::int32_t item) {
+  if (ctx == nullptr || dimension < 0 || dimension >= ctx->dimensionCount) return false;
+  const std::vector<std::uint8_t>& flags = ctx->dims[static_cast<std::size_t>(dimension)].itemFlags;
+  return item >= 0 && static_cast<std::size_t>(item) < flags.size() &&
+         (flags[static_cast<std::size_t>(item)] & ORBIS_ITEM_IN_USE) != 0;
+}
+
 Status GOrbis_RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item) {
   GOrbisMapHooks* hooks = Engine().mapHooks;
   if (hooks == nullptr || ctx == nullptr) return STATUS_OK;

@@ -57,6 +57,7 @@ Status GOrbis_RebuildItemFlags(TableContext* ctx, std::int32_t dimension) {
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
   OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(dimension)];
   dim.itemFlags.clear();
+  dim.freeSlotsFrom = 0;
   if (dim.fields.empty() || dim.itemSlots <= 0) return GLOG_TRACE(STATUS_FAILURE);
   try {
     std::vector<std::uint8_t> flags(static_cast<std::size_t>(dim.itemSlots), 0);

@@ -85,9 +85,10 @@ struct FastCalcState {
 // Fills the state for the dimensions the mask selects (time series are never grouped). The groups
 // of each selected dimension are placed by the ordering check (its statuses; 5000 for a group it
 // leaves without a level or a member outside the dimension), highest level first, in item order.
-// Every group is prepared except a definition that stores the number 7 (this engine stores kind 7
-// as 9, and those are prepared); a formula group as the items its formula names. With ORBIS_FASTCALC_LOAD the arrays are made and loaded (5001 when they cannot
-// be had). A failure leaves the state empty.
+// Every group is prepared except kept groups (kind 7, stored as 9), whose cells stay as loaded, as
+// the full calculation keeps them; a formula group as the items its formula names. With
+// ORBIS_FASTCALC_LOAD the arrays are made and loaded (5001 when they cannot be had). A failure
+// leaves the state empty.
 [[nodiscard]] Status GOrbis_PrepareFastCalc(TableHandle table, FastCalcState* state, std::uint32_t mask);
 // The two passes over the state's value array, in this order. 5000 without arrays (when groups
 // are prepared). A method other than sum, minimum and maximum leaves group cells at 0.

@@ -34,6 +34,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 #include "bitvec.h"
 #include "memarr.h"
 
@@ -75,6 +76,9 @@ struct OrbisDimensionState {
   std::int32_t extInfoComponent = 0;  // Extended Dimension Info records (tables with languages)
   // One byte per item slot (ORBIS_ITEM_*); empty while none are built.
   std::vector<std::uint8_t> itemFlags;
+  // No slot below it is free: where the search for a free slot starts. Whatever replaces the flags
+  // sets it to 0 (always true); an add moves it past the slot it took.
+  std::int32_t freeSlotsFrom = 0;
   // The Dimension Field Dir; fields.size() is the field count, system fields included.
   std::vector<OrbisFieldDef> fields;
   // The code index, built on demand; null while not built.
@@ -118,13 +122,7 @@ struct OrbisCellCache {
   std::vector<double> values;
 };
 
-// The per-table holder of the map model's collections (one map collection per dimension). The
-// map model derives its holder from this and makes it through its hooks (GOrbisMapHooks); the
-// context releases it when it is destroyed.
-class OrbisMapHolder {
- public:
-  virtual ~OrbisMapHolder() = default;
-};
+// The map model's holder and hooks (OrbisMapHolder, GOrbisMapHooks) are in Orbis/orbismaps.h.
 
 struct TableContext {
   TableContext();
@@ -463,8 +461,10 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 [[nodiscard]] Status GOrbis_EmptyDimensionComponent(TableContext* ctx, std::int32_t dimension, std::int32_t component);
 // Writes an empty note for the item in every language.
 [[nodiscard]] Status GOrbis_ClearItemNotes(TableContext* ctx, std::int32_t dimension, std::int32_t item);
-// The stored view follows item changes: new slots shown; a deleted item resets the current item.
-[[nodiscard]] Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension);
+// The stored view follows item changes: the hidden bits sized to the slots and the slot an add
+// took shown (an item a delete freed at once leaves no hidden mark for the next one in its slot);
+// a deleted item resets the current item.
+[[nodiscard]] Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension, std::int32_t added);
 [[nodiscard]] Status GOrbis_ResetViewItem(TableContext* ctx, std::int32_t dimension);
 // The stored view follows dimension changes.
 [[nodiscard]] Status GOrbis_InsertViewDimension(TableContext* ctx, std::int32_t position);
@@ -477,53 +477,11 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 
 // --- The map model's hooks ---------------------------------------------------------------------
 
-// The map model (a later subsystem) registers these so that the engine keeps the cached map
-// collections in step with item and dimension changes. Without hooks nothing is cached and every
-// call below does nothing.
-class GOrbisMapHooks {
- public:
-  virtual ~GOrbisMapHooks() = default;
-  // Makes the table's holder of map collections.
-  [[nodiscard]] virtual Status MakeHolder(TableContext* ctx, std::unique_ptr<OrbisMapHolder>* out) = 0;
-  // A geographic dimension's item is being deleted: drop its map entries.
-  [[nodiscard]] virtual Status RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item) = 0;
-  // A dimension is being inserted (following ones move up) or deleted (its maps go, 5602 when
-  // still in use; following ones move down).
-  [[nodiscard]] virtual Status ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert) = 0;
-};
-// Registers the hooks (null: none). The caller keeps them alive while registered.
-void GOrbis_SetMapHooks(GOrbisMapHooks* hooks);
-GOrbisMapHooks* GOrbis_GetMapHooks();
-// The table's holder of map collections, made through the hooks on first use; null without hooks.
-[[nodiscard]] Status GOrbis_GetMapHolder(TableContext* ctx, OrbisMapHolder** out);
+// The hooks and the holder: Orbis/orbismaps.h.
 [[nodiscard]] Status GOrbis_RemoveItemMaps(TableContext* ctx, std::int32_t dimension, std::int32_t item);
 [[nodiscard]] Status GOrbis_ShiftDimensionMaps(TableContext* ctx, std::int32_t dimension, bool insert);
 
-// --- Little-endian access to component bytes ---------------------------------------------------
-inline std::int16_t OrbisGet16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-inline std::uint16_t OrbisGetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::int32_t OrbisGet32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
-}
-inline void OrbisPut16(std::uint8_t* p, std::int32_t v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-inline void OrbisPut32(std::uint8_t* p, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  p[0] = static_cast<std::uint8_t>(u & 0xFF);
-  p[1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
-  p[2] = static_cast<std::uint8_t>((u >> 16) & 0xFF);
-  p[3] = static_cast<std::uint8_t>((u >> 24) & 0xFF);
-}
-// A zero-padded text field of width bytes: the bytes up to the first zero (all of them when none).
-std::string OrbisGetText(const std::uint8_t* p, std::int32_t width);
-// Writes text zero-padded into a field of width bytes (cut to width).
-void OrbisPutText(std::uint8_t* p, std::int32_t width, std::string_view text);
+// The little-endian access to component bytes (OrbisGet16 ... OrbisPutText) is in Orbis/orbisfmt.h.
 
 // Makes the text of id, formatted with the arguments, the pending message and returns code. The
 // engine's statuses stay what they are when the text cannot be had (no bundle loaded): the

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // --- Subfiles ---------------------------------------------------------------------------------
 inline constexpr int ORBIS_SUBFILE_TABLE = 0;       // table-level components (below)
@@ -136,3 +138,29 @@ inline constexpr std::uint8_t ORBIS_ITEM_NOTE = 0x80;
 // Data blocks.
 inline constexpr std::int32_t ORBIS_CELLS_PER_BLOCK = 2048;
 inline constexpr std::int32_t ORBIS_CELL_BLOCK_SHIFT = 11;
+
+// --- Little-endian access to component bytes ---------------------------------------------------
+inline std::int16_t OrbisGet16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+inline std::uint16_t OrbisGetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::int32_t OrbisGet32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
+}
+inline void OrbisPut16(std::uint8_t* p, std::int32_t v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+inline void OrbisPut32(std::uint8_t* p, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  p[0] = static_cast<std::uint8_t>(u & 0xFF);
+  p[1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
+  p[2] = static_cast<std::uint8_t>((u >> 16) & 0xFF);
+  p[3] = static_cast<std::uint8_t>((u >> 24) & 0xFF);
+}
+// A zero-padded text field of width bytes: the bytes up to the first zero (all of them when none).
+std::string OrbisGetText(const std::uint8_t* p, std::int32_t width);
+// Writes text zero-padded into a field of width bytes (cut to width).
+void OrbisPutText(std::uint8_t* p, std::int32_t width, std::string_view text);

@@ -165,6 +165,7 @@ class Validator {
   std::int32_t lastDate_ = 1;
   std::int32_t tableFlags_ = 0;
   std::int32_t dimensionCount_ = 0;
+  std::int32_t dirWidth_ = ORBIS_DIMDIR_RECORD;  // the Dimension Directory's record width
   std::vector<DimInfo> dims_;
   bool hasTimeSeries_ = false;
   bool computedWarned_ = false;
@@ -316,18 +317,20 @@ Status Validator::CheckDimensionDirectory() {
     return STATUS_OK;
   }
   if (rows > ORBIS_MAX_DIMENSIONS) return Error("There are too many dimensions in Dimension Directory.");
+  // The older layout (records without the notes component) is one the engine reads, and keeps
+  // while a save leaves the directory as it was: a warning, and the checks go on.
   if (c.dimension2 == ORBIS_DIMDIR_OLD_RECORD) {
-    const Status st = Error("Dimension Directory is pre 3.0 Format.");
-    if (st != kStop) return st;
-    GLOG_CHECK(Follow("Recommendation: This file may become obsolete and should be re-saved."));
-    return kStop;
+    VCHECK(Warning("Dimension Directory is pre 3.0 Format."));
+    VCHECK(Follow("Recommendation: This file may become obsolete and should be re-saved."));
+  } else if (c.dimension2 != ORBIS_DIMDIR_RECORD) {
+    return Error("Invalid size for Dimension Directory");
   }
-  if (c.dimension2 != ORBIS_DIMDIR_RECORD) return Error("Invalid size for Dimension Directory");
+  dirWidth_ = c.dimension2;
   dimensionCount_ = rows;
   dims_.assign(static_cast<std::size_t>(rows), DimInfo{});
   std::uint32_t total = 1;
   for (std::int32_t d = 0; d < rows; ++d) {
-    const std::uint8_t* r = c.elements + static_cast<std::ptrdiff_t>(d) * ORBIS_DIMDIR_RECORD;
+    const std::uint8_t* r = c.elements + static_cast<std::ptrdiff_t>(d) * dirWidth_;
     DimInfo& dim = dims_[static_cast<std::size_t>(d)];
     dim.itemCount = OrbisGet32(r);
     dim.shift = OrbisGet16(r + ORBIS_DIMDIR_SHIFT);
@@ -473,7 +476,9 @@ Status Validator::CheckExtDimInfo(std::int32_t d, std::int32_t component) {
     return Error("The Extended Dimension Info does not have the correct record length.");
   NodexComponent directory;
   GLOG_CHECK(Read(ORBIS_SUBFILE_TABLE, ORBIS_COMP_DIMENSION_DIR, &directory));
-  const std::uint8_t* dirRecord = directory.elements + static_cast<std::ptrdiff_t>(d) * ORBIS_DIMDIR_RECORD;
+  if (!IsChar(directory) || directory.rank != 2 || directory.dimension2 != dirWidth_ || d >= directory.dimension1)
+    return GLOG_TRACE(STATUS_FAILURE);
+  const std::uint8_t* dirRecord = directory.elements + static_cast<std::ptrdiff_t>(d) * dirWidth_;
   const DimInfo& dim = dims_[static_cast<std::size_t>(d)];
   for (std::size_t l = 0; l < languages_.size(); ++l) {
     const std::uint8_t* r = info.elements + static_cast<std::ptrdiff_t>(l) * ORBIS_EXT_DIM_RECORD;

@@ -375,9 +375,23 @@ Status GOrbis_WriteStoredView(TableContext* ctx) {
   return STATUS_OK;
 }
 
-Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension) {
+Status GOrbis_FitViewItems(TableContext* ctx, std::int32_t dimension, std::int32_t added) {
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
-  GLOG_CHECK(ShowFreeSlots(ctx, dimension));
+  // Free slots are shown when the view is read and whenever a delete frees one; new slots come
+  // shown. Of the rest only the slot the add took can be hidden (a hide of every slot): it alone
+  // is looked at, so that adding items one after another stays linear.
+  BitVector* bits = nullptr;
+  GLOG_CHECK(Hidden(ctx, dimension, &bits));
+  std::uint32_t count = 0;
+  GLOG_CHECK(bits->GetCount(&count));
+  if (added < 0 || static_cast<std::uint32_t>(added) >= count) return GLOG_TRACE(STATUS_FAILURE);
+  std::uint8_t v = 0;
+  GLOG_CHECK(bits->Get(static_cast<std::uint32_t>(added), &v));
+  if (v != 0) {
+    const std::uint8_t zero = 0;
+    GLOG_CHECK(bits->Set(static_cast<std::uint32_t>(added), &zero));
+    ctx->view.changed = true;
+  }
   return STATUS_OK;
 }
 

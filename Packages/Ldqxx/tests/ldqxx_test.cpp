@@ -197,6 +197,47 @@ TEST_F(LdqxxTest, Version1QuotesTextsAndPathsAndRoundTrips) {
   EXPECT_EQ(testenv::ReadFile(second), testenv::ReadFile(third));
 }
 
+// A definition in one language with a code: its language, its field names and name texts longer
+// than a field name can be all come back.
+TEST_F(LdqxxTest, OneCodedLanguageKeepsItsLanguageNamesAndLongNameTexts) {
+  GBuildDefinition def;
+  def.SetKind(GBLDDEF_EXTRACT);
+  def.SetFilePath(dir_ + "/one.qxx");
+  def.SetExtractIds(3, 4);
+  GMultiLangText* store = nullptr;
+  ASSERT_EQ(def.GetTextStore(&store), STATUS_OK);
+  ASSERT_EQ(store->AddLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(store->SetText(GLANG_ENGLISH, GLNGDAT_TITLE, "Persons"), STATUS_OK);
+  const std::string longName = "Highest level of education completed, 2021";  // 42 characters
+  const std::string file = dir_ + "/E.dat";
+  testenv::WriteFile(file, "x");
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(def.AddSourceField("EDU", "Coded", "0", "0", "0", "0", file, def.GetExtractPath(), 0, 0, &f, true),
+            STATUS_OK);
+  ASSERT_EQ(f->texts->AddLanguage(GLANG_ENGLISH), STATUS_OK);
+  ASSERT_EQ(f->texts->SetText(GLANG_ENGLISH, GLNGDAT_DIMENSION_NAME, longName), STATUS_OK);
+  ASSERT_EQ(f->texts->SetText(GLANG_ENGLISH, GLNGDAT_TITLE, "Education"), STATUS_OK);
+  const std::string path = dir_ + "/one.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_OK);
+
+  GBuildDefinition back;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &back), STATUS_OK) << testenv::ReadFile(path);
+  ASSERT_EQ(back.GetSourceFieldCount(), 1);
+  ASSERT_EQ(back.GetSourceField(0, &f), STATUS_OK);
+  EXPECT_EQ(f->name, "EDU");
+  std::string text;
+  ASSERT_EQ(back.GetOwnFieldText("EDU", GLNGDAT_DIMENSION_NAME, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, longName);
+  ASSERT_EQ(back.GetOwnFieldText("EDU", GLNGDAT_TITLE, GLANG_ENGLISH, &text), STATUS_OK);
+  EXPECT_EQ(text, "Education");
+  ASSERT_EQ(back.GetTextStore(&store), STATUS_OK);
+  bool has = false;
+  ASSERT_EQ(store->HasLanguage(GLANG_ENGLISH, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  ASSERT_EQ(store->GetText(GLANG_ENGLISH, GLNGDAT_TITLE, &text), STATUS_OK);
+  EXPECT_EQ(text, "Persons");
+}
+
 TEST_F(LdqxxTest, DuplicateNamesFailWithoutHandlerAndLeaveTheOldFile) {
   GBuildDefinition def;
   MakeVersion1(&def, testenv::NewDir("dup"));

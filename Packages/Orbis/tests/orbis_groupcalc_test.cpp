@@ -197,13 +197,14 @@ std::int64_t IndexOf(const FastCalcState& s, const std::vector<std::int32_t>& it
 }
 
 TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
-  // Three dimensions with nested groups (ALL = AB + C, AB = A + B), a total, a group of three, a
-  // free slot and a deleted-then-free slot between the items; members with zeros and missing cells.
+  // Three dimensions with nested groups (ALL = AB + C, AB = A + B), a total, a kept group with cells
+  // of its own that no calculation changes, a group of three, a free slot and a deleted-then-free
+  // slot between the items; members with zeros and missing cells.
   for (const std::int32_t setting : {0, 1, 3}) {
     SCOPED_TRACE(setting);
     TableHandle h = MakeCells("fast" + std::to_string(setting) + ".qxt",
                               {{ORBIS_DIM_CODE, 3, {"A", "B", "", "C", "AB", "ALL"}, {}},
-                               {ORBIS_DIM_CODE, 2, {"X", "Y", "TOT"}, {}},
+                               {ORBIS_DIM_CODE, 2, {"X", "Y", "TOT", "KEPT"}, {}},
                                {ORBIS_DIM_CODE, 2, {"P", "Q", "R", "PQR"}, {}}},
                               0, setting);
     std::vector<std::int32_t> items[3];
@@ -211,7 +212,7 @@ TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
     std::vector<std::uint8_t> flags;
     std::int32_t k = 0;
     for (std::int32_t a : {0, 1, 3}) {
-      for (std::int32_t b : {0, 1}) {
+      for (std::int32_t b : {0, 1, 3}) {
         for (std::int32_t c : {0, 1, 2}) {
           items[0].push_back(a);
           items[1].push_back(b);
@@ -229,17 +230,18 @@ TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
     ASSERT_EQ(GOrbis_DefineGroup(h, 0, 4, 1, 2, ab, 1), STATUS_OK);
     ASSERT_EQ(GOrbis_DefineGroup(h, 0, 5, 1, 2, all, 1), STATUS_OK);
     ASSERT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, tot, 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 7, 2, tot, 1), STATUS_OK);  // kept: stored as 9
     ASSERT_EQ(GOrbis_DefineGroup(h, 2, 3, 1, 3, pqr, 1), STATUS_OK);
 
     FastCalcState fast;
     ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x7 | ORBIS_FASTCALC_LOAD), STATUS_OK);
-    EXPECT_EQ(fast.groupCount, 4);
+    EXPECT_EQ(fast.groupCount, 4);  // the kept group is not calculated
     EXPECT_EQ(fast.cellCount, 8 * 4 * 4);
     ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
     ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
     ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
 
-    const std::vector<std::int32_t> used[] = {{0, 1, 3, 4, 5}, {0, 1, 2}, {0, 1, 2, 3}};
+    const std::vector<std::int32_t> used[] = {{0, 1, 3, 4, 5}, {0, 1, 2, 3}, {0, 1, 2, 3}};
     for (std::int32_t a : used[0]) {
       for (std::int32_t b : used[1]) {
         for (std::int32_t c : used[2]) {
@@ -308,24 +310,25 @@ TEST_F(OrbisGroupCalcTest, FastCalculationPreparesOnlyTheSelectedDimensions) {
   const std::int32_t two[] = {0, 1};
   ASSERT_EQ(GOrbis_DefineGroup(h, 0, 2, 1, 2, two, 1), STATUS_OK);
   ASSERT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, two, 1), STATUS_OK);
-  ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 7, 2, two, 1), STATUS_OK);  // kept: stored as 9, prepared
+  ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 7, 2, two, 1), STATUS_OK);  // kept: stored as 9, not prepared
   FastCalcState fast;
   ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x1), STATUS_OK);  // the last dimension only
   EXPECT_EQ(fast.extent[0], 1);
   EXPECT_EQ(fast.extent[1], 8);
-  EXPECT_EQ(fast.groupCount, 2);
+  EXPECT_EQ(fast.groupCount, 1);
   EXPECT_EQ(fast.groupsPerDimension[0], 0);
   EXPECT_EQ(fast.cellCount, 8);
-  // Without arrays the passes refuse; with them T and K sum X and Y.
+  // Without arrays the passes refuse; with them T sums X and Y and K keeps its cell.
   EXPECT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_FAILURE);
-  std::vector<double> values = {1, 2, 0, 0, 0, 0, 0, 0};
-  std::vector<std::uint8_t> missing = {0, 0, 1, 1, 1, 1, 1, 1};
+  std::vector<double> values = {1, 2, 0, 7, 0, 0, 0, 0};
+  std::vector<std::uint8_t> missing = {0, 0, 1, 0, 1, 1, 1, 1};
   fast.values = values.data();
   fast.missing = missing.data();
   ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
   ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
   EXPECT_EQ(values[2], 3);
-  EXPECT_EQ(values[3], 3);
+  EXPECT_EQ(values[3], 7);
+  EXPECT_EQ(missing[3], 0);
   EXPECT_EQ(missing[4], 1);  // a free slot stays as it was
   // A failed preparation leaves the state empty.
   EXPECT_EQ(GOrbis_PrepareFastCalc(ORBIS_MAX_TABLES + 5, &fast, 0x3), STATUS_FAILURE);

@@ -118,6 +118,43 @@ TEST_F(OrbisValidateTest, TablesTheEngineWritesHaveNoErrors) {
   }
 }
 
+// A table whose directory has the older 78-byte records keeps them through a save that leaves the
+// directory alone: the validator warns of the layout and checks the rest.
+TEST_F(OrbisValidateTest, ASavedTableWithTheOlderDirectoryLayoutValidates) {
+  TableHandle h = MakeCells("old.qxt", {{ORBIS_DIM_CODE, 2, Codes(3), {}}, {ORBIS_DIM_CODE, 2, Codes(2, "S"), {}}});
+  const std::vector<std::int32_t> a = {0, 2}, b = {1, 0};
+  const std::int32_t* items[] = {a.data(), b.data()};
+  const double values[] = {4, 5};
+  ASSERT_EQ(GOrbis_WriteCellsAt(h, 2, items, values, nullptr), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  EditFile(Path("old.qxt"), [](NodexHandle f) {
+    const NodexComponent wide = Read(f, 0, 1);
+    ASSERT_EQ(wide.dimension2, ORBIS_DIMDIR_RECORD);
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t d = 0; d < wide.dimension1; ++d)
+      bytes.insert(bytes.end(), wide.elements + d * ORBIS_DIMDIR_RECORD,
+                   wide.elements + d * ORBIS_DIMDIR_RECORD + ORBIS_DIMDIR_OLD_RECORD);
+    Write(f, 0, 1, Matrix(wide.dimension1, ORBIS_DIMDIR_OLD_RECORD, bytes));
+  });
+  // The engine saves a changed cell and keeps the directory as it was.
+  ASSERT_EQ(GOrbis_OpenTable(Path("old.qxt"), 0, &h), STATUS_OK);
+  const double changed[] = {6, 7};
+  ASSERT_EQ(GOrbis_WriteCellsAt(h, 2, items, changed, nullptr), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  EditFile(Path("old.qxt"), [](NodexHandle f) { EXPECT_EQ(Read(f, 0, 1).dimension2, ORBIS_DIMDIR_OLD_RECORD); });
+  bool valid = false;
+  const auto lines = Validate(Path("old.qxt"), &valid);
+  EXPECT_TRUE(valid) << Dump(lines);
+  EXPECT_TRUE(Has(lines, "Dimension Directory is pre 3.0 Format.")) << Dump(lines);
+  for (const auto& l : lines) EXPECT_EQ(l.rfind("*** Error: ", 0), std::string::npos) << l;
+  // The checks went on past the directory: the cells were counted.
+  EXPECT_TRUE(Has(lines, "Non-Zero Data: 2")) << Dump(lines);
+  // A width that is neither layout is still an error.
+  EditFile(Path("old.qxt"), [](NodexHandle f) { Write(f, 0, 1, Matrix(2, 80)); });
+  Validate(Path("old.qxt"), &valid);
+  EXPECT_FALSE(valid);
+}
+
 TEST_F(OrbisValidateTest, AFileThatIsNoRecordFileGivesOneErrorAndNoSummary) {
   {
     std::ofstream out(Path("junk.qxt"), std::ios::binary);

@@ -1,5 +1,6 @@
 // The stored view: defaults, the round trip through save and reopen, malformed views, and the
 // hidden items through deletes and purges.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -292,6 +293,34 @@ TEST_F(OrbisViewTest, APurgedItemsSlotComesBackShown) {
   h = Reopen(h, "purge.qxt");
   EXPECT_TRUE(Shown(h, 0, 1));
   EXPECT_FALSE(Shown(h, 0, 2));
+}
+
+TEST_F(OrbisViewTest, ItemsAddedIntoSlotsAPurgeFreedComeShown) {
+  TableHandle h = MakeOpen("regrow.qxt");
+  std::array<std::int32_t, 3> cell{0, 0, 0};
+  ASSERT_EQ(GOrbis_PutCell(h, cell.data(), 1.0, 0, 2), STATUS_OK);
+  ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
+  // B and C hidden, then deleted: their slots wait for the purge that the growth of the
+  // allocation makes while items are added, with no reopen in between.
+  ASSERT_EQ(GOrbis_SetViewItemShown(h, 0, 1, false), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetViewItemShown(h, 0, 2, false), STATUS_OK);
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, 2), STATUS_OK);
+  std::vector<std::int32_t> added;
+  for (int i = 0; i < 8; ++i) {
+    std::int32_t item = -1;
+    ASSERT_EQ(GOrbis_AddItem(h, 0, "N" + std::to_string(i), &item), STATUS_OK);
+    EXPECT_TRUE(Shown(h, 0, item)) << item;
+    added.push_back(item);
+  }
+  // The purged slots are taken again, lowest first, before any slot above them.
+  ASSERT_NE(std::find(added.begin(), added.end(), 1), added.end());
+  ASSERT_NE(std::find(added.begin(), added.end(), 2), added.end());
+  EXPECT_LT(std::find(added.begin(), added.end(), 1), std::find(added.begin(), added.end(), 2));
+  h = Reopen(h, "regrow.qxt");
+  for (const std::int32_t item : added) EXPECT_TRUE(Shown(h, 0, item)) << item;
+  EXPECT_TRUE(Shown(h, 0, 0));
+  EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
 }
 
 }  // namespace

@@ -98,7 +98,33 @@ Status GInstance_PrivateFolder(std::string* out) {
   return STATUS_OK;
 }
 
-std::string GInstance_SocketPath(const std::string& folder) { return folder + "/instance.sock"; }
+std::string GInstance_DisplayKey() {
+  std::string key;
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && x[0] != '\0') {
+    key = x;
+    // host:display.screen: the screen does not make another display.
+    const std::size_t colon = key.rfind(':');
+    const std::size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) key.resize(dot);
+  } else if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && w[0] != '\0') {
+    key = std::string("wayland-") + w;
+  } else {
+    key = "none";
+  }
+  for (char& c : key) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    if (!plain) c = '_';
+  }
+  if (key.size() > 40) key.resize(40);
+  return key;
+}
+
+std::string GInstance_SocketPath(const std::string& folder) {
+  return folder + "/instance-" + GInstance_DisplayKey() + ".sock";
+}
+
+std::string GInstance_LockName() { return "instance-" + GInstance_DisplayKey() + ".lock"; }
 
 Status GInstance_Request(const std::string& socketPath, const std::string& request, std::string* reply,
                          int timeoutMs) {

@@ -291,14 +291,16 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   // A thumb drag shows the outer row item's text in a tip that goes at the end of the scroll.
   EXPECT_EQ(program.Request("scroll v track 5000"), "ok");
   t = program.Request("table");
-  EXPECT_EQ(Pair(Field(t, "first visible")).first, 5000 * totalRows / 10000);
+  // The thumb and the wheel stop where the last page is full: all seven rows fit, so they stay.
+  const int limit = std::max(0, totalRows - fullRows);
+  EXPECT_EQ(Pair(Field(t, "first visible")).first, 5000 * limit / 10000) << t;
   EXPECT_EQ(Field(t, "tip").rfind("1 ", 0), 0u) << t;
   EXPECT_GT(Field(t, "tip").size(), 2u);
   EXPECT_EQ(program.Request("scroll v end"), "ok");
   EXPECT_EQ(Field(program.Request("table"), "tip").rfind("0", 0), 0u);
   EXPECT_EQ(program.Request("scroll v thumb 0"), "ok");
   EXPECT_EQ(program.Request("wheel -120"), "ok");
-  EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, 1);
+  EXPECT_EQ(Pair(Field(program.Request("table"), "first visible")).first, std::min(1, limit));
   EXPECT_EQ(program.Request("wheel 120"), "ok");
   EXPECT_EQ(program.Request("scroll h linedown"), "ok");
   t = program.Request("table");

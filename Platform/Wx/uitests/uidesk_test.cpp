@@ -54,6 +54,57 @@ TEST(DeskTest, ArrowKeysAfterAClickKeepMovingTheCurrentCell) {
   EXPECT_EQ(CurrentCell(program), "4,0");
 }
 
+std::pair<int, int> FirstVisible(Program& program) {
+  const std::vector<int> v = Ints(Field(program.Request("table"), "first visible"));
+  return v.size() == 2 ? std::pair{v[0], v[1]} : std::pair{-1, -1};
+}
+
+TEST(DeskTest, EndKeysAndWheelsKeepTheCurrentCellAndTheLastPageInView) {
+  // The monthly sample: 4 series down (they all fit), 120 months across.
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("desk");
+  program.Start({CopySample(dir, "monthly.qxt")});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_TRUE(WaitPainted(program));
+  const std::vector<int> cell = CellCentre(program, 1, 1);
+  ASSERT_TRUE(ClickInTable(program, cell[0], cell[1]));
+  std::string t = program.Request("table");
+  ASSERT_EQ(Field(t, "current cell"), "1,1");
+  const int columns = std::atoi(Field(t, "total columns").c_str());
+  const int fullColumns = std::atoi(Field(t, "full columns").c_str());
+  ASSERT_EQ(columns, 120);
+  ASSERT_LT(fullColumns, columns);
+
+  // End goes to the last column of the row, which comes into view; the rows stay; no tip is left.
+  ASSERT_TRUE(Xdo({"key", "End"}));
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "current cell"), "1,119") << t;
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, columns - fullColumns})) << t;
+  EXPECT_EQ(Field(t, "tip").rfind("0", 0), 0u) << t;
+  ASSERT_TRUE(Xdo({"key", "ctrl+End"}));
+  t = program.Request("table");
+  EXPECT_EQ(Field(t, "current cell"), "3,119") << t;
+  EXPECT_EQ(FirstVisible(program).first, 0) << t;
+  EXPECT_EQ(Field(t, "tip").rfind("0", 0), 0u) << t;
+  ASSERT_TRUE(Xdo({"key", "ctrl+Home"}));
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, 0}));
+
+  // The wheel cannot scroll rows that all fit out of sight.
+  ASSERT_TRUE(Xdo({"click", "--repeat", "4", "--delay", "30", "5"}));
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, 0}));
+  // The horizontal wheel (buttons 6 and 7) and Shift with the wheel scroll the columns.
+  ASSERT_TRUE(Xdo({"click", "--repeat", "3", "--delay", "30", "7"}));
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, 3}));
+  ASSERT_TRUE(Xdo({"click", "6"}));
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, 2}));
+  ASSERT_TRUE(Xdo({"keydown", "shift", "click", "--repeat", "2", "--delay", "30", "5", "keyup", "shift"}));
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, 4}));
+  // The thumb at the far end shows the last full page.
+  EXPECT_EQ(program.Request("scroll h thumb 10000"), "ok");
+  EXPECT_EQ(FirstVisible(program), (std::pair{0, columns - fullColumns}));
+}
+
 TEST(DeskTest, EveryWayOfClosingATableAfterClicksLeavesTheProgramUp) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("desk");
@@ -105,6 +156,56 @@ TEST(DeskTest, EveryWayOfClosingATableAfterClicksLeavesTheProgramUp) {
   ASSERT_TRUE(Xdo({"mousemove", "300", "300"}));
   ASSERT_TRUE(Xdo({"key", "ctrl+q"}));
   EXPECT_EQ(program.WaitExit(), 0);
+}
+
+// A window manager of its own for the test (maximising and restoring are its work).
+class WindowManager {
+ public:
+  WindowManager() {
+    char name[] = "openbox";
+    char* argv[] = {name, nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    std::this_thread::sleep_for(500ms);
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(DeskTest, RestoringTheMaximisedWindowGivesAWindowWithTheTable) {
+  WindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "openbox is needed";
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("desk");
+  program.Start({CopySample(dir, "population.qxt")});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_TRUE(WaitPainted(program));
+  std::string dump;
+  for (int i = 0; i < 40 && Field(dump, "size") != "1280x1024"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    dump = program.Request("dump");
+  }
+  ASSERT_EQ(Field(dump, "size"), "1280x1024") << "the program starts maximised";
+  // A double click on the title bar restores the window.
+  ASSERT_TRUE(Xdo({"mousemove", "640", "8", "click", "--repeat", "2", "--delay", "80", "1"}));
+  for (int i = 0; i < 40 && Field(dump, "size") != "1024x768"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    dump = program.Request("dump");
+  }
+  EXPECT_EQ(Field(dump, "size"), "1024x768");
+  ASSERT_TRUE(WaitPainted(program));
+  const std::vector<int> client = Ints(Field(program.Request("table"), "client"));
+  ASSERT_EQ(client.size(), 2u);
+  EXPECT_GT(client[0], 800);
+  EXPECT_GT(client[1], 400);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ TEST(HandOverTest, ASecondStartHandsItsFilesOverAndEnds) {
   second.SetWorkingFolder(dir);
   second.Start({"first.qxt", dir + "/gone.qxt"});
   EXPECT_EQ(second.WaitExit(), 0);
+  // The start that shows no window says where its files went.
+  EXPECT_NE(second.StandardError().find("already running on display"), std::string::npos) << second.StandardError();
   std::string dump = program.WaitFor("documents", "1");
   EXPECT_NE(Field(dump, "document").find("path=" + dir + "/first.qxt"), std::string::npos) << dump;
   EXPECT_NE(program.BoxLog().find("The file " + dir + "/gone.qxt could not be found."), std::string::npos)
@@ -39,6 +41,35 @@ TEST(HandOverTest, ASecondStartHandsItsFilesOverAndEnds) {
 
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(HandOverTest, AStartOnAnotherDisplayRunsItsOwnProgram) {
+  Program program(Resources());
+  program.Start({});
+  ASSERT_TRUE(program.WaitReady());
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  const std::string here = display;
+  ASSERT_EQ(here.rfind(':', 0), 0u) << here;
+
+  // The same X server reached by another name counts as another display: nothing is handed over
+  // and the start shows its own window and listens on its own socket.
+  Program other(Resources(), program.runtime());
+  other.SetEnv("DISPLAY", "unix" + here);
+  const std::string dir = testenv::NewDir("handover");
+  testenv::WriteFile(dir + "/first.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  other.Start({dir + "/first.qxt"});
+  std::string folder;
+  ASSERT_EQ(GInstance_PrivateFolder(&folder), STATUS_OK);
+  const std::string otherSocket = folder + "/instance-unix" + here.substr(0, here.find('.')).replace(0, 1, "_") + ".sock";
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    std::this_thread::sleep_for(50ms);
+    listening = testenv::FileExists(otherSocket);
+  }
+  EXPECT_TRUE(listening) << otherSocket;
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
+  EXPECT_EQ(other.StandardError().find("already running"), std::string::npos) << other.StandardError();
 }
 
 TEST(HandOverTest, ABadCommandLineShowsItsMessageAndEndsTheStart) {

@@ -84,6 +84,17 @@ class Program {
     }
   }
 
+  // Sets a variable of the program's environment (before Start).
+  void SetEnv(const std::string& name, const std::string& value) {
+    for (std::string& e : env_) {
+      if (e.rfind(name + "=", 0) == 0) {
+        e = name + "=" + value;
+        return;
+      }
+    }
+    env_.push_back(name + "=" + value);
+  }
+
   // The folder the program starts in (the test's own when not set).
   void SetWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
 
@@ -151,6 +162,10 @@ class Program {
   }
 
   std::string BoxLog() const { return testenv::FileExists(boxLog_) ? testenv::ReadFile(boxLog_) : ""; }
+  std::string StandardError() const {
+    const std::string path = root_ + "/stderr.log";
+    return testenv::FileExists(path) ? testenv::ReadFile(path) : "";
+  }
   std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
   const std::string& root() const { return root_; }
   const std::string& runtime() const { return runtime_; }
@@ -179,12 +194,12 @@ inline bool Xdo(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The integers of a reply ("1 116 1263 870" or "2,5").
+// The integers of a reply ("1 116 1263 870", "2,5" or "1263x870").
 inline std::vector<int> Ints(const std::string& text) {
   std::vector<int> out;
   std::string t = text;
   for (char& c : t) {
-    if (c == ',') c = ' ';
+    if (c == ',' || c == 'x') c = ' ';
   }
   std::istringstream in(t);
   int v = 0;
