@@ -2,6 +2,7 @@
 // the small work itself.
 #include <algorithm>
 
+#include "Group/group.h"
 #include "Jdate/jdate.h"
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
@@ -1057,6 +1058,27 @@ Status GViewModel::ShowGroupMembers(std::int32_t dimension, std::int32_t positio
 Status GViewModel::ShowParentGroups(std::int32_t dimension, std::int32_t position) {
   KV_STATE();
   KV_RET(impl_->ShowParentGroups(dimension, position));
+}
+
+Status GViewModel::ExpandGroup(std::int32_t dimension, std::int32_t position) {
+  KV_STATE();
+  KV_RET(impl_->ShowParentGroups(dimension, position));
+}
+
+Status GViewModel::LoadGroupAt(std::int32_t dimension, std::int32_t position, GItemGroup* group) const {
+  KV_IMPL();
+  if (group == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t item = 0;
+  GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
+  KV_RET(group->Load(impl_->table, dimension, item));
+}
+
+Status GViewModel::StoreGroup(std::int32_t dimension, std::int32_t position, GItemGroup* group) {
+  KV_IMPL();
+  if (group == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t item = 0;
+  GLOG_CHECK(impl_->GetVisibleItemIndex(dimension, position, &item));
+  KV_RET(group->Save());
 }
 
 Status GViewModel::SelectGroupMembers() {

@@ -41,6 +41,7 @@ class GDimField;
 class GViewModel;
 class GViewModelImpl;
 class GBuildDefinition;  // the table's build definition, owned by the view and lent out
+class GItemGroup;
 
 // --- Statuses of the view model ------------------------------------------------------------------
 inline constexpr Status KVIEW_BAD_DIMENSION = 7001;
@@ -409,6 +410,17 @@ class GViewModel {
   [[nodiscard]] Status IsCurrentItemGroup(bool* out) const;
   [[nodiscard]] Status ShowGroupMembers(std::int32_t dimension, std::int32_t position);
   [[nodiscard]] Status ShowParentGroups(std::int32_t dimension, std::int32_t position);
+  // Expands the item at the position into the level of groups around it: the groups that hold it,
+  // or, where those are members themselves, every member of the groups above them (as
+  // ShowParentGroups). 5608 when the item belongs to no group; the visible items stay as they were.
+  [[nodiscard]] Status ExpandGroup(std::int32_t dimension, std::int32_t position);
+  // Reads the group definition of the item at the position into group and makes that item its
+  // target; 6333 when the item is no group (group keeps what it held).
+  [[nodiscard]] Status LoadGroupAt(std::int32_t dimension, std::int32_t position, GItemGroup* group) const;
+  // Writes group's definition to its target item (the item at the position, named by the caller
+  // with GItemGroup::SetTarget or LoadGroupAt); 6334 when group names no item. The position must
+  // exist.
+  [[nodiscard]] Status StoreGroup(std::int32_t dimension, std::int32_t position, GItemGroup* group);
   [[nodiscard]] Status SelectGroupMembers();
   [[nodiscard]] Status GetDimensionNotes(std::int32_t dimension, std::string* out) const;
   [[nodiscard]] Status GetItemNotes(std::int32_t dimension, std::int32_t position, std::string* out) const;

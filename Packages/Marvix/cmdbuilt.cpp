@@ -17,6 +17,22 @@ constexpr std::array kBuilt = {
     31801,  // Window > Tile
     31802,  // Window > Cascade (tabs: nothing to do)
     31803,  // Window > Arrange icons (tabs: nothing to do)
+    31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
+    31305, 31306, 31307, 31308, 31309,
+    31311,  // the dimension window
+    31406,  // swap hidden and shown items
+    31407,  // show all items
+    31408,  // restore the stored items
+    31409,  // show the members of the current group
+    31410,  // expand the current group item
+    31502,  // show only the selected items
+    31503,  // hide the selected items
+    31505,  // select all items
+    31507,  // delete items
+    31509,  // ungroup
+    31510,  // select the members of the current group
+    32102,  // the previous item of the current dimension
+    32103,  // the next item of the current dimension
     31804,  // Window > Close all
     31805,  // Window > Preferences
     31901,  // Help > Contents

@@ -14,6 +14,7 @@
 #include "Log/log.h"
 #include "Marvix/catdlg.h"
 #include "Marvix/cmdbuilt.h"
+#include "Marvix/dview.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -117,6 +118,15 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = GetActiveView(&view);
+    GDimview* opened = nullptr;
+    if (st == STATUS_OK) st = GDimview_OpenCurrent(view->GetDocument(), &opened);
+    const Status shown = GMarvix_ReportError(this, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_DIMENSION_WINDOW);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);

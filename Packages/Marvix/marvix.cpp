@@ -17,6 +17,7 @@
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/qxutils.h"
 #include "Marvix/marvixdoc.h"
@@ -188,6 +189,7 @@ Status GMarvixApp::InitInstance() {
       docManager_ = new wxDocManager;
       tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
                                          "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
+      GDimview_RegisterTemplate(docManager_);
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
       if (st != STATUS_OK) {

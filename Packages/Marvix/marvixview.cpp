@@ -7,6 +7,8 @@
 #include "Kview/kview.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
+#include "Marvix/closecheck.h"
+#include "Marvix/itemcmd.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -25,6 +27,80 @@ wxWeakRef<wxWindow> g_activeTableWindow;
 
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
+  for (const int id : {31502, 31503, 31505, 31507, 31509, 31510}) {
+    Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunItemCommand(id); }); }, id);
+  }
+  for (const int id : {31406, 31407, 31408, 31409, 31410, 32102, 32103}) {
+    Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunDimensionCommand(id); }); },
+         id);
+  }
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
+  }, 31300, 31309);
+}
+
+void GMarvixView::RefreshDocumentWindows() {
+  if (GetDocument() == nullptr) return;
+  for (wxView* v : GetDocument()->GetViewsVector()) {
+    auto* view = dynamic_cast<GMarvixView*>(v);
+    if (view != nullptr && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
+  }
+}
+
+Status GMarvixView::RunItemCommand(int id) {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GItemCommands commands(*vm);
+  GItemCommandResult result;
+  Status st = STATUS_OK;
+  switch (id) {
+    case 31502: st = commands.ShowSelectedOnly(&result); break;
+    case 31503: st = commands.HideSelected(&result); break;
+    case 31505: st = commands.SelectAll(&result); break;
+    case 31507: st = commands.DeleteItems(&result); break;
+    case 31509: st = commands.Ungroup(&result); break;
+    case 31510: st = commands.SelectGroupMembers(&result); break;
+    default: return GLOG_TRACE(STATUS_FAILURE);
+  }
+  // Every window of the table follows, also after a failure.
+  RefreshDocumentWindows();
+  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+  return st;
+}
+
+Status GMarvixView::RunDimensionCommand(int id) {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm->GetCurrentDimensionIfAny(&d, &has));
+  if (!has) return id >= 31300 && id <= 31309 ? STATUS_OK : GLOG_TRACE(STATUS_FAILURE);
+  Status st = STATUS_OK;
+  if (id >= 31300 && id <= 31309) {
+    std::int32_t selected = 0, items = 0;
+    st = vm->GetSelectedItemCount(d, &selected);
+    if (st == STATUS_OK) st = vm->GetItemCount(d, &items);
+    if (st == STATUS_OK) st = vm->SetDecimals(d, id - 31300, selected != items);
+  } else if (id == 31406) {
+    st = vm->SwapHiddenItems(d);
+  } else if (id == 31407) {
+    st = vm->ShowAllItems(d);
+  } else if (id == 31408) {
+    st = vm->RestoreStoredItems(d);
+  } else if (id == 32102) {
+    st = vm->PreviousItem(d);
+  } else if (id == 32103) {
+    st = vm->NextItem(d);
+  } else if (id == 31409 || id == 31410) {
+    std::int32_t position = -1;
+    st = vm->GetCurrentItemChecked(d, &position);
+    if (st == STATUS_OK) st = id == 31409 ? vm->ShowGroupMembers(d, position) : vm->ExpandGroup(d, position);
+  } else {
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  RefreshDocumentWindows();
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
 }
 
 GMarvixView::~GMarvixView() = default;
@@ -162,7 +238,49 @@ Status GMarvixView::ApplyLanguage() {
 }
 
 Status GMarvixView::QuerySaveTable(bool* mayClose) {
-  *mayClose = true;
+  *mayClose = false;
+  GMarvixDoc* doc = Document();
+  if (doc == nullptr || model_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // A document whose table never opened has nothing to keep.
+  if (model_->GetTableHandle() == ORBIS_NO_TABLE) {
+    *mayClose = true;
+    return STATUS_OK;
+  }
+  GCloseFacts facts;
+  facts.commandRunning = commandState_ != 0;
+  GLOG_CHECK(doc->GetState(&facts.docState));
+  GLOG_CHECK(doc->IsUnsaved(&facts.docUnsaved));
+  facts.temporary = model_->GetTableStateFlag();
+  std::int32_t value = 0;
+  GLOG_CHECK(model_->GetFileType(&value));
+  facts.fileType = value;
+  GLOG_CHECK(model_->GetDimensionCount(&value));
+  facts.dimensionCount = value;
+  GCloseSteps steps;
+  steps.refuseBusy = [] {
+    GWx_Beep(GBeepKind::Error);
+    std::string title;
+    const Status st = GLangm_GetText(TextId{16}, &title);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    return GLangm_MessageBox(3, TextId{395}, title);
+  };
+  steps.ask = [](GBoxResult* answer) {
+    int pressed = GLANGM_ANSWER_CANCEL;
+    GLOG_CHECK(GLangm_Question(GLANGM_ASK_YES_NO_CANCEL, &pressed, TextId{666}));
+    *answer = pressed == GLANGM_ANSWER_YES ? GBoxResult::Yes
+              : pressed == GLANGM_ANSWER_NO ? GBoxResult::No
+                                            : GBoxResult::Cancel;
+    return STATUS_OK;
+  };
+  // Saving a table under a name of the user's choice is not carried out yet: the table stays.
+  steps.save = [](GCloseSave) { return GLOG_TRACE(STATUS_NOT_SUPPORTED); };
+  steps.report = [this](Status st) {
+    const Status shown = GMarvix_ReportError(ViewWindow(), st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  };
+  bool unsaved = facts.docUnsaved;
+  GLOG_CHECK(GMarvix_DecideClose(facts, steps, mayClose, &unsaved));
+  GLOG_CHECK(doc->SetUnsaved(unsaved));
   return STATUS_OK;
 }
 
@@ -232,12 +350,30 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
 }
 
 void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  if (DisablesCommand(event.GetId())) {
+    event.Enable(false);
+    return;
+  }
   GViewFacts facts;
   Status st = CollectFacts(&facts);
   bool hasRule = false;
   if (st == STATUS_OK) {
     const bool enabled = GMarvix_BaseCommandEnabled(event.GetId(), facts, &hasRule);
     if (hasRule) event.Enable(enabled);
+  }
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (st == STATUS_OK && !hasRule && vm != nullptr) {
+    GItemCommandFacts itemFacts;
+    st = GMarvix_CollectItemCommandFacts(*vm, &itemFacts);
+    if (st == STATUS_OK) {
+      const bool enabled = GMarvix_ItemCommandEnabled(event.GetId(), itemFacts, &hasRule);
+      if (hasRule) event.Enable(enabled);
+    }
+  }
+  // Decimals need a current dimension.
+  if (st == STATUS_OK && !hasRule && event.GetId() >= 31300 && event.GetId() <= 31309) {
+    hasRule = true;
+    event.Enable(facts.hasCurrentDimension);
   }
   if (!hasRule) event.Skip();
   st = wxGetApp().ReportErrorOnce(st);
@@ -266,7 +402,17 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   }
   // Without a view model's current items nothing else can have moved: the table repaints when
   // asked to.
-  if ((flags & GREFRESH_TABLE) != 0 && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
+  if ((flags & GREFRESH_TABLE) != 0) {
+    if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
+    if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+  }
+  // The item windows: every other window of the document.
+  if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {
+    for (wxView* v : view->GetDocument()->GetViewsVector()) {
+      auto* other = dynamic_cast<GMarvixView*>(v);
+      if (other != nullptr && other != view && other->ViewWindow() != nullptr) other->ViewWindow()->Refresh(false);
+    }
+  }
   return STATUS_OK;
 }
 

@@ -74,6 +74,13 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status CollectViewModelFacts(const GViewModel& vm, GViewFacts* out) const;
   // Decides the update of a command with a base rule (skips it otherwise).
   void OnUpdateCommand(wxUpdateUIEvent& event);
+  // The item commands (Marvix/itemcmd.h) and the base commands on the current dimension.
+  [[nodiscard]] Status RunItemCommand(int commandId);
+  [[nodiscard]] Status RunDimensionCommand(int commandId);
+  // Commands a kind of view never offers, whatever the base rule says.
+  virtual bool DisablesCommand(int /*commandId*/) const { return false; }
+  // Repaints every window of the view's document.
+  void RefreshDocumentWindows();
 
   std::string builderElement;
   std::string builderSourceField;

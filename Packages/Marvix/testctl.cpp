@@ -26,6 +26,7 @@
 #include "Log/log.h"
 #include "Drgobj/drgobj.h"
 #include "Marvix/cmdline.h"
+#include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -140,13 +141,17 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
 }
 
 
-// The active table view, or null.
+// The active table view (the table view of the active dimension window's document), or null.
 GTableView* ActiveTableView() {
   GMainFrame* frame = GMarvix_MainFrame();
   GMarvixView* view = nullptr;
   bool has = false;
   if (frame == nullptr || frame->FindActiveView(&view, &has) != STATUS_OK || !has) return nullptr;
-  return dynamic_cast<GTableView*>(view);
+  if (auto* table = dynamic_cast<GTableView*>(view)) return table;
+  if (dynamic_cast<GDimview*>(view) == nullptr || view->GetDocument() == nullptr) return nullptr;
+  for (wxView* v : view->GetDocument()->GetViewsVector())
+    if (auto* table = dynamic_cast<GTableView*>(v)) return table;
+  return nullptr;
 }
 
 std::string JoinInts(const std::int32_t* values, int n) {
@@ -597,6 +602,150 @@ std::string GTestControl::Handle(const std::string& request) {
     wxYield();
     view->Window()->GetEventHandler()->ProcessEvent(mouse);
     return "ok";
+  }
+  if (verb == "dim") {
+    // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |
+    // scroll v|h <code> [position] | mouse down|up|move|rdown x y [shift|ctrl] | paste
+    std::istringstream in(arg);
+    std::string sub;
+    in >> sub;
+    if (sub == "open") {
+      GTableView* table = ActiveTableView();
+      if (table == nullptr) return "error no table view";
+      GDimview* opened = nullptr;
+      const Status st = GDimview_OpenCurrent(table->GetDocument(), &opened);
+      if (st == STATUS_OK && opened->Window() != nullptr) opened->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    GDimview* view = GDimview_FindActive();
+    if (view == nullptr || view->Window() == nullptr) return "error no dimension view";
+    const auto painted = [view] {
+      const wxSize size = view->Window()->GetClientSize();
+      wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+      wxMemoryDC dc(bitmap);
+      view->OnDraw(&dc);
+      dc.SelectObject(wxNullBitmap);
+      return bitmap.ConvertToImage();
+    };
+    const auto result = [](Status st) { return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st); };
+    if (sub == "dump") {
+      view->Window()->Update();
+      std::string out;
+      const Status st = view->Describe(&out);
+      return st == STATUS_OK ? out : "status " + std::to_string(st);
+    }
+    if (sub == "shot") return PngOf(painted());
+    if (sub == "screen") return PngOf(ScreenOfWindow(view->Window()));
+    if (sub == "pixel") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      const wxImage image = painted();
+      if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return "error outside";
+      return std::to_string(image.GetRed(x, y)) + " " + std::to_string(image.GetGreen(x, y)) + " " +
+             std::to_string(image.GetBlue(x, y));
+    }
+    if (sub == "cellrect") {
+      int field = 0, position = 0;
+      in >> field >> position;
+      bool shown = false;
+      GDimRect r;
+      const Status st = view->GetCellRect(field, position, &shown, &r);
+      if (st != STATUS_OK) return "status " + std::to_string(st);
+      return (shown ? std::string("shown ") : std::string("hidden ")) + std::to_string(r.left) + " " +
+             std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom);
+    }
+    if (sub == "key") {
+      std::string name, keys;
+      in >> name >> keys;
+      static const std::pair<const char*, int> kKeys[] = {
+          {"up", WXK_UP},     {"down", WXK_DOWN},   {"left", WXK_LEFT},       {"right", WXK_RIGHT},
+          {"home", WXK_HOME}, {"end", WXK_END},     {"pageup", WXK_PAGEUP}, {"pagedown", WXK_PAGEDOWN}};
+      int code = 0;
+      for (const auto& [n, c] : kKeys)
+        if (name == n) code = c;
+      if (code == 0) return "error bad key";
+      const Status st = view->OnKeyDown(code, keys == "shift", keys == "ctrl");
+      view->Window()->Update();
+      return result(st);
+    }
+    if (sub == "scroll") {
+      std::string axis, name;
+      int position = 0;
+      in >> axis >> name >> position;
+      GDimScroll code = GDimScroll::Thumb;
+      if (name == "lineup") code = GDimScroll::LineUp;
+      else if (name == "linedown") code = GDimScroll::LineDown;
+      else if (name == "pageup") code = GDimScroll::PageUp;
+      else if (name == "pagedown") code = GDimScroll::PageDown;
+      else if (name != "thumb") return "error bad scroll";
+      const Status st = axis == "v" ? view->OnVScroll(code, position, false) : view->OnHScroll(code, position);
+      view->Window()->Update();
+      return result(st);
+    }
+    if (sub == "painttime") {
+      // dim painttime <repetitions>: milliseconds of the first paint into a bitmap, then the
+      // medians of a repaint and of a page down followed by a paint.
+      int reps = 1;
+      in >> reps;
+      reps = std::max(reps, 1);
+      const wxSize size = view->Window()->GetClientSize();
+      wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+      const auto paint = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        wxMemoryDC dc(bitmap);
+        view->OnDraw(&dc);
+        dc.SelectObject(wxNullBitmap);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      };
+      const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      };
+      const double first = paint();
+      std::vector<double> again, down;
+      for (int i = 0; i < reps; ++i) again.push_back(paint());
+      for (int i = 0; i < reps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (view->OnVScroll(GDimScroll::PageDown, 0, false) != STATUS_OK) return "error scroll";
+        paint();
+        down.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      }
+      std::ostringstream out;
+      out << "client " << size.x << "x" << size.y << " first " << first << " repaint " << median(again)
+          << " pagedown " << median(down);
+      return out.str();
+    }
+    if (sub == "paste") {
+      const Status st = view->OnPaste();
+      view->Window()->Update();
+      return result(st);
+    }
+    if (sub == "mouse") {
+      std::string kind, keys;
+      int x = 0, y = 0;
+      in >> kind >> x >> y >> keys;
+      wxEventType type = wxEVT_NULL;
+      if (kind == "down") type = wxEVT_LEFT_DOWN;
+      if (kind == "up") type = wxEVT_LEFT_UP;
+      if (kind == "move") type = wxEVT_MOTION;
+      if (kind == "rdown") type = wxEVT_RIGHT_DOWN;
+      if (type == wxEVT_NULL) return "error bad mouse";
+      wxMouseEvent mouse(type);
+      mouse.m_x = x;
+      mouse.m_y = y;
+      mouse.m_leftDown = kind == "down" || kind == "move";
+      mouse.SetShiftDown(keys == "shift");
+      mouse.SetControlDown(keys == "ctrl");
+      mouse.SetEventObject(view->Window());
+      view->Window()->WarpPointer(x, y);
+      const wxPoint want = view->Window()->ClientToScreen(wxPoint(x, y));
+      for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
+      wxYield();
+      view->Window()->GetEventHandler()->ProcessEvent(mouse);
+      view->Window()->Update();
+      return "ok";
+    }
+    return "error bad dim request";
   }
   if (verb == "click") {
     const int id = arg == "cancel" ? wxID_CANCEL : arg == "ok" ? wxID_OK : std::atoi(arg.c_str());

@@ -2,6 +2,9 @@
 // them, pivoting, saving as the default view and opening again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Group/group.h"
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbisgrp.h"
@@ -363,6 +366,84 @@ TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
   ASSERT_EQ(vm.UngroupItemAt(0, GSAMPLES_REGIONS), STATUS_OK);
   ASSERT_EQ(vm.IsGroupAt(0, GSAMPLES_REGIONS, &flag), STATUS_OK);
   EXPECT_FALSE(flag);
+}
+
+// A list group and a formula group written through the view, read back, expanded and removed.
+TEST_F(ViewModelGroups, ListAndFormulaGroupsStoredLoadedExpandedAndRemoved) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  const auto positionOf = [&](std::string_view code) {
+    std::int32_t p = -1;
+    EXPECT_EQ(vm.FindVisibleItemByCode(0, code, &p), STATUS_OK);
+    return p;
+  };
+  std::int32_t north = 0;
+  ASSERT_EQ(vm.AddItem(0, "North", &north), STATUS_OK);
+  std::int32_t ratio = 0;
+  ASSERT_EQ(vm.AddItem(0, "Ratio", &ratio), STATUS_OK);
+
+  // Not stored: a group that names no item, a position out of range.
+  GItemGroup untargeted;
+  ASSERT_EQ(untargeted.SetKind(GGROUP_KIND_SUM), STATUS_OK);
+  EXPECT_EQ(vm.StoreGroup(0, positionOf("North"), &untargeted), STATUS_GROUP_NO_TARGET);
+  EXPECT_NE(vm.StoreGroup(0, 999, &untargeted), STATUS_OK);
+  EXPECT_NE(vm.StoreGroup(0, 0, nullptr), STATUS_OK);
+
+  GItemGroup list;
+  const V members{0, 1, 2};
+  ASSERT_EQ(list.SetKind(GGROUP_KIND_SUM), STATUS_OK);
+  ASSERT_EQ(list.SetTarget(h, 0, north), STATUS_OK);
+  ASSERT_EQ(list.SetMembers(members.data(), 3), STATUS_OK);
+  ASSERT_EQ(vm.StoreGroup(0, positionOf("North"), &list), STATUS_OK);
+
+  GItemGroup formula;
+  ASSERT_EQ(formula.SetKind(GGROUP_KIND_FORMULA), STATUS_OK);
+  ASSERT_EQ(formula.SetTarget(h, 0, ratio), STATUS_OK);
+  ASSERT_EQ(formula.SetFormula("North / Total"), STATUS_OK);
+  ASSERT_EQ(vm.StoreGroup(0, positionOf("Ratio"), &formula), STATUS_OK);
+
+  // Loaded back through the view.
+  GItemGroup back;
+  std::int32_t kind = -1;
+  ASSERT_EQ(vm.LoadGroupAt(0, positionOf("North"), &back), STATUS_OK);
+  ASSERT_EQ(back.GetKind(&kind), STATUS_OK);
+  EXPECT_EQ(kind, GGROUP_KIND_SUM);
+  std::vector<std::int32_t> stored;
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetGroupMembers(h, 0, north, &stored, &count), STATUS_OK);
+  EXPECT_EQ(stored, members);
+  ASSERT_EQ(vm.LoadGroupAt(0, positionOf("Ratio"), &back), STATUS_OK);
+  ASSERT_EQ(back.GetKind(&kind), STATUS_OK);
+  EXPECT_EQ(kind, GGROUP_KIND_FORMULA);
+  std::string text;
+  ASSERT_EQ(back.GetFormula(&text), STATUS_OK);
+  EXPECT_EQ(text, "North / Total");
+  // A plain region is no group: the object keeps the formula it held.
+  EXPECT_EQ(vm.LoadGroupAt(0, 5, &back), STATUS_GROUP_NOT_A_GROUP);
+  ASSERT_EQ(back.GetFormula(&text), STATUS_OK);
+  EXPECT_EQ(text, "North / Total");
+
+  // Expanding the first region shows the groups that hold it: the total and the new list group.
+  const std::int32_t all = static_cast<std::int32_t>(Visible(vm, 0).size());
+  EXPECT_EQ(vm.ExpandGroup(0, positionOf("Ratio")), ORBIS_NOT_A_GROUP);
+  EXPECT_EQ(static_cast<std::int32_t>(Visible(vm, 0).size()), all);
+  ASSERT_EQ(vm.ExpandGroup(0, 0), STATUS_OK);
+  std::vector<std::string> shown;
+  for (std::int32_t p = 0; p < static_cast<std::int32_t>(Visible(vm, 0).size()); ++p) {
+    std::string code;
+    ASSERT_EQ(vm.GetVisibleItemCode(0, p, &code), STATUS_OK);
+    shown.push_back(code);
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"North", "Total"}));
+
+  // Removed: both become plain items again.
+  ASSERT_EQ(vm.ShowAllItems(0), STATUS_OK);
+  ASSERT_EQ(vm.UngroupItemAt(0, positionOf("Ratio")), STATUS_OK);
+  ASSERT_EQ(vm.UngroupItemAt(0, positionOf("North")), STATUS_OK);
+  EXPECT_EQ(vm.LoadGroupAt(0, positionOf("North"), &back), STATUS_GROUP_NOT_A_GROUP);
+  EXPECT_EQ(vm.UngroupItemAt(0, positionOf("North")), ORBIS_NOT_A_GROUP);
 }
 
 TEST_F(ViewModelGroups, SortingKeepsTheCurrentItem) {

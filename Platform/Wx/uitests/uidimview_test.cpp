@@ -1,0 +1,151 @@
+// The dimension view on the real program: Region's window opened from the table view, scrolled,
+// selected over the margin, a column resized, an item moved and codes and labels pasted; the table
+// view follows the selection and the labels.
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// The text of line p in the dump ("line p:code|name|area").
+std::string Line(const std::string& dump, int p) {
+  const std::string head = "line " + std::to_string(p) + ":";
+  const std::size_t at = dump.find(head);
+  if (at == std::string::npos) return "<no line " + std::to_string(p) + ">";
+  const std::size_t start = at + head.size();
+  return dump.substr(start, dump.find('\n', start) - start);
+}
+
+class DimensionViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
+      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
+    });
+    wxImage::AddHandler(new wxPNGHandler);
+    const std::string table = testenv::NewDir("dimview") + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+    // Region's page box (the first one, 90 wide on the page line): Region becomes current.
+    ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
+    ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
+    ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "0");
+    // Shift+Enter in the table view opens the current dimension's window.
+    ASSERT_EQ(program_.Request("key 13 shift"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+    const std::string d = Dim();
+    ASSERT_EQ(Word(d, "name"), "Region") << d;
+    h_ = std::atoi(Word(d, "lineHeight").c_str());
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+
+  std::string Dim() { return program_.Request("dim dump"); }
+  // The middle of line n of the list.
+  int LineY(int n) const { return h_ + 4 + n * (h_ + 3) + (h_ + 3) / 2; }
+  void Mouse(const std::string& kind, int x, int y, const std::string& keys = "") {
+    ASSERT_EQ(program_.Request("dim mouse " + kind + " " + std::to_string(x) + " " + std::to_string(y) + " " + keys),
+              "ok");
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  int h_ = 13;
+};
+
+TEST_F(DimensionViewTest, ListsScrollsAndSelectsWithTheTableViewFollowing) {
+  std::string d = Dim();
+  EXPECT_EQ(Word(d, "items"), "11");
+  EXPECT_EQ(Word(d, "margin"), "30");
+  EXPECT_NE(d.find("fields=Code:80|Name:"), std::string::npos) << d;
+  EXPECT_EQ(Line(d, 0).substr(0, 4), "R01|");
+
+  // Scrolling a line, then back.
+  ASSERT_EQ(program_.Request("dim scroll v linedown"), "ok");
+  EXPECT_EQ(Word(Dim(), "top"), "1");
+  ASSERT_EQ(program_.Request("dim scroll v lineup"), "ok");
+  EXPECT_EQ(Word(Dim(), "top"), "0");
+
+  // Down twice, then a drag over the margin from line 2 to line 4 selects three items.
+  ASSERT_EQ(program_.Request("dim key down"), "ok");
+  EXPECT_EQ(Word(Dim(), "current"), "1");
+  Mouse("down", 15, LineY(2));
+  Mouse("move", 15, LineY(4));
+  EXPECT_EQ(Word(Dim(), "mode"), "9");
+  // The band is drawn while dragging: a cell of line 3 is black.
+  EXPECT_EQ(program_.Request("dim pixel 200 " + std::to_string(LineY(3))), "0 0 0");
+  Mouse("up", 15, LineY(4));
+  d = Dim();
+  EXPECT_EQ(Word(d, "selection"), "2,3,4") << d;
+  EXPECT_EQ(Field(program_.Request("table"), "selection 0"), "2,3,4");
+  // A Ctrl-drag over a selected line removes it.
+  Mouse("down", 15, LineY(3), "ctrl");
+  EXPECT_EQ(Word(Dim(), "mode"), "10");
+  Mouse("up", 15, LineY(3), "ctrl");
+  EXPECT_EQ(Word(Dim(), "selection"), "2,4");
+
+  // Hide the selected items from the menu: both windows show nine regions.
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31503"));
+  ASSERT_EQ(program_.Request("command 31503"), "ok");
+  for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);
+  d = Dim();
+  EXPECT_EQ(Word(d, "items"), "9") << d;
+  EXPECT_EQ(Line(d, 2).substr(0, 4), "R04|") << d;
+  EXPECT_EQ(Field(program_.Request("table"), "selection 0"), "-");
+  // Show all brings them back.
+  ASSERT_EQ(program_.Request("command 31407"), "ok");
+  for (int i = 0; i < 40 && Word(Dim(), "items") != "11"; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_EQ(Word(Dim(), "items"), "11");
+}
+
+TEST_F(DimensionViewTest, ResizesMovesAndPastes) {
+  // The border of Code (80 wide, right of the 30-pixel margin) is dragged 40 pixels right.
+  Mouse("down", 110, 8);
+  EXPECT_EQ(Word(Dim(), "mode"), "8");
+  Mouse("move", 150, 8);
+  Mouse("up", 150, 8);
+  EXPECT_NE(Dim().find("fields=Code:120|"), std::string::npos) << Dim();
+
+  // Shift and drag: the fifth region moves above the second.
+  Mouse("down", 60, LineY(4), "shift");
+  EXPECT_EQ(Word(Dim(), "mode"), "11");
+  Mouse("move", 60, h_ + 4 + (h_ + 3));
+  Mouse("up", 60, h_ + 4 + (h_ + 3));
+  std::string d = Dim();
+  EXPECT_EQ(Line(d, 1).substr(0, 4), "R05|") << d;
+  EXPECT_EQ(Line(d, 2).substr(0, 4), "R02|") << d;
+  EXPECT_EQ(Word(d, "current"), "1");
+
+  // A label pasted into the Name column of the current item.
+  ASSERT_EQ(program_.Request("dim key right"), "ok");
+  ASSERT_EQ(program_.Request("setclipboard Far North"), "ok");
+  ASSERT_EQ(program_.Request("dim paste"), "ok");
+  EXPECT_EQ(Line(Dim(), 1).substr(0, 14), "R05|Far North|");
+  // A code with stray blanks is written normalised; one of 17 characters is refused.
+  ASSERT_EQ(program_.Request("dim key left"), "ok");
+  ASSERT_EQ(program_.Request("setclipboard   N   05  "), "ok");
+  ASSERT_EQ(program_.Request("dim paste"), "ok");
+  EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
+  ASSERT_EQ(program_.Request("setclipboard ABCDEFGHIJKLMNOPQ"), "ok");
+  EXPECT_NE(program_.Request("dim paste"), "ok");
+  EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
+}
+
+}  // namespace
