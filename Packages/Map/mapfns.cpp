@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "Log/log.h"
 #include "Map/mapfmt.h"
 #include "Map/orbismap.h"
-#include "Orbis/orbisctx_p.h"
-#include "Orbis/orbisfld_p.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 #include "Str/str.h"
 
 namespace {
@@ -44,13 +43,15 @@ Status ResolveOwnDirectory(const TableContext* ctx, std::string* out, std::int32
   *found = false;
   *linkField = 0;
   bool exists = false;
-  GLOG_CHECK(GNodex_ComponentExists(ctx->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &exists));
+  const NodexHandle file = GOrbis_GetContextFile(ctx);
+  GLOG_CHECK(GNodex_ComponentExists(file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &exists));
   if (!exists) return STATUS_OK;
   NodexComponent directory;
-  GLOG_CHECK(GNodex_ReadComponent(ctx->file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &directory));
+  GLOG_CHECK(GNodex_ReadComponent(file, MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, &directory));
   if (GMap_IsEmptyComponent(directory) || !GMap_IsRowTable(directory, MAP_DIR_RECORD)) return STATUS_OK;
-  if (static_cast<std::int64_t>(ctx->path.size()) + 1 > size) return GLOG_TRACE(ORBIS_BUFFER_TOO_SMALL);
-  *out = ctx->path;
+  const std::string& path = GOrbis_GetContextPath(ctx);
+  if (static_cast<std::int64_t>(path.size()) + 1 > size) return GLOG_TRACE(ORBIS_BUFFER_TOO_SMALL);
+  *out = path;
   *found = true;
   return STATUS_OK;
 }
@@ -61,12 +62,15 @@ Status ResolveDimensionMap(const TableContext* ctx, std::int32_t dimension, std:
   out->clear();
   *linkField = 0;
   bool found = false;
-  if (ctx->fileType == ORBIS_FILE_TABLE) {
-    GLOG_CHECK(GOrbis_ResolveMapLink(ctx->file, ctx->path, dimension, out, size, linkField, &found));
+  const NodexHandle file = GOrbis_GetContextFile(ctx);
+  const std::string& path = GOrbis_GetContextPath(ctx);
+  const std::int32_t fileType = GOrbis_GetContextFileType(ctx);
+  if (fileType == ORBIS_FILE_TABLE) {
+    GLOG_CHECK(GOrbis_ResolveMapLink(file, path, dimension, out, size, linkField, &found));
     if (!found) GLOG_CHECK(ResolveOwnDirectory(ctx, out, size, linkField, &found));
-  } else if (ctx->fileType == ORBIS_FILE_STRUCTURE_ONLY) {
+  } else if (fileType == ORBIS_FILE_STRUCTURE_ONLY) {
     GLOG_CHECK(ResolveOwnDirectory(ctx, out, size, linkField, &found));
-    if (!found) GLOG_CHECK(GOrbis_ResolveMapLink(ctx->file, ctx->path, dimension, out, size, linkField, &found));
+    if (!found) GLOG_CHECK(GOrbis_ResolveMapLink(file, path, dimension, out, size, linkField, &found));
   }
   if (!found) {
     out->clear();
@@ -75,8 +79,11 @@ Status ResolveDimensionMap(const TableContext* ctx, std::int32_t dimension, std:
   return STATUS_OK;
 }
 
-Status FindMapIndexField(const TableContext* ctx, std::int32_t dimension, std::int32_t* index, bool* found) {
-  GLOG_CHECK(GOrbis_FindFieldIndex(ctx, dimension, MAP_INDEX_FIELD, index, found));
+// Whether the dimension is geographic (its type read as the engine checks it: 5634 outside the table).
+Status IsGeographic(const TableContext* ctx, std::int32_t dimension, bool* flag) {
+  std::int32_t type = 0;
+  GLOG_CHECK(GOrbis_GetContextDimensionType(ctx, dimension, &type));
+  *flag = type == ORBIS_DIM_GEOGRAPHIC;
   return STATUS_OK;
 }
 
@@ -144,14 +151,14 @@ Status GOrbis_ProbeMaps(NodexHandle file, bool oneDimension, std::int32_t dimens
 Status GOrbis_HasMaps(TableHandle handle, bool* linked, bool* embedded) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
-  GLOG_CHECK(GOrbis_ProbeMaps(ctx->file, false, 0, linked, embedded));
+  GLOG_CHECK(GOrbis_ProbeMaps(GOrbis_GetContextFile(ctx), false, 0, linked, embedded));
   return STATUS_OK;
 }
 
 Status GOrbis_HasDimensionMaps(TableHandle handle, std::int32_t dimension, bool* linked, bool* embedded) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
-  GLOG_CHECK(GOrbis_ProbeMaps(ctx->file, true, dimension, linked, embedded));
+  GLOG_CHECK(GOrbis_ProbeMaps(GOrbis_GetContextFile(ctx), true, dimension, linked, embedded));
   return STATUS_OK;
 }
 
@@ -161,14 +168,18 @@ Status GOrbis_SetMapFilePath(TableHandle handle, std::int32_t dimension, const s
   GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
   if (path.find('\0') != std::string::npos) return GLOG_TRACE(STATUS_FAILURE);
   const std::string folder = FolderOf(path);
-  const std::string stored = !folder.empty() && folder == FolderOf(ctx->path) ? path.substr(folder.size()) : path;
+  const std::string stored =
+      !folder.empty() && folder == FolderOf(GOrbis_GetContextPath(ctx)) ? path.substr(folder.size()) : path;
   if (static_cast<std::int32_t>(stored.size()) > MAP_PATH_MAX) return GLOG_TRACE(ORBIS_BUFFER_TOO_SMALL);
-  if (ctx->dims[static_cast<std::size_t>(dimension)].type != ORBIS_DIM_GEOGRAPHIC) return STATUS_OK;
+  bool geographic = false;
+  GLOG_CHECK(IsGeographic(ctx, dimension, &geographic));
+  if (!geographic) return STATUS_OK;
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
 
+  const NodexHandle file = GOrbis_GetContextFile(ctx);
   NodexComponent links;
   bool present = false;
-  GLOG_CHECK(ReadLinkTable(ctx->file, &links, &present));
+  GLOG_CHECK(ReadLinkTable(file, &links, &present));
   std::int32_t row = -1;
   if (!present || !GMap_IsRowTable(links, MAP_LINK_RECORD)) {
     GLOG_CHECK(GNodex_MakeComponent(&links, 1, 2, 1, MAP_LINK_RECORD));
@@ -185,32 +196,31 @@ Status GOrbis_SetMapFilePath(TableHandle handle, std::int32_t dimension, const s
   std::memset(record, 0, MAP_LINK_RECORD);
   OrbisPut16(record + MAP_LINK_DIMENSION, dimension);
   std::memcpy(record + MAP_LINK_PATH, stored.data(), stored.size());
-  GLOG_CHECK(GNodex_WriteComponent(ctx->file, MAP_LINK_SUBFILE, MAP_LINK_COMPONENT, links));
-
-  std::int32_t index = -1;
-  bool found = false;
-  GLOG_CHECK(FindMapIndexField(ctx, dimension, &index, &found));
-  if (!found) GLOG_CHECK(GOrbis_AddFieldCore(ctx, dimension, MAP_INDEX_FIELD, ORBIS_FIELD_SHORT, 0, true, false, &index));
+  GLOG_CHECK(GNodex_WriteComponent(file, MAP_LINK_SUBFILE, MAP_LINK_COMPONENT, links));
+  GLOG_CHECK(GOrbis_AddMapIndexField(ctx, dimension));
   return STATUS_OK;
 }
 
 Status GOrbis_SetMapLinkField(TableHandle handle, std::int32_t dimension, std::int32_t userField) {
   TableContext* ctx = nullptr;
   std::int32_t internal = 0;
-  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, userField, &internal, &ctx));
-  if (ctx->dims[static_cast<std::size_t>(dimension)].type != ORBIS_DIM_GEOGRAPHIC)
-    return GLOG_TRACE(ORBIS_WRONG_DIMENSION_TYPE);
+  GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
+  GLOG_CHECK(GOrbis_GetContextFieldPosition(ctx, dimension, userField, &internal));
+  bool geographic = false;
+  GLOG_CHECK(IsGeographic(ctx, dimension, &geographic));
+  if (!geographic) return GLOG_TRACE(ORBIS_WRONG_DIMENSION_TYPE);
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  const NodexHandle file = GOrbis_GetContextFile(ctx);
   NodexComponent links;
   bool present = false;
-  GLOG_CHECK(ReadLinkTable(ctx->file, &links, &present));
+  GLOG_CHECK(ReadLinkTable(file, &links, &present));
   if (!present || GMap_IsEmptyComponent(links)) return GLOG_TRACE(MAP_NO_LINK);
   if (!GMap_IsRowTable(links, MAP_LINK_RECORD)) return GLOG_TRACE(STATUS_FAILURE);
   for (std::int32_t r = 0; r < links.dimension1; ++r) {
     std::uint8_t* record = links.elements + static_cast<std::ptrdiff_t>(r) * MAP_LINK_RECORD;
     if (OrbisGet16(record + MAP_LINK_DIMENSION) != dimension) continue;
     OrbisPut16(record + MAP_LINK_FIELD, internal);
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, MAP_LINK_SUBFILE, MAP_LINK_COMPONENT, links));
+    GLOG_CHECK(GNodex_WriteComponent(file, MAP_LINK_SUBFILE, MAP_LINK_COMPONENT, links));
     return STATUS_OK;
   }
   return GLOG_TRACE(MAP_NO_LINK);
@@ -232,7 +242,7 @@ Status GOrbis_GetMapLinkField(TableHandle handle, std::int32_t dimension, std::i
   std::string path;
   std::int32_t internal = 0;
   GLOG_CHECK(ResolveDimensionMap(ctx, dimension, &path, MAP_PATH_BUFFER, &internal));
-  GLOG_CHECK(GOrbis_ToUserField(ctx, dimension, internal, userField));
+  GLOG_CHECK(GOrbis_GetContextUserField(ctx, dimension, internal, userField));
   return STATUS_OK;
 }
 
@@ -241,22 +251,15 @@ Status GOrbis_GetItemMapIndex(TableHandle handle, std::int32_t dimension, std::i
   if (mapIndex == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContextForItem(handle, dimension, item, &ctx));
-  if (ctx->dims[static_cast<std::size_t>(dimension)].type != ORBIS_DIM_GEOGRAPHIC) return STATUS_OK;
-  std::int32_t index = -1;
+  bool geographic = false;
+  GLOG_CHECK(IsGeographic(ctx, dimension, &geographic));
+  if (!geographic) return STATUS_OK;
+  // Read into a local so that a failed read leaves the caller's value as it was.
+  std::int32_t value = 0;
   bool found = false;
-  GLOG_CHECK(FindMapIndexField(ctx, dimension, &index, &found));
+  GLOG_CHECK(GOrbis_GetContextItemMapIndex(ctx, dimension, item, &value, &found));
   if (!found) return STATUS_OK;
-
-  OrbisFieldBlocks blocks;
-  GLOG_CHECK(GOrbis_LoadFieldBlocks(ctx, dimension, index, &blocks));
-  if (blocks.type != ORBIS_FIELD_SHORT && blocks.type != ORBIS_FIELD_LONG) return GLOG_TRACE(STATUS_FAILURE);
-  const std::int32_t width = blocks.type == ORBIS_FIELD_SHORT ? 2 : 4;
-  NodexComponent block;
-  GLOG_CHECK(GOrbis_ReadCheckedBlock(ctx, dimension, blocks, item >> blocks.shift, &block));
-  const std::int64_t position = item & ((std::int64_t{1} << blocks.shift) - 1);
-  if ((position + 1) * width > block.size - (block.elements - block.buffer)) return GLOG_TRACE(STATUS_FAILURE);
-  const std::uint8_t* value = block.elements + position * width;
-  *mapIndex = width == 2 ? OrbisGet16(value) : OrbisGet32(value);
+  *mapIndex = value;
   if (linkText == nullptr) return STATUS_OK;
 
   // The link text is read from the field that the resolved map file is linked through.
@@ -266,12 +269,11 @@ Status GOrbis_GetItemMapIndex(TableHandle handle, std::int32_t dimension, std::i
   if (path.empty()) return MAP_NO_LINK_TEXT;
   if (linkField < 0) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t type = 0;
-  GLOG_CHECK(GOrbis_GetFieldTypeCore(ctx, dimension, linkField, &type));
+  GLOG_CHECK(GOrbis_GetContextFieldType(ctx, dimension, linkField, &type));
   if (type != ORBIS_FIELD_TEXT && type != ORBIS_FIELD_CODE) return MAP_NO_LINK_TEXT;
-  std::vector<std::string> texts;
-  GLOG_CHECK(GOrbis_GetItemFieldTexts(ctx, dimension, ctx->currentLanguage, 0, 1, linkField, &item, 1, &texts,
-                                      MAP_LINK_TEXT_BUFFER));
-  std::string text = texts.empty() ? std::string() : texts[0];
+  std::string text;
+  GLOG_CHECK(GOrbis_GetContextItemFieldText(ctx, dimension, GOrbis_GetContextLanguage(ctx), linkField, item, &text,
+                                            MAP_LINK_TEXT_BUFFER));
   if (type == ORBIS_FIELD_CODE && static_cast<std::int32_t>(text.size()) >= size) return MAP_NO_LINK_TEXT;
   GLOG_CHECK(GStr_TrimAndCollapse(&text));
   if (static_cast<std::int32_t>(text.size()) >= size) text.resize(static_cast<std::size_t>(std::max(size - 1, 0)));
@@ -282,12 +284,10 @@ Status GOrbis_GetItemMapIndex(TableHandle handle, std::int32_t dimension, std::i
 Status GOrbis_SetItemMapIndex(TableHandle handle, std::int32_t dimension, std::int32_t item, std::int32_t mapIndex) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContextForItem(handle, dimension, item, &ctx));
-  if (ctx->dims[static_cast<std::size_t>(dimension)].type != ORBIS_DIM_GEOGRAPHIC) return STATUS_OK;
-  std::int32_t index = -1;
+  bool geographic = false;
+  GLOG_CHECK(IsGeographic(ctx, dimension, &geographic));
+  if (!geographic) return STATUS_OK;
   bool found = false;
-  GLOG_CHECK(FindMapIndexField(ctx, dimension, &index, &found));
-  if (!found) return STATUS_OK;
-  if (mapIndex > 0x7FFF || mapIndex < -0x8000) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(GOrbis_SetItemFieldIntCore(ctx, dimension, index, item, mapIndex));
+  GLOG_CHECK(GOrbis_SetContextItemMapIndex(ctx, dimension, item, mapIndex, &found));
   return STATUS_OK;
 }

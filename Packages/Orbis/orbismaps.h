@@ -70,3 +70,37 @@ bool GOrbis_IsContextReadOnly(const TableContext* ctx);
                                                     std::int32_t* type);
 // Whether the slot holds an item in use (false outside the dimension or its slots).
 bool GOrbis_IsContextItemInUse(const TableContext* ctx, std::int32_t dimension, std::int32_t item);
+
+// --- Fields of a geographic dimension --------------------------------------------------------------
+// A map link stores its link field by the field's position in the dimension's Field Dir (the
+// engine's own fields counted), not by its user field number; these calls take that position.
+
+// The Field Dir position of a user field: 0 for field 0; 5611 when there is no such user field.
+[[nodiscard]] Status GOrbis_GetContextFieldPosition(const TableContext* ctx, std::int32_t dimension,
+                                                    std::int32_t userField, std::int32_t* position);
+// The user field number at a Field Dir position: 5615 for an engine field or a position outside the
+// Field Dir.
+[[nodiscard]] Status GOrbis_GetContextUserField(const TableContext* ctx, std::int32_t dimension,
+                                                std::int32_t position, std::int32_t* userField);
+// The type (ORBIS_FIELD_*) of the field at the position: 5615 outside the Field Dir.
+[[nodiscard]] Status GOrbis_GetContextFieldType(const TableContext* ctx, std::int32_t dimension,
+                                                std::int32_t position, std::int32_t* type);
+// The item's value of the field at the position as a text in the language, at most stride - 1
+// characters (a longer text is cut; a number that does not fit gives 5616); 5600 outside the
+// dimension's item slots.
+[[nodiscard]] Status GOrbis_GetContextItemFieldText(const TableContext* ctx, std::int32_t dimension,
+                                                    LanguageNumber language, std::int32_t position,
+                                                    std::int32_t item, std::string* out, std::int32_t stride);
+
+// The item's map index, kept in the engine's field "_MapIndex" of the dimension. found false and
+// nothing read or written when the dimension has no such field.
+[[nodiscard]] Status GOrbis_HasMapIndexField(const TableContext* ctx, std::int32_t dimension, bool* found);
+// Adds "_MapIndex" (a short engine field, every item 0) when the dimension lacks it.
+[[nodiscard]] Status GOrbis_AddMapIndexField(TableContext* ctx, std::int32_t dimension);
+// Reads the item's map index: 5000 when the field is neither short nor long or its block does not
+// hold the item.
+[[nodiscard]] Status GOrbis_GetContextItemMapIndex(const TableContext* ctx, std::int32_t dimension,
+                                                   std::int32_t item, std::int32_t* mapIndex, bool* found);
+// Stores the item's map index: 5000 for a value outside -32768..32767 (when the field exists).
+[[nodiscard]] Status GOrbis_SetContextItemMapIndex(TableContext* ctx, std::int32_t dimension, std::int32_t item,
+                                                   std::int32_t mapIndex, bool* found);

@@ -17,9 +17,9 @@
 #include "Map/orbismap.h"
 #include "Nodex/nodex.h"
 #include "Orbis/orbis.h"
-#include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbismaps.h"
 #include "support/testenv.h"
 
 namespace maptest {
@@ -49,7 +49,8 @@ class MapTest : public ::testing::Test {
   void TearDown() override {
     for (int i = 0; i < ORBIS_MAX_TABLES; ++i) {
       TableHandle h = i;
-      if (GOrbis_ContextAt(i) != nullptr) (void)GOrbis_CloseTable(&h);
+      TableContext* ctx = nullptr;
+      if (GOrbis_GetContext(h, &ctx) == STATUS_OK) (void)GOrbis_CloseTable(&h);
     }
     EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
     (void)GLangm_Unload();
@@ -88,7 +89,7 @@ class MapTest : public ::testing::Test {
   static NodexHandle File(TableHandle h) {
     TableContext* ctx = nullptr;
     EXPECT_EQ(GOrbis_GetContext(h, &ctx), STATUS_OK);
-    return ctx->file;
+    return ctx == nullptr ? NODEX_NO_FILE : GOrbis_GetContextFile(ctx);
   }
 
   static NodexComponent Read(TableHandle h, int subfile, std::int32_t component) {
