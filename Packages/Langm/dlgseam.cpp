@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Langm/msgbox.h"
 #include "Log/log.h"
 
 namespace {
@@ -19,25 +20,8 @@ bool UnderTest() {
   return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
-// One line of the box log: "[dialog] " + text, control characters escaped.
-void LogLine(const std::string& text) {
-  std::string line = "[dialog] ";
-  for (char c : text) {
-    if (c == '\n') line += "\\n";
-    else if (c == '\r') line += "\\r";
-    else line += c;
-  }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  if (const char* log = std::getenv("MARVIX_BOX_LOG"); log != nullptr && *log != '\0') {
-    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      const ssize_t n = ::write(fd, line.data(), line.size());
-      (void)n;
-      ::close(fd);
-    }
-  }
-}
+// One line of the box log: "[dialog] " + text.
+void LogLine(const std::string& text) { GLangm_WriteBoxLogLine("[dialog] ", text); }
 
 struct ScriptAnswer {
   bool cancel = true;

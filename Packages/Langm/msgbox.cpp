@@ -64,23 +64,9 @@ class ScriptBoxes : public GMessageBoxes {
       start = comma + 1;
     }
     if (used_ < answers.size()) answer = answers[used_++];
-    std::string line = std::string("[box] ") + ButtonsName(buttons) + " " + IconName(icon) + " -> " +
-                       GLangm_BoxResultName(answer) + ": ";
-    for (char c : text) {
-      if (c == '\n') line += "\\n";
-      else if (c == '\r') line += "\\r";
-      else line += c;
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    if (const char* log = std::getenv("MARVIX_BOX_LOG"); log != nullptr && *log != '\0') {
-      const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        const ssize_t n = ::write(fd, line.data(), line.size());
-        (void)n;
-        ::close(fd);
-      }
-    }
+    GLangm_WriteBoxLogLine(std::string("[box] ") + ButtonsName(buttons) + " " + IconName(icon) + " -> " +
+                               GLangm_BoxResultName(answer) + ": ",
+                           text);
     *pressed = answer;
     return STATUS_OK;
   }
@@ -158,4 +144,23 @@ Status GRecordingBoxes::Show(const std::string& text, GBoxButtons buttons, GBoxI
   boxes_.push_back(Box{text, buttons, icon, answer});
   *pressed = answer;
   return STATUS_OK;
+}
+
+void GLangm_WriteBoxLogLine(const std::string& prefix, const std::string& text) {
+  std::string line = prefix;
+  for (char c : text) {
+    if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (const char* log = std::getenv("MARVIX_BOX_LOG"); log != nullptr && *log != '\0') {
+    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const ssize_t n = ::write(fd, line.data(), line.size());
+      (void)n;
+      ::close(fd);
+    }
+  }
 }

@@ -44,6 +44,11 @@ GBoxResult GLangm_SafeAnswer(GBoxButtons buttons);
 const char* GLangm_BoxResultName(GBoxResult result);
 bool GLangm_BoxResultFromName(const std::string& name, GBoxResult* out);
 
+// Writes one line of the test run's box log: prefix + text with line breaks escaped, to standard
+// error and appended to the file $MARVIX_BOX_LOG when it is set. Boxes, file dialogs and help
+// requests all write through it, so a test reads them in the order they came.
+void GLangm_WriteBoxLogLine(const std::string& prefix, const std::string& text);
+
 // A seam for tests: keeps every box it is shown and answers from a queue (the safe answer when the
 // queue is empty), or fails with a chosen status.
 class GRecordingBoxes : public GMessageBoxes {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/aui/tabmdi.h>
@@ -375,18 +374,7 @@ Status GDimview::OnCopy() {
 Status GDimview::OnPaste() {
   std::string text;
   bool have = false;
-  if (wxTheClipboard->Open()) {
-    wxTextDataObject data;
-    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
-      if (!wxTheClipboard->GetData(data)) {
-        wxTheClipboard->Close();
-        return GLOG_TRACE(STATUS_FAILURE);
-      }
-      text = GWx_FromWx(data.GetText());
-      have = true;
-    }
-    wxTheClipboard->Close();
-  }
+  if (!GWx_ReadClipboardText(&text, &have)) return GLOG_TRACE(STATUS_FAILURE);
   if (!have) return STATUS_OK;
   GLOG_CHECK(OnPasteText(text));
   return STATUS_OK;

@@ -17,6 +17,7 @@
 
 #include "Help/help.h"
 #include "Langm/langm.h"
+#include "Langm/msgbox.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Wx/wxboxes.h"
@@ -45,16 +46,7 @@ bool g_failedOnce = false;
 void Record(int context) {
   g_lastContext = context;
   if (!GWx_IsTestRun()) return;
-  const std::string line = "[help] " + std::to_string(context) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  if (const char* log = std::getenv("MARVIX_BOX_LOG"); log != nullptr && *log != '\0') {
-    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      const ssize_t n = ::write(fd, line.data(), line.size());
-      (void)n;
-      ::close(fd);
-    }
-  }
+  GLangm_WriteBoxLogLine("[help] ", std::to_string(context));
 }
 
 bool InModalDialog() {

@@ -358,18 +358,7 @@ Status GTableView::OnCopy() {
 Status GTableView::OnPaste() {
   std::string text;
   bool have = false;
-  if (wxTheClipboard->Open()) {
-    wxTextDataObject data;
-    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
-      if (!wxTheClipboard->GetData(data)) {
-        wxTheClipboard->Close();
-        return GLOG_TRACE(STATUS_FAILURE);
-      }
-      text = GWx_FromWx(data.GetText());
-      have = true;
-    }
-    wxTheClipboard->Close();
-  }
+  if (!GWx_ReadClipboardText(&text, &have)) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(OnPasteText(text, have));
   return STATUS_OK;
 }

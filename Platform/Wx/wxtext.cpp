@@ -1,5 +1,8 @@
 #include "Wx/wxtext.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
 #include <array>
 #include <cstdint>
 
@@ -99,4 +102,21 @@ std::string GWx_Utf8ToCp1252(std::string_view text) {
     i += ok ? len : 1;
   }
   return out;
+}
+
+bool GWx_ReadClipboardText(std::string* text, bool* have) {
+  *have = false;
+  text->clear();
+  if (!wxTheClipboard->Open()) return true;
+  bool ok = true;
+  if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
+    wxTextDataObject data;
+    ok = wxTheClipboard->GetData(data);
+    if (ok) {
+      *text = GWx_FromWx(data.GetText());
+      *have = true;
+    }
+  }
+  wxTheClipboard->Close();
+  return ok;
 }

@@ -16,3 +16,7 @@ std::string GWx_FromWx(const wxString& text);
 // UTF-8 bytes <-> cp1252 bytes (for the test channel and file names on disk).
 std::string GWx_Cp1252ToUtf8(std::string_view text);
 std::string GWx_Utf8ToCp1252(std::string_view text);
+
+// The clipboard's text as cp1252 bytes. *have is false when the clipboard holds no text or cannot
+// be opened (nothing to paste); the result is false only when text was offered but not handed over.
+bool GWx_ReadClipboardText(std::string* text, bool* have);
