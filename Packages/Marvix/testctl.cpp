@@ -110,6 +110,40 @@ wxDialog* TopDialog() {
   return found;
 }
 
+// A mouse request: down|up|move|dclick|rdown x y [shift|ctrl], at a client point of the window.
+// The pointer goes there too, since a drag asks the pointer where it is.
+std::string SendMouse(wxWindow* window, std::istringstream& in) {
+  std::string kind, keys;
+  int x = 0, y = 0;
+  in >> kind >> x >> y >> keys;
+  wxEventType type = wxEVT_NULL;
+  if (kind == "down") type = wxEVT_LEFT_DOWN;
+  if (kind == "up") type = wxEVT_LEFT_UP;
+  if (kind == "move") type = wxEVT_MOTION;
+  if (kind == "dclick") type = wxEVT_LEFT_DCLICK;
+  if (kind == "rdown") type = wxEVT_RIGHT_DOWN;
+  if (type == wxEVT_NULL) return "error bad mouse";
+  wxMouseEvent mouse(type);
+  mouse.m_x = x;
+  mouse.m_y = y;
+  mouse.m_leftDown = kind == "down" || kind == "move" || kind == "dclick";
+  mouse.SetShiftDown(keys == "shift");
+  mouse.SetControlDown(keys == "ctrl");
+  mouse.SetEventObject(window);
+  window->WarpPointer(x, y);
+  // The X server moves the pointer later and sends its own motion events: wait until it is there
+  // and let those events be handled first, so that none arrives late with an older point.
+  const wxPoint want = window->ClientToScreen(wxPoint(x, y));
+  for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
+  // The motion events of the move reach the program a little after the server placed the pointer,
+  // later still on a busy machine: take what came, wait a moment, take the rest.
+  wxYield();
+  wxMilliSleep(15);
+  wxYield();
+  window->GetEventHandler()->ProcessEvent(mouse);
+  return "ok";
+}
+
 // One line per control of a dialog, children first-to-last, depth first: id, kind, enabled, and
 // its state (a text's length and first 200 bytes, a check box's value, a list's selection).
 void DumpControls(wxWindow* parent, std::ostringstream& out) {
@@ -576,32 +610,7 @@ std::string GTestControl::Handle(const std::string& request) {
       return out.str();
     }
     // mouse down|up|move|dclick|rdown x y [shift|ctrl]: a mouse event at a client point.
-    std::string kind, keys;
-    int x = 0, y = 0;
-    in >> kind >> x >> y >> keys;
-    wxEventType type = wxEVT_NULL;
-    if (kind == "down") type = wxEVT_LEFT_DOWN;
-    if (kind == "up") type = wxEVT_LEFT_UP;
-    if (kind == "move") type = wxEVT_MOTION;
-    if (kind == "dclick") type = wxEVT_LEFT_DCLICK;
-    if (kind == "rdown") type = wxEVT_RIGHT_DOWN;
-    if (type == wxEVT_NULL) return "error bad mouse";
-    wxMouseEvent mouse(type);
-    mouse.m_x = x;
-    mouse.m_y = y;
-    mouse.m_leftDown = kind == "down" || kind == "move" || kind == "dclick";
-    mouse.SetShiftDown(keys == "shift");
-    mouse.SetControlDown(keys == "ctrl");
-    mouse.SetEventObject(view->Window());
-    // The pointer goes there too: a drag asks the pointer where it is.
-    view->Window()->WarpPointer(x, y);
-    // The X server moves the pointer later and sends its own motion events: wait until it is there
-    // and let those events be handled first, so that none arrives late with an older point.
-    const wxPoint want = view->Window()->ClientToScreen(wxPoint(x, y));
-    for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
-    wxYield();
-    view->Window()->GetEventHandler()->ProcessEvent(mouse);
-    return "ok";
+    return SendMouse(view->Window(), in);
   }
   if (verb == "dim") {
     // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |
@@ -721,29 +730,9 @@ std::string GTestControl::Handle(const std::string& request) {
       return result(st);
     }
     if (sub == "mouse") {
-      std::string kind, keys;
-      int x = 0, y = 0;
-      in >> kind >> x >> y >> keys;
-      wxEventType type = wxEVT_NULL;
-      if (kind == "down") type = wxEVT_LEFT_DOWN;
-      if (kind == "up") type = wxEVT_LEFT_UP;
-      if (kind == "move") type = wxEVT_MOTION;
-      if (kind == "rdown") type = wxEVT_RIGHT_DOWN;
-      if (type == wxEVT_NULL) return "error bad mouse";
-      wxMouseEvent mouse(type);
-      mouse.m_x = x;
-      mouse.m_y = y;
-      mouse.m_leftDown = kind == "down" || kind == "move";
-      mouse.SetShiftDown(keys == "shift");
-      mouse.SetControlDown(keys == "ctrl");
-      mouse.SetEventObject(view->Window());
-      view->Window()->WarpPointer(x, y);
-      const wxPoint want = view->Window()->ClientToScreen(wxPoint(x, y));
-      for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
-      wxYield();
-      view->Window()->GetEventHandler()->ProcessEvent(mouse);
+      const std::string reply = SendMouse(view->Window(), in);
       view->Window()->Update();
-      return "ok";
+      return reply;
     }
     return "error bad dim request";
   }
