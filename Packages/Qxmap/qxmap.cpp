@@ -261,7 +261,7 @@ Status GQxmap_Command(QxmapWindow* window, std::int32_t command, std::int32_t in
       const auto& entries = window->mapList->entries;
       if (data.currentEntry < 0 || data.currentEntry >= static_cast<std::int32_t>(entries.size()))
         return GLOG_TRACE(QXMAP_NO_DATA);
-      const QxmapRect& r = entries[static_cast<std::size_t>(data.currentEntry)].rect;
+      const QxmapRect r = entries[static_cast<std::size_t>(data.currentEntry)].rect;  // a copy: the entry is packed
       data.extent = QxmapRect{r.left - QXMAP_ZOOM_MAP_MARGIN, r.top + QXMAP_ZOOM_MAP_MARGIN,
                               r.right + QXMAP_ZOOM_MAP_MARGIN, r.bottom - QXMAP_ZOOM_MAP_MARGIN};
       data.relayout = true;

@@ -70,7 +70,8 @@ class Program {
     env_ = {"MARVIX_TEST=1", "MARVIX_HOME=" + home_, "TEMP=" + temp_, "TMP=" + temp_, "TMPDIR=" + temp_,
             "XDG_RUNTIME_DIR=" + runtime_, "MARVIX_RESOURCES=" + resources, "MARVIX_BOX_LOG=" + boxLog_,
             "MARVIX_BOX_ANSWERS=", "MARVIX_DIALOG_ANSWERS=", "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
-    for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH"}) {
+    // The sanitizers' settings (the sanitizer build's leak suppressions) reach the program too.
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* v = std::getenv(keep)) env_.push_back(std::string(keep) + "=" + v);
     }
     // The client side shares the private folder.
