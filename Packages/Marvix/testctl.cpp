@@ -19,6 +19,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
 
@@ -32,6 +33,7 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/testdlg.h"
+#include "Marvix/itemdlg.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
@@ -161,6 +163,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
       } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
         out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
+      } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
+        out << " checked=" << radio->GetValue() << " label=" << GWx_FromWx(radio->GetLabel());
       } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
         const int sel = items->GetSelection();
         out << " count=" << items->GetCount() << " selected=" << sel;
@@ -814,6 +818,10 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "answers") {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
     return "ok";
+  }
+  if (verb == "itemdlg") {
+    // The group, insert, periods, field or dimension-list dialog shown (Marvix/itemdlg.h).
+    return GMarvix_DumpItemDialog(arg);
   }
   if (verb == "dialogstate") {
     wxDialog* dialog = TopDialog();
