@@ -34,6 +34,7 @@
 #include "Marvix/marvixview.h"
 #include "Marvix/testdlg.h"
 #include "Marvix/itemdlg.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
@@ -817,6 +818,13 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "answers") {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
+    return "ok";
+  }
+  if (verb == "popup") {
+    // popup <command>|none|show: how the next context menu is answered (show: on the screen);
+    // popup alone: the entries of the last one.
+    if (arg.empty()) return GMarvix_LastContextMenu();
+    GMarvix_SetContextMenuAnswer(arg == "show" ? -1 : arg == "none" ? 0 : std::atoi(arg.c_str()));
     return "ok";
   }
   if (verb == "itemdlg") {
