@@ -98,10 +98,10 @@ class GGroupDialog : public GDialog {
 
   std::string Dump() const {
     std::ostringstream out;
-    out << "dimension=" << GWx_FromWx(Control<wxStaticText>(const_cast<GGroupDialog*>(this), kDimension)->GetLabel())
-        << "\ncode=" << Value(code_) << "\nkind=" << Kind() << "\nformula=" << Value(formula_)
-        << "\nformula enabled=" << formula_->IsEnabled() << "\ninsert enabled=" << insert_->IsEnabled()
-        << "\nok enabled=" << ok_->IsEnabled() << "\nselected=" << members_->GetSelection() << "\nmembers=";
+    out << "dimension: " << GWx_FromWx(Control<wxStaticText>(const_cast<GGroupDialog*>(this), kDimension)->GetLabel())
+        << "\ncode: " << Value(code_) << "\nkind: " << Kind() << "\nformula: " << Value(formula_)
+        << "\nformula enabled: " << formula_->IsEnabled() << "\ninsert enabled: " << insert_->IsEnabled()
+        << "\nok enabled: " << ok_->IsEnabled() << "\nselected: " << members_->GetSelection() << "\nmembers: ";
     for (unsigned i = 0; i < members_->GetCount(); ++i) out << (i ? "|" : "") << GWx_FromWx(members_->GetString(i));
     out << "\n";
     return out.str();
@@ -252,8 +252,8 @@ class GInsertItemsDialog : public GDialog {
   std::string Dump() const {
     auto* self = const_cast<GInsertItemsDialog*>(this);
     std::ostringstream out;
-    out << "title=" << GWx_FromWx(GetTitle()) << "\ncode=" << Value(Control<wxTextCtrl>(self, kInsertCode))
-        << "\nbefore=" << Control<wxRadioButton>(self, kBefore)->GetValue() << "\n";
+    out << "title: " << GWx_FromWx(GetTitle()) << "\ncode: " << Value(Control<wxTextCtrl>(self, kInsertCode))
+        << "\nbefore: " << Control<wxRadioButton>(self, kBefore)->GetValue() << "\n";
     return out.str();
   }
 
@@ -306,8 +306,8 @@ class GInsertPeriodsDialog : public GDialog {
       return Value(e) + (e->IsEnabled() ? "" : "(off)");
     };
     std::ostringstream out;
-    out << "periodicity=" << r_->periodicity << "\nfirst=" << Value(Control<wxTextCtrl>(self, kFirstYear)) << " "
-        << month(kFirstMonth) << " " << day(kFirstDay) << "\nlast=" << Value(Control<wxTextCtrl>(self, kLastYear))
+    out << "periodicity: " << r_->periodicity << "\nfirst: " << Value(Control<wxTextCtrl>(self, kFirstYear)) << " "
+        << month(kFirstMonth) << " " << day(kFirstDay) << "\nlast: " << Value(Control<wxTextCtrl>(self, kLastYear))
         << " " << month(kLastMonth) << " " << day(kLastDay) << "\n";
     return out.str();
   }
@@ -436,13 +436,13 @@ std::string DumpField(wxDialog* d, bool add) {
     return std::to_string(c->GetValue()) + (c->IsShown() ? "" : "(hidden)");
   };
   auto* language = Control<wxChoice>(d, kLanguage);
-  out << "kind=" << (add ? "add" : "edit") << "\nname=" << Value(Control<wxTextCtrl>(d, add ? kAddName : kEditName))
+  out << "kind: " << (add ? "add" : "edit") << "\nname: " << Value(Control<wxTextCtrl>(d, add ? kAddName : kEditName))
       << (Control<wxTextCtrl>(d, add ? kAddName : kEditName)->IsEnabled() ? "" : "(off)")
-      << "\nlabel=" << check(add ? kAddLabel : kEditLabel) << "\nband=" << check(add ? kAddBand : kEditBand)
-      << "\nlanguage=" << Selected(language) << (language->IsEnabled() ? "" : "(off)");
+      << "\nlabel: " << check(add ? kAddLabel : kEditLabel) << "\nband: " << check(add ? kAddBand : kEditBand)
+      << "\nlanguage: " << Selected(language) << (language->IsEnabled() ? "" : "(off)");
   if (add) {
     auto* types = Control<wxChoice>(d, kAddType);
-    out << "\ntype=" << Selected(types) << "\ntypes=";
+    out << "\ntype: " << Selected(types) << "\ntypes: ";
     for (unsigned i = 0; i < types->GetCount(); ++i) out << (i ? "|" : "") << GWx_FromWx(types->GetString(i));
   }
   out << "\n";
@@ -607,7 +607,7 @@ class GDimensionListDialog : public GDialog {
   std::string Dump() const {
     auto* list = Control<wxListBox>(const_cast<GDimensionListDialog*>(this), kDimensionList);
     std::ostringstream out;
-    out << "selected=" << list->GetSelection() << "\n";
+    out << "selected: " << list->GetSelection() << "\n";
     for (unsigned i = 0; i < list->GetCount(); ++i) out << "line " << i << ": " << GWx_FromWx(list->GetString(i)) << "\n";
     return out.str();
   }
