@@ -185,7 +185,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
   for (wxWindow* child : parent->GetChildren()) {
     if (child->IsTopLevel()) continue;
     const int id = child->GetId();
-    if (id > 0 && id < wxID_LOWEST) {
+    // Our own control ids, not the toolkit's standard ones (wxID_LOWEST to wxID_HIGHEST).
+    if (id > 0 && (id < wxID_LOWEST || id > wxID_HIGHEST)) {
       out << "control " << id << " " << GWx_FromWx(child->GetClassInfo()->GetClassName())
           << (child->IsEnabled() ? " enabled" : " disabled") << (child->IsShown() ? "" : " hidden");
       if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {

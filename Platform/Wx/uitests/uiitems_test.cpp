@@ -1,7 +1,7 @@
 // The item dialogs on the real program: the dimension list, a group defined from two selected
-// ages, an item inserted, a field added and renamed in the dimension window, the table window's
-// right-button menu, and periods inserted into a monthly series; the table and dimension windows
-// are checked after each step.
+// ages, an item inserted, a field added, renamed and deleted in the dimension window, the table
+// window's right-button menu, and periods inserted into a monthly series; the table and dimension
+// windows are checked after each step.
 #include <wx/init.h>
 #include <wx/string.h>
 
@@ -190,6 +190,14 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   for (int i = 0; i < 40 && Word(Dim(), "fields").find("Title") == std::string::npos; ++i)
     std::this_thread::sleep_for(25ms);
   EXPECT_NE(Word(Dim(), "fields").find("|Title:"), std::string::npos) << Dim();
+  // The new field deleted again from its column, after the question.
+  ASSERT_EQ(program_.Request("dim key right"), "ok");
+  ASSERT_EQ(program_.Request("answers ok"), "ok");
+  ASSERT_EQ(program_.Request("command 31415"), "ok");
+  for (int i = 0; i < 40 && Word(Dim(), "fields").find("Remark") != std::string::npos; ++i)
+    std::this_thread::sleep_for(25ms);
+  EXPECT_EQ(Word(Dim(), "fields").find("Remark"), std::string::npos) << Dim();
+  EXPECT_EQ(BoxCount("Delete the field \"Remark\" with its texts?"), 1) << program_.BoxLog();
 
   // Back in the table window (the first of the Window menu), which shows the new item too.
   ASSERT_EQ(program_.Request("command 32701"), "ok");
