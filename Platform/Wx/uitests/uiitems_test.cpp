@@ -225,6 +225,17 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   EXPECT_EQ(Field(Table(), "current cell"), "4,1");
   for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);
   EXPECT_EQ(Word(Dim(), "items"), "9");
+
+  // Missing cells in calculations switched twice says so each time; the next language changes
+  // the language the table is shown in.
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(program_.Request("command 32001"), "ok");
+  for (int i = 0; i < 40 && BoxCount("Missing cells now count as zero") == 0; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_EQ(BoxCount("now gives a missing result"), 1) << program_.BoxLog();
+  EXPECT_EQ(BoxCount("Missing cells now count as zero"), 1) << program_.BoxLog();
+  const std::string before = Field(program_.Request("dump"), "pane 5");
+  ASSERT_EQ(program_.Request("command 31310"), "ok");
+  for (int i = 0; i < 40 && Field(program_.Request("dump"), "pane 5") == before; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_NE(Field(program_.Request("dump"), "pane 5"), before);
 }
 
 TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
