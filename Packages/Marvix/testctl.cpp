@@ -54,6 +54,14 @@ namespace {
 // would otherwise destroy a dialog that lives on its caller's stack. (A person cannot close the
 // frame while a modal dialog is up: the toolkit refuses it.) The wait is a timer: a call queued
 // from idle time would keep the dialog's loop busy and never let it end.
+// When the last open request began (steady clock nanoseconds; 0: none came).
+std::int64_t g_openRequestAt = 0;
+
+std::int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void QuitProgram(int tries = 0);
 
 class QuitRetry : public wxTimer {
@@ -527,9 +535,10 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "firstpaint") {
     // firstpaint: when the first table grid of this run reached its window (steady clock
-    // nanoseconds), or "none".
+    // nanoseconds), or "none"; then when the last open request began, if one came.
     const std::int64_t at = GTableView_FirstGridPaintTime();
-    return at == 0 ? std::string("none") : std::to_string(at);
+    if (at == 0) return "none";
+    return std::to_string(at) + (g_openRequestAt != 0 ? " open " + std::to_string(g_openRequestAt) : std::string());
   }
   if (verb == "painttime") {
     // painttime <repetitions>: milliseconds to paint the active table view into a bitmap: the
@@ -810,6 +819,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return text;
   }
   if (verb == "open") {
+    g_openRequestAt = SteadyNanoseconds();
     wxWindow* view = nullptr;
     const Status st = GMarvix_OpenTableFile(frame, GWx_Utf8ToCp1252(arg), &view, false);
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
