@@ -11,6 +11,7 @@
 #include "Dimf/dimf.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/printdim.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/viewmodel.h"
@@ -115,6 +116,12 @@ GDimview::GDimview() {
   timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReportOnce(OnTimer()); });
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, 31201);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, 31202);
+  // Print: the items of the view's dimension, as the view lists them.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
+    });
+  }, GCMD_DIM_PRINT);
 }
 
 GDimview::~GDimview() {
