@@ -122,6 +122,11 @@ GDimview::GDimview() {
       return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
     });
   }, GCMD_DIM_PRINT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    bool empty = true;
+    GViewModel* vm = Model();
+    event.Enable(vm != nullptr && vm->HasEmptyDimension(&empty) == STATUS_OK && !empty);
+  }, GCMD_DIM_PRINT);
 }
 
 GDimview::~GDimview() {

@@ -262,8 +262,8 @@ Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bo
   wxBusyCursor wait;
   GJobStatus job;
   GLOG_CHECK(job.Begin(false));
-  Status st = job.ReportStep(0, 0);
-  if (st == STATUS_OK) st = GMarvix_PrintItemPages(*device, texts, &job);
+  // The pages report themselves (kind 38 with the page number).
+  const Status st = GMarvix_PrintItemPages(*device, texts, &job);
   const Status ended = job.End();
   if (st == STATUS_CANCELLED) return st;
   GLOG_CHECK(st);
