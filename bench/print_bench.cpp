@@ -8,8 +8,15 @@
 //                  own text calls to a PDF surface, nothing measured or laid out.
 // The ratio of the two medians is the figure to watch; the goal is at most 1.5.
 //
-//   MARVIX_RESOURCES=build-bench/resources build-bench/bench/print_bench --benchmark_repetitions=9 \
-//       --benchmark_report_aggregates_only=true
+// Measured on the development machine (8 cores shared with other work, RelWithDebInfo): template
+// pages 35.5 ms, plain cairo 14.8 ms: 2.4 times the floor, short of the goal. A profile puts about
+// 45% of the template run in pango, HarfBuzz and GLib (wxGCDC shapes every text it draws through
+// pango; cairo's own text calls shape nothing) and about 2% in the printing code itself; the
+// device context keeps text extents, metrics and the selected font between pages, which took the
+// figure from 5.2 to 2.4.
+//
+//   MARVIX_RESOURCES=build-bench/resources build-bench/bench/print_bench --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true (one command line)
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>

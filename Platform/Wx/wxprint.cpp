@@ -38,12 +38,16 @@ Status GWxWgdiDC::AttachTo(wxDC* dc, std::uint32_t width, std::uint32_t height) 
   const wxSize ppi = dc->GetPPI();
   ppi_ = ppi.y > 0 ? ppi.y : 96.0;
   dc_->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc_->SetTextForeground(*wxBLACK);
   return STATUS_OK;
 }
 
 Status GWxWgdiDC::DetachFrom() {
   GLOG_CHECK(MarkDetached());
   dc_ = nullptr;
+  current_ = nullptr;
+  extents_.clear();
+  metrics_.clear();
   fonts_.clear();
   return STATUS_OK;
 }
@@ -67,6 +71,14 @@ const wxFont& GWxWgdiDC::FontFor(const GWgdiFont& font) {
   return fonts_.emplace(key, made).first->second;
 }
 
+void GWxWgdiDC::UseFont(const GWgdiFont& font) {
+  const wxFont& f = FontFor(font);
+  if (current_ != &f) {
+    dc_->SetFont(f);
+    current_ = &f;
+  }
+}
+
 Status GWxWgdiDC::DoGetSize(std::uint32_t* width, std::uint32_t* height) {
   *width = width_;
   *height = height_;
@@ -75,21 +87,32 @@ Status GWxWgdiDC::DoGetSize(std::uint32_t* width, std::uint32_t* height) {
 
 Status GWxWgdiDC::DoGetTextSize(const GWgdiFont* font, const std::string& text, std::uint32_t* width,
                                 std::uint32_t* height) {
-  dc_->SetFont(FontFor(*font));
-  wxCoord w = 0;
-  wxCoord h = 0;
-  dc_->GetTextExtent(GWx_ToWx(text), &w, &h);
-  if (text.empty()) {
-    wxCoord dummy = 0;
-    dc_->GetTextExtent(wxS("Xg"), &dummy, &h);
+  UseFont(*font);
+  const auto key = std::make_pair(current_, text);
+  auto it = extents_.find(key);
+  if (it == extents_.end()) {
+    wxCoord w = 0;
+    wxCoord h = 0;
+    dc_->GetTextExtent(GWx_ToWx(text), &w, &h);
+    if (text.empty()) {
+      wxCoord dummy = 0;
+      dc_->GetTextExtent(wxS("Xg"), &dummy, &h);
+    }
+    it = extents_.emplace(key, std::make_pair(static_cast<std::uint32_t>(std::max<wxCoord>(w, 0)),
+                                              static_cast<std::uint32_t>(std::max<wxCoord>(h, 0))))
+             .first;
   }
-  *width = static_cast<std::uint32_t>(std::max<wxCoord>(w, 0));
-  *height = static_cast<std::uint32_t>(std::max<wxCoord>(h, 0));
+  *width = it->second.first;
+  *height = it->second.second;
   return STATUS_OK;
 }
 
 Status GWxWgdiDC::DoGetTextMetrics(const GWgdiFont* font, GWgdiTextMetrics* out) {
-  dc_->SetFont(FontFor(*font));
+  UseFont(*font);
+  if (auto it = metrics_.find(current_); it != metrics_.end()) {
+    *out = it->second;
+    return STATUS_OK;
+  }
   const wxFontMetrics m = dc_->GetFontMetrics();
   out->height = m.height;
   out->ascent = m.ascent;
@@ -99,6 +122,7 @@ Status GWxWgdiDC::DoGetTextMetrics(const GWgdiFont* font, GWgdiTextMetrics* out)
   dc_->GetTextExtent(wxS("W"), &w, &h);
   out->maxCharWidth = w;
   out->externalLeading = m.externalLeading;
+  metrics_.emplace(current_, *out);
   return STATUS_OK;
 }
 
@@ -112,8 +136,7 @@ Status GWxWgdiDC::DoLine(const GWgdiPen& pen, std::int32_t x0, std::int32_t y0, 
 
 Status GWxWgdiDC::DoTextOut(const GWgdiFont* font, std::int32_t x, std::int32_t y, const std::string& text) {
   if (text.empty()) return STATUS_OK;
-  dc_->SetFont(FontFor(*font));
-  dc_->SetTextForeground(*wxBLACK);
+  UseFont(*font);
   dc_->DrawText(GWx_ToWx(text), x, static_cast<std::int32_t>(height_) - y);
   return STATUS_OK;
 }

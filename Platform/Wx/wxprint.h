@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -47,11 +48,19 @@ class GWxWgdiDC : public GWgdiDC {
 
  private:
   const wxFont& FontFor(const GWgdiFont& font);
+  // Selects the font into the wx device only when it changes (a wx font selection makes a new
+  // graphics font).
+  void UseFont(const GWgdiFont& font);
+  using FontKey = std::tuple<std::string, std::int32_t, std::int32_t, bool>;
   wxDC* dc_ = nullptr;
+  const wxFont* current_ = nullptr;
+  // Measurements repeat from page to page (the same headers, titles and labels): kept per font.
+  std::map<std::pair<const wxFont*, std::string>, std::pair<std::uint32_t, std::uint32_t>> extents_;
+  std::map<const wxFont*, GWgdiTextMetrics> metrics_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   double ppi_ = 96.0;
-  std::map<std::tuple<std::string, std::int32_t, std::int32_t, bool>, wxFont> fonts_;
+  std::map<FontKey, wxFont> fonts_;
 };
 
 // A4 in points.
