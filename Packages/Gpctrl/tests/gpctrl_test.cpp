@@ -67,7 +67,9 @@ class RecordingDevice : public GPrintJobDevice {
     return STATUS_OK;
   }
   std::string Describe() const override { return "recording"; }
+  bool MakesCopies() const override { return systemCopies; }
 
+  bool systemCopies = false;
   bool startFails = false;
   int failEndPageAt = 0;
   Status endPageStatus = STATUS_NO_MEMORY;
@@ -234,6 +236,7 @@ class PopdlgTest : public ::testing::Test {
           made_.push_back(defaultPrinter ? "default" : choice.path);
           if (noPrinter_) return STATUS_POPDLG_NO_PRINTER;
           auto device = std::make_unique<RecordingDevice>(&devlog_);
+          device->systemCopies = systemCopies_;
           *out = std::move(device);
           return STATUS_OK;
         });
@@ -251,8 +254,28 @@ class PopdlgTest : public ::testing::Test {
   std::vector<std::string> made_;
   std::vector<std::string> devlog_;
   bool noPrinter_ = false;
+  bool systemCopies_ = false;
   GPrintOptions options_;
 };
+
+TEST_F(PopdlgTest, ThePrintSystemMakesTheCopies) {
+  // A printer whose system makes copies and collates: the job prints each page once.
+  systemCopies_ = true;
+  GPrintChoice choice;
+  choice.toFile = false;
+  choice.printer = "office";
+  choice.copies = 4;
+  choice.collate = true;
+  dialogs_.QueuePrint(choice);
+  std::unique_ptr<GPrintJobDevice> device;
+  ASSERT_EQ(options_.RunPrintDialog(&device, false), STATUS_OK);
+  bool collate = true;
+  std::int32_t copies = 0;
+  ASSERT_EQ(options_.GetCollate(&collate), STATUS_OK);
+  ASSERT_EQ(options_.GetCopies(&copies), STATUS_OK);
+  EXPECT_FALSE(collate);
+  EXPECT_EQ(copies, 1);
+}
 
 TEST_F(PopdlgTest, FreshOptionsAndChoicesStoredBack) {
   bool b = true;
