@@ -43,7 +43,10 @@ TEST(GpctrlPlan, CopiesAndCollation) {
 // Records the document's calls; a page's EndPage can fail.
 class RecordingDevice : public GPrintJobDevice {
  public:
+  static inline int live = 0;
+  ~RecordingDevice() override { --live; }
   explicit RecordingDevice(std::vector<std::string>* log) : log_(log) {
+    ++live;
     auto* fake = new GWgdiFakeDC();
     EXPECT_EQ(dc_.Assign(fake), STATUS_OK);
     EXPECT_EQ(fake->AttachTo(), STATUS_OK);
@@ -364,6 +367,32 @@ TEST_F(PopdlgTest, CancelDefaultPrinterAndNoPrinter) {
   dialogs_.QueuePrint(choice);
   EXPECT_EQ(options_.RunPrintDialog(&device, false), STATUS_POPDLG_NO_PRINTER);
   EXPECT_FALSE(device);
+}
+
+// A seam that hands back whatever it is told, without the range check.
+class UncheckedDialogs : public GFileDialogs {
+ public:
+  Status ChooseFile(const GFileRequest&, std::string*, int*) override { return STATUS_CANCELLED; }
+  Status ChooseFolder(const GFolderRequest&, std::string*) override { return STATUS_CANCELLED; }
+  Status ChoosePrinter(const GPrintRequest&, GPrintChoice* choice) override {
+    *choice = answer;
+    return STATUS_OK;
+  }
+  GPrintChoice answer;
+};
+
+TEST_F(PopdlgTest, ADeviceMadeBeforeAFailureIsFreed) {
+  UncheckedDialogs unchecked;
+  GFileDialogsScope scope(&unchecked);
+  unchecked.answer.range = GPrintChoice::Range::Pages;
+  unchecked.answer.fromPage = 5;
+  unchecked.answer.toPage = 2;
+  unchecked.answer.path = "/tmp/x.pdf";
+  std::unique_ptr<GPrintJobDevice> device;
+  EXPECT_EQ(options_.RunPrintDialog(&device, false), BAND_BAD_SHAPE);
+  EXPECT_FALSE(device);
+  EXPECT_EQ(made_.size(), 1u);
+  EXPECT_EQ(RecordingDevice::live, 0);
 }
 
 TEST(DialogScript, PrintAnswers) {
