@@ -11,6 +11,7 @@ constexpr std::array kBuilt = {
     27602,  // File > Close
     27665,  // File > Exit
     31115,  // File > Check a file
+    31109,  // File > Print (the dimension view's item list; the table view disables it)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste

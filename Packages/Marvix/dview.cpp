@@ -14,6 +14,7 @@
 #include "Marvix/fieldlogic.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/printdim.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/viewmodel.h"
@@ -121,6 +122,17 @@ GDimview::GDimview() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnEditField(); }); }, GCMD_DIM_EDIT_FIELD);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnDeleteField(); }); },
        GCMD_DIM_DELETE_FIELD);
+  // Print: the items of the view's dimension, as the view lists them.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
+    });
+  }, GCMD_DIM_PRINT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    bool empty = true;
+    GViewModel* vm = Model();
+    event.Enable(vm != nullptr && vm->HasEmptyDimension(&empty) == STATUS_OK && !empty);
+  }, GCMD_DIM_PRINT);
 }
 
 // Edit field: a writable table with a current dimension; delete field also needs a current
