@@ -65,9 +65,12 @@ std::vector<GContextEntry> GMarvix_OfferedContextEntries(const std::vector<GCont
   return out;
 }
 
-Status GMarvix_TrackContextMenu(wxWindow* window, const std::vector<GContextEntry>& entries, int x, int y) {
+Status GMarvix_TrackContextMenu(wxWindow* window, const std::vector<GContextEntry>& entries, int x, int y,
+                                const std::function<bool(int)>& viewDisables) {
   if (window == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  const std::vector<GContextEntry> offered = GMarvix_OfferedContextEntries(entries, GMarvix_IsCommandBuilt);
+  const std::vector<GContextEntry> offered = GMarvix_OfferedContextEntries(entries, [&](int command) {
+    return GMarvix_IsCommandBuilt(command) && !(viewDisables && viewDisables(command));
+  });
   g_last.clear();
   for (const GContextEntry& e : offered) {
     if (!g_last.empty()) g_last += '|';

@@ -34,11 +34,11 @@ std::vector<GContextEntry> GMarvix_TableContextEntries(const GTableContextFacts&
 std::vector<GContextEntry> GMarvix_OfferedContextEntries(const std::vector<GContextEntry>& entries,
                                                          const std::function<bool(int)>& built);
 
-// Shows the offered entries at the client point (x, y) of window and sends the chosen command to
-// the main window; with nothing to offer, a beep. Under MARVIX_TEST=1 an answer set with
+// Shows the offered entries (built, and not refused by the view: viewDisables) at the client point
+// (x, y) of window and sends the chosen command to the main window; with nothing to offer, a beep. Under MARVIX_TEST=1 an answer set with
 // GMarvix_SetContextMenuAnswer is taken instead of showing the menu (0 dismisses it).
 [[nodiscard]] Status GMarvix_TrackContextMenu(wxWindow* window, const std::vector<GContextEntry>& entries, int x,
-                                              int y);
+                                              int y, const std::function<bool(int)>& viewDisables = {});
 
 // The test channel: the answer for the next menu (-1: show it), and the last menu offered
 // ("command:text" per entry, "-" for a separator, joined by '|').

@@ -287,5 +287,6 @@ Status GDimview::OnRightDown(int x, int y) {
     entries.push_back({31201, selected > 0 ? 243 : 258});
     entries.push_back({GCMD_DIM_PRINT, 244});
   }
-  return GMarvix_TrackContextMenu(window_, entries, x, y);
+  return GMarvix_TrackContextMenu(window_, entries, x, y,
+                                  [this](int command) { return DisablesCommand(command); });
 }

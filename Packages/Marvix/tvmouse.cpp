@@ -730,5 +730,6 @@ Status GTableView::OnRButtonDown(bool shift, bool control, int x, int y) {
   bool empty = false;
   GLOG_CHECK(vm->HasEmptyDimension(&empty));
   facts.noEmptyDimension = !empty;
-  return GMarvix_TrackContextMenu(window_, GMarvix_TableContextEntries(facts), x, y);
+  return GMarvix_TrackContextMenu(window_, GMarvix_TableContextEntries(facts), x, y,
+                                  [this](int command) { return DisablesCommand(command); });
 }
