@@ -63,3 +63,31 @@ bool GMarvix_FirstKeyboardTarget(const GPivotAxes& axes, int* axis, int* slot) {
   *slot = s;
   return true;
 }
+
+TableRect GMarvix_KeyboardTargetShape(const GTableLayout& l, int axis, int slot, bool* line) {
+  const int k = slot / 2;
+  *line = slot % 2 == 0;
+  auto sum = [k](const std::vector<std::int32_t>& widths) {
+    int x = 0;
+    for (int i = 0; i < k && i < static_cast<int>(widths.size()); ++i) x += widths[static_cast<std::size_t>(i)];
+    return x;
+  };
+  auto width = [k](const std::vector<std::int32_t>& widths) {
+    return k < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(k)] : 0;
+  };
+  TableRect r;
+  if (axis == 2) {
+    const int x = sum(l.pageBoxWidths);
+    r = *line ? TableRect{x, 0, x, l.rowHeight} : TableRect{x, 0, x + width(l.pageBoxWidths), l.rowHeight};
+  } else if (axis == 0) {
+    const int x = sum(l.rowHeaderWidths);
+    r = *line ? TableRect{x, l.dataTop, x, l.clientHeight}
+              : TableRect{x, l.dataTop, x + width(l.rowHeaderWidths), l.clientHeight};
+  } else {
+    const int columns = static_cast<int>(l.columnDimensions.size());
+    const int y = (k + 1) * l.rowHeight + (*line && k == columns ? l.rowHeight : 0);
+    const int height = k == columns - 1 ? 2 * l.rowHeight : l.rowHeight;
+    r = *line ? TableRect{l.dataLeft, y, l.clientWidth, y} : TableRect{l.dataLeft, y, l.clientWidth, y + height};
+  }
+  return r;
+}

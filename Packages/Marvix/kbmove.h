@@ -20,5 +20,8 @@ bool GMarvix_IsValidKeyboardTarget(const GPivotAxes& axes, int axis, int slot);
 // Steps forward (rows, columns, pages, rows) or backward to the next valid target. False, with the
 // target unchanged, when one full pass over the three axes finds none.
 bool GMarvix_NextKeyboardTarget(const GPivotAxes& axes, int* axis, int* slot, bool forward);
+// The mark of a target in the layout of the last paint: an insertion line (*line) or the
+// rectangle of the dimension to swap with.
+TableRect GMarvix_KeyboardTargetShape(const GTableLayout& layout, int axis, int slot, bool* line);
 // The first target of the mode: from the line before the current dimension, forward.
 bool GMarvix_FirstKeyboardTarget(const GPivotAxes& axes, int* axis, int* slot);

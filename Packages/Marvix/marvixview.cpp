@@ -8,6 +8,7 @@
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
+#include "Marvix/dview.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -18,6 +19,7 @@
 #include "Prefs/prefs.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
+#include "Marvix/finddlg.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -37,6 +39,16 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
   }, 31300, 31309);
+  // Find and find next; the cell values can be searched except in a dimension view.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      int kind = GVIEW_TABLE;
+      GLOG_CHECK(GetViewKind(&kind));
+      return GMarvix_FindItems(this, kind != GVIEW_DIMENSION);
+    });
+  }, GCMD_FIND);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FindNext(this); }); },
+       GCMD_FIND_NEXT);
 }
 
 void GMarvixView::RefreshDocumentWindows() {
@@ -190,6 +202,10 @@ Status GMarvixView::SetDragState(int state) {
 Status GMarvixView::GetViewKind(int* kind) const {
   if (dynamic_cast<const GTableView*>(this) != nullptr) {
     *kind = GVIEW_TABLE;
+    return STATUS_OK;
+  }
+  if (dynamic_cast<const GDimview*>(this) != nullptr) {
+    *kind = GVIEW_DIMENSION;
     return STATUS_OK;
   }
   return GLOG_TRACE(STATUS_FAILURE);

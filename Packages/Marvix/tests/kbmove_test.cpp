@@ -64,6 +64,34 @@ TEST(KeyboardMove, AFullPassWithoutATargetEnds) {
   EXPECT_EQ(std::make_pair(axis, slot), std::make_pair(0, 0));
 }
 
+TEST(KeyboardMove, MarksFollowTheLayout) {
+  GTableLayout l;
+  l.clientWidth = 800;
+  l.clientHeight = 600;
+  l.rowHeight = 19;
+  l.dataTop = 76;
+  l.dataLeft = 150;
+  l.rowHeaderWidths = {100, 50};
+  l.pageBoxWidths = {90, 80};
+  l.columnDimensions = {3, 4};
+  bool line = false;
+  struct Case {
+    int axis, slot;
+    TableRect rect;
+    bool line;
+  } cases[] = {
+      {2, 2, {90, 0, 90, 19}, true},     {2, 3, {90, 0, 170, 19}, false},
+      {0, 4, {150, 76, 150, 600}, true}, {0, 1, {0, 76, 100, 600}, false},
+      {1, 0, {150, 19, 800, 19}, true},  {1, 4, {150, 76, 800, 76}, true},  // after the last: below its two rows
+      {1, 1, {150, 19, 800, 38}, false}, {1, 3, {150, 38, 800, 76}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.axis) + "," + std::to_string(c.slot));
+    EXPECT_EQ(GMarvix_KeyboardTargetShape(l, c.axis, c.slot, &line), c.rect);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 class DimensionComboTest : public kviewtest::EngineTest {};
 
 TEST_F(DimensionComboTest, EntriesAreDimensionsByNumber) {
