@@ -20,6 +20,7 @@
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 #include "Marvix/finddlg.h"
+#include "Marvix/sortcmd.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -49,6 +50,8 @@ GMarvixView::GMarvixView() {
   }, GCMD_FIND);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FindNext(this); }); },
        GCMD_FIND_NEXT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_SortItems(this); }); },
+       GCMD_SORT_ITEMS);
 }
 
 void GMarvixView::RefreshDocumentWindows() {
