@@ -22,6 +22,8 @@ constexpr std::array kBuilt = {
     31311,  // the dimension window
     6510,   // the toolbar's dimension box
     31322,  // move the current dimension by keys
+    31323,  // time-series settings
+    31324,  // first month of the fiscal year
     31402,  // sort items
     31405,  // find items
     32003,  // find next

@@ -21,6 +21,7 @@
 #include "Wx/wxtext.h"
 #include "Marvix/finddlg.h"
 #include "Marvix/sortcmd.h"
+#include "Marvix/tsdlg.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -52,6 +53,10 @@ GMarvixView::GMarvixView() {
        GCMD_FIND_NEXT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_SortItems(this); }); },
        GCMD_SORT_ITEMS);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TimeSeriesSettings(this); }); },
+       GCMD_TIME_SERIES);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
+       GCMD_FISCAL_YEAR);
 }
 
 void GMarvixView::RefreshDocumentWindows() {
