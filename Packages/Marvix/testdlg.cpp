@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <sstream>
@@ -61,6 +62,16 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     auto* box = dynamic_cast<wxCheckBox*>(control);
     int on = 0;
     in >> on;
+    // A radio button is pressed (1 only), as a click would.
+    if (auto* radio = dynamic_cast<wxRadioButton*>(control); radio != nullptr && on != 0) {
+      radio->SetValue(true);
+      wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+      event.SetEventObject(radio);
+      event.SetInt(1);
+      radio->GetEventHandler()->ProcessEvent(event);
+      *reply = "ok";
+      return true;
+    }
     if (box == nullptr) {
       *reply = "error not a check box";
       return true;

@@ -4,7 +4,8 @@
 //   choose <control id> <n>...  selects items n... (from 0) of a list of the front dialog, as
 //                               clicks with Ctrl held would, and tells the dialog
 //   activate <control id> <n>   double-clicks item n of a list of the front dialog
-//   check <control id> 0|1      sets a check box of the front dialog and tells the dialog
+//   check <control id> 0|1      sets a check box of the front dialog and tells the dialog; 1 on a
+//                               radio button presses it
 #pragma once
 
 #include <string>

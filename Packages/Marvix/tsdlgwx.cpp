@@ -138,10 +138,11 @@ Status GMarvix_TimeSeriesSettings(GMarvixView* view) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t kind = 0, periodicity = 0, base = 0;
   std::uint32_t span = 3;
+  // The base belongs to kind 0, the span to kind 1.
   GLOG_CHECK(vm->GetTimeSeriesKind(&kind));
   GLOG_CHECK(vm->GetTimeSeriesPeriodicity(&periodicity));
-  GLOG_CHECK(vm->GetTimeSeriesBase(&base));
-  GLOG_CHECK(vm->GetTimeSeriesSpan(&span));
+  if (kind == 0) GLOG_CHECK(vm->GetTimeSeriesBase(&base));
+  if (kind == 1) GLOG_CHECK(vm->GetTimeSeriesSpan(&span));
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm->GetTableHandle(&table));
   std::int32_t own = 0;

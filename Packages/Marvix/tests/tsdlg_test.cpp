@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Kview/tests/kview_fixture.h"
+#include "Orbis/orbiscell.h"
 
 namespace {
 
@@ -45,6 +46,19 @@ TEST_F(TimeSeriesApplyTest, QuartersThenChangesKeepTheTablesPeriodicity) {
   TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  {
+    // What the command reads first: a new view converts nothing (kind 0, no span).
+    std::int32_t kind0 = -1, periodicity0 = 0, base0 = -1, own = 0;
+    std::uint32_t span0 = 0;
+    EXPECT_EQ(vm.GetTimeSeriesKind(&kind0), STATUS_OK);
+    EXPECT_EQ(kind0, 0);
+    EXPECT_EQ(vm.GetTimeSeriesPeriodicity(&periodicity0), STATUS_OK);
+    EXPECT_EQ(vm.GetTimeSeriesBase(&base0), STATUS_OK);
+    EXPECT_EQ(GOrbis_GetTimeSeriesPeriodicity(h, &own), STATUS_OK);
+    GTsDialogState start;
+    EXPECT_EQ(GTsdlg_Start(own, kind0, periodicity0, base0, span0, &start), STATUS_OK)
+        << own << " " << kind0 << " " << periodicity0 << " " << base0 << " " << span0;
+  }
   GTsDialogState s;
   ASSERT_EQ(GTsdlg_Start(12, 0, 12, 0, 3, &s), STATUS_OK);
   ASSERT_EQ(GTsdlg_SetPeriodicity(&s, 4), STATUS_OK);
