@@ -365,11 +365,11 @@ Status GMarvix_SearchItems(GViewModel& vm, const GFindCriterion& c) {
   vs->display[i].visibleCount = count;
   vs->itemWindows[i].shownCount = count;
   GLOG_CHECK(vm.ClearSelection(d));
+  // The item that was current, looked up in the new visible list through the order.
   std::int32_t current = 0;
   for (std::int32_t k = 0; k < count; ++k) {
-    std::int32_t item = -1;
-    GLOG_CHECK(vm.GetVisibleItemIndex(d, k, &item));
-    if (item == before) {
+    const std::int32_t entry = order[static_cast<std::size_t>(shown[static_cast<std::size_t>(k)])];
+    if ((entry < 0 ? ~entry : entry) == before) {
       current = k;
       break;
     }
