@@ -86,4 +86,33 @@ TEST_F(TimeSeriesApplyTest, QuartersThenChangesKeepTheTablesPeriodicity) {
   EXPECT_EQ(span, 12u);
 }
 
+// The settings and the start month are part of the stored view: saved with it, back after the
+// table is opened again.
+TEST_F(TimeSeriesApplyTest, SettingsSurviveSavingTheViewAndOpeningAgain) {
+  TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    GTsDialogState s;
+    ASSERT_EQ(GTsdlg_Start(12, 0, 12, 0, 3, &s), STATUS_OK);
+    ASSERT_EQ(GTsdlg_SetPeriodicity(&s, 1), STATUS_OK);
+    s.base = 1;
+    ASSERT_EQ(GTsdlg_Apply(vm, s), STATUS_OK);
+    ASSERT_EQ(vm.SetStartMonth(4), STATUS_OK);
+    ASSERT_EQ(vm.SaveAsTableView(), STATUS_OK);
+    ASSERT_EQ(vm.Close(), STATUS_OK);
+  }
+  Close(h);
+  const TableHandle reopened = Open(Path(GSAMPLES_MONTHLY_FILE));
+  GViewModel again;
+  ASSERT_EQ(again.AttachTable(reopened), STATUS_OK);
+  std::int32_t periodicity = 0, base = -1, month = 0;
+  ASSERT_EQ(again.GetTimeSeriesPeriodicity(&periodicity), STATUS_OK);
+  ASSERT_EQ(again.GetTimeSeriesBase(&base), STATUS_OK);
+  ASSERT_EQ(again.GetStartMonth(&month), STATUS_OK);
+  EXPECT_EQ(periodicity, 1);
+  EXPECT_EQ(base, 1);
+  EXPECT_EQ(month, 4);
+}
+
 }  // namespace
