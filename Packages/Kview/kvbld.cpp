@@ -16,6 +16,7 @@
 #include "Jdate/jdate.h"
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
+#include "Ldcsv/ldcsv.h"
 #include "Ldqxn/ldqxn.h"
 #include "Langm/langm.h"
 #include "Lngdat/lngdat.h"
@@ -36,6 +37,8 @@ constexpr std::uint32_t kUsedThroughSeries = 8;
 constexpr std::uint32_t kUsedAsSeries = 16;
 constexpr std::int32_t kPathRoom = 260;
 constexpr FileKind kKindDimensionDefinition = 4;
+constexpr FileKind kKindCodeFile = 10;
+constexpr std::uint32_t kKeptDimensionTexts = GLNGDAT_DIMENSION_NAME | GLNGDAT_NOTES | GLNGDAT_TITLE;
 
 // The languages of a text store, in its order.
 Status TextLanguages(GMultiLangText* texts, std::vector<LanguageNumber>* out) {
@@ -442,8 +445,9 @@ Status GViewModelImpl::ImportDimensionItems(std::int32_t d, const std::string& p
   GLOG_CHECK(CheckDimension(d));
   FileKind kind = 0;
   GLOG_CHECK(GFnutil_GetKindOfPath(path, &kind));
-  // Code files have no reader here; other kinds cannot be imported. Nothing has changed yet.
-  if (kind != FILEKIND_DIMENSION && kind != kKindDimensionDefinition) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  // Other kinds cannot be imported. Nothing has changed yet.
+  if (kind != FILEKIND_DIMENSION && kind != kKindDimensionDefinition && kind != kKindCodeFile)
+    return GLOG_TRACE(STATUS_NOT_SUPPORTED);
   bool noData = false;
   GLOG_CHECK(GOrbis_HasNoData(table, &noData));
   if (!noData) return GLOG_TRACE(ORBIS_HAS_DATA);
@@ -451,8 +455,9 @@ Status GViewModelImpl::ImportDimensionItems(std::int32_t d, const std::string& p
     GLOG_CHECK(CopyDimensionFromTable(d, path));
     return STATUS_OK;
   }
-  // A dimension definition file is read into a scratch table beside the view's table, in a
-  // dimension shaped like the one it replaces, and copied over from there.
+  // A dimension definition file or a code file is read into a scratch table beside the view's
+  // table, in a dimension shaped like the one it replaces, and copied over from there. A code
+  // file names only items, so the dimension keeps its names, notes and descriptions.
   std::string tablePath;
   GLOG_CHECK(KvEngine_GetTablePath(table, &tablePath));
   std::string scratchPath;
@@ -467,8 +472,14 @@ Status GViewModelImpl::ImportDimensionItems(std::int32_t d, const std::string& p
   }
   if (st == STATUS_OK) st = GOrbisu_CopyDimensionHeader(scratch, 0, table, d);
   bool units = false;
-  if (st == STATUS_OK)
+  if (kind == kKindCodeFile) {
+    GMultiLangText kept;
+    if (st == STATUS_OK) st = GOrbisu_GetDimensionSummary(table, d, kKeptDimensionTexts, &kept);
+    if (st == STATUS_OK) st = GOrbisu_SetDimensionSummary(scratch, 0, kKeptDimensionTexts, kept);
+    if (st == STATUS_OK) st = GLdcsv_LoadCodeFile(scratch, 0, path);
+  } else if (st == STATUS_OK) {
     st = GLdqxn_ReadDimensionDefinition(scratch, 0, path, &units, languages.empty() ? 0 : languages.front(), true);
+  }
   if (st == STATUS_OK) st = CopyDimensionFrom(d, scratch);
   if (scratch != ORBIS_NO_TABLE) {
     (void)GOrbis_CloseAndDeleteTable(&scratch);

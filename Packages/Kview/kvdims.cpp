@@ -307,7 +307,8 @@ Status GViewModelImpl::MoveDimension(std::int32_t d, std::int32_t axis, std::int
            : a == KVIEW_AXIS_COLUMNS ? vs.columnCount
                                      : dimensionCount - vs.rowCount - vs.columnCount;
   };
-  const std::int32_t targetCount = count(axis) + (insert && fromAxis != axis ? 1 : 0);
+  // An insertion may go before any dimension of the axis or after its last one, on its own axis too.
+  const std::int32_t targetCount = count(axis) + (insert ? 1 : 0);
   if (position < 0 || position >= std::max(1, targetCount) || position >= KVIEW_DIMENSIONS)
     return GLOG_TRACE(STATUS_FAILURE);
   if (fromAxis == KVIEW_AXIS_PAGES && !vs.selections[KvAt(d)].empty()) GLOG_CHECK(ClearSelection(d));

@@ -21,6 +21,13 @@ constexpr std::array kBuilt = {
     31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window
+    6510,   // the toolbar's dimension box
+    31322,  // move the current dimension by keys
+    31323,  // time-series settings
+    31324,  // first month of the fiscal year
+    31402,  // sort items
+    31405,  // find items
+    32003,  // find next
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items

@@ -6,6 +6,3 @@
 
 // True when the command (a menu item's id) is carried out by the program.
 bool GMarvix_IsCommandBuilt(int commandId);
-
-// The toolbar's dimension box lists nothing yet; it stays greyed while this is false.
-inline constexpr bool GMARVIX_DIMENSION_BOX_BUILT = false;

@@ -11,9 +11,11 @@
 #include "Drgobj/drgwx.h"
 #include "Help/help.h"
 #include "Langm/langm.h"
+#include "Kview/kview.h"
 #include "Log/log.h"
 #include "Marvix/catdlg.h"
 #include "Marvix/cmdbuilt.h"
+#include "Marvix/dimcombo.h"
 #include "Marvix/dview.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvix.h"
@@ -80,8 +82,11 @@ Status GMainFrame::CreateContents() {
   if (toolbar == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   toolbar->AddTool(GCMD_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
   toolbar->AddSeparator();
-  dimensionCombo_ = new wxChoice(toolbar, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
-  dimensionCombo_->Enable(GMARVIX_DIMENSION_BOX_BUILT);
+  dimensionCombo_ = new wxChoice(toolbar, GMAINFRAME_DIMENSION_BOX, wxDefaultPosition, wxSize(150, -1));
+  dimensionCombo_->Enable(false);
+  dimensionCombo_->Bind(wxEVT_CHOICE, &GMainFrame::OnDimensionComboChoice, this);
+  // The toolbar asks about its box as about its buttons: the active view's kind answers.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(dimensionComboEnabled_); }, GMAINFRAME_DIMENSION_BOX);
   toolbar->AddControl(dimensionCombo_);
   toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
@@ -383,8 +388,11 @@ bool GMainFrame::CloseAllChildren() {
 bool GMainFrame::ProcessEvent(wxEvent& event) {
   // Only the items of menus and of the toolbar are commands; other windows' updates pass.
   const wxObject* source = event.GetEventObject();
+  // The toolbar's own update (its window id) is no command: greying it would grey every tool.
+  const auto* toolbar = dynamic_cast<const wxToolBar*>(source);
   if (event.GetEventType() == wxEVT_UPDATE_UI && !GMarvix_IsCommandBuilt(event.GetId()) &&
-      (dynamic_cast<const wxMenu*>(source) != nullptr || dynamic_cast<const wxToolBar*>(source) != nullptr)) {
+      (dynamic_cast<const wxMenu*>(source) != nullptr ||
+       (toolbar != nullptr && event.GetId() != toolbar->GetId()))) {
     static_cast<wxUpdateUIEvent&>(event).Enable(false);
     return true;
   }
@@ -395,7 +403,67 @@ void GMainFrame::OnIdle(wxIdleEvent& event) {
   // With the last table closed the menu without a document comes back.
   if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();
+  // Whatever changed the active view's current dimension, the box follows.
+  (void)RefreshDimensionCombo(true);
   event.Skip();
+}
+
+// --- The toolbar's dimension box -------------------------------------------------------------------
+
+Status GMainFrame::RefreshDimensionCombo(bool fill) {
+  if (dimensionCombo_ == nullptr) return STATUS_OK;
+  GMarvixView* view = nullptr;
+  bool has = false;
+  GLOG_CHECK(FindActiveView(&view, &has));
+  int kind = GVIEW_TABLE;
+  if (has) GLOG_CHECK(view->GetViewKind(&kind));
+  const bool enabled = has && GMarvix_DimensionComboEnabledFor(kind);
+  dimensionComboEnabled_ = enabled;
+  if (dimensionCombo_->IsEnabled() != enabled) dimensionCombo_->Enable(enabled);
+  GDimensionComboState state;
+  GViewModel* vm = has && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+  if (fill && vm != nullptr) {
+    const Status st = GMarvix_FillDimensionCombo(*vm, &state);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+  } else if (fill && has) {
+    // A dimension or summary view keeps the last list in place.
+    return STATUS_OK;
+  }
+  bool same = static_cast<std::size_t>(dimensionCombo_->GetCount()) == state.entries.size();
+  for (std::size_t i = 0; same && i < state.entries.size(); ++i)
+    same = GWx_FromWx(dimensionCombo_->GetString(static_cast<unsigned>(i))) == state.entries[i];
+  if (!same) {
+    dimensionCombo_->Clear();
+    for (const std::string& entry : state.entries) dimensionCombo_->Append(GWx_ToWx(entry));
+  }
+  if (dimensionCombo_->GetSelection() != state.selection) dimensionCombo_->SetSelection(state.selection);
+  return STATUS_OK;
+}
+
+void GMainFrame::OnDimensionComboChoice(wxCommandEvent& event) {
+  GMarvixView* view = nullptr;
+  bool has = false;
+  if (FindActiveView(&view, &has) != STATUS_OK || !has || view->Document() == nullptr || view->ViewModel() == nullptr)
+    return;
+  GViewModel* vm = view->ViewModel()->Model();
+  if (vm == nullptr || event.GetSelection() == wxNOT_FOUND) return;
+  const Status st = GMarvix_ChooseDimensionComboEntry(*vm, event.GetSelection());
+  if (st != STATUS_OK) {
+    GLOG_TRACE(st);
+    return;
+  }
+  view->Document()->UpdateAllViews(nullptr, nullptr);
+  view->RefreshDocumentWindows();
+  UpdatePanes();
+  // The choice is made: the view takes the keys again.
+  if (view->ViewWindow() != nullptr) view->ViewWindow()->SetFocus();
+}
+
+Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow) {
+  GMainFrame* frame = GMarvix_MainFrame();
+  if (frame == nullptr) return STATUS_OK;
+  GLOG_CHECK(frame->RefreshDimensionCombo(viewWindow != nullptr));
+  return STATUS_OK;
 }
 
 void GMainFrame::OnSize(wxSizeEvent& event) {

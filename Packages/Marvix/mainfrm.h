@@ -39,6 +39,8 @@ inline constexpr int GCMD_CASCADE = 31802;
 inline constexpr int GCMD_ARRANGE = 31803;
 inline constexpr int GCMD_CLOSE_ALL = 31804;
 inline constexpr TextId GMAINFRAME_TEXT_IDLE{57345};
+// The toolbar's dimension box.
+inline constexpr int GMAINFRAME_DIMENSION_BOX = 6510;
 
 // The builder's queue log: the BuilderLog folder and "QXQUEUE.LOG", and its counters.
 struct BuilderQueueLog {
@@ -48,6 +50,9 @@ struct BuilderQueueLog {
 BuilderQueueLog& GMarvix_BuilderQueueLog();
 // The queue log path from the BuilderLog value (at most 79 characters kept).
 std::string GMarvix_QueueLogPath(std::string builderLog);
+
+// The box follows the active view (viewWindow non-null) or is emptied (null).
+Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow);
 
 class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
  public:
@@ -73,6 +78,10 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   void RedrawMenuBar();
   // The pane texts for the active view; disabled (empty) without one.
   void UpdatePanes();
+  // The toolbar's dimension box: enabled by the active view's kind, then filled from the active
+  // view's view model (fill) or emptied. Refilled only when its entries or selection changed.
+  [[nodiscard]] Status RefreshDimensionCombo(bool fill);
+  wxChoice* DimensionCombo() const { return dimensionCombo_; }
   // Closes every child frame (Window > Close all); false when one of them refused.
   bool CloseAllChildren();
   // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
@@ -95,10 +104,12 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   void OnIdle(wxIdleEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnSize(wxSizeEvent& event);
+  void OnDimensionComboChoice(wxCommandEvent& event);
 
   std::array<wxMenuBar*, 3> menus_{};   // 3563, 3564, 3565
   int installedMenu_ = 0;
   wxChoice* dimensionCombo_ = nullptr;
+  bool dimensionComboEnabled_ = false;
   wxFont tableFont_;
   wxFont underlinedFont_;
   bool helpPushed_ = false;

@@ -12,20 +12,10 @@
 #include "Log/status.h"
 #include "Marvix/docrules.h"
 #include "Marvix/viewmodel.h"
+#include "Marvix/zoomutil.h"
 
 class GMarvixView;
 
-// The last find criterion of a document.
-struct GFindCriterion {
-  int dimension = 0;
-  int field = -1;          // -1: the cell values
-  int mode = 0;            // 0 narrow, 1 widen, 2 next
-  std::string text;        // at most 255 bytes
-  bool hasLow = true;
-  bool hasHigh = true;
-  double low = 0.0;
-  double high = 0.0;
-};
 
 class GMarvixDoc : public wxDocument {
  public:

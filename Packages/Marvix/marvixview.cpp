@@ -8,6 +8,7 @@
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
+#include "Marvix/dview.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
@@ -20,6 +21,9 @@
 #include "Prefs/prefs.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
+#include "Marvix/finddlg.h"
+#include "Marvix/sortcmd.h"
+#include "Marvix/tsdlg.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -43,6 +47,22 @@ GMarvixView::GMarvixView() {
   for (const int id : {31506, 31414, 31321, 31310, 31326, 32001}) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunTableCommand(id); }); }, id);
   }
+  // Find and find next; the cell values can be searched except in a dimension view.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      int kind = GVIEW_TABLE;
+      GLOG_CHECK(GetViewKind(&kind));
+      return GMarvix_FindItems(this, kind != GVIEW_DIMENSION);
+    });
+  }, GCMD_FIND);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FindNext(this); }); },
+       GCMD_FIND_NEXT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_SortItems(this); }); },
+       GCMD_SORT_ITEMS);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TimeSeriesSettings(this); }); },
+       GCMD_TIME_SERIES);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
+       GCMD_FISCAL_YEAR);
 }
 
 Status GMarvixView::RunTableCommand(int id) {
@@ -274,6 +294,10 @@ Status GMarvixView::SetDragState(int state) {
 Status GMarvixView::GetViewKind(int* kind) const {
   if (dynamic_cast<const GTableView*>(this) != nullptr) {
     *kind = GVIEW_TABLE;
+    return STATUS_OK;
+  }
+  if (dynamic_cast<const GDimview*>(this) != nullptr) {
+    *kind = GVIEW_DIMENSION;
     return STATUS_OK;
   }
   return GLOG_TRACE(STATUS_FAILURE);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/choice.h>
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
@@ -277,6 +278,21 @@ std::string DumpTableView(GTableView* view) {
   for (std::int32_t d = 0; d < count && d < KVIEW_DIMENSIONS; ++d)
     currentItems[d] = vs->display[static_cast<std::size_t>(d)].currentItem;
   out << "current items: " << JoinInts(currentItems, std::min(count, KVIEW_DIMENSIONS)) << "\n";
+  // The keyboard pivot's mode and target (axis, slot).
+  out << "keyboard move: " << (view->CommandState() == 1 ? 1 : 0) << " " << view->feedbackArea << ","
+      << view->feedbackPosition << "\n";
+  // The visible items of the current dimension by code (finding and sorting change them).
+  if (has) {
+    std::int32_t visible = 0;
+    (void)vm->GetVisibleItemCount(current, &visible);
+    out << "visible codes:";
+    for (std::int32_t k = 0; k < visible; ++k) {
+      std::string code;
+      (void)vm->GetVisibleItemCode(current, k, &code);
+      out << (k == 0 ? " " : ",") << GWx_Cp1252ToUtf8(code);
+    }
+    out << "\n";
+  }
   for (std::int32_t d = 0; d < count; ++d) {
     const auto i = static_cast<std::size_t>(d);
     out << "selection " << d << ": " << JoinInts(vs->selections[i].data(), vs->selectionCounts[i]) << "\n";
@@ -788,6 +804,26 @@ std::string GTestControl::Handle(const std::string& request) {
       return reply;
     }
     return "error bad dim request";
+  }
+  if (verb == "combo") {
+    // combo: the toolbar's dimension box; combo choose <n>: picks entry n as a click would.
+    wxChoice* combo = frame->DimensionCombo();
+    if (combo == nullptr) return "error no box";
+    std::string rest;
+    if (Split(arg, &rest) == "choose") {
+      const int n = std::atoi(rest.c_str());
+      if (!combo->IsEnabled() || n < 0 || n >= static_cast<int>(combo->GetCount())) return "error no such entry";
+      combo->SetSelection(n);
+      wxCommandEvent event(wxEVT_CHOICE, combo->GetId());
+      event.SetEventObject(combo);
+      event.SetInt(n);
+      combo->GetEventHandler()->ProcessEvent(event);
+      return "ok";
+    }
+    std::ostringstream out;
+    out << "enabled: " << (combo->IsEnabled() ? 1 : 0) << "\nselection: " << combo->GetSelection() << "\n";
+    for (unsigned i = 0; i < combo->GetCount(); ++i) out << "entry " << i << ": " << GWx_FromWx(combo->GetString(i)) << "\n";
+    return out.str();
   }
   if (verb == "click") {
     const int id = arg == "cancel" ? wxID_CANCEL : arg == "ok" ? wxID_OK : std::atoi(arg.c_str());

@@ -5,7 +5,9 @@
 // for the active table view: its state (table), scrolling (scroll v|h <code> [position], wheel),
 // mouse events at client points (mouse), a pivot (move), a selection range (select), the clipboard's text
 // (setclipboard), the cell rectangle and hit test of the last paint (cellrect, hit), the window
-// painted into a bitmap (tshot, pixel x y) and paint times (painttime).
+// painted into a bitmap (tshot, pixel x y) and paint times (painttime); the toolbar's dimension
+// box (combo, combo choose <n>). The table state holds the keyboard pivot's mode and target and the
+// current dimension's visible codes.
 // Requests are handled on the user-interface thread from a timer, so they also arrive while a
 // long job pumps events.
 #pragma once

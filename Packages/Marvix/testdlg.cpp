@@ -2,10 +2,10 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/radiobut.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <sstream>
@@ -63,7 +63,7 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     auto* box = dynamic_cast<wxCheckBox*>(control);
     int on = 0;
     in >> on;
-    // A radio button is pressed as a click would (it cannot be cleared).
+    // A radio button is pressed (1 only), as a click would.
     if (auto* radio = dynamic_cast<wxRadioButton*>(control); radio != nullptr && on != 0) {
       radio->SetValue(true);
       wxCommandEvent event(wxEVT_RADIOBUTTON, id);

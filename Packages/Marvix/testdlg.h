@@ -5,8 +5,8 @@
 //                               clicks with Ctrl held would, and tells the dialog (a choice
 //                               control: item n)
 //   activate <control id> <n>   double-clicks item n of a list of the front dialog
-//   check <control id> 0|1      sets a check box (or presses a radio button) of the front dialog
-//                               and tells the dialog
+//   check <control id> 0|1      sets a check box of the front dialog and tells the dialog; 1 on a
+//                               radio button presses it
 #pragma once
 
 #include <string>

@@ -176,6 +176,7 @@ GTableView::GTableView() {
        GCMD_PERCENT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePercentDistributionEnabled()); }, GCMD_PERCENT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateWorksheetEnabled()); }, GCMD_WORKSHEET);
 }
@@ -588,7 +589,7 @@ Status GTableView::OnKeyDown(int key, bool shift, bool control, bool* used) {
       *used = true;
       break;
     case WXK_RETURN: case WXK_NUMPAD_ENTER:
-      *used = shift;
+      *used = shift || CommandState() == 1;
       break;
     default:
       // Keyboard pivoting owns every key while it runs.
@@ -600,7 +601,7 @@ Status GTableView::OnKeyDown(int key, bool shift, bool control, bool* used) {
   if (vm == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (CommandState() == 1) {
     // The keyboard pivot's own keys belong to its mode; nothing else applies.
-    GWx_Beep(GBeepKind::Warning);
+    GLOG_CHECK(OnKeyboardMoveKey(key, shift));
     return STATUS_OK;
   }
   const bool empty = GMarvix_HasEmptyDimension(vs);

@@ -123,6 +123,14 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status OnPercentDistribution();
   bool IsUpdateLanguageEnabled();
   bool IsUpdateKeyboardMoveEnabled();
+  // Moving the current dimension by keys (tvkeys.cpp): the mode starts on the first valid target;
+  // Tab and Shift+Tab step, Enter moves the dimension there, Esc gives up.
+  [[nodiscard]] Status OnMoveDimensionByKeyboard();
+  [[nodiscard]] Status StepKeyboardTarget(bool forward);
+  [[nodiscard]] Status ApplyKeyboardMove();
+  [[nodiscard]] Status CancelKeyboardMove();
+  [[nodiscard]] Status DrawKeyboardTarget(int axis, int slot);
+  [[nodiscard]] Status OnKeyboardMoveKey(int keyCode, bool shift);
   bool IsUpdatePercentDistributionEnabled();
   bool IsUpdateWorksheetEnabled();
   [[nodiscard]] Status IsSourceFieldUsed(const std::string& field, bool* a, bool* b) override;

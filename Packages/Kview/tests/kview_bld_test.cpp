@@ -400,6 +400,7 @@ TEST_F(ViewModelImport, GeographicDimensionBringsItsMapLink) {
 TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
   testenv::WriteFile(Path("bad.qxn"), "[Options]\r\nName=R\r\n[Series]\r\nA\r\nB\r\nA\r\n");
   testenv::WriteFile(Path("x.abc"), "");
+  testenv::WriteFile(Path("bad.csv"), "Code,Name\r\nA,a\r\nB,b,extra\r\n");
   TableHandle h = MakeTable("t.qxt", {2, 3}, false);
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
@@ -415,6 +416,7 @@ TEST_F(ViewModelImport, RefusedOrFailedImportsKeepTheDimension) {
       {Path("x.abc"), 6772},                          // no file kind
       {Path("nothing.qxd"), 6242},                    // no such file
       {Path("bad.qxn"), 8495},                        // a code twice on its last line
+      {Path("bad.csv"), 6181},                        // a code file line with a value too many
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vm.ImportDimensionItems(0, c.path), c.expected) << c.path;
@@ -460,6 +462,28 @@ TEST_F(ViewModelImport, DimensionDefinitionFileIsReadIntoTheDimension) {
   bool valid = false;
   ASSERT_EQ(GOrbis_ValidateTableFile(Path("t.qxt"), &valid, ""), STATUS_OK);
   EXPECT_TRUE(valid);
+}
+
+// A code file names items only: the dimension keeps its name and notes, gets the items and the
+// fields the header names.
+TEST_F(ViewModelImport, CodeFileReplacesTheItemsAndKeepsTheTexts) {
+  testenv::WriteFile(Path("r.csv"), "Code,Name\r\n01,North\r\n02,\"South, coast\"\r\n");
+  TableHandle h = MakeTable("t.qxt", {2, 3}, false);
+  ASSERT_EQ(GOrbis_SetDimensionName(h, 0, 0, "Region"), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.ImportDimensionItems(0, Path("r.csv")), STATUS_OK);
+  EXPECT_EQ(Codes(h, 0), (std::vector<std::string>{"01", "02"}));
+  std::string name;
+  ASSERT_EQ(GOrbis_GetDimensionName(h, 0, 0, &name, 16), STATUS_OK);
+  EXPECT_EQ(name, "Region");
+  std::int32_t field = -1;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Name", &field), STATUS_OK);
+  std::string label;
+  ASSERT_EQ(GOrbis_GetFieldTextCurrentLanguage(h, 0, field, 1, &label, 100), STATUS_OK);
+  EXPECT_EQ(label, "South, coast");
+  EXPECT_EQ(Visible(vm, 0).size(), 2u);
+  EXPECT_TRUE(FilesEndingIn(dir_, ".tmp").empty());
 }
 
 }  // namespace

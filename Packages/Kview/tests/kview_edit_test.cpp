@@ -69,6 +69,7 @@ TEST(ViewModelAxes, MovingDimensions) {
   const MoveCase cases[] = {
       {"within the rows", {0, 1, 2, 3}, {4}, 0, KVIEW_AXIS_ROWS, 2, true, {1, 0, 2, 3}, {4}, {5}},
       {"to the end of the rows", {0, 1, 2, 3}, {4}, 1, KVIEW_AXIS_ROWS, 3, true, {0, 2, 1, 3}, {4}, {5}},
+      {"after the last row", {0, 1, 2, 3}, {4}, 1, KVIEW_AXIS_ROWS, 4, true, {0, 2, 3, 1}, {4}, {5}},
       {"swap row and column", {0, 1}, {2, 3}, 1, KVIEW_AXIS_COLUMNS, 0, false, {0, 2}, {1, 3}, {4, 5}},
       {"page to the columns", {0}, {1}, 3, KVIEW_AXIS_COLUMNS, 1, true, {0}, {1, 3}, {2, 4, 5}},
       {"row to the pages", {0, 1}, {2}, 0, KVIEW_AXIS_PAGES, 0, true, {1}, {2}, {0, 3, 4, 5}},
