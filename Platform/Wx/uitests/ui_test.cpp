@@ -71,8 +71,7 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   // definitions are greyed until they are built; Hide follows its own rule (nothing is selected).
   for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31115", "31505", "31801", "31804", "31805",
                          "31901", "31904", "31321", "31326", "31323"})
-    EXPECT_TRUE(HasWord(Field(dump, "enabled"), id)) << id << "
-" << dump;
+    EXPECT_TRUE(HasWord(Field(dump, "enabled"), id)) << id << "\n" << dump;
   for (const char* id : {"31418", "31503", "31120"})
     EXPECT_TRUE(HasWord(Field(dump, "disabled"), id)) << id << "\n" << dump;
 
