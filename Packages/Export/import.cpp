@@ -81,7 +81,8 @@ Status CollectKey(std::int32_t item, void* context, bool* stop) {
   (void)stop;
   auto* walk = static_cast<ItemWalk*>(context);
   std::string text;
-  GLOG_CHECK(GOrbis_GetItemTextField(walk->table, walk->dimension, walk->keyField, item, &text, kTextMax + 1));
+  GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(walk->table, walk->dimension, walk->keyField, item, &text,
+                                                static_cast<std::int32_t>(kTextMax + 1)));
   (*walk->keys)[walk->caseSensitive ? text : Upper(text)].push_back(item);
   return STATUS_OK;
 }
