@@ -10,6 +10,7 @@ constexpr std::array kBuilt = {
     27601,  // File > Open
     27602,  // File > Close
     27665,  // File > Exit
+    31107,  // File > Save view (save as, export)
     31115,  // File > Check a file
     31104,  // File > Table catalogue
     31201,  // Edit > Copy

@@ -13,6 +13,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/report.h"
+#include "Marvix/saveas.h"
 #include "Marvix/tview.h"
 #include "Orbis/orbis.h"
 #include "Prefs/prefs.h"
@@ -37,6 +38,20 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
   }, 31300, 31309);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
+}
+
+Status GMarvixView::RunSaveView() {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  int kind = GVIEW_TABLE;
+  GLOG_CHECK(GetViewKind(&kind));
+  std::int32_t fileType = 0;
+  GLOG_CHECK(vm->GetFileType(&fileType));
+  // A dimension view, and a table without cells, give their current dimension's items.
+  if (kind == GVIEW_DIMENSION || fileType == 1) return GMarvix_ExportView(vm);
+  FileKind chosen = 0;
+  return GMarvix_SaveViewAs(vm, std::string(), &chosen);
 }
 
 void GMarvixView::RefreshDocumentWindows() {

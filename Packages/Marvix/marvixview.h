@@ -77,6 +77,8 @@ class GMarvixView : public wxView {
   // The item commands (Marvix/itemcmd.h) and the base commands on the current dimension.
   [[nodiscard]] Status RunItemCommand(int commandId);
   [[nodiscard]] Status RunDimensionCommand(int commandId);
+  // Save view: the save-as dialog of a table view, the export of a dimension view's items.
+  [[nodiscard]] Status RunSaveView();
   // Commands a kind of view never offers, whatever the base rule says.
   virtual bool DisablesCommand(int /*commandId*/) const { return false; }
   // Repaints every window of the view's document.
