@@ -43,7 +43,9 @@ class ExportBig : public ExportTest {
   }
   void TearDown() override {
     (void)bigView_.Close();
-    if (big_ != ORBIS_NO_TABLE) EXPECT_EQ(GOrbis_CloseTable(&big_), STATUS_OK);
+    if (big_ != ORBIS_NO_TABLE) {
+      EXPECT_EQ(GOrbis_CloseTable(&big_), STATUS_OK);
+    }
     ExportTest::TearDown();
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
