@@ -54,8 +54,11 @@ Status CopyNotesWithSource(TableHandle source, TableHandle target) {
     (void)GOrbis_GetTableAuthor(source, language, &author);
     std::string from;
     std::string by;
-    GLOG_CHECK(GLangm_FormatTextIn(TextId{EXPORT_TEXT_NOTE_SOURCE}, language, &from, path));
-    GLOG_CHECK(GLangm_FormatTextIn(TextId{EXPORT_TEXT_NOTE_AUTHOR}, language, &by, author));
+    // In the notes' language where the program has it, else in the program's.
+    if (GLangm_FormatTextIn(TextId{EXPORT_TEXT_NOTE_SOURCE}, language, &from, path) != STATUS_OK)
+      GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_NOTE_SOURCE}, &from, path));
+    if (GLangm_FormatTextIn(TextId{EXPORT_TEXT_NOTE_AUTHOR}, language, &by, author) != STATUS_OK)
+      GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_NOTE_AUTHOR}, &by, author));
     const std::string text = from + "\r\n" + by + "\r\n" + std::string(37, '-') + "\r\n" + notes;
     GLOG_CHECK(GOrbis_SetTableNotes(target, language, text));
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -111,6 +113,19 @@ Status GExportView::ReadRows(std::int64_t first, std::int32_t count) {
 }
 
 Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out) {
+  // The fixed form as the program's number text writes it ("%.*f", at most nine decimals, below
+  // 10 to the power 16 - decimals), without its formatted-print cost; the rest through it.
+  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+  const int n = std::min<int>(decimals, 9);
+  if (std::fabs(value) < kLimits[n]) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, n);
+    if (r.ec == std::errc()) {
+      out->assign(buf, r.ptr);
+      if (decimal != '.') std::replace(out->begin(), out->end(), '.', decimal);
+      return STATUS_OK;
+    }
+  }
   GLOG_CHECK(GStr_FormatNumber(out, value, decimals, false, false));
   if (decimal != '.') std::replace(out->begin(), out->end(), '.', decimal);
   return STATUS_OK;

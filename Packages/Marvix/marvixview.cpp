@@ -51,7 +51,10 @@ Status GMarvixView::RunSaveView() {
   // A dimension view, and a table without cells, give their current dimension's items.
   if (kind == GVIEW_DIMENSION || fileType == 1) return GMarvix_ExportView(vm);
   FileKind chosen = 0;
-  return GMarvix_SaveViewAs(vm, std::string(), &chosen);
+  return GMarvix_SaveViewAs(vm, std::string(), &chosen, [](const std::string& path) {
+    wxWindow* view = nullptr;
+    return GMarvix_OpenFileInNewWindow(GMarvix_MainFrame(), path, &view);
+  });
 }
 
 void GMarvixView::RefreshDocumentWindows() {

@@ -1,6 +1,7 @@
 #include "Marvix/saveas.h"
 
 #include "Export/export.h"
+#include "Export/exptable.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr FileKind kViewKinds[] = {FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_WKS, FILEKIND_WK1, FILEKIND_DBF, FILEKIND_TSD};
+constexpr FileKind kViewKinds[] = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_WKS, FILEKIND_WK1, FILEKIND_DBF, FILEKIND_TSD};
 
 FileKind KindOfName(const std::string& path) {
   FileKind kind = FILEKIND_TEXT;
@@ -54,11 +55,15 @@ Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds) {
   return STATUS_OK;
 }
 
-Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind) {
+Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind, const GSavedTableOpener& open) {
   const FileKind k = KindOfName(path);
   if (kind != nullptr) *kind = k;
   Status st = STATUS_OK;
   switch (k) {
+    case FILEKIND_TABLE:
+      st = GExport_SaveViewAsTable(vm, path, GSaveTableOptions{});
+      if (st == STATUS_OK && open) st = open(path);
+      break;
     case FILEKIND_CSV: st = GExport_WriteDelimitedText(vm, path); break;
     case FILEKIND_WKS:
     case FILEKIND_WK1: st = GExport_WriteWorksheet(vm, path); break;
@@ -73,7 +78,8 @@ Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* ki
   return st;
 }
 
-Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind) {
+Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
+                          const GSavedTableOpener& open) {
   std::vector<FileKind> kinds;
   GLOG_CHECK(GMarvix_SaveAsKinds(vm, &kinds));
   if (kinds.empty()) return STATUS_CANCELLED;
@@ -86,7 +92,7 @@ Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKi
   const Status chosen = dialog.Run(&path);
   if (chosen == STATUS_CANCELLED) return STATUS_CANCELLED;
   GLOG_CHECK(chosen);
-  return GMarvix_WriteViewAs(vm, path, kind);
+  return GMarvix_WriteViewAs(vm, path, kind, open);
 }
 
 Status GMarvix_ExportView(GViewModel* vm) {

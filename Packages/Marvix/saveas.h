@@ -6,6 +6,7 @@
 // dialog open with a warning; an existing file is replaced only after the user agreed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,18 @@ inline constexpr FileKind FILEKIND_TSD = 20;
 [[nodiscard]] Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds);
 // Whether a name of the kind can be written by the save-as command.
 bool GMarvix_CanSaveViewAsKind(FileKind kind);
+// Opens a table file the command wrote in a window of its own (none: it is not opened).
+using GSavedTableOpener = std::function<Status(const std::string& path)>;
 // Writes the view to the path with the writer of the path's kind (a name whose extension has no
-// kind is written as text); *kind receives that kind.
-[[nodiscard]] Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind);
+// kind is written as text); *kind receives that kind. A table file keeps the page dimensions and
+// the cells and is then opened.
+[[nodiscard]] Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind,
+                                         const GSavedTableOpener& open = nullptr);
 // The save-as command: the dialog (initialName shown first when not empty; *kind, when not 0,
-// selects its type first), then the writer. 2 when the user cancelled or a writer refused.
-[[nodiscard]] Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind);
+// selects its type first), then the writer. 2 when the user cancelled or a writer refused. The
+// close check of a table asks for it with the table-file kind, to keep its work under a new name.
+[[nodiscard]] Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
+                                        const GSavedTableOpener& open = nullptr);
 // The export command: the current dimension's items and item fields as delimited text, in the
 // code page of the preference SaveAsCharset.
 [[nodiscard]] Status GMarvix_ExportView(GViewModel* vm);

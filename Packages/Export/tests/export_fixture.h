@@ -21,6 +21,7 @@
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Str/strclass.h"
 #include "support/testenv.h"
 
 namespace exporttest {

@@ -148,3 +148,23 @@ TEST_F(ExportWriters, RefusalsKeepTheOldFile) {
 
 }  // namespace
 }  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// The writers' number text is the program's own.
+TEST(ExportNumbers, ValuesAreWrittenAsTheProgramWritesNumbers) {
+  const double values[] = {0.0, -0.0, 1.5, -2.25, 0.125, 123456789.0, 1e15, 9.999999999e15, 1e16, 2.5e-7, 1e300,
+                           -1234.5678, 0.045, 1.005};
+  for (const double v : values)
+    for (std::uint8_t d = 0; d <= 10; ++d) {
+      std::string mine;
+      std::string program;
+      ASSERT_EQ(GExport_FormatValue(v, d, '.', &mine), STATUS_OK);
+      ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
+      EXPECT_EQ(mine, program) << v << " " << int(d);
+    }
+}
+
+}  // namespace
+}  // namespace exporttest

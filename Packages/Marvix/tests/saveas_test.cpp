@@ -50,7 +50,7 @@ class SaveAsTest : public ::testing::Test {
 };
 
 TEST_F(SaveAsTest, TheKindOfTheChosenNamePicksTheWriter) {
-  for (const char* name : {"v.csv", "v.wk1", "v.wks", "v.txt", "v.dat"}) {
+  for (const char* name : {"v.qxt", "v.csv", "v.wk1", "v.wks", "v.txt", "v.dat"}) {
     SCOPED_TRACE(name);
     dialogs_.QueuePath(dir_ + name);
     FileKind kind = 0;
@@ -59,20 +59,20 @@ TEST_F(SaveAsTest, TheKindOfTheChosenNamePicksTheWriter) {
   }
   // The offered types, the delimited text first.
   ASSERT_FALSE(dialogs_.shown().empty());
-  EXPECT_EQ(dialogs_.shown()[0].types.size(), 6u);
-  EXPECT_EQ(dialogs_.shown()[0].types[0].pattern, "*.csv");
+  EXPECT_EQ(dialogs_.shown()[0].types.size(), 7u);
+  EXPECT_EQ(dialogs_.shown()[0].types[0].pattern, "*.qxt");
   EXPECT_EQ(Read(dir_ + "v.wk1").substr(0, 6), std::string("\0\0\2\0\6\4", 6));
 }
 
 TEST_F(SaveAsTest, ANameOfAnotherKindKeepsTheDialogOpenAndReplacingAsksFirst) {
   std::ofstream(dir_ + "old.csv") << "old";
-  dialogs_.QueuePath(dir_ + "v.qxt");   // refused: no writer for tables here
+  dialogs_.QueuePath(dir_ + "v.qxd");   // refused: no writer of dimension files here
   dialogs_.QueuePath(dir_ + "old.csv"); // exists: the user says No (the safe answer)
   dialogs_.QueueCancel();
   FileKind kind = 0;
   EXPECT_EQ(GMarvix_SaveViewAs(&vm_, "", &kind), STATUS_CANCELLED);
   EXPECT_EQ(Read(dir_ + "old.csv"), "old");
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "v.qxt"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "v.qxd"));
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   boxes_.QueueAnswer(GBoxResult::Yes);
   dialogs_.QueuePath(dir_ + "old.csv");

@@ -1,5 +1,6 @@
 // Save view as a person uses it: File > Save view on population.qxt, the name chosen in the save
-// dialog, the file written in the kind of its name and read back by the tools users would use.
+// dialog, the file written in the kind of its name and read back by the tools users would use; a
+// table file opened in a window of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ bool WaitFile(const std::string& path) {
   return false;
 }
 
-TEST(SaveAsTest, SaveViewAsDelimitedTextAndWorksheet) {
+TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("saveas");
   const std::string table = dir + "/population.qxt";
@@ -42,14 +43,21 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextAndWorksheet) {
                             "len({len(r) for r in rows}) == 1 else 1)\" '" + dir + "/view.csv'";
   EXPECT_EQ(std::system(check.c_str()), 0) << csv.substr(0, 400);
 
-  // A name without an extension takes the one of the type chosen: the fourth is .wk1.
-  EXPECT_EQ(program.Request("dialogs 4:" + dir + "/sheet"), "ok");
+  // A name without an extension takes the one of the type chosen: the fifth is .wk1.
+  EXPECT_EQ(program.Request("dialogs 5:" + dir + "/sheet"), "ok");
   EXPECT_EQ(program.Request("command 31107"), "ok");
   ASSERT_TRUE(WaitFile(dir + "/sheet.wk1")) << program.BoxLog();
   const std::string convert = "ssconvert --export-type=Gnumeric_stf:stf_csv '" + dir + "/sheet.wk1' '" + dir +
                               "/sheet.csv' > /dev/null 2>&1";
   EXPECT_EQ(std::system(convert.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/sheet.csv"));
+
+  // As a table file: written, then opened in a window of its own.
+  EXPECT_EQ(program.Request("dialogs " + dir + "/copy.qxt"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/copy.qxt")) << program.BoxLog();
+  const std::string dump = program.WaitFor("documents", "2");
+  EXPECT_EQ(Field(dump, "documents"), "2") << dump;
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
