@@ -39,6 +39,29 @@ GMarvixView::GMarvixView() {
     (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
   }, 31300, 31309);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
+}
+
+Status GMarvixView::RunStoredView(int id) {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (id == 31330) {
+    GLOG_CHECK(vm->ResetToTableView());
+    RefreshDocumentWindows();
+    return STATUS_OK;
+  }
+  // A table of the old short identification is told that its view is stored all the same.
+  std::int32_t version = 0;
+  GLOG_CHECK(vm->GetFormatVersion(&version));
+  if (version == 41) {
+    std::string path;
+    GLOG_CHECK(vm->GetTablePath(&path));
+    const std::size_t slash = path.find_last_of('/');
+    GLOG_CHECK(GLangm_MessageBox(1, TextId{1036}, slash == std::string::npos ? path : path.substr(slash + 1)));
+  }
+  GLOG_CHECK(vm->SaveAsTableView());
+  return STATUS_OK;
 }
 
 Status GMarvixView::RunSaveView() {

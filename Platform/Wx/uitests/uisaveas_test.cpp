@@ -58,6 +58,11 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   ASSERT_TRUE(WaitFile(dir + "/copy.qxt")) << program.BoxLog();
   const std::string dump = program.WaitFor("documents", "2");
   EXPECT_EQ(Field(dump, "documents"), "2") << dump;
+  // The view stored in the table: no message, the command ran.
+  const std::string before = program.BoxLog();
+  EXPECT_EQ(program.Request("command 31329"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program.BoxLog(), before);
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
