@@ -264,3 +264,82 @@ Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GS
   }
   return STATUS_OK;
 }
+
+namespace {
+
+// The listed items of the dimension: the selected ones, or every visible one, in view order.
+Status ListedItems(GViewModel* vm, std::int32_t d, std::vector<std::int32_t>* out) {
+  std::int32_t count = 0;
+  GLOG_CHECK(vm->GetVisibleItemCount(d, &count));
+  for (std::int32_t p = 0; p < count; ++p) {
+    bool listed = false;
+    GLOG_CHECK(vm->IsSelectedOrNoSelection(d, p, &listed));
+    if (!listed) continue;
+    std::int32_t item = 0;
+    GLOG_CHECK(vm->GetVisibleItemIndex(d, p, &item));
+    out->push_back(item);
+  }
+  return STATUS_OK;
+}
+
+Status BuildDimensionFile(GViewModel* vm, TableHandle source, std::int32_t d, TableHandle target) {
+  std::int32_t enabled = 0;
+  std::int32_t zeroIsMissing = 0;
+  GLOG_CHECK(GOrbis_GetMissingMode(source, &enabled, &zeroIsMissing));
+  GLOG_CHECK(GOrbis_SetMissingMode(target, enabled, zeroIsMissing));
+  GLOG_CHECK(GOrbisu_CopyLanguages(target, source));
+  GLOG_CHECK(GOrbisu_CopyTableTextsSelected(target, source, ORBISU_TEXT_ALL & ~ORBISU_TEXT_NOTES & ~ORBISU_TEXT_NAME));
+  std::int32_t decimals = 0;
+  GLOG_CHECK(vm->GetDefaultDecimals(&decimals));
+  GLOG_CHECK(GOrbis_SetDecimalsCompat(target, std::clamp(decimals, 0, 9)));
+  std::vector<std::int32_t> items;
+  GLOG_CHECK(ListedItems(vm, d, &items));
+  if (items.empty()) return GExport_Refuse(EXPORT_TEXT_NO_ITEMS);
+  GLOG_CHECK(GOrbis_CopyDimension(source, d, target, 0));
+  GLOG_CHECK(KeepListed(target, 0, std::set<std::int32_t>(items.begin(), items.end())));
+  GLOG_CHECK(CopyMapLink(source, d, target, 0));
+  // The dimension's notes become the file's notes, whole.
+  std::vector<LanguageNumber> languages;
+  GLOG_CHECK(Languages(source, &languages));
+  for (const LanguageNumber language : languages) {
+    std::int32_t length = 0;
+    std::string notes;
+    if (GOrbis_GetDimensionNotesLength(source, d, language, &length) == STATUS_OK && length > 0)
+      GLOG_CHECK(GOrbis_GetDimensionNotes(source, d, language, &notes, length));
+    GLOG_CHECK(GOrbis_SetTableNotes(target, language, notes));
+  }
+  GLOG_CHECK(GOrbis_CommitTable(target));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_SaveDimensionFile(GViewModel* vm, std::int32_t dimension, const std::string& path) {
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  TableHandle open = ORBIS_NO_TABLE;
+  bool found = false;
+  GLOG_CHECK(GOrbis_FindOpenTable(path, &open, &found));
+  if (found) return GExport_Refuse(EXPORT_TEXT_TABLE_OPEN, path);
+  TableHandle source = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&source));
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string temp;
+  GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, folder, "~mx", "qxd"));
+  std::remove(temp.c_str());
+  TableHandle target = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_CreateTableWithoutData(temp, &target, 0));
+  Status st = BuildDimensionFile(vm, source, dimension, target);
+  if (st != STATUS_OK) {
+    (void)GOrbis_CloseAndDeleteTable(&target);
+    if (st != STATUS_CANCELLED) return GLOG_TRACE(st);
+    return st;
+  }
+  GLOG_CHECK(GOrbis_CloseTable(&target));
+  st = GNfile_Rename(temp, path);
+  if (st != STATUS_OK) {
+    std::remove(temp.c_str());
+    return GLOG_TRACE(st);
+  }
+  return STATUS_OK;
+}

@@ -28,3 +28,9 @@ struct GSaveTableOptions {
 
 // 0 when written; 2 after a warning (the target is an open table); else the failing status.
 [[nodiscard]] Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GSaveTableOptions& options);
+
+// Saves one dimension of the view as a dimension file (a table file of one dimension and no
+// cells): the table's settings and texts, the dimension whole as the view shows it (the listed
+// items with their fields, groups among them and notes), the dimension's notes as the file's
+// notes. Built under a temporary name beside the target like a table.
+[[nodiscard]] Status GExport_SaveDimensionFile(GViewModel* vm, std::int32_t dimension, const std::string& path);

@@ -119,6 +119,19 @@ Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, st
   const int n = std::min<int>(decimals, 9);
   if (std::fabs(value) < kLimits[n]) {
     char buf[64];
+    // Whole values (and, without decimals, values rounded half to even as the C library does):
+    // the integer text, then the zero decimals.
+    const double whole = n == 0 ? std::nearbyint(value) : value;
+    if (whole == std::trunc(whole) && std::fabs(whole) < 9.0e15 && !(whole == 0 && std::signbit(value))) {
+      const auto r = std::to_chars(buf, buf + 40, static_cast<long long>(whole));
+      char* end = r.ptr;
+      if (n > 0) {
+        *end++ = decimal;
+        for (int k = 0; k < n; ++k) *end++ = '0';
+      }
+      out->assign(buf, end);
+      return STATUS_OK;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, n);
     if (r.ec == std::errc()) {
       out->assign(buf, r.ptr);

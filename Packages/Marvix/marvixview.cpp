@@ -72,12 +72,13 @@ Status GMarvixView::RunSaveView() {
   std::int32_t fileType = 0;
   GLOG_CHECK(vm->GetFileType(&fileType));
   // A dimension view, and a table without cells, give their current dimension's items.
-  if (kind == GVIEW_DIMENSION || fileType == 1) return GMarvix_ExportView(vm);
-  FileKind chosen = 0;
-  return GMarvix_SaveViewAs(vm, std::string(), &chosen, [](const std::string& path) {
+  const GSavedTableOpener open = [](const std::string& path) {
     wxWindow* view = nullptr;
     return GMarvix_OpenFileInNewWindow(GMarvix_MainFrame(), path, &view);
-  });
+  };
+  if (kind == GVIEW_DIMENSION || fileType == 1) return GMarvix_ExportView(vm, open);
+  FileKind chosen = 0;
+  return GMarvix_SaveViewAs(vm, std::string(), &chosen, open);
 }
 
 void GMarvixView::RefreshDocumentWindows() {

@@ -95,7 +95,7 @@ Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKi
   return GMarvix_WriteViewAs(vm, path, kind, open);
 }
 
-Status GMarvix_ExportView(GViewModel* vm) {
+Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t d = 0;
   bool has = false;
@@ -103,12 +103,19 @@ Status GMarvix_ExportView(GViewModel* vm) {
   if (!has) return STATUS_CANCELLED;
   GFileSaveDialog dialog(true);
   GLOG_CHECK(dialog.Ids().SetTitleId(TEXT_EXPORT_TITLE));
+  GLOG_CHECK(dialog.AddFileType(FILEKIND_DIMENSION));
   GLOG_CHECK(dialog.AddFileType(FILEKIND_CSV));
   std::string path;
   const Status chosen = dialog.Run(&path);
   if (chosen == STATUS_CANCELLED) return STATUS_CANCELLED;
   GLOG_CHECK(chosen);
-  const Status st = GExport_WriteItemList(vm, d, path, GExport_PreferredCharset());
+  Status st = STATUS_OK;
+  if (KindOfName(path) == FILEKIND_DIMENSION) {
+    st = GExport_SaveDimensionFile(vm, d, path);
+    if (st == STATUS_OK && open) st = open(path);
+  } else {
+    st = GExport_WriteItemList(vm, d, path, GExport_PreferredCharset());
+  }
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
   return st;
 }

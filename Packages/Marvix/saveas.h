@@ -40,6 +40,6 @@ using GSavedTableOpener = std::function<Status(const std::string& path)>;
 // close check of a table asks for it with the table-file kind, to keep its work under a new name.
 [[nodiscard]] Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
                                         const GSavedTableOpener& open = nullptr);
-// The export command: the current dimension's items and item fields as delimited text, in the
-// code page of the preference SaveAsCharset.
-[[nodiscard]] Status GMarvix_ExportView(GViewModel* vm);
+// The export command: the current dimension as a dimension file (then opened), or its items and
+// item fields as delimited text in the code page of the preference SaveAsCharset.
+[[nodiscard]] Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open = nullptr);

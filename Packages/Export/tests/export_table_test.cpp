@@ -113,3 +113,33 @@ TEST_F(ExportTable, ReopensWithTheViewsItemsFieldsGroupsNotesAndCells) {
 
 }  // namespace
 }  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+TEST_F(ExportTest, DimensionFileHoldsTheListedItemsAndTheDimensionsNotes) {
+  ASSERT_EQ(GOrbis_SetDimensionNotes(table_, 2, LanguageNumber{}, "About the years"), STATUS_OK);
+  ASSERT_EQ(vm_.AddSelectionRange(2, 1, 2), STATUS_OK);
+  const std::string file = Path("years.qxd");
+  ASSERT_EQ(GExport_SaveDimensionFile(&vm_, 2, file), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(file, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::int32_t dims = 0, items = 0;
+  ASSERT_EQ(GOrbis_GetDimensionCount(h, &dims), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemCount(h, 0, &items), STATUS_OK);
+  EXPECT_EQ(dims, 1);
+  EXPECT_EQ(items, 2);
+  std::string text;
+  std::int32_t field = 0;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Label", &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetFieldTextCurrentLanguage(h, 0, field, 2, &text, 255), STATUS_OK);
+  EXPECT_EQ(text, labels_[2][2]);
+  std::int32_t length = 0;
+  ASSERT_EQ(GOrbis_GetTableNotesLength(h, LanguageNumber{}, &length), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetTableNotes(h, LanguageNumber{}, &text, length), STATUS_OK);
+  EXPECT_EQ(text, "About the years");
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+}
+
+}  // namespace
+}  // namespace exporttest

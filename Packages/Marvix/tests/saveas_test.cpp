@@ -83,7 +83,7 @@ TEST_F(SaveAsTest, ANameOfAnotherKindKeepsTheDialogOpenAndReplacingAsksFirst) {
 
 TEST_F(SaveAsTest, ExportWritesTheCurrentDimensionsItems) {
   ASSERT_EQ(vm_.SetCurrentDimension(1), STATUS_OK);
-  dialogs_.QueuePath(dir_ + "items");
+  dialogs_.QueuePath(dir_ + "items", 1);  // the second type: delimited text
   ASSERT_EQ(GMarvix_ExportView(&vm_), STATUS_OK);
   const std::string text = Read(dir_ + "items.csv");
   EXPECT_EQ(text.rfind("Code", 0), 0u) << text;
@@ -92,6 +92,16 @@ TEST_F(SaveAsTest, ExportWritesTheCurrentDimensionsItems) {
   std::size_t lines = 0;
   for (const char c : text) lines += c == '\n';
   EXPECT_EQ(lines, static_cast<std::size_t>(items) + 1);
+  // The first type: a dimension file, opened afterwards.
+  std::string opened;
+  dialogs_.QueuePath(dir_ + "sexes");
+  ASSERT_EQ(GMarvix_ExportView(&vm_, [&](const std::string& path) {
+              opened = path;
+              return STATUS_OK;
+            }),
+            STATUS_OK);
+  EXPECT_EQ(opened, dir_ + "sexes.qxd");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "sexes.qxd"));
 }
 
 }  // namespace
