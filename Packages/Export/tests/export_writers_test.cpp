@@ -153,7 +153,7 @@ namespace exporttest {
 namespace {
 
 // The writers' number text is the program's own.
-TEST(ExportNumbers, ValuesAreWrittenAsTheProgramWritesNumbers) {
+TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
   const double values[] = {0.0, -0.0, 1.5, -2.25, 0.125, 123456789.0, 1e15, 9.999999999e15, 1e16, 2.5e-7, 1e300,
                            -1234.5678, 0.045, 1.005};
   for (const double v : values)
