@@ -8,6 +8,7 @@
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
+#include "Marvix/dview.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -67,8 +68,7 @@ Status GMarvixView::RunStoredView(int id) {
 Status GMarvixView::RunSaveView() {
   GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  int kind = GVIEW_TABLE;
-  GLOG_CHECK(GetViewKind(&kind));
+  const bool dimensionView = dynamic_cast<const GDimview*>(this) != nullptr;
   std::int32_t fileType = 0;
   GLOG_CHECK(vm->GetFileType(&fileType));
   // A dimension view, and a table without cells, give their current dimension's items.
@@ -76,7 +76,7 @@ Status GMarvixView::RunSaveView() {
     wxWindow* view = nullptr;
     return GMarvix_OpenFileInNewWindow(GMarvix_MainFrame(), path, &view);
   };
-  if (kind == GVIEW_DIMENSION || fileType == 1) return GMarvix_ExportView(vm, open);
+  if (dimensionView || fileType == 1) return GMarvix_ExportView(vm, open);
   FileKind chosen = 0;
   return GMarvix_SaveViewAs(vm, std::string(), &chosen, open);
 }

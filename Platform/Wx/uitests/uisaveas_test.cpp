@@ -1,6 +1,7 @@
 // Save view as a person uses it: File > Save view on population.qxt, the name chosen in the save
 // dialog, the file written in the kind of its name and read back by the tools users would use; a
-// table file opened in a window of its own.
+// table file opened in a window of its own; a dimension window's dimension saved as a dimension
+// file, opened too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +59,15 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   ASSERT_TRUE(WaitFile(dir + "/copy.qxt")) << program.BoxLog();
   const std::string dump = program.WaitFor("documents", "2");
   EXPECT_EQ(Field(dump, "documents"), "2") << dump;
+  // The dimension window saves its dimension as a dimension file, opened in a window of its own.
+  ASSERT_EQ(program.Request("key 13 shift"), "ok");
+  for (int i = 0; i < 100 && Field(program.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program.Request("dialogs " + dir + "/dimension.qxd"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/dimension.qxd")) << program.BoxLog();
+  const std::string three = program.WaitFor("documents", "3");
+  EXPECT_EQ(Field(three, "documents"), "3") << three;
+
   // The view stored in the table: no message, the command ran.
   const std::string before = program.BoxLog();
   EXPECT_EQ(program.Request("command 31329"), "ok");
