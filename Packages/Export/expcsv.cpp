@@ -86,7 +86,8 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
             continue;
           }
           GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], decimal, &number));
-          GExport_QuoteField(&number, separator);
+          // A number holds no quote or line end; only a decimal symbol like the separator needs quotes.
+          if (number.find(separator) != std::string::npos) GExport_QuoteField(&number, separator);
           line += number;
         }
         line += "\r\n";
