@@ -10,6 +10,9 @@ constexpr std::array kBuilt = {
     27601,  // File > Open
     27602,  // File > Close
     27665,  // File > Exit
+    31107,  // File > Save view (save as, export)
+    31329,  // Table > Store view in table
+    31330,  // rebuild the view from the table's stored view
     31115,  // File > Check a file
     31109,  // File > Print (the dimension view's item list; the table view disables it)
     31104,  // File > Table catalogue

@@ -15,6 +15,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/report.h"
+#include "Marvix/saveas.h"
 #include "Marvix/tview.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
@@ -63,6 +64,9 @@ GMarvixView::GMarvixView() {
        GCMD_TIME_SERIES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
        GCMD_FISCAL_YEAR);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
 }
 
 Status GMarvixView::RunTableCommand(int id) {
@@ -135,6 +139,43 @@ Status GMarvixView::CalculateGroups() {
   const Status shown = GLangm_MessageBox(0, TextId{503});
   if (shown != STATUS_OK) GLOG_TRACE(shown);
   return STATUS_OK;
+}
+
+Status GMarvixView::RunStoredView(int id) {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (id == 31330) {
+    GLOG_CHECK(vm->ResetToTableView());
+    RefreshDocumentWindows();
+    return STATUS_OK;
+  }
+  // A table of the old short identification is told that its view is stored all the same.
+  std::int32_t version = 0;
+  GLOG_CHECK(vm->GetFormatVersion(&version));
+  if (version == 41) {
+    std::string path;
+    GLOG_CHECK(vm->GetTablePath(&path));
+    const std::size_t slash = path.find_last_of('/');
+    GLOG_CHECK(GLangm_MessageBox(1, TextId{1036}, slash == std::string::npos ? path : path.substr(slash + 1)));
+  }
+  GLOG_CHECK(vm->SaveAsTableView());
+  return STATUS_OK;
+}
+
+Status GMarvixView::RunSaveView() {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  const bool dimensionView = dynamic_cast<const GDimview*>(this) != nullptr;
+  std::int32_t fileType = 0;
+  GLOG_CHECK(vm->GetFileType(&fileType));
+  // A dimension view, and a table without cells, give their current dimension's items.
+  const GSavedTableOpener open = [](const std::string& path) {
+    wxWindow* view = nullptr;
+    return GMarvix_OpenFileInNewWindow(GMarvix_MainFrame(), path, &view);
+  };
+  if (dimensionView || fileType == 1) return GMarvix_ExportView(vm, open);
+  FileKind chosen = 0;
+  return GMarvix_SaveViewAs(vm, std::string(), &chosen, open);
 }
 
 void GMarvixView::RefreshDocumentWindows() {

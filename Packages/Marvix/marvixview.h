@@ -87,6 +87,10 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status CalculateGroups();
   // Edit field and delete field (31416, 31415): only the dimension window has a current field.
   virtual bool FieldCommandEnabled(int /*commandId*/) const { return false; }
+  // Save view: the save-as dialog of a table view, the export of a dimension view's items.
+  [[nodiscard]] Status RunSaveView();
+  // The table's stored view: 31329 stores the current view in it, 31330 rebuilds the view from it.
+  [[nodiscard]] Status RunStoredView(int commandId);
   // Commands a kind of view never offers, whatever the base rule says.
   virtual bool DisablesCommand(int /*commandId*/) const { return false; }
   // Repaints every window of the view's document.

@@ -280,3 +280,20 @@ Status GOrbis_WriteCellsAt(TableHandle handle, std::int32_t count, const std::in
   GLOG_CHECK(GOrbis_WriteCellsAtCore(ctx, count, items, values, flags));
   return STATUS_OK;
 }
+
+Status GOrbis_WriteCellsDirect(TableHandle handle, std::int32_t count, const std::int32_t* const* items,
+                               const double* values, const std::uint8_t* flags) {
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  GLOG_CHECK(GOrbis_CheckWritable(ctx));
+  std::vector<std::uint8_t> present;
+  if (flags == nullptr && count > 0) {
+    try {
+      present.assign(static_cast<std::size_t>(count), 0);
+    }
+    GLOG_CATCH_ALL
+    flags = present.data();
+  }
+  GLOG_CHECK(GOrbis_WriteCellsAtCore(ctx, count, items, values, flags));
+  return STATUS_OK;
+}

@@ -66,6 +66,10 @@ inline constexpr std::int32_t ORBIS_CROSS_PRODUCT_LIMIT = 32768;
 // keeps the stored missing flags of the cells. Blocks are written in the order of their first cell.
 [[nodiscard]] Status GOrbis_WriteCellsAt(TableHandle handle, std::int32_t count, const std::int32_t* const* items,
                                          const double* values, const std::uint8_t* flags);
+// The same, storing the given missing flags with the values (flags null: every cell present), as a
+// copy of cells read with their flags from another table needs.
+[[nodiscard]] Status GOrbis_WriteCellsDirect(TableHandle handle, std::int32_t count, const std::int32_t* const* items,
+                                             const double* values, const std::uint8_t* flags);
 
 // --- Missing values -------------------------------------------------------------------------
 

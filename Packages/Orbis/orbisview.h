@@ -100,6 +100,8 @@ inline constexpr std::int32_t ORBIS_VIEW_DEFAULT_PAGE_BOX_WIDTH = 90;
 
 // Older entry points: 5008 without an out pointer, else as the calls above.
 [[nodiscard]] Status GOrbis_GetDecimalsCompat(TableHandle handle, std::int32_t* decimals);
+// Stores the default decimals: 5000 outside 0 to 9 (the setter above takes any value).
+[[nodiscard]] Status GOrbis_SetDecimalsCompat(TableHandle handle, std::int32_t decimals);
 [[nodiscard]] Status GOrbis_GetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
                                                 std::int32_t* field);
 [[nodiscard]] Status GOrbis_SetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,

@@ -807,6 +807,12 @@ Status GOrbis_GetDecimalsCompat(TableHandle handle, std::int32_t* decimals) {
   return STATUS_OK;
 }
 
+Status GOrbis_SetDecimalsCompat(TableHandle handle, std::int32_t decimals) {
+  if (decimals < 0 || decimals > 9) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(GOrbis_SetDefaultDecimals(handle, decimals));
+  return STATUS_OK;
+}
+
 Status GOrbis_GetLabelFieldCompat(TableHandle handle, std::int32_t dimension, LanguageNumber language,
                                   std::int32_t* field) {
   if (field == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

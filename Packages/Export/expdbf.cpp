@@ -1,0 +1,171 @@
+// dBASE III: a character field per row dimension, a numeric field per output column.
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Dbf/dbf.h"
+#include "Export/export.h"
+#include "Export/expview_p.h"
+#include "Log/log.h"
+
+namespace {
+
+void Put16(std::string* s, std::size_t at, std::uint32_t v) {
+  (*s)[at] = static_cast<char>(v & 0xFF);
+  (*s)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string* s, std::size_t at, std::uint32_t v) {
+  Put16(s, at, v & 0xFFFF);
+  Put16(s, at + 2, v >> 16);
+}
+
+// A valid field name not yet used; the first change of a name in a file is told once.
+Status UniqueName(const std::string& label, std::set<std::string>* used, bool* told, std::string* out) {
+  std::string base;
+  GLOG_CHECK(GDbf_MakeFieldName(label, &base));
+  std::string name = base;
+  for (std::uint32_t n = 1; used->count(name) != 0; ++n) {
+    name = base;
+    GLOG_CHECK(GDbf_MakeUniqueName(n, &name));
+    if (!*told) {
+      *told = true;
+      GLOG_CHECK(GLangm_MessageBox(1, TextId{EXPORT_TEXT_NAME_CHANGED}));
+    }
+  }
+  used->insert(name);
+  *out = name;
+  return STATUS_OK;
+}
+
+std::string Descriptor(const std::string& name, char type, std::size_t width, std::uint32_t decimals) {
+  std::string d(32, '\0');
+  std::memcpy(d.data(), name.data(), std::min<std::size_t>(name.size(), 10));
+  d[11] = type;
+  d[16] = static_cast<char>(width);
+  d[17] = static_cast<char>(decimals);
+  return d;
+}
+
+}  // namespace
+
+Status GExport_WriteDbf(GViewModel* vm, const std::string& path) {
+  return GExport_WriteDbfAs(vm, path, GExport_PreferredCharset());
+}
+
+Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharset charset) {
+  GExportView view;
+  GLOG_CHECK(view.Read(vm, true));
+  if (view.columns.dims.size() != 1) return GExport_Refuse(EXPORT_TEXT_ONE_COLUMN_DIMENSION);
+  if (view.columns.count == 0) return GExport_Refuse(EXPORT_TEXT_NO_COLUMN);
+  if (view.columns.count >= EXPORT_MAX_COLUMNS) return GExport_Refuse(EXPORT_TEXT_TOO_MANY_COLUMNS);
+  const std::size_t rowDims = view.rows.dims.size();
+  const auto columns = static_cast<std::int32_t>(view.columns.count);
+  if (rowDims + static_cast<std::size_t>(columns) > static_cast<std::size_t>(EXPORT_DBF_MAX_FIELDS))
+    return GExport_Refuse(EXPORT_TEXT_TOO_MANY_FIELDS);
+
+  // Measuring: the widest value and the most decimals of the cells, the widest label per row
+  // dimension. A character field holds at most 254 bytes, a numeric field is one byte wide.
+  const std::int32_t perBlock = view.RowsPerBlock();
+  std::size_t valueWidth = 1;
+  std::uint32_t maxDecimals = 0;
+  std::string number;
+  for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
+    if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
+      (void)GExport_Refuse(EXPORT_TEXT_READ_MEASURING);
+      return GLOG_TRACE(st);
+    }
+    for (std::size_t i = 0; i < view.values.size(); ++i) {
+      if (view.missing[i] != 0) continue;
+      GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
+      valueWidth = std::max(valueWidth, number.size());
+      maxDecimals = std::max<std::uint32_t>(maxDecimals, std::min<std::uint32_t>(view.decimals[i], 9));
+    }
+  }
+  std::vector<std::vector<std::string>> labels(rowDims);
+  std::vector<std::size_t> widths(rowDims, 1);
+  try {
+    for (std::size_t d = 0; d < rowDims; ++d)
+      for (std::string l : view.rows.labels[d]) {
+        GExport_Encode(&l, charset);
+        if (l.size() > 254) l.resize(254);
+        widths[d] = std::max(widths[d], l.size());
+        labels[d].push_back(std::move(l));
+      }
+  }
+  GLOG_CATCH_ALL
+  std::size_t recordLength = 1 + valueWidth * static_cast<std::size_t>(columns);
+  for (const std::size_t w : widths) recordLength += w;
+  if (recordLength > static_cast<std::size_t>(EXPORT_MAX_LINE)) return GExport_Refuse(EXPORT_TEXT_RECORD_TOO_LONG);
+  if (view.rows.count > 0xFFFFFFFFLL) return GExport_Refuse(EXPORT_TEXT_RECORD_TOO_LONG);
+
+  // Header and descriptors.
+  const std::size_t fields = rowDims + static_cast<std::size_t>(columns);
+  std::string header(32, '\0');
+  header[0] = 3;
+  Put32(&header, 4, static_cast<std::uint32_t>(view.rows.count));
+  Put16(&header, 8, static_cast<std::uint32_t>(fields * 32 + 33));
+  Put16(&header, 10, static_cast<std::uint32_t>(recordLength));
+  std::set<std::string> used;
+  bool told = false;
+  std::string name;
+  try {
+    for (std::size_t d = 0; d < rowDims; ++d) {
+      std::string label = view.rows.names[d];
+      GExport_Encode(&label, charset);
+      GLOG_CHECK(UniqueName(label, &used, &told, &name));
+      header += Descriptor(name, 'C', widths[d], 0);
+    }
+    for (std::int32_t c = 0; c < columns; ++c) {
+      std::string label = view.columns.labels[0][static_cast<std::size_t>(c)];
+      GExport_Encode(&label, charset);
+      GLOG_CHECK(UniqueName(label, &used, &told, &name));
+      header += Descriptor(name, 'N', valueWidth, maxDecimals);
+    }
+    header.push_back('\x0D');
+  }
+  GLOG_CATCH_ALL
+
+  GExportFile file;
+  if (file.Open(path) != STATUS_OK) return GExport_Refuse(EXPORT_TEXT_CANNOT_CREATE, path);
+  GLOG_CHECK(file.Write(header));
+  std::string record;
+  std::vector<std::int32_t> items(rowDims + 1);
+  try {
+    for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
+      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
+      if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
+        (void)GExport_Refuse(EXPORT_TEXT_READ_WRITING);
+        return GLOG_TRACE(st);
+      }
+      for (std::int32_t r = 0; r < count; ++r) {
+        record.assign(recordLength, ' ');
+        view.rows.Split(first + r, items.data());
+        std::size_t at = 1;
+        for (std::size_t d = 0; d < rowDims; ++d) {
+          const std::string& l = labels[d][static_cast<std::size_t>(items[d])];
+          record.replace(at, l.size(), l);
+          at += widths[d];
+        }
+        const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+        for (std::int32_t c = 0; c < columns; ++c) {
+          const std::size_t i = base + static_cast<std::size_t>(c);
+          // A missing cell stays blank: readers take a blank numeric field for no value.
+          if (view.missing[i] == 0) {
+            GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
+            record.replace(at, number.size(), number);
+          }
+          at += valueWidth;
+        }
+        GLOG_CHECK(file.Write(record));
+      }
+    }
+  }
+  GLOG_CATCH_ALL
+  GLOG_CHECK(file.Commit());
+  return STATUS_OK;
+}

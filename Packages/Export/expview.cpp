@@ -1,0 +1,238 @@
+#include "Export/expview_p.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Str/strclass.h"
+
+void GExportAxis::Split(std::int64_t index, std::int32_t* items) const {
+  for (std::size_t d = dims.size(); d-- > 0;) {
+    const std::int64_t size = std::max<std::int32_t>(1, sizes[d]);
+    items[d] = static_cast<std::int32_t>(index % size);
+    index /= size;
+  }
+}
+
+Status GExport_ReadLabel(GViewModel* vm, std::int32_t dimension, std::int32_t position, std::string* out) {
+  std::int32_t label = 0;
+  GLOG_CHECK(vm->GetLabelFieldChecked(dimension, &label));
+  GLOG_CHECK(vm->GetListedFieldText(dimension, label, position, out));
+  if (out->size() > 253) out->resize(253);
+  return STATUS_OK;
+}
+
+namespace {
+
+Status ReadAxis(GViewModel* vm, const ViewState& vs, bool isRows, bool withLabels, GExportAxis* axis) {
+  const std::int32_t n = isRows ? vs.rowCount : vs.columnCount;
+  axis->count = 1;
+  for (std::int32_t p = 0; p < n; ++p) {
+    const std::int32_t d = isRows ? vs.rows[static_cast<std::size_t>(p)] : vs.columns[static_cast<std::size_t>(p)];
+    const auto i = static_cast<std::size_t>(d);
+    std::vector<std::int32_t> positions;
+    if (vs.selectionCounts[i] > 0 && !vs.selections[i].empty()) {
+      positions = vs.selections[i];
+    } else {
+      positions.resize(static_cast<std::size_t>(std::max(0, vs.display[i].visibleCount)));
+      for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = static_cast<std::int32_t>(k);
+    }
+    std::string name;
+    GLOG_CHECK(vm->GetDimensionName(d, &name));
+    std::vector<std::string> labels;
+    if (withLabels) {
+      labels.resize(positions.size());
+      for (std::size_t k = 0; k < positions.size(); ++k) GLOG_CHECK(GExport_ReadLabel(vm, d, positions[k], &labels[k]));
+    }
+    axis->dims.push_back(d);
+    axis->sizes.push_back(static_cast<std::int32_t>(positions.size()));
+    axis->count *= static_cast<std::int64_t>(positions.size());
+    axis->positions.push_back(std::move(positions));
+    axis->names.push_back(std::move(name));
+    axis->labels.push_back(std::move(labels));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExportView::Read(GViewModel* model, bool withLabels) {
+  if (model == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  vm = model;
+  ViewState* vs = nullptr;
+  GLOG_CHECK(vm->GetViewState(&vs));
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  try {
+    rows = GExportAxis{};
+    columns = GExportAxis{};
+    pages.clear();
+    pageNames.clear();
+    pageLabels.clear();
+    GLOG_CHECK(ReadAxis(vm, *vs, true, withLabels, &rows));
+    GLOG_CHECK(ReadAxis(vm, *vs, false, withLabels, &columns));
+    for (std::size_t p = 0; p < vs->pages.size() && vs->pages[p] >= 0; ++p) {
+      const std::int32_t d = vs->pages[p];
+      std::string name;
+      std::string label;
+      GLOG_CHECK(vm->GetDimensionName(d, &name));
+      const std::int32_t current = vs->display[static_cast<std::size_t>(d)].currentItem;
+      if (withLabels && current >= 0) GLOG_CHECK(GExport_ReadLabel(vm, d, current, &label));
+      pages.push_back(d);
+      pageNames.push_back(std::move(name));
+      pageLabels.push_back(std::move(label));
+    }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+std::int32_t GExportView::RowsPerBlock(std::int64_t cellBudget) const {
+  const std::int64_t perRow = std::max<std::int64_t>(1, columns.count);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(cellBudget / perRow, 1, std::max<std::int64_t>(1, rows.count)));
+}
+
+Status GExportView::ReadRows(std::int64_t first, std::int32_t count) {
+  const std::int64_t cells = count * columns.count;
+  try {
+    values.resize(static_cast<std::size_t>(cells));
+    missing.resize(static_cast<std::size_t>(cells));
+    decimals.resize(static_cast<std::size_t>(cells));
+  }
+  GLOG_CATCH_ALL
+  if (cells == 0) return STATUS_OK;
+  std::int32_t read = 0;
+  GLOG_CHECK(vm->ReadCellBlock(static_cast<std::int32_t>(first), count, 0, static_cast<std::int32_t>(columns.count),
+                               values.data(), missing.data(), decimals.data(), &read, false));
+  return STATUS_OK;
+}
+
+Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out) {
+  // The fixed form as the program's number text writes it ("%.*f", at most nine decimals, below
+  // 10 to the power 16 - decimals), without its formatted-print cost; the rest through it.
+  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+  const int n = std::min<int>(decimals, 9);
+  if (std::fabs(value) < kLimits[n]) {
+    char buf[64];
+    // Whole values (and, without decimals, values rounded half to even as the C library does):
+    // the integer text, then the zero decimals.
+    const double whole = n == 0 ? std::nearbyint(value) : value;
+    if (whole == std::trunc(whole) && std::fabs(whole) < 9.0e15 && !(whole == 0 && std::signbit(value))) {
+      const auto r = std::to_chars(buf, buf + 40, static_cast<long long>(whole));
+      char* end = r.ptr;
+      if (n > 0) {
+        *end++ = decimal;
+        for (int k = 0; k < n; ++k) *end++ = '0';
+      }
+      out->assign(buf, end);
+      return STATUS_OK;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, n);
+    if (r.ec == std::errc()) {
+      out->assign(buf, r.ptr);
+      if (decimal != '.') std::replace(out->begin(), out->end(), '.', decimal);
+      return STATUS_OK;
+    }
+  }
+  GLOG_CHECK(GStr_FormatNumber(out, value, decimals, false, false));
+  if (decimal != '.') std::replace(out->begin(), out->end(), '.', decimal);
+  return STATUS_OK;
+}
+
+void GExport_QuoteField(std::string* text, char separator, bool leadingBracket) {
+  const bool needs = text->find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string::npos ||
+                     (leadingBracket && !text->empty() && (*text)[0] == '[');
+  if (!needs) return;
+  std::string quoted;
+  quoted.reserve(text->size() + 2);
+  quoted.push_back('"');
+  for (const char c : *text) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  *text = std::move(quoted);
+}
+
+// --- The output file ---
+
+namespace {
+constexpr std::size_t kFlushAt = 1 << 18;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+}  // namespace
+
+GExportFile::~GExportFile() { Abandon(); }
+
+void GExportFile::Abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    std::remove(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+Status GExportFile::Open(const std::string& target) {
+  Abandon();
+  if (target.empty() || target.size() >= GNFILE_MAX_PATH) return GLOG_TRACE(STATUS_NFILE_PATH_TOO_LONG);
+  target_ = target;
+  std::string temp;
+  GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, FolderOf(target), "~mx", "tmp"));
+  temp_ = temp;
+  // The temporary name is made private; the finished file gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::chmod(temp_.c_str(), 0666 & ~mask);
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    Abandon();
+    return GLOG_TRACE(GNfile_ErrnoToStatus(error));
+  }
+  try {
+    buffer_.reserve(kFlushAt + 4096);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GExportFile::Flush() {
+  if (file_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
+  buffer_.clear();
+  return STATUS_OK;
+}
+
+Status GExportFile::Write(std::string_view bytes) {
+  if (file_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    buffer_.append(bytes);
+  }
+  GLOG_CATCH_ALL
+  if (buffer_.size() >= kFlushAt) GLOG_CHECK(Flush());
+  return STATUS_OK;
+}
+
+Status GExportFile::Commit() {
+  GLOG_CHECK(Flush());
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (std::fflush(f) != 0 || std::fclose(f) != 0) return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
+  GLOG_CHECK(GNfile_Rename(temp_, target_));
+  temp_.clear();
+  return STATUS_OK;
+}

@@ -1,0 +1,99 @@
+// What the writers share: the view's output axes and labels, blocks of cells, number text and the
+// output file that replaces its target only when complete.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kview/kview.h"
+#include "Log/status.h"
+#include "Orbis/orbis.h"
+
+// The output items of the dimensions of one axis.
+struct GExportAxis {
+  std::vector<std::int32_t> dims;                    // outermost first
+  std::vector<std::vector<std::int32_t>> positions;  // per dimension its visible positions, in order
+  std::vector<std::int32_t> sizes;                   // per dimension its output item count
+  std::vector<std::string> names;                    // per dimension its name
+  std::vector<std::vector<std::string>> labels;      // per dimension the label of each output item
+  std::int64_t count = 1;                            // the product of sizes (1 without dimensions)
+
+  // The output item of every dimension of the axis at an output row (column).
+  void Split(std::int64_t index, std::int32_t* items) const;
+};
+
+class GExportView {
+ public:
+  // Reads the axes from the view; labels only when asked (they cost a read per item).
+  [[nodiscard]] Status Read(GViewModel* vm, bool withLabels);
+  // The cells of rows first .. first + count - 1, every output column, into the vectors (sized here).
+  [[nodiscard]] Status ReadRows(std::int64_t first, std::int32_t count);
+  // Rows of one block: enough to hold about cellBudget cells, at least 1.
+  std::int32_t RowsPerBlock(std::int64_t cellBudget = 65536) const;
+
+  GViewModel* vm = nullptr;
+  TableHandle table = ORBIS_NO_TABLE;
+  GExportAxis rows;
+  GExportAxis columns;
+  std::vector<std::int32_t> pages;              // page dimensions in page order
+  std::vector<std::string> pageNames;
+  std::vector<std::string> pageLabels;          // the label of each page dimension's current item
+  std::vector<double> values;
+  std::vector<std::uint8_t> missing;
+  std::vector<std::uint8_t> decimals;
+};
+
+// The label of the visible item at the position, as the view shows it (label field, language and
+// time-series settings of the view).
+[[nodiscard]] Status GExport_ReadLabel(GViewModel* vm, std::int32_t dimension, std::int32_t position,
+                                       std::string* out);
+
+// A cell's number: decimals as the cell has them, no grouping, the given decimal symbol.
+[[nodiscard]] Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out);
+
+// Encloses the text in double quotes, inner quotes doubled, when it holds the separator, a double
+// quote, a carriage return or a line feed (or, with leadingBracket, when it begins with "[").
+void GExport_QuoteField(std::string* text, char separator, bool leadingBracket = false);
+
+// Shows a warning box with the text and the arguments and gives 2.
+template <class... A>
+[[nodiscard]] Status GExport_Refuse(std::int32_t text, const A&... args);
+
+// The output file. Open makes a new temporary file beside the target; Commit writes what is
+// buffered, closes it and renames it over the target. Destroyed without Commit, the temporary
+// file is removed and the target is untouched.
+class GExportFile {
+ public:
+  GExportFile() = default;
+  ~GExportFile();
+  GExportFile(const GExportFile&) = delete;
+  GExportFile& operator=(const GExportFile&) = delete;
+
+  [[nodiscard]] Status Open(const std::string& target);
+  [[nodiscard]] Status Write(std::string_view bytes);
+  [[nodiscard]] Status Write(const void* data, std::size_t length) {
+    return Write(std::string_view(static_cast<const char*>(data), length));
+  }
+  [[nodiscard]] Status Commit();
+  // Removes the temporary file now.
+  void Abandon();
+
+ private:
+  [[nodiscard]] Status Flush();
+
+  std::FILE* file_ = nullptr;
+  std::string temp_;
+  std::string target_;
+  std::string buffer_;
+};
+
+#include "Langm/langm.h"
+
+template <class... A>
+Status GExport_Refuse(std::int32_t text, const A&... args) {
+  const Status st = GLangm_MessageBoxCancel(2, TextId{text}, args...);
+  return st;
+}

@@ -1,0 +1,212 @@
+#include "Export/import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "Export/export.h"
+#include "Export/expview_p.h"
+#include "Kview/kview.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbistable.h"
+#include "Str/str.h"
+#include "Str/strclass.h"
+
+namespace {
+
+constexpr std::size_t kTextMax = 254;
+
+struct Column {
+  std::int32_t field = -1;  // -1: not stored (no field, the code or the key)
+  std::int32_t type = 0;
+};
+
+struct Line {
+  std::int32_t number = 0;  // 1-based line of the file
+  std::vector<std::string> fields;
+  std::string key;          // the key as matched
+  std::string newCode;      // the code of an item to add ("" none)
+};
+
+std::vector<std::pair<std::int32_t, std::string>> SplitLines(const std::string& text) {
+  std::vector<std::pair<std::int32_t, std::string>> lines;
+  std::size_t at = 0;
+  std::int32_t number = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    ++number;
+    if (end > at) lines.emplace_back(number, text.substr(at, end - at));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether the text is a value a field of the type takes.
+bool FitsType(const std::string& text, std::int32_t type) {
+  if (type == ORBIS_FIELD_TEXT) return text.size() <= kTextMax;
+  if (type == ORBIS_FIELD_SHORT || type == ORBIS_FIELD_LONG || type == ORBIS_FIELD_DOUBLE) {
+    double v = 0;
+    bool ok = false;
+    (void)GStr_ParseDouble(text, &v, &ok);
+    if (!ok) return false;
+    if (type == ORBIS_FIELD_DOUBLE) return true;
+    if (v != static_cast<double>(static_cast<long long>(v))) return false;
+    return type == ORBIS_FIELD_SHORT ? (v >= -32768 && v <= 32767) : (v >= -2147483648.0 && v <= 2147483647.0);
+  }
+  return true;
+}
+
+struct ItemWalk {
+  TableHandle table;
+  std::int32_t dimension;
+  std::int32_t keyField;
+  bool caseSensitive;
+  std::unordered_map<std::string, std::vector<std::int32_t>>* keys;
+};
+
+Status CollectKey(std::int32_t item, void* context, bool* stop) {
+  (void)stop;
+  auto* walk = static_cast<ItemWalk*>(context);
+  std::string text;
+  GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(walk->table, walk->dimension, walk->keyField, item, &text,
+                                                static_cast<std::int32_t>(kTextMax + 1)));
+  (*walk->keys)[walk->caseSensitive ? text : Upper(text)].push_back(item);
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+  if (vm == nullptr || result == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  *result = GImportResult{};
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  const std::int32_t d = options.dimension;
+  std::string keyName;
+  GLOG_CHECK(GOrbis_GetFieldName(table, d, options.keyField, &keyName, ORBIS_FIELD_NAME_MAX));
+
+  std::string text;
+  {
+    std::ifstream in(options.path, std::ios::binary);
+    if (!in) return GLOG_TRACE(STATUS_NFILE_NOT_FOUND);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return GLOG_TRACE(STATUS_FAILURE);
+    text = all.str();
+  }
+  if (options.oemText) GExport_Decode(&text, GExportCharset::Oem);
+  const auto lines = SplitLines(text);
+
+  // The header.
+  std::vector<std::string> names;
+  std::int32_t count = 0;
+  std::int32_t keyColumn = -1;
+  std::vector<Column> columns;
+  if (!lines.empty()) {
+    if (GStr_SplitFields(lines[0].second, ',', &names, IMPORT_MAX_COLUMNS, 0, &count) != STATUS_OK)
+      return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, lines[0].first, IMPORT_MAX_COLUMNS);
+    columns.resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) {
+      std::string name = names[static_cast<std::size_t>(c)].substr(0, kTextMax);
+      GLOG_CHECK(GStr_TrimAndCollapse(&name));
+      bool has = false;
+      GLOG_CHECK(GOrbis_HasField(table, d, name, &has));
+      if (!has) continue;
+      std::int32_t field = 0;
+      if (GOrbis_FindFieldByName(table, d, name, &field) != STATUS_OK) continue;
+      if (field == options.keyField && keyColumn < 0) keyColumn = c;
+      if (field == 0 || field == options.keyField) continue;
+      columns[static_cast<std::size_t>(c)].field = field;
+      GLOG_CHECK(GOrbis_GetFieldType(table, d, field, &columns[static_cast<std::size_t>(c)].type));
+    }
+  }
+  if (keyColumn < 0) return GExport_Refuse(IMPORT_TEXT_NO_KEY_COLUMN, keyName);
+
+  // The items that can be matched: the selected ones, or every visible one.
+  std::unordered_map<std::string, std::vector<std::int32_t>> keys;
+  ItemWalk walk{table, d, options.keyField, options.caseSensitive, &keys};
+  bool stop = false;
+  GLOG_CHECK(vm->ForEachSelectedItem(d, CollectKey, &walk, &stop));
+
+  // Every line checked before anything is stored.
+  std::vector<Line> data;
+  std::unordered_map<std::string, bool> adding;
+  try {
+    data.reserve(lines.size());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      Line line;
+      line.number = lines[i].first;
+      std::int32_t n = 0;
+      if (GStr_SplitFields(lines[i].second, ',', &line.fields, IMPORT_MAX_COLUMNS, 0, &n) != STATUS_OK)
+        return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, line.number, IMPORT_MAX_COLUMNS);
+      if (n != count) return GExport_Refuse(IMPORT_TEXT_BAD_LINE, lines[i].second.substr(0, lines[i].second.find(',')));
+      line.fields.resize(static_cast<std::size_t>(n));
+      const std::string& keyText = line.fields[static_cast<std::size_t>(keyColumn)];
+      if (options.keyField == 0) {
+        if (GOrbis_NormalizeCode(keyText, &line.key, static_cast<std::int32_t>(kTextMax)) != STATUS_OK)
+          return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
+      } else {
+        if (keyText.size() > kTextMax) return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, keyText, keyName);
+        line.key = keyText;
+      }
+      if (!options.caseSensitive) line.key = Upper(line.key);
+      for (std::int32_t c = 0; c < count; ++c) {
+        const Column& col = columns[static_cast<std::size_t>(c)];
+        if (col.field < 0) continue;
+        const std::string& value = line.fields[static_cast<std::size_t>(c)];
+        if (!FitsType(value, col.type)) {
+          std::string fieldName;
+          GLOG_CHECK(GOrbis_GetFieldName(table, d, col.field, &fieldName, ORBIS_FIELD_NAME_MAX));
+          return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, value, fieldName);
+        }
+      }
+      if (options.addNewItems && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
+        if (GOrbis_NormalizeCode(keyText, &line.newCode, 16) != STATUS_OK)
+          return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
+        adding[line.key] = true;
+      }
+      data.push_back(std::move(line));
+    }
+  }
+  GLOG_CATCH_ALL
+
+  // Storing.
+  for (const Line& line : data) {
+    std::vector<std::int32_t> targets;
+    if (const auto found = keys.find(line.key); found != keys.end()) {
+      targets = found->second;
+      if (options.keyField == 0 && targets.size() > 1) targets.resize(1);
+    } else if (!line.newCode.empty()) {
+      std::int32_t item = 0;
+      bool exists = false;
+      GLOG_CHECK(GOrbis_FindItemByCode(table, d, line.newCode, &item, &exists));
+      if (!exists) {
+        GLOG_CHECK(vm->AddItem(d, line.newCode, &item));
+        ++result->added;
+        keys[line.key].push_back(item);
+        targets.push_back(item);
+      }
+    }
+    for (const std::int32_t item : targets)
+      for (std::int32_t c = 0; c < count; ++c) {
+        const Column& col = columns[static_cast<std::size_t>(c)];
+        if (col.field < 0) continue;
+        GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
+      }
+    ++result->lines;
+  }
+  return STATUS_OK;
+}

@@ -1,0 +1,170 @@
+// The writers' output read back by the tools users would use, and their refusals.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Ctrans/ctrans.h"
+#include "export_fixture.h"
+
+namespace exporttest {
+namespace {
+
+// The view as delimited text shows it: the heading line, then the data lines (program text).
+std::vector<std::vector<std::string>> DelimitedRows(const ExportTest& t, const std::vector<std::vector<std::string>>& l,
+                                                    const std::vector<std::string>& names) {
+  (void)t;
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({names[0], names[1], l[2][0], l[2][1], l[2][2]});
+  return rows;
+}
+
+class ExportWriters : public ExportTest {
+ protected:
+  std::vector<std::vector<std::string>> Data() const {
+    std::vector<std::vector<std::string>> rows;
+    for (std::int32_t a = 0; a < 2; ++a)
+      for (std::int32_t s = 0; s < 2; ++s) rows.push_back({labels_[0][a], labels_[1][s], Cell(a, s, 0), Cell(a, s, 1), Cell(a, s, 2)});
+    return rows;
+  }
+};
+
+TEST_F(ExportWriters, DelimitedTextReadsBackWithCommaAndSemicolon) {
+  for (const char separator : {',', ';'}) {
+    for (const GExportCharset charset : {GExportCharset::Oem, GExportCharset::Ansi}) {
+      SCOPED_TRACE(std::string(1, separator) + (charset == GExportCharset::Oem ? " OEM" : " ANSI"));
+      const std::string file = Path(std::string("view") + (separator == ',' ? "c" : "s") +
+                                    (charset == GExportCharset::Oem ? "o" : "a") + ".csv");
+      ASSERT_EQ(GExport_WriteDelimitedTextAs(&vm_, file, separator, '.', charset), STATUS_OK);
+      std::vector<std::vector<std::string>> rows = DelimitedRows(*this, labels_, names_);
+      for (auto& r : Data()) rows.push_back(r);
+      const std::string json = std::string("{\"separator\":\"") + separator + "\",\"encoding\":\"" +
+                               (charset == GExportCharset::Oem ? "cp437" : "cp1252") + "\",\"rows\":" + JsonRows(rows) +
+                               "}";
+      EXPECT_EQ(ReadBack("csv", file, json), "");
+    }
+  }
+}
+
+TEST_F(ExportWriters, OemOutputIsCtransMappingOfAnsiOutput) {
+  ASSERT_EQ(GExport_WriteDelimitedTextAs(&vm_, Path("a.csv"), ',', '.', GExportCharset::Ansi), STATUS_OK);
+  ASSERT_EQ(GExport_WriteDelimitedTextAs(&vm_, Path("o.csv"), ',', '.', GExportCharset::Oem), STATUS_OK);
+  std::string oem;
+  ASSERT_EQ(GCtrans_AnsiToOem(ReadFile(Path("a.csv")), &oem), STATUS_OK);
+  EXPECT_EQ(ReadFile(Path("o.csv")), oem);
+  EXPECT_NE(oem.find('\x82'), std::string::npos);  // é in code page 437
+}
+
+TEST_F(ExportWriters, DelimitedDecimalSymbolLikeTheSeparatorIsQuoted) {
+  ASSERT_EQ(vm_.SetDecimals(2, 1, false), STATUS_OK);
+  ASSERT_EQ(GExport_WriteDelimitedTextAs(&vm_, Path("d.csv"), ',', ',', GExportCharset::Ansi), STATUS_OK);
+  const std::string text = ReadFile(Path("d.csv"));
+  EXPECT_NE(text.find(",\"1100,0\","), std::string::npos) << text;
+}
+
+TEST_F(ExportWriters, FixedWidthReadsBackWithReadFwf) {
+  const std::string file = Path("view.txt");
+  ASSERT_EQ(GExport_WriteFixedWidthTextAs(&vm_, file, '.', GExportCharset::Oem), STATUS_OK);
+  std::size_t w0 = 0, w1 = 0;
+  for (const auto& l : labels_[0]) w0 = std::max(w0, l.size());
+  for (const auto& l : labels_[1]) w1 = std::max(w1, l.size());
+  const std::string json = "{\"encoding\":\"cp437\",\"widths\":[" + std::to_string(w0) + "," + std::to_string(w1) +
+                           ",4,4,4,2],\"rows\":" + JsonRows([&] {
+                             auto rows = Data();
+                             for (auto& r : rows) r.push_back("");
+                             return rows;
+                           }()) +
+                           "}";
+  EXPECT_EQ(ReadBack("fwf", file, json), "");
+}
+
+TEST_F(ExportWriters, DbfReadsBackWithDbfreadAndMissingIsBlank) {
+  const std::string file = Path("view.dbf");
+  ASSERT_EQ(GExport_WriteDbfAs(&vm_, file, GExportCharset::Oem), STATUS_OK);
+  auto rows = Data();
+  const std::string json = "{\"encoding\":\"cp437\",\"names\":[\"AREA\",\"SEX\",\"Y2000\",\"Y_2001\",\"Y_2002\"],"
+                           "\"rows\":" + JsonRows(rows) + "}";
+  EXPECT_EQ(ReadBack("dbf", file, json), "");
+  const std::string bytes = ReadFile(file);
+  ASSERT_GE(bytes.size(), 32u);
+  EXPECT_EQ(bytes[0], 3);
+  EXPECT_EQ(bytes.substr(1, 3), std::string(3, '\0'));
+}
+
+TEST_F(ExportWriters, WorksheetsReadBackWithSsconvert) {
+  for (const char* ext : {"wks", "wk1"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = Path(std::string("view.") + ext);
+    ASSERT_EQ(GExport_WriteWorksheet(&vm_, file), STATUS_OK);
+    // Page row 0; column headings row 2; row names row 3; data from row 4.
+    std::vector<std::vector<std::string>> cells;
+    auto add = [&](int r, int c, const std::string& t) { cells.push_back({std::to_string(r), std::to_string(c), t}); };
+    add(0, 0, "Kind");
+    add(0, 1, "Total");
+    add(2, 1, "Year");
+    for (int y = 0; y < 3; ++y) add(2, 2 + y, labels_[2][static_cast<std::size_t>(y)]);
+    add(3, 0, "Area");
+    add(3, 1, "Sex");
+    for (int a = 0; a < 2; ++a)
+      for (int s = 0; s < 2; ++s) {
+        const int row = 4 + a * 2 + s;
+        if (s == 0) add(row, 0, labels_[0][static_cast<std::size_t>(a)]);
+        add(row, 1, labels_[1][static_cast<std::size_t>(s)]);
+        for (int y = 0; y < 3; ++y) add(row, 2 + y, Cell(a, s, y));
+      }
+    std::string json = "{\"cells\":[";
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      json += (i ? ",[" : "[") + cells[i][0] + "," + cells[i][1] + "," + Json(cells[i][2]) + "]";
+    json += "]}";
+    EXPECT_EQ(ReadBack("sheet", file, json), "");
+    const std::string bytes = ReadFile(file);
+    EXPECT_EQ(bytes.substr(4, 2), std::string(ext[2] == '1' ? "\x06\x04" : "\x04\x04", 2));
+  }
+}
+
+// Refused writes leave an existing file as it was and make no new one.
+TEST_F(ExportWriters, RefusalsKeepTheOldFile) {
+  const std::string old = Path("old.dbf");
+  std::ofstream(old, std::ios::binary) << "precious";
+  ViewState* vs = nullptr;
+  ASSERT_EQ(vm_.GetViewState(&vs), STATUS_OK);
+  // Two column dimensions: dBASE takes exactly one.
+  vs->columnCount = 2;
+  vs->columns[1] = 3;
+  vs->pages.fill(-1);
+  EXPECT_EQ(GExport_WriteDbfAs(&vm_, old, GExportCharset::Oem), STATUS_CANCELLED);
+  EXPECT_EQ(ReadFile(old), "precious");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  // Back to one column dimension: the write replaces the old file and leaves nothing else behind.
+  vs->columnCount = 1;
+  vs->pages[0] = 3;
+  ASSERT_EQ(GExport_WriteDbfAs(&vm_, old, GExportCharset::Oem), STATUS_OK);
+  EXPECT_EQ(ReadFile(old)[0], 3);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    if (entry.path().filename().string().rfind("~mx", 0) == 0) ++files;
+  EXPECT_EQ(files, 0u);
+}
+
+}  // namespace
+}  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// The writers' number text is the program's own.
+TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
+  const double values[] = {0.0, -0.0, 1.5, -2.25, 0.125, 123456789.0, 1e15, 9.999999999e15, 1e16, 2.5e-7, 1e300,
+                           -1234.5678, 0.045, 1.005};
+  for (const double v : values)
+    for (std::uint8_t d = 0; d <= 10; ++d) {
+      std::string mine;
+      std::string program;
+      ASSERT_EQ(GExport_FormatValue(v, d, '.', &mine), STATUS_OK);
+      ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
+      EXPECT_EQ(mine, program) << v << " " << int(d);
+    }
+}
+
+}  // namespace
+}  // namespace exporttest

@@ -1,0 +1,126 @@
+// Saving a view of 10^6 cells (4,000 rows by 250 columns) as delimited text, dBASE III and .wk1,
+// beside writing the same bytes plainly: the file each writer made, read back into memory and
+// written to a new file with fwrite in 256 KB pieces.
+//
+//   build-bench/bench/export_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Export/export.h"
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+
+namespace {
+
+constexpr std::int32_t kRows = 4000;
+constexpr std::int32_t kColumns = 250;
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "export_bench: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
+struct Fixture {
+  std::string dir;
+  TableHandle table = ORBIS_NO_TABLE;
+  GViewModel* vm = nullptr;
+
+  Fixture() {
+    dir = (std::filesystem::temp_directory_path() / "export_bench").string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);  // the build's bundles unless told otherwise
+    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundle");
+    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    Check(GOrbis_CreateTable(dir + "/bench.qxt", &table, ORBIS_FORMAT_LONG) == STATUS_OK, "table");
+    const std::int32_t sizes[] = {kRows, kColumns};
+    for (std::int32_t d = 0; d < 2; ++d) {
+      Check(GOrbis_InsertDimension(table, d == 0 ? "Row" : "Column", d) == STATUS_OK, "dimension");
+      for (std::int32_t i = 0; i < sizes[d]; ++i) {
+        std::int32_t item = 0;
+        Check(GOrbis_AddItem(table, d, (d == 0 ? "R" : "C") + std::to_string(i), &item) == STATUS_OK, "item");
+      }
+    }
+    std::vector<std::int32_t> r, c;
+    std::vector<double> v;
+    for (std::int32_t i = 0; i < kRows; ++i)
+      for (std::int32_t j = 0; j < kColumns; ++j) {
+        r.push_back(i);
+        c.push_back(j);
+        v.push_back(i * 1000.0 + j + 0.25 * (j % 4));
+      }
+    const std::int32_t* lists[] = {r.data(), c.data()};
+    Check(GOrbis_WriteCellsAt(table, static_cast<std::int32_t>(v.size()), lists, v.data(), nullptr) == STATUS_OK,
+          "cells");
+    Check(GOrbis_CommitTable(table) == STATUS_OK, "commit");
+    vm = new GViewModel();
+    Check(vm->AttachTable(table) == STATUS_OK, "view");
+    ViewState* vs = nullptr;
+    Check(vm->GetViewState(&vs) == STATUS_OK, "view state");
+    vs->rowCount = 1;
+    vs->rows[0] = 0;
+    vs->columnCount = 1;
+    vs->columns[0] = 1;
+    vs->pages.fill(-1);
+  }
+};
+
+Fixture& Get() {
+  static Fixture f;
+  return f;
+}
+
+using Writer = Status (*)(GViewModel*, const std::string&);
+
+Status Csv(GViewModel* vm, const std::string& p) {
+  return GExport_WriteDelimitedTextAs(vm, p, ',', '.', GExportCharset::Oem);
+}
+Status Dbf(GViewModel* vm, const std::string& p) { return GExport_WriteDbfAs(vm, p, GExportCharset::Oem); }
+Status Wk1(GViewModel* vm, const std::string& p) { return GExport_WriteWorksheet(vm, p); }
+
+void BM_Writer(benchmark::State& state, Writer writer, const char* name) {
+  Fixture& f = Get();
+  const std::string path = f.dir + "/view." + name;
+  for (auto _ : state) Check(writer(f.vm, path) == STATUS_OK, name);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+
+void BM_Plain(benchmark::State& state, Writer writer, const char* name) {
+  Fixture& f = Get();
+  const std::string path = f.dir + "/view." + name;
+  Check(writer(f.vm, path) == STATUS_OK, name);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string bytes = s.str();
+  const std::string plain = f.dir + "/plain." + name;
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(plain.c_str(), "wb");
+    for (std::size_t at = 0; at < bytes.size(); at += 1 << 18)
+      std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(1 << 18, bytes.size() - at), out);
+    std::fclose(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+BENCHMARK_CAPTURE(BM_Writer, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plain, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plain, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plain, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
