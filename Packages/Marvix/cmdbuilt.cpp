@@ -20,6 +20,8 @@ constexpr std::array kBuilt = {
     31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window
+    31325,  // percent distribution
+    31327,  // worksheet
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items

@@ -160,6 +160,7 @@ GTableView::GTableView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, GCMD_PASTE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },
        GCMD_PERCENT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePercentDistributionEnabled()); }, GCMD_PERCENT);
@@ -381,11 +382,6 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   for (std::int32_t d = 0; d < count; ++d) GLOG_CHECK(vm->GetCurrentItemChecked(d, &positions[static_cast<std::size_t>(d)]));
   GLOG_CHECK(vm->WriteCell(value, 0, positions.data()));
   if (Document() != nullptr) Document()->UpdateAllViews(nullptr, nullptr);
-  return STATUS_OK;
-}
-
-Status GTableView::OnPercentDistribution() {
-  // The derived tables are not built yet: the command has nothing to run.
   return STATUS_OK;
 }
 

@@ -118,7 +118,9 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status OnCopy();
   [[nodiscard]] Status OnPaste();
   [[nodiscard]] Status OnPasteText(const std::string& text, bool haveText);
+  // The derived-table commands (derivedcmd.cpp).
   [[nodiscard]] Status OnPercentDistribution();
+  [[nodiscard]] Status OnWorksheet();
   bool IsUpdateLanguageEnabled();
   bool IsUpdateKeyboardMoveEnabled();
   bool IsUpdatePercentDistributionEnabled();
