@@ -14,6 +14,8 @@ constexpr std::array kBuilt = {
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste
+    31204,  // Edit > Dimension notes
+    31205,  // Edit > Item notes
     31801,  // Window > Tile
     31802,  // Window > Cascade (tabs: nothing to do)
     31803,  // Window > Arrange icons (tabs: nothing to do)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Marvix/catdlg.h"
+#include "Marvix/notecmd.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -29,6 +30,11 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
   if (verb == "catalogue") {
     GFindTableDialog* dialog = GFindTableDialog::Current();
     *reply = dialog != nullptr ? dialog->Dump() : "error no catalogue";
+    return true;
+  }
+  if (verb == "notes") {
+    GNoteDialog* dialog = GNoteDialog::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no note editor";
     return true;
   }
   if (verb != "type" && verb != "choose" && verb != "activate" && verb != "check") return false;

@@ -1,5 +1,7 @@
 #include "Marvix/tview.h"
 
+#include "Marvix/notecmd.h"
+
 #include <algorithm>
 
 #include <wx/clipbrd.h>
@@ -161,6 +163,7 @@ GTableView::GTableView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },
        GCMD_PERCENT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
+  GMarvix_BindNoteCommands(this);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePercentDistributionEnabled()); }, GCMD_PERCENT);

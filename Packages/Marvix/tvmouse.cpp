@@ -15,6 +15,8 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/tview.h"
+
+#include "Marvix/notecmd.h"
 #include "Marvix/viewutil.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"
@@ -632,7 +634,10 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
   }
   if (hit.area == TAREA_NONE) return STATUS_OK;
   if (hit.area != TAREA_CELLS && hit.position < 0) GWx_Beep(GBeepKind::Warning);
-  // Notes open from here once the notes commands exist; the first click made the dimension and
-  // item current.
-  return STATUS_OK;
+  // A label's notes open in the note editor; the first click made the dimension and item current.
+  TableHit label;
+  GLOG_CHECK(GTableGeom_HitTest(l, x, y, &label));
+  if (label.dimension < 0 || hit.area == TAREA_CELLS) return STATUS_OK;
+  wxBusyCursor wait;
+  return GMarvix_EditNotes(this, label.dimension, label.itemPosition >= 0);
 }
