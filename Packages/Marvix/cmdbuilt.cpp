@@ -24,6 +24,7 @@ constexpr std::array kBuilt = {
     31311,  // the dimension window
     31325,  // percent distribution
     31327,  // worksheet
+    31511,  // cell information
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Marvix/catdlg.h"
+#include "Marvix/cellinfodlg.h"
 #include "Marvix/notecmd.h"
 #include "Wx/wxtext.h"
 
@@ -30,6 +31,11 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
   if (verb == "catalogue") {
     GFindTableDialog* dialog = GFindTableDialog::Current();
     *reply = dialog != nullptr ? dialog->Dump() : "error no catalogue";
+    return true;
+  }
+  if (verb == "cellinfo") {
+    GCellInfoDialogBox* dialog = GCellInfoDialogBox::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no cell information";
     return true;
   }
   if (verb == "notes") {

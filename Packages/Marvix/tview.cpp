@@ -1,5 +1,6 @@
 #include "Marvix/tview.h"
 
+#include "Marvix/cellinfodlg.h"
 #include "Marvix/notecmd.h"
 
 #include <algorithm>
@@ -164,6 +165,8 @@ GTableView::GTableView() {
        GCMD_PERCENT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
   GMarvix_BindNoteCommands(this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
+       GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePercentDistributionEnabled()); }, GCMD_PERCENT);

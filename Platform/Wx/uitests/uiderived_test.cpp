@@ -84,6 +84,19 @@ class DerivedTablesTest : public ::testing::Test {
   double cells_[2][kAges][kYears] = {};
 };
 
+TEST_F(DerivedTablesTest, CellInformationListsTheCurrentItemOfEveryDimension) {
+  ASSERT_EQ(program_.Request("command 31511"), "ok");
+  std::string rows;
+  for (int i = 0; i < 100 && (rows = program_.Request("cellinfo")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(rows.find("row 0: Region|R01 - Northern Highlands\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("row 3: Year|2001\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("row 4: |\n"), std::string::npos) << rows;
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.Request("cellinfo").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program_.Request("cellinfo").rfind("error", 0), 0u);
+}
+
 TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwnWithTheRightCells) {
   // Percent distribution with Region taken whole: Measure, Region, Sex on the pages.
   Derive(31325, "0", 2);
@@ -141,6 +154,8 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
     std::this_thread::sleep_for(50ms);
   dump = program_.Request("dump");
   EXPECT_NE(dump.find("document: state=1"), std::string::npos) << dump;
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "total rows") != "7"; ++i)
+    std::this_thread::sleep_for(50ms);
   t = program_.Request("table");
   ASSERT_EQ(Field(t, "dimensions"), "4") << t;
   ASSERT_EQ(Field(t, "total rows"), "7") << t;
