@@ -28,6 +28,7 @@ constexpr std::array kBuilt = {
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items
+    31418,  // the item fields shown
     31409,  // show the members of the current group
     31410,  // expand the current group item
     31502,  // show only the selected items

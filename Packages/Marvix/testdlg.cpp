@@ -10,6 +10,7 @@
 
 #include "Marvix/catdlg.h"
 #include "Marvix/cellinfodlg.h"
+#include "Marvix/hsfieldsdlg.h"
 #include "Marvix/notecmd.h"
 #include "Wx/wxtext.h"
 
@@ -36,6 +37,11 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
   if (verb == "cellinfo") {
     GCellInfoDialogBox* dialog = GCellInfoDialogBox::Current();
     *reply = dialog != nullptr ? dialog->Dump() : "error no cell information";
+    return true;
+  }
+  if (verb == "fields") {
+    GHideShowFieldsDialog* dialog = GHideShowFieldsDialog::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no fields dialog";
     return true;
   }
   if (verb == "notes") {

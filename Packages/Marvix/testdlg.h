@@ -2,6 +2,7 @@
 //   catalogue                   the state of the table catalogue dialog
 //   notes                       the state of the note editor
 //   cellinfo                    the rows of the cell-information dialog
+//   fields                      the lines of the item-fields dialog, shown or hidden
 //   type <control id> <text>    types text into an edit of the front dialog (replacing its text)
 //   choose <control id> <n>...  selects items n... (from 0) of a list of the front dialog, as
 //                               clicks with Ctrl held would, and tells the dialog

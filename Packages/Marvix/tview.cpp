@@ -1,6 +1,7 @@
 #include "Marvix/tview.h"
 
 #include "Marvix/cellinfodlg.h"
+#include "Marvix/hsfieldsdlg.h"
 #include "Marvix/notecmd.h"
 
 #include <algorithm>
@@ -165,6 +166,7 @@ GTableView::GTableView() {
        GCMD_PERCENT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
   GMarvix_BindNoteCommands(this);
+  GMarvix_BindFieldCommands(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
