@@ -29,6 +29,9 @@ constexpr std::array kBuilt = {
     31407,  // show all items
     31408,  // restore the stored items
     31418,  // the item fields shown
+    31419,  // apply a dimension profile
+    31420,  // save a dimension profile
+    31119,  // File > Dimension profile from a code list
     31409,  // show the members of the current group
     31410,  // expand the current group item
     31502,  // show only the selected items

@@ -2,6 +2,7 @@
 
 #include "Marvix/cellinfodlg.h"
 #include "Marvix/hsfieldsdlg.h"
+#include "Marvix/profiledlg.h"
 #include "Marvix/notecmd.h"
 
 #include <algorithm>
@@ -167,6 +168,7 @@ GTableView::GTableView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
   GMarvix_BindNoteCommands(this);
   GMarvix_BindFieldCommands(this);
+  GMarvix_BindProfileCommands(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
