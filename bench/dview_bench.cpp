@@ -9,19 +9,12 @@
 // Goals: hiding under 100 ms, a first screen under 50 ms, a scroll step under 20 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/dview_bench
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kview/kview.h"
@@ -29,28 +22,15 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
-#include "Wx/ctl/ctlclient.h"
-
-extern char** environ;
+#include "benchprog.h"
 
 namespace {
 
 constexpr std::int32_t kItems = 60000;
 constexpr std::int32_t kHidden = 10000;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "dview_bench: %s failed\n", what);
-    std::exit(1);
-  }
-}
-
-std::string Request(const std::string& request, int timeoutMs = 120000) {
-  std::string folder, reply;
-  if (GInstance_PrivateFolder(&folder) != STATUS_OK) return "";
-  if (GInstance_Request(GInstance_SocketPath(folder), "ctl " + request, &reply, timeoutMs) != STATUS_OK) return "";
-  return reply;
-}
+using benchprog::Check;
+using benchprog::Request;
 
 // A table of one dimension "Item" with codes I00000.. and a text field "Name".
 void MakeTable(const std::string& path) {
@@ -97,12 +77,8 @@ double HideMedian(const std::string& path) {
 }  // namespace
 
 int main() {
-  const auto dir = std::filesystem::temp_directory_path() / ("dview_bench." + std::to_string(::getpid()));
-  for (const char* sub : {"", "/home", "/run", "/temp"}) {
-    std::filesystem::create_directories(dir.string() + sub);
-    ::chmod((dir.string() + sub).c_str(), 0700);
-  }
-  const std::string table = (dir / "items.qxt").string();
+  benchprog::Program program("dview_bench");
+  const std::string table = (program.Dir() / "items.qxt").string();
   (void)GLangm_Load(GLANGM_PREFIX);
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");
   std::printf("making %s ...\n", table.c_str());
@@ -113,29 +89,11 @@ int main() {
               hide);
   if (std::getenv("DISPLAY") == nullptr) {
     std::printf("no display: the window part is skipped (run under xvfb-run)\n");
-    std::filesystem::remove_all(dir);
     return 0;
   }
 
-  const std::string run = dir.string() + "/run";
-  ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-  std::vector<std::string> env = {"MARVIX_TEST=1", "MARVIX_HOME=" + dir.string() + "/home", "TEMP=" + dir.string() + "/temp",
-                                  "XDG_RUNTIME_DIR=" + run, "TZ=UTC", "NO_AT_BRIDGE=1", "GDK_BACKEND=x11"};
-  for (const char* keep : {"DISPLAY", "XAUTHORITY", "HOME", "PATH"}) {
-    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-  }
-  std::vector<char*> argv = {const_cast<char*>(MARVIX_PROGRAM), nullptr};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  Check(posix_spawn(&pid, MARVIX_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) == 0, "starting the program");
-  bool ready = false;
-  for (int i = 0; i < 400 && !ready; ++i) {
-    ready = Request("dump", 2000).rfind("title: ", 0) == 0;
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  Check(ready, "waiting for the program");
+  program.Start();
+  program.WaitReady();
   Check(Request("open " + table) == "ok", "opening the table");
   Check(Request("dim open") == "ok", "opening the dimension window");
   const std::string times = Request("dim painttime 15");
@@ -143,19 +101,5 @@ int main() {
   std::printf("%d-item dimension window painted into a bitmap (milliseconds, medians of 15)\n", kItems);
   std::printf("  %s\n", times.c_str());
   std::printf("  goals: first screen < 50, each scroll step < 20\n");
-  (void)Request("quit");
-  int status = 0;
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (pid > 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  std::filesystem::remove_all(dir);
   return 0;
 }

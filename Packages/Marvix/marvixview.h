@@ -66,6 +66,7 @@ class GMarvixView : public wxView {
 
   GMarvixDoc* Document() const;
   GShellViewModel* ViewModel() const { return model_; }
+  bool IsInitialised() const { return initialised_; }
   // The window that shows the view (the table window of a table view).
   virtual wxWindow* ViewWindow() const = 0;
   // The view's facts for the enable rules.

@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -44,6 +45,37 @@
 #include "Wx/wxtext.h"
 
 namespace {
+
+// Closes the main frame as its close command does. Modal dialogs still open (the catalogue at
+// start, say) are cancelled first and the close waits until their loops have ended: the frame
+// would otherwise destroy a dialog that lives on its caller's stack. (A person cannot close the
+// frame while a modal dialog is up: the toolkit refuses it.) The wait is a timer: a call queued
+// from idle time would keep the dialog's loop busy and never let it end.
+void QuitProgram(int tries = 0);
+
+class QuitRetry : public wxTimer {
+ public:
+  void Notify() override { QuitProgram(tries); }
+  int tries = 0;
+};
+
+void QuitProgram(int tries) {
+  bool waiting = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog != nullptr && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      waiting = true;
+    }
+  }
+  waiting = waiting || wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop();
+  if (waiting && tries < 500) {
+    static QuitRetry* retry = new QuitRetry;  // kept to the end of the process
+    retry->tries = tries + 1;
+    retry->StartOnce(10);
+    return;
+  }
+  if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->Close();
+}
 
 // The long job of the test channel: counts through the job status until the user cancels.
 Status RunTestJob(GJobStatus& job) {
@@ -487,6 +519,12 @@ std::string GTestControl::Handle(const std::string& request) {
     wxTheClipboard->Close();
     return "ok";
   }
+  if (verb == "firstpaint") {
+    // firstpaint: when the first table grid of this run reached its window (steady clock
+    // nanoseconds), or "none".
+    const std::int64_t at = GTableView_FirstGridPaintTime();
+    return at == 0 ? std::string("none") : std::to_string(at);
+  }
   if (verb == "painttime") {
     // painttime <repetitions>: milliseconds to paint the active table view into a bitmap: the
     // first paint, then the medians of repainting it and of a page down and a page right each
@@ -855,9 +893,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return "ok";
   }
   if (verb == "quit") {
-    app_->CallAfter([] {
-      if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->Close();
-    });
+    app_->CallAfter([] { QuitProgram(); });
     return "ok";
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;

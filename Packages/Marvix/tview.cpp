@@ -6,6 +6,8 @@
 #include "Marvix/notecmd.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -53,6 +55,9 @@ class GWxClipboard : public GKviewClipboard {
   }
 };
 
+// When the first table grid of the process reached the screen (steady clock, nanoseconds; 0: not yet).
+std::atomic<std::int64_t> g_firstGridPaint{0};
+
 void RegisterClipboard() {
   static GWxClipboard clipboard;
   GKview_SetClipboard(&clipboard);
@@ -89,6 +94,8 @@ void Report(Status st) {
 
 }  // namespace
 
+std::int64_t GTableView_FirstGridPaintTime() { return g_firstGridPaint.load(); }
+
 // --- The window ----------------------------------------------------------------------------------
 
 GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
@@ -98,8 +105,14 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
   SetBackgroundStyle(wxBG_STYLE_PAINT);  // nothing erased: the paint pass fills every pixel
   SetBackgroundColour(*wxWHITE);
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    view_->OnDraw(&dc);
+    {
+      wxAutoBufferedPaintDC dc(this);
+      view_->OnDraw(&dc);
+    }
+    if (g_firstGridPaint.load(std::memory_order_relaxed) == 0 && view_->IsInitialised())
+      g_firstGridPaint = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     view_->OnSize(event.GetSize().x, event.GetSize().y, false);

@@ -261,5 +261,9 @@ class GTableView : public GMarvixView {
   wxDECLARE_DYNAMIC_CLASS(GTableView);
 };
 
+// When the process first painted a table's grid to its window (steady clock nanoseconds, 0 before):
+// the start-up measure of the first screen.
+std::int64_t GTableView_FirstGridPaintTime();
+
 // The table view of window (its table window or its frame), or null.
 GTableView* GMarvix_FindTableViewOfWindow(wxWindow* window);

@@ -145,4 +145,17 @@ TEST(CatalogueTest, AFolderIsBrowsedSearchedEverywhereAndATableOpensWithItsSumma
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// Quitting while the catalogue opened at start is still up, with a table opened meanwhile: the
+// dialog is cancelled and the program ends cleanly (it used to free the dialog from the frame's
+// destruction while the dialog's loop still ran, and abort).
+TEST(CatalogueTest, QuitWithTheStartCatalogueOpenEndsCleanly) {
+  Program program(Resources());
+  program.Start({});
+  ASSERT_TRUE(program.WaitReady());
+  ASSERT_NE(WaitCatalogue(program, "entries: 0").find("entries: 0"), std::string::npos);
+  ASSERT_EQ(program.Request("open " + std::string(MARVIX_SAMPLES) + "/population.qxt"), "ok");
+  ASSERT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0) << program.StandardError();
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+// The first screen of a start: from starting the program with the 10^7-cell sample named on its
+// command line to the first grid painted in the table window, beside a bare wx frame (bareframe)
+// that paints as many texts into a window of the same size; and, in a program already running,
+// from asking it to open the table to that table's first painted grid. Medians of the runs; the
+// goals are the start within 1.3x of the bare frame and the open with its paint under 50 ms.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/startup_bench [runs]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Langm/langm.h"
+#include "Orbis/orbis.h"
+#include "Samples/samplegen.h"
+#include "benchprog.h"
+
+using benchprog::Check;
+using benchprog::Request;
+using benchprog::SteadyNowNs;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The value after "<key>: " in a dump.
+std::string Field(const std::string& dump, const std::string& key) {
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
+  }
+  return "";
+}
+
+// Waits for the program's first painted grid; milliseconds from startNs.
+double WaitFirstPaint(std::int64_t startNs) {
+  for (int i = 0; i < 30000; ++i) {
+    const std::string at = Request("firstpaint", 1000);
+    if (!at.empty() && at != "none" && at.rfind("error", 0) != 0) return (std::stoll(at) - startNs) / 1e6;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Check(false, "waiting for the first painted grid");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  benchprog::Program program("startup_bench");
+  const std::string table = (program.Dir() / GSAMPLES_LARGE_FILE).string();
+  (void)GLangm_Load(GLANGM_PREFIX);
+  Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");
+  std::printf("making %s ...\n", table.c_str());
+  Check(GSamples_MakeLarge(table) == STATUS_OK, "making the large sample");
+  Check(GOrbis_StopEngine() == STATUS_OK, "stopping the engine");
+
+  // A first start warms the file cache and tells the size of the first screen.
+  program.Start({table});
+  (void)WaitFirstPaint(SteadyNowNs());
+  const std::string dump = Request("table");
+  program.Stop();
+  int width = 0, height = 0, rows = 0, columns = 0;
+  Check(std::sscanf(Field(dump, "client").c_str(), "%dx%d", &width, &height) == 2, "reading the client size");
+  Check(std::sscanf(Field(dump, "drawn").c_str(), "%d,%d", &rows, &columns) == 2, "reading the drawn grid");
+
+  std::vector<double> start, bare, open;
+  for (int i = 0; i < runs; ++i) {
+    const std::int64_t t0 = SteadyNowNs();
+    program.Start({table});
+    start.push_back(WaitFirstPaint(t0));
+    program.Stop();
+
+    int fds[2];
+    Check(::pipe(fds) == 0, "making a pipe");
+    const std::int64_t t1 = SteadyNowNs();
+    const pid_t pid = benchprog::Spawn(BAREFRAME_PROGRAM,
+                                       {std::to_string(width), std::to_string(height), std::to_string(rows),
+                                        std::to_string(columns)},
+                                       program.Environment(), fds[1]);
+    ::close(fds[1]);
+    std::string line;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    ::close(fds[0]);
+    benchprog::Reap(pid);
+    Check(!line.empty(), "running the bare frame");
+    bare.push_back((std::stoll(line) - t1) / 1e6);
+
+    program.Start();
+    program.WaitReady();
+    const std::int64_t t2 = SteadyNowNs();
+    Check(Request("open " + table) == "ok", "opening the table");
+    open.push_back(WaitFirstPaint(t2));
+    program.Stop();
+  }
+  const double s = Median(start), b = Median(bare), o = Median(open);
+  std::printf("10^7-cell sample, first screen %dx%d with %d rows x %d columns (milliseconds, medians of %d)\n",
+              width, height, rows, columns, runs);
+  std::printf("  start to first painted grid: %.1f\n", s);
+  std::printf("  bare wx frame painting as many texts: %.1f\n", b);
+  std::printf("  ratio: %.2f (goal <= 1.3)\n", s / b);
+  std::printf("  open in a running program to its first painted grid: %.1f (goal < 50)\n", o);
+  return 0;
+}
