@@ -638,6 +638,11 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
   TableHit label;
   GLOG_CHECK(GTableGeom_HitTest(l, x, y, &label));
   if (label.dimension < 0 || hit.area == TAREA_CELLS) return STATUS_OK;
-  wxBusyCursor wait;
-  return GMarvix_EditNotes(this, label.dimension, label.itemPosition >= 0);
+  // The editor opens once the mouse event is done with, as a command of its own.
+  const std::int32_t dimension = label.dimension;
+  const bool item = label.itemPosition >= 0;
+  window_->CallAfter([this, dimension, item] {
+    (void)RunCommand([this, dimension, item] { return GMarvix_EditNotes(this, dimension, item); });
+  });
+  return STATUS_OK;
 }

@@ -97,6 +97,32 @@ TEST_F(DerivedTablesTest, CellInformationListsTheCurrentItemOfEveryDimension) {
   EXPECT_EQ(program_.Request("cellinfo").rfind("error", 0), 0u);
 }
 
+TEST_F(DerivedTablesTest, ADoubleClickOnAnItemLabelEditsItsNotes) {
+  // The second row label (15 to 24 years): a click makes it current, a double click opens its notes.
+  const std::string t = program_.Request("table");
+  const std::vector<int> origin = Ints(Field(t, "data origin"));
+  const int rowHeight = std::atoi(Field(t, "row height").c_str());
+  ASSERT_EQ(origin.size(), 2u);
+  const std::string at = "40 " + std::to_string(origin[1] + rowHeight + rowHeight / 2);
+  ASSERT_EQ(program_.Request("mouse down " + at), "ok");
+  ASSERT_EQ(program_.Request("mouse up " + at), "ok");
+  ASSERT_EQ(program_.Request("mouse dclick " + at), "ok");
+  std::string notes;
+  for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(notes.find("first=15-24\n"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("note=\n"), std::string::npos) << notes;
+  ASSERT_EQ(program_.Request("type 2340 Young adults"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  // The item-notes command shows the stored note.
+  ASSERT_EQ(program_.Request("command 31205"), "ok");
+  for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(notes.find("note=Young adults\n"), std::string::npos) << notes;
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+}
+
 TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwnWithTheRightCells) {
   // Percent distribution with Region taken whole: Measure, Region, Sex on the pages.
   Derive(31325, "0", 2);
