@@ -1,11 +1,13 @@
 // A percent distribution of a view of 10^6 cells (1,000 rows by 1,000 columns, one page, the four
 // measures: 4 x 10^6 cells written), beside the same work done plainly through the same engine:
 // reading the view's cells in the same blocks and writing a new table of the same shape (a
-// four-item dimension in front of the view's two) cell by cell. The derived table adds what the
+// four-item dimension in front of the view's two, keeping missing flags as the percent distribution
+// does) cell by cell. The derived table adds what the
 // plain side lacks: the totals, the percentages, the items with their fields and labels, and a
 // temporary file taken exclusively and deleted again by the caller.
 //
-// Each side runs five times; the ratio is that of the medians. Goal: within 1.5x.
+// Each side runs nine times, the two alternating; the ratio is that of the medians. Goal: within
+// 1.5x. The machine the figures come from is shared: run it on a quiet one.
 //
 //   build-bench/bench/derived_bench
 #include <unistd.h>
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr std::int32_t kSide = 1000;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -94,6 +96,8 @@ double Plain(GViewModel& vm, int run) {
   MakeTable(path, {4, kSide, kSide}, false);
   TableHandle h = ORBIS_NO_TABLE;
   Check(GOrbis_OpenTable(path, 0, &h) == STATUS_OK, "open");
+  // The same cell format as the percent distribution's: missing flags kept with the values.
+  Check(GOrbis_SetMissingMode(h, 1, 1) == STATUS_OK, "missing mode");
   std::int32_t items[3];
   for (items[0] = 0; items[0] < 4; ++items[0])
     for (items[1] = 0; items[1] < kSide; ++items[1])
