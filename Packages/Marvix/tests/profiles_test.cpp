@@ -152,6 +152,34 @@ TEST_F(ProfilesTest, ACancelledFirstSaveLeavesNoFileAndAProfileOfUnknownCodesCha
   EXPECT_EQ(n, 2);
 }
 
+TEST_F(ProfilesTest, MoreThan5000ItemsAreRefusedBeforeAnythingIsWritten) {
+  TableHandle big = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(dir_ + "/big.qxt", &big, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(big, "Many", 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_BuildCodeIndex(big, 0), STATUS_OK);
+  std::int32_t item = 0;
+  for (int i = 0; i <= PROFILE_MAX_CODES; ++i) ASSERT_EQ(GOrbis_AddItem(big, 0, "I" + std::to_string(i), &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_DropCodeIndex(big, 0), STATUS_OK);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(big), STATUS_OK);
+    ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+    ScriptUi ui;
+    ui.names = {{"all", ""}};
+    EXPECT_EQ(GMarvix_SaveProfile(&vm, &ui), STATUS_CANCELLED);
+    EXPECT_EQ(ui.namings, 0);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_NE(boxes_.boxes()[0].text.find("5000"), std::string::npos);
+    EXPECT_EQ(Registered("Many"), "<missing>");
+    // One item fewer is saved.
+    ASSERT_EQ(vm.AddSelectionRange(0, 0, PROFILE_MAX_CODES - 1), STATUS_OK);
+    ASSERT_EQ(GMarvix_SaveProfile(&vm, &ui), STATUS_OK);
+    EXPECT_NE(Registered("Many"), "<missing>");
+    (void)vm.ReleaseTableData();
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&big), STATUS_OK);
+}
+
 TEST_F(ProfilesTest, CodeListsKeepTheirLinesAndMoreThan5000CodesWriteNothing) {
   struct Case {
     const char* text;
