@@ -1,7 +1,7 @@
 // The first screen of a start: from starting the program with the 10^7-cell sample named on its
 // command line to the first grid painted in the table window, beside a bare wx frame (bareframe)
 // that paints as many texts into a window of the same size; and, in a program already running,
-// from asking it to open the table to that table's first painted grid. Medians of the runs; the
+// from its receipt of the request to open the table to that table's first painted grid. Medians of the runs; the
 // goals are the start within 1.3x of the bare frame and the open with its paint under 50 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/startup_bench [runs]
@@ -42,11 +42,17 @@ std::string Field(const std::string& dump, const std::string& key) {
   return "";
 }
 
-// Waits for the program's first painted grid; milliseconds from startNs.
-double WaitFirstPaint(std::int64_t startNs) {
+// Waits for the program's first painted grid; milliseconds from startNs, or from the program's
+// receipt of the open request when fromOpen (the control channel's polling is not the program's).
+double WaitFirstPaint(std::int64_t startNs, bool fromOpen = false) {
   for (int i = 0; i < 30000; ++i) {
     const std::string at = Request("firstpaint", 1000);
-    if (!at.empty() && at != "none" && at.rfind("error", 0) != 0) return (std::stoll(at) - startNs) / 1e6;
+    if (!at.empty() && at != "none" && at.rfind("error", 0) != 0) {
+      long long paint = 0, open = 0;
+      const int n = std::sscanf(at.c_str(), "%lld open %lld", &paint, &open);
+      if (fromOpen) Check(n == 2, "reading when the open began");
+      return (paint - (fromOpen ? open : startNs)) / 1e6;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   Check(false, "waiting for the first painted grid");
@@ -59,6 +65,13 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   benchprog::Program program("startup_bench");
   const std::string table = (program.Dir() / GSAMPLES_LARGE_FILE).string();
+  // A start with no file goes straight to the empty frame, not to the table catalogue.
+  {
+    std::FILE* ini = std::fopen((program.Dir() / "home" / "mvxt5.ini").c_str(), "wb");
+    Check(ini != nullptr && std::fputs("[UserPreferences]\r\nCategoriesOnLoading=False\r\n", ini) >= 0 &&
+              std::fclose(ini) == 0,
+          "writing the settings");
+  }
   (void)GLangm_Load(GLANGM_PREFIX);
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");
   std::printf("making %s ...\n", table.c_str());
@@ -99,9 +112,8 @@ int main(int argc, char** argv) {
 
     program.Start();
     program.WaitReady();
-    const std::int64_t t2 = SteadyNowNs();
     Check(Request("open " + table) == "ok", "opening the table");
-    open.push_back(WaitFirstPaint(t2));
+    open.push_back(WaitFirstPaint(0, true));
     program.Stop();
   }
   const double s = Median(start), b = Median(bare), o = Median(open);

@@ -36,7 +36,9 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidesk_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicatalogue_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp
-                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp)
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.
   set(ui_res ${CMAKE_BINARY_DIR}/uitest-resources)

@@ -5,7 +5,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libzip-dev libsqlite3-dev
-          zip ccache libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev xvfb xauth fonts-dejavu-core xdotool openbox)
+          zip ccache libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev xvfb xauth fonts-dejavu-core xdotool openbox
+          poppler-utils libcairo2-dev fonts-liberation)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -75,6 +75,37 @@ class ScriptDialogs : public GFileDialogs {
     }
   }
 
+  Status ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) override {
+    std::string shown = "print '" + request.title + "'";
+    shown += request.selectionAvailable ? " selection" : " no-selection";
+    if (request.pageNumbersAllowed) {
+      shown += " pages " + std::to_string(request.fromPage) + "-" + std::to_string(request.toPage);
+    } else {
+      shown += " no-pages";
+    }
+    shown += " copies " + std::to_string(request.copies) + (request.collate ? " collate" : "");
+    LogLine(shown);
+    for (;;) {
+      const std::string entry = NextEntry();
+      GPrintChoice chosen;
+      if (entry.empty() || entry == "cancel" || !GLangm_ParsePrintAnswer(entry, &chosen)) {
+        LogLine("-> cancel");
+        return STATUS_CANCELLED;
+      }
+      if (chosen.range == GPrintChoice::Range::Pages && request.checkRange) {
+        bool ok = false;
+        const Status st = request.checkRange(chosen.fromPage, chosen.toPage, &ok);
+        if (st != STATUS_OK || !ok) {
+          LogLine("-> refused " + entry);
+          continue;
+        }
+      }
+      LogLine("-> " + entry);
+      *choice = chosen;
+      return STATUS_OK;
+    }
+  }
+
   Status ChooseFolder(const GFolderRequest& request, std::string* path) override {
     LogLine("folder '" + request.title + "' in '" + request.folder + "'");
     const ScriptAnswer a = Next();
@@ -88,7 +119,9 @@ class ScriptDialogs : public GFileDialogs {
   }
 
  private:
-  ScriptAnswer Next() {
+  ScriptAnswer Next() { return ParseAnswer(NextEntry()); }
+
+  std::string NextEntry() {
     const char* env = std::getenv("MARVIX_DIALOG_ANSWERS");
     const std::string script = env != nullptr ? env : "";
     if (script != script_ || g_restartScript) {
@@ -103,8 +136,8 @@ class ScriptDialogs : public GFileDialogs {
       entries.push_back(script.substr(start, bar - start));
       start = bar + 1;
     }
-    if (used_ >= entries.size()) return ScriptAnswer{};
-    return ParseAnswer(entries[used_++]);
+    if (used_ >= entries.size()) return std::string();
+    return entries[used_++];
   }
 
   std::string script_;
@@ -201,6 +234,81 @@ Status GRecordingDialogs::ChooseFile(const GFileRequest& request, std::string* p
     }
     *path = chosen;
     if (typeIndex != nullptr) *typeIndex = type;
+    return STATUS_OK;
+  }
+  return STATUS_CANCELLED;
+}
+
+Status GFileDialogs::ChoosePrinter(const GPrintRequest&, GPrintChoice*) {
+  return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+}
+
+bool GLangm_ParsePrintAnswer(const std::string& answer, GPrintChoice* choice) {
+  static const std::string kToFile = " to file ";
+  if (answer.rfind("print", 0) != 0) return false;
+  const std::size_t to = answer.find(kToFile);
+  if (to == std::string::npos) return false;
+  GPrintChoice c;
+  c.toFile = true;
+  c.path = answer.substr(to + kToFile.size());
+  if (c.path.empty()) return false;
+  std::string options = answer.substr(5, to - 5);
+  std::size_t start = 0;
+  while (start < options.size()) {
+    std::size_t end = options.find(' ', start);
+    if (end == std::string::npos) end = options.size();
+    const std::string word = options.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (word == "selection") {
+      c.range = GPrintChoice::Range::Selection;
+    } else if (word == "collate") {
+      c.collate = true;
+    } else if (word.rfind("copies=", 0) == 0) {
+      c.copies = std::atoi(word.c_str() + 7);
+      if (c.copies < 1) return false;
+    } else if (word.rfind("pages=", 0) == 0) {
+      const std::size_t dash = word.find('-');
+      if (dash == std::string::npos) return false;
+      c.range = GPrintChoice::Range::Pages;
+      c.fromPage = static_cast<std::uint32_t>(std::strtoul(word.c_str() + 6, nullptr, 10));
+      c.toPage = static_cast<std::uint32_t>(std::strtoul(word.c_str() + dash + 1, nullptr, 10));
+    } else {
+      return false;
+    }
+  }
+  *choice = c;
+  return true;
+}
+
+Status GLangm_ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) {
+  if (choice == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  Status st = STATUS_OK;
+  GFileDialogs* dialogs = Current(&st);
+  if (dialogs == nullptr) return GLOG_TRACE(st);
+  try {
+    GPrintChoice chosen;
+    st = dialogs->ChoosePrinter(request, &chosen);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    *choice = chosen;
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GRecordingDialogs::ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) {
+  printsShown_.push_back(request);
+  while (!prints_.empty()) {
+    PrintAnswer a = prints_.front();
+    prints_.pop_front();
+    if (a.cancel) return STATUS_CANCELLED;
+    if (a.choice.range == GPrintChoice::Range::Pages && request.checkRange) {
+      bool ok = false;
+      const Status st = request.checkRange(a.choice.fromPage, a.choice.toPage, &ok);
+      if (st != STATUS_OK || !ok) continue;
+    }
+    *choice = a.choice;
     return STATUS_OK;
   }
   return STATUS_CANCELLED;

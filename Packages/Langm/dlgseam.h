@@ -1,5 +1,5 @@
-// The one seam through which the program asks the user for a file or a folder (and, later, a
-// printer), beside the message-box seam (Langm/msgbox.h).
+// The one seam through which the program asks the user for a file or a folder (and for a
+// printer to print on), beside the message-box seam (Langm/msgbox.h).
 //
 // A caller describes the dialog in a GFileRequest (or GFolderRequest) and hands it to
 // GLangm_ChooseFile (GLangm_ChooseFolder), which passes it to the current GFileDialogs: the user
@@ -21,6 +21,7 @@
 // Results: 0 with the accepted path (and the type chosen), 2 when cancelled.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -50,6 +51,37 @@ struct GFolderRequest {
   std::string folder;  // the folder selected first
 };
 
+// The print dialog: what it shows first. Page numbers run from minPage to maxPage.
+struct GPrintRequest {
+  std::string title;               // the caption; empty for the dialog's own
+  bool selectionAvailable = false; // the selection choice is offered
+  bool pageNumbersAllowed = true;  // the page-range choice is offered
+  bool pageRange = false;          // the page-range choice is selected first
+  std::uint32_t fromPage = 1;
+  std::uint32_t toPage = 65535;
+  std::uint32_t minPage = 1;
+  std::uint32_t maxPage = 65535;
+  std::int32_t copies = 1;
+  bool collate = false;
+  std::string fileName;            // the output file shown first
+  // The OK check of a typed page range: may show its own message; *ok false keeps the dialog
+  // open (the script takes its next answer). Null accepts every range.
+  std::function<Status(std::uint32_t from, std::uint32_t to, bool* ok)> checkRange;
+};
+
+// What the user chose in the print dialog.
+struct GPrintChoice {
+  enum class Range { All, Pages, Selection };
+  Range range = Range::All;
+  std::uint32_t fromPage = 1;
+  std::uint32_t toPage = 65535;
+  std::int32_t copies = 1;
+  bool collate = false;
+  bool toFile = true;   // a PDF file; otherwise the named printer of the system
+  std::string path;     // the file
+  std::string printer;  // the printer
+};
+
 class GFileDialogs {
  public:
   virtual ~GFileDialogs() = default;
@@ -58,6 +90,9 @@ class GFileDialogs {
   [[nodiscard]] virtual Status ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) = 0;
   // 0 with the chosen folder, or 2.
   [[nodiscard]] virtual Status ChooseFolder(const GFolderRequest& request, std::string* path) = 0;
+  // Runs the print dialog until the user confirms a valid choice or cancels: 0 with *choice, or 2.
+  // Seams without a print dialog answer 5012.
+  [[nodiscard]] virtual Status ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice);
 };
 
 // Installs dialogs as the current seam (not owned; null removes it) and returns the previous one.
@@ -72,6 +107,11 @@ void GLangm_RestartDialogScript();
 // only on success.
 [[nodiscard]] Status GLangm_ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex);
 [[nodiscard]] Status GLangm_ChooseFolder(const GFolderRequest& request, std::string* path);
+// The print dialog through the current seam. Under MARVIX_TEST=1 without a seam, an answer of the
+// script is "cancel" or "print [selection] [pages=A-B] [copies=N] [collate] to file <path>".
+[[nodiscard]] Status GLangm_ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice);
+// Reads one scripted print answer; false when it is not one.
+bool GLangm_ParsePrintAnswer(const std::string& answer, GPrintChoice* choice);
 
 // Runs the accept check of request over one chosen name; a failing check is traced and refuses.
 bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex);
@@ -98,6 +138,12 @@ class GRecordingDialogs : public GFileDialogs {
 
   Status ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) override;
   Status ChooseFolder(const GFolderRequest& request, std::string* path) override;
+  Status ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) override;
+
+  // A print answer: a choice, or a cancel (nullopt-like: cancel true).
+  void QueuePrint(const GPrintChoice& choice) { prints_.push_back({false, choice}); }
+  void QueuePrintCancel() { prints_.push_back({true, {}}); }
+  const std::vector<GPrintRequest>& printsShown() const { return printsShown_; }
 
   void QueuePath(const std::string& path, int typeIndex = -1) { answers_.push_back({false, path, typeIndex}); }
   void QueueCancel() { answers_.push_back({true, {}, -1}); }
@@ -107,6 +153,12 @@ class GRecordingDialogs : public GFileDialogs {
  private:
   std::deque<Answer> answers_;
   std::vector<Shown> shown_;
+  struct PrintAnswer {
+    bool cancel = false;
+    GPrintChoice choice;
+  };
+  std::deque<PrintAnswer> prints_;
+  std::vector<GPrintRequest> printsShown_;
 };
 
 // Installs a seam for the life of the object and restores the previous one after it.

@@ -11,6 +11,7 @@ constexpr std::array kBuilt = {
     27602,  // File > Close
     27665,  // File > Exit
     31115,  // File > Check a file
+    31109,  // File > Print (the dimension view's item list; the table view disables it)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste
@@ -40,6 +41,15 @@ constexpr std::array kBuilt = {
     31507,  // delete items
     31509,  // ungroup
     31510,  // select the members of the current group
+    31506,  // insert items or periods
+    31508,  // define a group
+    31414,  // add an item field
+    31416,  // edit the current item field (dimension window)
+    31415,  // delete the current item field (dimension window)
+    31321,  // the dimension list
+    31310,  // the table's next language
+    31326,  // recalculate the table's groups
+    32001,  // missing cells in calculations
     32102,  // the previous item of the current dimension
     32103,  // the next item of the current dimension
     31804,  // Window > Close all

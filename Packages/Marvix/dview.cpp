@@ -9,8 +9,12 @@
 #include <wx/docview.h>
 
 #include "Dimf/dimf.h"
+#include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/fieldlogic.h"
+#include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/printdim.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/viewmodel.h"
@@ -115,6 +119,62 @@ GDimview::GDimview() {
   timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReportOnce(OnTimer()); });
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, 31201);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, 31202);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnEditField(); }); }, GCMD_DIM_EDIT_FIELD);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnDeleteField(); }); },
+       GCMD_DIM_DELETE_FIELD);
+  // Print: the items of the view's dimension, as the view lists them.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
+    });
+  }, GCMD_DIM_PRINT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    bool empty = true;
+    GViewModel* vm = Model();
+    event.Enable(vm != nullptr && vm->HasEmptyDimension(&empty) == STATUS_OK && !empty);
+  }, GCMD_DIM_PRINT);
+}
+
+// Edit field: a writable table with a current dimension; delete field also needs a current
+// column other than the code column.
+bool GDimview::FieldCommandEnabled(int id) const {
+  GViewModel* vm = Model();
+  if (vm == nullptr || dimension < 0) return false;
+  bool readOnly = true;
+  std::int32_t field = 0;
+  if (vm->IsReadOnly(&readOnly) != STATUS_OK || readOnly) return false;
+  if (id == GCMD_DIM_EDIT_FIELD) return true;
+  return vm->GetCurrentField(dimension, &field) == STATUS_OK && field > 0;
+}
+
+Status GDimview::OnEditField() {
+  GViewModel* vm = Model();
+  if (vm == nullptr || dimension < 0) return GLOG_TRACE(STATUS_FAILURE);
+  const GFieldFilter filter{filterHidden, filterNotLabel, filterOtherLanguages};
+  const Status st = GMarvix_RunEditFieldDialog(window_, *vm, dimension, filter);
+  if (st == STATUS_CANCELLED) return st;
+  GLOG_CHECK(st);
+  window_->Refresh(false);
+  RefreshOthers(GREFRESH_TABLE | GREFRESH_ITEMS);
+  return STATUS_OK;
+}
+
+Status GDimview::OnDeleteField() {
+  GViewModel* vm = Model();
+  if (vm == nullptr || dimension < 0) return GLOG_TRACE(STATUS_FAILURE);
+  std::string name;
+  GLOG_CHECK(vm->GetCurrentFieldName(dimension, &name));
+  int answer = GLANGM_ANSWER_CANCEL;
+  GLOG_CHECK(GLangm_Question(GLANGM_ASK_OK_CANCEL, &answer, TextId{505}, name));
+  if (answer != GLANGM_ANSWER_OK) return STATUS_CANCELLED;
+  std::int32_t listed = -1;
+  GLOG_CHECK(vm->FindListedFieldByName(dimension, name, &listed));
+  GLOG_CHECK(vm->DeleteItemField(dimension, listed));
+  firstField = 0;
+  GLOG_CHECK(vm->SetCurrentField(dimension, 0));
+  window_->Refresh(false);
+  RefreshOthers(GREFRESH_TABLE | GREFRESH_ITEMS);
+  return STATUS_OK;
 }
 
 GDimview::~GDimview() {

@@ -65,6 +65,11 @@ class GDimview : public GMarvixView {
   // The dimension window and the dimension list are not offered in a dimension window.
   bool DisablesCommand(int commandId) const override { return commandId == 31311 || commandId == 31321; }
 
+  // Edit field (31416) and delete field (31415) on the current field column.
+  bool FieldCommandEnabled(int commandId) const override;
+  [[nodiscard]] Status OnEditField();
+  [[nodiscard]] Status OnDeleteField();
+
   // Takes the view model's current dimension and becomes its item window.
   [[nodiscard]] Status OnInitialUpdate();
   [[nodiscard]] Status GetDimension(std::int32_t* out) const;

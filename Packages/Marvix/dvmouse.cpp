@@ -9,6 +9,8 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/dview.h"
+
+#include "Marvix/ctxmenu.h"
 #include "Marvix/fieldlogic.h"
 #include "Orbis/orbis.h"
 #include "Wx/langmui.h"
@@ -258,15 +260,10 @@ Status GDimview::OnRightDown(int x, int y) {
   GLOG_CHECK(State(&vs));
   if (vs->mouseMode != GDV_MODE_NONE) return STATUS_OK;
   GViewModel* vm = Model();
-  const auto text = [](std::uint16_t id) {
-    std::string s;
-    if (GLangm_GetText(TextId{id}, &s) != STATUS_OK) s = std::to_string(id);
-    return GWx_ToWx(s);
-  };
-  wxMenu menu;
+  std::vector<GContextEntry> entries;
   bool notes = false;
   GLOG_CHECK(vm->HasDimensionNotes(dimension, &notes));
-  if (notes) menu.Append(31401, text(253));
+  if (notes) entries.push_back({31401, 253});
   std::int32_t visible = 0, selected = 0;
   GLOG_CHECK(vm->GetVisibleItemCount(dimension, &visible));
   if (visible > 0) {
@@ -275,21 +272,20 @@ Status GDimview::OnRightDown(int x, int y) {
     GLOG_CHECK(vm->GetCurrentItem(dimension, &current, &has));
     bool itemNotes = false;
     if (has) GLOG_CHECK(vm->HasItemNotes(dimension, current, &itemNotes));
-    if (itemNotes) menu.Append(31501, text(254));
+    if (itemNotes) entries.push_back({31501, 254});
   }
   GLOG_CHECK(vm->GetSelectionCount(dimension, &selected));
   if (selected > 0) {
-    menu.Append(31502, text(255));
-    menu.Append(31503, text(256));
+    entries.push_back({31502, 255});
+    entries.push_back({31503, 256});
   }
-  menu.Append(31407, text(257));
+  entries.push_back({31407, 257});
   bool empty = false;
   GLOG_CHECK(vm->HasEmptyDimension(&empty));
   if (!empty) {
-    menu.AppendSeparator();
-    menu.Append(31201, text(selected > 0 ? 243 : 258));
-    menu.Append(GCMD_DIM_PRINT, text(244));
+    entries.push_back({});
+    entries.push_back({31201, selected > 0 ? 243 : 258});
+    entries.push_back({GCMD_DIM_PRINT, 244});
   }
-  window_->PopupMenu(&menu, x, y);
-  return STATUS_OK;
+  return GMarvix_TrackContextMenu(window_, entries, x, y);
 }

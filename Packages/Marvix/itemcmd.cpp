@@ -67,6 +67,8 @@ bool GMarvix_ItemCommandEnabled(int id, const GItemCommandFacts& f, bool* hasRul
              !(f.currentIsTimeSeries && f.periodicityConverted) && !f.extractDefinition && !f.extractTable;
     case 31508:
       return !f.readOnly && f.hasCurrentDimension && !f.currentIsTimeSeries;
+    case 31506:
+      return !f.readOnly && f.hasCurrentDimension;
     case 31509:
       return f.hasCurrentDimension && f.selectedCount <= 1 && f.hasCurrentItem && f.currentItemIsGroup &&
              !f.readOnly;

@@ -40,8 +40,8 @@ struct GItemCommandFacts {
 
 [[nodiscard]] Status GMarvix_CollectItemCommandFacts(GViewModel& vm, GItemCommandFacts* out);
 
-// The enable rule of 31502 (show selected only), 31507 (delete items), 31508 (define a group) and
-// 31509 (ungroup). Gives false in *hasRule for any other command.
+// The enable rule of 31502 (show selected only), 31506 (insert items), 31507 (delete items), 31508
+// (define a group) and 31509 (ungroup). Gives false in *hasRule for any other command.
 bool GMarvix_ItemCommandEnabled(int commandId, const GItemCommandFacts& facts, bool* hasRule);
 
 // Whether the dimension's selection count equals its visible item count.

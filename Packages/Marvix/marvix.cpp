@@ -36,6 +36,7 @@
 #include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxdialogs.h"
+#include "Wx/wxprint.h"
 #include "Marvix/filedlg.h"
 #include "Marvix/logview.h"
 #include "Marvix/mvxhelp.h"
@@ -116,6 +117,7 @@ bool GMarvixApp::OnInit() {
     GLangm_SetFileDialogs(&g_fileDialogs);
   }
   wxInitAllImageHandlers();
+  GWx_InstallPrinting();
   Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
   const Status st = InitInstance();
   if (st == STATUS_OK && GetTopWindow() != nullptr) return true;
@@ -492,6 +494,7 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
 }
 
 void GMarvixApp::ShutdownServices() {
+  GWx_RemovePrinting();
   GMarvix_RemoveHelpViewer();
   GMarvix_SetErrorLogViewer(nullptr);
   GMarvix_FreeTableCatalogue();

@@ -20,6 +20,7 @@
 #include "Lang/lang.h"
 #include "Marvix/cmdline.h"
 #include "Log/status.h"
+#include "Prnopt/prnopt.h"
 #include "Status/jobstat.h"
 
 class GMainFrame;
@@ -80,6 +81,8 @@ class GMarvixApp : public wxApp {
   const std::vector<std::string>& RecentFiles() const { return recent_; }
   [[nodiscard]] Status SetApplicationName(const std::string& name);
   GJobStatus& JobStatus() { return jobStatus_; }
+  // The choices of the last print dialog, kept for the whole run.
+  GPrintOptions& PrintOptions() { return printOptions_; }
   wxDocManager* DocManager() const { return docManager_; }
   wxDocTemplate* TableTemplate() const { return tableTemplate_; }
 
@@ -106,6 +109,7 @@ class GMarvixApp : public wxApp {
 
   std::string startFolder_;
   GJobStatus jobStatus_;
+  GPrintOptions printOptions_;
   bool reportedOnce_ = false;
   bool exited_ = false;
   bool logRegistered_ = false;

@@ -9,12 +9,14 @@
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
 #include "Marvix/itemcmd.h"
+#include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/report.h"
 #include "Marvix/tview.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
 #include "Prefs/prefs.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
@@ -27,7 +29,7 @@ wxWeakRef<wxWindow> g_activeTableWindow;
 
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
-  for (const int id : {31502, 31503, 31505, 31507, 31509, 31510}) {
+  for (const int id : {31502, 31503, 31505, 31507, 31508, 31509, 31510}) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunItemCommand(id); }); }, id);
   }
   for (const int id : {31406, 31407, 31408, 31409, 31410, 32102, 32103}) {
@@ -37,6 +39,82 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
   }, 31300, 31309);
+  // The dialogs of the items and fields, the dimension list and the table's own commands.
+  for (const int id : {31506, 31414, 31321, 31310, 31326, 32001}) {
+    Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunTableCommand(id); }); }, id);
+  }
+}
+
+Status GMarvixView::RunTableCommand(int id) {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  Status st = STATUS_OK;
+  switch (id) {
+    case 31506:
+      st = GMarvix_InsertItemsIntoCurrentDimension(ViewWindow(), *vm);
+      if (st == STATUS_OK && GetDocument() != nullptr) GetDocument()->UpdateAllViews();
+      break;
+    case 31414:
+      st = GMarvix_RunAddFieldDialog(ViewWindow(), *vm);
+      break;
+    case 31321:
+      st = GMarvix_RunDimensionListDialog(ViewWindow(), *vm);
+      if (st == STATUS_OK) st = GMarvix_RefreshView(ViewWindow(), GREFRESH_TABLE);
+      if (ViewWindow() != nullptr) ViewWindow()->SetFocus();
+      break;
+    case 31310:
+      st = OnNextLanguage();
+      break;
+    case 31326:
+      st = CalculateGroups();
+      break;
+    case 32001: {
+      std::int32_t flag = 0;
+      st = vm->GetMissingCalcFlag(&flag);
+      if (st == STATUS_OK) st = vm->SetMissingCalcFlag(flag == 0 ? 1 : 0);
+      if (st == STATUS_OK) {
+        const Status shown = GLangm_MessageBox(0, TextId{static_cast<std::uint16_t>(flag == 0 ? 269 : 268)});
+        if (shown != STATUS_OK) GLOG_TRACE(shown);
+        if (GetDocument() != nullptr) GetDocument()->UpdateAllViews();
+      }
+      break;
+    }
+    default:
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
+  RefreshDocumentWindows();
+  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+  return st;
+}
+
+Status GMarvixView::OnNextLanguage() {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  bool has = false;
+  GLOG_CHECK(vm->HasLanguages(&has));
+  if (!has) return STATUS_OK;
+  LanguageNumber next = 0;
+  GLOG_CHECK(vm->GetNextLanguage(&next));
+  GLOG_CHECK(SetViewLanguage(next));
+  return STATUS_OK;
+}
+
+Status GMarvixView::CalculateGroups() {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  wxBusyCursor wait;
+  GJobStatus& job = wxGetApp().JobStatus();
+  GLOG_CHECK(job.Begin(true));
+  const Status st = GOrbis_CalculateGroups(table);
+  const Status ended = job.End();
+  GLOG_CHECK(st);
+  GLOG_CHECK(ended);
+  RefreshDocumentWindows();
+  const Status shown = GLangm_MessageBox(0, TextId{503});
+  if (shown != STATUS_OK) GLOG_TRACE(shown);
+  return STATUS_OK;
 }
 
 void GMarvixView::RefreshDocumentWindows() {
@@ -58,6 +136,12 @@ Status GMarvixView::RunItemCommand(int id) {
     case 31503: st = commands.HideSelected(&result); break;
     case 31505: st = commands.SelectAll(&result); break;
     case 31507: st = commands.DeleteItems(&result); break;
+    case 31508: {
+      GWxGroupDialogRunner dialog(ViewWindow());
+      st = commands.DefineGroup(dialog, &result);
+      if (st == STATUS_OK && result.calculateGroups) st = CalculateGroups();
+      break;
+    }
     case 31509: st = commands.Ungroup(&result); break;
     case 31510: st = commands.SelectGroupMembers(&result); break;
     default: return GLOG_TRACE(STATUS_FAILURE);
@@ -352,6 +436,10 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
 void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   if (DisablesCommand(event.GetId())) {
     event.Enable(false);
+    return;
+  }
+  if (event.GetId() == 31415 || event.GetId() == 31416) {
+    event.Enable(FieldCommandEnabled(event.GetId()));
     return;
   }
   GViewFacts facts;

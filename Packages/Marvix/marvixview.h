@@ -78,6 +78,15 @@ class GMarvixView : public wxView {
   // The item commands (Marvix/itemcmd.h) and the base commands on the current dimension.
   [[nodiscard]] Status RunItemCommand(int commandId);
   [[nodiscard]] Status RunDimensionCommand(int commandId);
+  // Insert items, add field, the dimension list, next language, recalculate groups and the
+  // missing-cells option of the table.
+  [[nodiscard]] Status RunTableCommand(int commandId);
+  // The table's next language (a table without languages stays as it is).
+  [[nodiscard]] virtual Status OnNextLanguage();
+  // Calculates the table's group items inside a job; text 503 when done.
+  [[nodiscard]] Status CalculateGroups();
+  // Edit field and delete field (31416, 31415): only the dimension window has a current field.
+  virtual bool FieldCommandEnabled(int /*commandId*/) const { return false; }
   // Commands a kind of view never offers, whatever the base rule says.
   virtual bool DisablesCommand(int /*commandId*/) const { return false; }
   // Repaints every window of the view's document.

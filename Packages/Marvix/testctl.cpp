@@ -20,6 +20,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
 
@@ -33,6 +34,8 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/testdlg.h"
+#include "Marvix/itemdlg.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
 #include "Status/statusdlg.h"
@@ -51,6 +54,14 @@ namespace {
 // would otherwise destroy a dialog that lives on its caller's stack. (A person cannot close the
 // frame while a modal dialog is up: the toolkit refuses it.) The wait is a timer: a call queued
 // from idle time would keep the dialog's loop busy and never let it end.
+// When the last open request began (steady clock nanoseconds; 0: none came).
+std::int64_t g_openRequestAt = 0;
+
+std::int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void QuitProgram(int tries = 0);
 
 class QuitRetry : public wxTimer {
@@ -182,7 +193,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
   for (wxWindow* child : parent->GetChildren()) {
     if (child->IsTopLevel()) continue;
     const int id = child->GetId();
-    if (id > 0 && id < wxID_LOWEST) {
+    // Our own control ids, not the toolkit's standard ones (wxID_LOWEST to wxID_HIGHEST).
+    if (id > 0 && (id < wxID_LOWEST || id > wxID_HIGHEST)) {
       out << "control " << id << " " << GWx_FromWx(child->GetClassInfo()->GetClassName())
           << (child->IsEnabled() ? " enabled" : " disabled") << (child->IsShown() ? "" : " hidden");
       if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
@@ -193,6 +205,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
       } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
         out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
+      } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
+        out << " checked=" << radio->GetValue() << " label=" << GWx_FromWx(radio->GetLabel());
       } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
         const int sel = items->GetSelection();
         out << " count=" << items->GetCount() << " selected=" << sel;
@@ -521,9 +535,10 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "firstpaint") {
     // firstpaint: when the first table grid of this run reached its window (steady clock
-    // nanoseconds), or "none".
+    // nanoseconds), or "none"; then when the last open request began, if one came.
     const std::int64_t at = GTableView_FirstGridPaintTime();
-    return at == 0 ? std::string("none") : std::to_string(at);
+    if (at == 0) return "none";
+    return std::to_string(at) + (g_openRequestAt != 0 ? " open " + std::to_string(g_openRequestAt) : std::string());
   }
   if (verb == "painttime") {
     // painttime <repetitions>: milliseconds to paint the active table view into a bitmap: the
@@ -804,6 +819,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return text;
   }
   if (verb == "open") {
+    g_openRequestAt = SteadyNanoseconds();
     wxWindow* view = nullptr;
     const Status st = GMarvix_OpenTableFile(frame, GWx_Utf8ToCp1252(arg), &view, false);
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
@@ -852,6 +868,17 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "answers") {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
     return "ok";
+  }
+  if (verb == "popup") {
+    // popup <command>|none|show: how the next context menu is answered (show: on the screen);
+    // popup alone: the entries of the last one.
+    if (arg.empty()) return GMarvix_LastContextMenu();
+    GMarvix_SetContextMenuAnswer(arg == "show" ? -1 : arg == "none" ? 0 : std::atoi(arg.c_str()));
+    return "ok";
+  }
+  if (verb == "itemdlg") {
+    // The group, insert, periods, field or dimension-list dialog shown (Marvix/itemdlg.h).
+    return GMarvix_DumpItemDialog(arg);
   }
   if (verb == "dialogstate") {
     wxDialog* dialog = TopDialog();

@@ -1,6 +1,8 @@
 #include "Marvix/testdlg.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -100,6 +102,16 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     auto* box = dynamic_cast<wxCheckBox*>(control);
     int on = 0;
     in >> on;
+    // A radio button is pressed as a click would (it cannot be cleared).
+    if (auto* radio = dynamic_cast<wxRadioButton*>(control); radio != nullptr && on != 0) {
+      radio->SetValue(true);
+      wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+      event.SetEventObject(radio);
+      event.SetInt(1);
+      radio->GetEventHandler()->ProcessEvent(event);
+      *reply = "ok";
+      return true;
+    }
     if (box == nullptr) {
       *reply = "error not a check box";
       return true;
@@ -130,6 +142,20 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     event.SetEventObject(list);
     event.SetInt(items.empty() ? -1 : items.front());
     list->GetEventHandler()->ProcessEvent(event);
+    *reply = "ok";
+    return true;
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(control)) {
+    if (verb != "choose" || items.size() != 1 || items[0] < 0 || items[0] >= static_cast<int>(choice->GetCount())) {
+      *reply = "error no such item";
+      return true;
+    }
+    choice->SetFocus();
+    choice->SetSelection(items[0]);
+    wxCommandEvent event(wxEVT_CHOICE, id);
+    event.SetEventObject(choice);
+    event.SetInt(items[0]);
+    choice->GetEventHandler()->ProcessEvent(event);
     *reply = "ok";
     return true;
   }

@@ -6,9 +6,11 @@
 //   profile                     the lines and edits of the profile dialog shown
 //   type <control id> <text>    types text into an edit of the front dialog (replacing its text)
 //   choose <control id> <n>...  selects items n... (from 0) of a list of the front dialog, as
-//                               clicks with Ctrl held would, and tells the dialog
+//                               clicks with Ctrl held would, and tells the dialog (a choice
+//                               control: item n)
 //   activate <control id> <n>   double-clicks item n of a list of the front dialog
-//   check <control id> 0|1      sets a check box of the front dialog and tells the dialog
+//   check <control id> 0|1      sets a check box (or presses a radio button) of the front dialog
+//                               and tells the dialog
 #pragma once
 
 #include <string>

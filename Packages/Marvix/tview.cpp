@@ -6,6 +6,7 @@
 #include "Marvix/notecmd.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -273,6 +274,8 @@ Status GTableView::FitHeaderWidths() {
   wxClientDC dc(window_);
   if (GMarvix_MainFrame() != nullptr) dc.SetFont(GMarvix_MainFrame()->TableFont());
   const int half = std::max(1, window_->GetClientSize().x / 2);
+  std::array<int, 256> charWidths;
+  charWidths.fill(-1);
   for (std::int32_t d = 0; d < count; ++d) {
     bool fit = false;
     GLOG_CHECK(vm->NeedsHeaderFit(d, &fit));
@@ -281,11 +284,30 @@ Status GTableView::FitHeaderWidths() {
     std::int32_t label = 0;
     GLOG_CHECK(vm->GetVisibleItemCount(d, &visible));
     GLOG_CHECK(vm->GetLabelFieldChecked(d, &label));
-    int widest = 90;
+    // Measuring every label through the toolkit costs microseconds each, too much for a dimension
+    // of tens of thousands of items: each label's width is first estimated as the sum of its
+    // characters' widths, and only the labels whose estimate comes near the widest estimate are
+    // measured exactly.
+    std::vector<std::string> texts(static_cast<std::size_t>(std::max(0, visible)));
+    std::vector<int> estimates(texts.size());
+    int widestEstimate = 0;
     for (std::int32_t p = 0; p < visible; ++p) {
-      std::string text;
+      std::string& text = texts[static_cast<std::size_t>(p)];
       GLOG_CHECK(vm->GetListedFieldText(d, label, p, &text));
-      widest = std::max(widest, dc.GetTextExtent(GWx_ToWx(text)).x);
+      int estimate = 0;
+      for (const char c : text) {
+        int& w = charWidths[static_cast<unsigned char>(c)];
+        if (w < 0) w = dc.GetTextExtent(GWx_ToWx(std::string(1, c))).x;
+        estimate += w;
+      }
+      estimates[static_cast<std::size_t>(p)] = estimate;
+      widestEstimate = std::max(widestEstimate, estimate);
+    }
+    int widest = 90;
+    const int slack = 8 + widestEstimate / 16;  // kerning and joined glyphs
+    for (std::size_t p = 0; p < texts.size(); ++p) {
+      if (estimates[p] + slack >= widestEstimate && estimates[p] + slack > widest)
+        widest = std::max(widest, dc.GetTextExtent(GWx_ToWx(texts[p])).x);
     }
     const int width = window_->GetClientSize().x > 0 ? std::min(widest + 10, half) : widest + 10;
     GLOG_CHECK(vm->SetHeaderWidth(d, width));

@@ -88,6 +88,8 @@ class GTableView : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GTableWindow* Window() const { return window_; }
+  // The table's print (31109) waits for the table print engine.
+  bool DisablesCommand(int commandId) const override { return commandId == 31109; }
 
   // The initial update; a failure has been reported and the window closes when next activated.
   [[nodiscard]] Status OnInitialUpdate();
@@ -206,6 +208,12 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status HandleLButtonUp(bool shift, int x, int y);
   [[nodiscard]] Status HandleMouseMove(int x, int y);
   [[nodiscard]] Status OnLButtonDblClk(int x, int y);
+  // The right button: the point is clicked unless it lies on something selected, then the
+  // context menu of the current dimension.
+  [[nodiscard]] Status OnRButtonDown(bool shift, bool control, int x, int y);
+  [[nodiscard]] Status PrepareContextClick(bool shift, bool control, int x, int y);
+  // Whether an item of the cell (grid row and column) is selected on any row or column dimension.
+  [[nodiscard]] Status IsCellInSelection(std::int32_t row, std::int32_t column, bool* out) const;
   [[nodiscard]] Status ClickAt(bool shift, bool control, int x, int y);
   [[nodiscard]] Status BeginRowHeaderResize(int x, int y, bool* started);
   [[nodiscard]] Status BeginPageBoxResize(int x, int y, bool* started);

@@ -12,6 +12,7 @@
 #include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/tview.h"
@@ -99,6 +100,11 @@ void GTableView::BindMouseEvents() {
   window_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
     if (BeginCommand()) return;
     const Status st = HandleLButtonUp(e.ShiftDown(), e.GetX(), e.GetY());
+    (void)EndCommand(st);
+  });
+  window_->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+    if (BeginCommand()) return;
+    const Status st = OnRButtonDown(e.ShiftDown(), e.ControlDown(), e.GetX(), e.GetY());
     (void)EndCommand(st);
   });
   window_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
@@ -645,4 +651,94 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
     (void)RunCommand([this, dimension, item] { return GMarvix_EditNotes(this, dimension, item); });
   });
   return STATUS_OK;
+}
+
+// --- The context menu ----------------------------------------------------------------------------
+
+Status GTableView::IsCellInSelection(std::int32_t row, std::int32_t column, bool* out) const {
+  *out = false;
+  GViewModel* vm = Model();
+  ViewState* vs = State();
+  if (vm == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  for (const bool rows : {false, true}) {
+    std::int32_t counts[KVIEW_DIMENSIONS] = {};
+    std::int32_t parts[KVIEW_DIMENSIONS] = {};
+    int n = 0;
+    GMarvix_AxisCounts(*vs, rows, false, counts, &n);
+    const auto& dims = rows ? vs->rows : vs->columns;
+    GLOG_CHECK(GMarvix_SplitCellIndex(parts, n, counts, static_cast<std::uint32_t>(std::max(0, rows ? row : column))));
+    for (int k = 0; k < n; ++k) {
+      bool selected = false;
+      GLOG_CHECK(vm->IsSelected(dims[static_cast<std::size_t>(k)], parts[k], &selected));
+      if (selected) {
+        *out = true;
+        return STATUS_OK;
+      }
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GTableView::PrepareContextClick(bool shift, bool control, int x, int y) {
+  GViewModel* vm = Model();
+  ViewState* vs = State();
+  if (vm == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  TableHit hit;
+  GLOG_CHECK(GTableGeom_HitTest(Layout(), x, y, &hit));
+  if (hit.area == TAREA_NONE) return STATUS_OK;
+  bool keep = false;
+  if ((hit.area == TAREA_ROW_LABELS || hit.area == TAREA_COLUMN_LABELS) && hit.dimension >= 0) {
+    if (hit.itemPosition >= 0) {
+      GLOG_CHECK(vm->IsSelected(hit.dimension, hit.itemPosition, &keep));
+    } else {
+      std::int32_t selected = 0, current = -1;
+      bool has = false;
+      GLOG_CHECK(vm->GetSelectionCount(hit.dimension, &selected));
+      GLOG_CHECK(vm->GetCurrentDimensionIfAny(&current, &has));
+      keep = selected > 0 && has && current == hit.dimension;
+    }
+  } else if (hit.area == TAREA_CELLS) {
+    const std::int32_t row = hit.row + vs->firstVisibleRow;
+    const std::int32_t column = hit.column + vs->firstVisibleColumn;
+    if (row < vs->totalRows && column < vs->totalColumns) GLOG_CHECK(IsCellInSelection(row, column, &keep));
+  }
+  if (keep) return STATUS_OK;
+  GLOG_CHECK(HandleLButtonDown(shift, control, x, y));
+  GLOG_CHECK(HandleLButtonUp(shift, x, y));
+  return STATUS_OK;
+}
+
+Status GTableView::OnRButtonDown(bool shift, bool control, int x, int y) {
+  GViewModel* vm = Model();
+  ViewState* vs = State();
+  if (vm == nullptr || vs == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (vs->mouseMode != GTV_MODE_NONE) return STATUS_OK;
+  std::int32_t count = 0;
+  GLOG_CHECK(vm->GetDimensionCount(&count));
+  if (count == 0) {
+    GWx_Beep(GBeepKind::Warning);
+    return STATUS_OK;
+  }
+  GLOG_CHECK(PrepareContextClick(shift, control, x, y));
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm->GetCurrentDimensionIfAny(&d, &has));
+  GTableContextFacts facts;
+  if (has) {
+    std::int32_t items = 0, visible = 0, selected = 0;
+    GLOG_CHECK(vm->GetItemCount(d, &items));
+    GLOG_CHECK(vm->GetVisibleItemCount(d, &visible));
+    GLOG_CHECK(vm->GetSelectionCount(d, &selected));
+    facts.selected = selected > 0;
+    facts.hiddenItems = visible != items;
+    GLOG_CHECK(vm->HasDimensionNotes(d, &facts.dimensionNotes));
+    std::int32_t current = -1;
+    bool hasItem = false;
+    GLOG_CHECK(vm->GetCurrentItem(d, &current, &hasItem));
+    if (visible > 0 && selected < 2 && hasItem) GLOG_CHECK(vm->HasItemNotes(d, current, &facts.itemNotes));
+  }
+  bool empty = false;
+  GLOG_CHECK(vm->HasEmptyDimension(&empty));
+  facts.noEmptyDimension = !empty;
+  return GMarvix_TrackContextMenu(window_, GMarvix_TableContextEntries(facts), x, y);
 }

@@ -140,9 +140,9 @@ struct GPrintAreaSwitches {
 
 // The print options that the print settings fill: the content of a printed table page. The
 // printing subsystem implements it over its table-print options.
-class GPrintOptions {
+class GPrintContentOptions {
  public:
-  virtual ~GPrintOptions() = default;
+  virtual ~GPrintContentOptions() = default;
   [[nodiscard]] virtual Status GetTitle(GPrintTextOption* out) const = 0;
   [[nodiscard]] virtual Status SetTitle(const GPrintTextOption& value) = 0;
   [[nodiscard]] virtual Status GetSecondTitle(GPrintSecondTitle* out) const = 0;
@@ -160,22 +160,22 @@ class GPrintOptions {
 // order title, second title with its three line flags, row title, source, page-number lines. A
 // key that is missing or empty leaves its option as it was; the three line flags count only
 // together with PrintContentTitle2. The first failure stops the load (what was set stays set).
-[[nodiscard]] Status GPrefs_LoadPrintSettings(GPrintOptions& options);
+[[nodiscard]] Status GPrefs_LoadPrintSettings(GPrintContentOptions& options);
 // Writes the same keys from options, in the same order. Page-number lines in both the header and
 // the footer are refused with 5000. The first failure stops the save (what was written stays).
-[[nodiscard]] Status GPrefs_SavePrintSettings(const GPrintOptions& options);
+[[nodiscard]] Status GPrefs_SavePrintSettings(const GPrintContentOptions& options);
 
 // The store of the print settings.
 class GPrintPrefsBase {
  public:
   virtual ~GPrintPrefsBase() = default;
-  [[nodiscard]] virtual Status Load(GPrintOptions& options) = 0;
-  [[nodiscard]] virtual Status Save(const GPrintOptions& options) = 0;
+  [[nodiscard]] virtual Status Load(GPrintContentOptions& options) = 0;
+  [[nodiscard]] virtual Status Save(const GPrintContentOptions& options) = 0;
 };
 
 // The print settings in mvxt5.ini.
 class GPrintPrefs : public GPrintPrefsBase {
  public:
-  [[nodiscard]] Status Load(GPrintOptions& options) override;
-  [[nodiscard]] Status Save(const GPrintOptions& options) override;
+  [[nodiscard]] Status Load(GPrintContentOptions& options) override;
+  [[nodiscard]] Status Save(const GPrintContentOptions& options) override;
 };

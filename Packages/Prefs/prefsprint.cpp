@@ -68,7 +68,7 @@ Status LoadTextOption(const std::string& section, const char* key, GPrintTextOpt
 
 }  // namespace
 
-Status GPrefs_LoadPrintSettings(GPrintOptions& options) {
+Status GPrefs_LoadPrintSettings(GPrintContentOptions& options) {
   try {
     std::string section;
     GLOG_CHECK(CurrentSection(&section));
@@ -112,7 +112,7 @@ Status GPrefs_LoadPrintSettings(GPrintOptions& options) {
   GLOG_CATCH_ALL
 }
 
-Status GPrefs_SavePrintSettings(const GPrintOptions& options) {
+Status GPrefs_SavePrintSettings(const GPrintContentOptions& options) {
   try {
     std::string section;
     GLOG_CHECK(CurrentSection(&section));
@@ -146,12 +146,12 @@ Status GPrefs_SavePrintSettings(const GPrintOptions& options) {
   GLOG_CATCH_ALL
 }
 
-Status GPrintPrefs::Load(GPrintOptions& options) {
+Status GPrintPrefs::Load(GPrintContentOptions& options) {
   GLOG_CHECK(GPrefs_LoadPrintSettings(options));
   return STATUS_OK;
 }
 
-Status GPrintPrefs::Save(const GPrintOptions& options) {
+Status GPrintPrefs::Save(const GPrintContentOptions& options) {
   GLOG_CHECK(GPrefs_SavePrintSettings(options));
   return STATUS_OK;
 }

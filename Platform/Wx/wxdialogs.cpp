@@ -1,5 +1,7 @@
 #include "Wx/wxdialogs.h"
 
+#include "Wx/wxprint.h"
+
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -57,4 +59,8 @@ Status GWxFileDialogs::ChooseFolder(const GFolderRequest& request, std::string* 
   if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
   *path = ToCp1252(dialog.GetPath());
   return STATUS_OK;
+}
+
+Status GWxFileDialogs::ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) {
+  return GWx_RunPrintDialog(request, choice);
 }

@@ -13,4 +13,6 @@ class GWxFileDialogs : public GFileDialogs {
  public:
   Status ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) override;
   Status ChooseFolder(const GFolderRequest& request, std::string* path) override;
+  // The print dialog of Wx/wxprint.h.
+  Status ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice) override;
 };

@@ -329,7 +329,7 @@ TEST_F(Prefs, ProductSettingsNameTheEditionsSection) {
 
 // ---- Print settings ----
 
-class PageOptions : public GPrintOptions {
+class PageOptions : public GPrintContentOptions {
  public:
   Status GetTitle(GPrintTextOption* out) const override { return *out = title, STATUS_OK; }
   Status SetTitle(const GPrintTextOption& v) override { return title = v, STATUS_OK; }

@@ -1,0 +1,234 @@
+// Pages printed to PDF files through the wx device context, read back with poppler's tools.
+#include "Wx/wxprint.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "Gprint/gprint.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Strmap/strmap.h"
+#include "support/testenv.h"
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) lf = text.size();
+    std::string line = text.substr(start, lf - start);
+    if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+// A report of three pages: the page areas of the template and one body line per page.
+class Report : public GPagePrinter {
+ public:
+  Status PrintPage(PtrWgdi& dc, std::uint32_t page, PtrPrnreg& list) override {
+    GLOG_CHECK(PrintAreas(dc, page, fields, list));
+    GWgdiRect body;
+    GLOG_CHECK(GetBodyRect(&body));
+    PtrPrintArea area;
+    GLOG_CHECK(Template()->GetArea(GAREA_TITLE, area));
+    PtrFont font;
+    GLOG_CHECK(area.Pointee()->GetFont(font));
+    GPrintRegion* r = nullptr;
+    GLOG_CHECK(GPrnreg_CreateTextRegion(&r));
+    PtrPrnregItem item;
+    GLOG_CHECK(item.Assign(r));
+    GLOG_CHECK(static_cast<GPrintTextRegion*>(r)->Set(body, "Body of page " + std::to_string(page), 0, nullptr,
+                                                      nullptr, font, 0));
+    GLOG_CHECK(list.Pointee()->Add(item));
+    return STATUS_OK;
+  }
+  Status GetPageCount(std::uint32_t* out) override {
+    *out = pages;
+    return STATUS_OK;
+  }
+  const GFieldSource* fields = nullptr;
+  std::uint32_t pages = 3;
+};
+
+class NoJob : public GJobStatusBase {
+ public:
+  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
+  Status PopRange() override { return STATUS_OK; }
+  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
+  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
+  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
+  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  Status Tick(std::int32_t) override { return STATUS_OK; }
+  Status ShowGauge(bool) override { return STATUS_OK; }
+  Status DisableCancel(bool) override { return STATUS_OK; }
+};
+
+// The job: prints the report to a PDF file; the page report can cancel.
+class ReportJob : public GPrintJobControl {
+ public:
+  ReportJob(Report* report, std::string path) : report_(report), path_(std::move(path)) {}
+  std::uint32_t cancelAt = 0;
+
+ protected:
+  Status PreparePrinting(GPrintInfo& info) override {
+    info.device = std::make_unique<GWxPdfDevice>(path_);
+    return STATUS_OK;
+  }
+  Status BeginPrinting(PtrWgdi& dc, GPrintInfo&) override {
+    return report_->LayOutPage(dc, report_->fields, &job_);
+  }
+  Status EndPrinting(PtrWgdi&, GPrintInfo&) override { return report_->EndLayout(); }
+  Status PreparePage(PtrWgdi&, GPrintInfo&) override { return STATUS_OK; }
+  Status PrintPage(PtrWgdi& dc, GPrintInfo& info) override {
+    GPrintRegionList* l = nullptr;
+    GLOG_CHECK(GPrnreg_CreateRegionList(&l));
+    PtrPrnreg list;
+    GLOG_CHECK(list.Assign(l));
+    GLOG_CHECK(report_->PrintPage(dc, info.currentPage, list));
+    GLOG_CHECK(l->Draw(dc));
+    return STATUS_OK;
+  }
+  Status ReportPage(GJobStatusBase*, std::int32_t, std::int32_t page, std::int32_t, bool, std::int32_t,
+                    std::int32_t) override {
+    return static_cast<std::uint32_t>(page + 1) == cancelAt ? STATUS_CANCELLED : STATUS_OK;
+  }
+
+ private:
+  Report* report_;
+  std::string path_;
+  NoJob job_;
+};
+
+class WxPrintTest : public ::testing::Test {
+ protected:
+  // Without a display GTK does not start, but the PDF surface, cairo and pango need none: the
+  // failure is only logged.
+  static void SetUpTestSuite() {
+    wxLog::EnableLogging(false);
+    init_ = new wxInitializer();
+    wxLog::EnableLogging(true);
+  }
+  static void TearDownTestSuite() {
+    delete init_;
+    init_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    folder_ = testenv::NewDir("pdf");
+    GStringMap* m = nullptr;
+    ASSERT_EQ(GStrmap_Create(&m), STATUS_OK);
+    ASSERT_EQ(fields_.Assign(m), STATUS_OK);
+    ASSERT_EQ(m->Set("Title", "Region figures"), STATUS_OK);
+    ASSERT_EQ(report_.Begin(), STATUS_OK);
+    GPageTemplate& t = *report_.Template();
+    ASSERT_EQ(t.Begin(0), STATUS_OK);
+    for (std::uint32_t i = 0; i < 4; ++i) ASSERT_EQ(t.SetMargin(i, 50), STATUS_OK);
+    ASSERT_EQ(t.SetAreaSwitches(true, true, true), STATUS_OK);
+    PtrPrintArea area;
+    ASSERT_EQ(t.GetArea(GAREA_HEADER, area), STATUS_OK);
+    ASSERT_EQ(area.RawPointee()->SetText("{Title}"), STATUS_OK);
+    ASSERT_EQ(t.GetArea(GAREA_TITLE, area), STATUS_OK);
+    ASSERT_EQ(area.RawPointee()->SetText("Population by region"), STATUS_OK);
+    ASSERT_EQ(t.GetArea(GAREA_FOOTER, area), STATUS_OK);
+    ASSERT_EQ(area.RawPointee()->SetText("{Title}, page {PageNum}"), STATUS_OK);
+    report_.fields = fields_.RawPointee();
+  }
+  void TearDown() override { (void)GLangm_Unload(); }
+
+  static wxInitializer* init_;
+  testenv::LogScope log_;
+  std::string folder_;
+  PtrStrmap fields_;
+  Report report_;
+  GPrintOptions options_;
+};
+
+wxInitializer* WxPrintTest::init_ = nullptr;
+
+TEST_F(WxPrintTest, ThreePageReportToPdf) {
+  const std::string path = folder_ + "/report.pdf";
+  ReportJob job(&report_, path);
+  GPrintInfo info;
+  ASSERT_EQ(job.Print(report_, info, options_), STATUS_OK);
+  ASSERT_TRUE(testenv::FileExists(path));
+  const std::string pdfinfo = RunCommand("pdfinfo '" + path + "'");
+  EXPECT_NE(pdfinfo.find("Pages:           3"), std::string::npos) << pdfinfo;
+  EXPECT_NE(pdfinfo.find("595.276 x 841.89 pts (A4)"), std::string::npos) << pdfinfo;
+  for (int page = 1; page <= 3; ++page) {
+    const std::string text = RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " '" + path + "' -");
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 4u) << text;
+    // Header at the top on the right, the centred title, the body, the footer at the bottom right.
+    EXPECT_NE(lines[0].find("Region figures"), std::string::npos) << text;
+    EXPECT_GT(lines[0].find("Region figures"), 40u) << text;
+    EXPECT_NE(lines[1].find("Population by region"), std::string::npos) << text;
+    EXPECT_GT(lines[1].find("Population"), 10u) << text;
+    EXPECT_NE(lines[2].find("Body of page " + std::to_string(page)), std::string::npos) << text;
+    EXPECT_NE(lines[3].find("Region figures, page " + std::to_string(page)), std::string::npos) << text;
+  }
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(WxPrintTest, CancelledJobLeavesNoFile) {
+  const std::string path = folder_ + "/cancelled.pdf";
+  ReportJob job(&report_, path);
+  job.cancelAt = 2;
+  GPrintInfo info;
+  EXPECT_EQ(job.Print(report_, info, options_), STATUS_CANCELLED);
+  info.device.reset();
+  EXPECT_TRUE(FilesIn(folder_).empty());
+  EXPECT_FALSE(report_.IsLaidOut());
+}
+
+TEST_F(WxPrintTest, FailedDocumentKeepsTheOldFile) {
+  // A document that is never ended (the device dropped) leaves the target as it was.
+  const std::string path = folder_ + "/kept.pdf";
+  testenv::WriteFile(path, "old");
+  {
+    GWxPdfDevice device(path);
+    PtrWgdi dc;
+    ASSERT_EQ(device.GetDC(dc), STATUS_OK);
+    ASSERT_EQ(device.StartDoc("x"), STATUS_OK);
+    ASSERT_EQ(device.StartPage(), STATUS_OK);
+    ASSERT_EQ(device.EndPage(), STATUS_OK);
+    EXPECT_FALSE(device.TempPath().empty());
+  }
+  EXPECT_EQ(testenv::ReadFile(path), "old");
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"kept.pdf"});
+}
+
+}  // namespace

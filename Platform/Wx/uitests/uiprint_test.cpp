@@ -1,0 +1,113 @@
+// Printing from the dimension view on the real program: Region's items to PDF files through the
+// print dialog of the test script, all of them and the selection only; the table view's print
+// stays off.
+#include <wx/init.h>
+
+#include <cstdio>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+class PrintItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("print");
+    const std::string table = folder_ + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+    // The table view's print waits for the table print engine.
+    EXPECT_FALSE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
+    ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
+    ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
+    ASSERT_EQ(program_.Request("key 13 shift"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+    const std::string d = program_.Request("dim dump");
+    ASSERT_EQ(Word(d, "name"), "Region") << d;
+    h_ = std::atoi(Word(d, "lineHeight").c_str());
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+
+  // Prints through the scripted dialog; the file exists when the command ends.
+  std::string Print(const std::string& answer, const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    EXPECT_EQ(program_.Request("dialogs " + answer + " to file " + path), "ok");
+    EXPECT_EQ(program_.Request("command 31109"), "ok");
+    for (int i = 0; i < 100 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
+    return path;
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  std::string folder_;
+  int h_ = 13;
+};
+
+TEST_F(PrintItemsTest, AllItemsThenTheSelectionOnly) {
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
+  const std::string all = Print("print", "all.pdf");
+  ASSERT_TRUE(testenv::FileExists(all)) << program_.BoxLog();
+  const std::string info = Shell("pdfinfo '" + all + "'");
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  const std::string text = Shell("pdftotext -layout '" + all + "' -");
+  EXPECT_NE(text.find("population.qxt: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Dimension: Region"), std::string::npos) << text;
+  // One column per listed field, one line per region.
+  const std::size_t code = text.find("Code");
+  const std::size_t name = text.find("Name");
+  ASSERT_NE(code, std::string::npos) << text;
+  ASSERT_NE(name, std::string::npos) << text;
+  EXPECT_LT(code, name);
+  for (const char* region : {"R01", "R05", "R10", "Total"}) EXPECT_NE(text.find(region), std::string::npos) << text;
+  EXPECT_NE(program_.BoxLog().find("[dialog] print '' no-selection no-pages"), std::string::npos)
+      << program_.BoxLog();
+
+  // Lines 3 to 5 selected over the margin: the selection only prints R03 to R05.
+  const int y2 = h_ + 4 + 2 * (h_ + 3) + (h_ + 3) / 2;
+  const int y4 = h_ + 4 + 4 * (h_ + 3) + (h_ + 3) / 2;
+  ASSERT_EQ(program_.Request("dim mouse down 15 " + std::to_string(y2) + " "), "ok");
+  ASSERT_EQ(program_.Request("dim mouse move 15 " + std::to_string(y4) + " "), "ok");
+  ASSERT_EQ(program_.Request("dim mouse up 15 " + std::to_string(y4) + " "), "ok");
+  EXPECT_EQ(Word(program_.Request("dim dump"), "selection"), "2,3,4");
+  const std::string some = Print("print selection", "some.pdf");
+  ASSERT_TRUE(testenv::FileExists(some)) << program_.BoxLog();
+  const std::string selected = Shell("pdftotext -layout '" + some + "' -");
+  for (const char* region : {"R03", "R04", "R05"}) EXPECT_NE(selected.find(region), std::string::npos) << selected;
+  for (const char* region : {"R01", "R02", "R06", "R10"}) EXPECT_EQ(selected.find(region), std::string::npos) << selected;
+  EXPECT_NE(program_.BoxLog().find("[dialog] print '' selection no-pages"), std::string::npos) << program_.BoxLog();
+
+  // A cancelled dialog prints nothing.
+  const std::string none = Print("cancel|", "none.pdf");
+  (void)none;
+  EXPECT_FALSE(testenv::FileExists(folder_ + "/none.pdf"));
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+#include "Wx/wxprint.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcgraph.h>
+#include <wx/radiobut.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/graphics.h>
+
+#include "Dialog/dialog.h"
+#include "Langm/dlgseam.h"
+#include "Log/log.h"
+#include "Popdlg/popdlg.h"
+#include "Status/jobstat.h"
+#include "Wx/wxtext.h"
+
+// ---- The device context ----------------------------------------------------------------------
+
+GWxWgdiDC::~GWxWgdiDC() {
+  if (IsAttached()) (void)MarkDetached();
+}
+
+Status GWxWgdiDC::AttachTo(wxDC* dc, std::uint32_t width, std::uint32_t height) {
+  if (dc == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(MarkAttached());
+  dc_ = dc;
+  width_ = width;
+  height_ = height;
+  const wxSize ppi = dc->GetPPI();
+  ppi_ = ppi.y > 0 ? ppi.y : 96.0;
+  dc_->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc_->SetTextForeground(*wxBLACK);
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DetachFrom() {
+  GLOG_CHECK(MarkDetached());
+  dc_ = nullptr;
+  current_ = nullptr;
+  extents_.clear();
+  metrics_.clear();
+  fonts_.clear();
+  return STATUS_OK;
+}
+
+const wxFont& GWxWgdiDC::FontFor(const GWgdiFont& font) {
+  const GWgdiFontDesc& d = font.Desc();
+  const auto key = std::make_tuple(d.face, font.PointTenths(), d.weight, d.italic);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  // Logical units are hundredths of a millimetre; wx sizes a font of p points as p * ppi / 72
+  // logical units.
+  const double size = font.PointTenths() / 10.0 * 2540.0 / ppi_;
+  wxFontInfo info(size);
+  if (!d.face.empty()) info.FaceName(GWx_ToWx(d.face));
+  if (d.family == 0x10) info.Family(wxFONTFAMILY_ROMAN);
+  if (d.family == 0x20) info.Family(wxFONTFAMILY_SWISS);
+  info.Italic(d.italic);
+  wxFont made(info);
+  made.SetNumericWeight(d.weight);
+  made.SetFractionalPointSize(size);
+  return fonts_.emplace(key, made).first->second;
+}
+
+void GWxWgdiDC::UseFont(const GWgdiFont& font) {
+  const wxFont& f = FontFor(font);
+  if (current_ != &f) {
+    dc_->SetFont(f);
+    current_ = &f;
+  }
+}
+
+Status GWxWgdiDC::DoGetSize(std::uint32_t* width, std::uint32_t* height) {
+  *width = width_;
+  *height = height_;
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DoGetTextSize(const GWgdiFont* font, const std::string& text, std::uint32_t* width,
+                                std::uint32_t* height) {
+  UseFont(*font);
+  const auto key = std::make_pair(current_, text);
+  auto it = extents_.find(key);
+  if (it == extents_.end()) {
+    wxCoord w = 0;
+    wxCoord h = 0;
+    dc_->GetTextExtent(GWx_ToWx(text), &w, &h);
+    if (text.empty()) {
+      wxCoord dummy = 0;
+      dc_->GetTextExtent(wxS("Xg"), &dummy, &h);
+    }
+    it = extents_.emplace(key, std::make_pair(static_cast<std::uint32_t>(std::max<wxCoord>(w, 0)),
+                                              static_cast<std::uint32_t>(std::max<wxCoord>(h, 0))))
+             .first;
+  }
+  *width = it->second.first;
+  *height = it->second.second;
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DoGetTextMetrics(const GWgdiFont* font, GWgdiTextMetrics* out) {
+  UseFont(*font);
+  if (auto it = metrics_.find(current_); it != metrics_.end()) {
+    *out = it->second;
+    return STATUS_OK;
+  }
+  const wxFontMetrics m = dc_->GetFontMetrics();
+  out->height = m.height;
+  out->ascent = m.ascent;
+  out->averageCharWidth = m.averageWidth;
+  wxCoord w = 0;
+  wxCoord h = 0;
+  dc_->GetTextExtent(wxS("W"), &w, &h);
+  out->maxCharWidth = w;
+  out->externalLeading = m.externalLeading;
+  metrics_.emplace(current_, *out);
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DoLine(const GWgdiPen& pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  const std::uint32_t c = pen.Colour();
+  dc_->SetPen(wxPen(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), std::max(pen.Width(), 1)));
+  const auto h = static_cast<std::int32_t>(height_);
+  dc_->DrawLine(x0, h - y0, x1, h - y1);
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DoTextOut(const GWgdiFont* font, std::int32_t x, std::int32_t y, const std::string& text) {
+  if (text.empty()) return STATUS_OK;
+  UseFont(*font);
+  dc_->DrawText(GWx_ToWx(text), x, static_cast<std::int32_t>(height_) - y);
+  return STATUS_OK;
+}
+
+Status GWxWgdiDC::DoFillRect(const GWgdiBrush& brush, const GWgdiRect& rect) {
+  const std::uint32_t c = brush.Colour();
+  dc_->SetBrush(wxBrush(wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)));
+  dc_->SetPen(*wxTRANSPARENT_PEN);
+  const auto h = static_cast<std::int32_t>(height_);
+  dc_->DrawRectangle(rect.left, h - rect.top, rect.right - rect.left, rect.top - rect.bottom);
+  return STATUS_OK;
+}
+
+// ---- PDF files -------------------------------------------------------------------------------
+
+struct GWxPdfDevice::Impl {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::unique_ptr<wxGCDC> gcdc;
+  PtrWgdi dc;
+  GWxWgdiDC* wdc = nullptr;
+  bool started = false;
+  bool ended = false;
+};
+
+GWxPdfDevice::GWxPdfDevice(std::string path, double widthPt, double heightPt)
+    : impl_(std::make_unique<Impl>()), path_(std::move(path)), widthPt_(widthPt), heightPt_(heightPt) {}
+
+GWxPdfDevice::~GWxPdfDevice() { Discard(); }
+
+void GWxPdfDevice::Discard() {
+  if (impl_->wdc != nullptr && impl_->wdc->IsAttached()) (void)impl_->wdc->DetachFrom();
+  impl_->gcdc.reset();
+  if (impl_->cr != nullptr) {
+    cairo_destroy(impl_->cr);
+    impl_->cr = nullptr;
+  }
+  if (impl_->surface != nullptr) {
+    cairo_surface_finish(impl_->surface);
+    cairo_surface_destroy(impl_->surface);
+    impl_->surface = nullptr;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+Status GWxPdfDevice::Open() {
+  if (impl_->surface != nullptr) return STATUS_OK;
+  if (impl_->ended) return GLOG_TRACE(STATUS_FAILURE);
+  std::string pattern = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
+  ::close(fd);
+  temp_ = pattern;
+  impl_->surface = cairo_pdf_surface_create(temp_.c_str(), widthPt_, heightPt_);
+  if (cairo_surface_status(impl_->surface) != CAIRO_STATUS_SUCCESS) {
+    Discard();
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  impl_->cr = cairo_create(impl_->surface);
+  wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+  wxGraphicsContext* gc = renderer != nullptr ? renderer->CreateContextFromNativeContext(impl_->cr) : nullptr;
+  if (gc == nullptr) {
+    Discard();
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  impl_->gcdc = std::make_unique<wxGCDC>(gc);
+  // One logical unit is a hundredth of a millimetre.
+  impl_->gcdc->SetUserScale(72.0 / 2540.0, 72.0 / 2540.0);
+  auto* wdc = new GWxWgdiDC();
+  const Status held = impl_->dc.Assign(wdc);
+  if (held != STATUS_OK) {
+    delete wdc;
+    Discard();
+    return GLOG_TRACE(held);
+  }
+  impl_->wdc = wdc;
+  const auto width = static_cast<std::uint32_t>(widthPt_ * 2540.0 / 72.0);
+  const auto height = static_cast<std::uint32_t>(heightPt_ * 2540.0 / 72.0);
+  GLOG_CHECK(wdc->AttachTo(impl_->gcdc.get(), width, height));
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::GetDC(PtrWgdi& out) {
+  GLOG_CHECK(Open());
+  GLOG_CHECK(out.Assign(impl_->dc));
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::StartDoc(const std::string& documentName) {
+  GLOG_CHECK(Open());
+  if (impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE,
+                                 GWx_Cp1252ToUtf8(documentName).c_str());
+  impl_->started = true;
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::StartPage() {
+  if (!impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::EndPage() {
+  if (!impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  impl_->gcdc->GetGraphicsContext()->Flush();
+  cairo_show_page(impl_->cr);
+  const cairo_status_t st = cairo_status(impl_->cr);
+  if (st == CAIRO_STATUS_NO_MEMORY) return GLOG_TRACE(STATUS_NO_MEMORY);
+  if (st != CAIRO_STATUS_SUCCESS) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::EndDoc() {
+  if (!impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  impl_->started = false;
+  impl_->ended = true;
+  if (impl_->wdc != nullptr && impl_->wdc->IsAttached()) (void)impl_->wdc->DetachFrom();
+  impl_->gcdc.reset();
+  cairo_destroy(impl_->cr);
+  impl_->cr = nullptr;
+  cairo_surface_finish(impl_->surface);
+  const cairo_status_t st = cairo_surface_status(impl_->surface);
+  cairo_surface_destroy(impl_->surface);
+  impl_->surface = nullptr;
+  if (st != CAIRO_STATUS_SUCCESS) {
+    Discard();
+    return GLOG_TRACE(st == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_WRITE_ERROR ? STATUS_NO_MEMORY
+                                                                                     : STATUS_FAILURE);
+  }
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    Discard();
+    return GLOG_TRACE_SYSTEM(err);
+  }
+  temp_.clear();
+  return STATUS_OK;
+}
+
+Status GWxPdfDevice::AbortDoc() {
+  impl_->started = false;
+  impl_->ended = true;
+  Discard();
+  return STATUS_OK;
+}
+
+// ---- Start-up ----------------------------------------------------------------------------------
+
+void GWx_InstallPrinting() {
+  GPopdlg_SetDeviceFactory(
+      [](const GPrintChoice& choice, bool defaultPrinter, std::unique_ptr<GPrintJobDevice>* out) -> Status {
+        if (defaultPrinter || !choice.toFile || choice.path.empty()) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
+        *out = std::make_unique<GWxPdfDevice>(GWx_Cp1252ToUtf8(choice.path));
+        return STATUS_OK;
+      });
+  GGpctrl_SetPageReporter([](GJobStatusBase* status, std::int32_t kind, std::int32_t page, std::int32_t last,
+                             bool collate, std::int32_t copy, std::int32_t copies) -> Status {
+    auto* job = dynamic_cast<GJobStatus*>(status);
+    if (job == nullptr || !job->IsRunning()) return STATUS_OK;
+    return job->ReportPageCopy(kind, page, last, collate, copy, copies);
+  });
+}
+
+// ---- The print dialog --------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kPrinter = 1139;
+constexpr int kFile = 1160;
+constexpr int kBrowse = 1161;
+constexpr int kAll = 1056;
+constexpr int kSelection = 1057;
+constexpr int kPages = 1058;
+constexpr int kFrom = 1152;
+constexpr int kTo = 1153;
+constexpr int kCopies = 1154;
+constexpr int kCollate = 1041;
+
+class GWxPrintDialog : public GDialog {
+ public:
+  GWxPrintDialog(const GPrintRequest& request, GPrintChoice* choice)
+      : GDialog(DialogTemplateId{10070}, wxTheApp->GetTopWindow()), request_(request), choice_(choice) {}
+
+ protected:
+  template <class T>
+  T* Control(int id) {
+    return dynamic_cast<T*>(FindWindow(id));
+  }
+
+  Status InitStep(bool*) override {
+    auto* file = Control<wxTextCtrl>(kFile);
+    auto* all = Control<wxRadioButton>(kAll);
+    auto* selection = Control<wxRadioButton>(kSelection);
+    auto* pages = Control<wxRadioButton>(kPages);
+    auto* from = Control<wxTextCtrl>(kFrom);
+    auto* to = Control<wxTextCtrl>(kTo);
+    auto* copies = Control<wxSpinCtrl>(kCopies);
+    auto* collate = Control<wxCheckBox>(kCollate);
+    if (file == nullptr || all == nullptr || selection == nullptr || pages == nullptr || from == nullptr ||
+        to == nullptr || copies == nullptr || collate == nullptr) {
+      return GLOG_TRACE(STATUS_FAILURE);
+    }
+    if (!request_.title.empty()) SetTitle(GWx_ToWx(request_.title));
+    file->ChangeValue(GWx_ToWx(request_.fileName));
+    selection->Enable(request_.selectionAvailable);
+    pages->Enable(request_.pageNumbersAllowed);
+    from->Enable(request_.pageNumbersAllowed);
+    to->Enable(request_.pageNumbersAllowed);
+    from->ChangeValue(wxString::Format("%u", request_.fromPage));
+    to->ChangeValue(wxString::Format("%u", request_.toPage));
+    if (request_.pageRange && request_.pageNumbersAllowed) {
+      pages->SetValue(true);
+    } else if (request_.selectionAvailable) {
+      selection->SetValue(true);
+    } else {
+      all->SetValue(true);
+    }
+    copies->SetValue(request_.copies);
+    collate->SetValue(request_.collate);
+    if (wxWindow* browse = FindWindow(kBrowse)) {
+      browse->Bind(wxEVT_BUTTON, [this, file](wxCommandEvent&) {
+        GFileRequest ask;
+        ask.open = false;
+        ask.name = GWx_FromWx(file->GetValue());
+        ask.types = {{"PDF files (*.pdf)", "*.pdf"}};
+        std::string path;
+        const Status st = GLangm_ChooseFile(ask, &path, nullptr);
+        if (st == STATUS_OK) file->ChangeValue(GWx_ToWx(path));
+      });
+    }
+    return STATUS_OK;
+  }
+
+  Status OkStep(bool* close) override {
+    *close = false;
+    GPrintChoice c;
+    c.toFile = Control<wxChoice>(kPrinter)->GetSelection() <= 0;
+    c.path = GWx_FromWx(Control<wxTextCtrl>(kFile)->GetValue());
+    c.copies = Control<wxSpinCtrl>(kCopies)->GetValue();
+    c.collate = Control<wxCheckBox>(kCollate)->GetValue();
+    if (Control<wxRadioButton>(kSelection)->GetValue()) c.range = GPrintChoice::Range::Selection;
+    if (Control<wxRadioButton>(kPages)->GetValue()) {
+      c.range = GPrintChoice::Range::Pages;
+      unsigned long from = 0;
+      unsigned long to = 0;
+      if (!Control<wxTextCtrl>(kFrom)->GetValue().ToULong(&from) ||
+          !Control<wxTextCtrl>(kTo)->GetValue().ToULong(&to)) {
+        (void)GLOG_TRACE(STATUS_FAILURE);
+        wxBell();
+        return STATUS_OK;
+      }
+      c.fromPage = static_cast<std::uint32_t>(from);
+      c.toPage = static_cast<std::uint32_t>(to);
+      if (request_.checkRange) {
+        bool ok = false;
+        GLOG_CHECK(request_.checkRange(c.fromPage, c.toPage, &ok));
+        if (!ok) return STATUS_OK;
+      }
+    }
+    if (c.toFile && c.path.empty()) {
+      wxBell();
+      return STATUS_OK;
+    }
+    *choice_ = c;
+    *close = true;
+    return STATUS_OK;
+  }
+
+ private:
+  GPrintRequest request_;
+  GPrintChoice* choice_;
+};
+
+}  // namespace
+
+Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice) {
+  if (choice == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GWxPrintDialog dialog(request, choice);
+  const Status st = dialog.Run();
+  if (st == STATUS_CANCELLED) return st;
+  GLOG_CHECK(st);
+  return STATUS_OK;
+}
+
+void GWx_RemovePrinting() {
+  GPopdlg_SetDeviceFactory(nullptr);
+  GGpctrl_SetPageReporter(nullptr);
+}

@@ -1,0 +1,103 @@
+// Printing on wx: the device context in hundredths of a millimetre over a wxDC, PDF files
+// through a cairo surface behind wxGCDC, the print dialog of the dialog seam, and the device
+// factory and page reporter the program installs at start-up.
+//
+// GWxWgdiDC borrows a wxDC whose logical units are hundredths of a millimetre (the owner sets the
+// user scale) and flips y itself: the printing layers' y = 0 is the bottom edge of the printable
+// area, wx's is the top. wx's own axis flip is not used, since on GTK it mirrors the glyphs too.
+// Fonts are sized from points through the device's resolution, so a 12-point area prints at 12
+// points whatever the scale.
+//
+// GWxPdfDevice writes its document under a temporary name in the target's folder (made with
+// O_EXCL) and renames it over the target only when the document ends well; an aborted,
+// cancelled or failed document, or one never ended, leaves no file behind.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include "Gpctrl/gpctrl.h"
+#include "Langm/dlgseam.h"
+#include "Wgdi/wgdi.h"
+
+class wxGCDC;
+
+class GWxWgdiDC : public GWgdiDC {
+ public:
+  // width and height: the printable area in hundredths of a millimetre. dc must outlive the
+  // attachment.
+  [[nodiscard]] Status AttachTo(wxDC* dc, std::uint32_t width, std::uint32_t height);
+  [[nodiscard]] Status DetachFrom();
+  ~GWxWgdiDC() override;
+
+ protected:
+  Status DoGetSize(std::uint32_t* width, std::uint32_t* height) override;
+  Status DoGetTextSize(const GWgdiFont* font, const std::string& text, std::uint32_t* width,
+                       std::uint32_t* height) override;
+  Status DoGetTextMetrics(const GWgdiFont* font, GWgdiTextMetrics* out) override;
+  Status DoLine(const GWgdiPen& pen, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) override;
+  Status DoTextOut(const GWgdiFont* font, std::int32_t x, std::int32_t y, const std::string& text) override;
+  Status DoFillRect(const GWgdiBrush& brush, const GWgdiRect& rect) override;
+
+ private:
+  const wxFont& FontFor(const GWgdiFont& font);
+  // Selects the font into the wx device only when it changes (a wx font selection makes a new
+  // graphics font).
+  void UseFont(const GWgdiFont& font);
+  using FontKey = std::tuple<std::string, std::int32_t, std::int32_t, bool>;
+  wxDC* dc_ = nullptr;
+  const wxFont* current_ = nullptr;
+  // Measurements repeat from page to page (the same headers, titles and labels): kept per font.
+  std::map<std::pair<const wxFont*, std::string>, std::pair<std::uint32_t, std::uint32_t>> extents_;
+  std::map<const wxFont*, GWgdiTextMetrics> metrics_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  double ppi_ = 96.0;
+  std::map<FontKey, wxFont> fonts_;
+};
+
+// A4 in points.
+inline constexpr double GWX_A4_WIDTH_PT = 595.2756;
+inline constexpr double GWX_A4_HEIGHT_PT = 841.8898;
+
+class GWxPdfDevice : public GPrintJobDevice {
+ public:
+  explicit GWxPdfDevice(std::string path, double widthPt = GWX_A4_WIDTH_PT, double heightPt = GWX_A4_HEIGHT_PT);
+  ~GWxPdfDevice() override;
+
+  // Makes the temporary file and the surface on first use.
+  [[nodiscard]] Status GetDC(PtrWgdi& out) override;
+  [[nodiscard]] Status StartDoc(const std::string& documentName) override;
+  [[nodiscard]] Status StartPage() override;
+  [[nodiscard]] Status EndPage() override;
+  [[nodiscard]] Status EndDoc() override;
+  [[nodiscard]] Status AbortDoc() override;
+  std::string Describe() const override { return "pdf " + path_; }
+  // The temporary file while a document is open (for tests).
+  const std::string& TempPath() const { return temp_; }
+
+ private:
+  [[nodiscard]] Status Open();
+  void Discard();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+  std::string temp_;
+  double widthPt_;
+  double heightPt_;
+};
+
+// The native print dialog of the seam (template 10070): printer, file, range, copies, collate.
+// The first printer entry is the PDF file; printers of the system are not offered yet.
+[[nodiscard]] Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice);
+
+// Installs the device factory (PDF files) and the page reporter (GJobStatus::ReportPageCopy).
+void GWx_InstallPrinting();
+void GWx_RemovePrinting();

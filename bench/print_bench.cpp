@@ -1,0 +1,211 @@
+// Printing template pages to PDF, beside the same texts drawn with cairo directly.
+//
+//   TemplatePages  100 pages of a page template (header "{Title}", a centred title, a footer
+//                  "{Title}, page {PageNum}", three body lines) laid out by the page printer and
+//                  printed by the print-job control into a PDF file through wxGCDC: areas wrapped
+//                  and measured, fields substituted, regions drawn, the file renamed at the end.
+//   PlainCairo     the floor: the same texts at the same places and sizes written with cairo's
+//                  own text calls to a PDF surface, nothing measured or laid out.
+// The ratio of the two medians is the figure to watch; the goal is at most 1.5.
+//
+// Measured on the development machine (8 cores shared with other work, RelWithDebInfo): template
+// pages 35.5 ms, plain cairo 14.8 ms: 2.4 times the floor, short of the goal. A profile puts about
+// 45% of the template run in pango, HarfBuzz and GLib (wxGCDC shapes every text it draws through
+// pango; cairo's own text calls shape nothing) and about 2% in the printing code itself; the
+// device context keeps text extents, metrics and the selected font between pages, which took the
+// figure from 5.2 to 2.4.
+//
+//   MARVIX_RESOURCES=build-bench/resources build-bench/bench/print_bench --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true (one command line)
+#include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "Gprint/gprint.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Strmap/strmap.h"
+#include "Wx/wxprint.h"
+
+namespace {
+
+constexpr std::uint32_t kPages = 100;
+const char* const kBody[] = {"Population by region and year, in thousands.",
+                             "Source: the regional statistics office, final figures.",
+                             "Regions are listed in the order of their codes."};
+
+std::string Folder() {
+  static const std::string folder = [] {
+    const auto d = std::filesystem::temp_directory_path() / ("print_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return folder;
+}
+
+class NoJob : public GJobStatusBase {
+ public:
+  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
+  Status PopRange() override { return STATUS_OK; }
+  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
+  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
+  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
+  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  Status Tick(std::int32_t) override { return STATUS_OK; }
+  Status ShowGauge(bool) override { return STATUS_OK; }
+  Status DisableCancel(bool) override { return STATUS_OK; }
+};
+
+class Report : public GPagePrinter {
+ public:
+  Status PrintPage(PtrWgdi& dc, std::uint32_t page, PtrPrnreg& list) override {
+    GLOG_CHECK(PrintAreas(dc, page, fields, list));
+    GWgdiRect body;
+    GLOG_CHECK(GetBodyRect(&body));
+    PtrPrintArea area;
+    GLOG_CHECK(Template()->GetArea(GAREA_HEADER, area));
+    PtrFont font;
+    GLOG_CHECK(area.Pointee()->GetFont(font));
+    GPrintRegion* r = nullptr;
+    GLOG_CHECK(GPrnreg_CreateTextRegion(&r));
+    PtrPrnregItem item;
+    GLOG_CHECK(item.Assign(r));
+    std::string text = std::string(kBody[0]) + "\n" + kBody[1] + "\n" + kBody[2];
+    GLOG_CHECK(static_cast<GPrintTextRegion*>(r)->Set(body, text, 0, nullptr, nullptr, font, 0));
+    GLOG_CHECK(list.Pointee()->Add(item));
+    return STATUS_OK;
+  }
+  Status GetPageCount(std::uint32_t* out) override {
+    *out = kPages;
+    return STATUS_OK;
+  }
+  const GFieldSource* fields = nullptr;
+};
+
+class Job : public GPrintJobControl {
+ public:
+  Job(Report* report, std::string path) : report_(report), path_(std::move(path)) {}
+
+ protected:
+  Status PreparePrinting(GPrintInfo& info) override {
+    info.device = std::make_unique<GWxPdfDevice>(path_);
+    return STATUS_OK;
+  }
+  Status BeginPrinting(PtrWgdi& dc, GPrintInfo&) override { return report_->LayOutPage(dc, report_->fields, &job_); }
+  Status EndPrinting(PtrWgdi&, GPrintInfo&) override { return report_->EndLayout(); }
+  Status PreparePage(PtrWgdi&, GPrintInfo&) override { return STATUS_OK; }
+  Status PrintPage(PtrWgdi& dc, GPrintInfo& info) override {
+    GPrintRegionList* l = nullptr;
+    GLOG_CHECK(GPrnreg_CreateRegionList(&l));
+    PtrPrnreg list;
+    GLOG_CHECK(list.Assign(l));
+    GLOG_CHECK(report_->PrintPage(dc, info.currentPage, list));
+    GLOG_CHECK(l->Draw(dc));
+    return STATUS_OK;
+  }
+
+ private:
+  Report* report_;
+  std::string path_;
+  NoJob job_;
+};
+
+Status PrintTemplatePages(const std::string& path) {
+  PtrStrmap fields;
+  GStringMap* m = nullptr;
+  GLOG_CHECK(GStrmap_Create(&m));
+  GLOG_CHECK(fields.Assign(m));
+  GLOG_CHECK(m->Set("Title", "Regional population"));
+  Report report;
+  report.fields = m;
+  GLOG_CHECK(report.Begin());
+  GPageTemplate& t = *report.Template();
+  GLOG_CHECK(t.Begin(0));
+  for (std::uint32_t i = 0; i < 4; ++i) GLOG_CHECK(t.SetMargin(i, 50));
+  GLOG_CHECK(t.SetAreaSwitches(true, true, true));
+  PtrPrintArea area;
+  GLOG_CHECK(t.GetArea(GAREA_HEADER, area));
+  GLOG_CHECK(area.Pointee()->SetText("{Title}"));
+  GLOG_CHECK(t.GetArea(GAREA_TITLE, area));
+  GLOG_CHECK(area.Pointee()->SetText("Population by region"));
+  GLOG_CHECK(t.GetArea(GAREA_FOOTER, area));
+  GLOG_CHECK(area.Pointee()->SetText("{Title}, page {PageNum}"));
+  Job job(&report, path);
+  GPrintInfo info;
+  GPrintOptions options;
+  GLOG_CHECK(job.Print(report, info, options));
+  GLOG_CHECK(report.End());
+  return STATUS_OK;
+}
+
+// The same texts at the same places: points from the top left of an A4 page with 50-point margins.
+void PrintPlainCairo(const std::string& path) {
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595.2756, 841.8898);
+  cairo_t* cr = cairo_create(surface);
+  for (std::uint32_t page = 1; page <= kPages; ++page) {
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 8);
+    cairo_move_to(cr, 460, 57);
+    cairo_show_text(cr, "Regional population");
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, 240, 72);
+    cairo_show_text(cr, "Population by region");
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 8);
+    for (int i = 0; i < 3; ++i) {
+      cairo_move_to(cr, 52, 86 + 9.2 * i);
+      cairo_show_text(cr, kBody[i]);
+    }
+    const std::string footer = "Regional population, page " + std::to_string(page);
+    cairo_move_to(cr, 440, 789);
+    cairo_show_text(cr, footer.c_str());
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}
+
+void TemplatePages(benchmark::State& state) {
+  const std::string path = Folder() + "/template.pdf";
+  for (auto _ : state) {
+    if (PrintTemplatePages(path) != STATUS_OK) state.SkipWithError("printing failed");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+
+void PlainCairo(benchmark::State& state) {
+  const std::string path = Folder() + "/plain.pdf";
+  for (auto _ : state) PrintPlainCairo(path);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+
+BENCHMARK(TemplatePages)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainCairo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxLog::EnableLogging(false);
+  wxInitializer wx;  // GTK needs no display for PDF surfaces; its failure to start is not an error here
+  wxLog::EnableLogging(true);
+  if (GLangm_Load(GLANGM_PREFIX) != STATUS_OK) {
+    std::fprintf(stderr, "no language bundle: set MARVIX_RESOURCES\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
