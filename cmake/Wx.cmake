@@ -36,6 +36,7 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidesk_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicatalogue_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifind_test.cpp

@@ -338,6 +338,11 @@ Status GViewModel::GetDimensionDescription(std::int32_t dimension, std::string* 
   KV_IMPL();
   KV_RET(GOrbis_GetDimensionDescription(impl_->table, dimension, impl_->currentLanguage, out, 49));
 }
+Status GViewModel::GetDimensionDescriptionIn(std::int32_t dimension, LanguageNumber language,
+                                             std::string* out) const {
+  KV_IMPL();
+  KV_RET(GOrbis_GetDimensionDescription(impl_->table, dimension, language, out, 49));
+}
 Status GViewModel::GetDimensionType(std::int32_t dimension, std::int32_t* out) const {
   KV_IMPL();
   KV_RET(GOrbis_GetDimensionType(impl_->table, dimension, out));

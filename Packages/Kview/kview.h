@@ -266,6 +266,8 @@ class GViewModel {
   [[nodiscard]] Status GetDimensionName(std::int32_t dimension, std::string* out) const;
   [[nodiscard]] Status GetDimensionNameIn(std::int32_t dimension, LanguageNumber language, std::string* out) const;
   [[nodiscard]] Status GetDimensionDescription(std::int32_t dimension, std::string* out) const;
+  [[nodiscard]] Status GetDimensionDescriptionIn(std::int32_t dimension, LanguageNumber language,
+                                                 std::string* out) const;
   [[nodiscard]] Status GetDimensionType(std::int32_t dimension, std::int32_t* out) const;
   [[nodiscard]] Status HasTimeSeriesDimension(bool* out) const;
   [[nodiscard]] Status FindDimensionByName(std::string_view name, bool* found, std::int32_t* dimension) const;

@@ -18,6 +18,8 @@ constexpr std::array kBuilt = {
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste
+    31204,  // Edit > Dimension notes
+    31205,  // Edit > Item notes
     31801,  // Window > Tile
     31802,  // Window > Cascade (tabs: nothing to do)
     31803,  // Window > Arrange icons (tabs: nothing to do)
@@ -31,9 +33,16 @@ constexpr std::array kBuilt = {
     31402,  // sort items
     31405,  // find items
     32003,  // find next
+    31325,  // percent distribution
+    31327,  // worksheet
+    31511,  // cell information
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items
+    31418,  // the item fields shown
+    31419,  // apply a dimension profile
+    31420,  // save a dimension profile
+    31119,  // File > Dimension profile from a code list
     31409,  // show the members of the current group
     31410,  // expand the current group item
     31502,  // show only the selected items

@@ -1,3 +1,4 @@
+#include "Marvix/profiledlg.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/mainfrmcmd.h"
 
@@ -137,6 +138,10 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
   GMarvix_BindFrameCommands(this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    const Status st = GMarvix_ReportError(this, GMarvix_RunProfileFromCodeList(this), true);
+    if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
+  }, GCMD_PROFILE_FROM_CODES);
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {

@@ -11,6 +11,10 @@
 #include <sstream>
 
 #include "Marvix/catdlg.h"
+#include "Marvix/cellinfodlg.h"
+#include "Marvix/hsfieldsdlg.h"
+#include "Marvix/profiledlg.h"
+#include "Marvix/notecmd.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -31,6 +35,41 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
   if (verb == "catalogue") {
     GFindTableDialog* dialog = GFindTableDialog::Current();
     *reply = dialog != nullptr ? dialog->Dump() : "error no catalogue";
+    return true;
+  }
+  if (verb == "cellinfo") {
+    GCellInfoDialogBox* dialog = GCellInfoDialogBox::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no cell information";
+    return true;
+  }
+  if (verb == "fields") {
+    GHideShowFieldsDialog* dialog = GHideShowFieldsDialog::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no fields dialog";
+    return true;
+  }
+  if (verb == "profile") {
+    // The profile dialog shown: its template and its controls' texts and lists.
+    wxDialog* dialog = GMarvix_CurrentProfileDialog();
+    if (dialog == nullptr) {
+      *reply = "error no profile dialog";
+      return true;
+    }
+    std::ostringstream out;
+    out << "dialog: " << GWx_FromWx(dialog->GetName()) << "\n";
+    for (wxWindow* child : dialog->GetChildren()) {
+      if (auto* list = dynamic_cast<wxListBox*>(child)) {
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+          out << "line " << i << ": " << GWx_Cp1252ToUtf8(GWx_FromWx(list->GetString(i))) << "\n";
+      } else if (auto* edit = dynamic_cast<wxTextCtrl*>(child)) {
+        out << "edit " << child->GetId() << ": " << GWx_Cp1252ToUtf8(GWx_FromWx(edit->GetValue())) << "\n";
+      }
+    }
+    *reply = out.str();
+    return true;
+  }
+  if (verb == "notes") {
+    GNoteDialog* dialog = GNoteDialog::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no note editor";
     return true;
   }
   if (verb != "type" && verb != "choose" && verb != "activate" && verb != "check") return false;

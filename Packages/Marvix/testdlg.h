@@ -1,5 +1,9 @@
 // Test control requests about the dialog in front (MARVIX_TEST=1 only, through Marvix/testctl.h):
 //   catalogue                   the state of the table catalogue dialog
+//   notes                       the state of the note editor
+//   cellinfo                    the rows of the cell-information dialog
+//   fields                      the lines of the item-fields dialog, shown or hidden
+//   profile                     the lines and edits of the profile dialog shown
 //   type <control id> <text>    types text into an edit of the front dialog (replacing its text)
 //   choose <control id> <n>...  selects items n... (from 0) of a list of the front dialog, as
 //                               clicks with Ctrl held would, and tells the dialog (a choice

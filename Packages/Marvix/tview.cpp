@@ -1,5 +1,10 @@
 #include "Marvix/tview.h"
 
+#include "Marvix/cellinfodlg.h"
+#include "Marvix/hsfieldsdlg.h"
+#include "Marvix/profiledlg.h"
+#include "Marvix/notecmd.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -174,6 +179,12 @@ GTableView::GTableView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, GCMD_PASTE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },
        GCMD_PERCENT);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnWorksheet(); }); }, GCMD_WORKSHEET);
+  GMarvix_BindNoteCommands(this);
+  GMarvix_BindFieldCommands(this);
+  GMarvix_BindProfileCommands(this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
+       GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
@@ -417,11 +428,6 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   for (std::int32_t d = 0; d < count; ++d) GLOG_CHECK(vm->GetCurrentItemChecked(d, &positions[static_cast<std::size_t>(d)]));
   GLOG_CHECK(vm->WriteCell(value, 0, positions.data()));
   if (Document() != nullptr) Document()->UpdateAllViews(nullptr, nullptr);
-  return STATUS_OK;
-}
-
-Status GTableView::OnPercentDistribution() {
-  // The derived tables are not built yet: the command has nothing to run.
   return STATUS_OK;
 }
 

@@ -120,7 +120,9 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status OnCopy();
   [[nodiscard]] Status OnPaste();
   [[nodiscard]] Status OnPasteText(const std::string& text, bool haveText);
+  // The derived-table commands (derivedcmd.cpp).
   [[nodiscard]] Status OnPercentDistribution();
+  [[nodiscard]] Status OnWorksheet();
   bool IsUpdateLanguageEnabled();
   bool IsUpdateKeyboardMoveEnabled();
   // Moving the current dimension by keys (tvkeys.cpp): the mode starts on the first valid target;

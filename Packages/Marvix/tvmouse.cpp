@@ -16,6 +16,8 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/tview.h"
+
+#include "Marvix/notecmd.h"
 #include "Marvix/viewutil.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"
@@ -638,8 +640,16 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
   }
   if (hit.area == TAREA_NONE) return STATUS_OK;
   if (hit.area != TAREA_CELLS && hit.position < 0) GWx_Beep(GBeepKind::Warning);
-  // Notes open from here once the notes commands exist; the first click made the dimension and
-  // item current.
+  // A label's notes open in the note editor; the first click made the dimension and item current.
+  TableHit label;
+  GLOG_CHECK(GTableGeom_HitTest(l, x, y, &label));
+  if (label.dimension < 0 || hit.area == TAREA_CELLS) return STATUS_OK;
+  // The editor opens once the mouse event is done with, as a command of its own.
+  const std::int32_t dimension = label.dimension;
+  const bool item = label.itemPosition >= 0;
+  window_->CallAfter([this, dimension, item] {
+    (void)RunCommand([this, dimension, item] { return GMarvix_EditNotes(this, dimension, item); });
+  });
   return STATUS_OK;
 }
 

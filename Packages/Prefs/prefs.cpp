@@ -1,5 +1,7 @@
 #include "Prefs/prefs.h"
 
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -294,19 +296,31 @@ Status GPrefs_WriteProxyLogin(bool set, std::string_view user, std::string_view 
   GLOG_CATCH_ALL
 }
 
+// Whether path names a file directly inside folder (both resolved; the file need not exist).
+static bool InSettingsFolder(const std::string& path, const std::string& folder) {
+  const std::size_t slash = path.find_last_of('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size()) return false;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  char a[PATH_MAX], b[PATH_MAX];
+  if (::realpath(parent.c_str(), a) == nullptr || ::realpath(folder.c_str(), b) == nullptr) return false;
+  const std::string file = path.substr(slash + 1);
+  return std::string(a) == std::string(b) && file != "." && file != "..";
+}
+
 Status GPrefs_GetProfilePath(std::string_view name, std::string* path) {
   if (path == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     const std::string key(name);
     std::string value = GPosix_GetPrivateProfileString(kProfiles, key.c_str(), "",
                                                        GPREFS_PATH_SIZE, GPREFS_FILE);
-    if (!value.empty()) {
+    // Profiles go beside the settings: the program's own folder is not writable here. A stored
+    // path elsewhere (a settings file edited or carried over) is not followed.
+    std::string folder;
+    GLOG_CHECK(GPosix_EnsureSettingsFolder(&folder));
+    if (!value.empty() && InSettingsFolder(value, folder)) {
       *path = std::move(value);
       return STATUS_OK;
     }
-    // Profiles go beside the settings: the program's own folder is not writable here.
-    std::string folder;
-    GLOG_CHECK(GPosix_EnsureSettingsFolder(&folder));
     std::string base(name.substr(0, kProfileNameChars));
     GLOG_CHECK(GStr_KeepNameChars(&base));
     if (base.empty()) base.push_back('_');

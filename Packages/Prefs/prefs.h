@@ -108,7 +108,8 @@ GPreferences& GPrefs_GetProgramPreferences();
                                             std::string_view password);
 
 // The file of the dimension profile name: the value of name in the section [Profiles] when there
-// is one; otherwise a new path in the settings folder made of the first eight characters of name
+// is one that names a file in the settings folder (a stored path anywhere else is not followed);
+// otherwise a new path in the settings folder made of the first eight characters of name
 // kept to the name alphabet ("_" when none is left), a point and the extension of dimension-profile
 // files, changed until no file has it. The new path is not written to [Profiles].
 [[nodiscard]] Status GPrefs_GetProfilePath(std::string_view name, std::string* path);

@@ -256,12 +256,20 @@ TEST_F(Prefs, ProxyLoginKeepsThePasswordEnciphered) {
 }
 
 TEST_F(Prefs, ProfilePathsComeFromTheSettingsOrAreMadeUp) {
-  WriteIni("[Profiles]\nRegions=/data/regions.qxp\n");
+  const std::string folder = testenv::HomeDir() + "/";
+  // A stored path is followed only into the settings folder.
+  WriteIni("[Profiles]\nRegions=" + folder + "my regions.qxp\nAges=/data/ages.qxp\nSexes=" + folder +
+           "../sexes.qxp\nYears=years.qxp\n");
   std::string path;
   ASSERT_EQ(GPrefs_GetProfilePath("regions", &path), STATUS_OK);
-  EXPECT_EQ(path, "/data/regions.qxp");
+  EXPECT_EQ(path, folder + "my regions.qxp");
+  ASSERT_EQ(GPrefs_GetProfilePath("Ages", &path), STATUS_OK);
+  EXPECT_EQ(path, folder + "Ages.qxp");
+  ASSERT_EQ(GPrefs_GetProfilePath("Sexes", &path), STATUS_OK);
+  EXPECT_EQ(path, folder + "Sexes.qxp");
+  ASSERT_EQ(GPrefs_GetProfilePath("Years", &path), STATUS_OK);
+  EXPECT_EQ(path, folder + "Years.qxp");
 
-  const std::string folder = testenv::HomeDir() + "/";
   struct Case {
     const char* name;
     const char* file;

@@ -1,0 +1,197 @@
+// Percent distribution and worksheet on the real program: population.qxt's view (Age on the rows,
+// Year on the columns, Region and Sex on the pages) becomes a new table in a window of its own,
+// whose cells are checked against values computed here from the source table's cells.
+#include <cmath>
+#include <cstdlib>
+
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+constexpr int kAges = 7, kYears = 20;
+
+class DerivedTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = testenv::NewDir("derived") + "/population.qxt";
+    testenv::WriteFile(table_, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    // The source cells, read here with the engine: region 0, the sexes, every age and year.
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table_, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+    for (int s = 0; s < 2; ++s)
+      for (int a = 0; a < kAges; ++a)
+        for (int y = 0; y < kYears; ++y) {
+          const std::int32_t items[4] = {0, s, a, y};
+          const std::int32_t* lists[4] = {&items[0], &items[1], &items[2], &items[3]};
+          std::uint8_t missing = 0;
+          ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, lists, &cells_[s][a][y], &missing), STATUS_OK);
+        }
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    (void)GOrbis_StopEngine();
+
+    program_.Start({table_});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(Field(program_.Request("table"), "rows"), "2");
+    ASSERT_EQ(Field(program_.Request("table"), "columns"), "3");
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+
+  // Runs the command, takes the page dimensions listed (positions in the dialog's list), presses
+  // OK and waits for the new window.
+  void Derive(int command, const std::string& pages, int documents) {
+    ASSERT_EQ(program_.Request("command " + std::to_string(command)), "ok");
+    std::string state;
+    for (int i = 0; i < 100 && Field(state = program_.Request("dialogstate"), "dialog").rfind("none", 0) == 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    if (!pages.empty()) {
+      ASSERT_EQ(program_.Request("choose 1190 " + pages), "ok");
+    }
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    program_.WaitFor("documents", std::to_string(documents));
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") == "4" && command == 31325; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  // The current cell's value as the table view reads it.
+  double Current() {
+    std::this_thread::sleep_for(300ms);
+    const std::string v = Field(program_.Request("table"), "current value");
+    return std::atof(v.c_str());
+  }
+  void Key(int code) {
+    ASSERT_EQ(program_.Request("key " + std::to_string(code)), "ok");
+    std::this_thread::sleep_for(200ms);
+  }
+  void Shot(const std::string& name) {
+    // The active table window as painted, for a person to look at.
+    const std::string folder = std::string(MARVIX_SHOTS);
+    ::mkdir(folder.c_str(), 0755);
+    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("tshot"));
+  }
+
+  Program program_{Resources()};
+  std::string table_;
+  double cells_[2][kAges][kYears] = {};
+};
+
+TEST_F(DerivedTablesTest, CellInformationListsTheCurrentItemOfEveryDimension) {
+  ASSERT_EQ(program_.Request("command 31511"), "ok");
+  std::string rows;
+  for (int i = 0; i < 100 && (rows = program_.Request("cellinfo")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(rows.find("row 0: Region|R01 - Northern Highlands\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("row 3: Year|2001\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("row 4: |\n"), std::string::npos) << rows;
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.Request("cellinfo").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program_.Request("cellinfo").rfind("error", 0), 0u);
+}
+
+TEST_F(DerivedTablesTest, ADoubleClickOnAnItemLabelEditsItsNotes) {
+  // The second row label (15 to 24 years): a click makes it current, a double click opens its notes.
+  const std::string t = program_.Request("table");
+  const std::vector<int> origin = Ints(Field(t, "data origin"));
+  const int rowHeight = std::atoi(Field(t, "row height").c_str());
+  ASSERT_EQ(origin.size(), 2u);
+  const std::string at = "40 " + std::to_string(origin[1] + rowHeight + rowHeight / 2);
+  ASSERT_EQ(program_.Request("mouse down " + at), "ok");
+  ASSERT_EQ(program_.Request("mouse up " + at), "ok");
+  ASSERT_EQ(program_.Request("mouse dclick " + at), "ok");
+  std::string notes;
+  for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(notes.find("first=15-24\n"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("note=\n"), std::string::npos) << notes;
+  ASSERT_EQ(program_.Request("type 2340 Young adults"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  // The item-notes command shows the stored note.
+  ASSERT_EQ(program_.Request("command 31205"), "ok");
+  for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(notes.find("note=Young adults\n"), std::string::npos) << notes;
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+}
+
+TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwnWithTheRightCells) {
+  // Percent distribution with Region taken whole: Measure, Region, Sex on the pages.
+  Derive(31325, "0", 2);
+  std::string dump = program_.Request("dump");
+  EXPECT_NE(dump.find("document: state=2"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(percent distribution)"), std::string::npos) << dump;
+  std::string t = program_.Request("table");
+  ASSERT_EQ(Field(t, "dimensions"), "5") << t;
+  ASSERT_EQ(Field(t, "pages"), "0,1,2") << t;
+  EXPECT_DOUBLE_EQ(Current(), cells_[0][0][0]);
+  // The measure page becomes current; its next items are the row, column and grand percentages.
+  for (int i = 0; i < 50 && Field(program_.Request("table"), "current dimension") != "0"; ++i) {
+    ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
+    ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "0");
+  double rowTotal[kAges] = {}, columnTotal[kYears] = {}, grand = 0.0;
+  for (int a = 0; a < kAges; ++a)
+    for (int y = 0; y < kYears; ++y) {
+      rowTotal[a] += cells_[0][a][y];
+      columnTotal[y] += cells_[0][a][y];
+      grand += cells_[0][a][y];
+    }
+  struct Cell {
+    int age, year;
+  };
+  const Cell probes[] = {{0, 0}, {0, 1}, {1, 1}};
+  for (int measure = 1; measure <= 3; ++measure) {
+    ASSERT_EQ(program_.Request("command 32103"), "ok");  // next item of the current dimension
+    const std::string wanted = std::to_string(measure) + ",";
+    for (int i = 0; i < 50 && Field(program_.Request("table"), "current items").rfind(wanted, 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(Field(program_.Request("table"), "current items").rfind(wanted, 0), 0u);
+    ASSERT_EQ(program_.Request("key 313 ctrl"), "ok");  // Ctrl+Home
+    for (const Cell& c : probes) {
+      if (c.year == 1 && c.age == 0) Key(316);  // right
+      if (c.age == 1) Key(317);                 // down
+      const double v = cells_[0][c.age][c.year];
+      const double expected = measure == 1 ? v * 100 / rowTotal[c.age]
+                              : measure == 2 ? v * 100 / columnTotal[c.year]
+                                             : v * 100 / grand;
+      // The dump shows six significant digits.
+      EXPECT_NEAR(Current(), expected, std::fabs(expected) * 1e-5) << "measure " << measure << " age " << c.age;
+    }
+  }
+  Shot("derived-percent-window");
+
+  // Back to the source window: a worksheet of its view with no page dimension taken whole.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "4"; ++i)
+    std::this_thread::sleep_for(50ms);
+  Derive(31327, "", 3);
+  for (int i = 0; i < 100 && program_.Request("dump").find("document: state=1") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  dump = program_.Request("dump");
+  EXPECT_NE(dump.find("document: state=1"), std::string::npos) << dump;
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "total rows") != "7"; ++i)
+    std::this_thread::sleep_for(50ms);
+  t = program_.Request("table");
+  ASSERT_EQ(Field(t, "dimensions"), "4") << t;
+  ASSERT_EQ(Field(t, "total rows"), "7") << t;
+  ASSERT_EQ(Field(t, "total columns"), "20") << t;
+  EXPECT_DOUBLE_EQ(Current(), cells_[0][0][0]);
+  Key(316);
+  Key(316);
+  Key(317);
+  EXPECT_DOUBLE_EQ(Current(), cells_[0][1][2]);
+  Shot("derived-worksheet-window");
+}
+
+}  // namespace
