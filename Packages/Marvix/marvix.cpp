@@ -528,4 +528,9 @@ int GMarvixApp::ExitInstance() {
   return 0;
 }
 
-int GMarvix_Main(int argc, char** argv) { return wxEntry(argc, argv); }
+int GMarvix_Main(int argc, char** argv) {
+  // The program draws nothing with OpenGL: the toolkit need not load and probe the GL drivers at
+  // start-up (with a software renderer that is most of a start's time). A user's own setting stays.
+  ::setenv("GDK_GL", "disable", 0);
+  return wxEntry(argc, argv);
+}
