@@ -64,12 +64,8 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
     }
     const std::int32_t perBlock = view.RowsPerBlock();
     std::string number;
-    for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
-      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
-      if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
-        (void)GExport_Refuse(EXPORT_TEXT_READ_WRITING);
-        return GLOG_TRACE(st);
-      }
+    const Status walked = view.ForEachBlock(
+        perBlock, EXPORT_TEXT_READ_WRITING, [&](std::int64_t first, std::int32_t count) -> Status {
       for (std::int32_t r = 0; r < count; ++r) {
         line.clear();
         view.rows.Split(first + r, items.data());
@@ -93,7 +89,9 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
         line += "\r\n";
         GLOG_CHECK(file.Write(line));
       }
-    }
+      return STATUS_OK;
+    });
+    if (walked != STATUS_OK) return walked;
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());

@@ -73,19 +73,17 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
   std::size_t valueWidth = 1;
   std::uint32_t maxDecimals = 0;
   std::string number;
-  for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
-    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
-    if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
-      (void)GExport_Refuse(EXPORT_TEXT_READ_MEASURING);
-      return GLOG_TRACE(st);
-    }
+  const Status walked = view.ForEachBlock(
+      perBlock, EXPORT_TEXT_READ_MEASURING, [&](std::int64_t /*first*/, std::int32_t /*count*/) -> Status {
     for (std::size_t i = 0; i < view.values.size(); ++i) {
       if (view.missing[i] != 0) continue;
       GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
       valueWidth = std::max(valueWidth, number.size());
       maxDecimals = std::max<std::uint32_t>(maxDecimals, std::min<std::uint32_t>(view.decimals[i], 9));
     }
-  }
+    return STATUS_OK;
+  });
+  if (walked != STATUS_OK) return walked;
   std::vector<std::vector<std::string>> labels(rowDims);
   std::vector<std::size_t> widths(rowDims, 1);
   try {
@@ -136,12 +134,8 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
   std::string record;
   std::vector<std::int32_t> items(rowDims + 1);
   try {
-    for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
-      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
-      if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
-        (void)GExport_Refuse(EXPORT_TEXT_READ_WRITING);
-        return GLOG_TRACE(st);
-      }
+    const Status walked = view.ForEachBlock(
+        perBlock, EXPORT_TEXT_READ_WRITING, [&](std::int64_t first, std::int32_t count) -> Status {
       for (std::int32_t r = 0; r < count; ++r) {
         record.assign(recordLength, ' ');
         view.rows.Split(first + r, items.data());
@@ -163,7 +157,9 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
         }
         GLOG_CHECK(file.Write(record));
       }
-    }
+      return STATUS_OK;
+    });
+    if (walked != STATUS_OK) return walked;
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());

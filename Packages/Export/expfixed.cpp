@@ -38,18 +38,16 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
   const std::int32_t perBlock = view.RowsPerBlock();
   std::size_t valueWidth = 1;
   std::string number;
-  for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
-    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
-    if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
-      (void)GExport_Refuse(EXPORT_TEXT_READ_MEASURING);
-      return GLOG_TRACE(st);
-    }
+  const Status walked = view.ForEachBlock(
+      perBlock, EXPORT_TEXT_READ_MEASURING, [&](std::int64_t /*first*/, std::int32_t /*count*/) -> Status {
     for (std::size_t i = 0; i < view.values.size(); ++i) {
       if (view.missing[i] != 0) continue;
       GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], decimal, &number));
       valueWidth = std::max(valueWidth, number.size());
     }
-  }
+    return STATUS_OK;
+  });
+  if (walked != STATUS_OK) return walked;
   std::size_t length = 2 + valueWidth * static_cast<std::size_t>(columns);
   for (const std::size_t w : widths) length += w;
   // A line as long as that is more than the readers of such files take: refused before any file.
@@ -60,12 +58,8 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
   std::string line;
   std::vector<std::int32_t> items(rowDims + 1);
   try {
-    for (std::int64_t first = 0; first < view.rows.count; first += perBlock) {
-      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, view.rows.count - first));
-      if (const Status st = view.ReadRows(first, count); st != STATUS_OK) {
-        (void)GExport_Refuse(EXPORT_TEXT_READ_WRITING);
-        return GLOG_TRACE(st);
-      }
+    const Status walked = view.ForEachBlock(
+        perBlock, EXPORT_TEXT_READ_WRITING, [&](std::int64_t first, std::int32_t count) -> Status {
       for (std::int32_t r = 0; r < count; ++r) {
         line.assign(length, ' ');
         view.rows.Split(first + r, items.data());
@@ -90,7 +84,9 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
         line[length - 1] = '\n';
         GLOG_CHECK(file.Write(line));
       }
-    }
+      return STATUS_OK;
+    });
+    if (walked != STATUS_OK) return walked;
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());

@@ -97,6 +97,19 @@ std::int32_t GExportView::RowsPerBlock(std::int64_t cellBudget) const {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(cellBudget / perRow, 1, std::max<std::int64_t>(1, rows.count)));
 }
 
+Status GExportView::ForEachBlock(std::int32_t perBlock, std::int32_t refuseText,
+                                 const std::function<Status(std::int64_t first, std::int32_t count)>& each) {
+  for (std::int64_t first = 0; first < rows.count; first += perBlock) {
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, rows.count - first));
+    if (const Status st = ReadRows(first, count); st != STATUS_OK) {
+      if (refuseText != 0) (void)GExport_Refuse(refuseText);
+      return GLOG_TRACE(st);
+    }
+    if (const Status st = each(first, count); st != STATUS_OK) return st;
+  }
+  return STATUS_OK;
+}
+
 Status GExportView::ReadRows(std::int64_t first, std::int32_t count) {
   const std::int64_t cells = count * columns.count;
   try {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ class GExportView {
   [[nodiscard]] Status Read(GViewModel* vm, bool withLabels);
   // The cells of rows first .. first + count - 1, every output column, into the vectors (sized here).
   [[nodiscard]] Status ReadRows(std::int64_t first, std::int32_t count);
+  // Reads the rows block by block (perBlock rows each) and calls each(first, count) once a block's
+  // cells are in the vectors. A failed read shows the warning text (none for 0) and gives its
+  // status; a status other than 0 from each ends the walk with it.
+  [[nodiscard]] Status ForEachBlock(std::int32_t perBlock, std::int32_t refuseText,
+                                    const std::function<Status(std::int64_t first, std::int32_t count)>& each);
   // Rows of one block: enough to hold about cellBudget cells, at least 1.
   std::int32_t RowsPerBlock(std::int64_t cellBudget = 65536) const;
 
