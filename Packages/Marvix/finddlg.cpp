@@ -223,14 +223,8 @@ Status GMarvix_FindItems(GMarvixView* view, bool values) {
   if (doc == nullptr || vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t d = 0;
   GLOG_CHECK(vm->GetCurrentDimension(&d));
-  int kind = GVIEW_TABLE;
-  GLOG_CHECK(view->GetViewKind(&kind));
   std::int32_t field = 0;
-  if (kind == GVIEW_DIMENSION) {
-    GLOG_CHECK(vm->GetCurrentField(d, &field));
-  } else {
-    GLOG_CHECK(vm->GetLabelFieldChecked(d, &field));
-  }
+  GLOG_CHECK(view->GetStartField(d, &field));
   GFindCriterion& stored = doc->FindCriterion();
   if (stored.dimension != d || stored.field != field) {
     stored.dimension = d;

@@ -332,6 +332,19 @@ Status GMarvixView::SetDragState(int state) {
   return STATUS_OK;
 }
 
+Status GMarvixView::GetStartField(std::int32_t d, std::int32_t* field) const {
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  if (vm == nullptr || field == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  int kind = GVIEW_TABLE;
+  GLOG_CHECK(GetViewKind(&kind));
+  if (kind == GVIEW_DIMENSION) {
+    GLOG_CHECK(vm->GetCurrentField(d, field));
+  } else {
+    GLOG_CHECK(vm->GetLabelFieldChecked(d, field));
+  }
+  return STATUS_OK;
+}
+
 Status GMarvixView::GetViewKind(int* kind) const {
   if (dynamic_cast<const GTableView*>(this) != nullptr) {
     *kind = GVIEW_TABLE;

@@ -54,6 +54,9 @@ class GMarvixView : public wxView {
   int CommandState() const { return commandState_; }
 
   [[nodiscard]] Status GetViewKind(int* kind) const;
+  // The field a find or sort of dimension d starts on: the dimension window's current field, the
+  // label field elsewhere.
+  [[nodiscard]] Status GetStartField(std::int32_t d, std::int32_t* field) const;
   [[nodiscard]] Status CloseViewsNotOfKind(int kind);
   [[nodiscard]] Status SetViewLanguage(LanguageNumber language);
   [[nodiscard]] Status SetLanguageIfPresent(LanguageNumber language);
