@@ -30,6 +30,7 @@ constexpr std::array kBuilt = {
     31322,  // move the current dimension by keys
     31323,  // time-series settings
     31324,  // first month of the fiscal year
+    31611,  // table languages and the missing-value mode
     31402,  // sort items
     31405,  // find items
     32003,  // find next

@@ -24,6 +24,7 @@
 #include "Wx/wxtext.h"
 #include "Marvix/finddlg.h"
 #include "Marvix/sortcmd.h"
+#include "Marvix/lngdlg.h"
 #include "Marvix/tsdlg.h"
 
 namespace {
@@ -64,6 +65,8 @@ GMarvixView::GMarvixView() {
        GCMD_TIME_SERIES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
        GCMD_FISCAL_YEAR);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TableLanguages(this); }); },
+       GCMD_TABLE_LANGUAGES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
