@@ -23,6 +23,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/ctrlsub.h>
+#include <wx/listbox.h>
 #include <wx/textctrl.h>
 
 #include "Langm/langm.h"
@@ -39,6 +40,9 @@
 #include "Marvix/ctxmenu.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
+#include "Marvix/viewmodel.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbislang.h"
 #include "Status/statusdlg.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"
@@ -208,6 +212,11 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
       } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
         out << " checked=" << radio->GetValue() << " label=" << GWx_FromWx(radio->GetLabel());
+      } else if (auto* list = dynamic_cast<wxListBox*>(child); list != nullptr && list->HasMultipleSelection()) {
+        wxArrayInt chosen;
+        list->GetSelections(chosen);
+        out << " count=" << list->GetCount() << " selections=";
+        for (std::size_t i = 0; i < chosen.size(); ++i) out << (i > 0 ? "," : "") << chosen[i];
       } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
         const int sel = items->GetSelection();
         out << " count=" << items->GetCount() << " selected=" << sel;
@@ -900,6 +909,22 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "language") {
     const Status st = frame->SwitchLanguage(static_cast<LanguageNumber>(std::atoi(arg.c_str())));
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+  }
+  if (verb == "tablelanguages") {
+    // The active table's languages in their order, its first language and its missing-value setting.
+    GTableView* view = ActiveTableView();
+    if (view == nullptr || view->ViewModel() == nullptr) return "error no table view";
+    const TableHandle table = view->ViewModel()->GetTableHandle();
+    std::ostringstream out;
+    out << "languages:";
+    LanguageNumber language = 0;
+    for (std::int32_t p = 0; GOrbis_GetLanguageAt(table, p, nullptr, nullptr, &language); ++p) out << " " << language;
+    LanguageNumber first = 0;
+    std::int32_t enabled = 0, second = 0;
+    if (GOrbis_GetFirstLanguage(table, &first) != STATUS_OK || GOrbis_GetMissingMode(table, &enabled, &second) != STATUS_OK)
+      return "error table";
+    out << "\nfirst: " << first << "\nmissing: " << enabled << " " << second << "\n";
+    return out.str();
   }
   if (verb == "answers") {
     ::setenv("MARVIX_BOX_ANSWERS", arg.c_str(), 1);
