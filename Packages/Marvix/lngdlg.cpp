@@ -217,7 +217,7 @@ Status GLngdlg_WriteTable(GViewModel& vm, const GLngCommand& before, const GLngD
         st = store->HasLanguage(language, &has);
         if (st != STATUS_OK || has) continue;
         st = store->AddLanguage(language);
-        if (st == STATUS_OK && !author.empty()) st = store->SetText(language, 1, author);
+        if (st == STATUS_OK && !author.empty()) st = store->SetText(language, 1, author);  // bit 1: the author
       }
       if (st == STATUS_OK) definition->SetModified();
     }

@@ -79,6 +79,7 @@ class GLanguageDialog : public GDialog {
         const int n = list->Append(GWx_ToWx(line.name));
         if (line.selected) list->SetSelection(n);
       }
+      if (list->GetCount() > 0) list->SetFirstItem(0);
     }
   }
 

@@ -12,6 +12,7 @@
 //   mvxctl dialogs <list>       the answers of the next file and folder dialogs, separated by '|':
 //                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
 //   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
+//   mvxctl tablelanguages       the active table's languages, first language and missing-value setting
 //   mvxctl type <id> <text>     puts text into a text control of the front dialog
 //   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
 //   mvxctl catalogue            the state of the table catalogue dialog
