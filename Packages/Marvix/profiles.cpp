@@ -21,6 +21,11 @@ Status CollectCode(const std::string& code, void* context, bool*) {
   return STATUS_OK;
 }
 
+Status CollectDate(JulianDay date, void* context, bool*) {
+  static_cast<std::vector<JulianDay>*>(context)->push_back(date);
+  return STATUS_OK;
+}
+
 Status CurrentDimension(GViewModel* model, std::int32_t* d, std::string* name) {
   bool has = false;
   GLOG_CHECK(model->GetCurrentDimensionIfAny(d, &has));
@@ -207,6 +212,22 @@ Status GMarvix_ApplyProfile(GViewModel* model, GProfileUi* ui) {
     GLOG_CHECK(model->ShowAllItems(d));
     GLOG_CHECK(model->ClearSelection(d));
   }
+  if (type == ORBIS_DIM_TIME_SERIES) {
+    // A time series' codes are dates of the view's periodicity: the item of each date shows.
+    std::int32_t periodicity = 0;
+    GLOG_CHECK(model->GetTimeSeriesPeriodicity(&periodicity));
+    std::vector<JulianDay> dates;
+    GLOG_CHECK(profile.ForEachCodeDate(static_cast<Periodicity>(periodicity), CollectDate, &dates, &stop));
+    for (const JulianDay date : dates) {
+      bool found = false;
+      if (mode == 0) {
+        GLOG_CHECK(model->ShowItemByDate(d, static_cast<std::int32_t>(date), &found));
+      } else {
+        GLOG_CHECK(model->SelectItemByDate(d, static_cast<std::int32_t>(date), &found));
+      }
+    }
+    return STATUS_OK;
+  }
   for (const std::string& code : codes) {
     bool found = false;
     if (mode == 0) {
@@ -215,7 +236,6 @@ Status GMarvix_ApplyProfile(GViewModel* model, GProfileUi* ui) {
       GLOG_CHECK(model->SelectItemByCode(d, code, &found));
     }
   }
-  (void)type;
   return STATUS_OK;
 }
 

@@ -130,6 +130,54 @@ TEST_F(ProfilesTest, ASavedProfileComesBackFromItsFileAndShowsOrSelectsItsItems)
   EXPECT_NE(boxes_.boxes()[0].text.find("south"), std::string::npos);
 }
 
+// A time series' profile holds its periods as dates: applied, the items of those dates show or
+// are selected.
+TEST_F(ProfilesTest, ATimeSeriesProfileShowsAndSelectsTheItemsOfItsDates) {
+  TableHandle monthly = ORBIS_NO_TABLE;
+  ASSERT_EQ(GSamples_MakeMonthly(dir_ + "/" + GSAMPLES_MONTHLY_FILE), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/" + GSAMPLES_MONTHLY_FILE, ORBIS_OPEN_READ_ONLY, &monthly), STATUS_OK);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(monthly), STATUS_OK);
+    std::int32_t count = 0, d = -1;
+    ASSERT_EQ(vm.GetDimensionCount(&count), STATUS_OK);
+    for (std::int32_t k = 0; k < count && d < 0; ++k) {
+      std::int32_t type = 0;
+      ASSERT_EQ(vm.GetDimensionType(k, &type), STATUS_OK);
+      if (type == ORBIS_DIM_TIME_SERIES) d = k;
+    }
+    ASSERT_GE(d, 0);
+    ASSERT_EQ(vm.SetCurrentDimension(d), STATUS_OK);
+    std::int32_t all = 0;
+    ASSERT_EQ(vm.GetVisibleItemCount(d, &all), STATUS_OK);
+    ASSERT_EQ(vm.AddSelectionRange(d, 3, 5), STATUS_OK);
+    std::string first;
+    ASSERT_EQ(vm.GetVisibleItemCode(d, 3, &first), STATUS_OK);
+    ScriptUi ui;
+    ui.names = {{"spring", ""}};
+    ASSERT_EQ(GMarvix_SaveProfile(&vm, &ui), STATUS_OK);
+    ASSERT_EQ(vm.ClearSelection(d), STATUS_OK);
+
+    ui.chosen = "spring";
+    ui.mode = 0;
+    ASSERT_EQ(GMarvix_ApplyProfile(&vm, &ui), STATUS_OK);
+    std::int32_t n = 0;
+    ASSERT_EQ(vm.GetVisibleItemCount(d, &n), STATUS_OK);
+    EXPECT_EQ(n, 3);
+    std::string code;
+    ASSERT_EQ(vm.GetVisibleItemCode(d, 0, &code), STATUS_OK);
+    EXPECT_EQ(code, first);
+    ui.mode = 1;
+    ASSERT_EQ(GMarvix_ApplyProfile(&vm, &ui), STATUS_OK);
+    ASSERT_EQ(vm.GetVisibleItemCount(d, &n), STATUS_OK);
+    EXPECT_EQ(n, all);
+    ASSERT_EQ(vm.GetSelectionCount(d, &n), STATUS_OK);
+    EXPECT_EQ(n, 3);
+    (void)vm.ReleaseTableData();
+  }
+  EXPECT_EQ(GOrbis_CloseTable(&monthly), STATUS_OK);
+}
+
 TEST_F(ProfilesTest, ACancelledFirstSaveLeavesNoFileAndAProfileOfUnknownCodesChangesNothing) {
   ScriptUi ui;  // no name: the naming is cancelled
   ASSERT_EQ(vm_->SetCurrentDimension(1), STATUS_OK);
