@@ -125,7 +125,8 @@ TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
 }
 
 // Apply a view file: another table's stored view is taken over when it fits; a table of other
-// dimensions is refused with a warning and the dialog takes the next choice.
+// dimensions, or one open in the program, is refused with a warning and the dialog takes the next
+// choice.
 TEST(SaveAsTest, ApplyAViewFileTakesOverAnotherTablesStoredView) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("viewfile");
@@ -140,6 +141,12 @@ TEST(SaveAsTest, ApplyAViewFileTakesOverAnotherTablesStoredView) {
   EXPECT_EQ(program.Request("move 1 0 1"), "ok");
   EXPECT_EQ(program.Request("move 0 1 0"), "ok");
   EXPECT_EQ(program.Request("command 31329"), "ok");
+  // A table open in the program is refused with a warning.
+  EXPECT_EQ(program.Request("dialogs " + dir + "/b.qxt"), "ok");
+  EXPECT_EQ(program.Request("command 31328"), "ok");
+  for (int i = 0; i < 100 && program.BoxLog().find("b.qxt is open") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program.BoxLog().find("b.qxt is open"), std::string::npos) << program.BoxLog();
   EXPECT_EQ(program.Request("command 27602"), "ok");
   program.WaitFor("documents", "0");
   EXPECT_EQ(program.Request("opendoc " + dir + "/a.qxt"), "ok");
