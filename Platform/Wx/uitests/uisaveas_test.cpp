@@ -88,11 +88,14 @@ TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
   ASSERT_TRUE(program.WaitReady());
   program.WaitFor("documents", "1");
   const std::string codes = Field(program.Request("table"), "visible codes");
+  EXPECT_NE(Field(program.Request("dump"), "disabled").find("31106"), std::string::npos);
   ASSERT_EQ(program.Request("dim open"), "ok");
   std::string dump;
   for (int i = 0; i < 100 && (dump = program.Request("dim dump")).rfind("dimension=", 0) != 0; ++i)
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
+  // The command is the dimension window's.
+  EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
   // The first line's code and the names of the code and label fields.
   const std::size_t fields = dump.find("fields=") + 7;
   const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
