@@ -15,7 +15,15 @@ Status GVwdlg_CheckViewFile(GViewModel& current, const GViewFileAcceptance& acce
     *accept = false;
     return STATUS_OK;
   }
+  // A table this program has open cannot be opened a second time: the user is told so.
   TableHandle table = ORBIS_NO_TABLE;
+  bool open = false;
+  GLOG_CHECK(GOrbis_FindOpenTable(path, &table, &open));
+  if (open) {
+    *accept = false;
+    return GLangm_MessageBox(1, VWDLG_TEXT_TABLE_OPEN, path);
+  }
+  table = ORBIS_NO_TABLE;
   GLOG_CHECK(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table));
   Status st = STATUS_OK;
   try {

@@ -2,7 +2,7 @@
 // chosen table's stored view can be taken over by the current view (the acceptance callback
 // decides, given the chosen table's view and the current one). A path that does not exist is
 // refused without a message; a table whose view does not fit is refused with warning 8051 and the
-// dialog stays open for another choice.
+// dialog stays open for another choice; so is a table this program has open, with warning 7.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@ class GViewModel;
 
 inline constexpr TextId VWDLG_TEXT_TITLE{8050};
 inline constexpr TextId VWDLG_TEXT_DOES_NOT_FIT{8051};
+inline constexpr TextId VWDLG_TEXT_TABLE_OPEN{7};  // "The table %s is open in this program. ..."
 
 // (the chosen table's view, the current view, accept out).
 using GViewFileAcceptance = std::function<Status(GViewModel& chosen, GViewModel& current, bool* accept)>;

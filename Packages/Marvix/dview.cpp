@@ -12,6 +12,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/fieldlogic.h"
+#include "Marvix/importcmd.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/printdim.h"
@@ -128,6 +129,13 @@ GDimview::GDimview() {
       return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
     });
   }, GCMD_DIM_PRINT);
+  // Import: the view's dimension filled from comma-separated text.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnImportItems(); }); },
+       GCMD_DIM_IMPORT);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    bool enable = false;
+    event.Enable(GMarvix_CanImportItems(Model(), dimension, &enable) == STATUS_OK && enable);
+  }, GCMD_DIM_IMPORT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool empty = true;
     GViewModel* vm = Model();
@@ -145,6 +153,15 @@ bool GDimview::FieldCommandEnabled(int id) const {
   if (vm->IsReadOnly(&readOnly) != STATUS_OK || readOnly) return false;
   if (id == GCMD_DIM_EDIT_FIELD) return true;
   return vm->GetCurrentField(dimension, &field) == STATUS_OK && field > 0;
+}
+
+Status GDimview::OnImportItems() {
+  const Status st = GMarvix_ImportItems(Model(), dimension);
+  if (st == STATUS_CANCELLED) return st;
+  GLOG_CHECK(st);
+  window_->Refresh(false);
+  RefreshOthers(GREFRESH_TABLE | GREFRESH_ITEMS);
+  return STATUS_OK;
 }
 
 Status GDimview::OnEditField() {

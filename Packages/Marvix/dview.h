@@ -37,6 +37,7 @@ inline constexpr std::int32_t GDV_MODE_MOVE = 11;
 
 // Commands of the dimension view.
 inline constexpr int GCMD_DIM_PRINT = 31109;
+inline constexpr int GCMD_DIM_IMPORT = 31106;
 inline constexpr int GCMD_DIM_EDIT_FIELD = 31416;
 inline constexpr int GCMD_DIM_DELETE_FIELD = 31415;
 
@@ -68,6 +69,7 @@ class GDimview : public GMarvixView {
   // Edit field (31416) and delete field (31415) on the current field column.
   bool FieldCommandEnabled(int commandId) const override;
   [[nodiscard]] Status OnEditField();
+  [[nodiscard]] Status OnImportItems();
   [[nodiscard]] Status OnDeleteField();
 
   // Takes the view model's current dimension and becomes its item window.

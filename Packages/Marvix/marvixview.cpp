@@ -5,6 +5,7 @@
 
 #include "Langm/langm.h"
 #include "Kview/kview.h"
+#include "Kview/vwdlg.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
@@ -68,6 +69,7 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TableLanguages(this); }); },
        GCMD_TABLE_LANGUAGES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31328); }); }, 31328);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
 }
@@ -147,6 +149,22 @@ Status GMarvixView::CalculateGroups() {
 Status GMarvixView::RunStoredView(int id) {
   GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (id == 31328) {
+    // Another table's stored view, taken over when it fits this table; the labels then follow the
+    // interface language.
+    const GViewFileAcceptance apply = [this](GViewModel& chosen, GViewModel& current, bool* fits) {
+      GLOG_CHECK(current.ApplyViewIfFits(chosen, fits));
+      if (*fits) GLOG_CHECK(ApplyLanguage());
+      return STATUS_OK;
+    };
+    std::string path;
+    const Status st = GVwdlg_ChooseViewFile(*vm, apply, &path);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    if (GetDocument() != nullptr) GetDocument()->UpdateAllViews();
+    RefreshDocumentWindows();
+    return STATUS_OK;
+  }
   if (id == 31330) {
     GLOG_CHECK(vm->ResetToTableView());
     RefreshDocumentWindows();
@@ -437,8 +455,9 @@ Status GMarvixView::QuerySaveTable(bool* mayClose) {
                                             : GBoxResult::Cancel;
     return STATUS_OK;
   };
-  // Saving a table under a name of the user's choice is not carried out yet: the table stays.
-  steps.save = [](GCloseSave) { return GLOG_TRACE(STATUS_NOT_SUPPORTED); };
+  // Yes keeps the work under a name of the user's choice; the temporary table goes with the window.
+  GViewModel* vm = model_->Model();
+  steps.save = [vm](GCloseSave how) { return GMarvix_SaveBeforeClose(vm, how == GCloseSave::Export); };
   steps.report = [this](Status st) {
     const Status shown = GMarvix_ReportError(ViewWindow(), st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);

@@ -119,3 +119,10 @@ Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open) {
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
   return st;
 }
+
+Status GMarvix_SaveBeforeClose(GViewModel* vm, bool exportDimension) {
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (exportDimension) return GMarvix_ExportView(vm);
+  FileKind kind = FILEKIND_TABLE;
+  return GMarvix_SaveViewAs(vm, std::string(), &kind);
+}

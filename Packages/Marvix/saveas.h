@@ -40,6 +40,11 @@ using GSavedTableOpener = std::function<Status(const std::string& path)>;
 // close check of a table asks for it with the table-file kind, to keep its work under a new name.
 [[nodiscard]] Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
                                         const GSavedTableOpener& open = nullptr);
+// The close check's save of a temporary table (Marvix/closecheck.h): a table offers the save-as
+// dialog with the table-file type first; a structure-only file exports its current dimension.
+// Nothing is opened: the window closes when the save succeeded. 2 when the user cancelled or a
+// writer refused, another status when the save failed: the window then stays open.
+[[nodiscard]] Status GMarvix_SaveBeforeClose(GViewModel* vm, bool exportDimension);
 // The export command: the current dimension as a dimension file (then opened), or its items and
 // item fields as delimited text in the code page of the preference SaveAsCharset.
 [[nodiscard]] Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open = nullptr);

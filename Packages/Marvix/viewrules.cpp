@@ -75,6 +75,7 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
       return f.buildKind != GBUILD_NONE && f.buildHasNumericSourceField;
     case 31329:
       return !f.readOnly && f.dimensionCount >= 1;
+    case 31328:
     case 31330:
       return f.fileType == 0;
     default:

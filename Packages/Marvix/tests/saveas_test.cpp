@@ -10,6 +10,7 @@
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
+#include "Marvix/closecheck.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
 #include "support/testenv.h"
@@ -102,6 +103,59 @@ TEST_F(SaveAsTest, ExportWritesTheCurrentDimensionsItems) {
             STATUS_OK);
   EXPECT_EQ(opened, dir_ + "sexes.qxd");
   EXPECT_TRUE(std::filesystem::exists(dir_ + "sexes.qxd"));
+}
+
+// Closing a temporary table that holds work: Yes offers the save dialog with the table file type
+// first; the window closes only when the table was saved. A cancelled or failed save keeps it open
+// (and its temporary table with it); a failure is reported.
+TEST_F(SaveAsTest, TheCloseCheckKeepsATemporaryTableUnlessItWasSaved) {
+  GCloseFacts facts;
+  facts.temporary = true;
+  facts.docUnsaved = true;
+  facts.dimensionCount = 4;
+  int reported = 0;
+  GCloseSteps steps;
+  steps.ask = [](GBoxResult* answer) {
+    *answer = GBoxResult::Yes;
+    return STATUS_OK;
+  };
+  steps.save = [this](GCloseSave how) { return GMarvix_SaveBeforeClose(&vm_, how == GCloseSave::Export); };
+  steps.report = [&reported](Status) { ++reported; };
+  ASSERT_EQ(vm_.SetCurrentDimension(1), STATUS_OK);
+  struct Case {
+    const char* what;
+    int fileType;
+    std::string answer;  // empty: cancel
+    bool mayClose;
+    int reported;
+  };
+  const Case cases[] = {
+      {"cancelled", 0, "", false, 0},
+      {"a folder that does not exist", 0, dir_ + "missing/kept.qxt", false, 1},
+      {"saved as a table file", 0, dir_ + "kept.qxt", true, 0},
+      {"a structure file exports its dimension", 1, dir_ + "kept.qxd", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported = 0;
+    if (c.answer.empty()) dialogs_.QueueCancel();
+    else dialogs_.QueuePath(c.answer);
+    facts.fileType = c.fileType;
+    bool mayClose = !c.mayClose;
+    bool unsaved = false;
+    ASSERT_EQ(GMarvix_DecideClose(facts, steps, &mayClose, &unsaved), STATUS_OK);
+    EXPECT_EQ(mayClose, c.mayClose);
+    EXPECT_EQ(unsaved, !c.mayClose);
+    EXPECT_EQ(reported, c.reported);
+    if (!c.answer.empty()) {
+      EXPECT_EQ(std::filesystem::exists(c.answer), c.mayClose);
+    }
+    ASSERT_FALSE(dialogs_.shown().empty());
+    const auto& shown = dialogs_.shown().back();
+    if (c.fileType == 0) {
+      EXPECT_EQ(shown.types.at(static_cast<std::size_t>(shown.typeIndex)).pattern, "*.qxt");
+    }
+  }
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ TEST(ViewRulesTest, EveryBaseRule) {
       {"weight: none numeric", 31608, [](GViewFacts& f) { f.buildKind = 5; }, false},
       {"store view", 31329, [](GViewFacts&) {}, true},
       {"store view read-only", 31329, [](GViewFacts& f) { f.readOnly = true; }, false},
+      {"apply view file read-only", 31328, [](GViewFacts& f) { f.readOnly = true; }, true},
+      {"apply view file to a dimension file", 31328, [](GViewFacts& f) { f.fileType = 1; }, false},
   };
   for (const Case& c : cases) {
     GViewFacts f = Base();
