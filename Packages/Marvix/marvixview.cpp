@@ -25,6 +25,7 @@
 #include "Marvix/finddlg.h"
 #include "Marvix/sortcmd.h"
 #include "Marvix/tsdlg.h"
+#include "Marvix/dimdef.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -64,6 +65,12 @@ GMarvixView::GMarvixView() {
        GCMD_TIME_SERIES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
        GCMD_FISCAL_YEAR);
+  // Adding a dimension and changing the current one's definition.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_AddDimension(this); }); },
+       GCMD_ADD_DIMENSION);
+  Bind(wxEVT_MENU,
+       [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_EditDimensionProperties(this); }); },
+       GCMD_DIMENSION_PROPERTIES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
