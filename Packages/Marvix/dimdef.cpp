@@ -328,6 +328,9 @@ Status GDimdef_ApplyNew(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* 
   if (taken) return Refuse(message, GDIMDEF_TEXT_NAME_TAKEN, r->name);
   const std::int32_t p = r->position;
   GLOG_CHECK(vm.InsertDimension(p, r->name, r->description, r->type, r->newCodes, r->periodicity));
+  // The lists first: the items read next fill them.
+  GLOG_CHECK(vm.ResetDimensionDisplay(p));
+  GLOG_CHECK(vm.AllocateItemLists(p));
   if (!r->codeFile.empty()) {
     const Status st = vm.ImportDimensionItems(p, r->codeFile);
     if (st != STATUS_OK) {
@@ -343,8 +346,6 @@ Status GDimdef_ApplyNew(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* 
     GLOG_CHECK(GOrbis_SetPeriodicity(table, r->periodicity));
     GLOG_CHECK(vm.SetTimeSeriesPeriodicity(r->periodicity));
   }
-  GLOG_CHECK(vm.ResetDimensionDisplay(p));
-  GLOG_CHECK(vm.AllocateItemLists(p));
   std::int32_t count = 0;
   std::int32_t columns = 0;
   GLOG_CHECK(vm.GetDimensionCount(&count));

@@ -128,7 +128,7 @@ TEST_F(DimensionDefinition, NewDimensionsFromCodeFiles) {
   EXPECT_FALSE(add("Regions.csv", STATUS_OK, TextId{0}));
   EXPECT_EQ(Names(h), (std::vector<std::string>{"Regions"}));
   EXPECT_EQ(Codes(h, 0), (std::vector<std::string>{"01", "02", "03"}));
-  EXPECT_EQ(Visible(vm, 0).size(), 3u);
+  EXPECT_EQ(Visible(vm, 0), (std::vector<std::int32_t>{0, 1, 2}));
   std::int32_t rows = 0, columns = 0, dimension = -1;
   ASSERT_EQ(vm.GetRowDimensionCount(&rows), STATUS_OK);
   EXPECT_EQ(rows, 1);
@@ -139,6 +139,7 @@ TEST_F(DimensionDefinition, NewDimensionsFromCodeFiles) {
   EXPECT_TRUE(add("Sex.csv", STATUS_OK, TextId{0}));
   EXPECT_EQ(Names(h), (std::vector<std::string>{"Regions", "Sex"}));
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"M", "F"}));
+  EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
   ASSERT_EQ(vm.GetColumnDimensionCount(&columns), STATUS_OK);
   ASSERT_EQ(vm.GetColumnDimension(0, &dimension), STATUS_OK);
   EXPECT_EQ(columns, 1);
@@ -191,7 +192,7 @@ TEST_F(DimensionDefinition, PropertiesRenameRefillAndRetype) {
   r.name = "D1";
   EXPECT_EQ(GDimdef_ApplyProperties(vm, &r, &m), STATUS_OK);
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"X", "Y"}));
-  EXPECT_EQ(Visible(vm, 1).size(), 2u);
+  EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
 }
 
 }  // namespace
