@@ -42,6 +42,8 @@ constexpr std::array kBuilt = {
     31406,  // swap hidden and shown items
     31407,  // show all items
     31408,  // restore the stored items
+    31412,  // add a dimension
+    31413,  // dimension properties
     31418,  // the item fields shown
     31419,  // apply a dimension profile
     31420,  // save a dimension profile

@@ -27,6 +27,7 @@
 #include "Marvix/sortcmd.h"
 #include "Marvix/lngdlg.h"
 #include "Marvix/tsdlg.h"
+#include "Marvix/dimdef.h"
 
 namespace {
 // The active view's window and its table window; none while no view is active.
@@ -68,6 +69,12 @@ GMarvixView::GMarvixView() {
        GCMD_FISCAL_YEAR);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TableLanguages(this); }); },
        GCMD_TABLE_LANGUAGES);
+  // Adding a dimension and changing the current one's definition.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_AddDimension(this); }); },
+       GCMD_ADD_DIMENSION);
+  Bind(wxEVT_MENU,
+       [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_EditDimensionProperties(this); }); },
+       GCMD_DIMENSION_PROPERTIES);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31328); }); }, 31328);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);

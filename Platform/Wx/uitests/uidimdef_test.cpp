@@ -1,0 +1,112 @@
+// Adding a dimension to a table without data from a CSV code file chosen through the file dialog,
+// and refilling an existing dimension from another, checked through the table view's state.
+#include "Orbis/orbis.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+class DimensionDefinitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::NewDir("dimdef");
+    const std::string table = dir_ + "/plan.qxt";
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_CreateTable(table, &h, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbis_InsertDimension(h, "Region", 0), STATUS_OK);
+    std::int32_t item = 0;
+    ASSERT_EQ(GOrbis_AddItem(h, 0, "R1", &item), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddItem(h, 0, "R2", &item), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    ASSERT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    testenv::WriteFile(dir_ + "/Sex.csv", "Code,Name\r\nM,Male\r\nF,Female\r\n");
+    testenv::WriteFile(dir_ + "/regions.csv", "Code,Name\r\nN,North\r\nS,South\r\nE,East\r\n");
+    testenv::WriteFile(dir_ + "/bad.csv", "Code,Name\r\nX,x\r\nY,y,extra\r\n");
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(Table(), "dimensions").empty(); ++i) std::this_thread::sleep_for(50ms);
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    (void)program_.WaitExit();
+  }
+  std::string Table() { return program_.Request("table"); }
+  void Ask(const std::string& request) { ASSERT_EQ(program_.Request(request), "ok") << request; }
+  void WaitDialog(const std::string& name) {
+    std::string state;
+    for (int i = 0; i < 100; ++i) {
+      state = program_.Request("dialogstate");
+      if (state.rfind("dialog: " + name, 0) == 0) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << state;
+  }
+  void WaitClosed() {
+    for (int i = 0; i < 100 && program_.Request("dialogstate") != "dialog: none\n"; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(program_.Request("dialogstate"), "dialog: none\n");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  std::string Control(int id) {
+    const std::string state = program_.Request("dialogstate");
+    const std::string head = "control " + std::to_string(id) + " ";
+    const std::size_t at = state.find(head);
+    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
+  }
+  // Browse in the definition dialog, answered with the file.
+  void Browse(const std::string& file) {
+    Ask("dialogs " + dir_ + "/" + file);
+    Ask("click 1123");
+    for (int i = 0; i < 100 && Control(1124).find(file) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_NE(Control(1124).find(file), std::string::npos) << Control(1124);
+  }
+
+  std::string dir_;
+  Program program_{MARVIX_UI_RESOURCES};
+};
+
+TEST_F(DimensionDefinitionTest, AddFromCodeFileThenRefillTheDimension) {
+  // A second dimension after Region, its items and name from Sex.csv; Region holds the columns, so
+  // the new one goes to the pages.
+  Ask("command 31412");
+  WaitDialog("3525");
+  EXPECT_NE(Control(1103).find("checked=1"), std::string::npos) << Control(1103);
+  Ask("click ok");
+  WaitDialog("3020");
+  Browse("Sex.csv");
+  EXPECT_NE(Control(1111).find("Sex"), std::string::npos) << Control(1111);
+  Ask("click ok");
+  WaitClosed();
+  std::string table = Table();
+  EXPECT_EQ(Field(table, "dimensions"), "2") << table;
+  EXPECT_EQ(Field(table, "pages"), "1") << table;
+  EXPECT_EQ(Field(table, "current dimension"), "1") << table;
+  EXPECT_EQ(Field(table, "visible codes"), "M,F") << table;
+
+  // The properties of Sex: a malformed file is refused and the items stay.
+  Ask("command 31413");
+  WaitDialog("3027");
+  Browse("bad.csv");
+  Ask("click ok");
+  WaitClosed();
+  table = Table();
+  EXPECT_EQ(Field(table, "visible codes"), "M,F") << table;
+
+  // Then a good one replaces them.
+  Ask("command 31413");
+  WaitDialog("3027");
+  Browse("regions.csv");
+  Ask("type 1111 Area");
+  Ask("click ok");
+  WaitClosed();
+  table = Table();
+  EXPECT_EQ(Field(table, "dimensions"), "2") << table;
+  EXPECT_EQ(Field(table, "visible codes"), "N,S,E") << table;
+}
+
+}  // namespace
