@@ -78,7 +78,7 @@ class QuitRetry : public wxTimer {
 void QuitProgram(int tries) {
   bool waiting = false;
   for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* dialog = wxDynamicCast(window, wxDialog); dialog != nullptr && dialog->IsModal()) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal()) {
       dialog->EndModal(wxID_CANCEL);
       waiting = true;
     }
