@@ -139,12 +139,7 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
       for (std::int32_t r = 0; r < count; ++r) {
         record.assign(recordLength, ' ');
         view.rows.Split(first + r, items.data());
-        std::size_t at = 1;
-        for (std::size_t d = 0; d < rowDims; ++d) {
-          const std::string& l = labels[d][static_cast<std::size_t>(items[d])];
-          record.replace(at, l.size(), l);
-          at += widths[d];
-        }
+        std::size_t at = GExport_PlaceRowLabels(&record, 1, labels, widths, items.data());
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
         for (std::int32_t c = 0; c < columns; ++c) {
           const std::size_t i = base + static_cast<std::size_t>(c);

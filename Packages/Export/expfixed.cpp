@@ -63,12 +63,7 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
       for (std::int32_t r = 0; r < count; ++r) {
         line.assign(length, ' ');
         view.rows.Split(first + r, items.data());
-        std::size_t at = 0;
-        for (std::size_t d = 0; d < rowDims; ++d) {
-          const std::string& l = labels[d][static_cast<std::size_t>(items[d])];
-          line.replace(at, l.size(), l);
-          at += widths[d];
-        }
+        std::size_t at = GExport_PlaceRowLabels(&line, 0, labels, widths, items.data());
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
         for (std::int32_t c = 0; c < columns; ++c) {
           const std::size_t i = base + static_cast<std::size_t>(c);

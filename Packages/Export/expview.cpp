@@ -97,6 +97,17 @@ std::int32_t GExportView::RowsPerBlock(std::int64_t cellBudget) const {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(cellBudget / perRow, 1, std::max<std::int64_t>(1, rows.count)));
 }
 
+std::size_t GExport_PlaceRowLabels(std::string* record, std::size_t at,
+                                   const std::vector<std::vector<std::string>>& labels,
+                                   const std::vector<std::size_t>& widths, const std::int32_t* items) {
+  for (std::size_t d = 0; d < widths.size(); ++d) {
+    const std::string& l = labels[d][static_cast<std::size_t>(items[d])];
+    record->replace(at, l.size(), l);
+    at += widths[d];
+  }
+  return at;
+}
+
 Status GExportView::ForEachBlock(std::int32_t perBlock, std::int32_t refuseText,
                                  const std::function<Status(std::int64_t first, std::int32_t count)>& each) {
   for (std::int64_t first = 0; first < rows.count; first += perBlock) {

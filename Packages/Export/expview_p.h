@@ -57,6 +57,12 @@ class GExportView {
 [[nodiscard]] Status GExport_ReadLabel(GViewModel* vm, std::int32_t dimension, std::int32_t position,
                                        std::string* out);
 
+// Writes the row labels of a fixed-width record from offset at, each label in its dimension's
+// slot (widths), for the output items of the row; gives the offset after the last slot.
+std::size_t GExport_PlaceRowLabels(std::string* record, std::size_t at,
+                                   const std::vector<std::vector<std::string>>& labels,
+                                   const std::vector<std::size_t>& widths, const std::int32_t* items);
+
 // A cell's number: decimals as the cell has them, no grouping, the given decimal symbol.
 [[nodiscard]] Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out);
 
