@@ -108,7 +108,8 @@ Status GTablePrintPhases::Enter(std::uint64_t steps) {
 
 Status GTablePrintPhases::Next() {
   GLOG_CHECK(Enter(1));
-  const Status st = status_->ReportStep(0, 100);
+  // One step of one: the counted report of kind 0 ("step 1 of 1").
+  const Status st = status_->ReportCount(0, 1, 1);
   return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
 }
 

@@ -24,16 +24,20 @@ class NoJob : public GJobStatusBase {
  public:
   Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
   Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return cancelAfter-- == 0 ? STATUS_CANCELLED : STATUS_OK; }
+  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
   Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
   Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
   Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override {
+    ++counts;
+    return cancelAfter-- == 0 ? STATUS_CANCELLED : STATUS_OK;
+  }
   Status Tick(std::int32_t) override { return STATUS_OK; }
   Status ShowGauge(bool) override { return STATUS_OK; }
   Status DisableCancel(bool) override { return STATUS_OK; }
-  // ReportStep answers "cancelled" once this many more steps were reported (-1 never).
+  // ReportCount answers "cancelled" once this many more counts were reported (-1 never).
   int cancelAfter = -1;
+  int counts = 0;
 };
 
 // Population: 0 Region (11 items), 1 Sex (2), 2 Age (7), 3 Year (20).
