@@ -108,8 +108,9 @@ Status GTablePrintImpl::MeasureColumnHeadings() {
   std::uint32_t lower = 0;
   std::uint32_t upper = 0;
   GLOG_CHECK(WidthBand(GAREA_DATA, &lower, &upper));
-  const std::int64_t room = std::max<std::int64_t>(0, metrics.bodyWidth - metrics.rowTitleWidth);
-  const auto width = static_cast<std::uint32_t>(std::min<std::int64_t>(OfWidth(upper), room));
+  // Row titles that leave no room are reported by the data width check after this step.
+  const std::int64_t room = metrics.bodyWidth - metrics.rowTitleWidth;
+  const auto width = static_cast<std::uint32_t>(room > 0 ? std::min<std::int64_t>(OfWidth(upper), room) : OfWidth(upper));
   GTextFormatter formatter;
   GLOG_CHECK(formatter.Attach(dc, true, 0));
   GColumnHeadingMeasurer measurer;

@@ -12,6 +12,7 @@
 #include "Kview/kview.h"
 #include "Kview/kvimpl_p.h"
 #include "Langm/langm.h"
+#include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
 #include "Tprint/tprint.h"
@@ -150,6 +151,27 @@ class TablePrintTest : public ::testing::Test {
     return out.str();
   }
 
+  // Sets a band (percentages) of an area of the engine's options.
+  void SetBand(std::uint32_t number, bool height, std::uint32_t lower, std::uint32_t upper) {
+    if (!engine_.IsTableBegun()) {
+      ASSERT_EQ(engine_.Begin(), STATUS_OK);
+    }
+    PtrTablePrintOptions options;
+    ASSERT_EQ(engine_.GetPrintable(options), STATUS_OK);
+    PtrPrintArea area;
+    ASSERT_EQ(options.Pointee()->GetArea(number, area), STATUS_OK);
+    BandRangeULong range;
+    ASSERT_EQ(range.SetBounds(BAND_CLOSED, lower, BAND_CLOSED, upper), STATUS_OK);
+    ASSERT_EQ(height ? area.Pointee()->SetHeightRange(range) : area.Pointee()->SetWidthRange(range), STATUS_OK);
+  }
+
+  static std::string PendingText() {
+    std::string text;
+    EXPECT_EQ(GLog_GetMessage(&text), STATUS_OK);
+    return text;
+  }
+
+  testenv::LogScope log_;
   TableHandle table_ = ORBIS_NO_TABLE;
   GViewModel vm_;
   GWgdiFakeDC* fake_ = nullptr;
