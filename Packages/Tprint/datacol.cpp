@@ -231,10 +231,12 @@ Status GDataCellPart::Run() {
         const auto k = static_cast<std::size_t>(i);
         std::string text = kMissingText;
         if (missing_[k] == 0) GLOG_CHECK(format_.FormatValue(values_[k], decimals_[k], &text));
-        bool fits = false;
+        // Unwrapped values always fit and their output does not use their size: the text is
+        // measured only when the formatter wraps.
+        bool fits = true;
         std::uint32_t width = 0;
         std::uint32_t height = 0;
-        GLOG_CHECK(formatter_->FormatExtent(text, &fits, &width, &height));
+        if (formatter_->Wraps()) GLOG_CHECK(formatter_->FormatExtent(text, &fits, &width, &height));
         const bool last = row + rows >= rows_ && column + columns >= columns_ && i + 1 == read;
         GLOG_CHECK(processor_->PutTitleText(text, fits, width, height, last));
       }

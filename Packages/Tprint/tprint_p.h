@@ -31,6 +31,7 @@ class GTextFormatter {
   [[nodiscard]] Status Measure(const std::string& text, std::uint32_t* width, std::uint32_t* height);
   void AddMargins(std::uint32_t* width, std::uint32_t* height) const;
   std::uint32_t UsableWidth() const { return usable_; }
+  bool Wraps() const { return wrap_; }
   std::int32_t Margin() const { return margin_; }
   std::int32_t Leading() const { return leading_; }
 
