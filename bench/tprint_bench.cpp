@@ -5,9 +5,18 @@
 //                 (header, titles, headings, row labels with leader dots and rules, the cells) as
 //                 print regions drawn through wxGCDC into a cairo PDF surface.
 //   LayoutOnly    the layout alone on the PDF device (the goal: under 1 s).
+//   RegionsOnly   the layout and the region lists of every page, nothing drawn: the engine's own
+//                 share of TableToPdf.
 //   FormatTexts   the floor: the same cells read from the view model in blocks and each formatted
 //                 with grouping, as the pages print them; nothing measured or drawn.
 // The goal: TableToPdf within 3 times FormatTexts, the layout under 1 s.
+//
+// Measured on the development machine (8 cores shared with other work, RelWithDebInfo): 1,183
+// pages, 2.1 million regions. LayoutOnly 27 ms (the goal met); RegionsOnly 2.07 s; FormatTexts
+// 284 ms; TableToPdf 107 s, about 375 times the floor: far from the goal. The engine's own share
+// (RegionsOnly) is 7 times the floor; the rest is drawing: every region's text is measured and
+// shaped by pango through wxGCDC (a profile shows libc allocation, cairo, pixman, pango and
+// HarfBuzz on top, the printing code below 6%), about 50 microseconds a region.
 //
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tprint_bench --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true (one command line)
@@ -173,6 +182,35 @@ void LayoutOnly(benchmark::State& state) {
   (void)engine.End();
 }
 
+void RegionsOnly(benchmark::State& state) {
+  Fixture& t = TheTable();
+  GWxPdfDevice device(Folder() + "/regions.pdf");
+  PtrWgdi dc;
+  if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
+  GTablePrint engine;
+  if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
+  NoJob job;
+  std::size_t regions = 0;
+  for (auto _ : state) {
+    if (engine.LayOutTable(dc, &job, &t.view, false) != STATUS_OK) state.SkipWithError("layout failed");
+    std::uint32_t pages = 0;
+    (void)engine.GetPageCount(&pages);
+    for (std::uint32_t page = 1; page <= pages; ++page) {
+      GPrintRegionList* l = nullptr;
+      PtrPrnreg list;
+      if (GPrnreg_CreateRegionList(&l) != STATUS_OK || list.Assign(l) != STATUS_OK ||
+          engine.PrintPage(dc, page, list) != STATUS_OK) {
+        state.SkipWithError("page failed");
+        break;
+      }
+      regions += l->Count();
+    }
+    if (engine.EndLayout() != STATUS_OK) state.SkipWithError("layout not ended");
+  }
+  state.counters["regions"] = static_cast<double>(regions) / static_cast<double>(state.iterations());
+  (void)engine.End();
+}
+
 void FormatTexts(benchmark::State& state) {
   Fixture& t = TheTable();
   GNumberFormat format;
@@ -202,6 +240,7 @@ void FormatTexts(benchmark::State& state) {
 
 BENCHMARK(TableToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LayoutOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegionsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
