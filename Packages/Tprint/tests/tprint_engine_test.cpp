@@ -138,6 +138,14 @@ TEST_F(TablePrintTest, LongHeadingsWrapAndCutLinesPrintTheirFirstLine) {
   EXPECT_NE(DumpRegions(*list.Pointee()).find("\"Northern|Highlands\""), std::string::npos);
   ASSERT_EQ(engine_.EndLayout(), STATUS_OK);
 
+  // Narrower still: a word longer than the column is split between characters, not refused.
+  SetBand(GAREA_DATA, false, 0, 8);
+  ASSERT_EQ(LayOut(), STATUS_OK);
+  const std::string all = DumpLayout();
+  EXPECT_NE(all.find("\"Metropoli|tan Area\""), std::string::npos) << all;
+  ASSERT_EQ(engine_.EndLayout(), STATUS_OK);
+  SetBand(GAREA_DATA, false, 0, 12);
+
   // Headings allowed one line only: the line is cut to its minimum, each label to its first line.
   SetBand(GAREA_HEADING_BLOCK, true, 0, 2);
   ASSERT_EQ(LayOut(), STATUS_OK);
