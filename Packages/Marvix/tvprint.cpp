@@ -33,6 +33,8 @@ Status GTablePrintJob::BeginPrinting(PtrWgdi& dc, GPrintInfo&) {
   bool selectionOnly = false;
   GLOG_CHECK(Keep(options_.GetSelectionOnly(&selectionOnly)));
   if (jobStatus_ == nullptr) return GLOG_TRACE(Keep(STATUS_NULL_POINTER));
+  // A layout left behind by a job that never ended is dropped: every print starts clean.
+  if (engine_.IsTableLaidOut()) GLOG_CHECK(Keep(engine_.EndLayout()));
   GLOG_CHECK(Keep(jobStatus_->Begin(false)));
   jobBegun_ = true;
   Status st = engine_.LayOutTable(dc, jobStatus_, view_, selectionOnly);

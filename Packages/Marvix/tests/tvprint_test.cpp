@@ -181,6 +181,17 @@ TEST_F(TablePrintJobTest, PagesGoToTheDeviceAndEveryEndDropsTheLayout) {
   EXPECT_EQ(events_.device, (std::vector<std::string>{"start", "page", "abort"}));
   events_.cancelPages = false;
   ASSERT_EQ(Print(), STATUS_OK);
+
+  // A layout left behind by a job that never ended does not stop the next print (no 10062).
+  auto* fake = new GWgdiFakeDC(20000, 28000);
+  PtrWgdi dc;
+  ASSERT_EQ(dc.Assign(fake), STATUS_OK);
+  ASSERT_EQ(fake->AttachTo(), STATUS_OK);
+  ASSERT_EQ(jobStatus_.Begin(false), STATUS_OK);
+  ASSERT_EQ(engine_.LayOutTable(dc, &jobStatus_, &vm_, false), STATUS_OK);
+  ASSERT_EQ(jobStatus_.End(), STATUS_OK);
+  ASSERT_EQ(Print(), STATUS_OK);
+  EXPECT_FALSE(engine_.IsTableLaidOut());
 }
 
 TEST_F(TablePrintJobTest, PrintNeedsRowsColumnsAndItems) {
