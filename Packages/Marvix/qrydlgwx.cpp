@@ -132,8 +132,11 @@ class GQueryNumericDialog : public GDialog {
       if (auto* c = Check(GQRYDLG_LOWER_INCLUDED)) c->SetValue(fields_.lowerIncluded);
       if (auto* c = Check(GQRYDLG_UPPER_INCLUDED)) c->SetValue(fields_.upperIncluded);
     }
-    Layout();
-    Fit();
+    // The dialog takes the size of the controls shown.
+    if (wxSizer* sizer = GetSizer()) {
+      SetMinSize(wxDefaultSize);
+      sizer->SetSizeHints(this);
+    }
   }
 
   GQueryNumericFields fields_;
