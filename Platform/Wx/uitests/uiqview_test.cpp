@@ -153,6 +153,12 @@ TEST_F(QueryViewTest, TwoGroupsEditedWithDropsClicksKeysAndDialogs) {
   d = Q();
   EXPECT_EQ(Column(d, 3).rfind("INCOME numeric ends=1 values=1: [", 0), 0u) << d;
 
+  // A double click on a numeric column's heading opens nothing.
+  const auto [headX, headY] = Cell(3, -1);
+  ASSERT_EQ(program_.Request("qview dclick " + std::to_string(headX) + " " + std::to_string(headY)), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program_.Request("dialogstate").rfind("dialog: none", 0), 0u);
+
   // The coded dialog of SEX: only "2" stays accepted.
   const auto [sexX, sexY] = Cell(2, -1);
   ASSERT_EQ(program_.Request("qview dclick " + std::to_string(sexX) + " " + std::to_string(sexY)), "ok");
