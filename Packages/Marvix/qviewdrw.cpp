@@ -174,6 +174,9 @@ Status GQview::Paint(wxDC& dc) {
       }
       if (count > 0 && current_ >= first_ && current_ < first_ + visible)
         GLOG_CHECK(screen_.InvertColumn(current_ - first_));
+      // A paint during a drag covers the drop mark: it is put back, so that removing it later
+      // leaves no trace.
+      if (dragOver_ && dropAcceptable_) GLOG_CHECK(DrawMark(lastRegion_, lastAnswer_));
       GLOG_CHECK(PlaceControls());
       return STATUS_OK;
     });
