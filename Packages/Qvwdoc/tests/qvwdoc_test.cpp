@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Blddef/blddef.h"
+#include "Jdate/jdate.h"
+#include "Orbis/orbislang.h"
 #include "Langm/langm.h"
 #include "Query/query.h"
 #include "Qvwdoc/qvwdoc.h"
@@ -148,6 +150,32 @@ TEST_F(QvwdocTest, CodedTextsFollowTheSelectedItemsInItemOrder) {
   BandRangeDouble band;
   EXPECT_EQ(doc->AddBand(0, band), STATUS_QUERY_WRONG_KIND);
   EXPECT_EQ(doc->GetBand(0, 0, &band), STATUS_QUERY_WRONG_KIND);
+}
+
+TEST_F(QvwdocTest, CodedTextsComeInTheAskedLanguageOrTheFilesFirst) {
+  // A monthly code list in English and French: its items read as period labels of each language.
+  const std::string path = dir_ + "/months.qxd";
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTableWithoutData(path, &h, 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(h, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddLanguage(h, 2), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionType(h, 0, ORBIS_DIM_TIME_SERIES, 12), STATUS_OK);
+  for (std::int32_t month : {1, 2}) {
+    JulianDay day = 0;
+    std::int32_t item = 0;
+    ASSERT_EQ(GJdate_ToDayNumber(&day, 2020, month, 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddDateItem(h, 0, day, &item), STATUS_OK);
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  GQueryViewDoc* doc = Attach();
+  ASSERT_EQ(doc->AppendColumnInNewGroup("MONTH", path), STATUS_OK);
+  std::string english, french, other;
+  ASSERT_EQ(doc->GetValueText(0, 1, 1, &english), STATUS_OK);
+  ASSERT_EQ(doc->GetValueText(0, 1, 2, &french), STATUS_OK);
+  ASSERT_EQ(doc->GetValueText(0, 1, 5, &other), STATUS_OK);
+  EXPECT_EQ(english, "=\"Feb2020\"");
+  EXPECT_EQ(french, "=\"f\xE9v2020\"");
+  EXPECT_EQ(other, english);  // a language the file lacks: its first language
 }
 
 TEST_F(QvwdocTest, NumericColumnsKeepBandPositionsAndShowRelationalTexts) {
