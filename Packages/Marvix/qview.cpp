@@ -16,7 +16,6 @@
 #include "Marvix/qviewrules.h"
 #include "Qrydlg/qrydlg.h"
 #include "Qvwdoc/qvwdoc.h"
-#include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -116,7 +115,6 @@ void GQviewWindow::BindControls() {
     });
   }
   if (scrollBar_ != nullptr) {
-    scrollBar_->Bind(wxEVT_SCROLL_CHANGED, [](wxScrollEvent&) {});
     for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
                              wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP,
                              wxEVT_SCROLL_BOTTOM}) {
