@@ -18,6 +18,9 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/dview.h"
+#include "Marvix/qrydlgwx.h"
+#include "Qrydlg/qrydlg.h"
+#include "Marvix/qview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/qxutils.h"
 #include "Marvix/marvixdoc.h"
@@ -192,6 +195,8 @@ Status GMarvixApp::InitInstance() {
       tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
                                          "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
       GDimview_RegisterTemplate(docManager_);
+      GQview_RegisterTemplate(docManager_);
+      GQrydlg_SetRunner(GQrydlg_WxRunner());
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
       if (st != STATUS_OK) {

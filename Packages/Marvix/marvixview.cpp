@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
 
+#include "Blddef/blddef.h"
 #include "Langm/langm.h"
 #include "Kview/kview.h"
 #include "Kview/vwdlg.h"
@@ -10,6 +11,7 @@
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
 #include "Marvix/dview.h"
+#include "Marvix/qview.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
@@ -382,6 +384,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
     *kind = GVIEW_DIMENSION;
     return STATUS_OK;
   }
+  if (dynamic_cast<const GQview*>(this) != nullptr) {
+    *kind = GVIEW_QUERY;
+    return STATUS_OK;
+  }
   return GLOG_TRACE(STATUS_FAILURE);
 }
 
@@ -505,7 +511,23 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
     if (count == 0) f->anyDimensionEmpty = true;
   }
   f->hasCurrentDimension = model_->GetCurrentDimension() >= 0;
-  if (GViewModel* vm = model_->Model(); vm != nullptr) GLOG_CHECK(CollectViewModelFacts(*vm, f));
+  if (GViewModel* vm = model_->Model(); vm != nullptr) {
+    GLOG_CHECK(CollectViewModelFacts(*vm, f));
+    // The build definition's facts, the definition lent for the moment.
+    bool hasDefinition = false;
+    GLOG_CHECK(vm->HasBuildDefinition(&hasDefinition));
+    if (hasDefinition) {
+      GBuildDefinition* def = nullptr;
+      GLOG_CHECK(vm->GetBuildDefinition(&def));
+      f->buildKind = def->GetKind() == GBLDDEF_EXTRACT ? GBUILD_EXTRACT : def->GetKind();
+      f->buildHasSourceFields = def->GetSourceFieldCount() > 0;
+      Status st = def->HasNumericSourceField(&f->buildHasNumericSourceField);
+      f->buildNamesSourceDataAndDefinition = !def->sourceDataPath.empty() && def->HasFilePath();
+      const Status released = vm->ReleaseBuildDefinition(&def);
+      if (st == STATUS_OK) st = released;
+      if (st != STATUS_OK) return GLOG_TRACE(st);
+    }
+  }
   f->builderSourceFieldNamed = !builderSourceField.empty();
   return STATUS_OK;
 }

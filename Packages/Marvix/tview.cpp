@@ -233,6 +233,18 @@ Status GTableView::OnInitialUpdate() {
     initialised_ = true;
     st = vm->GetDimensionCount(&count);
   }
+  // The temporary table of an extract definition: the view model reads the definition. A file that
+  // cannot be read is reported; the window stays, as a table without definition.
+  int state = GDOC_TABLE;
+  if (st == STATUS_OK) st = doc->GetState(&state);
+  if (st == STATUS_OK && state == GDOC_EXTRACT_TABLE) {
+    const Status loaded = vm->LoadBuildDefinition(doc->Path());
+    if (loaded != STATUS_OK) {
+      GLOG_TRACE(loaded);
+      const Status shown = GMarvix_ReportError(window_, loaded, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }
+  }
   if (st == STATUS_OK) st = ApplyLanguage();
   if (st == STATUS_OK) st = doc->UpdateTitle();
   for (std::int32_t d = 0; d < count && st == STATUS_OK; ++d) st = vm->FixHiddenLabelFields(d);
