@@ -93,6 +93,12 @@ void GWxCanvas::SetFont(const GCanvasFont& font) {
 
 void GWxCanvas::SetTextColour(std::uint32_t colour) { dc_.SetTextForeground(Wx(colour)); }
 
+void GWxCanvas::SetAntialias(bool smooth) {
+  if (auto* gcdc = dynamic_cast<wxGCDC*>(&dc_); gcdc != nullptr && gcdc->GetGraphicsContext() != nullptr) {
+    gcdc->GetGraphicsContext()->SetAntialiasMode(smooth ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+  }
+}
+
 void GWxCanvas::SetClip(const GCanvasRect& rect) {
   ResetClip();
   dc_.SetClippingRegion(rect.left, rect.top, rect.Width(), rect.Height());

@@ -24,6 +24,7 @@ class GWxCanvas : public GCanvas {
   void SetBrush(const GCanvasBrush& brush) override;
   void SetFont(const GCanvasFont& font) override;
   void SetTextColour(std::uint32_t colour) override;
+  void SetAntialias(bool smooth) override;
   void SetClip(const GCanvasRect& rect) override;
   void ResetClip() override;
 

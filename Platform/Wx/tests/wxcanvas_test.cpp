@@ -126,3 +126,21 @@ TEST_F(WxCanvasTest, PdfPageHoldsTheDrawingAndFailsCleanly) {
   // A folder that is not there: no document and nothing left behind.
   EXPECT_FALSE(GWxCanvas_RenderPdf(folder + "no-such-folder/page.pdf", wxSize(200, 200), Scene));
 }
+
+TEST_F(WxCanvasTest, UnsmoothedShapesHaveNoBlendedEdges) {
+  // A slanted line: smoothed, its edge pixels blend into the ground; unsmoothed, every pixel is
+  // either the line's black or the white ground.
+  auto blended = [](bool smooth) {
+    const wxImage image = GWxCanvas_RenderImage(wxSize(60, 60), [smooth](GCanvas& c) {
+      c.SetAntialias(smooth);
+      c.SetPen({0, 0, GCanvasLineStyle::Solid});
+      c.DrawLine({5, 5}, {55, 30});
+    });
+    int n = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) n += image.GetRed(x, y) != 0 && image.GetRed(x, y) != 255 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(blended(true), 0);
+  EXPECT_EQ(blended(false), 0);
+}
