@@ -246,13 +246,14 @@ void DrawBars(const Item& item, GCanvas& canvas, const Frame& f) {
 
 // ---- Lines and markers
 
-// The canvas points of a run of present points, with runs of points in one column (or row) of
-// the canvas reduced to their first, extreme and last points.
+// The canvas points of a run of present points, with the points that fall in one column of the
+// canvas reduced to the column's lowest and highest, in the direction the line goes through it:
+// at a unit a column the picture is the same, and dense series cost two points a column.
 class Thinner {
  public:
   explicit Thinner(std::vector<GCanvasPoint>& out) : out_(out) {}
   void Add(GCanvasPoint p) {
-    if (!out_.empty() && open_ && p.x == x_) {
+    if (open_ && p.x == x_) {
       lo_ = std::min(lo_, p.y);
       hi_ = std::max(hi_, p.y);
       last_ = p.y;
@@ -262,22 +263,13 @@ class Thinner {
     open_ = true;
     x_ = p.x;
     first_ = lo_ = hi_ = last_ = p.y;
-    out_.push_back(p);
   }
   void Flush() {
     if (!open_) return;
     open_ = false;
-    auto push = [this](std::int32_t y) {
-      if (out_.back().x != x_ || out_.back().y != y) out_.push_back({x_, y});
-    };
-    if (first_ <= last_) {
-      push(lo_);
-      push(hi_);
-    } else {
-      push(hi_);
-      push(lo_);
-    }
-    push(last_);
+    const bool down = first_ <= last_;
+    out_.push_back({x_, down ? lo_ : hi_});
+    if (lo_ != hi_) out_.push_back({x_, down ? hi_ : lo_});
   }
 
  private:
@@ -375,6 +367,19 @@ void DrawMarkers(const Item& item, GCanvas& canvas, const Frame& f, int series =
   }
 }
 
+// A polyline in pieces of a few dozen points that share their ends: a device strokes many
+// short paths much faster than one long one that crosses itself in every column.
+void DrawPieces(GCanvas& canvas, const std::vector<GCanvasPoint>& points) {
+  constexpr std::size_t kPiece = 16;
+  if (points.size() == 1) {
+    canvas.DrawLine(points[0], points[0]);
+    return;
+  }
+  for (std::size_t from = 0; from + 1 < points.size(); from += kPiece - 1) {
+    canvas.DrawPolyline(points.data() + from, std::min(kPiece, points.size() - from));
+  }
+}
+
 void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
   std::vector<GCanvasPoint> points;
   ForEachRun(d, 0, nullptr, [&](int begin, int end) {
@@ -382,13 +387,12 @@ void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
     Thinner thin(points);
     for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(d.y[p])));
     thin.Flush();
-    if (points.size() == 1) {
-      canvas.DrawLine(points[0], points[0]);
-    } else {
-      canvas.DrawPolyline(points.data(), points.size());
-    }
+    DrawPieces(canvas, points);
   });
 }
+
+// More points than the plot has columns: a line through them is drawn unsmoothed.
+bool Dense(const BlockData& d, const Frame& f) { return d.points > std::fabs(f.pr - f.pl); }
 
 void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
   const BlockData& d = item.data;
@@ -415,7 +419,10 @@ void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
   }
   if (item.type != ItemType::Markers || item.joined) {
     canvas.SetPen(item.type == ItemType::Markers ? SolidPen(GXgraph_PaletteRgb(item.markerColour)) : pen);
+    const bool dense = Dense(d, f);
+    if (dense) canvas.SetAntialias(false);
     DrawPolyRuns(d, canvas, f);
+    if (dense) canvas.SetAntialias(true);
   }
   if (item.type == ItemType::Line && item.flagA) {
     canvas.SetPen(pen.style == GCanvasLineStyle::Null ? SolidPen(pen.colour) : GCanvasPen{pen.colour, 0, GCanvasLineStyle::Solid});
@@ -451,6 +458,8 @@ void DrawStackedLines(const Item& item, GCanvas& canvas, const Frame& f) {
   const double base = Base(f, false);
   const auto tops = StackTops(d, base);
   std::vector<GCanvasPoint> points;
+  const bool dense = Dense(d, f);
+  if (dense) canvas.SetAntialias(false);
   for (int s = 0; s < d.series; ++s) {
     const std::uint32_t colour = GXgraph_PaletteRgb(item.colours[s]);
     ForEachRun(d, s, nullptr, [&](int begin, int end) {
@@ -467,13 +476,10 @@ void DrawStackedLines(const Item& item, GCanvas& canvas, const Frame& f) {
       for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(tops[s][p])));
       thin.Flush();
       canvas.SetPen(PenOf(item.pens[s], item.weights[s], item.flagB ? 0 : item.colours[s], f));
-      if (points.size() == 1) {
-        canvas.DrawLine(points[0], points[0]);
-      } else {
-        canvas.DrawPolyline(points.data(), points.size());
-      }
+      DrawPieces(canvas, points);
     });
   }
+  if (dense) canvas.SetAntialias(true);
 }
 
 // ---- Pie
@@ -893,6 +899,38 @@ bool IsSeries(ItemType t) {
          t == ItemType::MultiBars || t == ItemType::StackedLines || t == ItemType::Pie;
 }
 
+// True when every point of a series item lies inside the data window (bars with their base,
+// stacks with their totals, 3-D bars with their depth), so that nothing needs clipping.
+bool InsideWindow(const Item& item, const Frame& f) {
+  const BlockData& d = item.data;
+  auto in = [&f](double x, double y) { return x >= f.xmin && x <= f.xmax && y >= f.ymin && y <= f.ymax; };
+  if (item.type == ItemType::Bars || item.type == ItemType::MultiBars) {
+    bool inside = true;
+    const GCanvasRect plot{Px(f.pl), Px(f.pt), Px(f.pr) + 1, Px(f.pb) + 1};
+    ForEachBar(item, f, [&](const Bar& bar) {
+      if (!inside) return;
+      const GCanvasRect r = FrontRect(bar);
+      const std::int32_t depth = Px(bar.depth);
+      inside = r.left >= plot.left && r.right + depth <= plot.right && r.top - depth >= plot.top &&
+               r.bottom <= plot.bottom;
+    });
+    return inside;
+  }
+  if (item.type == ItemType::StackedLines) {
+    const auto tops = StackTops(d, Base(f, false));
+    for (const auto& row : tops) {
+      for (int p = 0; p < d.points; ++p) {
+        if (!in(d.x[p], row[p])) return false;
+      }
+    }
+    return true;
+  }
+  for (int p = 0; p < d.points; ++p) {
+    if (!d.Missing(static_cast<std::size_t>(p)) && !in(d.x[p], d.y[p])) return false;
+  }
+  return true;
+}
+
 Frame ChartFrame(const Chart& chart) {
   GRecordCanvas measure(chart.ppi);
   return MakeFrame(chart, measure, GCanvasRect{0, 0, chart.width, chart.height});
@@ -1093,7 +1131,9 @@ void Render(Chart& chart, GCanvas& canvas, const GCanvasRect& target, bool keepB
   for (Item& item : chart.items) {
     if (IsSeries(item.type)) {
       // Pies may reach beyond the plot; the other series stay inside it.
-      if (item.type != ItemType::Pie) canvas.SetClip({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
+      // Clipping costs the device a mask per shape: used only when something reaches outside.
+      const bool clip = item.type != ItemType::Pie && !InsideWindow(item, f);
+      if (clip) canvas.SetClip({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
       switch (item.type) {
         case ItemType::Bars:
         case ItemType::MultiBars: DrawBars(item, canvas, f); break;
@@ -1101,7 +1141,7 @@ void Render(Chart& chart, GCanvas& canvas, const GCanvasRect& target, bool keepB
         case ItemType::Pie: DrawPie(item, canvas, f); break;
         default: DrawLine(item, canvas, f); break;
       }
-      if (item.type != ItemType::Pie) canvas.ResetClip();
+      if (clip) canvas.ResetClip();
       continue;
     }
     if (item.type == ItemType::Axis) {

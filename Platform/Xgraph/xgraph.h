@@ -33,8 +33,9 @@
 //   Line weight: points; 0 is the thinnest line the device draws.
 //   Marker codes 0..9 (GXGRAPH_MARKER_*); marker size s: a marker 2 x s points wide.
 //   Second colour index: the outline colour of bars and slices.
-//   Flag A (lines): a drop line from each point to the category axis.
-//   Flag B (lines and stacked lines): the area below the line filled in the line's colour.
+//   Flag A (lines): a dot at every point, in the line's colour.
+//   Flag B (lines and stacked lines): the area between the line and the value 0 (for stacked
+//     lines: the series below) filled in the line's colour.
 //   Flag C (scatter): filled markers; flag D (scatter): the points joined by a line.
 //   Flag E (line with markers): filled markers.
 //   AxisOption: bit 1 draws grid lines across the plot at every step of that axis.
@@ -141,6 +142,8 @@ using GXgraphDraw = std::function<void(GCanvas&)>;
 // What the platform lends the library: the clipboard and the printer. copy puts the picture of
 // width x height device units on the clipboard (false: the clipboard could not be opened); print
 // prints one page titled title with the picture fitted on it (0, 2 cancelled, or a failure).
+// On wx: copy through GWxCanvas_CopyToClipboard, print through the print dialog and
+// GWxCanvas_RenderPdf (Platform/Wx/wxcanvas.h), the drawing given as it is.
 struct GXgraphPlatform {
   std::function<bool(int width, int height, const GXgraphDraw& draw)> copy;
   std::function<Status(const std::string& title, int width, int height, const GXgraphDraw& draw)> print;

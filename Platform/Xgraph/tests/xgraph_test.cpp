@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -224,6 +225,38 @@ TEST_F(XgraphTest, LinesBreakAtMissingValuesAndMarkersSkipThem) {
   EXPECT_EQ(category, 1);
   EXPECT_EQ(GXgraph_ItemKind(chart_, line), GXGRAPH_KIND_LINES);
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 280, 200, &category, &series), 0);  // across the gap
+}
+
+TEST_F(XgraphTest, DenseLinesKeepEachColumnsExtremesAndClipOnlyWhatReachesOut) {
+  // 400 points over 320 columns: x 0.01 apart is 0.8 of a unit. A spike at one point must stay.
+  std::vector<double> x(400), y(400, 5.0);
+  for (int i = 0; i < 400; ++i) x[i] = 0.01 * (i + 1);
+  y[200] = 9.5;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, x.data(), y.data(), nullptr, 400);
+              return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  std::size_t points = 0;
+  int top = 1000;
+  for (const GRecord& r : Of(GRecordKind::Polyline)) {
+    points += r.points.size();
+    for (const GCanvasPoint& p : r.points) top = std::min(top, p.y);
+  }
+  EXPECT_EQ(top, 270 - 228);  // Y(9.5)
+  EXPECT_LE(points, 2u * 321u + 400u / 47u);  // two a column, pieces sharing their ends
+  EXPECT_TRUE(Of(GRecordKind::Clip).empty());
+
+  // A value above the data window: the line is clipped to the plot.
+  y[10] = 12.0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, x.data(), y.data(), nullptr, 400);
+              return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const auto clips = Of(GRecordKind::Clip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].rect, (GCanvasRect{40, 30, 361, 271}));
 }
 
 TEST_F(XgraphTest, StackedLinesStandOnTheSeriesBelow) {
