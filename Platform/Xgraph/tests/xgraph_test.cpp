@@ -403,6 +403,53 @@ TEST_F(XgraphTest, LegendRectangleIsReadBackAndItsEntriesAnswerHits) {
   EXPECT_EQ(GXgraph_HitTest(chart_, &category, &series), legend);
 }
 
+TEST_F(XgraphTest, LegendInRowsWrapsAtTheChartsRightEdge) {
+  // Entries of 15 + 5 + 24 units and 10 apart, side by side from x 205: three fit before 396,
+  // the fourth starts a second row.
+  const auto texts = Labels({"AAA", "BBB", "CCC", "DDD"});
+  double l = 0, t = 0, r = 0, b = 0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              const GXgraphItem legend = GXgraph_Legend(d, 0.5, 0.0, 0.0, 0, GXGRAPH_FRAME_LINE, 1, texts.data(), 4, 0);
+              return GXgraph_GetLegendRect(d, legend, &l, &t, &r, &b);
+            }),
+            STATUS_OK);
+  const GRecord* first = Text("AAA");
+  const GRecord* third = Text("CCC");
+  const GRecord* fourth = Text("DDD");
+  ASSERT_TRUE(first && third && fourth);
+  EXPECT_EQ(third->points[0].y, first->points[0].y);
+  EXPECT_GT(third->points[0].x, first->points[0].x);
+  EXPECT_EQ(fourth->points[0].x, first->points[0].x);
+  EXPECT_GT(fourth->points[0].y, first->points[0].y);
+  EXPECT_LE(r, 0.99);
+  EXPECT_NEAR(b * 300, 5 + 2 * 17.5 + 2.5, 1e-9);
+}
+
+TEST_F(XgraphTest, UprightAxisTitleStandsClearOfTheLabels) {
+  // Categories up the vertical axis with their title turned upright left of them.
+  const auto labels = Labels({"Northern region", "East"});
+  GXgraphItem title = 0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              GXgraph_SetPlotArea(d, 0.5, 0.1, 0.9, 0.9, GXGRAPH_FRAME_ALL);
+              GXgraph_VerticalAxis(d, 4.0, 0, GXGRAPH_EDGE_LEFT);
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              GXgraph_AxisTexts(d, GXGRAPH_AXIS_VERTICAL, labels.data(), 2);
+              title = GXgraph_AxisTitle(d, GXGRAPH_AXIS_VERTICAL, "Region");
+              return title != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const GRecord* region = Text("Region");
+  const GRecord* north = Text("Northern region");
+  ASSERT_TRUE(region && north);
+  EXPECT_DOUBLE_EQ(region->start, 90.0);
+  // Turned about its top left: the cell spans x .. x + 15 and reaches up from y.
+  EXPECT_LE(region->points[0].x + 15, north->points[0].x);
+  EXPECT_NEAR(region->points[0].y - 48 / 2.0, 150, 1);  // centred on the plot's height
+  int category = 0, series = 0;
+  EXPECT_EQ(GXgraph_HitTestAt(chart_, region->points[0].x + 7, 150, &category, &series), title);
+}
+
 TEST_F(XgraphTest, FreeTextsAlignAndTakeNewTexts) {
   GXgraphItem title = 0, footnote = 0;
   ASSERT_EQ(Build([&](GXgraphData d) {
