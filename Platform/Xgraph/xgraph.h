@@ -211,7 +211,8 @@ Status GXgraph_SetDataWindow(GXgraphData data, double xmin, double ymin, double 
 Status GXgraph_SetDataNote(GXgraphData data, double note);
 double GXgraph_GetDataNote(GXgraphData data);
 
-// Data blocks: copies of the caller's arrays, kept until freed or the chart is destroyed.
+// Data blocks: copies of the caller's arrays, kept until freed or the chart is destroyed; at
+// most 16,777,216 values a block.
 // One series of count points (x[i], y[i]).
 GXgraphBlock GXgraph_MakeDataBlock(GXgraphData data, const double* x, const double* y,
                                    const std::uint8_t* missing, int count);

@@ -522,6 +522,7 @@ TEST_F(XgraphTest, RefusalsChangeNothing) {
               const GXgraphBlock many = GXgraph_MakeMultiDataBlock(d, kX, kX, nullptr, 2, 2);
               EXPECT_EQ(GXgraph_MakeDataBlock(d, kX, nullptr, nullptr, 1), 0);
               EXPECT_EQ(GXgraph_MakeDataBlock(d, kX, y, nullptr, 0), 0);
+              EXPECT_EQ(GXgraph_MakeMultiDataBlock(d, kX, y, nullptr, 1 << 20, 1 << 20), 0);  // never read
               EXPECT_EQ(GXgraph_Line(d, many, 0, 0), 0);  // one series only
               EXPECT_EQ(GXgraph_Line(d, 9999, 0, 0), 0);
               EXPECT_EQ(GXgraph_Bars(d, one, 0.0, 0, GXGRAPH_BARS, kRed, -1, 0), 0);
