@@ -251,8 +251,10 @@ void DrawBars(const Item& item, GCanvas& canvas, const Frame& f) {
 // at a unit a column the picture is the same, and dense series cost two points a column.
 class Thinner {
  public:
-  explicit Thinner(std::vector<GCanvasPoint>& out) : out_(out) {}
+  // byRow: the same for rows of the canvas (lines whose positions run up the vertical axis).
+  explicit Thinner(std::vector<GCanvasPoint>& out, bool byRow = false) : out_(out), byRow_(byRow) {}
   void Add(GCanvasPoint p) {
+    if (byRow_) std::swap(p.x, p.y);
     if (open_ && p.x == x_) {
       lo_ = std::min(lo_, p.y);
       hi_ = std::max(hi_, p.y);
@@ -268,12 +270,14 @@ class Thinner {
     if (!open_) return;
     open_ = false;
     const bool down = first_ <= last_;
-    out_.push_back({x_, down ? lo_ : hi_});
-    if (lo_ != hi_) out_.push_back({x_, down ? hi_ : lo_});
+    Push(down ? lo_ : hi_);
+    if (lo_ != hi_) Push(down ? hi_ : lo_);
   }
 
  private:
+  void Push(std::int32_t v) { out_.push_back(byRow_ ? GCanvasPoint{v, x_} : GCanvasPoint{x_, v}); }
   std::vector<GCanvasPoint>& out_;
+  bool byRow_ = false;
   bool open_ = false;
   std::int32_t x_ = 0, first_ = 0, lo_ = 0, hi_ = 0, last_ = 0;
 };
@@ -370,7 +374,7 @@ void DrawMarkers(const Item& item, GCanvas& canvas, const Frame& f, int series =
 // A polyline in pieces of a few dozen points that share their ends: a device strokes many
 // short paths much faster than one long one that crosses itself in every column.
 void DrawPieces(GCanvas& canvas, const std::vector<GCanvasPoint>& points) {
-  constexpr std::size_t kPiece = 16;
+  constexpr std::size_t kPiece = 48;
   if (points.size() == 1) {
     canvas.DrawLine(points[0], points[0]);
     return;
@@ -382,9 +386,10 @@ void DrawPieces(GCanvas& canvas, const std::vector<GCanvasPoint>& points) {
 
 void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
   std::vector<GCanvasPoint> points;
+  const bool byRow = PositionsOnY(d);
   ForEachRun(d, 0, nullptr, [&](int begin, int end) {
     points.clear();
-    Thinner thin(points);
+    Thinner thin(points, byRow);
     for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(d.y[p])));
     thin.Flush();
     DrawPieces(canvas, points);
@@ -392,7 +397,9 @@ void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
 }
 
 // More points than the plot has columns: a line through them is drawn unsmoothed.
-bool Dense(const BlockData& d, const Frame& f) { return d.points > std::fabs(f.pr - f.pl); }
+bool Dense(const BlockData& d, const Frame& f) {
+  return d.points > (PositionsOnY(d) ? std::fabs(f.pb - f.pt) : std::fabs(f.pr - f.pl));
+}
 
 void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
   const BlockData& d = item.data;

@@ -247,6 +247,29 @@ TEST_F(XgraphTest, DenseLinesKeepEachColumnsExtremesAndClipOnlyWhatReachesOut) {
   EXPECT_LE(points, 2u * 321u + 400u / 47u);  // two a column, pieces sharing their ends
   EXPECT_TRUE(Of(GRecordKind::Clip).empty());
 
+  // The same up the vertical axis (a horizontal chart: positions 1..1000 on y over 240 rows).
+  std::vector<double> positions(1000), values(1000, 5.0);
+  for (int i = 0; i < 1000; ++i) {
+    positions[i] = i + 1;
+    values[i] = 2 + i % 7;  // a different column at every point
+  }
+  values[500] = 9.5;
+  ASSERT_EQ(Build(
+                [&](GXgraphData d) {
+                  const GXgraphBlock block = GXgraph_MakeDataBlock(d, values.data(), positions.data(), nullptr, 1000);
+                  return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+                },
+                10.0, 1001.0),
+            STATUS_OK);
+  points = 0;
+  int right = 0;
+  for (const GRecord& r : Of(GRecordKind::Polyline)) {
+    points += r.points.size();
+    for (const GCanvasPoint& p : r.points) right = std::max(right, p.x);
+  }
+  EXPECT_EQ(right, 40 + 304);  // X(9.5) with x 0..10 over 320 units
+  EXPECT_LE(points, 2u * 241u + 1000u / 47u);
+
   // A value above the data window: the line is clipped to the plot.
   y[10] = 12.0;
   ASSERT_EQ(Build([&](GXgraphData d) {
