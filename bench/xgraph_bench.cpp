@@ -8,9 +8,9 @@
 //                nothing else: what drawing the data as it comes costs.
 // The goal is under 100 ms for each chart.
 //
-// Measured on the development machine (8 cores shared with other work, load about 16,
-// RelWithDebInfo), medians of 5: line chart 66 ms (52 ms of CPU), grouped bars 58 ms, plain cairo
-// 1,566 ms. The chart keeps two points a series per column of the plot (its lowest and highest),
+// Measured on the development machine (8 cores shared with other work, RelWithDebInfo), medians
+// of 5: line chart 39 ms, grouped bars 36 ms, plain cairo 1,001 ms at a load of about 8 (66, 58
+// and 1,566 ms at a load of 16). The chart keeps two points a series per column of the plot (its lowest and highest),
 // strokes lines in pieces of 48 points, draws series denser than the plot's columns unsmoothed
 // and clips only what reaches outside the plot: before those steps the line chart took 471 ms,
 // most of it in cairo's smoothing and in its clip masks.
