@@ -282,6 +282,38 @@ TEST_F(XgraphTest, DenseLinesKeepEachColumnsExtremesAndClipOnlyWhatReachesOut) {
   EXPECT_EQ(clips[0].rect, (GCanvasRect{40, 30, 361, 271}));
 }
 
+TEST_F(XgraphTest, ScatterMarkersHollowOrFilledJoinedOrNot) {
+  const double y[] = {1, 2, 3, 4};
+  const std::uint8_t missing[] = {0, 1, 0, 0};
+  struct Case {
+    int hollow, joined;
+    std::size_t polylines;
+    GCanvasFill fill;
+  };
+  for (const Case c : {Case{0, 0, 0, GCanvasFill::Solid}, Case{1, 1, 2, GCanvasFill::Null}}) {
+    GXgraphItem item = 0;
+    ASSERT_EQ(Build([&](GXgraphData d) {
+                const GXgraphBlock block = GXgraph_MakeDataBlock(d, kX, y, missing, 4);
+                item = GXgraph_Markers(d, block, GXGRAPH_MARKER_DIAMOND, 13, 3, c.hollow, c.joined);
+                return item != 0 ? STATUS_OK : STATUS_FAILURE;
+              }),
+              STATUS_OK);
+    // Diamonds of half-width 3 points (4 units) around (120, 246), (280, 198) and (360, 174).
+    const auto diamonds = Of(GRecordKind::Polygon);
+    ASSERT_EQ(diamonds.size(), 3u);
+    EXPECT_EQ(diamonds[1].points,
+              (std::vector<GCanvasPoint>{{280, 194}, {284, 198}, {280, 202}, {276, 198}}));
+    EXPECT_EQ(diamonds[1].pen.colour, GCanvas_Rgb(255, 0, 255));
+    EXPECT_EQ(diamonds[1].brush.fill, c.fill);
+    // Joined: the point before the gap stands alone, the two after it are one line.
+    std::size_t polylines = Of(GRecordKind::Polyline).size();
+    EXPECT_EQ(polylines + (c.joined ? 1 : 0), c.polylines) << c.joined;
+    int category = -1, series = -1;
+    EXPECT_EQ(GXgraph_HitTestAt(chart_, 282, 199, &category, &series), item);
+    EXPECT_EQ(category, 2);
+  }
+}
+
 TEST_F(XgraphTest, StackedLinesStandOnTheSeriesBelow) {
   const double x[] = {1, 2};
   const double y[] = {1, 2, 3, 1};
@@ -382,6 +414,23 @@ TEST_F(XgraphTest, PieSlicesFollowTheValuesAndSkipMissingOnes) {
   EXPECT_EQ(category, 3);
   EXPECT_EQ(GXgraph_ItemKind(chart_, pie), GXGRAPH_KIND_SLICES);
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 130, 80, &category, &series), 0);  // outside the circle
+
+  // Three-dimensional: an ellipse 1.4 times as wide as the diameter and 0.75 as high, its rim
+  // (0.1 of the diameter deep) under the front half: here the half slice facing the viewer.
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              pie = GXgraph_Pie(d, values, missing, 4, GXGRAPH_PIE_3D, 0.0, 1, 0.5, 0.5, 0.5, fills, seconds,
+                                hatches, explode);
+              return pie != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const auto tops = Of(GRecordKind::Pie);
+  ASSERT_EQ(tops.size(), 3u);
+  EXPECT_EQ(tops[0].rect, (GCanvasRect{95, 94, 305, 206}));  // 105 by 56.25 around (200, 150)
+  const auto rims = Of(GRecordKind::Polygon);
+  ASSERT_EQ(rims.size(), 1u);
+  int lowest = 0;
+  for (const GCanvasPoint& p : rims[0].points) lowest = std::max(lowest, p.y);
+  EXPECT_EQ(lowest, 150 + 28 + 56 + 15);  // moved out by 28, the height radius down and 15 deep
 }
 
 TEST_F(XgraphTest, LegendRectangleIsReadBackAndItsEntriesAnswerHits) {
