@@ -284,7 +284,7 @@ class Thinner {
 
 // Runs of consecutive present points (a missing point breaks the line).
 template <class Fn>
-void ForEachRun(const BlockData& d, int series, const std::vector<double>* ys, Fn fn) {
+void ForEachRun(const BlockData& d, int series, Fn fn) {
   int begin = -1;
   for (int p = 0; p <= d.points; ++p) {
     const bool present = p < d.points && !d.Missing(static_cast<std::size_t>(p) * d.series + series);
@@ -294,7 +294,6 @@ void ForEachRun(const BlockData& d, int series, const std::vector<double>* ys, F
       begin = -1;
     }
   }
-  (void)ys;
 }
 
 // True when the block's points are (value, position): positions 1, 2, ... on y.
@@ -387,7 +386,7 @@ void DrawPieces(GCanvas& canvas, const std::vector<GCanvasPoint>& points) {
 void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
   std::vector<GCanvasPoint> points;
   const bool byRow = PositionsOnY(d);
-  ForEachRun(d, 0, nullptr, [&](int begin, int end) {
+  ForEachRun(d, 0, [&](int begin, int end) {
     points.clear();
     Thinner thin(points, byRow);
     for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(d.y[p])));
@@ -409,7 +408,7 @@ void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
     canvas.SetPen(kNoPen);
     canvas.SetBrush(GCanvasBrush{GXgraph_PaletteRgb(item.line.colour), GCanvasFill::Solid, false, 0});
     std::vector<GCanvasPoint> poly;
-    ForEachRun(d, 0, nullptr, [&](int begin, int end) {
+    ForEachRun(d, 0, [&](int begin, int end) {
       poly.clear();
       for (int p = begin; p < end; ++p) poly.push_back(Pt(f.X(d.x[p]), f.Y(d.y[p])));
       if (onY) {
@@ -469,7 +468,7 @@ void DrawStackedLines(const Item& item, GCanvas& canvas, const Frame& f) {
   if (dense) canvas.SetAntialias(false);
   for (int s = 0; s < d.series; ++s) {
     const std::uint32_t colour = GXgraph_PaletteRgb(item.colours[s]);
-    ForEachRun(d, s, nullptr, [&](int begin, int end) {
+    ForEachRun(d, s, [&](int begin, int end) {
       if (item.flagB) {
         points.clear();
         for (int p = begin; p < end; ++p) points.push_back(Pt(f.X(d.x[p]), f.Y(tops[s][p])));
@@ -982,7 +981,7 @@ int HitPolyline(const BlockData& d, int series, const std::vector<double>* tops,
   return best;
 }
 
-bool HitSeries(const Chart& chart, const Item& item, const Frame& f, int x, int y, int* category, int* series) {
+bool HitSeries(const Item& item, const Frame& f, int x, int y, int* category, int* series) {
   const double tolerance = std::max(4.0, f.Units(3.0));
   switch (item.type) {
     case ItemType::Line:
@@ -1063,7 +1062,6 @@ bool HitSeries(const Chart& chart, const Item& item, const Frame& f, int x, int 
     }
     default: return false;
   }
-  (void)chart;
 }
 
 }  // namespace
@@ -1186,7 +1184,7 @@ GXgraphItem HitTest(Chart& chart, int x, int y, int* category, int* series) {
   for (auto it = chart.items.rbegin(); it != chart.items.rend() && found == 0; ++it) {
     const Item& item = *it;
     if (IsSeries(item.type)) {
-      if (HitSeries(chart, item, f, x, y, &c, &s)) found = item.id;
+      if (HitSeries(item, f, x, y, &c, &s)) found = item.id;
     } else if (item.type == ItemType::Axis) {
       const double line = AxisLine(item, f);
       const bool near = item.vertical ? std::fabs(x - line) <= 3.0 && y >= f.pt - 3 && y <= f.pb + 3
