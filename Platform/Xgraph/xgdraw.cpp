@@ -1205,4 +1205,116 @@ GXgraphItem HitTest(Chart& chart, int x, int y, int* category, int* series) {
   return found;
 }
 
+namespace {
+
+std::string Hex(std::uint32_t rgb) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", GCanvas_Red(rgb), GCanvas_Green(rgb), GCanvas_Blue(rgb));
+  return buffer;
+}
+
+std::string Num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+std::string At(GCanvasPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string Box(const GCanvasRect& r) { return At({r.left, r.top}) + " " + At({r.right, r.bottom}); }
+
+const char* TypeName(ItemType t) {
+  switch (t) {
+    case ItemType::Line: return "line";
+    case ItemType::Bars: return "bars";
+    case ItemType::Markers: return "markers";
+    case ItemType::LineMarkers: return "line-markers";
+    case ItemType::MultiBars: return "multi-bars";
+    case ItemType::StackedLines: return "stacked-lines";
+    case ItemType::Pie: return "pie";
+    case ItemType::Axis: return "axis";
+    case ItemType::AxisNumbers: return "axis-numbers";
+    case ItemType::AxisTexts: return "axis-texts";
+    case ItemType::AxisTitle: return "axis-title";
+    case ItemType::Text: return "text";
+    case ItemType::Legend: return "legend";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string Describe(Chart& chart) {
+  GRecordCanvas measure(chart.ppi);
+  const Frame f = MakeFrame(chart, measure, GCanvasRect{0, 0, chart.width, chart.height});
+  std::string out = "size " + std::to_string(chart.width) + "x" + std::to_string(chart.height) + "\n";
+  out += "plot " + Box({Px(f.pl), Px(f.pt), Px(f.pr), Px(f.pb)}) + "\n";
+  out += "window x " + Num(f.xmin) + ".." + Num(f.xmax) + " y " + Num(f.ymin) + ".." + Num(f.ymax) + "\n";
+  if (!chart.boxesValid) {
+    for (Item& item : chart.items) {
+      if (!IsSeries(item.type) && item.type != ItemType::Axis) LayoutBoxes(chart, item, measure);
+    }
+    chart.boxesValid = true;
+  }
+  for (Item& item : chart.items) {
+    out += "item " + std::to_string(item.id) + " kind " + std::to_string(GXgraph_ItemKind(chart.handle, item.id)) +
+           " " + TypeName(item.type) + "\n";
+    const BlockData& d = item.data;
+    switch (item.type) {
+      case ItemType::Axis:
+        out += std::string("  axis ") + (item.vertical ? "vertical " : "horizontal ") + Num(item.lo) + ".." +
+               Num(item.hi) + " step " + Num(item.step) + " at " + std::to_string(Px(AxisLine(item, f))) + "\n";
+        break;
+      case ItemType::Bars:
+      case ItemType::MultiBars:
+        ForEachBar(item, f, [&](const Bar& bar) {
+          const std::uint32_t fill = item.type == ItemType::Bars ? item.fill : item.fills[bar.series];
+          out += "  bar " + std::to_string(bar.category) + " " + std::to_string(bar.series) + " " +
+                 Box(FrontRect(bar)) + " " + Hex(fill) + "\n";
+        });
+        break;
+      case ItemType::Line:
+      case ItemType::Markers:
+      case ItemType::LineMarkers:
+      case ItemType::StackedLines: {
+        const auto tops = item.type == ItemType::StackedLines ? StackTops(d, Base(f, false))
+                                                                : std::vector<std::vector<double>>();
+        for (int p = 0; p < d.points; ++p) {
+          for (int s = 0; s < d.series; ++s) {
+            const std::size_t k = static_cast<std::size_t>(p) * d.series + s;
+            if (d.Missing(k)) continue;
+            const double y = tops.empty() ? d.y[k] : tops[s][p];
+            out += "  point " + std::to_string(p) + " " + std::to_string(s) + " " + At(Pt(f.X(d.x[p]), f.Y(y))) + "\n";
+          }
+        }
+        break;
+      }
+      case ItemType::Pie:
+        for (const Slice& sl : PieOf(item, f).slices) {
+          const double mid = (sl.a0 + sl.a1) / 2.0 * std::numbers::pi / 180.0;
+          out += "  slice " + std::to_string(sl.index) + " " + Num(sl.a0) + ".." + Num(sl.a1) + " probe " +
+                 At(Pt(sl.cx + std::cos(mid) * sl.rx * 0.6, sl.cy - std::sin(mid) * sl.ry * 0.6)) + " " +
+                 Hex(item.fills[static_cast<std::size_t>(sl.index)]) + "\n";
+        }
+        break;
+      case ItemType::Legend:
+        out += "  legend " + Box(item.boxes.empty() ? GCanvasRect{} : item.boxes.back().rect) + "\n";
+        for (std::size_t i = 0; i < item.labels.size(); ++i) {
+          out += "  entry " + std::to_string(i) + " \"" + item.labels[i] + "\"\n";
+        }
+        break;
+      default: {
+        std::vector<Placed> placed;
+        PlaceItemTexts(chart, item, measure, f, placed);
+        // The boxes of the last painting where there was one: they hold the device's metrics.
+        const bool painted = item.boxes.size() == placed.size();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+          out += "  text " + Box(painted ? item.boxes[i].rect : BoxOf(placed[i])) + " \"" + placed[i].text + "\"\n";
+        }
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace xgraph

@@ -685,6 +685,11 @@ Status GXgraph_DefaultAction(GXgraphChart handle, GXgraphItem /*item*/) {
   return ChartOf(handle) != nullptr ? STATUS_OK : GXGRAPH_STATUS_BAD_HANDLE;
 }
 
+std::string GXgraph_DescribeScene(GXgraphChart handle) {
+  Chart* chart = ChartOf(handle);
+  return chart != nullptr ? Describe(*chart) : std::string();
+}
+
 // ---- Palette, print, copy
 
 namespace {

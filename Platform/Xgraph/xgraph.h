@@ -298,6 +298,18 @@ int GXgraph_ItemKind(GXgraphChart chart, GXgraphItem item);
 // What the library does on a double click of an item it leaves to itself: nothing. 0.
 Status GXgraph_DefaultAction(GXgraphChart chart, GXgraphItem item);
 
+// The scene as laid out at the chart's size, in its device units, for tests and the test channel:
+//   size <w>x<h>, plot <l>,<t> <r>,<b>, window x <xmin>..<xmax> y <ymin>..<ymax>, then per item
+//   "item <id> kind <kind> <type>" followed by indented lines:
+//     axis <vertical|horizontal> <lo>..<hi> step <step> at <position of the axis line>
+//     bar <category> <series> <l>,<t> <r>,<b> #RRGGBB      (the front face)
+//     point <category> <series> <x>,<y>
+//     slice <category> <from>..<to> probe <x>,<y> #RRGGBB   (a point well inside the slice)
+//     text <l>,<t> <r>,<b> "<text>"                          (texts, labels, titles)
+//     legend <l>,<t> <r>,<b>, then entry <i> "<text>"
+//   Empty for an unknown chart.
+std::string GXgraph_DescribeScene(GXgraphChart chart);
+
 // ---- Palette, print, copy
 
 // The palette colour of index (0x00BBGGRR); black for an index outside 0..19.

@@ -677,6 +677,36 @@ TEST_F(XgraphTest, PrintAndCopyGoThroughThePlatformHooks) {
   EXPECT_EQ(GXgraph_Copy(chart + 1), GXGRAPH_STATUS_BAD_HANDLE);
 }
 
+TEST_F(XgraphTest, SceneDescriptionGivesWhereEachBarSliceAndTextLies) {
+  const double y[] = {2, 5};
+  const std::uint8_t missing[] = {0, 1};
+  const double values[] = {1, 3};
+  const std::uint32_t fills[] = {kBlue, kGreen};
+  const int zeros[] = {0, 0};
+  const int hatches[] = {-1, -1};
+  const double explode[] = {0, 0};
+  const auto texts = Labels({"Men", "Women"});
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, kX, y, missing, 2);
+              GXgraph_Bars(d, block, 0.5, 0, GXGRAPH_BARS, kRed, -1, 0);
+              GXgraph_Pie(d, values, nullptr, 2, GXGRAPH_PIE_2D, 0.0, 1, 0.2, 0.8, 0.2, fills, zeros, hatches, explode);
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              GXgraph_Legend(d, 0.0, 0.0, 0.0, 0, 0, 0, texts.data(), 2, 0);
+              GXgraph_AddText(d, 0.5, 0.0, 6, 0, "Title");
+              return STATUS_OK;
+            }),
+            STATUS_OK);
+  const std::string scene = GXgraph_DescribeScene(chart_);
+  for (const char* line : {"size 400x300\n", "plot 40,30 360,270\n", "window x 0..4 y 0..10\n",
+                           "item 1 kind 2 bars\n  bar 0 0 100,222 140,270 #FF0000\n", "item 2 kind 20 pie\n",
+                           "  slice 1 90..360 probe 283,91 #00FF00\n", "item 3 kind 3 legend\n",
+                           "  entry 1 \"Women\"\n", "item 4 kind 12 text\n  text 180,0 220,15 \"Title\"\n"}) {
+    EXPECT_NE(scene.find(line), std::string::npos) << line << "\nin\n" << scene;
+  }
+  EXPECT_EQ(scene.find("bar 1 0"), std::string::npos);  // the missing value
+  EXPECT_EQ(GXgraph_DescribeScene(chart_ + 1), "");
+}
+
 TEST(XgraphPalette, IndicesAndColoursRoundTrip) {
   for (int i = 0; i < GXGRAPH_PALETTE_SIZE; ++i) {
     EXPECT_EQ(GXgraph_PaletteIndex(GXgraph_PaletteRgb(i)), i) << i;
