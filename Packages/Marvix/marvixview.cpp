@@ -1,3 +1,5 @@
+#include "Marvix/map.h"
+#include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
 
 #include <wx/dcclient.h>
@@ -600,6 +602,11 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   if ((flags & GREFRESH_TABLE) != 0) {
     if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
     if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+  }
+  // The maps follow the view's current items (forced when asked to).
+  if (ViewState* vs = GMarvix_FindViewStateOfWindow(viewWindow); vs != nullptr) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, (flags & GREFRESH_MAPS) != 0);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
   }
   // The item windows: every other window of the document.
   if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {

@@ -32,6 +32,7 @@
 #include "Marvix/cmdline.h"
 #include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/mapview.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -983,6 +984,28 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "quit") {
     app_->CallAfter([] { QuitProgram(); });
     return "ok";
+  }
+  if (verb == "map") {
+    // map [shapes]: the front map view's state; map shot: its picture (PNG); map mouse <kind> x y
+    // [shift|ctrl]: a mouse event on its window; map where: its window's screen rectangle.
+    CMapView* view = GMapView_FindActive();
+    if (view == nullptr || view->Window() == nullptr) return "error no map view";
+    std::istringstream in(arg);
+    std::string what;
+    in >> what;
+    if (what == "shot") return PngOf(view->Window()->Picture());
+    if (what == "mouse") {
+      const std::string reply = SendMouse(view->Window(), in);
+      view->Window()->Sync();
+      return reply;
+    }
+    if (what == "where") {
+      const wxPoint at = view->Window()->ClientToScreen(wxPoint(0, 0));
+      const wxSize size = view->Window()->GetClientSize();
+      return std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(size.x) + " " +
+             std::to_string(size.y);
+    }
+    return GMapView_Dump(view, what);
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   return "error unknown request";
