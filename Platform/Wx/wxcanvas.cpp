@@ -90,12 +90,36 @@ void GWxCanvas::SetFont(const GCanvasFont& font) {
 
 void GWxCanvas::SetTextColour(std::uint32_t colour) { dc_.SetTextForeground(Wx(colour)); }
 
+namespace {
+
+// A wxGCDC made over a context of its own (a cairo picture or PDF page) does not know its size,
+// and its DestroyClippingRegion clips to that empty size: such a context is clipped directly.
+wxGraphicsContext* SizelessContext(wxDC& dc) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (gc == nullptr) return nullptr;
+  const wxSize size = dc.GetSize();
+  return size.x <= 0 || size.y <= 0 ? gc : nullptr;
+}
+
+}  // namespace
+
 void GWxCanvas::SetClip(const GCanvasRect& rect) {
+  if (wxGraphicsContext* gc = SizelessContext(dc_)) {
+    gc->ResetClip();
+    gc->Clip(rect.left, rect.top, rect.Width(), rect.Height());
+    return;
+  }
   dc_.DestroyClippingRegion();
   dc_.SetClippingRegion(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void GWxCanvas::ResetClip() { dc_.DestroyClippingRegion(); }
+void GWxCanvas::ResetClip() {
+  if (wxGraphicsContext* gc = SizelessContext(dc_)) {
+    gc->ResetClip();
+    return;
+  }
+  dc_.DestroyClippingRegion();
+}
 
 template <class Draw>
 void GWxCanvas::Shape(Draw draw) {
