@@ -52,6 +52,7 @@
 #include "Marvix/mvxhelp.h"
 #include "Langm/dlgseam.h"
 #include "Wx/wxtext.h"
+#include "Wx/wxcanvas.h"
 
 namespace {
 
@@ -994,6 +995,23 @@ std::string GTestControl::Handle(const std::string& request) {
     std::string what;
     in >> what;
     if (what == "shot") return PngOf(view->Window()->Picture());
+    if (what == "svg") {
+      QxmapWindow* map = view->Window()->Map();
+      if (map == nullptr) return "error no map";
+      return GWxCanvas_RenderSvg(view->Window()->GetClientSize(),
+                                 [map](GCanvas& canvas) { (void)GQxmap_PaintMap(map, canvas); });
+    }
+    if (what == "clipboard") {
+      // The pictures on the clipboard: "png", "svg".
+      std::string formats;
+      if (wxTheClipboard->Open()) {
+        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_PNG)) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+          formats += "png ";
+        if (wxTheClipboard->IsSupported(wxDataFormat("image/svg+xml"))) formats += "svg";
+        wxTheClipboard->Close();
+      }
+      return formats;
+    }
     if (what == "mouse") {
       const std::string reply = SendMouse(view->Window(), in);
       view->Window()->Sync();

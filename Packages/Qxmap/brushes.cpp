@@ -300,8 +300,9 @@ Status GQxmap_BuildShape(QxmapWindow* window, const QxmapWindowData& data, Qxmap
     const double radius = std::sqrt(static_cast<double>(std::max(area->geometry, 0))) *
                           (static_cast<double>(data.mapRect.right) - data.mapRect.left) * data.cityScale /
                           (static_cast<double>(e.right) - e.left) * 0.005;
+    // A symbol too small to see or to click is drawn at the smallest size that is.
     *shape = {QXMAP_SHAPE_MAGIC, 32, 1, 1, t.X(area->bounds.left), t.Y(area->bounds.top),
-              static_cast<std::int32_t>(std::trunc(radius)), 0};
+              std::max(QXMAP_CITY_MIN_RADIUS, static_cast<std::int32_t>(std::trunc(radius))), 0};
     return STATUS_OK;
   }
   if (!area->outlineRead) GLOG_CHECK(ReadOutline(*window->data, area));

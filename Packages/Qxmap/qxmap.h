@@ -46,6 +46,7 @@ inline constexpr std::int32_t QXMAP_LABEL_RECORD = 256;    // bytes of a label's
 inline constexpr std::int32_t QXMAP_LABEL_LINE_MAX = 127;  // characters of one line
 inline constexpr std::int32_t QXMAP_AREA_NAME = 60;
 inline constexpr std::int32_t QXMAP_LEGEND_STEPS = 4;
+inline constexpr std::int32_t QXMAP_CITY_MIN_RADIUS = 3;  // pixels (device units) of a city symbol
 inline constexpr TextId QXMAP_TEXT_EMPTY_MAP{6204};
 
 // Label styles: bit 0 selected, bit 1 no frame (text centred), bits 4-5 down, bits 6-7 across.
