@@ -124,7 +124,7 @@ class MapLinkTest : public ::testing::Test {
     GMarvix_MapSlot(vs_, slot_)->map = window_.get();
   }
   void TearDown() override {
-      if (vs_ != nullptr) GMarvix_FreeMapSlot(vs_, slot_);
+    if (vs_ != nullptr) GMarvix_FreeMapSlot(vs_, slot_);
     (void)GQxmap_DestroyMapWindow(&window_);
     if (vm_ != nullptr) (void)vm_->ReleaseTableData();
     vm_.reset();
