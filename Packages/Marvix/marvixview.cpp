@@ -237,6 +237,14 @@ Status GMarvixView::RunItemCommand(int id) {
     case 31510: st = commands.SelectGroupMembers(&result); break;
     default: return GLOG_TRACE(STATUS_FAILURE);
   }
+  // Deleted items leave the maps' links behind: every map on the dimension links again.
+  if (id == 31507 && st == STATUS_OK) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && GMarvix_HasMapWindows(vs)) {
+      const Status rematched = GMarvix_RematchMapAreas(vs);
+      if (rematched != STATUS_OK) GLOG_TRACE(rematched);
+    }
+  }
   // Every window of the table follows, also after a failure.
   RefreshDocumentWindows();
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
