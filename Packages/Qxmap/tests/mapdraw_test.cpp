@@ -407,6 +407,18 @@ TEST_F(QxmapMapTest, PrintedPageHoldsMapLegendAndFootnote) {
   EXPECT_NE(dump.find("\"Region: Total\""), std::string::npos);
   EXPECT_NE(dump.find("polypolygon"), std::string::npos);
   EXPECT_NE(dump.find(" < x < "), std::string::npos);
+  // A legend dragged to the window's right edge is printed inside the printed map.
+  window_->legend = QxmapRect{600, 10, 640, 60};
+  window_->legendMoved = true;
+  page.Clear();
+  ASSERT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
+  std::int32_t mapRight = 0, legendRight = 0;
+  for (const GRecord& r : page.Records()) {
+    if (r.kind == GRecordKind::Rectangle && r.brush.fill == GCanvasFill::Null) mapRight = std::max(mapRight, r.rect.right);
+    if (r.kind == GRecordKind::Line) legendRight = std::max(legendRight, std::max(r.points[0].x, r.points[1].x));
+  }
+  EXPECT_GT(mapRight, 0);
+  EXPECT_LE(legendRight, mapRight);
   // The screen keeps its extent and selection.
   EXPECT_EQ(window_->data->extent, extent);
   EXPECT_EQ(window_->data->selectedKey, selected);
