@@ -29,6 +29,8 @@ constexpr std::array kBuilt = {
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window
     31609,  // the query view
+    31316,  // a map window
+    31317, 31318, 31319, 31320,  // map options, a region's own map and back, the whole map
     6510,   // the toolbar's dimension box
     31322,  // move the current dimension by keys
     31323,  // time-series settings

@@ -1,3 +1,5 @@
+#include "Marvix/map.h"
+#include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
 
 #include <wx/dcclient.h>
@@ -236,6 +238,14 @@ Status GMarvixView::RunItemCommand(int id) {
     case 31509: st = commands.Ungroup(&result); break;
     case 31510: st = commands.SelectGroupMembers(&result); break;
     default: return GLOG_TRACE(STATUS_FAILURE);
+  }
+  // Deleted items leave the maps' links behind: every map on the dimension links again.
+  if (id == 31507 && st == STATUS_OK) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && GMarvix_HasMapWindows(vs)) {
+      const Status rematched = GMarvix_RematchMapAreas(vs);
+      if (rematched != STATUS_OK) GLOG_TRACE(rematched);
+    }
   }
   // Every window of the table follows, also after a failure.
   RefreshDocumentWindows();
@@ -622,6 +632,11 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   if ((flags & GREFRESH_TABLE) != 0) {
     if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
     if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+  }
+  // The maps follow the view's current items (forced when asked to).
+  if (ViewState* vs = GMarvix_FindViewStateOfWindow(viewWindow); vs != nullptr) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, (flags & GREFRESH_MAPS) != 0);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
   }
   // The item windows: every other window of the document.
   if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {

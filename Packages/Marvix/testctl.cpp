@@ -32,6 +32,7 @@
 #include "Marvix/cmdline.h"
 #include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/mapview.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
@@ -54,6 +55,7 @@
 #include "Marvix/mvxhelp.h"
 #include "Langm/dlgseam.h"
 #include "Wx/wxtext.h"
+#include "Wx/wxcanvas.h"
 
 namespace {
 
@@ -1131,6 +1133,45 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "quit") {
     app_->CallAfter([] { QuitProgram(); });
     return "ok";
+  }
+  if (verb == "map") {
+    // map [shapes]: the front map view's state; map shot: its picture (PNG); map mouse <kind> x y
+    // [shift|ctrl]: a mouse event on its window; map where: its window's screen rectangle.
+    CMapView* view = GMapView_FindActive();
+    if (view == nullptr || view->Window() == nullptr) return "error no map view";
+    std::istringstream in(arg);
+    std::string what;
+    in >> what;
+    if (what == "shot") return PngOf(view->Window()->Picture());
+    if (what == "svg") {
+      QxmapWindow* map = view->Window()->Map();
+      if (map == nullptr) return "error no map";
+      return GWxCanvas_RenderSvg(view->Window()->GetClientSize(),
+                                 [map](GCanvas& canvas) { (void)GQxmap_PaintMap(map, canvas); });
+    }
+    if (what == "clipboard") {
+      // The pictures on the clipboard: "png", "svg".
+      std::string formats;
+      if (wxTheClipboard->Open()) {
+        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_PNG)) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+          formats += "png ";
+        if (wxTheClipboard->IsSupported(wxDataFormat("image/svg+xml"))) formats += "svg";
+        wxTheClipboard->Close();
+      }
+      return formats;
+    }
+    if (what == "mouse") {
+      const std::string reply = SendMouse(view->Window(), in);
+      view->Window()->Sync();
+      return reply;
+    }
+    if (what == "where") {
+      const wxPoint at = view->Window()->ClientToScreen(wxPoint(0, 0));
+      const wxSize size = view->Window()->GetClientSize();
+      return std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(size.x) + " " +
+             std::to_string(size.y);
+    }
+    return GMapView_Dump(view, what);
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   return "error unknown request";

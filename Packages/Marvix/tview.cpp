@@ -1,3 +1,4 @@
+#include "Marvix/map.h"
 #include "Marvix/tview.h"
 
 #include "Marvix/cellinfodlg.h"
@@ -547,6 +548,8 @@ Status GTableView::MoveCurrentCell(std::int32_t row, std::int32_t column) {
     window_->Refresh(false);
   }
   if (vs->refreshPending == 0) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, false);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
     std::int32_t count = 0;
     GLOG_CHECK(vm->GetDimensionCount(&count));
     for (std::int32_t d = 0; d < count; ++d) {
