@@ -141,7 +141,8 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   bool stop = false;
   GLOG_CHECK(vm->ForEachSelectedItem(d, CollectKey, &walk, &stop));
 
-  // Every line checked before anything is stored.
+  // Every line checked before anything is stored. New items are made only with the code as key.
+  const bool adds = options.addNewItems && options.keyField == 0;
   std::vector<Line> data;
   std::unordered_map<std::string, bool> adding;
   try {
@@ -173,7 +174,7 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
           return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, value, fieldName);
         }
       }
-      if (options.addNewItems && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
+      if (adds && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
         if (GOrbis_NormalizeCode(keyText, &line.newCode, 16) != STATUS_OK)
           return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
         adding[line.key] = true;
@@ -183,30 +184,44 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   }
   GLOG_CATCH_ALL
 
-  // Storing.
-  for (const Line& line : data) {
-    std::vector<std::int32_t> targets;
-    if (const auto found = keys.find(line.key); found != keys.end()) {
-      targets = found->second;
-      if (options.keyField == 0 && targets.size() > 1) targets.resize(1);
-    } else if (!line.newCode.empty()) {
-      std::int32_t item = 0;
-      bool exists = false;
-      GLOG_CHECK(GOrbis_FindItemByCode(table, d, line.newCode, &item, &exists));
-      if (!exists) {
-        GLOG_CHECK(vm->AddItem(d, line.newCode, &item));
-        ++result->added;
-        keys[line.key].push_back(item);
-        targets.push_back(item);
+  // Storing: first the lines of items the dimension has, then the new items one by one, each
+  // given the values of all its lines as soon as it is added (adding an item to a table without
+  // cells may move the items to other slots, so no slot is kept across an addition).
+  const auto store = [&](std::int32_t item, const Line& line) -> Status {
+    for (std::int32_t c = 0; c < count; ++c) {
+      const Column& col = columns[static_cast<std::size_t>(c)];
+      if (col.field < 0) continue;
+      GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
+    }
+    return STATUS_OK;
+  };
+  std::vector<std::vector<const Line*>> fresh;  // the lines of each new key, in file order
+  try {
+    std::unordered_map<std::string, std::size_t> freshAt;
+    for (const Line& line : data) {
+      ++result->lines;
+      if (const auto found = keys.find(line.key); found != keys.end()) {
+        for (const std::int32_t item : found->second) {
+          GLOG_CHECK(store(item, line));
+          if (options.keyField == 0) break;
+        }
+      } else if (adds) {
+        const auto [at, inserted] = freshAt.try_emplace(line.key, fresh.size());
+        if (inserted) fresh.emplace_back();
+        fresh[at->second].push_back(&line);
       }
     }
-    for (const std::int32_t item : targets)
-      for (std::int32_t c = 0; c < count; ++c) {
-        const Column& col = columns[static_cast<std::size_t>(c)];
-        if (col.field < 0) continue;
-        GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
-      }
-    ++result->lines;
+  }
+  GLOG_CATCH_ALL
+  for (const std::vector<const Line*>& lines : fresh) {
+    const std::string& code = lines.front()->newCode;
+    std::int32_t item = 0;
+    bool exists = false;
+    GLOG_CHECK(GOrbis_FindItemByCode(table, d, code, &item, &exists));
+    if (exists) continue;  // an item the walk did not see (hidden, or not selected)
+    GLOG_CHECK(vm->AddItem(d, code, &item));
+    ++result->added;
+    for (const Line* line : lines) GLOG_CHECK(store(item, *line));
   }
   return STATUS_OK;
 }

@@ -18,7 +18,7 @@ class GViewModel;
 struct GImportOptions {
   std::int32_t dimension = 0;
   std::string path;
-  bool addNewItems = false;    // rows without a matching item become new items (key: the code)
+  bool addNewItems = false;    // rows without a matching item become new items (the code as key only)
   bool caseSensitive = true;   // keys compared exactly, else ignoring case
   bool oemText = false;        // the file is in the OEM code page
   std::int32_t keyField = 0;   // the field that finds the items; 0 is the code

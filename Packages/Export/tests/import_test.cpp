@@ -1,0 +1,167 @@
+// Filling a dimension from comma-separated text and from a dimension file, on small tables made
+// here: "Region" with the fields Label, Zone and Pop, items R0, R1, R2.
+#include "Export/import.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Langm/msgbox.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbislang.h"
+#include "support/testenv.h"
+
+namespace {
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    dir_ = testenv::NewDir("import");
+    GLangm_SetMessageBoxes(&boxes_);
+  }
+  void TearDown() override {
+    GLangm_SetMessageBoxes(nullptr);
+    (void)vm_.Close();
+    for (TableHandle& h : open_) {
+      if (h == ORBIS_NO_TABLE) continue;
+      EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    }
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    (void)GLangm_Unload();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // A table (without cells) of one dimension "Region": fields Label, Zone (text) and Pop (long),
+  // one item per code with the label "L<code>".
+  TableHandle Make(const std::string& name, const std::vector<std::string>& codes) {
+    TableHandle h = ORBIS_NO_TABLE;
+    EXPECT_EQ(GOrbis_CreateTable(Path(name), &h, ORBIS_FORMAT_LONG), STATUS_OK);
+    EXPECT_EQ(GOrbis_InsertDimension(h, "Region", 0), STATUS_OK);
+    std::int32_t field = 0;
+    EXPECT_EQ(GOrbis_AddField(h, 0, "Label", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+    EXPECT_EQ(GOrbis_AddField(h, 0, "Zone", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+    EXPECT_EQ(GOrbis_AddField(h, 0, "Pop", ORBIS_FIELD_LONG, &field), STATUS_OK);
+    for (const std::string& code : codes) {
+      std::int32_t item = 0;
+      EXPECT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+      EXPECT_EQ(GOrbis_SetItemFieldText(h, 0, 1, item, "L" + code), STATUS_OK);
+    }
+    open_.push_back(h);
+    return h;
+  }
+  void Attach(TableHandle h) {
+    table_ = h;
+    ASSERT_EQ(vm_.AttachTable(h), STATUS_OK);
+  }
+
+  // The field's text of the item with the code ("?" when there is no such item).
+  std::string Value(const std::string& code, const std::string& fieldName, TableHandle h = ORBIS_NO_TABLE) {
+    if (h == ORBIS_NO_TABLE) h = table_;
+    std::int32_t item = 0, field = 0;
+    bool found = false;
+    EXPECT_EQ(GOrbis_FindItemByCode(h, 0, code, &item, &found), STATUS_OK);
+    if (!found) return "?";
+    EXPECT_EQ(GOrbis_FindFieldByName(h, 0, fieldName, &field), STATUS_OK);
+    std::string text;
+    EXPECT_EQ(GOrbis_GetFieldTextCurrentLanguage(h, 0, field, item, &text, 255), STATUS_OK);
+    return text;
+  }
+  std::int32_t Items() {
+    std::int32_t n = 0;
+    EXPECT_EQ(GOrbis_GetItemCount(table_, 0, &n), STATUS_OK);
+    return n;
+  }
+
+  Status Text(const std::string& text, GImportOptions o = {}) {
+    std::ofstream(Path("in.csv"), std::ios::binary) << text;
+    o.path = Path("in.csv");
+    GImportResult r;
+    return GImport_DelimitedText(&vm_, o, &r);
+  }
+
+  std::string dir_;
+  TableHandle table_ = ORBIS_NO_TABLE;
+  std::vector<TableHandle> open_;
+  GViewModel vm_;
+  GRecordingBoxes boxes_;
+};
+
+// Adding an item to a table without cells may move the items to new slots (a freed slot is taken
+// and the items are put in their order): lines after the new item still reach their own items.
+TEST_F(ImportTest, LinesAfterAnAddedItemReachTheirOwnItems) {
+  const TableHandle h = Make("moved.qxt", {"R0", "R1", "R2"});
+  std::int32_t item = 0;
+  bool found = false;
+  ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "R1", &item, &found), STATUS_OK);
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, item), STATUS_OK);
+  Attach(h);
+  GImportOptions o;
+  o.addNewItems = true;
+  ASSERT_EQ(Text("Code,Zone\nNEW,north\nR2,south\nR0,west\nNEW,east\n", o), STATUS_OK);
+  EXPECT_EQ(Items(), 3);
+  EXPECT_EQ(Value("R0", "Zone"), "west");
+  EXPECT_EQ(Value("R2", "Zone"), "south");
+  EXPECT_EQ(Value("R2", "Label"), "LR2");
+  EXPECT_EQ(Value("NEW", "Zone"), "east");
+}
+
+// The options by the key: the code or another field, letter case, new items; empty lines are
+// skipped anywhere.
+TEST_F(ImportTest, KeyCaseAndNewItems) {
+  Attach(Make("keys.qxt", {"R0", "R1", "R2"}));
+  ASSERT_EQ(GOrbis_SetItemFieldText(table_, 0, 2, 0, "North"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(table_, 0, 2, 2, "NORTH"), STATUS_OK);
+  struct Case {
+    const char* text;
+    std::int32_t key;
+    bool caseSensitive;
+    bool add;
+    const char* code;   // the item looked at afterwards
+    const char* label;  // its label then ("?" no such item)
+  };
+  const Case cases[] = {
+      {"Code,Label\nr1,lower\n", 0, true, false, "R1", "LR1"},
+      {"Code,Label\n\nr1,lower\n\n", 0, false, false, "R1", "lower"},
+      {"Code,Label\nR9,new\n", 0, true, false, "R9", "?"},
+      {"Label,Code\nnew,R9\n", 0, true, true, "R9", "new"},
+      // Another key: every item with the value, the code column ignored, no new items even when
+      // asked.
+      {"Zone,Label,Code\nNorth,zoned,X\n", 2, true, true, "R0", "zoned"},
+      {"Zone,Label,Code\nNorth,zoned,X\n", 2, true, true, "X", "?"},
+      {"Zone,Label\nnorth,all north\n", 2, false, false, "R2", "all north"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GImportOptions o;
+    o.keyField = c.key;
+    o.caseSensitive = c.caseSensitive;
+    o.addNewItems = c.add;
+    ASSERT_EQ(Text(c.text, o), STATUS_OK);
+    EXPECT_EQ(Value(c.code, "Label"), c.label);
+  }
+  EXPECT_EQ(Value("R0", "Label"), "all north");
+  EXPECT_EQ(Value("R1", "Label"), "lower");
+  EXPECT_EQ(boxes_.boxes().size(), 0u);
+}
+
+// OEM text is read in code page 437; without the option the bytes are taken as they are.
+TEST_F(ImportTest, OemTextIsConverted) {
+  Attach(Make("oem.qxt", {"R0"}));
+  GImportOptions o;
+  o.oemText = true;
+  ASSERT_EQ(Text("Code,Label\nR0,Caf\x82 \x9c\n", o), STATUS_OK);
+  EXPECT_EQ(Value("R0", "Label"), "Caf\xe9 \xa3");
+  ASSERT_EQ(Text("Code,Label\nR0,Caf\xe9\n"), STATUS_OK);
+  EXPECT_EQ(Value("R0", "Label"), "Caf\xe9");
+}
+
+}  // namespace
