@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Export/exptable.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
@@ -162,6 +163,79 @@ TEST_F(ImportTest, OemTextIsConverted) {
   EXPECT_EQ(Value("R0", "Label"), "Caf\xe9 \xa3");
   ASSERT_EQ(Text("Code,Label\nR0,Caf\xe9\n"), STATUS_OK);
   EXPECT_EQ(Value("R0", "Label"), "Caf\xe9");
+}
+
+// A dimension file saved from another table fills the dimension: the fields of the same names, the
+// description, the notes and the item notes; the file's other items only when asked.
+TEST_F(ImportTest, DimensionFileGivesFieldsTextsAndNewItems) {
+  const TableHandle src = Make("source.qxt", {"R1", "R5"});
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, 1, 0, "from file"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, 2, 0, "Z1"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionDescription(src, 0, 0, "Regions of the file"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionNotes(src, 0, 0, "Dimension notes"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemNote(src, 0, 0, 0, "Note of R1"), STATUS_OK);
+  {
+    GViewModel source;
+    ASSERT_EQ(source.AttachTable(src), STATUS_OK);
+    ASSERT_EQ(GExport_SaveDimensionFile(&source, 0, Path("regions.qxd")), STATUS_OK);
+    ASSERT_EQ(source.Close(), STATUS_OK);
+  }
+  Attach(Make("target.qxt", {"R0", "R1", "R2"}));
+  ASSERT_EQ(GOrbis_SetItemNote(table_, 0, 0, 0, "Note of R0"), STATUS_OK);
+  GImportOptions o;
+  o.path = Path("regions.qxd");
+  GImportResult r;
+  ASSERT_EQ(GMarvix_ImportDimensionFile(&vm_, o, &r), STATUS_OK);
+  EXPECT_EQ(Value("R1", "Label"), "from file");
+  EXPECT_EQ(Value("R1", "Zone"), "Z1");
+  EXPECT_EQ(Value("R0", "Label"), "LR0");
+  EXPECT_EQ(Value("R5", "Label"), "?");
+  std::string text;
+  ASSERT_EQ(GOrbis_GetDimensionDescription(table_, 0, 0, &text, 50), STATUS_OK);
+  EXPECT_EQ(text, "Regions of the file");
+  ASSERT_EQ(GOrbis_GetDimensionNotes(table_, 0, 0, &text, 100), STATUS_OK);
+  EXPECT_EQ(text, "Dimension notes");
+  ASSERT_EQ(GOrbis_GetItemNote(table_, 0, 0, 1, &text, 100), STATUS_OK);
+  EXPECT_EQ(text, "Note of R1");
+  ASSERT_EQ(GOrbis_GetItemNote(table_, 0, 0, 0, &text, 100), STATUS_OK);
+  EXPECT_EQ(text, "Note of R0");
+  o.addNewItems = true;
+  ASSERT_EQ(GMarvix_ImportDimensionFile(&vm_, o, &r), STATUS_OK);
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(Value("R5", "Label"), "LR5");
+  EXPECT_EQ(boxes_.boxes().size(), 0u);
+}
+
+// A value the table's field does not take refuses the whole file; a file of a time series imports
+// nothing and says nothing.
+TEST_F(ImportTest, DimensionFileRefusedOrIgnored) {
+  const TableHandle src = Make("typed.qxd", {"R1", "R2"});
+  std::int32_t field = 0;
+  ASSERT_EQ(GOrbis_AddField(src, 0, "Count", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, field, 1, "many"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, 1, 0, "changed"), STATUS_OK);
+  TableHandle series = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(Path("series.qxd"), &series, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(series, "Month", 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionType(series, 0, ORBIS_DIM_TIME_SERIES, 12), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&series), STATUS_OK);
+  for (TableHandle& h : open_) ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  open_.clear();
+  Attach(Make("target.qxt", {"R0", "R1", "R2"}));
+  ASSERT_EQ(GOrbis_AddField(table_, 0, "Count", ORBIS_FIELD_LONG, &field), STATUS_OK);
+  ASSERT_EQ(vm_.ReloadView(), STATUS_OK);
+  GImportOptions o;
+  o.path = Path("typed.qxd");
+  o.addNewItems = true;
+  GImportResult r;
+  EXPECT_EQ(GMarvix_ImportDimensionFile(&vm_, o, &r), STATUS_CANCELLED);
+  EXPECT_EQ(Value("R1", "Label"), "LR1");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find("many"), std::string::npos) << boxes_.boxes()[0].text;
+  o.path = Path("series.qxd");
+  EXPECT_EQ(GMarvix_ImportDimensionFile(&vm_, o, &r), STATUS_OK);
+  EXPECT_EQ(Items(), 3);
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
 }
 
 }  // namespace
