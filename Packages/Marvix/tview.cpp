@@ -2,6 +2,7 @@
 
 #include "Marvix/cellinfodlg.h"
 #include "Marvix/hsfieldsdlg.h"
+#include "Marvix/importcmd.h"
 #include "Marvix/profiledlg.h"
 #include "Marvix/notecmd.h"
 
@@ -183,6 +184,7 @@ GTableView::GTableView() {
   GMarvix_BindNoteCommands(this);
   GMarvix_BindFieldCommands(this);
   GMarvix_BindProfileCommands(this);
+  GMarvix_BindImportCommand(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
