@@ -1,13 +1,17 @@
 // Save view as a person uses it: File > Save view on population.qxt, the name chosen in the save
 // dialog, the file written in the kind of its name and read back by the tools users would use; a
 // table file opened in a window of its own; a dimension window's dimension saved as a dimension
-// file, opened too. Import items fills a dimension window's dimension from comma-separated text;
-// a view stored in one table is applied to another.
+// file, opened too. Import fills a dimension window's dimension from comma-separated text or a
+// dimension file and merges a table file in a table window; a view stored in one table is applied
+// to another.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "Orbis/orbis.h"
+#include "Orbis/orbisfld.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -77,8 +81,50 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
-// The dimension window's import: a name of another kind keeps the open dialog up; the chosen text
-// file gives the matched items its labels; a bad line anywhere changes nothing.
+// The import dialog (3031) of a program's window, as a test drives it.
+class ImportDialog {
+ public:
+  explicit ImportDialog(Program& program) : program_(program) {}
+  bool Open() {
+    if (program_.Request("command 31106") != "ok") return false;
+    for (int i = 0; i < 100 && !Shown(); ++i) std::this_thread::sleep_for(50ms);
+    return Shown();
+  }
+  bool Shown() { return program_.Request("dialogstate").rfind("dialog: 3031", 0) == 0; }
+  bool WaitClosed() {
+    for (int i = 0; i < 100 && Shown(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
+      std::this_thread::sleep_for(50ms);
+    return !Shown();
+  }
+  // The dump line of a control: "control <id> <class> enabled|disabled ...".
+  std::string Control(int id) {
+    const std::string state = program_.Request("dialogstate");
+    const std::size_t at = state.find("control " + std::to_string(id) + " ");
+    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
+  }
+  bool Enabled(int id) { return Control(id).find(" enabled") != std::string::npos; }
+
+ private:
+  Program& program_;
+};
+
+// What the dimension window shows: its dump, once it is up.
+std::string DimDump(Program& program) {
+  std::string dump;
+  for (int i = 0; i < 100 && (dump = program.Request("dim dump")).rfind("dimension=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  return dump;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The dimension window's import through its dialog: a bad line refuses the file and changes
+// nothing; a text file chosen by browsing (a table file is refused there), with the key compared
+// without letter case and new items added, fills the dimension.
 TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("import");
@@ -87,14 +133,9 @@ TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
   program.Start({table});
   ASSERT_TRUE(program.WaitReady());
   program.WaitFor("documents", "1");
-  const std::string codes = Field(program.Request("table"), "visible codes");
-  EXPECT_NE(Field(program.Request("dump"), "disabled").find("31106"), std::string::npos);
   ASSERT_EQ(program.Request("dim open"), "ok");
-  std::string dump;
-  for (int i = 0; i < 100 && (dump = program.Request("dim dump")).rfind("dimension=", 0) != 0; ++i)
-    std::this_thread::sleep_for(50ms);
+  std::string dump = DimDump(program);
   ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
-  // The command is the dimension window's.
   EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
   // The first line's code and the names of the code and label fields.
   const std::size_t fields = dump.find("fields=") + 7;
@@ -105,25 +146,149 @@ TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
   const std::size_t line0 = dump.find("line 0:") + 7;
   const std::string code = dump.substr(line0, dump.find('|', line0) - line0);
   const std::string firstLine = dump.substr(line0 - 7, dump.find('\n', line0) - line0 + 7);
+  const std::string items = dump.substr(dump.find("items=") + 6, dump.find(' ', dump.find("items=")) - dump.find("items=") - 6);
 
   testenv::WriteFile(dir + "/bad.csv", codeName + "," + labelName + "\n" + code + ",Changed\nX1,too,many\n");
-  testenv::WriteFile(dir + "/items.csv", codeName + "," + labelName + "\r\n" + code + ",\"Imported, first\"\r\n");
-  // A bad line: the refusal is shown and the dimension is as it was.
-  EXPECT_EQ(program.Request("dialogs " + dir + "/bad.csv"), "ok");
-  EXPECT_EQ(program.Request("command 31106"), "ok");
+  testenv::WriteFile(dir + "/items.csv", codeName + "," + labelName + "\r\n" + Lower(code) +
+                                             ",\"Imported, first\"\r\n\r\nZ99,Brand new\r\n");
+  ImportDialog dialog(program);
+  // Typed: nothing is enabled before a path; a text file enables the key field and the options.
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_NE(dialog.Control(2136).find("value=" + codeName), std::string::npos) << dialog.Control(2136);
+  EXPECT_EQ(program.Request("type 2139 " + dir + "/bad.csv"), "ok");
+  EXPECT_TRUE(dialog.Enabled(2136));
+  EXPECT_TRUE(dialog.Enabled(2135));
+  EXPECT_TRUE(dialog.Enabled(2538));
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
   for (int i = 0; i < 100 && program.BoxLog().find("X1") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_NE(program.BoxLog().find("X1"), std::string::npos) << program.BoxLog();
   EXPECT_NE(program.Request("dim dump").find(firstLine + "\n"), std::string::npos);
-  // A table file is not taken here; the text file then is.
+
+  // A missing file keeps the dialog open; the browse dialog refuses the table file and takes the
+  // text file.
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_EQ(program.Request("type 2139 " + dir + "/missing.csv"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program.BoxLog().find("does not exist") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program.BoxLog().find("does not exist"), std::string::npos) << program.BoxLog();
+  EXPECT_TRUE(dialog.Shown());
   EXPECT_EQ(program.Request("dialogs " + table + "|" + dir + "/items.csv"), "ok");
-  EXPECT_EQ(program.Request("command 31106"), "ok");
+  EXPECT_EQ(program.Request("click 2134"), "ok");
+  for (int i = 0; i < 100 && dialog.Control(2139).find("items.csv") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(dialog.Control(2139).find("items.csv"), std::string::npos) << dialog.Control(2139);
+  EXPECT_NE(program.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program.BoxLog();
+  EXPECT_EQ(program.Request("check 2138 0"), "ok");
+  EXPECT_EQ(program.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
   for (int i = 0; i < 100 && program.Request("dim dump").find("Imported, first") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.Request("dim dump").find("line 0:" + code + "|Imported, first"), std::string::npos)
-      << program.Request("dim dump") << program.BoxLog();
-  EXPECT_NE(program.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program.BoxLog();
-  // The table's window shows the same items.
-  EXPECT_EQ(Field(program.Request("table"), "visible codes"), codes);
+  dump = program.Request("dim dump");
+  EXPECT_NE(dump.find("line 0:" + code + "|Imported, first"), std::string::npos) << dump << program.BoxLog();
+  EXPECT_NE(dump.find("items=" + std::to_string(std::stoi(items) + 1) + " "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("|Brand new"), std::string::npos) << dump;
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
+// A dimension file into the dimension window: the field of the same name, and its new item when
+// asked.
+TEST(SaveAsTest, ImportADimensionFileIntoTheDimensionWindow) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("importqxd");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_EQ(program.Request("dim open"), "ok");
+  std::string dump = DimDump(program);
+  ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
+  const std::size_t fields = dump.find("fields=") + 7;
+  const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
+  const std::size_t second = names.find('|') + 1;
+  const std::string labelName = names.substr(second, names.find(':', second) - second);
+  const std::size_t line0 = dump.find("line 0:") + 7;
+  const std::string code = dump.substr(line0, dump.find('|', line0) - line0);
+
+  // The file: the first item's code and a new one, with labels in a field of the label's name.
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(dir + "/regions.qxd", &h, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(h, "Places", 0), STATUS_OK);
+  std::int32_t field = 0, item = 0;
+  ASSERT_EQ(GOrbis_AddField(h, 0, labelName, 1, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "From the file"), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 0, "Z77", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "Island"), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  ImportDialog dialog(program);
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_EQ(program.Request("type 2139 " + dir + "/regions.qxd"), "ok");
+  // A dimension file: no key field or text options, new items can be asked for.
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_FALSE(dialog.Enabled(2538));
+  EXPECT_TRUE(dialog.Enabled(2135));
+  EXPECT_EQ(program.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  for (int i = 0; i < 100 && program.Request("dim dump").find("From the file") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  dump = program.Request("dim dump");
+  EXPECT_NE(dump.find("line 0:" + code + "|From the file"), std::string::npos) << dump << program.BoxLog();
+  EXPECT_NE(dump.find("Z77|Island"), std::string::npos) << dump;
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
+// The table window's import merges a table file: a copy of the table with one more item; the
+// table itself is refused while it is open here.
+TEST(SaveAsTest, ImportInTheTableWindowMergesATableFile) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("merge");
+  const std::string table = dir + "/population.qxt";
+  const std::string population = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt");
+  testenv::WriteFile(table, population);
+  testenv::WriteFile(dir + "/more.qxt", population);
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  std::string t = program.Request("table");
+  const int current = std::stoi(Field(t, "current dimension"));
+  const std::string codes = Field(t, "visible codes");
+  ASSERT_GE(current, 0) << t;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(dir + "/more.qxt", 0, &h), STATUS_OK);
+  std::int32_t item = 0;
+  ASSERT_EQ(GOrbis_AddItem(h, current, "MERGED", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
+  ImportDialog dialog(program);
+  ASSERT_TRUE(dialog.Open());
+  // Only a table file enables OK; the key field and the options stay off.
+  EXPECT_EQ(program.Request("type 2139 " + table), "ok");
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_FALSE(dialog.Enabled(2135));
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program.BoxLog().find("population.qxt is open") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program.BoxLog().find("population.qxt is open"), std::string::npos) << program.BoxLog();
+  EXPECT_TRUE(dialog.Shown());
+  EXPECT_EQ(program.Request("type 2139 " + dir + "/more.qxt"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  for (int i = 0; i < 100 && Field(t = program.Request("table"), "visible codes").find("MERGED") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program.BoxLog();
+  EXPECT_EQ(Field(t, "visible codes").rfind(codes, 0), 0u) << t;
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
