@@ -288,6 +288,17 @@ void GDimview::OnUpdate(wxView* sender, wxObject* hint) {
   if (window_ != nullptr) window_->Refresh(false);
 }
 
+void GDimview::OnChangeFilename() {
+  std::string name;
+  if (!initialised_ || Model() == nullptr || GetFrame() == nullptr) return;
+  const Status st = Model()->GetDimensionName(dimension, &name);
+  if (st != STATUS_OK) {
+    GLOG_TRACE(st);
+    return;
+  }
+  GetFrame()->SetLabel(GWx_ToWx(name));
+}
+
 void GDimview::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
   if (activate && initialised_ && Model() != nullptr) {
     const Status st = Model()->SetCurrentDimension(dimension);

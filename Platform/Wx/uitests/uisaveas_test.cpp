@@ -270,7 +270,15 @@ TEST(SaveAsTest, ImportInTheTableWindowMergesATableFile) {
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   (void)GOrbis_StopEngine();
 
-  EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
+  // The current dimension's window beside the table's keeps its name through the merge.
+  ASSERT_EQ(program.Request("dim open"), "ok");
+  ASSERT_EQ(DimDump(program).rfind("dimension=", 0), 0u);
+  const std::string labels = Field(program.Request("dump"), "tab labels");
+  // The same table again: its window becomes the active one.
+  ASSERT_EQ(program.Request("open " + table), "ok");
+  for (int i = 0; i < 100 && Field(program.Request("table"), "current dimension") != std::to_string(current); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program.Request("table"), "visible codes"), codes);
   ImportDialog dialog(program);
   ASSERT_TRUE(dialog.Open());
   // Only a table file enables OK; the key field and the options stay off.
@@ -289,6 +297,7 @@ TEST(SaveAsTest, ImportInTheTableWindowMergesATableFile) {
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program.BoxLog();
   EXPECT_EQ(Field(t, "visible codes").rfind(codes, 0), 0u) << t;
+  EXPECT_EQ(Field(program.Request("dump"), "tab labels"), labels);
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
