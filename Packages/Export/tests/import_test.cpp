@@ -154,6 +154,36 @@ TEST_F(ImportTest, KeyCaseAndNewItems) {
   EXPECT_EQ(boxes_.boxes().size(), 0u);
 }
 
+// Odd files are taken or refused whole; none changes the dimension when refused.
+TEST_F(ImportTest, OddFilesAreTakenOrRefusedWhole) {
+  Attach(Make("odd.qxt", {"R0", "R1"}));
+  std::string wide = "Code";
+  for (int i = 1; i < 32; ++i) wide += ",Label";
+  struct Case {
+    std::string text;
+    Status status;
+    const char* label;  // R0's label afterwards
+  };
+  const Case cases[] = {
+      {"", STATUS_CANCELLED, "LR0"},                                      // no header: no key column
+      {"Code,Label", STATUS_OK, "LR0"},                                   // a header alone
+      {"Code,Label\rR0,cr only\r", STATUS_OK, "cr only"},
+      {"Code,Label\nR0,\"open quote\n", STATUS_OK, "open quote"},
+      {"Code,Label\nR0," + std::string(255, 'x') + "\n", STATUS_CANCELLED, "open quote"},  // over 254
+      {std::string("Code,Label\nR0,a\0b\n", 17), STATUS_OK, "a"},
+      {wide + "\nR0" + std::string(31, ',') + "\n", STATUS_OK, ""},      // 32 columns
+      {"Code,Label\n,nothing\n", STATUS_OK, ""},                         // a blank code matches none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    boxes_.Clear();
+    EXPECT_EQ(Text(c.text), c.status);
+    EXPECT_EQ(Value("R0", "Label"), c.label);
+    EXPECT_EQ(Items(), 2);
+    EXPECT_EQ(boxes_.boxes().size(), c.status == STATUS_OK ? 0u : 1u);
+  }
+}
+
 // OEM text is read in code page 437; without the option the bytes are taken as they are.
 TEST_F(ImportTest, OemTextIsConverted) {
   Attach(Make("oem.qxt", {"R0"}));
