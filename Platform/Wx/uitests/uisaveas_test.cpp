@@ -122,183 +122,180 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The import tests' start: the program on a copy of population.qxt in a folder of its own.
+class ImportTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& folder, bool dimensionWindow) {
+    dir_ = testenv::NewDir(folder);
+    table_ = dir_ + "/population.qxt";
+    testenv::WriteFile(table_, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table_});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    if (dimensionWindow) OpenDimensionWindow();
+  }
+  // The current dimension's window, and what its first screen shows: the names of the code and
+  // label fields, the first line and its code, the item count.
+  void OpenDimensionWindow() {
+    ASSERT_EQ(program_.Request("dim open"), "ok");
+    const std::string dump = DimDump(program_);
+    ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
+    const std::size_t fields = dump.find("fields=") + 7;
+    const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
+    codeName_ = names.substr(0, names.find(':'));
+    const std::size_t second = names.find('|') + 1;
+    labelName_ = names.substr(second, names.find(':', second) - second);
+    const std::size_t line0 = dump.find("line 0:") + 7;
+    code_ = dump.substr(line0, dump.find('|', line0) - line0);
+    firstLine_ = dump.substr(line0 - 7, dump.find('\n', line0) - line0 + 7);
+    const std::size_t items = dump.find("items=") + 6;
+    items_ = std::stoi(dump.substr(items, dump.find(' ', items) - items));
+  }
+  // Waits until the dimension window shows the text.
+  std::string WaitDim(const std::string& text) {
+    std::string dump;
+    for (int i = 0; i < 100 && (dump = program_.Request("dim dump")).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    return dump;
+  }
+  void WaitBox(const std::string& text) {
+    for (int i = 0; i < 100 && program_.BoxLog().find(text) == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  Program program_{Resources()};
+  std::string dir_, table_;
+  std::string codeName_, labelName_, code_, firstLine_;
+  int items_ = 0;
+};
+
 // The dimension window's import through its dialog: a bad line refuses the file and changes
 // nothing; a text file chosen by browsing (a table file is refused there), with the key compared
 // without letter case and new items added, fills the dimension.
-TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
-  Program program(Resources());
-  const std::string dir = testenv::NewDir("import");
-  const std::string table = dir + "/population.qxt";
-  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-  program.Start({table});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
-  ASSERT_EQ(program.Request("dim open"), "ok");
-  std::string dump = DimDump(program);
-  ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
-  EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
-  // The first line's code and the names of the code and label fields.
-  const std::size_t fields = dump.find("fields=") + 7;
-  const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
-  const std::string codeName = names.substr(0, names.find(':'));
-  const std::size_t second = names.find('|') + 1;
-  const std::string labelName = names.substr(second, names.find(':', second) - second);
-  const std::size_t line0 = dump.find("line 0:") + 7;
-  const std::string code = dump.substr(line0, dump.find('|', line0) - line0);
-  const std::string firstLine = dump.substr(line0 - 7, dump.find('\n', line0) - line0 + 7);
-  const std::string items = dump.substr(dump.find("items=") + 6, dump.find(' ', dump.find("items=")) - dump.find("items=") - 6);
-
-  testenv::WriteFile(dir + "/bad.csv", codeName + "," + labelName + "\n" + code + ",Changed\nX1,too,many\n");
-  testenv::WriteFile(dir + "/items.csv", codeName + "," + labelName + "\r\n" + Lower(code) +
-                                             ",\"Imported, first\"\r\n\r\nZ99,Brand new\r\n");
-  ImportDialog dialog(program);
+TEST_F(ImportTest, CommaSeparatedTextThroughTheDialog) {
+  Start("import", true);
+  EXPECT_NE(Field(program_.Request("dump"), "enabled").find("31106"), std::string::npos);
+  testenv::WriteFile(dir_ + "/bad.csv", codeName_ + "," + labelName_ + "\n" + code_ + ",Changed\nX1,too,many\n");
+  testenv::WriteFile(dir_ + "/items.csv", codeName_ + "," + labelName_ + "\r\n" + Lower(code_) +
+                                              ",\"Imported, first\"\r\n\r\nZ99,Brand new\r\n");
+  ImportDialog dialog(program_);
   // Typed: nothing is enabled before a path; a text file enables the key field and the options.
   ASSERT_TRUE(dialog.Open());
   EXPECT_FALSE(dialog.Enabled(2136));
-  EXPECT_NE(dialog.Control(2136).find("value=" + codeName), std::string::npos) << dialog.Control(2136);
-  EXPECT_EQ(program.Request("type 2139 " + dir + "/bad.csv"), "ok");
+  EXPECT_NE(dialog.Control(2136).find("value=" + codeName_), std::string::npos) << dialog.Control(2136);
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/bad.csv"), "ok");
   EXPECT_TRUE(dialog.Enabled(2136));
   EXPECT_TRUE(dialog.Enabled(2135));
   EXPECT_TRUE(dialog.Enabled(2538));
-  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
   ASSERT_TRUE(dialog.WaitClosed());
-  for (int i = 0; i < 100 && program.BoxLog().find("X1") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.BoxLog().find("X1"), std::string::npos) << program.BoxLog();
-  EXPECT_NE(program.Request("dim dump").find(firstLine + "\n"), std::string::npos);
+  WaitBox("X1");
+  EXPECT_NE(program_.BoxLog().find("X1"), std::string::npos) << program_.BoxLog();
+  EXPECT_NE(program_.Request("dim dump").find(firstLine_ + "\n"), std::string::npos);
 
   // A missing file keeps the dialog open; the browse dialog refuses the table file and takes the
   // text file.
   ASSERT_TRUE(dialog.Open());
-  EXPECT_EQ(program.Request("type 2139 " + dir + "/missing.csv"), "ok");
-  EXPECT_EQ(program.Request("click ok"), "ok");
-  for (int i = 0; i < 100 && program.BoxLog().find("does not exist") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.BoxLog().find("does not exist"), std::string::npos) << program.BoxLog();
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/missing.csv"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  WaitBox("does not exist");
+  EXPECT_NE(program_.BoxLog().find("does not exist"), std::string::npos) << program_.BoxLog();
   EXPECT_TRUE(dialog.Shown());
-  EXPECT_EQ(program.Request("dialogs " + table + "|" + dir + "/items.csv"), "ok");
-  EXPECT_EQ(program.Request("click 2134"), "ok");
+  EXPECT_EQ(program_.Request("dialogs " + table_ + "|" + dir_ + "/items.csv"), "ok");
+  EXPECT_EQ(program_.Request("click 2134"), "ok");
   for (int i = 0; i < 100 && dialog.Control(2139).find("items.csv") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(dialog.Control(2139).find("items.csv"), std::string::npos) << dialog.Control(2139);
-  EXPECT_NE(program.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program.BoxLog();
-  EXPECT_EQ(program.Request("check 2138 0"), "ok");
-  EXPECT_EQ(program.Request("check 2135 1"), "ok");
-  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_NE(program_.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("check 2138 0"), "ok");
+  EXPECT_EQ(program_.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
   ASSERT_TRUE(dialog.WaitClosed());
-  for (int i = 0; i < 100 && program.Request("dim dump").find("Imported, first") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  dump = program.Request("dim dump");
-  EXPECT_NE(dump.find("line 0:" + code + "|Imported, first"), std::string::npos) << dump << program.BoxLog();
-  EXPECT_NE(dump.find("items=" + std::to_string(std::stoi(items) + 1) + " "), std::string::npos) << dump;
+  const std::string dump = WaitDim("Imported, first");
+  EXPECT_NE(dump.find("line 0:" + code_ + "|Imported, first"), std::string::npos) << dump << program_.BoxLog();
+  EXPECT_NE(dump.find("items=" + std::to_string(items_ + 1) + " "), std::string::npos) << dump;
   EXPECT_NE(dump.find("|Brand new"), std::string::npos) << dump;
-  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program_.Request("quit"), "ok");
 }
 
 // A dimension file into the dimension window: the field of the same name, and its new item when
 // asked.
-TEST(SaveAsTest, ImportADimensionFileIntoTheDimensionWindow) {
-  Program program(Resources());
-  const std::string dir = testenv::NewDir("importqxd");
-  const std::string table = dir + "/population.qxt";
-  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-  program.Start({table});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
-  ASSERT_EQ(program.Request("dim open"), "ok");
-  std::string dump = DimDump(program);
-  ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
-  const std::size_t fields = dump.find("fields=") + 7;
-  const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
-  const std::size_t second = names.find('|') + 1;
-  const std::string labelName = names.substr(second, names.find(':', second) - second);
-  const std::size_t line0 = dump.find("line 0:") + 7;
-  const std::string code = dump.substr(line0, dump.find('|', line0) - line0);
-
+TEST_F(ImportTest, DimensionFileIntoTheDimensionWindow) {
+  Start("importqxd", true);
   // The file: the first item's code and a new one, with labels in a field of the label's name.
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
   TableHandle h = ORBIS_NO_TABLE;
-  ASSERT_EQ(GOrbis_CreateTable(dir + "/regions.qxd", &h, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_CreateTable(dir_ + "/regions.qxd", &h, ORBIS_FORMAT_LONG), STATUS_OK);
   ASSERT_EQ(GOrbis_InsertDimension(h, "Places", 0), STATUS_OK);
   std::int32_t field = 0, item = 0;
-  ASSERT_EQ(GOrbis_AddField(h, 0, labelName, 1, &field), STATUS_OK);
-  ASSERT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddField(h, 0, labelName_, 1, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 0, code_, &item), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "From the file"), STATUS_OK);
   ASSERT_EQ(GOrbis_AddItem(h, 0, "Z77", &item), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "Island"), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   (void)GOrbis_StopEngine();
 
-  ImportDialog dialog(program);
+  ImportDialog dialog(program_);
   ASSERT_TRUE(dialog.Open());
-  EXPECT_EQ(program.Request("type 2139 " + dir + "/regions.qxd"), "ok");
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/regions.qxd"), "ok");
   // A dimension file: no key field or text options, new items can be asked for.
   EXPECT_FALSE(dialog.Enabled(2136));
   EXPECT_FALSE(dialog.Enabled(2538));
   EXPECT_TRUE(dialog.Enabled(2135));
-  EXPECT_EQ(program.Request("check 2135 1"), "ok");
-  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_EQ(program_.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
   ASSERT_TRUE(dialog.WaitClosed());
-  for (int i = 0; i < 100 && program.Request("dim dump").find("From the file") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  dump = program.Request("dim dump");
-  EXPECT_NE(dump.find("line 0:" + code + "|From the file"), std::string::npos) << dump << program.BoxLog();
+  const std::string dump = WaitDim("From the file");
+  EXPECT_NE(dump.find("line 0:" + code_ + "|From the file"), std::string::npos) << dump << program_.BoxLog();
   EXPECT_NE(dump.find("Z77|Island"), std::string::npos) << dump;
-  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program_.Request("quit"), "ok");
 }
 
 // The table window's import merges a table file: a copy of the table with one more item; the
 // table itself is refused while it is open here.
-TEST(SaveAsTest, ImportInTheTableWindowMergesATableFile) {
-  Program program(Resources());
-  const std::string dir = testenv::NewDir("merge");
-  const std::string table = dir + "/population.qxt";
-  const std::string population = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt");
-  testenv::WriteFile(table, population);
-  testenv::WriteFile(dir + "/more.qxt", population);
-  program.Start({table});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
-  std::string t = program.Request("table");
+TEST_F(ImportTest, TableWindowMergesATableFile) {
+  Start("merge", false);
+  testenv::WriteFile(dir_ + "/more.qxt", testenv::ReadFile(table_));
+  std::string t = program_.Request("table");
   const int current = std::stoi(Field(t, "current dimension"));
   const std::string codes = Field(t, "visible codes");
   ASSERT_GE(current, 0) << t;
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
   TableHandle h = ORBIS_NO_TABLE;
-  ASSERT_EQ(GOrbis_OpenTable(dir + "/more.qxt", 0, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/more.qxt", 0, &h), STATUS_OK);
   std::int32_t item = 0;
   ASSERT_EQ(GOrbis_AddItem(h, current, "MERGED", &item), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   (void)GOrbis_StopEngine();
 
   // The current dimension's window beside the table's keeps its name through the merge.
-  ASSERT_EQ(program.Request("dim open"), "ok");
-  ASSERT_EQ(DimDump(program).rfind("dimension=", 0), 0u);
-  const std::string labels = Field(program.Request("dump"), "tab labels");
+  OpenDimensionWindow();
+  const std::string labels = Field(program_.Request("dump"), "tab labels");
   // The same table again: its window becomes the active one.
-  ASSERT_EQ(program.Request("open " + table), "ok");
-  for (int i = 0; i < 100 && Field(program.Request("table"), "current dimension") != std::to_string(current); ++i)
+  ASSERT_EQ(program_.Request("open " + table_), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "current dimension") != std::to_string(current); ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(Field(program.Request("table"), "visible codes"), codes);
-  ImportDialog dialog(program);
+  EXPECT_EQ(Field(program_.Request("table"), "visible codes"), codes);
+  ImportDialog dialog(program_);
   ASSERT_TRUE(dialog.Open());
   // Only a table file enables OK; the key field and the options stay off.
-  EXPECT_EQ(program.Request("type 2139 " + table), "ok");
+  EXPECT_EQ(program_.Request("type 2139 " + table_), "ok");
   EXPECT_FALSE(dialog.Enabled(2136));
   EXPECT_FALSE(dialog.Enabled(2135));
-  EXPECT_EQ(program.Request("click ok"), "ok");
-  for (int i = 0; i < 100 && program.BoxLog().find("population.qxt is open") == std::string::npos; ++i)
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("population.qxt is open") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.BoxLog().find("population.qxt is open"), std::string::npos) << program.BoxLog();
+  EXPECT_NE(program_.BoxLog().find("population.qxt is open"), std::string::npos) << program_.BoxLog();
   EXPECT_TRUE(dialog.Shown());
-  EXPECT_EQ(program.Request("type 2139 " + dir + "/more.qxt"), "ok");
-  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/more.qxt"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
   ASSERT_TRUE(dialog.WaitClosed());
-  for (int i = 0; i < 100 && Field(t = program.Request("table"), "visible codes").find("MERGED") == std::string::npos; ++i)
+  for (int i = 0; i < 100 && Field(t = program_.Request("table"), "visible codes").find("MERGED") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program.BoxLog();
+  EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program_.BoxLog();
   EXPECT_EQ(Field(t, "visible codes").rfind(codes, 0), 0u) << t;
-  EXPECT_EQ(Field(program.Request("dump"), "tab labels"), labels);
-  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(Field(program_.Request("dump"), "tab labels"), labels);
+  EXPECT_EQ(program_.Request("quit"), "ok");
 }
 
 // Apply a view file: another table's stored view is taken over when it fits; a table of other
