@@ -87,6 +87,12 @@ Status KindOfPath(const GImportParameters& p, const std::string& path, PathKind*
   return STATUS_OK;
 }
 
+// Only text is matched by another field than the code, and then no items are added.
+void KeyRules(GImportParameters* p) {
+  if (p->kind != 10) p->keyField = 0;
+  if (p->keyField != 0) p->addNewItems = false;
+}
+
 void Arrange(GImportDialogState* s, const PathKind& k) {
   s->okEnabled = k.table || k.text || k.dimension;
   s->fieldsEnabled = k.text;
@@ -244,7 +250,7 @@ Status GImportdlg_Ok(GViewModel* vm, GImportDialogState* s, bool* close) {
     return STATUS_OK;
   }
   GLOG_CHECK(GFnutil_GetKindOfPath(p.path, &p.kind));
-  if (p.keyField != 0) p.addNewItems = false;
+  KeyRules(&p);
   *close = true;
   return STATUS_OK;
 }
@@ -261,7 +267,7 @@ Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, 
   const Status ran = dialog.Run(vm, &p);
   if (ran == STATUS_CANCELLED) return ran;
   GLOG_CHECK(ran);
-  if (p.keyField != 0) p.addNewItems = false;
+  KeyRules(&p);
   if (p.kind != 10 && p.kind != FILEKIND_DIMENSION) {
     GLOG_CHECK(GLangm_MessageBox(2, TEXT_IMPORT_WRONG_KIND, p.path));
     return STATUS_CANCELLED;

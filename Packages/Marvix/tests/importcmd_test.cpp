@@ -141,6 +141,10 @@ TEST_F(ImportCommand, DialogEnablesByKindAndKey) {
   EXPECT_FALSE(s.params.addNewItems);
   EXPECT_FALSE(s.addEnabled);
   EXPECT_EQ(s.params.keyField, 2);
+  // A dimension file is matched by its codes whatever the list says: new items can be asked for.
+  ASSERT_EQ(GImportdlg_SetPath(&s, "/x/regions.qxd"), STATUS_OK);
+  EXPECT_TRUE(s.addEnabled);
+  ASSERT_EQ(GImportdlg_SetPath(&s, "/x/items.csv"), STATUS_OK);
   ASSERT_EQ(GImportdlg_ChooseField(&vm, &s, 0), STATUS_OK);
   EXPECT_TRUE(s.params.addNewItems);
   EXPECT_TRUE(s.addEnabled);
@@ -269,6 +273,28 @@ TEST_F(ImportCommand, DimensionWindowImportsTextWithTheDialogsOptions) {
     ASSERT_EQ(GOrbis_DropCodeIndex(h, 0), STATUS_OK);
   }
   EXPECT_TRUE(boxes_.boxes().empty());
+  ASSERT_EQ(vm.Close(), STATUS_OK);
+}
+
+// A dimension file adds its new items when asked, whatever key field the list showed.
+TEST_F(ImportCommand, DimensionWindowImportsADimensionFile) {
+  const TableHandle file = Regions("regions.qxd");
+  std::int32_t item = 0;
+  ASSERT_EQ(GOrbis_AddItem(file, 0, "C9", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(file, 0, 1, item, "ninth"), STATUS_OK);
+  Close(file);
+  const TableHandle h = Regions("r.qxt");
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ScriptedDialog dialog;
+  dialog.answer = [this](GImportParameters* p) {
+    p->path = Path("regions.qxd");
+    p->kind = FILEKIND_DIMENSION;
+    p->keyField = 2;
+    p->addNewItems = true;
+  };
+  ASSERT_EQ(GMarvix_ImportIntoDimension(dialog, &vm, 0), STATUS_OK);
+  EXPECT_EQ(Label(h, "C9"), "ninth");
   ASSERT_EQ(vm.Close(), STATUS_OK);
 }
 
