@@ -88,8 +88,11 @@ class GTableView : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GTableWindow* Window() const { return window_; }
-  // The table's print (31109) waits for the table print engine.
-  bool DisablesCommand(int commandId) const override { return commandId == 31109; }
+  // The table's print (31109) needs a dimension on the rows and one on the columns, and items in
+  // every dimension.
+  bool DisablesCommand(int commandId) const override;
+  // The print command (tvprint.cpp).
+  void BindPrintCommands();
 
   // The initial update; a failure has been reported and the window closes when next activated.
   [[nodiscard]] Status OnInitialUpdate();
