@@ -237,6 +237,18 @@ TEST_F(ImportTest, DimensionFileIntoTheDimensionWindow) {
 
   ImportDialog dialog(program_);
   ASSERT_TRUE(dialog.Open());
+  // Help opens at the dialog's context, over it; Esc closes it and the dialog stays.
+  EXPECT_EQ(program_.Request("click 1000"), "ok");
+  std::string help;
+  for (int i = 0; i < 100 && (help = program_.Request("help")).find(" open=1") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(help.rfind("context=3031 open=1", 0), 0u) << help;
+  for (int i = 0; i < 20 && program_.Request("help").find(" open=1") != std::string::npos; ++i) {
+    ASSERT_TRUE(Xdo({"key", "Escape"}));
+    std::this_thread::sleep_for(100ms);
+  }
+  for (int i = 0; i < 100 && !dialog.Shown(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(dialog.Shown()) << program_.Request("dialogstate") << program_.Request("help");
   EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/regions.qxd"), "ok");
   // A dimension file: no key field or text options, new items can be asked for.
   EXPECT_FALSE(dialog.Enabled(2136));
