@@ -11,7 +11,7 @@ constexpr std::array kBuilt = {
     27602,  // File > Close
     27665,  // File > Exit
     31107,  // File > Save view (save as, export)
-    31106,  // File > Import items (dimension window: comma-separated text)
+    31106,  // File > Import items (dimension window: text or dimension file; table window: merge a table)
     31328,  // Table > Apply a view file
     31329,  // Table > Store view in table
     31330,  // rebuild the view from the table's stored view

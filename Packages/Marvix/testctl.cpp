@@ -621,6 +621,9 @@ std::string GTestControl::Dump() {
   out << "active: " << (has && active->Document() != nullptr ? active->Document()->Title() : std::string("none"))
       << "\n";
   out << "tabs: " << frame->ChildFrames().size() << "\n";
+  out << "tab labels:";
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames()) out << " " << GWx_FromWx(child->GetLabel()) << "|";
+  out << "\n";
   if (wxStatusBar* bar = frame->GetStatusBar()) {
     for (int i = 0; i < bar->GetFieldsCount(); ++i) out << "pane " << i << ": " << GWx_FromWx(bar->GetStatusText(i)) << "\n";
   }

@@ -3,6 +3,7 @@
 
 #include "Marvix/cellinfodlg.h"
 #include "Marvix/hsfieldsdlg.h"
+#include "Marvix/importcmd.h"
 #include "Marvix/profiledlg.h"
 #include "Marvix/notecmd.h"
 
@@ -185,6 +186,7 @@ GTableView::GTableView() {
   GMarvix_BindNoteCommands(this);
   GMarvix_BindFieldCommands(this);
   GMarvix_BindProfileCommands(this);
+  GMarvix_BindImportCommand(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
