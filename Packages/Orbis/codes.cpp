@@ -364,8 +364,10 @@ Status GOrbis_DeleteItemCore(TableContext* ctx, std::int32_t dimension, std::int
   GLOG_CHECK(GOrbis_RemoveItemMaps(ctx, dimension, item));
   GLOG_CHECK(GOrbis_RemoveItemFromGroups(ctx, dimension, item));
   GLOG_CHECK(GOrbis_ClearItemNotes(ctx, dimension, item));
-  // 2-3. The record: free at once without data, deleted (waiting for the purge) with data.
+  // 2-3. The record: free at once without data, deleted (waiting for the purge) with data. A slot
+  // freed at once loses its field values first, as the purge's slots do.
   const bool holdsData = GOrbis_HoldsData(ctx);
+  if (!holdsData) GLOG_CHECK(GOrbis_ClearSlotFields(ctx, dimension, item));
   KeyField key;
   GLOG_CHECK(key.Open(ctx, dimension));
   NodexComponent block;

@@ -448,6 +448,9 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 [[nodiscard]] Status GOrbis_PurgeDeletedItems(TableContext* ctx);
 // Makes room for one more item when the dimension's slots are full (purging or doubling).
 [[nodiscard]] Status GOrbis_GrowDimensionAllocation(TableContext* ctx, std::int32_t dimension);
+// Clears the values of every field but the key (field 0) in one slot and shows it, as the purge
+// does for a deleted item: a slot freed at once must not hand its values to the next item added.
+[[nodiscard]] Status GOrbis_ClearSlotFields(TableContext* ctx, std::int32_t dimension, std::int32_t slot);
 // Gives every field of the dimension (field 0 included) blocks for all its allocated slots.
 [[nodiscard]] Status GOrbis_ExtendDimensionFields(TableContext* ctx, std::int32_t dimension);
 // Gives one field blocks for slots item slots: short blocks grow in place, missing ones are

@@ -549,6 +549,15 @@ Status GOrbis_ExtendFieldBlocks(TableContext* ctx, std::int32_t dimension, std::
   return STATUS_OK;
 }
 
+Status GOrbis_ClearSlotFields(TableContext* ctx, std::int32_t dimension, std::int32_t slot) {
+  const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(dimension)];
+  const std::vector<std::int32_t> slots{slot};
+  for (std::size_t f = dim.fields.size(); f-- > 1;)
+    GLOG_CHECK(ClearSlotsInField(ctx, dimension, static_cast<std::int32_t>(f), slots));
+  GOrbis_ShowSlot(ctx, dimension, slot);
+  return STATUS_OK;
+}
+
 Status GOrbis_ExtendDimensionFields(TableContext* ctx, std::int32_t dimension) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));

@@ -517,6 +517,26 @@ TEST_F(OrbisFieldsTest, ItemsOutsideTheSlotsOrNotInUseGetAStatusAndNothingIsWrit
   EXPECT_EQ(Walk(h, s), (std::vector<std::pair<std::int32_t, std::string>>{{b, "0"}}));
 }
 
+TEST_F(OrbisFieldsTest, AnItemAddedInAFreedSlotStartsWithoutTheOldItemsValues) {
+  TableHandle h = NewTable("t.qxd", 2);  // 4 slots; a dimension file holds no cells: slots free at once
+  const std::int32_t a = AddItem(h, "A");
+  AddItem(h, "B");
+  const std::int32_t t = AddField(h, "T", ORBIS_FIELD_TEXT);
+  const std::int32_t s = AddField(h, "S", ORBIS_FIELD_SHORT);
+  ASSERT_EQ(Set(h, t, a, "old label"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldInt(h, 0, s, a, 7), STATUS_OK);
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, a), STATUS_OK);
+  const std::int32_t n = AddItem(h, "NEW");
+  ASSERT_EQ(n, a);  // the freed slot is taken again
+  std::string out;
+  ASSERT_EQ(GOrbis_GetItemTextField(h, 0, t, n, &out, 100), STATUS_OK);
+  EXPECT_EQ(out, "");
+  GTsCalc settings;
+  ASSERT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, s, n, &out, 100), STATUS_OK);
+  EXPECT_EQ(out, "0");
+  EXPECT_EQ(Text(h, 0, n), "NEW");
+}
+
 TEST_F(OrbisFieldsTest, ValuesAcrossBlocksAreReadAndWalkedInSlotOrder) {
   TableHandle h = NewTable("t.qxd", 10);  // 1024 slots: 4 text blocks
   for (int i = 0; i < 600; ++i) AddItem(h, "C" + std::to_string(i));
