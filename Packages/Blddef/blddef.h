@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Blddef/bldwork.h"
 #include "Dt/dt.h"
 #include "Lang/lang.h"
 #include "Lngdat/lngdat.h"
@@ -163,6 +164,9 @@ class GBuildDefinition {
   [[nodiscard]] Status SetDimensionField(std::int32_t dimension, std::string_view name);
   [[nodiscard]] Status GetDimensionField(std::int32_t dimension, std::string* name, bool* has) const;
   [[nodiscard]] Status ClearDimensionField(std::int32_t dimension);
+  // The code file a dimension was filled from (empty: none).
+  [[nodiscard]] Status SetDimensionLinkPath(std::int32_t dimension, std::string_view path);
+  [[nodiscard]] Status GetRecodeName(std::int32_t index, std::string* out) const;
   void SetOutputTable(TableHandle table) { outputTable_ = table; }
   TableHandle GetOutputTable() const { return outputTable_; }
 
@@ -209,6 +213,11 @@ class GBuildDefinition {
     processId_ = processId;
   }
   bool IsUntitled() const { return untitled_; }
+
+  // The work state of a running build (Blddef/bldwork.h).
+  GBuildWorkState& GetWorkState() { return work_; }
+  // A dimension's lookup field number, which the data-file path reads and the extract path resets.
+  [[nodiscard]] Status SetLookupFieldNumber(std::int32_t dimension, std::int32_t number);
 
   // Data-source members (no operation of the program sets them but tests and the definition
   // files).
@@ -327,6 +336,7 @@ class GBuildDefinition {
   std::int32_t ifDataExists_ = 1;
   std::unique_ptr<GQuery> query_;
   TableHandle outputTable_ = ORBIS_NO_TABLE;
+  GBuildWorkState work_;
 
  public:
   // Output options of the build definition file.
