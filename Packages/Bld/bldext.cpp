@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Orbis/orbisjob.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
+#include "Orbisu/orbisu.h"
 #include "Qeval/qeval.h"
 
 namespace {
@@ -437,9 +439,12 @@ class ExtractBuild {
     } else {
       *marker = -DBL_MAX;
     }
+    // The engine's below-limit flag decides what is missing; a missing value is then handed on as
+    // the marker, whatever mark the file stores below its low limit.
     for (std::int32_t i = 0; i < c; ++i) {
       std::uint8_t below = 0;
       GLOG_CHECK(GOrbis_ReadExtractNumber(table, &out[i], &below));
+      if (below != 0 && *check) out[i] = *marker;
     }
     return STATUS_OK;
   }
@@ -516,6 +521,54 @@ class ExtractBuild {
     return STATUS_OK;
   }
 
+  // Whether every item that variable position q names is in use: the engine takes cells of items
+  // in use only, and the arrays also span the free slots of each dimension's allocation.
+  bool InUse(std::int64_t q) const {
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const auto slot = static_cast<std::size_t>((q >> work_.dimensionFiles[k].shift) & (allocated_[k] - 1));
+      if (slot >= inUse_[k].size() || inUse_[k][slot] == 0) return false;
+    }
+    return true;
+  }
+
+  Status ReadItemsInUse() {
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      std::vector<std::int32_t> items;
+      GLOG_CHECK(GOrbisu_GetItemsInUse(out_, d, &items));
+      try {
+        inUse_[k].assign(static_cast<std::size_t>(std::max(allocated_[k], 1)), 0);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
+      for (std::int32_t item : items) {
+        if (item >= 0 && static_cast<std::size_t>(item) < inUse_[k].size()) inUse_[k][static_cast<std::size_t>(item)] = 1;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // Copies out the cells of a variable from position p (at most count positions) that name items
+  // in use, with their addresses; *used gets how many, *taken how many positions were read.
+  Status TakeCells(const ExtractVariable& variable, std::int64_t p, std::int32_t count,
+                   const std::function<std::int64_t(std::int64_t)>& address, std::int32_t* used, double* values,
+                   std::uint8_t* flags, std::int32_t* addresses) {
+    std::int32_t n = count;
+    GLOG_CHECK(GBld_CopyVariableValues(variable, p, &n, copyValues_.data(), copyFlags_.data()));
+    std::int32_t kept = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      if (!InUse(p + k)) continue;
+      values[kept] = copyValues_[static_cast<std::size_t>(k)];
+      flags[kept] = copyFlags_[static_cast<std::size_t>(k)];
+      addresses[kept] = static_cast<std::int32_t>(address(p + k));
+      ++kept;
+    }
+    *used = kept;
+    return STATUS_OK;
+  }
+
   Status WriteCells() {
     std::vector<std::int32_t> addresses;
     std::vector<double> values;
@@ -524,9 +577,12 @@ class ExtractBuild {
       addresses.resize(GBLD_BLOCK_RECORDS);
       values.resize(GBLD_BLOCK_RECORDS);
       flags.resize(GBLD_BLOCK_RECORDS);
+      copyValues_.resize(GBLD_BLOCK_RECORDS);
+      copyFlags_.resize(GBLD_BLOCK_RECORDS);
     } catch (...) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
     }
+    GLOG_CHECK(ReadItemsInUse());
     std::int32_t seriesItems = 1;
     std::int32_t seriesBits = 0;
     std::int32_t high = 0;
@@ -551,12 +607,12 @@ class ExtractBuild {
     if (s <= 0) {
       for (std::int32_t m = 0; m < items; ++m) {
         const ExtractVariable& variable = work_.variables.variables[static_cast<std::size_t>(written_[static_cast<std::size_t>(m)])];
+        const auto address = [&](std::int64_t q) { return (static_cast<std::int64_t>(m) << low) + q; };
         for (std::int64_t p = 0; p < n; p += GBLD_BLOCK_RECORDS) {
-          std::int32_t count = GBLD_BLOCK_RECORDS;
-          GLOG_CHECK(GBld_CopyVariableValues(variable, p, &count, values.data(), flags.data()));
-          for (std::int32_t k = 0; k < count; ++k)
-            addresses[static_cast<std::size_t>(k)] = static_cast<std::int32_t>((static_cast<std::int64_t>(m) << low) + p + k);
-          GLOG_CHECK(GOrbis_WriteCells(out_, count, addresses.data(), values.data(), flags.data(), kStoreMode));
+          std::int32_t used = 0;
+          GLOG_CHECK(TakeCells(variable, p, GBLD_BLOCK_RECORDS, address, &used, values.data(), flags.data(),
+                               addresses.data()));
+          GLOG_CHECK(GOrbis_WriteCells(out_, used, addresses.data(), values.data(), flags.data(), kStoreMode));
         }
       }
       return STATUS_OK;
@@ -567,14 +623,13 @@ class ExtractBuild {
       std::int32_t filled = 0;
       for (std::int32_t m = 0; m < items; ++m) {
         const ExtractVariable& variable = work_.variables.variables[static_cast<std::size_t>(written_[static_cast<std::size_t>(m)])];
-        std::int32_t count = per;
-        GLOG_CHECK(GBld_CopyVariableValues(variable, p, &count, values.data() + filled, flags.data() + filled));
-        for (std::int32_t k = 0; k < count; ++k) {
-          const std::int64_t q = p + k;
-          const std::int64_t address = ((q & lowMask) << seriesBits) | (q & ~lowMask) | (std::int64_t{m} << low);
-          addresses[static_cast<std::size_t>(filled + k)] = static_cast<std::int32_t>(address);
-        }
-        filled += count;
+        const auto address = [&](std::int64_t q) {
+          return ((q & lowMask) << seriesBits) | (q & ~lowMask) | (std::int64_t{m} << low);
+        };
+        std::int32_t used = 0;
+        GLOG_CHECK(TakeCells(variable, p, per, address, &used, values.data() + filled, flags.data() + filled,
+                             addresses.data() + filled));
+        filled += used;
       }
       GLOG_CHECK(GOrbis_WriteCells(out_, filled, addresses.data(), values.data(), flags.data(), kStoreMode));
     }
@@ -658,7 +713,8 @@ class ExtractBuild {
     const auto room = [&]() { return kNotesRoom - static_cast<std::int32_t>(notes.size()); };
     if (hasConstraint_) {
       std::string description;
-      GLOG_CHECK(GConst_QueryDescriptionText(*def_, language, &description));
+      if (GConst_QueryDescriptionText(*def_, language, &description) != STATUS_OK)
+        GLOG_CHECK(GConst_QueryDescriptionText(*def_, GLANG_ENGLISH, &description));
       if (static_cast<std::int32_t>(description.size()) >= room()) {
         description.resize(static_cast<std::size_t>(std::max(0, room() - 6)));
         description += "...";
@@ -701,6 +757,9 @@ class ExtractBuild {
   bool madeSelection_ = false;
   std::string selectionPath_;
   std::vector<std::int32_t> written_;
+  std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> inUse_;
+  std::vector<double> copyValues_;
+  std::vector<std::uint8_t> copyFlags_;
   std::vector<std::int32_t> cells_;
   std::vector<double> values_;
   std::vector<double> weights_;

@@ -210,7 +210,8 @@ Status SetLanguageTexts(LanguageNumber language, void* user, bool*) {
   std::string category;
   std::string name;
   std::string description;
-  GLOG_CHECK(GOrbis_FormatDimensionTypeText(0, language, &category));
+  if (GOrbis_FormatDimensionTypeText(0, language, &category) != STATUS_OK)
+    GLOG_CHECK(GOrbis_FormatDimensionTypeText(0, GLANG_ENGLISH, &category));
   GLOG_CHECK(TextIn(GQEVAL_TEXT_DIMENSION_NAME, language, &name));
   GLOG_CHECK(TextIn(GQEVAL_TEXT_DIMENSION_DESCRIPTION, language, &description));
   GLOG_CHECK(GOrbis_SetTableTitle(c->table, language, c->title));
