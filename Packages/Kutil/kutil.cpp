@@ -84,6 +84,23 @@ Status SetUpFieldDimension(GViewModel* model, GBuildDefinition* definition, cons
   return STATUS_OK;
 }
 
+// The engine numbers a new dimension by its place, so the dimensions from that number on move up
+// one: their ties to definition fields move with them.
+Status MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted, std::int32_t count) {
+  for (std::int32_t d = count - 1; d > inserted; --d) {
+    std::string name;
+    bool has = false;
+    GLOG_CHECK(definition->GetDimensionField(d - 1, &name, &has));
+    if (has) {
+      GLOG_CHECK(definition->SetDimensionField(d, name));
+    } else {
+      GLOG_CHECK(definition->ClearDimensionField(d));
+    }
+  }
+  GLOG_CHECK(definition->ClearDimensionField(inserted));
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status GKutil_BuildAndRefreshView(GViewModel* model, GJobStatusBase* progress, GBuildDefinition* definition,
@@ -160,7 +177,10 @@ Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldNa
   std::int32_t dimension = -1;
   GLOG_CHECK(model->FindDimensionByName(fieldName, &found, &dimension));
   if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t count = 0;
+  GLOG_CHECK(model->GetDimensionCount(&count));
   return WithDefinition(model, [&](GBuildDefinition* definition) {
+    GLOG_CHECK(MoveDimensionFields(definition, dimension, count));
     return SetUpFieldDimension(model, definition, fieldName, dimension);
   });
 }

@@ -35,6 +35,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/testbld.h"
 #include "Marvix/testdlg.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/ctxmenu.h"
@@ -985,5 +986,14 @@ std::string GTestControl::Handle(const std::string& request) {
     return "ok";
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
+  // The build definition of the active view (Marvix/testbld.h).
+  if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells") {
+    GMarvixView* view = nullptr;
+    bool has = false;
+    if (frame->FindActiveView(&view, &has) != STATUS_OK || !has) return "error no view";
+    std::string reply;
+    (void)GTestControl_BuilderRequest(view, verb, arg, &reply);
+    return reply;
+  }
   return "error unknown request";
 }
