@@ -1,0 +1,82 @@
+// The wx canvas: shapes land where the drawing code put them, in its colours, on a bitmap and in
+// the SVG document that Copy offers.
+#include "Wx/wxcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+namespace {
+
+class WxCanvasTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wxLog::EnableLogging(false);
+    init_ = new wxInitializer();
+    wxLog::EnableLogging(true);
+  }
+  static void TearDownTestSuite() {
+    delete init_;
+    init_ = nullptr;
+  }
+  static wxInitializer* init_;
+};
+
+wxInitializer* WxCanvasTest::init_ = nullptr;
+
+void Scene(GCanvas& c) {
+  c.SetPen({0, 0, GCanvasLineStyle::Null});
+  c.SetBrush({GCanvas_Rgb(255, 0, 0), GCanvasFill::Solid, false, 0});
+  c.DrawRectangle({10, 10, 50, 50});
+  // A square with a square hole: the hole stays white.
+  const GCanvasPoint rings[] = {{60, 10}, {120, 10}, {120, 70}, {60, 70}, {80, 30}, {100, 30}, {100, 50}, {80, 50}};
+  const std::size_t counts[] = {4, 4};
+  c.SetBrush({GCanvas_Rgb(0, 0, 255), GCanvasFill::Solid, false, 0});
+  c.DrawPolyPolygon(rings, counts, 2);
+  // A quarter pie from three o'clock to twelve.
+  c.SetBrush({GCanvas_Rgb(0, 160, 0), GCanvasFill::Solid, false, 0});
+  c.DrawPie({10, 80, 110, 180}, 0, 90);
+  GCanvasFont font;
+  font.face = "DejaVu Sans";
+  c.SetFont(font);
+  c.SetTextColour(0);
+  c.DrawText("Region", {130, 10});
+}
+
+}  // namespace
+
+TEST_F(WxCanvasTest, ShapesOnAPicture) {
+  const wxImage image = GWxCanvas_RenderImage(wxSize(200, 200), Scene);
+  struct Probe {
+    int x, y;
+    unsigned char r, g, b;
+  };
+  const Probe probes[] = {
+      {30, 30, 255, 0, 0},    {5, 5, 255, 255, 255},     // rectangle and the white ground
+      {65, 15, 0, 0, 255},    {90, 40, 255, 255, 255},   // ring and its hole
+      {80, 110, 0, 160, 0},   {40, 110, 255, 255, 255},  // the quarter above right of the centre, not left
+      {80, 150, 255, 255, 255},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(image.GetRed(p.x, p.y), p.r) << p.x << "," << p.y;
+    EXPECT_EQ(image.GetGreen(p.x, p.y), p.g) << p.x << "," << p.y;
+    EXPECT_EQ(image.GetBlue(p.x, p.y), p.b) << p.x << "," << p.y;
+  }
+  // Some text ink to the right of the shapes.
+  int dark = 0;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 130; x < 200; ++x) dark += image.GetRed(x, y) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(WxCanvasTest, SvgDocumentHoldsTheDrawing) {
+  const std::string svg = GWxCanvas_RenderSvg(wxSize(200, 200), Scene);
+  ASSERT_NE(svg.find("<svg"), std::string::npos);
+  // The shapes in their colours, the ring with its hole, and the text as glyphs.
+  EXPECT_NE(svg.find("fill:rgb(100%,0%,0%)"), std::string::npos);
+  EXPECT_NE(svg.find("fill-rule:evenodd;fill:rgb(0%,0%,100%)"), std::string::npos);
+  EXPECT_NE(svg.find("<use xlink:href=\"#glyph"), std::string::npos);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
