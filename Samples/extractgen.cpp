@@ -34,7 +34,12 @@ class Generator {
   std::uint64_t state_;
 };
 
-std::string TwoDigits(std::uint32_t n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string TwoDigits(std::uint32_t n) {
+  std::string text(2, '0');
+  text[0] = static_cast<char>('0' + n / 10);
+  text[1] = static_cast<char>('0' + n % 10);
+  return text;
+}
 
 constexpr std::int32_t kSerialId = 1214;
 constexpr std::int32_t kProcessId = 4711;
@@ -59,7 +64,7 @@ class PersonStream {
     if (at_ >= count_) return false;
     ++at_;
     p->region = TwoDigits(1 + generator_.Next(10));
-    p->sex = generator_.Next(2) == 0 ? "1" : "2";
+    p->sex.assign(1, generator_.Next(2) == 0 ? '1' : '2');
     p->age = static_cast<std::int32_t>(generator_.Next(100));
     p->year = 2001 + static_cast<std::int32_t>(generator_.Next(20));
     p->weight = 1 + static_cast<std::int32_t>(generator_.Next(500));

@@ -94,6 +94,8 @@ class ExtractBuild {
     }
     (void)GBld_FreeVariables(&work_.variables);
     cells_ = {};
+    codes_ = {};
+    below_ = {};
     values_ = {};
     weights_ = {};
     if (st == STATUS_OK && def_->GetReadOnly()) st = GOrbis_SetLocked(out_, true);
@@ -151,6 +153,8 @@ class ExtractBuild {
     GLOG_CHECK(GBld_AllocateVariableValues(&work_.variables, 1, cellCount_));
     try {
       cells_.assign(GBLD_BLOCK_RECORDS, 0);
+      codes_.assign(GBLD_BLOCK_RECORDS, 0);
+      below_.assign(GBLD_BLOCK_RECORDS, 0);
       values_.assign(GBLD_BLOCK_RECORDS, 0.0);
       if (hasWeight_) weights_.assign(GBLD_BLOCK_RECORDS, 0.0);
     } catch (...) {
@@ -413,9 +417,9 @@ class ExtractBuild {
       if (kinds_[k] == GBLDDEF_SERIES) continue;
       const ExtractFieldFile& file = work_.dimensionFiles[k];
       const std::int32_t limit = allocated_[k];
+      GLOG_CHECK(GOrbis_ReadExtractCodes(file.table, c, codes_.data()));
       for (std::int32_t i = 0; i < c; ++i) {
-        std::int32_t code = 0;
-        GLOG_CHECK(GOrbis_ReadExtractCode(file.table, &code));
+        const std::int32_t code = codes_[static_cast<std::size_t>(i)];
         if (code < 0 || code >= limit) {
           (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
           return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
@@ -441,10 +445,11 @@ class ExtractBuild {
     }
     // The engine's below-limit flag decides what is missing; a missing value is then handed on as
     // the marker, whatever mark the file stores below its low limit.
-    for (std::int32_t i = 0; i < c; ++i) {
-      std::uint8_t below = 0;
-      GLOG_CHECK(GOrbis_ReadExtractNumber(table, &out[i], &below));
-      if (below != 0 && *check) out[i] = *marker;
+    GLOG_CHECK(GOrbis_ReadExtractNumbers(table, c, out, below_.data()));
+    if (*check) {
+      for (std::int32_t i = 0; i < c; ++i) {
+        if (below_[static_cast<std::size_t>(i)] != 0) out[i] = *marker;
+      }
     }
     return STATUS_OK;
   }
@@ -761,6 +766,8 @@ class ExtractBuild {
   std::vector<double> copyValues_;
   std::vector<std::uint8_t> copyFlags_;
   std::vector<std::int32_t> cells_;
+  std::vector<std::int32_t> codes_;
+  std::vector<std::uint8_t> below_;
   std::vector<double> values_;
   std::vector<double> weights_;
 };
