@@ -69,6 +69,31 @@ struct Data {
 
 std::size_t At(std::size_t r, std::size_t s, std::size_t y) { return (r * 3 + s) * 21 + y; }
 
+// For the comparison with DuckDB (bench/duckdb): the records as CSV (item numbers and the weight)
+// and the sums the build must give, with -1 for a total; written once.
+void WriteCsvFiles(const Data& d, const std::string& dir) {
+  const std::string records = dir + "/records.csv";
+  if (!std::filesystem::exists(records)) {
+    const std::string work = records + ".part";
+    std::FILE* f = std::fopen(work.c_str(), "w");
+    Check(f != nullptr, "records.csv");
+    std::fprintf(f, "region,sex,year,weight\n");
+    for (std::size_t i = 0; i < d.weights.size(); ++i)
+      std::fprintf(f, "%d,%d,%d,%.17g\n", d.codes[0][i], d.codes[1][i], d.codes[2][i], d.weights[i]);
+    Check(std::fclose(f) == 0, "records.csv");
+    std::filesystem::rename(work, records);
+  }
+  std::FILE* f = std::fopen((dir + "/cells.csv").c_str(), "w");
+  Check(f != nullptr, "cells.csv");
+  std::fprintf(f, "region,sex,year,value\n");
+  for (int r = 0; r < 11; ++r)
+    for (int s = 0; s < 3; ++s)
+      for (int y = 0; y < 21; ++y)
+        std::fprintf(f, "%d,%d,%d,%.17g\n", r == 10 ? -1 : r, s == 2 ? -1 : s, y == 20 ? -1 : y,
+                     d.expected[At(static_cast<std::size_t>(r), static_cast<std::size_t>(s), static_cast<std::size_t>(y))]);
+  Check(std::fclose(f) == 0, "cells.csv");
+}
+
 Data& Prepared() {
   static Data* data = [] {
     ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
@@ -91,8 +116,9 @@ Data& Prepared() {
     if (!reuse) {
       std::fprintf(stderr, "build_bench: making the extract of %d records in %s\n", kRecords, dir.c_str());
       Check(GSamples_MakeExtract(dir, kRecords) == STATUS_OK, "extract");
-      d->definition = {};
-      Check(GLdqxx_LoadDefinition(qxx, &d->definition) == STATUS_OK, "definition");
+      GBuildDefinition fresh;
+      Check(GLdqxx_LoadDefinition(qxx, &fresh) == STATUS_OK, "definition");
+      d->definition.Swap(fresh);
     }
     // The codes and weights in memory, read once through the engine, and the expected sums.
     for (const char* name : {"REGION", "SEX", "YEAR", "WEIGHT"}) {
@@ -129,6 +155,7 @@ Data& Prepared() {
         for (std::size_t ss : {s, std::size_t{2}})
           for (std::size_t yy : {y, std::size_t{20}}) d->expected[At(rr, ss, yy)] += d->weights[i];
     }
+    WriteCsvFiles(*d, dir);
     return d;
   }();
   return *data;
