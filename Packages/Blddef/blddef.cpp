@@ -126,6 +126,7 @@ void GBuildDefinition::Swap(GBuildDefinition& other) noexcept {
   std::swap(query_, other.query_);
   std::swap(outputTable_, other.outputTable_);
   std::swap(work_, other.work_);
+  std::swap(structurePath_, other.structurePath_);
 }
 
 Status GBuildDefinition::Clear() {
@@ -164,6 +165,13 @@ Status GBuildDefinition::GetRecodeName(std::int32_t index, std::string* out) con
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (index < 0 || static_cast<std::size_t>(index) >= recodes_.size()) return GLOG_TRACE(STATUS_FAILURE);
   *out = recodes_[static_cast<std::size_t>(index)]->name;
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::GetRecode(std::int32_t index, const RecodeEntry** out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (index < 0 || static_cast<std::size_t>(index) >= recodes_.size()) return GLOG_TRACE(STATUS_FAILURE);
+  *out = recodes_[static_cast<std::size_t>(index)].get();
   return STATUS_OK;
 }
 

@@ -167,6 +167,10 @@ class GBuildDefinition {
   // The code file a dimension was filled from (empty: none).
   [[nodiscard]] Status SetDimensionLinkPath(std::int32_t dimension, std::string_view path);
   [[nodiscard]] Status GetRecodeName(std::int32_t index, std::string* out) const;
+  std::int32_t GetRecodeCount() const { return static_cast<std::int32_t>(recodes_.size()); }
+  [[nodiscard]] Status GetRecode(std::int32_t index, const RecodeEntry** out) const;
+  const std::string& GetStructurePath() const { return structurePath_; }
+  void SetStructurePath(std::string_view path) { structurePath_ = path; }
   void SetOutputTable(TableHandle table) { outputTable_ = table; }
   TableHandle GetOutputTable() const { return outputTable_; }
 
@@ -337,6 +341,7 @@ class GBuildDefinition {
   std::unique_ptr<GQuery> query_;
   TableHandle outputTable_ = ORBIS_NO_TABLE;
   GBuildWorkState work_;
+  std::string structurePath_;
 
  public:
   // Output options of the build definition file.
