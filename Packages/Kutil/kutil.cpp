@@ -3,6 +3,13 @@
 #include <vector>
 
 #include "Bld/bld.h"
+#include "Fnutil/fnkind.h"
+#include "Langm/dlgseam.h"
+#include "Ldqxn/ldqxn.h"
+#include "Ldqxs/ldqxs.h"
+#include "Lngdat/lngdat.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbiscell.h"
 #include "Blddef/blddef.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
@@ -197,4 +204,106 @@ Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fi
   return WithDefinition(model, [&](GBuildDefinition* definition) {
     return SetUpFieldDimension(model, definition, fieldName, dimension);
   });
+}
+
+namespace {
+
+constexpr FileKind kStructureKind = 6;
+constexpr FileKind kDimensionDefinitionKind = 4;
+constexpr FileKind kCsvKind = 10;
+
+// The field kind a data type has unless told otherwise.
+FieldKind DefaultFieldKind(SourceDataType type) {
+  bool numeric = false;
+  if (GDt_IsNumericType(type, &numeric) == STATUS_OK && numeric) return GBLDDEF_KIND_NUMERIC;
+  return type == GDT_DATE ? GBLDDEF_KIND_DATED : GBLDDEF_KIND_CODED;
+}
+
+Status SaysMoreThanData(const SourceFieldEntry& f, bool* more) {
+  *more = false;
+  if (f.texts) {
+    for (LanguageNumber l = 0; l <= 12 && !*more; ++l) {
+      bool has = false;
+      GLOG_CHECK(f.texts->HasLanguage(l, &has));
+      if (!has) continue;
+      std::string description, category;
+      GLOG_CHECK(f.texts->GetTextWithFallback(l, GLNGDAT_TITLE, &description));
+      GLOG_CHECK(f.texts->GetTextWithFallback(l, GLNGDAT_CATEGORY, &category));
+      *more = !description.empty() || !category.empty();
+      break;
+    }
+  }
+  const FieldKind kind = f.fieldKind == GBLDDEF_KIND_NONE ? DefaultFieldKind(f.dataType) : f.fieldKind;
+  const FieldKind standard = DefaultFieldKind(f.dataType);
+  *more = *more || !f.codeFile.empty() || kind != standard ||
+          (standard == GBLDDEF_KIND_DATED && f.periodicity != 0 && f.periodicity != 1) || f.dataType == GDT_ZONED ||
+          !f.missingTexts.empty();
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GKutil_NeedsStructureFile(const GBuildDefinition& definition, bool askName, bool* needed, bool* ask) {
+  if (needed == nullptr || ask == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *ask = askName;
+  if (!*ask) {
+    const std::string& path = definition.GetStructurePath();
+    bool writable = false;
+    if (!path.empty()) GLOG_CHECK(GNfile_CanWrite(path, &writable));
+    *ask = path.empty() || !writable;
+  }
+  *needed = definition.GetUserFieldCount() > 0 || definition.GetSeriesCount() > 0 || definition.GetRecodeCount() > 0;
+  const bool lengthGiven = definition.GetKind() != GBLDDEF_EXTRACT && !definition.sourceDataPath.empty();
+  if (!*needed && lengthGiven) *needed = definition.GetSourceFieldCount() > 0;
+  for (std::int32_t i = 0; i < definition.GetSourceFieldCount() && !*needed && !lengthGiven; ++i) {
+    SourceFieldEntry* f = nullptr;
+    GLOG_CHECK(definition.GetSourceField(i, &f));
+    GLOG_CHECK(SaysMoreThanData(*f, needed));
+  }
+  return STATUS_OK;
+}
+
+Status GKutil_SaveSourceStructure(GBuildDefinition* definition, bool askName) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool needed = false;
+  bool ask = false;
+  GLOG_CHECK(GKutil_NeedsStructureFile(*definition, askName, &needed, &ask));
+  if (!needed) return STATUS_OK;
+  std::string path = definition->GetStructurePath();
+  if (ask) {
+    GFileRequest request;
+    request.open = false;
+    GLOG_CHECK(GLangm_FormatText(GKUTIL_TEXT_STRUCTURE_TITLE, &request.title));
+    std::string extension;
+    GLOG_CHECK(GFnutil_GetKindExtension(kStructureKind, &extension));
+    request.types.push_back({"*." + extension, "*." + extension});
+    request.name = path;
+    int typeIndex = 0;
+    const Status chosen = GLangm_ChooseFile(request, &path, &typeIndex);
+    if (chosen != STATUS_OK) return chosen == STATUS_CANCELLED ? chosen : GLOG_TRACE(chosen);
+  }
+  GLOG_CHECK(SaveSourceStructure(definition, path));
+  return STATUS_OK;
+}
+
+Status GKutil_GetCodeFileDimensionInfo(const std::string& path, std::int32_t* type, std::int32_t* periodicity) {
+  if (type == nullptr || periodicity == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *type = 0;
+  *periodicity = 0;
+  FileKind kind = 0;
+  GLOG_CHECK(GFnutil_GetKindOfPath(path, &kind));
+  if (kind == kDimensionDefinitionKind) {
+    GLOG_CHECK(GLdqxn_GetDimensionType(path, type, periodicity));
+    return STATUS_OK;
+  }
+  if (kind == kCsvKind) return STATUS_OK;
+  if (kind != 2) return GLOG_TRACE(STATUS_FAILURE);
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_OpenTable(path, 2, &table));
+  Status st = GOrbis_GetDimensionType(table, 0, type);
+  if (st == STATUS_OK && *type == ORBIS_DIM_TIME_SERIES) st = GOrbis_GetPeriodicity(table, periodicity);
+  const Status closed = GOrbis_CloseTable(&table);
+  if (st == STATUS_OK) st = closed;
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
 }

@@ -17,6 +17,7 @@ class GJobStatusBase;
 class GViewModel;
 
 inline constexpr TextId GKUTIL_TEXT_FIELD_USED{8293};
+inline constexpr TextId GKUTIL_TEXT_STRUCTURE_TITLE{8290};
 inline constexpr TextId GKUTIL_TEXT_TOO_MANY_ITEMS{7385};
 inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 
@@ -27,6 +28,20 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 // Each dimension without a field takes the entry whose name equals its name in the table's first
 // language (exactly, else without regard to case); a name that matches nothing leaves it alone.
 [[nodiscard]] Status GKutil_MapDimensionsToFields(TableHandle table, GBuildDefinition* definition);
+// Whether the definition says more than its data file, so that a data-source structure file is
+// worth writing (user fields, series or recodes; a field with texts, a code file, a kind other than
+// its type's, a periodicity, the Zoned type or missing-value texts), and whether a name must be
+// asked for it (asked, or no structure path yet, or that file cannot be written).
+[[nodiscard]] Status GKutil_NeedsStructureFile(const GBuildDefinition& definition, bool askName, bool* needed,
+                                               bool* ask);
+// Writes the data-source structure file when it is needed, asking its name in a save dialog when
+// it must (Cancel: 2); the path becomes the definition's structure file.
+[[nodiscard]] Status GKutil_SaveSourceStructure(GBuildDefinition* definition, bool askName);
+// The dimension type and periodicity a code file gives: a dimension file's dimension 0 (with the
+// table's periodicity for a time series), a dimension definition file's options, 0 for a CSV code
+// file; 5000 for any other kind.
+[[nodiscard]] Status GKutil_GetCodeFileDimensionInfo(const std::string& path, std::int32_t* type,
+                                                     std::int32_t* periodicity);
 // A new dimension for the field at the axis and position, set up from the field: the items of its
 // code file, its series members, a total item, the definition's tie. A field that feeds a
 // dimension already shows warning 8293 and gives 2.

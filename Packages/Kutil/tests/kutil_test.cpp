@@ -11,6 +11,7 @@
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
+#include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
@@ -130,6 +131,40 @@ TEST_F(KutilTest, ABuildThroughTheViewModelFillsTheTable) {
   std::string title;
   ASSERT_EQ(GOrbis_GetTableTitle(table_, GLANG_ENGLISH, &title, 256), STATUS_OK);
   EXPECT_NE(title.find("(person)"), std::string::npos) << title;
+}
+
+TEST_F(KutilTest, TheStructureFileIsWrittenOnlyWhenItSaysMore) {
+  GBuildDefinition def;
+  def.SetKind(GBLDDEF_EXTRACT);
+  SourceFieldEntry* field = nullptr;
+  ASSERT_EQ(def.AddSourceField("A", "Coded", "0", "0", "0", "", "", dir_, 0, 0, &field, false), STATUS_OK);
+  GRecordingDialogs dialogs;
+  GFileDialogsScope scope(&dialogs);
+  // Default kind, no texts, no code file: nothing asked, nothing written.
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_TRUE(def.GetStructurePath().empty());
+  // A code file says more: the name is asked (no path yet); Cancel gives 2 and writes nothing.
+  field->codeFile = dir_ + "/person_region.qxd";
+  dialogs.QueueCancel();
+  EXPECT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_CANCELLED);
+  EXPECT_TRUE(def.GetStructurePath().empty());
+  dialogs.QueuePath(dir_ + "/a.qxs");
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_EQ(def.GetStructurePath(), dir_ + "/a.qxs");
+  EXPECT_NE(testenv::ReadFile(dir_ + "/a.qxs").find("A=,,,,,person_region.qxd,"), std::string::npos);
+  // Once it has a writable path, it is not asked again.
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_EQ(dialogs.shown().size(), 2u);
+}
+
+TEST_F(KutilTest, CodeFilesGiveTheirDimensionType) {
+  std::int32_t type = -1, periodicity = -1;
+  ASSERT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/person_region.qxd", &type, &periodicity), STATUS_OK);
+  EXPECT_EQ(type, 0);
+  ASSERT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/codes.csv", &type, &periodicity), STATUS_OK);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/work.qxt", &type, &periodicity), STATUS_FAILURE);
 }
 
 }  // namespace
