@@ -206,9 +206,9 @@ class ExtractBuild {
     return STATUS_OK;
   }
 
-  // The identification of a field data file against the definition's extract. A dimension's file
-  // names itself in the pending message.
-  Status CheckInfo(TableHandle table, const std::string& path, bool withText, bool needNumbers) {
+  // The identification of a field data file against the definition's extract; the pending message
+  // names the file.
+  Status CheckInfo(TableHandle table, const std::string& path, bool needNumbers) {
     ExtractInfo info;
     GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
     if (needNumbers && info.numericWidth == 0) return GLOG_TRACE(STATUS_FAILURE);
@@ -223,7 +223,7 @@ class ExtractBuild {
       st = STATUS_BLD_OTHER_COUNT;
     }
     if (st == STATUS_OK) return STATUS_OK;
-    if (withText) (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, st, path);
+    (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, st, path);
     return GLOG_TRACE(st);
   }
 
@@ -239,7 +239,7 @@ class ExtractBuild {
       GLOG_CHECK(GOrbis_OpenTable(field->codeFile, 2, &file.table));
       paths_[k] = field->codeFile;
       std::int32_t width = 0;
-      Status st = CheckInfo(file.table, field->codeFile, true, false);
+      Status st = CheckInfo(file.table, field->codeFile, false);
       if (st == STATUS_OK) st = GBld_GetDimensionBits(out_, d, &width);
       if (st != STATUS_OK) {
         (void)GOrbis_CloseTable(&file.table);
@@ -265,7 +265,7 @@ class ExtractBuild {
       GLOG_CHECK(def_->GetSourceField(key, &field));
       ExtractFieldFile& file = work_.keyFiles[i];
       GLOG_CHECK(GOrbis_OpenTable(field->codeFile, 2, &file.table));
-      const Status st = CheckInfo(file.table, field->codeFile, false, true);
+      const Status st = CheckInfo(file.table, field->codeFile, true);
       if (st != STATUS_OK) {
         (void)GOrbis_CloseTable(&file.table);
         file.table = ORBIS_NO_TABLE;

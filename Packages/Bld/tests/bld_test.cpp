@@ -397,12 +397,13 @@ TEST_F(BuildTest, FieldFilesOfAnotherExtractAreRefusedWithTheirPath) {
     EXPECT_EQ(Build(), c.want);
     EXPECT_NE(Pending().find(copy), std::string::npos);
   }
-  // A numeric file of another extract as a variable's key: a plain status.
+  // A numeric file of another extract as a variable's key is named as well.
   sex->codeFile = own;
   SourceFieldEntry* weight = nullptr;
   ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
   weight->codeFile = other + "/person_weight.qxd";
   EXPECT_EQ(Build(), STATUS_BLD_OTHER_COUNT);
+  EXPECT_NE(Pending().find(weight->codeFile), std::string::npos);
   // Every file was closed again: the other extract can be deleted.
   for (const std::string& name : FilesIn(other)) EXPECT_EQ(GNfile_Delete(other + "/" + name), STATUS_OK) << name;
 }
