@@ -63,6 +63,7 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
   const std::string dump = program_.Request("dump");
   Shot("build-after");
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/build-window.png", program_.Request("shot"));
 
   // Expected: the sum of the weights per region, sex and year, and every total.
   std::vector<GSamplesPerson> people;
