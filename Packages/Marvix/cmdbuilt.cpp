@@ -16,7 +16,7 @@ constexpr std::array kBuilt = {
     31329,  // Table > Store view in table
     31330,  // rebuild the view from the table's stored view
     31115,  // File > Check a file
-    31109,  // File > Print (the dimension view's item list; the table view disables it)
+    31109,  // File > Print (the table view's pages, the dimension view's item list)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste
@@ -28,6 +28,9 @@ constexpr std::array kBuilt = {
     31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window
+    31609,  // the query view
+    31316,  // a map window
+    31317, 31318, 31319, 31320,  // map options, a region's own map and back, the whole map
     6510,   // the toolbar's dimension box
     31322,  // move the current dimension by keys
     31323,  // time-series settings

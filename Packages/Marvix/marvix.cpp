@@ -1,3 +1,5 @@
+#include "Marvix/mapview.h"
+#include "Qxmap/qxmap.h"
 #include "Marvix/marvix.h"
 #include "Tcat/tcat.h"
 
@@ -18,6 +20,9 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/dview.h"
+#include "Marvix/qrydlgwx.h"
+#include "Qrydlg/qrydlg.h"
+#include "Marvix/qview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/qxutils.h"
 #include "Marvix/marvixdoc.h"
@@ -168,6 +173,8 @@ Status GMarvixApp::InitLogAndLanguage() {
     return GLOG_TRACE(st);
   }
   GLOG_CHECK(GOrbis_StartEngineWithStatus(&jobStatus_));
+  // The map library keeps its own start of the engine until shutdown.
+  GLOG_CHECK(GQxmap_Init());
   GLOG_CHECK(GOrbis_SetCellCacheBudget(104000));
   GLOG_CHECK(GOrbis_SetRecordCacheBudget(1000000));
   return STATUS_OK;
@@ -191,7 +198,10 @@ Status GMarvixApp::InitInstance() {
       docManager_ = new wxDocManager;
       tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
                                          "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
+      GMapView_RegisterTemplate(docManager_);
       GDimview_RegisterTemplate(docManager_);
+      GQview_RegisterTemplate(docManager_);
+      GQrydlg_SetRunner(GQrydlg_WxRunner());
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
       if (st != STATUS_OK) {
@@ -253,6 +263,11 @@ Status GMarvixApp::InitInstance() {
         break;
       }
       st = LoadRecentFileList();
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
+      st = BeginTablePrinting();
       if (st != STATUS_OK) {
         GLOG_TRACE(st);
         break;
@@ -493,12 +508,33 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
   event.Skip();
 }
 
+// The table print engine and the saved print settings in its options. A setting that cannot be
+// read is traced and left at its default: it does not keep the program from coming up.
+Status GMarvixApp::BeginTablePrinting() {
+  GLOG_CHECK(tablePrint_.Begin());
+  PtrTablePrintOptions options;
+  GLOG_CHECK(tablePrint_.GetPrintable(options));
+  try {
+    GPrintPrefs prefs;
+    const Status loaded = prefs.Load(*options.Pointee());
+    if (loaded != STATUS_OK) GLOG_TRACE(loaded);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
 void GMarvixApp::ShutdownServices() {
+  if (tablePrint_.IsTableBegun()) {
+    const Status ended = tablePrint_.End();
+    if (ended != STATUS_OK) GLOG_TRACE(ended);
+  }
   GWx_RemovePrinting();
   GMarvix_RemoveHelpViewer();
   GMarvix_SetErrorLogViewer(nullptr);
   GMarvix_FreeTableCatalogue();
-  Status st = GOrbis_StopEngine();
+  Status st = GQxmap_Exit();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);
   st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);

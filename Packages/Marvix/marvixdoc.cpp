@@ -7,7 +7,6 @@
 #include <wx/utils.h>
 
 #include "Fnutil/fnkind.h"
-#include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
@@ -44,17 +43,6 @@ bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
     for (wxView* v : GetViewsVector()) {
       if (auto* table = dynamic_cast<GTableView*>(v); table != nullptr && table->OnInitialUpdate() != STATUS_OK)
         GLOG_TRACE(STATUS_CANCELLED);
-    }
-    // An extract definition is read into the view's build definition once the view is attached.
-    if (state_ == GDOC_EXTRACT_TABLE && model_->Model() != nullptr) {
-      const Status loaded = model_->Model()->LoadBuildDefinition(path_);
-      if (loaded != STATUS_OK) {
-        GLOG_TRACE(loaded);
-        const Status shown = GMarvix_ReportError(GMarvix_MainFrame(), loaded, false);
-        if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-        return false;
-      }
-      UpdateAllViews();
     }
     return true;
   }

@@ -1,3 +1,4 @@
+#include "Marvix/map.h"
 #include "Marvix/tview.h"
 
 #include "Marvix/cellinfodlg.h"
@@ -175,6 +176,7 @@ GTableView::GTableView() {
   }
   autoScrollTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_AUTOSCROLL)); });
   hoverTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_HOVER)); });
+  BindPrintCommands();
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, GCMD_COPY);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, GCMD_PASTE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },
@@ -231,6 +233,18 @@ Status GTableView::OnInitialUpdate() {
   if (st == STATUS_OK) {
     initialised_ = true;
     st = vm->GetDimensionCount(&count);
+  }
+  // The temporary table of an extract definition: the view model reads the definition. A file that
+  // cannot be read is reported; the window stays, as a table without definition.
+  int state = GDOC_TABLE;
+  if (st == STATUS_OK) st = doc->GetState(&state);
+  if (st == STATUS_OK && state == GDOC_EXTRACT_TABLE) {
+    const Status loaded = vm->LoadBuildDefinition(doc->Path());
+    if (loaded != STATUS_OK) {
+      GLOG_TRACE(loaded);
+      const Status shown = GMarvix_ReportError(window_, loaded, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }
   }
   if (st == STATUS_OK) st = ApplyLanguage();
   if (st == STATUS_OK) st = doc->UpdateTitle();
@@ -534,6 +548,8 @@ Status GTableView::MoveCurrentCell(std::int32_t row, std::int32_t column) {
     window_->Refresh(false);
   }
   if (vs->refreshPending == 0) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, false);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
     std::int32_t count = 0;
     GLOG_CHECK(vm->GetDimensionCount(&count));
     for (std::int32_t d = 0; d < count; ++d) {

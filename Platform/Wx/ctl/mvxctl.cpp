@@ -13,12 +13,16 @@
 //                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
 //   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
 //   mvxctl tablelanguages       the active table's languages, first language and missing-value setting
+//   mvxctl tprint               the table print engine: begun, laid out, strips, blocks, pages, last status
 //   mvxctl type <id> <text>     puts text into a text control of the front dialog
 //   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
 //   mvxctl catalogue            the state of the table catalogue dialog
 //   mvxctl choose <id> <n>...   selects items of a list of the front dialog (from 0)
 //   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
 //   mvxctl check <id> 0|1       sets a check box of the front dialog
+//   mvxctl map [shapes]         the front map view: map, selection, extent, legend, areas (shapes)
+//   mvxctl map shot             a PNG of the front map, written to standard output
+//   mvxctl map mouse <kind> x y [shift|ctrl]   a mouse event on the front map (down, up, move, ...)
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl quit                 closes the main window
 //

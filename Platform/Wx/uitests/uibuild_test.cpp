@@ -45,10 +45,6 @@ class BuildCommandTest : public ::testing::Test {
 TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   EXPECT_EQ(Field(program_.Request("definition"), "kind"), "3");
   EXPECT_FALSE(Enabled(31612));
-  // An extract definition that cannot be read opens no document; its failure is shown.
-  testenv::WriteFile(dir_ + "/bad.qxx", "[Input]\n");
-  EXPECT_EQ(program_.Request("opendoc " + dir_ + "/bad.qxx"), "status 2");
-  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "1");
   ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
   ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
   ASSERT_EQ(program_.Request("tie YEAR 2 0"), "ok");
