@@ -34,7 +34,12 @@ class Generator {
   std::uint64_t state_;
 };
 
-std::string TwoDigits(std::uint32_t n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string TwoDigits(std::uint32_t n) {
+  std::string text(2, '0');
+  text[0] = static_cast<char>('0' + n / 10);
+  text[1] = static_cast<char>('0' + n % 10);
+  return text;
+}
 
 constexpr std::int32_t kSerialId = 1214;
 constexpr std::int32_t kProcessId = 4711;
@@ -50,35 +55,64 @@ std::int32_t CodeOf(std::int32_t field, const GSamplesPerson& p) {
   }
 }
 
+// The records of a seed, made one by one: the sources walk them again from the start on Rewind,
+// so an extract of any size is written without holding its records.
+class PersonStream {
+ public:
+  PersonStream(std::uint32_t seed, std::int32_t count) : seed_(seed), count_(count), generator_(seed) {}
+  bool Next(GSamplesPerson* p) {
+    if (at_ >= count_) return false;
+    ++at_;
+    p->region = TwoDigits(1 + generator_.Next(10));
+    p->sex.assign(1, generator_.Next(2) == 0 ? '1' : '2');
+    p->age = static_cast<std::int32_t>(generator_.Next(100));
+    p->year = 2001 + static_cast<std::int32_t>(generator_.Next(20));
+    p->weight = 1 + static_cast<std::int32_t>(generator_.Next(500));
+    p->incomeMissing = generator_.Next(20) == 0;
+    p->income = p->incomeMissing || p->age < 15 ? 0.0 : static_cast<double>(generator_.Next(12000000)) / 100.0;
+    return true;
+  }
+  void Rewind() {
+    generator_ = Generator(seed_);
+    at_ = 0;
+  }
+  std::int32_t Count() const { return count_; }
+
+ private:
+  std::uint32_t seed_;
+  std::int32_t count_;
+  Generator generator_;
+  std::int32_t at_ = 0;
+};
+
 class PersonCodes : public ExtractCodeSource {
  public:
-  PersonCodes(std::int32_t field, const std::vector<GSamplesPerson>& people) : field_(field), people_(people) {}
+  PersonCodes(std::int32_t field, std::int32_t count) : field_(field), people_(GSAMPLES_PERSON_SEED, count) {}
   Status Next(bool* found, std::int32_t* code) override {
-    *found = at_ < people_.size();
-    if (*found) *code = CodeOf(field_, people_[at_++]);
+    *found = people_.Next(&person_);
+    if (*found) *code = CodeOf(field_, person_);
     return STATUS_OK;
   }
   Status Rewind(bool* empty) override {
-    at_ = 0;
-    *empty = people_.empty();
+    people_.Rewind();
+    *empty = people_.Count() == 0;
     return STATUS_OK;
   }
 
  private:
   std::int32_t field_;
-  const std::vector<GSamplesPerson>& people_;
-  std::size_t at_ = 0;
+  PersonStream people_;
+  GSamplesPerson person_;
 };
 
 class PersonNumbers : public ExtractNumberSource {
  public:
-  PersonNumbers(std::int32_t field, const std::vector<GSamplesPerson>& people) : field_(field), people_(people) {}
+  PersonNumbers(std::int32_t field, std::int32_t count) : field_(field), people_(GSAMPLES_PERSON_SEED, count) {}
   Status Next(bool* found, bool* missing, double* value) override {
-    *found = at_ < people_.size();
+    *found = people_.Next(&person_);
     if (!*found) return STATUS_OK;
-    const GSamplesPerson& p = people_[at_++];
-    *missing = field_ == 5 && p.incomeMissing;
-    *value = field_ == 5 ? p.income : p.weight;
+    *missing = field_ == 5 && person_.incomeMissing;
+    *value = field_ == 5 ? person_.income : person_.weight;
     return STATUS_OK;
   }
   Status Scale(double* scale) override {
@@ -86,15 +120,15 @@ class PersonNumbers : public ExtractNumberSource {
     return STATUS_OK;
   }
   Status Rewind(bool* empty) override {
-    at_ = 0;
-    *empty = people_.empty();
+    people_.Rewind();
+    *empty = people_.Count() == 0;
     return STATUS_OK;
   }
 
  private:
   std::int32_t field_;
-  const std::vector<GSamplesPerson>& people_;
-  std::size_t at_ = 0;
+  PersonStream people_;
+  GSamplesPerson person_;
 };
 
 bool IsCoded(std::int32_t field) { return std::string_view(GSAMPLES_PERSON_FIELDS[field].type) == "Coded"; }
@@ -123,7 +157,7 @@ Status SetFieldFileTexts(TableHandle table, std::int32_t field) {
   return STATUS_OK;
 }
 
-Status FillFieldFile(TableHandle table, std::int32_t field, const std::vector<GSamplesPerson>& people) {
+Status FillFieldFile(TableHandle table, std::int32_t field, std::int32_t count) {
   GLOG_CHECK(SetFieldFileTexts(table, field));
   std::vector<std::string> codes;
   GLOG_CHECK(GSamples_PersonCodes(field, &codes));
@@ -136,12 +170,11 @@ Status FillFieldFile(TableHandle table, std::int32_t field, const std::vector<GS
   GLOG_CHECK(GOrbis_SetExtractLabel(table, GSAMPLES_PERSON_FIELDS[field].english));
   GLOG_CHECK(GOrbis_SetExtractInfoWord0(table, kSerialId));
   GLOG_CHECK(GOrbis_SetExtractInfoWord1(table, kProcessId));
-  const auto count = static_cast<std::int32_t>(people.size());
   if (numeric) {
-    PersonNumbers numbers(field, people);
+    PersonNumbers numbers(field, count);
     GLOG_CHECK(GOrbis_WriteExtractNumbers(table, count, &numbers));
   }
-  PersonCodes source(field, people);
+  PersonCodes source(field, count);
   GLOG_CHECK(GOrbis_WriteExtractCodes(table, count, &source));
   return STATUS_OK;
 }
@@ -149,7 +182,7 @@ Status FillFieldFile(TableHandle table, std::int32_t field, const std::vector<GS
 // The file is made under a private name beside path (".mksamples.<name>", which the next run of
 // mksamples removes when a run was stopped) and renamed over path once complete, so a stop never
 // leaves an empty or half-made field file under its own name.
-Status MakeFieldFile(const std::string& path, std::int32_t field, const std::vector<GSamplesPerson>& people) {
+Status MakeFieldFile(const std::string& path, std::int32_t field, std::int32_t count) {
   const std::size_t slash = path.find_last_of('/');
   const std::string work = slash == std::string::npos ? ".mksamples." + path
                                                       : path.substr(0, slash + 1) + ".mksamples." + path.substr(slash + 1);
@@ -158,7 +191,7 @@ Status MakeFieldFile(const std::string& path, std::int32_t field, const std::vec
   if (exists) GLOG_CHECK(GNfile_Delete(work));
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(GOrbis_CreateTableWithoutData(work, &table, ORBIS_FORMAT_LONG));
-  const Status st = FillFieldFile(table, field, people);
+  const Status st = FillFieldFile(table, field, count);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&table);
     return GLOG_TRACE(st);
@@ -207,20 +240,11 @@ Status GSamples_PersonRecords(std::uint32_t seed, std::int32_t count, std::vecto
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
   try {
-    Generator g(seed);
+    PersonStream people(seed, count);
     out->clear();
     out->reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-      GSamplesPerson p;
-      p.region = TwoDigits(1 + g.Next(10));
-      p.sex = g.Next(2) == 0 ? "1" : "2";
-      p.age = static_cast<std::int32_t>(g.Next(100));
-      p.year = 2001 + static_cast<std::int32_t>(g.Next(20));
-      p.weight = 1 + static_cast<std::int32_t>(g.Next(500));
-      p.incomeMissing = g.Next(20) == 0;
-      p.income = p.incomeMissing || p.age < 15 ? 0.0 : static_cast<double>(g.Next(12000000)) / 100.0;
-      out->push_back(std::move(p));
-    }
+    GSamplesPerson p;
+    while (people.Next(&p)) out->push_back(p);
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
@@ -243,18 +267,17 @@ Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes)
   return STATUS_OK;
 }
 
-Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefinition* definition) {
+Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefinition* definition, std::int32_t count) {
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   const std::string qxx = base + GSAMPLES_EXTRACT_FILE;
-  std::vector<GSamplesPerson> people;
-  GLOG_CHECK(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people));
   GLOG_CHECK(GOrbis_StartEngineNoStatus());
   Status st = STATUS_OK;
   for (std::int32_t f = 0; f < 6 && st == STATUS_OK; ++f) {
     std::string name = GSAMPLES_PERSON_FIELDS[f].name;
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    st = MakeFieldFile(base + "person_" + name + ".qxd", f, people);
+    st = MakeFieldFile(base + "person_" + name + ".qxd", f, count);
   }
   const Status stopped = GOrbis_StopEngine();
   if (st == STATUS_OK) st = stopped;
@@ -286,12 +309,12 @@ Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefiniti
   return STATUS_OK;
 }
 
-Status GSamples_MakeExtract(const std::string& folder) {
+Status GSamples_MakeExtract(const std::string& folder, std::int32_t count) {
   // The writer reads the fields' texts from their data files, so the engine runs throughout.
   GLOG_CHECK(GOrbis_StartEngineNoStatus());
   GBuildDefinition def;
   std::string path;
-  Status st = GSamples_BuildExtractDefinition(folder, &def);
+  Status st = GSamples_BuildExtractDefinition(folder, &def, count);
   if (st == STATUS_OK) st = def.GetFilePath(&path);
   if (st == STATUS_OK) st = GLdqxx_SaveDefinition(path, &def);
   const Status stopped = GOrbis_StopEngine();

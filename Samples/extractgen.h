@@ -7,7 +7,8 @@
 // extract records; tests compare against them.
 //
 // GSamples_MakeExtract writes, into a folder, one field data file per field (person_<field>.qxd:
-// an extract of the GSAMPLES_PERSON_COUNT records of seed GSAMPLES_PERSON_SEED; a coded field's
+// an extract of the first count records of seed GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT unless
+// asked otherwise; the records are made as they are written, so any count fits in memory; a coded field's
 // dimension 0 lists its codes and each record holds the item of its code; WEIGHT and INCOME are
 // numeric extracts, INCOME with missing values and a scale of 0.01) and the extract definition
 // person.qxx (version 2: English and French texts for the extract and every field, the weight
@@ -51,6 +52,7 @@ extern const GSamplesPersonField GSAMPLES_PERSON_FIELDS[6];
 [[nodiscard]] Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes);
 // The definition of the sample extract with its field data files in folder (which must exist);
 // the files are written first. The definition's path is folder/person.qxx.
-[[nodiscard]] Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefinition* definition);
+[[nodiscard]] Status GSamples_BuildExtractDefinition(const std::string& folder, GBuildDefinition* definition,
+                                                    std::int32_t count = GSAMPLES_PERSON_COUNT);
 // Writes the field data files and person.qxx.
-[[nodiscard]] Status GSamples_MakeExtract(const std::string& folder);
+[[nodiscard]] Status GSamples_MakeExtract(const std::string& folder, std::int32_t count = GSAMPLES_PERSON_COUNT);

@@ -127,6 +127,8 @@ void GBuildDefinition::Swap(GBuildDefinition& other) noexcept {
   std::swap(query_, other.query_);
   std::swap(queryViewDoc_, other.queryViewDoc_);
   std::swap(outputTable_, other.outputTable_);
+  std::swap(work_, other.work_);
+  std::swap(structurePath_, other.structurePath_);
 }
 
 Status GBuildDefinition::Clear() {
@@ -146,7 +148,49 @@ Status GBuildDefinition::Clear() {
   weightName_.clear();
   untitled_ = true;
   recordLengthMode = GBLDDEF_ENDS_CRLF;
+  work_.FreeBuffers();
+  work_.seriesDimension = -1;
+  work_.secondSeriesDimension = -1;
   return STATUS_OK;
+}
+
+Status GBuildDefinition::SetDimensionLinkPath(std::int32_t dimension, std::string_view path) {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    links_[static_cast<std::size_t>(dimension)].path = path;
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::GetRecodeName(std::int32_t index, std::string* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (index < 0 || static_cast<std::size_t>(index) >= recodes_.size()) return GLOG_TRACE(STATUS_FAILURE);
+  *out = recodes_[static_cast<std::size_t>(index)]->name;
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::GetRecode(std::int32_t index, const RecodeEntry** out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (index < 0 || static_cast<std::size_t>(index) >= recodes_.size()) return GLOG_TRACE(STATUS_FAILURE);
+  *out = recodes_[static_cast<std::size_t>(index)].get();
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::SetLookupFieldNumber(std::int32_t dimension, std::int32_t number) {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
+  lookupFieldNumber_[static_cast<std::size_t>(dimension)] = number;
+  return STATUS_OK;
+}
+
+void GBuildWorkState::FreeBuffers() {
+  recordValues = {};
+  recordFlags = {};
+  recordIndexes = {};
+  variables = {};
+  keyFiles = {};
+  selectionFlags = {};
 }
 
 Status GBuildDefinition::ClearSeries() {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Blddef/bldwork.h"
 #include "Dt/dt.h"
 #include "Lang/lang.h"
 #include "Lngdat/lngdat.h"
@@ -164,6 +165,13 @@ class GBuildDefinition {
   [[nodiscard]] Status SetDimensionField(std::int32_t dimension, std::string_view name);
   [[nodiscard]] Status GetDimensionField(std::int32_t dimension, std::string* name, bool* has) const;
   [[nodiscard]] Status ClearDimensionField(std::int32_t dimension);
+  // The code file a dimension was filled from (empty: none).
+  [[nodiscard]] Status SetDimensionLinkPath(std::int32_t dimension, std::string_view path);
+  [[nodiscard]] Status GetRecodeName(std::int32_t index, std::string* out) const;
+  std::int32_t GetRecodeCount() const { return static_cast<std::int32_t>(recodes_.size()); }
+  [[nodiscard]] Status GetRecode(std::int32_t index, const RecodeEntry** out) const;
+  const std::string& GetStructurePath() const { return structurePath_; }
+  void SetStructurePath(std::string_view path) { structurePath_ = path; }
   void SetOutputTable(TableHandle table) { outputTable_ = table; }
   TableHandle GetOutputTable() const { return outputTable_; }
 
@@ -216,6 +224,11 @@ class GBuildDefinition {
     processId_ = processId;
   }
   bool IsUntitled() const { return untitled_; }
+
+  // The work state of a running build (Blddef/bldwork.h).
+  GBuildWorkState& GetWorkState() { return work_; }
+  // A dimension's lookup field number, which the data-file path reads and the extract path resets.
+  [[nodiscard]] Status SetLookupFieldNumber(std::int32_t dimension, std::int32_t number);
 
   // Data-source members (no operation of the program sets them but tests and the definition
   // files).
@@ -335,6 +348,8 @@ class GBuildDefinition {
   std::unique_ptr<GQuery> query_;
   std::unique_ptr<GQueryViewDoc> queryViewDoc_;  // edits query_; goes first
   TableHandle outputTable_ = ORBIS_NO_TABLE;
+  GBuildWorkState work_;
+  std::string structurePath_;
 
  public:
   // Output options of the build definition file.

@@ -36,6 +36,7 @@ constexpr std::array kBuilt = {
     31323,  // time-series settings
     31324,  // first month of the fiscal year
     31611,  // table languages and the missing-value mode
+    31612,  // build the table of the extract definition
     31402,  // sort items
     31405,  // find items
     32003,  // find next

@@ -1,6 +1,7 @@
 #include "Marvix/map.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/mrvdata.h"
 
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
@@ -83,6 +84,8 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31328); }); }, 31328);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
+  // The build command of the document's definition.
+  GMarvix_BindBuildCommand(this);
 }
 
 Status GMarvixView::RunTableCommand(int id) {

@@ -36,6 +36,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/testbld.h"
 #include "Marvix/testdlg.h"
 #include "Marvix/qview.h"
 #include "Drgobj/drgwx.h"
@@ -1177,5 +1178,14 @@ std::string GTestControl::Handle(const std::string& request) {
     return GMapView_Dump(view, what);
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
+  // The build definition of the active view (Marvix/testbld.h).
+  if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells") {
+    GMarvixView* view = nullptr;
+    bool has = false;
+    if (frame->FindActiveView(&view, &has) != STATUS_OK || !has) return "error no view";
+    std::string reply;
+    (void)GTestControl_BuilderRequest(view, verb, arg, &reply);
+    return reply;
+  }
   return "error unknown request";
 }

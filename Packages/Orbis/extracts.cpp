@@ -419,6 +419,27 @@ Status GOrbis_TryReadExtractFlag(TableHandle table, std::uint8_t* found, std::ui
   return STATUS_OK;
 }
 
+Status GOrbis_ReadExtractCodes(TableHandle table, std::int32_t count, std::int32_t* codes) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count > 0 && codes == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  for (std::int32_t i = 0; i < count;) {
+    // A run of the loaded chunk at once; a single step where the cursor has none.
+    std::uint32_t taken = 0;
+    GLOG_CHECK(Codes(ctx)->Take(codes + i, static_cast<std::uint32_t>(count - i), &taken));
+    if (taken > 0) {
+      i += static_cast<std::int32_t>(taken);
+      continue;
+    }
+    bool found = false;
+    GLOG_CHECK(TakeCode(ctx, true, &found, &codes[i]));
+    if (!found) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
+    ++i;
+  }
+  return STATUS_OK;
+}
+
 // --- Reading numbers -------------------------------------------------------------------------
 
 Status GOrbis_RewindExtractNumbers(TableHandle table, std::uint8_t* empty) {
@@ -446,6 +467,29 @@ Status GOrbis_TryReadExtractNumber(TableHandle table, std::uint8_t* found, doubl
   bool isFound = false;
   GLOG_CHECK(TakeNumber(table, &isFound, value, belowLimit));
   *found = isFound ? 1 : 0;
+  return STATUS_OK;
+}
+
+Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values, std::uint8_t* belowLimit) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count > 0 && (values == nullptr || belowLimit == nullptr)) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(NumberCursor(table, &ctx));
+  for (std::int32_t i = 0; i < count;) {
+    std::uint32_t taken = 0;
+    GLOG_CHECK(Numbers(ctx)->Take(values + i, static_cast<std::uint32_t>(count - i), &taken));
+    if (taken == 0) {
+      bool found = false;
+      GLOG_CHECK(Numbers(ctx)->Current(&found, &values[i]));
+      if (!found) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
+      bool moved = false;
+      GLOG_CHECK(ctx->extractNumbers->Next(&moved));
+      taken = 1;
+    }
+    for (std::uint32_t k = 0; k < taken; ++k)
+      belowLimit[i + k] = GOrbis_IsBelowExtractLimit(ctx->extractInfo, values[i + k]) ? 1 : 0;
+    i += static_cast<std::int32_t>(taken);
+  }
   return STATUS_OK;
 }
 

@@ -217,6 +217,31 @@ Status CodedExtractBuffer::Flush() {
   return STATUS_OK;
 }
 
+std::uint32_t OrbisExtractBuffer::RunInChunk() const {
+  const auto count = static_cast<std::uint32_t>(std::max<std::int32_t>(RecordCount(), 0));
+  if (atStart_ || recordIndex_ >= count || indexInChunk_ >= chunkCount_) return 0;
+  return std::min(count - recordIndex_, chunkCount_ - indexInChunk_);
+}
+
+Status OrbisExtractBuffer::Skip(std::uint32_t n) {
+  // n - 1 plain steps inside the chunk, then one step that loads the next chunk when needed.
+  recordIndex_ += n - 1;
+  indexInChunk_ += n - 1;
+  bool moved = false;
+  GLOG_CHECK(Next(&moved));
+  return STATUS_OK;
+}
+
+Status CodedExtractBuffer::Take(std::int32_t* codes, std::uint32_t count, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  for (std::uint32_t i = 0; i < n; ++i) codes[i] = static_cast<std::int32_t>(chunk_[indexInChunk_ + i]);
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
 Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) const {
   if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (atStart_ || recordIndex_ >= static_cast<std::uint32_t>(std::max<std::int32_t>(RecordCount(), 0))) {
@@ -323,6 +348,16 @@ Status NumericExtractBuffer::Fill(bool more) {
     position_ += take;
   }
   chunkCount_ = want;
+  return STATUS_OK;
+}
+
+Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  for (std::uint32_t i = 0; i < n; ++i) values[i] = chunk_[indexInChunk_ + i];
+  GLOG_CHECK(Skip(n));
+  *taken = n;
   return STATUS_OK;
 }
 

@@ -36,6 +36,10 @@ class OrbisExtractBuffer {
   std::uint32_t RecordIndex() const { return recordIndex_; }
 
  protected:
+  // How many records from the cursor on lie in the loaded chunk (0 at the end or before the first
+  // step), and the move past n of them (n at least 1, at most that many).
+  std::uint32_t RunInChunk() const;
+  [[nodiscard]] Status Skip(std::uint32_t n);
   std::int32_t RecordCount() const;
 
   TableContext* ctx_;
@@ -65,6 +69,9 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   [[nodiscard]] Status Flush() override;
   // found false past the last record.
   [[nodiscard]] Status Current(bool* found, std::int32_t* code) const;
+  // Up to count codes from the cursor on, as Current and Next would give them one by one, taken
+  // from the loaded chunk (the cursor stops at the chunk's end); *taken 0 at the end.
+  [[nodiscard]] Status Take(std::int32_t* codes, std::uint32_t count, std::uint32_t* taken);
   // Puts the code at the cursor (the caller has checked it against the width).
   [[nodiscard]] Status Put(std::int32_t code);
 
@@ -86,6 +93,8 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
   [[nodiscard]] Status Rewind(bool* empty) override;
   [[nodiscard]] Status Fill(bool more) override;
   [[nodiscard]] Status Current(bool* found, double* value) const;
+  // As CodedExtractBuffer::Take, for numbers.
+  [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken);
 
  private:
   std::vector<double> chunk_;

@@ -111,6 +111,9 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 [[nodiscard]] Status GOrbis_ReadExtractCode(TableHandle table, std::int32_t* code);
 // The same with found 0 (and status 0) at the end.
 [[nodiscard]] Status GOrbis_TryReadExtractCode(TableHandle table, std::uint8_t* found, std::int32_t* code);
+// The next count codes in record order (the table looked up once); 5648 when fewer remain, the
+// codes before it read.
+[[nodiscard]] Status GOrbis_ReadExtractCodes(TableHandle table, std::int32_t count, std::int32_t* codes);
 // 1-bit extracts (5646 for another width): the current record's code without moving / then moving.
 [[nodiscard]] Status GOrbis_GetExtractFlag(TableHandle table, std::uint8_t* flag);
 [[nodiscard]] Status GOrbis_ReadExtractFlag(TableHandle table, std::uint8_t* flag);
@@ -123,6 +126,9 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 [[nodiscard]] Status GOrbis_ReadExtractNumber(TableHandle table, double* value, std::uint8_t* belowLimit);
 [[nodiscard]] Status GOrbis_TryReadExtractNumber(TableHandle table, std::uint8_t* found, double* value,
                                                  std::uint8_t* belowLimit);
+// The next count numbers with their below-limit flags, as GOrbis_ReadExtractCodes reads codes.
+[[nodiscard]] Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values,
+                                               std::uint8_t* belowLimit);
 
 // --- Writing one code ---------------------------------------------------------------------------
 

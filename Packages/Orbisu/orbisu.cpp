@@ -10,6 +10,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisctx_p.h"
+#include "Orbis/orbisext.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
@@ -649,5 +650,25 @@ Status GOrbisu_GetDimensionName(TableHandle table, std::int32_t dimension, std::
   LanguageNumber first = 0;
   GLOG_CHECK(GOrbis_GetFirstLanguage(table, &first));
   GLOG_CHECK(GOrbis_GetDimensionName(table, dimension, first, out, kName));
+  return STATUS_OK;
+}
+
+Status GOrbisu_CreateCodedExtract(const std::string& path, std::int32_t formatFlag, std::int32_t missingValues,
+                                  std::int32_t kind, std::int32_t codes, TableHandle* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = ORBIS_NO_TABLE;
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_CreateTableWithoutData(path, &table, formatFlag));
+  const Status st = GOrbis_MakeCodedExtract(table, missingValues, kind, codes);
+  if (st != STATUS_OK) {
+    (void)GOrbis_CloseAndDeleteTable(&table);
+    return GLOG_TRACE(st);
+  }
+  *out = table;
+  return STATUS_OK;
+}
+
+Status GOrbisu_CreateFlagExtract(const std::string& path, std::int32_t formatFlag, TableHandle* out) {
+  GLOG_CHECK(GOrbisu_CreateCodedExtract(path, formatFlag, 0, ORBIS_EXTRACT_CODED, 1, out));
   return STATUS_OK;
 }

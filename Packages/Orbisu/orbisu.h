@@ -114,3 +114,14 @@ inline constexpr std::int32_t ORBISU_TOTAL_MAX_ITEMS = 8000;
                                                       std::int32_t* dimension);
 // The dimension's name in the table's first language.
 [[nodiscard]] Status GOrbisu_GetDimensionName(TableHandle table, std::int32_t dimension, std::string* out);
+
+// --- New extracts --------------------------------------------------------------------------------
+
+// Creates a structure-only table file at the path (never over an existing file: 5010) and makes
+// it a coded extract whose code width fits the number of codes (GOrbis_MakeCodedExtract). When
+// that fails the new table is closed and its file deleted; *out is then the closed handle.
+[[nodiscard]] Status GOrbisu_CreateCodedExtract(const std::string& path, std::int32_t formatFlag,
+                                                std::int32_t missingValues, std::int32_t kind, std::int32_t codes,
+                                                TableHandle* out);
+// A coded extract of 1-bit codes without numbers and without missing values: one flag a record.
+[[nodiscard]] Status GOrbisu_CreateFlagExtract(const std::string& path, std::int32_t formatFlag, TableHandle* out);

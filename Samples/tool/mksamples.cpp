@@ -1,8 +1,9 @@
-// mksamples [--large] <folder>
+// mksamples [--large] [--records <n>] <folder>
 //
 // Writes the sample tables population.qxt and monthly.qxt into the folder (made when missing),
-// and with --large also large.qxt (10^7 cells); then the map country.qxt, to which population.qxt
-// is linked. Existing files of those names are replaced whole.
+// and with --large also large.qxt (10^7 cells); the sample extract person.qxx with its field data
+// files (5,000 records, or n); then the map country.qxt, to which population.qxt is linked.
+// Existing files of those names are replaced whole.
 // The build runs it into <build>/Samples.
 //
 // Each table is made in a private folder ".mksamples.*" (the map in ".mkmap.*", the extract's field
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -31,7 +33,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: mksamples [--large] <folder>\n");
+  std::fprintf(stderr, "usage: mksamples [--large] [--records <n>] <folder>\n");
   return 2;
 }
 
@@ -62,10 +64,16 @@ void RemovePrivateFolders(const std::string& folder) {
 
 int main(int argc, char** argv) {
   bool large = false;
+  long records = GSAMPLES_PERSON_COUNT;
   const char* folder = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--large") == 0) {
       large = true;
+    } else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      errno = 0;
+      records = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || end == argv[i] || *end != '\0' || records < 0 || records > 2000000000L) return Usage();
     } else if (argv[i][0] == '-' || folder != nullptr) {
       return Usage();
     } else {
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
   if (child == 0) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
     Status st = GSamples_WriteSamples(folder, large);
-    if (st == STATUS_OK) st = GSamples_MakeExtract(folder);
+    if (st == STATUS_OK) st = GSamples_MakeExtract(folder, static_cast<std::int32_t>(records));
     if (st == STATUS_OK) st = GSamples_WriteMap(folder);
     if (st != STATUS_OK) {
       std::fprintf(stderr, "mksamples: the sample tables could not be made in %s (status %d)\n", folder,

@@ -40,8 +40,12 @@ struct Fixtures {
     EXPECT_EQ(GOrbis_CreateTableWithoutData(dimension, &h, 0), STATUS_OK);
     EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
     EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
-    extract = dir + "/survey.qxx";
-    testenv::WriteFile(extract, "[Input]\n");
+    // The sample extract: its definition is read when the file is opened.
+    extract = dir + "/person.qxx";
+    for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
+                          "person_weight.qxd", "person_income.qxd"}) {
+      testenv::WriteFile(dir + "/" + f, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + f));
+    }
     build = dir + "/survey.qxu";
     testenv::WriteFile(build, "[Input]\nSource=survey.qxx\n");
     csv = dir + "/codes.csv";

@@ -1,0 +1,804 @@
+// The extract-based build path (Bld/bld.h).
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Bld/bld.h"
+#include "Bld/bldvar.h"
+#include "Blddef/blddef.h"
+#include "Const/const.h"
+#include "Date/date.h"
+#include "Fnutil/fnutil.h"
+#include "Langm/langm.h"
+#include "Lngdat/lngdat.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisext.h"
+#include "Orbis/orbisjob.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbistable.h"
+#include "Orbisu/orbisu.h"
+#include "Qeval/qeval.h"
+
+namespace {
+
+// A text in the language, or in English when that language has no text of the id: the program
+// ships English texts only where the language bundles give no others.
+template <class... A>
+Status TextIn(TextId id, LanguageNumber language, std::string* out, const A&... args) {
+  if (GLangm_FormatTextIn(id, language, out, args...) == STATUS_OK) return STATUS_OK;
+  GLOG_CHECK(GLangm_FormatTextIn(id, 0, out, args...));
+  return STATUS_OK;
+}
+
+// Report kinds of the job status (Status/jobstat.h).
+constexpr std::int32_t kReportStart = 3;
+constexpr std::int32_t kReportGroups = 4;
+constexpr std::int32_t kReportCompute = 5;
+constexpr std::int32_t kReportEnd = 6;
+constexpr std::int32_t kReportWrite = 10;
+constexpr std::int32_t kReportRecords = 2;
+
+constexpr std::int32_t kSumCode = 1;
+constexpr std::int32_t kMinCode = 3;
+constexpr std::int32_t kMaxCode = 4;
+constexpr std::int32_t kStoreMode = 2;
+constexpr std::int32_t kTitleRoom = 255;
+constexpr std::int32_t kNotesRoom = 32000;
+constexpr std::int32_t kNameRoom = 16;  // a dimension name of up to 16 characters, as the engine allows
+constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
+
+std::int32_t MethodRowOf(std::int32_t code) {
+  std::int32_t row = 0;
+  return GBld_FindMethodIndex(code, &row) == STATUS_OK ? row : -1;
+}
+
+// The first variable of the table with the key and the method code; -1 when there is none.
+std::int32_t FindVariable(const ExtractVariableTable& table, std::int32_t key, std::int32_t code) {
+  const std::int32_t row = MethodRowOf(code);
+  for (std::size_t v = 0; v < table.variables.size(); ++v) {
+    if (table.variables[v].key == key && table.variables[v].method == row) return static_cast<std::int32_t>(v);
+  }
+  return -1;
+}
+
+Status CloseIfOpen(TableHandle* table) {
+  if (*table == ORBIS_NO_TABLE || !GOrbis_IsHandleOpen(*table)) {
+    *table = ORBIS_NO_TABLE;
+    return STATUS_OK;
+  }
+  GLOG_CHECK(GOrbis_CloseTable(table));
+  *table = ORBIS_NO_TABLE;
+  return STATUS_OK;
+}
+
+class ExtractBuild {
+ public:
+  ExtractBuild(GJobStatusBase* progress, GBuildDefinition* definition)
+      : progress_(progress), def_(definition), work_(definition->GetWorkState()), out_(definition->GetOutputTable()) {}
+
+  Status Run() {
+    Status st = Step(kReportStart, 0);
+    if (st == STATUS_OK) st = SetUp();
+    if (st == STATUS_OK) st = OpenFiles();
+    if (st == STATUS_OK) {
+      st = RecordPass();
+      const Status closed = CloseFiles();
+      if (st == STATUS_OK) st = closed;
+    }
+    (void)GBld_FreeVariables(&work_.variables);
+    cells_ = {};
+    codes_ = {};
+    below_ = {};
+    values_ = {};
+    weights_ = {};
+    if (st == STATUS_OK && def_->GetReadOnly()) st = GOrbis_SetLocked(out_, true);
+    if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+    return st;
+  }
+
+ private:
+  Status Step(std::int32_t kind, std::int32_t percent) {
+    if (progress_ == nullptr) return STATUS_OK;
+    const Status st = progress_->ReportStep(kind, percent);
+    if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+    return st;
+  }
+
+  // Steps 2 to 8: the dimensions, the variables and the buffers.
+  Status SetUp() {
+    GLOG_CHECK(GOrbis_GetDimensionCount(out_, &n_));
+    if (n_ < 1 || n_ > GBLDWORK_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
+    GLOG_CHECK(GBld_InitVariables(&work_.variables));
+    GLOG_CHECK(def_->GetWeightField(&weightIndex_, &hasWeight_));
+    if (hasWeight_) GLOG_CHECK(GBld_AddVariable(&work_.variables, weightIndex_, MethodRowOf(kSumCode)));
+    work_.seriesDimension = -1;
+    work_.secondSeriesDimension = -1;
+    cellCount_ = 1;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      bool has = false;
+      GLOG_CHECK(def_->GetDimensionField(d, &fieldNames_[k], &has));
+      GLOG_CHECK(GBld_FindEntryKind(*def_, fieldNames_[k], &entries_[k], &kinds_[k]));
+      GLOG_CHECK(GOrbis_GetAllocatedItemCount(out_, d, &allocated_[k]));
+      if (kinds_[k] == GBLDDEF_SERIES) {
+        // Two series dimensions are not supported: the cell index has room for one.
+        if (work_.seriesDimension >= 0) {
+          work_.secondSeriesDimension = d;
+          return GLOG_TRACE(STATUS_FAILURE);
+        }
+        GLOG_CHECK(GBld_AddFieldVariables(def_, entries_[k], GBLDDEF_SERIES));
+        work_.seriesDimension = d;
+        std::int32_t items = 0;
+        GLOG_CHECK(GOrbis_GetItemCount(out_, d, &items));
+        // No write block could hold one cell of every series item.
+        if (items > GBLD_MAX_SERIES_ITEMS) {
+          (void)GLangm_SetErrorText(GBLD_TEXT_TOO_MANY_SERIES_ITEMS, STATUS_BLD_TOO_MANY_SERIES_ITEMS, items,
+                                    GBLD_MAX_SERIES_ITEMS);
+          return GLOG_TRACE(STATUS_BLD_TOO_MANY_SERIES_ITEMS);
+        }
+      } else {
+        cellCount_ *= std::max(allocated_[k], 1);
+        if (cellCount_ > INT32_MAX) return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
+    }
+    if (work_.seriesDimension < 0 && !hasWeight_) GLOG_CHECK(GBld_AddVariable(&work_.variables, -1, MethodRowOf(kSumCode)));
+    GLOG_CHECK(ChooseWrittenVariables());
+    GLOG_CHECK(GBld_AllocateVariableValues(&work_.variables, 1, cellCount_));
+    try {
+      cells_.assign(GBLD_BLOCK_RECORDS, 0);
+      codes_.assign(GBLD_BLOCK_RECORDS, 0);
+      below_.assign(GBLD_BLOCK_RECORDS, 0);
+      values_.assign(GBLD_BLOCK_RECORDS, 0.0);
+      if (hasWeight_) weights_.assign(GBLD_BLOCK_RECORDS, 0.0);
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    return STATUS_OK;
+  }
+
+  // The variable written for each series item (one without a series dimension), found before any
+  // file is read: a member that no variable stands for stops the build here.
+  Status ChooseWrittenVariables() {
+    written_.clear();
+    if (work_.seriesDimension < 0) {
+      written_.push_back(FindVariable(work_.variables, hasWeight_ ? weightIndex_ : -1, kSumCode));
+      if (written_.back() < 0) return GLOG_TRACE(STATUS_FAILURE);
+      return STATUS_OK;
+    }
+    const auto s = static_cast<std::size_t>(work_.seriesDimension);
+    SeriesEntry* series = nullptr;
+    GLOG_CHECK(def_->GetSeries(entries_[s], &series));
+    for (const SeriesMember& member : series->members) {
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      bool found = false;
+      GLOG_CHECK(def_->FindField(member.fieldName, &index, &kind, &found));
+      if (!found) return GLOG_TRACE(STATUS_FAILURE);
+      std::int32_t variable = -1;
+      if (kind == GBLDDEF_SOURCE_FIELD) {
+        variable = FindVariable(work_.variables, index, kSumCode);
+      } else if (kind == GBLDDEF_USER_FIELD) {
+        UserFieldEntry* field = nullptr;
+        GLOG_CHECK(def_->GetUserField(index, &field));
+        std::int32_t argument = 0;
+        EntryKind argumentKind = 0;
+        bool known = false;
+        GLOG_CHECK(def_->FindField(field->methodArgument, &argument, &argumentKind, &known));
+        if (known && argumentKind == GBLDDEF_SOURCE_FIELD && field->methodCode != 0)
+          variable = FindVariable(work_.variables, argument, field->methodCode);
+      } else {
+        return GLOG_TRACE(STATUS_FAILURE);
+      }
+      if (variable < 0) {
+        (void)GLangm_SetErrorText(GBLD_TEXT_MEMBER_WITHOUT_VARIABLE, STATUS_BLD_MEMBER_WITHOUT_VARIABLE,
+                                  member.fieldName);
+        return GLOG_TRACE(STATUS_BLD_MEMBER_WITHOUT_VARIABLE);
+      }
+      written_.push_back(variable);
+    }
+    return STATUS_OK;
+  }
+
+  // The identification of a field data file against the definition's extract; the pending message
+  // names the file.
+  Status CheckInfo(TableHandle table, const std::string& path, bool needNumbers) {
+    ExtractInfo info;
+    GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
+    if (needNumbers && info.numericWidth == 0) return GLOG_TRACE(STATUS_FAILURE);
+    Status st = STATUS_OK;
+    if (info.stamp0 != def_->GetSerialId()) {
+      st = STATUS_BLD_OTHER_SERIAL;
+    } else if (info.stamp1 != def_->GetProcessId()) {
+      st = STATUS_BLD_OTHER_PROCESS;
+    } else if (work_.extractRecordCount == 0) {
+      work_.extractRecordCount = info.recordCount;
+    } else if (info.recordCount != work_.extractRecordCount) {
+      st = STATUS_BLD_OTHER_COUNT;
+    }
+    if (st == STATUS_OK) return STATUS_OK;
+    (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, st, path);
+    return GLOG_TRACE(st);
+  }
+
+  Status OpenDimensionFiles() {
+    std::int32_t bits = 0;
+    for (std::int32_t d = n_ - 1; d >= 0; --d) {
+      const auto k = static_cast<std::size_t>(d);
+      GLOG_CHECK(def_->SetLookupFieldNumber(d, 0));
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      SourceFieldEntry* field = nullptr;
+      GLOG_CHECK(def_->GetSourceField(entries_[k], &field));
+      ExtractFieldFile& file = work_.dimensionFiles[k];
+      GLOG_CHECK(GOrbis_OpenTable(field->codeFile, 2, &file.table));
+      paths_[k] = field->codeFile;
+      std::int32_t width = 0;
+      Status st = CheckInfo(file.table, field->codeFile, false);
+      if (st == STATUS_OK) st = GBld_GetDimensionBits(out_, d, &width);
+      if (st != STATUS_OK) {
+        (void)GOrbis_CloseTable(&file.table);
+        file.table = ORBIS_NO_TABLE;
+        return GLOG_TRACE(st);
+      }
+      file.shift = bits;
+      bits += width;
+    }
+    return STATUS_OK;
+  }
+
+  Status OpenKeyFiles() {
+    try {
+      work_.keyFiles.assign(work_.variables.keys.size(), ExtractFieldFile{});
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    for (std::size_t i = 0; i < work_.variables.keys.size(); ++i) {
+      const std::int32_t key = work_.variables.keys[i];
+      if (key == -1) continue;
+      SourceFieldEntry* field = nullptr;
+      GLOG_CHECK(def_->GetSourceField(key, &field));
+      ExtractFieldFile& file = work_.keyFiles[i];
+      GLOG_CHECK(GOrbis_OpenTable(field->codeFile, 2, &file.table));
+      const Status st = CheckInfo(file.table, field->codeFile, true);
+      if (st != STATUS_OK) {
+        (void)GOrbis_CloseTable(&file.table);
+        file.table = ORBIS_NO_TABLE;
+        return GLOG_TRACE(st);
+      }
+    }
+    return STATUS_OK;
+  }
+
+  Status OpenFiles() {
+    Status st = OpenDimensionFiles();
+    if (st == STATUS_OK) st = OpenKeyFiles();
+    if (st != STATUS_OK) {
+      (void)CloseFiles();
+      return GLOG_TRACE(st);
+    }
+    return STATUS_OK;
+  }
+
+  Status CloseFiles() {
+    Status first = STATUS_OK;
+    for (ExtractFieldFile& file : work_.dimensionFiles) {
+      const Status st = CloseIfOpen(&file.table);
+      if (first == STATUS_OK) first = st;
+    }
+    for (ExtractFieldFile& file : work_.keyFiles) {
+      const Status st = first == STATUS_OK ? CloseIfOpen(&file.table) : STATUS_OK;
+      if (first == STATUS_OK) first = st;
+    }
+    work_.keyFiles = {};
+    if (first != STATUS_OK) return GLOG_TRACE(first);
+    return STATUS_OK;
+  }
+
+  // The record pass with its clean-up, which runs whatever happened.
+  Status RecordPass() {
+    Status st = PassBody();
+    const Status reported = Step(kReportEnd, 100);
+    if (st == STATUS_OK) st = reported;
+    work_.selectionFlags = {};
+    if (hasConstraint_) {
+      const Status closed = CloseIfOpen(&work_.selectionTable);
+      if (st == STATUS_OK) st = closed;
+    }
+    if (madeSelection_) {
+      const Status deleted = GNfile_Delete(selectionPath_);
+      if (st == STATUS_OK) st = deleted;
+      madeSelection_ = false;
+    }
+    if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+    return st;
+  }
+
+  Status Report(std::int32_t done) {
+    if (progress_ == nullptr) return STATUS_OK;
+    const Status st = progress_->ReportCount(kReportRecords, done, static_cast<std::uint32_t>(work_.extractRecordCount));
+    if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+    return st;
+  }
+
+  Status PrepareSelection() {
+    GLOG_CHECK(def_->HasRecordConstraint(&hasConstraint_));
+    if (!hasConstraint_) return STATUS_OK;
+    try {
+      work_.selectionFlags.assign(GBLD_BLOCK_RECORDS, 0);
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    GLOG_CHECK(GBld_MakeWorkFileName(def_->GetExtractPath(), "BOOL", &selectionPath_, true));
+    std::int32_t selected = 0;
+    // The writer creates the file exclusively and deletes it itself when it fails.
+    GLOG_CHECK(GQeval_WriteExtractSelection(def_, selectionPath_, &selected));
+    madeSelection_ = true;
+    GLOG_CHECK(GOrbis_OpenTable(selectionPath_, 2, &work_.selectionTable));
+    std::int32_t records = 0;
+    GLOG_CHECK(GOrbis_GetExtractRecordCount(work_.selectionTable, &records));
+    if (records != work_.extractRecordCount) {
+      (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, STATUS_BLD_OTHER_COUNT, selectionPath_);
+      return GLOG_TRACE(STATUS_BLD_OTHER_COUNT);
+    }
+    return STATUS_OK;
+  }
+
+  Status Rewind(TableHandle table) {
+    std::uint8_t empty = 0;
+    GLOG_CHECK(GOrbis_RewindExtractCodes(table, &empty));
+    std::int32_t kind = 0;
+    GLOG_CHECK(GOrbis_GetExtractKind(table, &kind));
+    if (kind == ORBIS_EXTRACT_NUMERIC) GLOG_CHECK(GOrbis_RewindExtractNumbers(table, &empty));
+    return STATUS_OK;
+  }
+
+  Status PassBody() {
+    // The record pass starts with the count report (kind 2) rather than a step report: the step
+    // text of kind 0 expects two numbers.
+    GLOG_CHECK(Report(0));
+    for (std::int32_t d = 0; d < n_; ++d) {
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      bool found = false;
+      GLOG_CHECK(def_->FindField(fieldNames_[static_cast<std::size_t>(d)], &index, &kind, &found));
+      if (!found) return GLOG_TRACE(STATUS_FAILURE);
+    }
+    GLOG_CHECK(PrepareSelection());
+    for (ExtractFieldFile& file : work_.dimensionFiles) {
+      if (file.table != ORBIS_NO_TABLE) GLOG_CHECK(Rewind(file.table));
+    }
+    for (ExtractFieldFile& file : work_.keyFiles) {
+      if (file.table != ORBIS_NO_TABLE) GLOG_CHECK(Rewind(file.table));
+    }
+    if (hasConstraint_) {
+      std::uint8_t empty = 0;
+      GLOG_CHECK(GOrbis_RewindExtractCodes(work_.selectionTable, &empty));
+    }
+    const std::int32_t records = work_.extractRecordCount;
+    for (std::int32_t done = 0; done < records;) {
+      const Status reported = Report(done);
+      if (reported != STATUS_OK) return reported;
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, records - done);
+      if (hasConstraint_) {
+        for (std::int32_t i = 0; i < c; ++i) GLOG_CHECK(GOrbis_ReadExtractFlag(work_.selectionTable, &work_.selectionFlags[static_cast<std::size_t>(i)]));
+      }
+      GLOG_CHECK(ReadCellIndexes(c));
+      GLOG_CHECK(AccumulateBlock(c));
+      done += c;
+    }
+    Status st = Step(kReportGroups, 100);
+    if (st != STATUS_OK) return st;
+    GLOG_CHECK(GroupItems());
+    st = Step(kReportCompute, 100);
+    if (st != STATUS_OK) return st;
+    for (std::size_t v = 0; v < work_.variables.variables.size(); ++v) {
+      if (GBld_GetMethod(work_.variables.variables[v].method).routine != nullptr)
+        GLOG_CHECK(GBld_ComputeVariable(&work_.variables, static_cast<std::int32_t>(v)));
+    }
+    st = Step(kReportWrite, 100);
+    if (st != STATUS_OK) return st;
+    GLOG_CHECK(WriteCells());
+    GLOG_CHECK(TitleAndNotes());
+    return STATUS_OK;
+  }
+
+  // Codes are read for every record, selected or not, so that the files stay in step. A code
+  // outside its dimension's slots would address a cell of another item: the build stops there.
+  Status ReadCellIndexes(std::int32_t c) {
+    std::fill_n(cells_.begin(), c, 0);
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const ExtractFieldFile& file = work_.dimensionFiles[k];
+      const std::int32_t limit = allocated_[k];
+      GLOG_CHECK(GOrbis_ReadExtractCodes(file.table, c, codes_.data()));
+      for (std::int32_t i = 0; i < c; ++i) {
+        const std::int32_t code = codes_[static_cast<std::size_t>(i)];
+        if (code < 0 || code >= limit) {
+          (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
+          return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
+        }
+        cells_[static_cast<std::size_t>(i)] |= code << file.shift;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  Status ReadValues(std::size_t keyIndex, std::int32_t c, double* out, bool* check, double* marker) {
+    const TableHandle table = work_.keyFiles[keyIndex].table;
+    std::int32_t enabled = 0;
+    std::int32_t zeroIsMissing = 0;
+    GLOG_CHECK(GOrbis_GetMissingMode(table, &enabled, &zeroIsMissing));
+    *check = enabled != 0;
+    if (*check) {
+      double low = 0;
+      GLOG_CHECK(GOrbis_GetExtractLowLimit(table, &low));
+      *marker = low - 1;
+    } else {
+      *marker = -DBL_MAX;
+    }
+    // The engine's below-limit flag decides what is missing; a missing value is then handed on as
+    // the marker, whatever mark the file stores below its low limit.
+    GLOG_CHECK(GOrbis_ReadExtractNumbers(table, c, out, below_.data()));
+    if (*check) {
+      for (std::int32_t i = 0; i < c; ++i) {
+        if (below_[static_cast<std::size_t>(i)] != 0) out[i] = *marker;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  VariableRecordCursor Cursor(std::int32_t c) const {
+    VariableRecordCursor cursor;
+    cursor.count = c;
+    cursor.selection = hasConstraint_ ? work_.selectionFlags.data() : nullptr;
+    cursor.cells = cells_.data();
+    return cursor;
+  }
+
+  Status AccumulateBlock(std::int32_t c) {
+    if (c == 0) return GLOG_TRACE(STATUS_FAILURE);
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    bool weightCheck = false;
+    double weightMarker = -DBL_MAX;
+    std::size_t weightKey = keys.size();
+    if (hasWeight_) {
+      weightKey = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), weightIndex_) - keys.begin());
+      if (weightKey == keys.size()) return GLOG_TRACE(STATUS_FAILURE);
+      GLOG_CHECK(ReadValues(weightKey, c, weights_.data(), &weightCheck, &weightMarker));
+      // The weight field's own variables hold its plain statistics: its values unweighted.
+      VariableRecordCursor cursor = Cursor(c);
+      cursor.values = weights_.data();
+      cursor.valueCheck = weightCheck;
+      cursor.valueMarker = weightMarker;
+      GLOG_CHECK(GBld_AccumulateVariables(&work_.variables, weightIndex_, &cursor));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i == weightKey) continue;
+      VariableRecordCursor cursor = Cursor(c);
+      if (keys[i] == -1) {
+        std::fill_n(values_.begin(), c, 1.0);
+      } else {
+        GLOG_CHECK(ReadValues(i, c, values_.data(), &cursor.valueCheck, &cursor.valueMarker));
+      }
+      cursor.values = values_.data();
+      if (hasWeight_) {
+        cursor.weights = weights_.data();
+        cursor.weightCheck = weightCheck;
+        cursor.weightMarker = weightMarker;
+      }
+      GLOG_CHECK(GBld_AccumulateVariables(&work_.variables, keys[i], &cursor));
+    }
+    return STATUS_OK;
+  }
+
+  Status GroupItems() {
+    std::uint32_t mask = 0;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      mask <<= 1;
+      if (kinds_[static_cast<std::size_t>(d)] != GBLDDEF_SERIES) mask |= 1;
+    }
+    FastCalcState state;
+    GLOG_CHECK(GOrbis_PrepareFastCalc(out_, &state, mask));
+    Status st = STATUS_OK;
+    // The arrays are laid out over the plain dimensions only; a series dimension that is a time
+    // series would take room in the calculation's layout that the arrays do not have.
+    if (state.cellCount != cellCount_) st = GLOG_TRACE(STATUS_FAILURE);
+    for (std::size_t v = 0; v < work_.variables.variables.size() && st == STATUS_OK; ++v) {
+      ExtractVariable& variable = work_.variables.variables[v];
+      const std::int32_t code = GBld_GetMethod(variable.method).code;
+      state.values = variable.values.data();
+      state.missing = variable.missing.data();
+      state.method = code == kMinCode ? ORBIS_FASTCALC_MIN : code == kMaxCode ? ORBIS_FASTCALC_MAX : ORBIS_FASTCALC_SUM;
+      st = GOrbis_FastCalcLastDim(&state);
+      if (st == STATUS_OK) st = GOrbis_FastCalcOtherDims(&state);
+    }
+    state.values = nullptr;
+    state.missing = nullptr;
+    GOrbis_FreeFastCalc(&state);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    return STATUS_OK;
+  }
+
+  // Whether every item that variable position q names is in use: the engine takes cells of items
+  // in use only, and the arrays also span the free slots of each dimension's allocation.
+  bool InUse(std::int64_t q) const {
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const auto slot = static_cast<std::size_t>((q >> work_.dimensionFiles[k].shift) & (allocated_[k] - 1));
+      if (slot >= inUse_[k].size() || inUse_[k][slot] == 0) return false;
+    }
+    return true;
+  }
+
+  Status ReadItemsInUse() {
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      std::vector<std::int32_t> items;
+      GLOG_CHECK(GOrbisu_GetItemsInUse(out_, d, &items));
+      try {
+        inUse_[k].assign(static_cast<std::size_t>(std::max(allocated_[k], 1)), 0);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
+      for (std::int32_t item : items) {
+        if (item >= 0 && static_cast<std::size_t>(item) < inUse_[k].size()) inUse_[k][static_cast<std::size_t>(item)] = 1;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // Copies out the cells of a variable from position p (at most count positions) that name items
+  // in use, with their addresses; *used gets how many, *taken how many positions were read.
+  Status TakeCells(const ExtractVariable& variable, std::int64_t p, std::int32_t count,
+                   const std::function<std::int64_t(std::int64_t)>& address, std::int32_t* used, double* values,
+                   std::uint8_t* flags, std::int32_t* addresses) {
+    std::int32_t n = count;
+    GLOG_CHECK(GBld_CopyVariableValues(variable, p, &n, copyValues_.data(), copyFlags_.data()));
+    std::int32_t kept = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      if (!InUse(p + k)) continue;
+      values[kept] = copyValues_[static_cast<std::size_t>(k)];
+      flags[kept] = copyFlags_[static_cast<std::size_t>(k)];
+      addresses[kept] = static_cast<std::int32_t>(address(p + k));
+      ++kept;
+    }
+    *used = kept;
+    return STATUS_OK;
+  }
+
+  Status WriteCells() {
+    std::vector<std::int32_t> addresses;
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    try {
+      addresses.resize(GBLD_BLOCK_RECORDS);
+      values.resize(GBLD_BLOCK_RECORDS);
+      flags.resize(GBLD_BLOCK_RECORDS);
+      copyValues_.resize(GBLD_BLOCK_RECORDS);
+      copyFlags_.resize(GBLD_BLOCK_RECORDS);
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    GLOG_CHECK(ReadItemsInUse());
+    std::int32_t seriesItems = 1;
+    std::int32_t seriesBits = 0;
+    std::int32_t high = 0;
+    std::int32_t low = 0;
+    const std::int32_t s = work_.seriesDimension;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      std::int32_t bits = 0;
+      GLOG_CHECK(GBld_GetDimensionBits(out_, d, &bits));
+      if (d == s) {
+        GLOG_CHECK(GOrbis_GetItemCount(out_, d, &seriesItems));
+        seriesBits = bits;
+      } else if (s >= 0 && d < s) {
+        high += bits;
+      } else {
+        low += bits;
+      }
+    }
+    // Items of the series dimension that are no member (a total item) are not written here.
+    const std::int32_t items = std::min<std::int32_t>(seriesItems, static_cast<std::int32_t>(written_.size()));
+    if (items <= 0) return STATUS_OK;
+    const std::int64_t n = cellCount_;
+    if (s <= 0) {
+      for (std::int32_t m = 0; m < items; ++m) {
+        const ExtractVariable& variable = work_.variables.variables[static_cast<std::size_t>(written_[static_cast<std::size_t>(m)])];
+        const auto address = [&](std::int64_t q) { return (static_cast<std::int64_t>(m) << low) + q; };
+        for (std::int64_t p = 0; p < n; p += GBLD_BLOCK_RECORDS) {
+          std::int32_t used = 0;
+          GLOG_CHECK(TakeCells(variable, p, GBLD_BLOCK_RECORDS, address, &used, values.data(), flags.data(),
+                               addresses.data()));
+          GLOG_CHECK(GOrbis_WriteCells(out_, used, addresses.data(), values.data(), flags.data(), kStoreMode));
+        }
+      }
+      return STATUS_OK;
+    }
+    const std::int32_t per = GBLD_BLOCK_RECORDS / items;
+    const std::int64_t lowMask = ((std::int64_t{1} << high) - 1) << low;
+    for (std::int64_t p = 0; p < n; p += per) {
+      std::int32_t filled = 0;
+      for (std::int32_t m = 0; m < items; ++m) {
+        const ExtractVariable& variable = work_.variables.variables[static_cast<std::size_t>(written_[static_cast<std::size_t>(m)])];
+        const auto address = [&](std::int64_t q) {
+          return ((q & lowMask) << seriesBits) | (q & ~lowMask) | (std::int64_t{m} << low);
+        };
+        std::int32_t used = 0;
+        GLOG_CHECK(TakeCells(variable, p, per, address, &used, values.data() + filled, flags.data() + filled,
+                             addresses.data() + filled));
+        filled += used;
+      }
+      GLOG_CHECK(GOrbis_WriteCells(out_, filled, addresses.data(), values.data(), flags.data(), kStoreMode));
+    }
+    return STATUS_OK;
+  }
+
+  static Status LanguageVisit(LanguageNumber language, void* user, bool*) {
+    auto* self = static_cast<ExtractBuild*>(user);
+    GLOG_CHECK(self->Title(language));
+    GLOG_CHECK(self->Notes(language));
+    return STATUS_OK;
+  }
+
+  Status TitleAndNotes() {
+    bool stop = false;
+    GLOG_CHECK(GOrbis_ForEachLanguage(out_, LanguageVisit, this, &stop));
+    return STATUS_OK;
+  }
+
+  Status Title(LanguageNumber language) {
+    std::string separator;
+    GLOG_CHECK(TextIn(GBLD_TEXT_SEPARATOR, language, &separator));
+    std::string title;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      std::string name;
+      GLOG_CHECK(GOrbis_GetDimensionName(out_, d, language, &name, kNameRoom + 1));
+      title += name;
+      if (kTitleRoom - static_cast<std::int32_t>(title.size()) < 16) {
+        title += "...";
+        title += separator + " ";
+        break;
+      }
+      if (d + 1 == n_) break;
+      title += separator + " ";
+    }
+    std::string base;
+    GLOG_CHECK(GFnutil_GetBaseName(def_->GetExtractPath(), &base));
+    title += "(" + base + ")";
+    // A long base name is cut at the title's room.
+    if (title.size() > static_cast<std::size_t>(kTitleRoom)) title.resize(kTitleRoom);
+    GLOG_CHECK(GOrbis_SetTableTitle(out_, language, title));
+    return STATUS_OK;
+  }
+
+  Status DimensionText(std::int32_t d, LanguageNumber language, std::string* out) {
+    const auto k = static_cast<std::size_t>(d);
+    if (kinds_[k] != GBLDDEF_SERIES) {
+      GLOG_CHECK(def_->GetFieldText(fieldNames_[k], kNameText, language, out));
+      return STATUS_OK;
+    }
+    SeriesEntry* series = nullptr;
+    GLOG_CHECK(def_->GetSeries(entries_[k], &series));
+    *out = series->name + " (";
+    for (std::size_t m = 0; m < series->members.size(); ++m) {
+      *out += series->members[m].text;
+      *out += m + 1 < series->members.size() ? ", " : ")";
+    }
+    if (series->members.empty()) *out += ")";
+    return STATUS_OK;
+  }
+
+  Status Notes(LanguageNumber language) {
+    std::int32_t oldLength = 0;
+    GLOG_CHECK(GOrbis_GetTableNotesLength(out_, language, &oldLength));
+    std::string separator;
+    GLOG_CHECK(TextIn(GBLD_TEXT_SEPARATOR, language, &separator));
+    GDateTime now;
+    GLOG_CHECK(now.SetToNow());
+    std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    GLOG_CHECK(now.GetFields(&year, &month, &day, &hour, &minute, &second));
+    std::string notes;
+    GLOG_CHECK(TextIn(GBLD_TEXT_NOTES_HEAD, language, &notes, day, month, year, hour, minute,
+                                   def_->GetExtractPath()));
+    for (std::int32_t d = 0; d < n_; ++d) {
+      std::string text;
+      GLOG_CHECK(DimensionText(d, language, &text));
+      notes += text;
+      if (d + 1 < n_) notes += separator + " ";
+    }
+    notes += "\r\n";
+    const auto room = [&]() { return kNotesRoom - static_cast<std::int32_t>(notes.size()); };
+    if (hasConstraint_) {
+      std::string description;
+      if (GConst_QueryDescriptionText(*def_, language, &description) != STATUS_OK)
+        GLOG_CHECK(GConst_QueryDescriptionText(*def_, GLANG_ENGLISH, &description));
+      if (static_cast<std::int32_t>(description.size()) >= room()) {
+        description.resize(static_cast<std::size_t>(std::max(0, room() - 6)));
+        description += "...";
+      }
+      notes += description + "\r\n";
+    }
+    if (hasWeight_) {
+      SourceFieldEntry* field = nullptr;
+      GLOG_CHECK(def_->GetSourceField(weightIndex_, &field));
+      std::string name;
+      GLOG_CHECK(def_->GetFieldText(field->name, kNameText, language, &name));
+      std::string line;
+      GLOG_CHECK(TextIn(GBLD_TEXT_NOTES_WEIGHT, language, &line, name));
+      if (static_cast<std::int32_t>(line.size()) < room()) notes += line;
+    }
+    if (oldLength > 0 && oldLength + 1 < room()) {
+      std::string old;
+      GLOG_CHECK(GOrbis_GetTableNotes(out_, language, &old, room()));
+      notes += old;
+    }
+    if (notes.size() >= static_cast<std::size_t>(kNotesRoom)) notes.resize(kNotesRoom - 1);
+    GLOG_CHECK(GOrbis_SetTableNotes(out_, language, notes));
+    return STATUS_OK;
+  }
+
+  GJobStatusBase* progress_;
+  GBuildDefinition* def_;
+  GBuildWorkState& work_;
+  TableHandle out_;
+  std::int32_t n_ = 0;
+  std::array<std::string, GBLDWORK_MAX_DIMENSIONS> fieldNames_;
+  std::array<std::string, GBLDWORK_MAX_DIMENSIONS> paths_;
+  std::array<std::int32_t, GBLDWORK_MAX_DIMENSIONS> entries_{};
+  std::array<EntryKind, GBLDWORK_MAX_DIMENSIONS> kinds_{};
+  std::array<std::int32_t, GBLDWORK_MAX_DIMENSIONS> allocated_{};
+  std::int64_t cellCount_ = 1;
+  std::int32_t weightIndex_ = -1;
+  bool hasWeight_ = false;
+  bool hasConstraint_ = false;
+  bool madeSelection_ = false;
+  std::string selectionPath_;
+  std::vector<std::int32_t> written_;
+  std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> inUse_;
+  std::vector<double> copyValues_;
+  std::vector<std::uint8_t> copyFlags_;
+  std::vector<std::int32_t> cells_;
+  std::vector<std::int32_t> codes_;
+  std::vector<std::uint8_t> below_;
+  std::vector<double> values_;
+  std::vector<double> weights_;
+};
+
+}  // namespace
+
+Status GBld_FindEntryKind(const GBuildDefinition& definition, const std::string& name, std::int32_t* index,
+                          std::int32_t* kind) {
+  if (index == nullptr || kind == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool found = false;
+  GLOG_CHECK(definition.FindField(name, index, kind, &found));
+  if (!found) return GLOG_TRACE(STATUS_BLD_NO_SUCH_ENTRY);
+  return STATUS_OK;
+}
+
+Status GBld_GetDimensionBits(TableHandle table, std::int32_t dimension, std::int32_t* bits) {
+  if (bits == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::int32_t allocated = 0;
+  GLOG_CHECK(GOrbis_GetAllocatedItemCount(table, dimension, &allocated));
+  *bits = 0;
+  while (allocated > 1) {
+    allocated >>= 1;
+    ++*bits;
+  }
+  return STATUS_OK;
+}
+
+Status GBld_BuildFromExtract(GJobStatusBase* progress, GBuildDefinition* definition) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  ExtractBuild build(progress, definition);
+  const Status st = build.Run();
+  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+  return st;
+}

@@ -1,0 +1,358 @@
+#include "Bld/bldvar.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <vector>
+
+#include "Bld/bld.h"
+#include "Blddef/blddef.h"
+#include "Env/env.h"
+#include "Log/log.h"
+
+namespace {
+
+constexpr std::int32_t kSum = 1;
+constexpr std::int32_t kMean = 2;
+constexpr std::int32_t kMin = 3;
+constexpr std::int32_t kMax = 4;
+constexpr std::int32_t kRecords = 5;
+constexpr std::int32_t kWeights = 6;
+constexpr std::int32_t kValued = 7;
+constexpr std::int32_t kValuedWeights = 8;
+constexpr std::int32_t kDependencyRoom = 4;
+
+constexpr ExtractMethod kMethods[GBLD_METHOD_COUNT] = {
+    {kSum, nullptr},    {kMean, GBld_ComputeMean}, {kMin, nullptr},     {kMax, nullptr},
+    {kRecords, nullptr}, {kWeights, nullptr},      {kValued, nullptr}, {kValuedWeights, nullptr},
+};
+
+double StartValue(std::int32_t code) {
+  if (code == kMin) return DBL_MAX;
+  if (code == kMax) return -DBL_MAX;
+  return 0.0;
+}
+
+Status RowOfCode(std::int32_t code, std::int32_t* row) { return GBld_FindMethodIndex(code, row); }
+
+// The dependency codes of a routine, zero-terminated in at most kDependencyRoom entries.
+Status Dependencies(ExtractRoutine routine, std::vector<std::int32_t>* codes) {
+  std::int32_t list[kDependencyRoom] = {};
+  GLOG_CHECK(routine(0, kDependencyRoom, list));
+  codes->clear();
+  for (std::int32_t code : list) {
+    if (code == 0) break;
+    codes->push_back(code);
+  }
+  return STATUS_OK;
+}
+
+Status AddUserFieldVariables(GBuildDefinition* definition, std::int32_t index) {
+  UserFieldEntry* field = nullptr;
+  GLOG_CHECK(definition->GetUserField(index, &field));
+  if (field->methodCode == 0) return STATUS_OK;
+  std::int32_t argument = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(GBld_FindEntryKind(*definition, field->methodArgument, &argument, &kind));
+  if (kind != GBLDDEF_SOURCE_FIELD) return STATUS_OK;
+  std::int32_t row = 0;
+  GLOG_CHECK(RowOfCode(field->methodCode, &row));
+  ExtractVariableTable* table = &definition->GetWorkState().variables;
+  GLOG_CHECK(GBld_AddVariable(table, argument, row));
+  const ExtractRoutine routine = kMethods[row].routine;
+  if (routine == nullptr) return STATUS_OK;
+  std::vector<std::int32_t> codes;
+  GLOG_CHECK(Dependencies(routine, &codes));
+  for (std::int32_t code : codes) {
+    std::int32_t dependency = 0;
+    GLOG_CHECK(RowOfCode(code, &dependency));
+    GLOG_CHECK(GBld_AddVariable(table, argument, dependency));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+const ExtractMethod& GBld_GetMethod(std::int32_t row) { return kMethods[std::clamp(row, 0, GBLD_METHOD_COUNT - 1)]; }
+
+bool VariableRecordCursor::Next(std::int32_t* cell, double* value, bool* valuePresent, double* weight,
+                                bool* weightPresent) {
+  while (position < count && selection != nullptr && selection[position] == 0) ++position;
+  if (position >= count) return false;
+  const std::int32_t i = position++;
+  *cell = cells[i];
+  if (values == nullptr) {
+    *value = 0;
+    *valuePresent = false;
+  } else {
+    *value = values[i];
+    *valuePresent = !(valueCheck && *value == valueMarker);
+  }
+  if (weights == nullptr) {
+    *weight = 1.0;
+    *weightPresent = true;
+  } else {
+    *weight = weights[i];
+    *weightPresent = !(weightCheck && *weight == weightMarker);
+  }
+  return true;
+}
+
+Status GBld_FindMethodIndex(std::int32_t code, std::int32_t* row) {
+  if (row == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  for (std::int32_t r = 0; r < GBLD_METHOD_COUNT; ++r) {
+    if (kMethods[r].code == code) {
+      *row = r;
+      return STATUS_OK;
+    }
+  }
+  return GLOG_TRACE(STATUS_FAILURE);
+}
+
+Status GBld_InitVariables(ExtractVariableTable* table) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    *table = {};
+    table->keys.reserve(8);
+    table->variables.reserve(8);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  return STATUS_OK;
+}
+
+Status GBld_AddVariable(ExtractVariableTable* table, std::int32_t key, std::int32_t method) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (method < 0 || method >= GBLD_METHOD_COUNT) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    const bool newKey = std::find(table->keys.begin(), table->keys.end(), key) == table->keys.end();
+    if (newKey) table->keys.push_back(key);
+    for (const ExtractVariable& v : table->variables) {
+      if (v.key == key && v.method == method) return STATUS_OK;
+    }
+    ExtractVariable made;
+    made.key = key;
+    made.method = method;
+    try {
+      table->variables.push_back(std::move(made));
+    } catch (...) {
+      if (newKey) table->keys.pop_back();
+      throw;
+    }
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  return STATUS_OK;
+}
+
+Status GBld_AddFieldVariables(GBuildDefinition* definition, std::int32_t index, std::int32_t kind) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  ExtractVariableTable* table = &definition->GetWorkState().variables;
+  if (kind == GBLDDEF_SOURCE_FIELD) {
+    std::int32_t row = 0;
+    GLOG_CHECK(RowOfCode(kSum, &row));
+    GLOG_CHECK(GBld_AddVariable(table, index, row));
+    return STATUS_OK;
+  }
+  if (kind == GBLDDEF_USER_FIELD) {
+    GLOG_CHECK(AddUserFieldVariables(definition, index));
+    return STATUS_OK;
+  }
+  if (kind != GBLDDEF_SERIES) return STATUS_OK;
+  SeriesEntry* series = nullptr;
+  GLOG_CHECK(definition->GetSeries(index, &series));
+  for (const SeriesMember& member : series->members) {
+    std::int32_t memberIndex = 0;
+    EntryKind memberKind = 0;
+    bool found = false;
+    GLOG_CHECK(definition->FindField(member.fieldName, &memberIndex, &memberKind, &found));
+    if (!found || (memberKind != GBLDDEF_SOURCE_FIELD && memberKind != GBLDDEF_USER_FIELD))
+      return GLOG_TRACE(STATUS_FAILURE);
+    GLOG_CHECK(GBld_AddFieldVariables(definition, memberIndex, memberKind));
+  }
+  return STATUS_OK;
+}
+
+Status GBld_AllocateVariableValues(ExtractVariableTable* table, std::uint8_t flag, std::int64_t cells) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (cells < 0 || cells > INT32_MAX) return GLOG_TRACE(STATUS_NO_MEMORY);
+  std::uint32_t usable = 0;
+  GLOG_CHECK(GEnv_GetUsableMemory(&usable));
+  // 64-bit arithmetic: cells and variables are each below 2^31, so the product of both and 9 fits.
+  const auto needed = static_cast<std::uint64_t>(cells) * table->variables.size() * 9U;
+  if (needed > usable) return GLOG_TRACE(STATUS_NO_MEMORY);
+  for (ExtractVariable& v : table->variables) {
+    try {
+      v.values.assign(static_cast<std::size_t>(cells), StartValue(kMethods[v.method].code));
+      v.missing.assign(static_cast<std::size_t>(cells), flag);
+    } catch (...) {
+      v.values = {};
+      v.missing = {};
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    v.length = static_cast<std::int32_t>(cells);
+    v.allocated = true;
+  }
+  return STATUS_OK;
+}
+
+Status GBld_AccumulateVariables(ExtractVariableTable* table, std::int32_t key, VariableRecordCursor* cursor) {
+  if (table == nullptr || cursor == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  for (ExtractVariable& v : table->variables) {
+    if (v.key != key) continue;
+    cursor->Reset();
+    if (!v.allocated) return GLOG_TRACE(STATUS_FAILURE);
+    const std::int32_t code = kMethods[v.method].code;
+    if (code == kMean) continue;
+    if (code < kSum || code > kValuedWeights) return GLOG_TRACE(STATUS_FAILURE);
+    double* values = v.values.data();
+    std::uint8_t* missing = v.missing.data();
+    std::int32_t cell = 0;
+    double x = 0;
+    double w = 0;
+    bool hasX = false;
+    bool hasW = false;
+    while (cursor->Next(&cell, &x, &hasX, &w, &hasW)) {
+      // The cell index was checked against the dimensions' slots when it was made.
+      double& value = values[cell];
+      switch (code) {
+        case kSum:
+          if (!hasX || !hasW) continue;
+          value += x * w;
+          break;
+        case kMin:
+          if (!hasX) continue;
+          if (x < value) value = x;
+          break;
+        case kMax:
+          if (!hasX) continue;
+          if (x > value) value = x;
+          break;
+        case kRecords:
+          value += 1;
+          break;
+        case kWeights:
+          if (!hasW) continue;
+          value += w;
+          break;
+        case kValued:
+          if (!hasX) continue;
+          value += 1;
+          break;
+        default:  // kValuedWeights
+          if (!hasX || !hasW) continue;
+          value += w;
+          break;
+      }
+      missing[cell] = 0;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GBld_CopyVariableValues(const ExtractVariable& variable, std::int64_t position, std::int32_t* count,
+                               double* values, std::uint8_t* flags) {
+  if (count == nullptr || values == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (!variable.allocated) return GLOG_TRACE(STATUS_FAILURE);
+  const std::int64_t left = std::max<std::int64_t>(0, variable.length - position);
+  *count = static_cast<std::int32_t>(std::min<std::int64_t>(*count, left));
+  for (std::int32_t k = 0; k < *count; ++k) {
+    const auto at = static_cast<std::size_t>(position + k);
+    flags[k] = variable.missing[at];
+    values[k] = variable.missing[at] != 0 ? 0.0 : variable.values[at];
+  }
+  return STATUS_OK;
+}
+
+Status GBld_ComputeVariable(ExtractVariableTable* table, std::int32_t row) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (row < 0 || static_cast<std::size_t>(row) >= table->variables.size()) return GLOG_TRACE(STATUS_FAILURE);
+  const std::int32_t key = table->variables[static_cast<std::size_t>(row)].key;
+  const ExtractMethod& method = kMethods[table->variables[static_cast<std::size_t>(row)].method];
+  if (method.code != kMean) return STATUS_OK;
+  std::vector<std::int32_t> codes;
+  GLOG_CHECK(Dependencies(method.routine, &codes));
+  if (codes.size() > 3) codes.resize(3);
+  std::vector<const ExtractVariable*> dependencies;
+  for (std::int32_t code : codes) {
+    const ExtractVariable* found = nullptr;
+    for (const ExtractVariable& v : table->variables) {
+      if (kMethods[v.method].code == code && (v.key == key || v.key == -1)) {
+        found = &v;
+        break;
+      }
+    }
+    if (found == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    dependencies.push_back(found);
+  }
+  if (dependencies.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  ExtractVariable& target = table->variables[static_cast<std::size_t>(row)];
+  if (!target.allocated) return GLOG_TRACE(STATUS_FAILURE);
+  std::vector<double> outValues;
+  std::vector<std::uint8_t> outFlags;
+  std::vector<std::vector<double>> depValues(dependencies.size());
+  std::vector<std::vector<std::uint8_t>> depFlags(dependencies.size());
+  try {
+    outValues.resize(GBLD_COMPUTE_BLOCK);
+    outFlags.resize(GBLD_COMPUTE_BLOCK);
+    for (std::size_t i = 0; i < dependencies.size(); ++i) {
+      depValues[i].resize(GBLD_COMPUTE_BLOCK);
+      depFlags[i].resize(GBLD_COMPUTE_BLOCK);
+    }
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  const std::int64_t length = dependencies[0]->length;
+  for (std::int64_t p = 0; p < length; p += GBLD_COMPUTE_BLOCK) {
+    std::int32_t n = GBLD_COMPUTE_BLOCK;
+    ExtractRoutineBlock block;
+    block.outValues = outValues.data();
+    block.outFlags = outFlags.data();
+    for (std::size_t i = 0; i < dependencies.size(); ++i) {
+      std::int32_t copied = n;
+      GLOG_CHECK(GBld_CopyVariableValues(*dependencies[i], p, &copied, depValues[i].data(), depFlags[i].data()));
+      if (i == 0) n = copied;
+      block.values[i] = depValues[i].data();
+      block.flags[i] = depFlags[i].data();
+    }
+    GLOG_CHECK(method.routine(1, n, &block));
+    const std::int64_t room = std::min<std::int64_t>(n, target.length - p);
+    for (std::int64_t k = 0; k < room; ++k) {
+      target.values[static_cast<std::size_t>(p + k)] = outValues[static_cast<std::size_t>(k)];
+      target.missing[static_cast<std::size_t>(p + k)] = outFlags[static_cast<std::size_t>(k)];
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GBld_FreeVariables(ExtractVariableTable* table) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *table = {};
+  return STATUS_OK;
+}
+
+Status GBld_ComputeMean(std::int32_t mode, std::int32_t count, void* argument) {
+  if (mode == 0) {
+    auto* list = static_cast<std::int32_t*>(argument);
+    if (count >= 3) {
+      list[0] = kSum;
+      list[1] = kValuedWeights;
+      list[2] = 0;
+    }
+    return STATUS_OK;
+  }
+  if (mode != 1) return 1;
+  auto* block = static_cast<ExtractRoutineBlock*>(argument);
+  const double* sums = block->values[0];
+  const double* weights = block->values[1];
+  const std::uint8_t* sumMissing = block->flags[0];
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (weights[k] == 0 || sumMissing[k] != 0) {
+      block->outValues[k] = 0;
+      block->outFlags[k] = 1;
+    } else {
+      block->outValues[k] = sums[k] / weights[k];
+      block->outFlags[k] = 0;
+    }
+  }
+  return STATUS_OK;
+}

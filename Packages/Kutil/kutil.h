@@ -1,0 +1,53 @@
+// The builder utilities: what joins a table document's view model and its build definition. They
+// run a build and refresh the view afterwards, tie output dimensions to definition fields by name,
+// and carry out what the table view does when a definition field is dropped onto it (a new
+// dimension for the field, or a field put onto an existing dimension).
+//
+// Axes are numbered 0 rows, 1 columns, 2 other dimensions, as GViewModel::AddDimension takes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Log/status.h"
+#include "Orbis/orbis.h"
+
+class GBuildDefinition;
+class GJobStatusBase;
+class GViewModel;
+
+inline constexpr TextId GKUTIL_TEXT_FIELD_USED{8293};
+inline constexpr TextId GKUTIL_TEXT_STRUCTURE_TITLE{8290};
+inline constexpr TextId GKUTIL_TEXT_TOO_MANY_ITEMS{7385};
+inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
+
+// Stores the current view as the table's stored view, builds (Bld/bld.h), reads the table's layout
+// again and rebuilds the view from the stored view.
+[[nodiscard]] Status GKutil_BuildAndRefreshView(GViewModel* model, GJobStatusBase* progress,
+                                                GBuildDefinition* definition, bool itemsOnly);
+// Each dimension without a field takes the entry whose name equals its name in the table's first
+// language (exactly, else without regard to case); a name that matches nothing leaves it alone.
+[[nodiscard]] Status GKutil_MapDimensionsToFields(TableHandle table, GBuildDefinition* definition);
+// Whether the definition says more than its data file, so that a data-source structure file is
+// worth writing (user fields, series or recodes; a field with texts, a code file, a kind other than
+// its type's, a periodicity, the Zoned type or missing-value texts), and whether a name must be
+// asked for it (asked, or no structure path yet, or that file cannot be written).
+[[nodiscard]] Status GKutil_NeedsStructureFile(const GBuildDefinition& definition, bool askName, bool* needed,
+                                               bool* ask);
+// Writes the data-source structure file when it is needed, asking its name in a save dialog when
+// it must (Cancel: 2); the path becomes the definition's structure file.
+[[nodiscard]] Status GKutil_SaveSourceStructure(GBuildDefinition* definition, bool askName);
+// The dimension type and periodicity a code file gives: a dimension file's dimension 0 (with the
+// table's periodicity for a time series), a dimension definition file's options, 0 for a CSV code
+// file; 5000 for any other kind.
+[[nodiscard]] Status GKutil_GetCodeFileDimensionInfo(const std::string& path, std::int32_t* type,
+                                                     std::int32_t* periodicity);
+// A new dimension for the field at the axis and position, set up from the field: the items of its
+// code file, its series members, a total item, the definition's tie. A field that feeds a
+// dimension already shows warning 8293 and gives 2.
+[[nodiscard]] Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldName, std::int32_t type,
+                                                 std::int32_t flags, std::int32_t axis, std::int32_t position);
+// The dimension at the axis and position redefined for the field, as above.
+[[nodiscard]] Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fieldName,
+                                                      std::int32_t type, std::int32_t flags, std::int32_t axis,
+                                                      std::int32_t position);

@@ -1,0 +1,170 @@
+// The builder utilities on a view model of the sample extract: fields tied to new dimensions (the
+// ties follow the engine's renumbering), a field tied twice, dimensions mapped to fields by name,
+// and a build through the view model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Blddef/blddef.h"
+#include "Kutil/kutil.h"
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Langm/dlgseam.h"
+#include "Langm/msgbox.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbislang.h"
+#include "Samples/extractgen.h"
+#include "support/testenv.h"
+
+namespace {
+
+class KutilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    previous_ = GLangm_SetMessageBoxes(&boxes_);
+    dir_ = testenv::NewDir("kutil");
+    ASSERT_EQ(GSamples_MakeExtract(dir_, 300), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    ASSERT_EQ(GOrbis_CreateTable(dir_ + "/work.qxt", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(vm_.AttachTable(table_), STATUS_OK);
+    ASSERT_EQ(vm_.LoadBuildDefinition(dir_ + "/person.qxx"), STATUS_OK);
+  }
+  void TearDown() override {
+    (void)GOrbis_StopEngine();
+    GLangm_SetMessageBoxes(previous_);
+    (void)GLangm_Unload();
+  }
+  // Each dimension's name and the field the definition ties to it.
+  std::vector<std::string> Ties() {
+    std::vector<std::string> out;
+    std::int32_t n = 0;
+    EXPECT_EQ(vm_.GetDimensionCount(&n), STATUS_OK);
+    GBuildDefinition* def = nullptr;
+    EXPECT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+    for (std::int32_t d = 0; d < n; ++d) {
+      std::string name, field;
+      bool has = false;
+      EXPECT_EQ(vm_.GetDimensionName(d, &name), STATUS_OK);
+      EXPECT_EQ(def->GetDimensionField(d, &field, &has), STATUS_OK);
+      out.push_back(name + "=" + (has ? field : "-"));
+    }
+    EXPECT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+    return out;
+  }
+
+  testenv::LogScope log_;
+  GRecordingBoxes boxes_;
+  GMessageBoxes* previous_ = nullptr;
+  std::string dir_;
+  TableHandle table_ = ORBIS_NO_TABLE;
+  GViewModel vm_;
+};
+
+TEST_F(KutilTest, TiesFollowTheDimensionsWhereverTheyAreInserted) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "YEAR", 0, 0, 0, 0), STATUS_OK);
+  std::vector<std::string> ties = Ties();
+  std::sort(ties.begin(), ties.end());
+  // The dimensions take their names from the fields' code files.
+  EXPECT_EQ(ties, (std::vector<std::string>{"Region=REGION", "Sex=SEX", "Year=YEAR"}));
+  // The items of the field's code file and a total item.
+  bool found = false;
+  std::int32_t d = -1, items = 0;
+  ASSERT_EQ(vm_.FindDimensionByName("Region", &found, &d), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 11);
+  // A field that feeds a dimension already is refused with warning 8293, nothing changes.
+  EXPECT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 2, 0), STATUS_CANCELLED);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find("SEX"), std::string::npos);
+  std::int32_t n = 0;
+  ASSERT_EQ(vm_.GetDimensionCount(&n), STATUS_OK);
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(KutilTest, DimensionsAreMappedToFieldsByName) {
+  ASSERT_EQ(GOrbis_InsertDimension(table_, "Region", 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(table_, "Nothing", 1), STATUS_OK);
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  ASSERT_EQ(GKutil_MapDimensionsToFields(table_, def), STATUS_OK);
+  std::string field;
+  bool has = false;
+  ASSERT_EQ(def->GetDimensionField(0, &field, &has), STATUS_OK);
+  EXPECT_TRUE(has);
+  EXPECT_EQ(field, "REGION");
+  ASSERT_EQ(def->GetDimensionField(1, &field, &has), STATUS_OK);
+  EXPECT_FALSE(has);
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+}
+
+TEST_F(KutilTest, ABuildThroughTheViewModelFillsTheTable) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  ASSERT_EQ(GKutil_BuildAndRefreshView(&vm_, nullptr, def, false), STATUS_OK);
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, 300, &people), STATUS_OK);
+  double weights = 0;
+  for (const GSamplesPerson& p : people) weights += p.weight;
+  // The grand total: both total items (the last slot of each dimension).
+  bool found = false;
+  std::int32_t region = -1, sex = -1;
+  ASSERT_EQ(vm_.FindDimensionByName("Region", &found, &region), STATUS_OK);
+  ASSERT_EQ(vm_.FindDimensionByName("Sex", &found, &sex), STATUS_OK);
+  std::int32_t items[2] = {};
+  items[region] = 10;
+  items[sex] = 2;
+  const std::int32_t* lists[2] = {&items[0], &items[1]};
+  double value = 0;
+  std::uint8_t missing = 1;
+  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &missing), STATUS_OK);
+  EXPECT_EQ(missing, 0);
+  EXPECT_DOUBLE_EQ(value, weights);
+  std::string title;
+  ASSERT_EQ(GOrbis_GetTableTitle(table_, GLANG_ENGLISH, &title, 256), STATUS_OK);
+  EXPECT_NE(title.find("(person)"), std::string::npos) << title;
+}
+
+TEST_F(KutilTest, TheStructureFileIsWrittenOnlyWhenItSaysMore) {
+  GBuildDefinition def;
+  def.SetKind(GBLDDEF_EXTRACT);
+  SourceFieldEntry* field = nullptr;
+  ASSERT_EQ(def.AddSourceField("A", "Coded", "0", "0", "0", "", "", dir_, 0, 0, &field, false), STATUS_OK);
+  GRecordingDialogs dialogs;
+  GFileDialogsScope scope(&dialogs);
+  // Default kind, no texts, no code file: nothing asked, nothing written.
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_TRUE(def.GetStructurePath().empty());
+  // A code file says more: the name is asked (no path yet); Cancel gives 2 and writes nothing.
+  field->codeFile = dir_ + "/person_region.qxd";
+  dialogs.QueueCancel();
+  EXPECT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_CANCELLED);
+  EXPECT_TRUE(def.GetStructurePath().empty());
+  dialogs.QueuePath(dir_ + "/a.qxs");
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_EQ(def.GetStructurePath(), dir_ + "/a.qxs");
+  EXPECT_NE(testenv::ReadFile(dir_ + "/a.qxs").find("A=,,,,,person_region.qxd,"), std::string::npos);
+  // Once it has a writable path, it is not asked again.
+  ASSERT_EQ(GKutil_SaveSourceStructure(&def, false), STATUS_OK);
+  EXPECT_EQ(dialogs.shown().size(), 2u);
+}
+
+TEST_F(KutilTest, CodeFilesGiveTheirDimensionType) {
+  std::int32_t type = -1, periodicity = -1;
+  ASSERT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/person_region.qxd", &type, &periodicity), STATUS_OK);
+  EXPECT_EQ(type, 0);
+  ASSERT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/codes.csv", &type, &periodicity), STATUS_OK);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/work.qxt", &type, &periodicity), STATUS_FAILURE);
+}
+
+}  // namespace

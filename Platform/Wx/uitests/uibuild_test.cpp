@@ -1,0 +1,117 @@
+// Building a table from the sample extract on the real program: person.qxx opened, Region, Sex and
+// Year tied to dimensions, the weight set, the build command 31612; the finished table in its new
+// window is checked cell for cell against weighted sums computed from the generator's records, and
+// the working view goes on with an empty temporary table.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "Samples/extractgen.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+class BuildCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::NewDir("uibuild");
+    const std::string samples = MARVIX_SAMPLES;
+    for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
+                          "person_weight.qxd", "person_income.qxd"}) {
+      testenv::WriteFile(dir_ + "/" + f, testenv::ReadFile(samples + "/" + f));
+    }
+    program_.Start({dir_ + "/person.qxx"});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  void Shot(const std::string& name) {
+    const std::string folder = std::string(MARVIX_SHOTS);
+    ::mkdir(folder.c_str(), 0755);
+    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("tshot"));
+  }
+  bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
+
+  Program program_{Resources()};
+  std::string dir_;
+};
+
+TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
+  EXPECT_EQ(Field(program_.Request("definition"), "kind"), "3");
+  EXPECT_FALSE(Enabled(31612));
+  ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
+  ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
+  ASSERT_EQ(program_.Request("tie YEAR 2 0"), "ok");
+  ASSERT_EQ(program_.Request("weight WEIGHT"), "ok");
+  const std::string definition = program_.Request("definition");
+  EXPECT_EQ(Field(definition, "weight"), "WEIGHT");
+  EXPECT_EQ(Field(definition, "complete"), "0") << definition;
+  EXPECT_TRUE(Enabled(31612));
+  Shot("build-before");
+  ASSERT_EQ(program_.Request("command 31612"), "ok");
+  program_.WaitFor("documents", "2");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  const std::string dump = program_.Request("dump");
+  Shot("build-after");
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/build-window.png", program_.Request("shot"));
+
+  // Expected: the sum of the weights per region, sex and year, and every total.
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
+  std::map<std::string, double> want;
+  for (const GSamplesPerson& p : people) {
+    for (const std::string& r : {p.region, std::string("Total")})
+      for (const std::string& s : {p.sex, std::string("Total")})
+        for (const std::string& y : {std::to_string(p.year), std::string("Total")}) want[r + "|" + s + "|" + y] += p.weight;
+  }
+  const std::string cells = program_.Request("cells");
+  EXPECT_EQ(Field(cells, "dimensions"), "3");
+  std::vector<std::map<std::string, std::string>> codes(3);
+  for (int d = 0; d < 3; ++d) {
+    std::istringstream in(Field(cells, "items " + std::to_string(d)));
+    std::string pair;
+    while (in >> pair) {
+      const auto eq = pair.find('=');
+      codes[static_cast<std::size_t>(d)][pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+  }
+  // The engine orders the dimensions by their places in the view: each is known by its items
+  // (ten regions, two sexes, twenty years, each with its total).
+  std::map<std::size_t, int> place = {{11u, 0}, {3u, 1}, {21u, 2}};
+  std::vector<int> slot(3);
+  for (int d = 0; d < 3; ++d) {
+    ASSERT_EQ(place.count(codes[static_cast<std::size_t>(d)].size()), 1u) << d;
+    slot[static_cast<std::size_t>(d)] = place[codes[static_cast<std::size_t>(d)].size()];
+  }
+  std::size_t checked = 0;
+  for (const std::string& line : Lines(cells, "cell")) {
+    std::istringstream in(line);
+    std::string item[3], value;
+    in >> item[0] >> item[1] >> item[2] >> value;
+    std::string parts[3];
+    for (int d = 0; d < 3; ++d) parts[slot[static_cast<std::size_t>(d)]] = codes[static_cast<std::size_t>(d)][item[d]];
+    const std::string key = parts[0] + "|" + parts[1] + "|" + parts[2];
+    const auto it = want.find(key);
+    if (it == want.end()) {
+      EXPECT_EQ(value, "missing") << key;
+    } else {
+      EXPECT_NEAR(std::atof(value.c_str()), it->second, 1e-6) << key;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 11u * 3u * 21u);
+  // Two documents: the working view on a new temporary extract table (state 4), the finished table
+  // (state 0) in the new, active window.
+  const std::vector<std::string> docs = Lines(dump, "document");
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_EQ(docs[0].rfind("state=4 ", 0), 0u) << docs[0];
+  EXPECT_EQ(docs[1].rfind("state=0 ", 0), 0u) << docs[1];
+}
+
+}  // namespace
