@@ -91,11 +91,20 @@ void GWxCanvas::SetFont(const GCanvasFont& font) {
 void GWxCanvas::SetTextColour(std::uint32_t colour) { dc_.SetTextForeground(Wx(colour)); }
 
 void GWxCanvas::SetClip(const GCanvasRect& rect) {
-  dc_.DestroyClippingRegion();
+  ResetClip();
   dc_.SetClippingRegion(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void GWxCanvas::ResetClip() { dc_.DestroyClippingRegion(); }
+void GWxCanvas::ResetClip() {
+  dc_.DestroyClippingRegion();
+  // wxGCDC's reset clips to the device's size, which a device over a bare graphics context (the
+  // pictures) does not know: that would clip everything away, so its context is reset directly.
+  if (auto* gcdc = dynamic_cast<wxGCDC*>(&dc_); gcdc != nullptr && gcdc->GetGraphicsContext() != nullptr) {
+    int w = 0, h = 0;
+    dc_.GetSize(&w, &h);
+    if (w <= 0 || h <= 0) gcdc->GetGraphicsContext()->ResetClip();
+  }
+}
 
 template <class Draw>
 void GWxCanvas::Shape(Draw draw) {

@@ -80,3 +80,22 @@ TEST_F(WxCanvasTest, SvgDocumentHoldsTheDrawing) {
   EXPECT_NE(svg.find("<use xlink:href=\"#glyph"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
+
+TEST_F(WxCanvasTest, ClipOnAPictureCutsOnlyOutsideItsRectangle) {
+  // A clip that is set and reset again leaves the whole picture drawable; while set, only its
+  // rectangle takes paint.
+  const wxImage image = GWxCanvas_RenderImage(wxSize(100, 100), [](GCanvas& c) {
+    c.SetPen({0, 0, GCanvasLineStyle::Null});
+    c.SetBrush({GCanvas_Rgb(255, 0, 0), GCanvasFill::Solid, false, 0});
+    c.ResetClip();
+    c.DrawRectangle({0, 0, 20, 20});
+    c.SetClip({40, 40, 60, 60});
+    c.DrawRectangle({30, 30, 70, 70});
+    c.ResetClip();
+    c.DrawRectangle({80, 80, 100, 100});
+  });
+  EXPECT_EQ(image.GetGreen(10, 10), 0);
+  EXPECT_EQ(image.GetGreen(50, 50), 0);
+  EXPECT_EQ(image.GetGreen(35, 35), 255);  // cut by the clip
+  EXPECT_EQ(image.GetGreen(90, 90), 0);
+}
