@@ -10,6 +10,7 @@
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "Tscalc/tscalc.h"
+#include "Xgraph/xgraph.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ const std::array<GChartType, GCHART_TYPES> kTypes{{
 
 constexpr std::array<std::int32_t, 15> kSeriesColours{12, 10, 9, 14, 13, 11, 4, 2, 1, 6, 5, 3, 7, 8, 0};
 
-constexpr std::array<std::uint32_t, 20> kPalette{
-    GCanvas_Rgb(0, 0, 0),       GCanvas_Rgb(0, 0, 128),     GCanvas_Rgb(0, 128, 0),     GCanvas_Rgb(0, 128, 128),
-    GCanvas_Rgb(128, 0, 0),     GCanvas_Rgb(128, 0, 128),   GCanvas_Rgb(128, 128, 0),   GCanvas_Rgb(192, 192, 192),
-    GCanvas_Rgb(128, 128, 128), GCanvas_Rgb(0, 0, 255),     GCanvas_Rgb(0, 255, 0),     GCanvas_Rgb(0, 255, 255),
-    GCanvas_Rgb(255, 0, 0),     GCanvas_Rgb(255, 0, 255),   GCanvas_Rgb(255, 255, 0),   GCanvas_Rgb(255, 255, 255),
-    GCanvas_Rgb(255, 128, 0),   GCanvas_Rgb(255, 160, 192), GCanvas_Rgb(128, 192, 255), GCanvas_Rgb(128, 64, 0),
-};
 
 bool EqualNoCase(const std::string& a, const char* b) {
   const std::string_view bv(b);
@@ -147,27 +141,9 @@ std::int32_t GMarvix_DefaultSeriesColour(std::int32_t series) {
   return kSeriesColours[At(((series % 15) + 15) % 15)];
 }
 
-std::uint32_t GMarvix_ChartPaletteColour(std::int32_t index) {
-  if (index < 0 || index >= static_cast<std::int32_t>(kPalette.size())) return kPalette[0];
-  return kPalette[At(index)];
-}
+std::uint32_t GMarvix_ChartPaletteColour(std::int32_t index) { return GXgraph_PaletteRgb(index); }
 
-std::int32_t GMarvix_ChartPaletteIndex(std::uint32_t colour) {
-  std::int32_t best = 0;
-  std::int64_t bestDistance = -1;
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(kPalette.size()); ++i) {
-    const std::uint32_t p = kPalette[At(i)];
-    const std::int64_t dr = GCanvas_Red(p) - GCanvas_Red(colour);
-    const std::int64_t dg = GCanvas_Green(p) - GCanvas_Green(colour);
-    const std::int64_t db = GCanvas_Blue(p) - GCanvas_Blue(colour);
-    const std::int64_t distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = i;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
+std::int32_t GMarvix_ChartPaletteIndex(std::uint32_t colour) { return GXgraph_PaletteIndex(colour); }
 
 // --- Record --------------------------------------------------------------------------------------
 
@@ -219,6 +195,13 @@ int GMarvix_MakeSeriesAttributes(ChartRecord* record) {
 void GMarvix_FreeSeriesAttributes(ChartRecord* record) { record->attributes.reset(); }
 
 void GMarvix_FreeChartData(ChartRecord* record, bool freeItems, bool freeAttributes) {
+  for (std::int32_t block : record->seriesSets) {
+    if (block != 0) (void)GXgraph_FreeDataBlock(block);
+  }
+  record->seriesSets.clear();
+  record->seriesItemIds.clear();
+  if (record->dataSet != 0) (void)GXgraph_FreeDataBlock(record->dataSet);
+  record->dataSet = 0;
   record->seriesLabels.clear();
   if (freeAttributes) GMarvix_FreeSeriesAttributes(record);
   record->values.clear();
@@ -426,7 +409,12 @@ std::int32_t GMarvix_FindChartSlot(ViewState* vs, const void* viewWindow) {
 
 void GMarvix_FreeChartSlot(ViewState* vs, std::int32_t slot) {
   if (vs == nullptr || slot < 0 || slot >= GCHART_SLOTS) return;
-  delete static_cast<ChartRecord*>(vs->chartBlocks[At(slot)]);
+  auto* record = static_cast<ChartRecord*>(vs->chartBlocks[At(slot)]);
+  if (record != nullptr) {
+    GMarvix_FreeChartData(record, true, true);
+    if (record->chartHandle != 0) (void)GXgraph_DestroyChart(record->chartHandle);
+  }
+  delete record;
   vs->chartBlocks[At(slot)] = nullptr;
   vs->chartData[At(slot)] = nullptr;
 }
@@ -1097,4 +1085,38 @@ void GMarvix_PlaceLegend(ChartRecord* record, std::int32_t zone, std::int32_t x,
   }
   record->dragRect = {};
   record->dragZone = 0;
+}
+
+// --- Printing on a printer of few colours ---------------------------------------------------------
+
+GChartMonoPrint::GChartMonoPrint(ChartRecord* record, bool onlySeven) : record_(record) {
+  if (record_ == nullptr || record_->kind != GCHART_LINE || record_->attributes == nullptr) {
+    record_ = nullptr;
+    return;
+  }
+  static constexpr std::int32_t kStyles[7][2] = {{0, 0}, {1, 0}, {4, 0}, {3, 0}, {0, 1}, {0, 2}, {2, 0}};
+  auto& lines = record_->attributes->line;
+  saved_ = lines;
+  seriesCount_ = record_->seriesCount;
+  seriesItems_ = record_->seriesItems;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& s = kStyles[std::min<std::size_t>(i, 6)];
+    lines[i].pen = s[0];
+    lines[i].weight = s[1];
+  }
+  if (onlySeven && record_->seriesCount > 7) {
+    GMarvix_FreeChartData(record_, false, false);
+    record_->seriesCount = 7;
+    record_->seriesItems.resize(7);
+  }
+}
+
+GChartMonoPrint::~GChartMonoPrint() {
+  if (record_ == nullptr) return;
+  if (record_->seriesCount != seriesCount_) {
+    GMarvix_FreeChartData(record_, false, false);
+    record_->seriesCount = seriesCount_;
+    record_->seriesItems = seriesItems_;
+  }
+  if (record_->attributes != nullptr) record_->attributes->line = saved_;
 }

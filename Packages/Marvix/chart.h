@@ -82,9 +82,7 @@ std::int32_t GMarvix_FindChartTypeByName(const std::string& name);
 
 // Series i's default colour index: position i mod 15 of 12, 10, 9, 14, 13, 11, 4, 2, 1, 6, 5, 3, 7, 8, 0.
 std::int32_t GMarvix_DefaultSeriesColour(std::int32_t series);
-// The chart palette: 20 colour indices. 0..15 are black, dark blue, dark green, dark cyan, dark
-// red, dark magenta, olive, light grey, dark grey, blue, green, cyan, red, magenta, yellow, white;
-// 16..19 are orange, pink, sky blue and brown. Colours are 0x00BBGGRR.
+// The chart engine's palette (Xgraph/xgraph.h): colour index 0..19 to 0x00BBGGRR and back.
 std::uint32_t GMarvix_ChartPaletteColour(std::int32_t index);
 // The index of a palette colour; the nearest one for any other colour.
 std::int32_t GMarvix_ChartPaletteIndex(std::uint32_t colour);
@@ -182,7 +180,12 @@ struct ChartRecord {
   std::int32_t kind = 0;
   std::int32_t style = 0;
   std::array<double, 4> plotArea{};  // left, top, right, bottom
-  void* chart = nullptr;             // the chart engine's chart of this record (cview.cpp)
+  // The chart engine's handles (Xgraph/xgraph.h): the chart, its data handle and the data blocks
+  // of the whole chart and of each series.
+  std::int32_t chartHandle = 0;
+  std::int32_t dataHandle = 0;
+  std::int32_t dataSet = 0;
+  std::vector<std::int32_t> seriesSets;
   // Item ids of what the build drew (0 none).
   std::array<std::int16_t, GCHART_DIMENSIONS> titleItems{};
   std::int16_t seriesItem = 0;
@@ -319,3 +322,23 @@ GCanvasRect GMarvix_DropFeedbackRect(const ChartRecord& record, std::int32_t zon
 // The legend dropped: a side zone becomes the place, any other point a free place at (x, y).
 void GMarvix_PlaceLegend(ChartRecord* record, std::int32_t zone, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height);
+
+// --- Printing on a printer of few colours ---------------------------------------------------------
+
+// A line chart printed where colours do not tell its lines apart: series 1 to 7 get pen styles and
+// weights a printer draws distinctly (style, weight: 0 0, 1 0, 4 0, 3 0, 0 1, 0 2, then 2 0), and
+// with onlySeven the chart keeps its first 7 series. The destructor puts back the styles, the
+// weights and the series count, whichever way the print ended.
+class GChartMonoPrint {
+ public:
+  GChartMonoPrint(ChartRecord* record, bool onlySeven);
+  ~GChartMonoPrint();
+  GChartMonoPrint(const GChartMonoPrint&) = delete;
+  GChartMonoPrint& operator=(const GChartMonoPrint&) = delete;
+
+ private:
+  ChartRecord* record_;
+  std::vector<ChartLineAttr> saved_;
+  std::int32_t seriesCount_ = 0;
+  std::vector<std::int32_t> seriesItems_;
+};

@@ -1,5 +1,8 @@
 #include "Marvix/marvixview.h"
 
+#include "Marvix/chart.h"
+#include "Marvix/cview.h"
+
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
 
@@ -511,6 +514,11 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
 }
 
 Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) const {
+  // A new chart needs a free chart slot of the view.
+  ViewState* state = nullptr;
+  if (vm.GetViewState(&state) == STATUS_OK && state != nullptr) {
+    f->freeChartSlot = GMarvix_CountChartSlotsInUse(state) < GCHART_SLOTS;
+  }
   bool every = true;
   for (std::int32_t d = 0; d < f->dimensionCount; ++d) {
     std::int32_t selected = 0, visible = 0;
@@ -600,6 +608,14 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   if ((flags & GREFRESH_TABLE) != 0) {
     if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
     if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+  }
+  // The charts of the view follow it; 4 forces them to redraw.
+  if (GViewModel* vm = view->ViewModel()->Model(); vm != nullptr) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && vs != nullptr && GMarvix_CountChartSlotsInUse(vs) > 0) {
+      const Status charts = GMarvix_UpdateChartWindows(vs, (flags & GREFRESH_CHARTS) != 0);
+      if (charts != STATUS_OK) GLOG_TRACE(charts);
+    }
   }
   // The item windows: every other window of the document.
   if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {

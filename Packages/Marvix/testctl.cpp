@@ -30,6 +30,7 @@
 #include "Log/log.h"
 #include "Drgobj/drgobj.h"
 #include "Marvix/cmdline.h"
+#include "Marvix/cview.h"
 #include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -689,6 +690,50 @@ std::string GTestControl::Handle(const std::string& request) {
     }
     // mouse down|up|move|dclick|rdown x y [shift|ctrl]: a mouse event at a client point.
     return SendMouse(view->Window(), in);
+  }
+  if (verb == "chart") {
+    // chart dump | shot | pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y |
+    // slots: the active chart view (slots: the chart slots of the active document's table view).
+    std::istringstream in(arg);
+    std::string sub;
+    in >> sub;
+    GChartView* view = GChartView_FindActive();
+    if (sub == "slots") {
+      GMarvixView* active = nullptr;
+      bool has = false;
+      if (frame->FindActiveView(&active, &has) != STATUS_OK || !has || active->ViewModel() == nullptr ||
+          active->ViewModel()->Model() == nullptr) {
+        return "error no view";
+      }
+      ViewState* vs = nullptr;
+      if (active->ViewModel()->Model()->GetViewState(&vs) != STATUS_OK) return "error no view state";
+      return "slots " + std::to_string(GMarvix_CountChartSlotsInUse(vs));
+    }
+    if (view == nullptr || view->ViewWindow() == nullptr) return "error no chart view";
+    view->ViewWindow()->Update();
+    if (sub == "dump") {
+      std::string out;
+      const Status st = view->Describe(&out);
+      return st == STATUS_OK ? out : "status " + std::to_string(st);
+    }
+    if (sub == "shot") return PngOf(view->Picture());
+    if (sub == "pixel") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      const wxImage image = view->Picture();
+      if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return "error outside";
+      return std::to_string(image.GetRed(x, y)) + " " + std::to_string(image.GetGreen(x, y)) + " " +
+             std::to_string(image.GetBlue(x, y));
+    }
+    if (sub == "drop") {
+      int d = 0, x = 0, y = 0;
+      in >> d >> x >> y;
+      const Status st = view->DropDimension(d, x, y);
+      view->ViewWindow()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (sub == "mouse") return SendMouse(view->ViewWindow(), in);
+    return "error bad chart request";
   }
   if (verb == "dim") {
     // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |

@@ -80,7 +80,6 @@ TEST(ChartTypes, TableDefaultsAndSettings) {
   EXPECT_EQ(GMarvix_FindChartType(GCHART_PIE, GCHART_3D_PIE), 9);
   EXPECT_EQ(GMarvix_DefaultSeriesColour(15), GMarvix_DefaultSeriesColour(0));
   EXPECT_EQ(GMarvix_DefaultSeriesColour(1), 10);
-  for (std::int32_t i = 0; i < 20; ++i) EXPECT_EQ(GMarvix_ChartPaletteIndex(GMarvix_ChartPaletteColour(i)), i);
 
   // One series reads ChartType, two or more GroupChartType; a name that is no type keeps the kind.
   SetOption("ChartType", "PieChart");
