@@ -994,9 +994,10 @@ int GMarvix_ChartLabelSteps(ChartRecord* record, const GChartMetrics& metrics) {
   }
   const std::int64_t pixels = static_cast<std::int64_t>(xPoints * p / xPoints) * need;
   const double span = record->xAxis.maximum - record->xAxis.minimum;
-  const auto w = span != 0 ? static_cast<std::int64_t>((record->categoryCount - record->xAxis.minimum) / span *
-                                                       (record->plotArea[2] - record->plotArea[0]) * metrics.width)
-                           : 0;
+  // The share of the plot's width the labels have: the categories' part of the category axis; on a
+  // horizontal chart the numbers of the value axis have the whole width.
+  const double share = record->Horizontal() ? 1.0 : (span != 0 ? (record->categoryCount - record->xAxis.minimum) / span : 0.0);
+  const auto w = static_cast<std::int64_t>(share * (record->plotArea[2] - record->plotArea[0]) * metrics.width);
   std::int64_t g = 65535;
   if (w != 0) {
     g = static_cast<std::int64_t>(static_cast<double>(pixels) / static_cast<double>(w) + 0.5);

@@ -458,8 +458,9 @@ Status GChartView::Describe(std::string* out) const {
         }
         const int x = r->Horizontal() ? m.X(at) : m.X(position);
         const int y = r->Horizontal() ? m.Y(position) : m.Y(at);
+        // Of three-dimensional bars only the front face of the front series shows for sure.
         o << (bars ? "bar " : "point ") << s << " " << c << " " << x << " " << y << " " << Rgb(SeriesColour(*r, s))
-          << (threeD ? " 3d" : "") << "\n";
+          << (threeD && s > 0 ? " 3d" : "") << "\n";
       }
     }
   }

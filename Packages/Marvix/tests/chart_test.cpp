@@ -224,6 +224,15 @@ TEST(ChartLayout, DataWindowAndLabelSteps) {
   EXPECT_EQ(bars.categoryLabels.front(), "C6");
   EXPECT_EQ(bars.categoryLabels[1], "C12");
 
+  // The numbers of a horizontal chart's value axis have the plot's whole width: 8 steps of 6 digits
+  // fit 560 pixels, so the step stays.
+  ChartRecord values = LayoutRecord(GCHART_SCATTER, GCHART_HORIZONTAL, 0, 20);
+  values.xAxis = {0, 200000, 25000};
+  values.yAxis = {0, 21, 1};
+  values.plotArea = {0.1, 0.1, 0.8, 0.9};
+  ASSERT_EQ(GMarvix_ChartLabelSteps(&values, {800, 600, 96.0, nullptr}), 0);
+  EXPECT_EQ(values.xAxis.step, 25000);
+
   // A zero plot height gives one label.
   ChartRecord flatPlot = LayoutRecord(GCHART_BAR, 0, 0, 4);
   flatPlot.yAxis = {0, 10, 1};
