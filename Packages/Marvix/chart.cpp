@@ -525,7 +525,8 @@ Status GMarvix_ApplyDimensionDrop(ViewState* vs, ChartRecord* record, std::int32
       *tooMany = true;
       return STATUS_OK;
     }
-    GMarvix_FreeChartData(record, true, true);
+    // The data and the old series go; the categories stay.
+    GMarvix_FreeChartData(record, false, true);
     record->seriesItems.clear();
     if (s <= 1) {
       record->seriesCount = 0;

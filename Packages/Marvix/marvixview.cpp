@@ -385,6 +385,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
     *kind = GVIEW_DIMENSION;
     return STATUS_OK;
   }
+  if (dynamic_cast<const GChartView*>(this) != nullptr) {
+    *kind = GVIEW_CHART;
+    return STATUS_OK;
+  }
   return GLOG_TRACE(STATUS_FAILURE);
 }
 

@@ -402,6 +402,9 @@ TEST_F(ChartViewTest, ChoosingDimensionsAndDroppingOne) {
   EXPECT_EQ(r->seriesCount, 2);
   EXPECT_EQ(r->kind, GCHART_GROUP_BARS);
   EXPECT_EQ(r->linkedDimensions[static_cast<std::size_t>(other)], 0);
+  // The categories stay: the chart reads its new values at once.
+  EXPECT_EQ(r->categoryItems.size(), static_cast<std::size_t>(r->categoryCount));
+  EXPECT_EQ(GMarvix_ReadChartValues(vs_, r), STATUS_OK);
   // Dropped below the plot, the series dimension of a many-series chart changes nothing.
   ASSERT_EQ(GMarvix_ApplyDimensionDrop(vs_, r, other, 3, &changed, &tooMany), STATUS_OK);
   EXPECT_FALSE(changed);
