@@ -422,3 +422,42 @@ TEST_F(ChartViewTest, ChoosingDimensionsAndDroppingOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartMonoPrint, LineStylesForThePrintAndBackAfterwards) {
+  ChartRecord r;
+  r.kind = GCHART_LINE;
+  r.seriesCount = 9;
+  r.categoryCount = 2;
+  for (int i = 0; i < 9; ++i) r.seriesItems.push_back(i);
+  ASSERT_EQ(GMarvix_MakeSeriesAttributes(&r), 0);
+  r.attributes->line[1].weight = 3;
+  const std::vector<ChartLineAttr> before = r.attributes->line;
+  {
+    GChartMonoPrint mono(&r, true);
+    const auto& l = r.attributes->line;
+    EXPECT_EQ(l[1].pen, 1);
+    EXPECT_EQ(l[1].weight, 0);
+    EXPECT_EQ(l[2].pen, 4);
+    EXPECT_EQ(l[5].weight, 2);
+    EXPECT_EQ(l[8].pen, 2);
+    EXPECT_EQ(r.seriesCount, 7);  // No: only the first 7 series
+  }
+  EXPECT_EQ(r.seriesCount, 9);
+  EXPECT_EQ(r.seriesItems.size(), 9u);
+  ASSERT_EQ(r.attributes->line.size(), before.size());
+  EXPECT_EQ(r.attributes->line[1].weight, 3);
+  EXPECT_EQ(r.attributes->line[1].pen, 0);
+
+  // Other kinds are printed as they are.
+  ChartRecord bars;
+  bars.kind = GCHART_GROUP_BARS;
+  bars.seriesCount = 9;
+  {
+    GChartMonoPrint mono(&bars, true);
+    EXPECT_EQ(bars.seriesCount, 9);
+  }
+}
+
+}  // namespace
