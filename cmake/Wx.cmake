@@ -39,6 +39,7 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifind_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisaveas_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uilang_test.cpp
@@ -65,6 +66,8 @@ macro(marvix_program)
   add_custom_target(uitest_resources DEPENDS ${ui_res}/XRSCfra.xrs)
   add_dependencies(ui_tests uitest_resources)
   target_link_libraries(ui_tests PRIVATE engine)
+  # The table print test checks printed cells against the sample formulas.
+  target_link_libraries(ui_tests PRIVATE samplegen)
   target_compile_definitions(ui_tests PRIVATE
     MARVIX_UI_RESOURCES="${ui_res}"
     MARVIX_PROGRAM="${CMAKE_BINARY_DIR}/marvix"

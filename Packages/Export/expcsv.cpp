@@ -63,6 +63,8 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
       GLOG_CHECK(file.Write(line));
     }
     const std::int32_t perBlock = view.RowsPerBlock();
+    // A number holds no quote or line end; only a decimal symbol like the separator needs quotes.
+    const bool quoteNumbers = decimal == separator;
     std::string number;
     const Status walked = view.ForEachBlock(
         perBlock, EXPORT_TEXT_READ_WRITING, [&](std::int64_t first, std::int32_t count) -> Status {
@@ -81,8 +83,11 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
             line.push_back('-');
             continue;
           }
+          if (!quoteNumbers) {
+            GLOG_CHECK(GExport_AppendValue(view.values[i], view.decimals[i], decimal, &line));
+            continue;
+          }
           GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], decimal, &number));
-          // A number holds no quote or line end; only a decimal symbol like the separator needs quotes.
           if (number.find(separator) != std::string::npos) GExport_QuoteField(&number, separator);
           line += number;
         }

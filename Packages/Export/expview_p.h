@@ -63,8 +63,10 @@ std::size_t GExport_PlaceRowLabels(std::string* record, std::size_t at,
                                    const std::vector<std::vector<std::string>>& labels,
                                    const std::vector<std::size_t>& widths, const std::int32_t* items);
 
-// A cell's number: decimals as the cell has them, no grouping, the given decimal symbol.
+// A cell's number: decimals as the cell has them, no grouping, the given decimal symbol. The
+// Append form adds it to the end of out.
 [[nodiscard]] Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out);
+[[nodiscard]] Status GExport_AppendValue(double value, std::uint8_t decimals, char decimal, std::string* out);
 
 // Encloses the text in double quotes, inner quotes doubled, when it holds the separator, a double
 // quote, a carriage return or a line feed (or, with leadingBracket, when it begins with "[").

@@ -33,14 +33,14 @@ void Label(std::string* out, std::string_view label, std::int32_t row, std::int3
 }
 
 void Number(std::string* out, double value, std::int32_t row, std::int32_t column) {
-  Put16(out, 0x0E);
-  Put16(out, 0x0D);
-  out->push_back(static_cast<char>(0xFF));
-  Put16(out, static_cast<std::uint32_t>(column));
-  Put16(out, static_cast<std::uint32_t>(row));
-  char bytes[8];
-  std::memcpy(bytes, &value, 8);  // little-endian on every machine the program runs on
-  out->append(bytes, 8);
+  // One record of 17 bytes, made on the stack and added at once: a million of them in a view.
+  char record[17] = {0x0E, 0x00, 0x0D, 0x00, static_cast<char>(0xFF)};
+  record[5] = static_cast<char>(column & 0xFF);
+  record[6] = static_cast<char>((column >> 8) & 0xFF);
+  record[7] = static_cast<char>(row & 0xFF);
+  record[8] = static_cast<char>((row >> 8) & 0xFF);
+  std::memcpy(record + 9, &value, 8);  // little-endian on every machine the program runs on
+  out->append(record, sizeof record);
 }
 
 bool EndsWithWk1(const std::string& path) {

@@ -265,6 +265,11 @@ Status GMarvixApp::InitInstance() {
         GLOG_TRACE(st);
         break;
       }
+      st = BeginTablePrinting();
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
       std::string title;
       st = GLangm_GetText(GMARVIX_TEXT_FRAME_TITLE, &title);
       if (st != STATUS_OK) {
@@ -501,7 +506,26 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
   event.Skip();
 }
 
+// The table print engine and the saved print settings in its options. A setting that cannot be
+// read is traced and left at its default: it does not keep the program from coming up.
+Status GMarvixApp::BeginTablePrinting() {
+  GLOG_CHECK(tablePrint_.Begin());
+  PtrTablePrintOptions options;
+  GLOG_CHECK(tablePrint_.GetPrintable(options));
+  try {
+    GPrintPrefs prefs;
+    const Status loaded = prefs.Load(*options.Pointee());
+    if (loaded != STATUS_OK) GLOG_TRACE(loaded);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
 void GMarvixApp::ShutdownServices() {
+  if (tablePrint_.IsTableBegun()) {
+    const Status ended = tablePrint_.End();
+    if (ended != STATUS_OK) GLOG_TRACE(ended);
+  }
   GWx_RemovePrinting();
   GMarvix_RemoveHelpViewer();
   GMarvix_SetErrorLogViewer(nullptr);

@@ -22,6 +22,7 @@
 #include "Log/status.h"
 #include "Prnopt/prnopt.h"
 #include "Status/jobstat.h"
+#include "Tprint/tprint.h"
 
 class GMainFrame;
 class GMarvixDoc;
@@ -83,6 +84,8 @@ class GMarvixApp : public wxApp {
   GJobStatus& JobStatus() { return jobStatus_; }
   // The choices of the last print dialog, kept for the whole run.
   GPrintOptions& PrintOptions() { return printOptions_; }
+  // The table print engine, begun at start-up with the saved print settings, ended at shutdown.
+  GTablePrint& TablePrint() { return tablePrint_; }
   wxDocManager* DocManager() const { return docManager_; }
   wxDocTemplate* TableTemplate() const { return tableTemplate_; }
 
@@ -105,11 +108,13 @@ class GMarvixApp : public wxApp {
   [[nodiscard]] Status LoadRecentFileList();
   [[nodiscard]] Status SaveRecentFileList();
   void ShutdownServices();
+  [[nodiscard]] Status BeginTablePrinting();
   void OnActivateApp(wxActivateEvent& event);
 
   std::string startFolder_;
   GJobStatus jobStatus_;
   GPrintOptions printOptions_;
+  GTablePrint tablePrint_;
   bool reportedOnce_ = false;
   bool exited_ = false;
   bool logRegistered_ = false;

@@ -41,6 +41,7 @@
 #include "Marvix/ctxmenu.h"
 #include "Marvix/testscreen.h"
 #include "Marvix/tview.h"
+#include "Marvix/tvprint.h"
 #include "Marvix/viewmodel.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbislang.h"
@@ -609,6 +610,8 @@ std::string GTestControl::Handle(const std::string& request) {
         << median(down) << " pageright " << median(right);
     return out.str();
   }
+  // The table print engine: begun, laid out, the pages of the last layout, the last print's status.
+  if (verb == "tprint") return GMarvix_DumpTablePrint();
   if (verb == "table" || verb == "select" || verb == "move" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
       verb == "cellrect" || verb == "hit" || verb == "mouse" || verb == "drag" || verb == "tscreen") {
     GTableView* view = ActiveTableView();

@@ -175,6 +175,7 @@ GTableView::GTableView() {
   }
   autoScrollTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_AUTOSCROLL)); });
   hoverTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_HOVER)); });
+  BindPrintCommands();
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, GCMD_COPY);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, GCMD_PASTE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },

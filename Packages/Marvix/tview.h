@@ -88,9 +88,11 @@ class GTableView : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GTableWindow* Window() const { return window_; }
-  // The table's print (31109) waits for the table print engine; its import (31106, merging a
-  // table file) is not carried out yet.
-  bool DisablesCommand(int commandId) const override { return commandId == 31109 || commandId == 31106; }
+  // The table's import (31106, merging a table file) is not carried out yet; its print (31109)
+  // needs a dimension on the rows and one on the columns, and items in every dimension.
+  bool DisablesCommand(int commandId) const override;
+  // The print command (tvprint.cpp).
+  void BindPrintCommands();
 
   // The initial update; a failure has been reported and the window closes when next activated.
   [[nodiscard]] Status OnInitialUpdate();

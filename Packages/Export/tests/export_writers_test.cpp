@@ -1,6 +1,8 @@
 // The writers' output read back by the tools users would use, and their refusals.
 
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,26 @@ TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
       ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
       EXPECT_EQ(mine, program) << v << " " << int(d);
     }
+  // Random values of every size, ties and near-ties of each decimal place, both signs: the quick
+  // fixed form has to round as the exact conversion does.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-12, 17);
+  std::uniform_int_distribution<int> places(0, 10);
+  for (int k = 0; k < 200000; ++k) {
+    const auto d = static_cast<std::uint8_t>(places(random));
+    double v = mantissa(random) * std::pow(10.0, exponent(random));
+    if (k % 4 == 1) v = std::round(v * std::pow(10.0, d)) / std::pow(10.0, d) + 0.5 / std::pow(10.0, d);
+    if (k % 4 == 2) v = std::nextafter(std::trunc(v * 1000.0) / 1000.0 + 0.0005, k % 8 < 4 ? 0.0 : 1e300);
+    std::string mine;
+    std::string program;
+    ASSERT_EQ(GExport_FormatValue(v, d, '.', &mine), STATUS_OK);
+    ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
+    ASSERT_EQ(mine, program) << std::hexfloat << v << " " << int(d);
+  }
+  std::string comma;
+  ASSERT_EQ(GExport_FormatValue(-0.05, 3, ',', &comma), STATUS_OK);
+  EXPECT_EQ(comma, "-0,050");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 //                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
 //   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
 //   mvxctl tablelanguages       the active table's languages, first language and missing-value setting
+//   mvxctl tprint               the table print engine: begun, laid out, strips, blocks, pages, last status
 //   mvxctl type <id> <text>     puts text into a text control of the front dialog
 //   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
 //   mvxctl catalogue            the state of the table catalogue dialog

@@ -1,6 +1,5 @@
 // Printing from the dimension view on the real program: Region's items to PDF files through the
-// print dialog of the test script, all of them and the selection only; the table view's print
-// stays off.
+// print dialog of the test script, all of them and the selection only.
 #include <wx/init.h>
 
 #include <cstdio>
@@ -40,8 +39,6 @@ class PrintItemsTest : public ::testing::Test {
     program_.WaitFor("documents", "1");
     for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
       std::this_thread::sleep_for(50ms);
-    // The table view's print waits for the table print engine.
-    EXPECT_FALSE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
     ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
     ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
     ASSERT_EQ(program_.Request("key 13 shift"), "ok");

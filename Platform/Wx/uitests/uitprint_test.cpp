@@ -1,0 +1,153 @@
+// Printing the table view on the real program: population.qxt to PDF files through the print
+// dialog of the test script; the page count the layout computed, and on each page the title, the
+// page dimensions, the strip's headings, the block's row labels and the values of the cells.
+#include <wx/init.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "Samples/samplegen.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<int> Ints(const std::string& list) {
+  std::vector<int> out;
+  std::stringstream in(list);
+  std::string part;
+  while (std::getline(in, part, ',')) out.push_back(std::atoi(part.c_str()));
+  return out;
+}
+
+// A whole number with a comma left of every third digit.
+std::string Grouped(double value) {
+  std::string digits = std::to_string(static_cast<long long>(value < 0 ? -value + 0.5 : value + 0.5));
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+class PrintTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("tprint");
+    const std::string table = folder_ + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+
+  // Prints through the scripted dialog; the file exists when the command ends.
+  std::string Print(const std::string& answer, const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    EXPECT_EQ(program_.Request("dialogs " + answer + " to file " + path), "ok");
+    EXPECT_EQ(program_.Request("command 31109"), "ok");
+    for (int i = 0; i < 200 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
+    return path;
+  }
+
+  std::string PageText(const std::string& pdf, int page) {
+    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  std::string folder_;
+};
+
+TEST_F(PrintTableTest, PagesOfTheViewThenTheSelectionOnly) {
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
+  const std::string view = program_.Request("table");
+  const std::vector<int> rows = Ints(Field(view, "rows"));
+  const std::vector<int> columns = Ints(Field(view, "columns"));
+  const std::vector<int> current = Ints(Field(view, "current items"));
+  ASSERT_EQ(rows, std::vector<int>({2})) << view;
+  ASSERT_EQ(columns, std::vector<int>({3})) << view;
+  ASSERT_EQ(current.size(), 4u) << view;
+
+  const std::string all = Print("print", "all.pdf");
+  ASSERT_TRUE(testenv::FileExists(all)) << program_.BoxLog() << program_.Request("tprint");
+  const std::string state = program_.Request("tprint");
+  EXPECT_EQ(Word(state, "laidout"), "0") << state;
+  EXPECT_EQ(Word(state, "last"), "0") << state;
+  const int pages = std::atoi(Word(state, "pages").c_str());
+  const int perPage = std::atoi(Word(state, "perpage").c_str());
+  ASSERT_GT(pages, 1) << state;
+  ASSERT_GT(perPage, 0) << state;
+  const std::string info = Shell("pdfinfo '" + all + "'");
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info << state;
+
+  const auto ages = GSamples_AgeGroups();
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string text = PageText(all, page);
+    EXPECT_NE(text.find("Population by region"), std::string::npos) << text;
+    EXPECT_NE(text.find("Region: " + std::string(GSamples_Regions()[static_cast<std::size_t>(current[0])].label)),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("Sex: " + std::string(GSamples_Sexes()[static_cast<std::size_t>(current[1])].label)),
+              std::string::npos) << text;
+    // The strip's years head its columns; every age is a row with its values in order.
+    const int firstYear = (page - 1) * perPage;
+    const int lastYear = std::min(GSAMPLES_YEARS, firstYear + perPage) - 1;
+    EXPECT_NE(text.find(std::to_string(GSAMPLES_FIRST_YEAR + firstYear)), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(GSAMPLES_FIRST_YEAR + lastYear)), std::string::npos) << text;
+    for (std::size_t a = 0; a < ages.size(); ++a) {
+      const std::size_t line = text.find(ages[a].label);
+      ASSERT_NE(line, std::string::npos) << text;
+      const std::string row = text.substr(line, text.find('\n', line) - line);
+      std::size_t at = 0;
+      for (int y = firstYear; y <= lastYear; ++y) {
+        const auto age = static_cast<std::int32_t>(a);
+        const std::string cell =
+            GSamples_PopulationMissing(current[0], current[1], age, y)
+                ? std::string("-")
+                : Grouped(current[0] == GSAMPLES_REGIONS ? GSamples_PopulationTotal(current[1], age, y)
+                                                         : GSamples_PopulationValue(current[0], current[1], age, y));
+        at = row.find(cell, at);
+        ASSERT_NE(at, std::string::npos) << "year " << y << " " << cell << "\n" << row;
+        at += cell.size();
+      }
+    }
+  }
+
+  // Ages 2 to 4 selected: the selection only prints their rows and no other age.
+  ASSERT_EQ(program_.Request("select 2 2 4"), "ok");
+  const std::string some = Print("print selection", "some.pdf");
+  ASSERT_TRUE(testenv::FileExists(some)) << program_.BoxLog();
+  const std::string selected = PageText(some, 1);
+  for (std::size_t a = 0; a < ages.size(); ++a)
+    EXPECT_EQ(selected.find(ages[a].label) != std::string::npos, a >= 2 && a <= 4) << ages[a].label << selected;
+
+  // A cancelled dialog prints nothing and leaves no layout behind.
+  (void)Print("cancel|", "none.pdf");
+  EXPECT_FALSE(testenv::FileExists(folder_ + "/none.pdf"));
+  EXPECT_EQ(Word(program_.Request("tprint"), "laidout"), "0");
+}
+
+}  // namespace
