@@ -116,6 +116,11 @@ class GCanvas {
   virtual void SetFont(const GCanvasFont& font) = 0;
   virtual void SetTextColour(std::uint32_t colour) = 0;
 
+  // Smoothed (anti-aliased) edges of the shapes drawn next, where the device smooths at all (on
+  // by default). Dense drawings with a shape in every unit turn it off: smoothing shows nothing
+  // there and costs the device most of its time.
+  virtual void SetAntialias(bool smooth) { (void)smooth; }
+
   // Clipping to a rectangle until ResetClip; clips do not nest.
   virtual void SetClip(const GCanvasRect& rect) = 0;
   virtual void ResetClip() = 0;

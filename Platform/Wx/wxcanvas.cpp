@@ -1,9 +1,12 @@
 #include "wxcanvas.h"
 
+#include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <unistd.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <iterator>
 
@@ -89,6 +92,12 @@ void GWxCanvas::SetFont(const GCanvasFont& font) {
 }
 
 void GWxCanvas::SetTextColour(std::uint32_t colour) { dc_.SetTextForeground(Wx(colour)); }
+
+void GWxCanvas::SetAntialias(bool smooth) {
+  if (auto* gcdc = dynamic_cast<wxGCDC*>(&dc_); gcdc != nullptr && gcdc->GetGraphicsContext() != nullptr) {
+    gcdc->GetGraphicsContext()->SetAntialiasMode(smooth ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+  }
+}
 
 void GWxCanvas::SetClip(const GCanvasRect& rect) {
   ResetClip();
@@ -246,6 +255,43 @@ std::string GWxCanvas_RenderSvg(const wxSize& size, const GCanvasDraw& draw) {
   const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok ? out : std::string();
+}
+
+bool GWxCanvas_RenderPdf(const std::string& path, const wxSize& size, const GCanvasDraw& draw, double pageWidthPt,
+                         double pageHeightPt) {
+  constexpr double kMargin = 36.0;
+  if (path.empty() || size.x < 1 || size.y < 1 || !(pageWidthPt > 2 * kMargin) || !(pageHeightPt > 2 * kMargin)) {
+    return false;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  cairo_surface_t* surface = cairo_pdf_surface_create(temp.c_str(), pageWidthPt, pageHeightPt);
+  bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  if (ok) {
+    cairo_t* cr = cairo_create(surface);
+    wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+    wxGraphicsContext* context = renderer != nullptr ? renderer->CreateContextFromNativeContext(cr) : nullptr;
+    ok = context != nullptr;
+    if (ok) {
+      // The drawing in its own units (96 an inch), scaled onto the page in points.
+      const double scale = std::min((pageWidthPt - 2 * kMargin) / size.x, (pageHeightPt - 2 * kMargin) / size.y);
+      wxGCDC gc(context);
+      gc.SetDeviceOrigin(static_cast<wxCoord>((pageWidthPt - size.x * scale) / 2.0),
+                         static_cast<wxCoord>((pageHeightPt - size.y * scale) / 2.0));
+      gc.SetUserScale(scale, scale);
+      GWxCanvas canvas(gc, 96.0);
+      draw(canvas);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  }
+  cairo_surface_destroy(surface);
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
 }
 
 bool GWxCanvas_CopyToClipboard(const wxSize& size, const GCanvasDraw& draw) {

@@ -24,6 +24,7 @@ class GWxCanvas : public GCanvas {
   void SetBrush(const GCanvasBrush& brush) override;
   void SetFont(const GCanvasFont& font) override;
   void SetTextColour(std::uint32_t colour) override;
+  void SetAntialias(bool smooth) override;
   void SetClip(const GCanvasRect& rect) override;
   void ResetClip() override;
 
@@ -65,6 +66,12 @@ using GCanvasDraw = std::function<void(GCanvas&)>;
 wxImage GWxCanvas_RenderImage(const wxSize& size, const GCanvasDraw& draw);
 // The SVG document of the drawing; empty when it could not be made.
 std::string GWxCanvas_RenderSvg(const wxSize& size, const GCanvasDraw& draw);
+// Writes a one-page PDF document of pageWidthPt x pageHeightPt points (A4 unless given) with
+// the drawing of size units centred inside 36-point margins, scaled to fit with its proportions
+// kept. The file is written under a temporary name beside path and renamed over it only when
+// complete; false (and no file) when it could not be written.
+bool GWxCanvas_RenderPdf(const std::string& path, const wxSize& size, const GCanvasDraw& draw,
+                         double pageWidthPt = 595.2756, double pageHeightPt = 841.8898);
 // Puts the drawing on the clipboard as a PNG picture and an SVG document ("image/svg+xml").
 // False when the clipboard cannot be opened.
 bool GWxCanvas_CopyToClipboard(const wxSize& size, const GCanvasDraw& draw);

@@ -246,13 +246,16 @@ void DrawBars(const Item& item, GCanvas& canvas, const Frame& f) {
 
 // ---- Lines and markers
 
-// The canvas points of a run of present points, with runs of points in one column (or row) of
-// the canvas reduced to their first, extreme and last points.
+// The canvas points of a run of present points, with the points that fall in one column of the
+// canvas reduced to the column's lowest and highest, in the direction the line goes through it:
+// at a unit a column the picture is the same, and dense series cost two points a column.
 class Thinner {
  public:
-  explicit Thinner(std::vector<GCanvasPoint>& out) : out_(out) {}
+  // byRow: the same for rows of the canvas (lines whose positions run up the vertical axis).
+  explicit Thinner(std::vector<GCanvasPoint>& out, bool byRow = false) : out_(out), byRow_(byRow) {}
   void Add(GCanvasPoint p) {
-    if (!out_.empty() && open_ && p.x == x_) {
+    if (byRow_) std::swap(p.x, p.y);
+    if (open_ && p.x == x_) {
       lo_ = std::min(lo_, p.y);
       hi_ = std::max(hi_, p.y);
       last_ = p.y;
@@ -262,33 +265,26 @@ class Thinner {
     open_ = true;
     x_ = p.x;
     first_ = lo_ = hi_ = last_ = p.y;
-    out_.push_back(p);
   }
   void Flush() {
     if (!open_) return;
     open_ = false;
-    auto push = [this](std::int32_t y) {
-      if (out_.back().x != x_ || out_.back().y != y) out_.push_back({x_, y});
-    };
-    if (first_ <= last_) {
-      push(lo_);
-      push(hi_);
-    } else {
-      push(hi_);
-      push(lo_);
-    }
-    push(last_);
+    const bool down = first_ <= last_;
+    Push(down ? lo_ : hi_);
+    if (lo_ != hi_) Push(down ? hi_ : lo_);
   }
 
  private:
+  void Push(std::int32_t v) { out_.push_back(byRow_ ? GCanvasPoint{v, x_} : GCanvasPoint{x_, v}); }
   std::vector<GCanvasPoint>& out_;
+  bool byRow_ = false;
   bool open_ = false;
   std::int32_t x_ = 0, first_ = 0, lo_ = 0, hi_ = 0, last_ = 0;
 };
 
 // Runs of consecutive present points (a missing point breaks the line).
 template <class Fn>
-void ForEachRun(const BlockData& d, int series, const std::vector<double>* ys, Fn fn) {
+void ForEachRun(const BlockData& d, int series, Fn fn) {
   int begin = -1;
   for (int p = 0; p <= d.points; ++p) {
     const bool present = p < d.points && !d.Missing(static_cast<std::size_t>(p) * d.series + series);
@@ -298,7 +294,6 @@ void ForEachRun(const BlockData& d, int series, const std::vector<double>* ys, F
       begin = -1;
     }
   }
-  (void)ys;
 }
 
 // True when the block's points are (value, position): positions 1, 2, ... on y.
@@ -375,19 +370,34 @@ void DrawMarkers(const Item& item, GCanvas& canvas, const Frame& f, int series =
   }
 }
 
+// A polyline in pieces of a few dozen points that share their ends: a device strokes many
+// short paths much faster than one long one that crosses itself in every column.
+void DrawPieces(GCanvas& canvas, const std::vector<GCanvasPoint>& points) {
+  constexpr std::size_t kPiece = 48;
+  if (points.size() == 1) {
+    canvas.DrawLine(points[0], points[0]);
+    return;
+  }
+  for (std::size_t from = 0; from + 1 < points.size(); from += kPiece - 1) {
+    canvas.DrawPolyline(points.data() + from, std::min(kPiece, points.size() - from));
+  }
+}
+
 void DrawPolyRuns(const BlockData& d, GCanvas& canvas, const Frame& f) {
   std::vector<GCanvasPoint> points;
-  ForEachRun(d, 0, nullptr, [&](int begin, int end) {
+  const bool byRow = PositionsOnY(d);
+  ForEachRun(d, 0, [&](int begin, int end) {
     points.clear();
-    Thinner thin(points);
+    Thinner thin(points, byRow);
     for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(d.y[p])));
     thin.Flush();
-    if (points.size() == 1) {
-      canvas.DrawLine(points[0], points[0]);
-    } else {
-      canvas.DrawPolyline(points.data(), points.size());
-    }
+    DrawPieces(canvas, points);
   });
+}
+
+// More points than the plot has columns: a line through them is drawn unsmoothed.
+bool Dense(const BlockData& d, const Frame& f) {
+  return d.points > (PositionsOnY(d) ? std::fabs(f.pb - f.pt) : std::fabs(f.pr - f.pl));
 }
 
 void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
@@ -398,7 +408,7 @@ void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
     canvas.SetPen(kNoPen);
     canvas.SetBrush(GCanvasBrush{GXgraph_PaletteRgb(item.line.colour), GCanvasFill::Solid, false, 0});
     std::vector<GCanvasPoint> poly;
-    ForEachRun(d, 0, nullptr, [&](int begin, int end) {
+    ForEachRun(d, 0, [&](int begin, int end) {
       poly.clear();
       for (int p = begin; p < end; ++p) poly.push_back(Pt(f.X(d.x[p]), f.Y(d.y[p])));
       if (onY) {
@@ -415,7 +425,10 @@ void DrawLine(const Item& item, GCanvas& canvas, const Frame& f) {
   }
   if (item.type != ItemType::Markers || item.joined) {
     canvas.SetPen(item.type == ItemType::Markers ? SolidPen(GXgraph_PaletteRgb(item.markerColour)) : pen);
+    const bool dense = Dense(d, f);
+    if (dense) canvas.SetAntialias(false);
     DrawPolyRuns(d, canvas, f);
+    if (dense) canvas.SetAntialias(true);
   }
   if (item.type == ItemType::Line && item.flagA) {
     canvas.SetPen(pen.style == GCanvasLineStyle::Null ? SolidPen(pen.colour) : GCanvasPen{pen.colour, 0, GCanvasLineStyle::Solid});
@@ -451,9 +464,11 @@ void DrawStackedLines(const Item& item, GCanvas& canvas, const Frame& f) {
   const double base = Base(f, false);
   const auto tops = StackTops(d, base);
   std::vector<GCanvasPoint> points;
+  const bool dense = Dense(d, f);
+  if (dense) canvas.SetAntialias(false);
   for (int s = 0; s < d.series; ++s) {
     const std::uint32_t colour = GXgraph_PaletteRgb(item.colours[s]);
-    ForEachRun(d, s, nullptr, [&](int begin, int end) {
+    ForEachRun(d, s, [&](int begin, int end) {
       if (item.flagB) {
         points.clear();
         for (int p = begin; p < end; ++p) points.push_back(Pt(f.X(d.x[p]), f.Y(tops[s][p])));
@@ -467,13 +482,10 @@ void DrawStackedLines(const Item& item, GCanvas& canvas, const Frame& f) {
       for (int p = begin; p < end; ++p) thin.Add(Pt(f.X(d.x[p]), f.Y(tops[s][p])));
       thin.Flush();
       canvas.SetPen(PenOf(item.pens[s], item.weights[s], item.flagB ? 0 : item.colours[s], f));
-      if (points.size() == 1) {
-        canvas.DrawLine(points[0], points[0]);
-      } else {
-        canvas.DrawPolyline(points.data(), points.size());
-      }
+      DrawPieces(canvas, points);
     });
   }
+  if (dense) canvas.SetAntialias(true);
 }
 
 // ---- Pie
@@ -893,6 +905,38 @@ bool IsSeries(ItemType t) {
          t == ItemType::MultiBars || t == ItemType::StackedLines || t == ItemType::Pie;
 }
 
+// True when every point of a series item lies inside the data window (bars with their base,
+// stacks with their totals, 3-D bars with their depth), so that nothing needs clipping.
+bool InsideWindow(const Item& item, const Frame& f) {
+  const BlockData& d = item.data;
+  auto in = [&f](double x, double y) { return x >= f.xmin && x <= f.xmax && y >= f.ymin && y <= f.ymax; };
+  if (item.type == ItemType::Bars || item.type == ItemType::MultiBars) {
+    bool inside = true;
+    const GCanvasRect plot{Px(f.pl), Px(f.pt), Px(f.pr) + 1, Px(f.pb) + 1};
+    ForEachBar(item, f, [&](const Bar& bar) {
+      if (!inside) return;
+      const GCanvasRect r = FrontRect(bar);
+      const std::int32_t depth = Px(bar.depth);
+      inside = r.left >= plot.left && r.right + depth <= plot.right && r.top - depth >= plot.top &&
+               r.bottom <= plot.bottom;
+    });
+    return inside;
+  }
+  if (item.type == ItemType::StackedLines) {
+    const auto tops = StackTops(d, Base(f, false));
+    for (const auto& row : tops) {
+      for (int p = 0; p < d.points; ++p) {
+        if (!in(d.x[p], row[p])) return false;
+      }
+    }
+    return true;
+  }
+  for (int p = 0; p < d.points; ++p) {
+    if (!d.Missing(static_cast<std::size_t>(p)) && !in(d.x[p], d.y[p])) return false;
+  }
+  return true;
+}
+
 Frame ChartFrame(const Chart& chart) {
   GRecordCanvas measure(chart.ppi);
   return MakeFrame(chart, measure, GCanvasRect{0, 0, chart.width, chart.height});
@@ -937,7 +981,7 @@ int HitPolyline(const BlockData& d, int series, const std::vector<double>* tops,
   return best;
 }
 
-bool HitSeries(const Chart& chart, const Item& item, const Frame& f, int x, int y, int* category, int* series) {
+bool HitSeries(const Item& item, const Frame& f, int x, int y, int* category, int* series) {
   const double tolerance = std::max(4.0, f.Units(3.0));
   switch (item.type) {
     case ItemType::Line:
@@ -1018,7 +1062,6 @@ bool HitSeries(const Chart& chart, const Item& item, const Frame& f, int x, int 
     }
     default: return false;
   }
-  (void)chart;
 }
 
 }  // namespace
@@ -1093,7 +1136,9 @@ void Render(Chart& chart, GCanvas& canvas, const GCanvasRect& target, bool keepB
   for (Item& item : chart.items) {
     if (IsSeries(item.type)) {
       // Pies may reach beyond the plot; the other series stay inside it.
-      if (item.type != ItemType::Pie) canvas.SetClip({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
+      // Clipping costs the device a mask per shape: used only when something reaches outside.
+      const bool clip = item.type != ItemType::Pie && !InsideWindow(item, f);
+      if (clip) canvas.SetClip({plot.left, plot.top, plot.right + 1, plot.bottom + 1});
       switch (item.type) {
         case ItemType::Bars:
         case ItemType::MultiBars: DrawBars(item, canvas, f); break;
@@ -1101,7 +1146,7 @@ void Render(Chart& chart, GCanvas& canvas, const GCanvasRect& target, bool keepB
         case ItemType::Pie: DrawPie(item, canvas, f); break;
         default: DrawLine(item, canvas, f); break;
       }
-      if (item.type != ItemType::Pie) canvas.ResetClip();
+      if (clip) canvas.ResetClip();
       continue;
     }
     if (item.type == ItemType::Axis) {
@@ -1139,7 +1184,7 @@ GXgraphItem HitTest(Chart& chart, int x, int y, int* category, int* series) {
   for (auto it = chart.items.rbegin(); it != chart.items.rend() && found == 0; ++it) {
     const Item& item = *it;
     if (IsSeries(item.type)) {
-      if (HitSeries(chart, item, f, x, y, &c, &s)) found = item.id;
+      if (HitSeries(item, f, x, y, &c, &s)) found = item.id;
     } else if (item.type == ItemType::Axis) {
       const double line = AxisLine(item, f);
       const bool near = item.vertical ? std::fabs(x - line) <= 3.0 && y >= f.pt - 3 && y <= f.pb + 3
@@ -1158,6 +1203,118 @@ GXgraphItem HitTest(Chart& chart, int x, int y, int* category, int* series) {
   if (category != nullptr) *category = found != 0 ? c : -1;
   if (series != nullptr) *series = found != 0 ? s : -1;
   return found;
+}
+
+namespace {
+
+std::string Hex(std::uint32_t rgb) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", GCanvas_Red(rgb), GCanvas_Green(rgb), GCanvas_Blue(rgb));
+  return buffer;
+}
+
+std::string Num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+std::string At(GCanvasPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string Box(const GCanvasRect& r) { return At({r.left, r.top}) + " " + At({r.right, r.bottom}); }
+
+const char* TypeName(ItemType t) {
+  switch (t) {
+    case ItemType::Line: return "line";
+    case ItemType::Bars: return "bars";
+    case ItemType::Markers: return "markers";
+    case ItemType::LineMarkers: return "line-markers";
+    case ItemType::MultiBars: return "multi-bars";
+    case ItemType::StackedLines: return "stacked-lines";
+    case ItemType::Pie: return "pie";
+    case ItemType::Axis: return "axis";
+    case ItemType::AxisNumbers: return "axis-numbers";
+    case ItemType::AxisTexts: return "axis-texts";
+    case ItemType::AxisTitle: return "axis-title";
+    case ItemType::Text: return "text";
+    case ItemType::Legend: return "legend";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string Describe(Chart& chart) {
+  GRecordCanvas measure(chart.ppi);
+  const Frame f = MakeFrame(chart, measure, GCanvasRect{0, 0, chart.width, chart.height});
+  std::string out = "size " + std::to_string(chart.width) + "x" + std::to_string(chart.height) + "\n";
+  out += "plot " + Box({Px(f.pl), Px(f.pt), Px(f.pr), Px(f.pb)}) + "\n";
+  out += "window x " + Num(f.xmin) + ".." + Num(f.xmax) + " y " + Num(f.ymin) + ".." + Num(f.ymax) + "\n";
+  if (!chart.boxesValid) {
+    for (Item& item : chart.items) {
+      if (!IsSeries(item.type) && item.type != ItemType::Axis) LayoutBoxes(chart, item, measure);
+    }
+    chart.boxesValid = true;
+  }
+  for (Item& item : chart.items) {
+    out += "item " + std::to_string(item.id) + " kind " + std::to_string(GXgraph_ItemKind(chart.handle, item.id)) +
+           " " + TypeName(item.type) + "\n";
+    const BlockData& d = item.data;
+    switch (item.type) {
+      case ItemType::Axis:
+        out += std::string("  axis ") + (item.vertical ? "vertical " : "horizontal ") + Num(item.lo) + ".." +
+               Num(item.hi) + " step " + Num(item.step) + " at " + std::to_string(Px(AxisLine(item, f))) + "\n";
+        break;
+      case ItemType::Bars:
+      case ItemType::MultiBars:
+        ForEachBar(item, f, [&](const Bar& bar) {
+          const std::uint32_t fill = item.type == ItemType::Bars ? item.fill : item.fills[bar.series];
+          out += "  bar " + std::to_string(bar.category) + " " + std::to_string(bar.series) + " " +
+                 Box(FrontRect(bar)) + " " + Hex(fill) + "\n";
+        });
+        break;
+      case ItemType::Line:
+      case ItemType::Markers:
+      case ItemType::LineMarkers:
+      case ItemType::StackedLines: {
+        const auto tops = item.type == ItemType::StackedLines ? StackTops(d, Base(f, false))
+                                                                : std::vector<std::vector<double>>();
+        for (int p = 0; p < d.points; ++p) {
+          for (int s = 0; s < d.series; ++s) {
+            const std::size_t k = static_cast<std::size_t>(p) * d.series + s;
+            if (d.Missing(k)) continue;
+            const double y = tops.empty() ? d.y[k] : tops[s][p];
+            out += "  point " + std::to_string(p) + " " + std::to_string(s) + " " + At(Pt(f.X(d.x[p]), f.Y(y))) + "\n";
+          }
+        }
+        break;
+      }
+      case ItemType::Pie:
+        for (const Slice& sl : PieOf(item, f).slices) {
+          const double mid = (sl.a0 + sl.a1) / 2.0 * std::numbers::pi / 180.0;
+          out += "  slice " + std::to_string(sl.index) + " " + Num(sl.a0) + ".." + Num(sl.a1) + " probe " +
+                 At(Pt(sl.cx + std::cos(mid) * sl.rx * 0.6, sl.cy - std::sin(mid) * sl.ry * 0.6)) + " " +
+                 Hex(item.fills[static_cast<std::size_t>(sl.index)]) + "\n";
+        }
+        break;
+      case ItemType::Legend:
+        out += "  legend " + Box(item.boxes.empty() ? GCanvasRect{} : item.boxes.back().rect) + "\n";
+        for (std::size_t i = 0; i < item.labels.size(); ++i) {
+          out += "  entry " + std::to_string(i) + " \"" + item.labels[i] + "\"\n";
+        }
+        break;
+      default: {
+        std::vector<Placed> placed;
+        PlaceItemTexts(chart, item, measure, f, placed);
+        // The boxes of the last painting where there was one: they hold the device's metrics.
+        const bool painted = item.boxes.size() == placed.size();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+          out += "  text " + Box(painted ? item.boxes[i].rect : BoxOf(placed[i])) + " \"" + placed[i].text + "\"\n";
+        }
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace xgraph

@@ -53,6 +53,8 @@ const BlockData* BlockOf(Chart* chart, GXgraphBlock block) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+constexpr std::size_t kMaxValues = 1u << 24;
+
 // A new item at the end of the scene; null when the scene has no more ids.
 Item* NewItem(Chart* chart, ItemType type) {
   if (chart == nullptr || chart->items.size() >= 32767) return nullptr;
@@ -318,6 +320,8 @@ GXgraphBlock GXgraph_MakeMultiDataBlock(GXgraphData data, const double* x, const
   Chart* chart = ChartOfData(data);
   if (chart == nullptr || x == nullptr || y == nullptr || points < 1 || series < 1) return 0;
   const std::size_t total = static_cast<std::size_t>(points) * static_cast<std::size_t>(series);
+  // Far more values than any chart shows: refused rather than tried.
+  if (total > kMaxValues) return 0;
   BlockData block;
   block.chart = chart->handle;
   block.points = points;
@@ -679,6 +683,11 @@ int GXgraph_ItemKind(GXgraphChart handle, GXgraphItem id) {
 
 Status GXgraph_DefaultAction(GXgraphChart handle, GXgraphItem /*item*/) {
   return ChartOf(handle) != nullptr ? STATUS_OK : GXGRAPH_STATUS_BAD_HANDLE;
+}
+
+std::string GXgraph_DescribeScene(GXgraphChart handle) {
+  Chart* chart = ChartOf(handle);
+  return chart != nullptr ? Describe(*chart) : std::string();
 }
 
 // ---- Palette, print, copy

@@ -33,8 +33,9 @@
 //   Line weight: points; 0 is the thinnest line the device draws.
 //   Marker codes 0..9 (GXGRAPH_MARKER_*); marker size s: a marker 2 x s points wide.
 //   Second colour index: the outline colour of bars and slices.
-//   Flag A (lines): a drop line from each point to the category axis.
-//   Flag B (lines and stacked lines): the area below the line filled in the line's colour.
+//   Flag A (lines): a dot at every point, in the line's colour.
+//   Flag B (lines and stacked lines): the area between the line and the value 0 (for stacked
+//     lines: the series below) filled in the line's colour.
 //   Flag C (scatter): filled markers; flag D (scatter): the points joined by a line.
 //   Flag E (line with markers): filled markers.
 //   AxisOption: bit 1 draws grid lines across the plot at every step of that axis.
@@ -141,6 +142,8 @@ using GXgraphDraw = std::function<void(GCanvas&)>;
 // What the platform lends the library: the clipboard and the printer. copy puts the picture of
 // width x height device units on the clipboard (false: the clipboard could not be opened); print
 // prints one page titled title with the picture fitted on it (0, 2 cancelled, or a failure).
+// On wx: copy through GWxCanvas_CopyToClipboard, print through the print dialog and
+// GWxCanvas_RenderPdf (Platform/Wx/wxcanvas.h), the drawing given as it is.
 struct GXgraphPlatform {
   std::function<bool(int width, int height, const GXgraphDraw& draw)> copy;
   std::function<Status(const std::string& title, int width, int height, const GXgraphDraw& draw)> print;
@@ -208,7 +211,8 @@ Status GXgraph_SetDataWindow(GXgraphData data, double xmin, double ymin, double 
 Status GXgraph_SetDataNote(GXgraphData data, double note);
 double GXgraph_GetDataNote(GXgraphData data);
 
-// Data blocks: copies of the caller's arrays, kept until freed or the chart is destroyed.
+// Data blocks: copies of the caller's arrays, kept until freed or the chart is destroyed; at
+// most 16,777,216 values a block.
 // One series of count points (x[i], y[i]).
 GXgraphBlock GXgraph_MakeDataBlock(GXgraphData data, const double* x, const double* y,
                                    const std::uint8_t* missing, int count);
@@ -293,6 +297,18 @@ GXgraphItem GXgraph_HitTestAt(GXgraphChart chart, int x, int y, int* category, i
 int GXgraph_ItemKind(GXgraphChart chart, GXgraphItem item);
 // What the library does on a double click of an item it leaves to itself: nothing. 0.
 Status GXgraph_DefaultAction(GXgraphChart chart, GXgraphItem item);
+
+// The scene as laid out at the chart's size, in its device units, for tests and the test channel:
+//   size <w>x<h>, plot <l>,<t> <r>,<b>, window x <xmin>..<xmax> y <ymin>..<ymax>, then per item
+//   "item <id> kind <kind> <type>" followed by indented lines:
+//     axis <vertical|horizontal> <lo>..<hi> step <step> at <position of the axis line>
+//     bar <category> <series> <l>,<t> <r>,<b> #RRGGBB      (the front face)
+//     point <category> <series> <x>,<y>
+//     slice <category> <from>..<to> probe <x>,<y> #RRGGBB   (a point well inside the slice)
+//     text <l>,<t> <r>,<b> "<text>"                          (texts, labels, titles)
+//     legend <l>,<t> <r>,<b>, then entry <i> "<text>"
+//   Empty for an unknown chart.
+std::string GXgraph_DescribeScene(GXgraphChart chart);
 
 // ---- Palette, print, copy
 

@@ -130,5 +130,6 @@ void Render(Chart& chart, GCanvas& canvas, const GCanvasRect& target, bool keepB
 void LayoutBoxes(Chart& chart, Item& item, GCanvas& canvas);
 GXgraphItem HitTest(Chart& chart, int x, int y, int* category, int* series);
 GCanvasFont FontOf(const TextAttr& attr, const Frame& frame);
+std::string Describe(Chart& chart);
 
 }  // namespace xgraph

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -98,4 +101,46 @@ TEST_F(WxCanvasTest, ClipOnAPictureCutsOnlyOutsideItsRectangle) {
   EXPECT_EQ(image.GetGreen(50, 50), 0);
   EXPECT_EQ(image.GetGreen(35, 35), 255);  // cut by the clip
   EXPECT_EQ(image.GetGreen(90, 90), 0);
+}
+
+TEST_F(WxCanvasTest, PdfPageHoldsTheDrawingAndFailsCleanly) {
+  const std::string folder = ::testing::TempDir();
+  const std::string path = folder + "canvas_page.pdf";
+  std::remove(path.c_str());
+  ASSERT_TRUE(GWxCanvas_RenderPdf(path, wxSize(200, 200), Scene));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char head[5] = {};
+  EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(head, "%PDF");
+  // The text of the drawing is on the page.
+  std::string text;
+  if (std::FILE* p = ::popen(("pdftotext " + path + " - 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) text += buffer;
+    ::pclose(p);
+  }
+  EXPECT_NE(text.find("Region"), std::string::npos) << text;
+  std::remove(path.c_str());
+  // A folder that is not there: no document and nothing left behind.
+  EXPECT_FALSE(GWxCanvas_RenderPdf(folder + "no-such-folder/page.pdf", wxSize(200, 200), Scene));
+}
+
+TEST_F(WxCanvasTest, UnsmoothedShapesHaveNoBlendedEdges) {
+  // A slanted line: smoothed, its edge pixels blend into the ground; unsmoothed, every pixel is
+  // either the line's black or the white ground.
+  auto blended = [](bool smooth) {
+    const wxImage image = GWxCanvas_RenderImage(wxSize(60, 60), [smooth](GCanvas& c) {
+      c.SetAntialias(smooth);
+      c.SetPen({0, 0, GCanvasLineStyle::Solid});
+      c.DrawLine({5, 5}, {55, 30});
+    });
+    int n = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) n += image.GetRed(x, y) != 0 && image.GetRed(x, y) != 255 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(blended(true), 0);
+  EXPECT_EQ(blended(false), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -226,6 +227,93 @@ TEST_F(XgraphTest, LinesBreakAtMissingValuesAndMarkersSkipThem) {
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 280, 200, &category, &series), 0);  // across the gap
 }
 
+TEST_F(XgraphTest, DenseLinesKeepEachColumnsExtremesAndClipOnlyWhatReachesOut) {
+  // 400 points over 320 columns: x 0.01 apart is 0.8 of a unit. A spike at one point must stay.
+  std::vector<double> x(400), y(400, 5.0);
+  for (int i = 0; i < 400; ++i) x[i] = 0.01 * (i + 1);
+  y[200] = 9.5;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, x.data(), y.data(), nullptr, 400);
+              return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  std::size_t points = 0;
+  int top = 1000;
+  for (const GRecord& r : Of(GRecordKind::Polyline)) {
+    points += r.points.size();
+    for (const GCanvasPoint& p : r.points) top = std::min(top, p.y);
+  }
+  EXPECT_EQ(top, 270 - 228);  // Y(9.5)
+  EXPECT_LE(points, 2u * 321u + 400u / 47u);  // two a column, pieces sharing their ends
+  EXPECT_TRUE(Of(GRecordKind::Clip).empty());
+
+  // The same up the vertical axis (a horizontal chart: positions 1..1000 on y over 240 rows).
+  std::vector<double> positions(1000), values(1000, 5.0);
+  for (int i = 0; i < 1000; ++i) {
+    positions[i] = i + 1;
+    values[i] = 2 + i % 7;  // a different column at every point
+  }
+  values[500] = 9.5;
+  ASSERT_EQ(Build(
+                [&](GXgraphData d) {
+                  const GXgraphBlock block = GXgraph_MakeDataBlock(d, values.data(), positions.data(), nullptr, 1000);
+                  return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+                },
+                10.0, 1001.0),
+            STATUS_OK);
+  points = 0;
+  int right = 0;
+  for (const GRecord& r : Of(GRecordKind::Polyline)) {
+    points += r.points.size();
+    for (const GCanvasPoint& p : r.points) right = std::max(right, p.x);
+  }
+  EXPECT_EQ(right, 40 + 304);  // X(9.5) with x 0..10 over 320 units
+  EXPECT_LE(points, 2u * 241u + 1000u / 47u);
+
+  // A value above the data window: the line is clipped to the plot.
+  y[10] = 12.0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, x.data(), y.data(), nullptr, 400);
+              return GXgraph_Line(d, block, 0, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const auto clips = Of(GRecordKind::Clip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].rect, (GCanvasRect{40, 30, 361, 271}));
+}
+
+TEST_F(XgraphTest, ScatterMarkersHollowOrFilledJoinedOrNot) {
+  const double y[] = {1, 2, 3, 4};
+  const std::uint8_t missing[] = {0, 1, 0, 0};
+  struct Case {
+    int hollow, joined;
+    std::size_t polylines;
+    GCanvasFill fill;
+  };
+  for (const Case c : {Case{0, 0, 0, GCanvasFill::Solid}, Case{1, 1, 2, GCanvasFill::Null}}) {
+    GXgraphItem item = 0;
+    ASSERT_EQ(Build([&](GXgraphData d) {
+                const GXgraphBlock block = GXgraph_MakeDataBlock(d, kX, y, missing, 4);
+                item = GXgraph_Markers(d, block, GXGRAPH_MARKER_DIAMOND, 13, 3, c.hollow, c.joined);
+                return item != 0 ? STATUS_OK : STATUS_FAILURE;
+              }),
+              STATUS_OK);
+    // Diamonds of half-width 3 points (4 units) around (120, 246), (280, 198) and (360, 174).
+    const auto diamonds = Of(GRecordKind::Polygon);
+    ASSERT_EQ(diamonds.size(), 3u);
+    EXPECT_EQ(diamonds[1].points,
+              (std::vector<GCanvasPoint>{{280, 194}, {284, 198}, {280, 202}, {276, 198}}));
+    EXPECT_EQ(diamonds[1].pen.colour, GCanvas_Rgb(255, 0, 255));
+    EXPECT_EQ(diamonds[1].brush.fill, c.fill);
+    // Joined: the point before the gap stands alone, the two after it are one line.
+    std::size_t polylines = Of(GRecordKind::Polyline).size();
+    EXPECT_EQ(polylines + (c.joined ? 1 : 0), c.polylines) << c.joined;
+    int category = -1, series = -1;
+    EXPECT_EQ(GXgraph_HitTestAt(chart_, 282, 199, &category, &series), item);
+    EXPECT_EQ(category, 2);
+  }
+}
+
 TEST_F(XgraphTest, StackedLinesStandOnTheSeriesBelow) {
   const double x[] = {1, 2};
   const double y[] = {1, 2, 3, 1};
@@ -326,6 +414,23 @@ TEST_F(XgraphTest, PieSlicesFollowTheValuesAndSkipMissingOnes) {
   EXPECT_EQ(category, 3);
   EXPECT_EQ(GXgraph_ItemKind(chart_, pie), GXGRAPH_KIND_SLICES);
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 130, 80, &category, &series), 0);  // outside the circle
+
+  // Three-dimensional: an ellipse 1.4 times as wide as the diameter and 0.75 as high, its rim
+  // (0.1 of the diameter deep) under the front half: here the half slice facing the viewer.
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              pie = GXgraph_Pie(d, values, missing, 4, GXGRAPH_PIE_3D, 0.0, 1, 0.5, 0.5, 0.5, fills, seconds,
+                                hatches, explode);
+              return pie != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const auto tops = Of(GRecordKind::Pie);
+  ASSERT_EQ(tops.size(), 3u);
+  EXPECT_EQ(tops[0].rect, (GCanvasRect{95, 94, 305, 206}));  // 105 by 56.25 around (200, 150)
+  const auto rims = Of(GRecordKind::Polygon);
+  ASSERT_EQ(rims.size(), 1u);
+  int lowest = 0;
+  for (const GCanvasPoint& p : rims[0].points) lowest = std::max(lowest, p.y);
+  EXPECT_EQ(lowest, 150 + 28 + 56 + 15);  // moved out by 28, the height radius down and 15 deep
 }
 
 TEST_F(XgraphTest, LegendRectangleIsReadBackAndItsEntriesAnswerHits) {
@@ -368,6 +473,53 @@ TEST_F(XgraphTest, LegendRectangleIsReadBackAndItsEntriesAnswerHits) {
   // The stored mouse position serves the hit test as well.
   ASSERT_EQ(GXgraph_SetMousePosition(chart_, women->points[0].x + 5, women->points[0].y + 5), STATUS_OK);
   EXPECT_EQ(GXgraph_HitTest(chart_, &category, &series), legend);
+}
+
+TEST_F(XgraphTest, LegendInRowsWrapsAtTheChartsRightEdge) {
+  // Entries of 15 + 5 + 24 units and 10 apart, side by side from x 205: three fit before 396,
+  // the fourth starts a second row.
+  const auto texts = Labels({"AAA", "BBB", "CCC", "DDD"});
+  double l = 0, t = 0, r = 0, b = 0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              const GXgraphItem legend = GXgraph_Legend(d, 0.5, 0.0, 0.0, 0, GXGRAPH_FRAME_LINE, 1, texts.data(), 4, 0);
+              return GXgraph_GetLegendRect(d, legend, &l, &t, &r, &b);
+            }),
+            STATUS_OK);
+  const GRecord* first = Text("AAA");
+  const GRecord* third = Text("CCC");
+  const GRecord* fourth = Text("DDD");
+  ASSERT_TRUE(first && third && fourth);
+  EXPECT_EQ(third->points[0].y, first->points[0].y);
+  EXPECT_GT(third->points[0].x, first->points[0].x);
+  EXPECT_EQ(fourth->points[0].x, first->points[0].x);
+  EXPECT_GT(fourth->points[0].y, first->points[0].y);
+  EXPECT_LE(r, 0.99);
+  EXPECT_NEAR(b * 300, 5 + 2 * 17.5 + 2.5, 1e-9);
+}
+
+TEST_F(XgraphTest, UprightAxisTitleStandsClearOfTheLabels) {
+  // Categories up the vertical axis with their title turned upright left of them.
+  const auto labels = Labels({"Northern region", "East"});
+  GXgraphItem title = 0;
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              GXgraph_SetPlotArea(d, 0.5, 0.1, 0.9, 0.9, GXGRAPH_FRAME_ALL);
+              GXgraph_VerticalAxis(d, 4.0, 0, GXGRAPH_EDGE_LEFT);
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              GXgraph_AxisTexts(d, GXGRAPH_AXIS_VERTICAL, labels.data(), 2);
+              title = GXgraph_AxisTitle(d, GXGRAPH_AXIS_VERTICAL, "Region");
+              return title != 0 ? STATUS_OK : STATUS_FAILURE;
+            }),
+            STATUS_OK);
+  const GRecord* region = Text("Region");
+  const GRecord* north = Text("Northern region");
+  ASSERT_TRUE(region && north);
+  EXPECT_DOUBLE_EQ(region->start, 90.0);
+  // Turned about its top left: the cell spans x .. x + 15 and reaches up from y.
+  EXPECT_LE(region->points[0].x + 15, north->points[0].x);
+  EXPECT_NEAR(region->points[0].y - 48 / 2.0, 150, 1);  // centred on the plot's height
+  int category = 0, series = 0;
+  EXPECT_EQ(GXgraph_HitTestAt(chart_, region->points[0].x + 7, 150, &category, &series), title);
 }
 
 TEST_F(XgraphTest, FreeTextsAlignAndTakeNewTexts) {
@@ -442,6 +594,7 @@ TEST_F(XgraphTest, RefusalsChangeNothing) {
               const GXgraphBlock many = GXgraph_MakeMultiDataBlock(d, kX, kX, nullptr, 2, 2);
               EXPECT_EQ(GXgraph_MakeDataBlock(d, kX, nullptr, nullptr, 1), 0);
               EXPECT_EQ(GXgraph_MakeDataBlock(d, kX, y, nullptr, 0), 0);
+              EXPECT_EQ(GXgraph_MakeMultiDataBlock(d, kX, y, nullptr, 1 << 20, 1 << 20), 0);  // never read
               EXPECT_EQ(GXgraph_Line(d, many, 0, 0), 0);  // one series only
               EXPECT_EQ(GXgraph_Line(d, 9999, 0, 0), 0);
               EXPECT_EQ(GXgraph_Bars(d, one, 0.0, 0, GXGRAPH_BARS, kRed, -1, 0), 0);
@@ -522,6 +675,36 @@ TEST_F(XgraphTest, PrintAndCopyGoThroughThePlatformHooks) {
   EXPECT_EQ(GXgraph_Print(chart), STATUS_CANCELLED);
   EXPECT_EQ(printedTitle, "Population");
   EXPECT_EQ(GXgraph_Copy(chart + 1), GXGRAPH_STATUS_BAD_HANDLE);
+}
+
+TEST_F(XgraphTest, SceneDescriptionGivesWhereEachBarSliceAndTextLies) {
+  const double y[] = {2, 5};
+  const std::uint8_t missing[] = {0, 1};
+  const double values[] = {1, 3};
+  const std::uint32_t fills[] = {kBlue, kGreen};
+  const int zeros[] = {0, 0};
+  const int hatches[] = {-1, -1};
+  const double explode[] = {0, 0};
+  const auto texts = Labels({"Men", "Women"});
+  ASSERT_EQ(Build([&](GXgraphData d) {
+              const GXgraphBlock block = GXgraph_MakeDataBlock(d, kX, y, missing, 2);
+              GXgraph_Bars(d, block, 0.5, 0, GXGRAPH_BARS, kRed, -1, 0);
+              GXgraph_Pie(d, values, nullptr, 2, GXGRAPH_PIE_2D, 0.0, 1, 0.2, 0.8, 0.2, fills, zeros, hatches, explode);
+              GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+              GXgraph_Legend(d, 0.0, 0.0, 0.0, 0, 0, 0, texts.data(), 2, 0);
+              GXgraph_AddText(d, 0.5, 0.0, 6, 0, "Title");
+              return STATUS_OK;
+            }),
+            STATUS_OK);
+  const std::string scene = GXgraph_DescribeScene(chart_);
+  for (const char* line : {"size 400x300\n", "plot 40,30 360,270\n", "window x 0..4 y 0..10\n",
+                           "item 1 kind 2 bars\n  bar 0 0 100,222 140,270 #FF0000\n", "item 2 kind 20 pie\n",
+                           "  slice 1 90..360 probe 283,91 #00FF00\n", "item 3 kind 3 legend\n",
+                           "  entry 1 \"Women\"\n", "item 4 kind 12 text\n  text 180,0 220,15 \"Title\"\n"}) {
+    EXPECT_NE(scene.find(line), std::string::npos) << line << "\nin\n" << scene;
+  }
+  EXPECT_EQ(scene.find("bar 1 0"), std::string::npos);  // the missing value
+  EXPECT_EQ(GXgraph_DescribeScene(chart_ + 1), "");
 }
 
 TEST(XgraphPalette, IndicesAndColoursRoundTrip) {
