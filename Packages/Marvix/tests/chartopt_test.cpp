@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Langm/langm.h"
 #include "Marvix/chartopt.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
@@ -40,7 +41,11 @@ TEST(ChartScaleDialog, FieldsReadBackOrRefused) {
       EXPECT_EQ(axis.minimum, 7) << c.name << ": a refusal changes nothing";
     }
   }
+  // Shown with two decimals and no separators of the region.
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  ASSERT_EQ(GLangm_SetLanguage(1), STATUS_OK);
   const GChartScaleFields shown = GMarvix_FormatScaleFields({0, 1.5, 0.25, 0, 0, 2});
+  (void)GLangm_Unload();
   EXPECT_EQ(shown.maximum, "1.50");
   EXPECT_EQ(shown.step, "0.25");
   EXPECT_EQ(shown.option, "2");

@@ -21,6 +21,8 @@
 //   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
 //   mvxctl check <id> 0|1       sets a check box of the front dialog
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
+//   mvxctl chart dump|shot|probe|slots   the active chart view: its scene, picture, colour probes
+//   mvxctl chart pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y
 //   mvxctl quit                 closes the main window
 //
 // The reply goes to standard output; the exit status is 0 when the program answered "ok" or data.
