@@ -341,6 +341,36 @@ TEST_F(ChartViewTest, RegionsByYearsReadValuesLabelsAndTitles) {
   EXPECT_EQ(r->titleTexts[static_cast<std::size_t>(Dim("Sex"))].rfind("Sex: ", 0), 0u);
 }
 
+TEST_F(ChartViewTest, ChartsFollowTheCurrentItemsOfLinkedDimensions) {
+  const std::int32_t region = Dim("Region"), year = Dim("Year"), sex = Dim("Sex");
+  Select(region, 0, 1);
+  std::int32_t slot = -1;
+  ASSERT_EQ(GMarvix_CreateChartRecord(&model_, year, region, &slot), STATUS_OK);
+  ChartRecord* r = GMarvix_ChartOfSlot(vs_, slot);
+  ASSERT_EQ(GMarvix_ReadChartValues(vs_, r), STATUS_OK);
+  // The first update records the label fields it compares with later.
+  GChartUpdate update = GChartUpdate::None;
+  ASSERT_EQ(GMarvix_CheckChartForUpdate(vs_, r, false, &update), STATUS_OK);
+  ASSERT_EQ(GMarvix_MakeChartTitleTexts(vs_, r), STATUS_OK);
+  ASSERT_EQ(GMarvix_CheckChartForUpdate(vs_, r, false, &update), STATUS_OK);
+  EXPECT_EQ(update, GChartUpdate::None);
+
+  // Sex is linked: its new current item rereads the values and the title texts.
+  const std::vector<double> male = r->values;
+  ASSERT_EQ(model_.SetCurrentItem(sex, 1), STATUS_OK);
+  ASSERT_EQ(GMarvix_CheckChartForUpdate(vs_, r, false, &update), STATUS_OK);
+  EXPECT_EQ(update, GChartUpdate::Redraw);
+  EXPECT_NE(r->values, male);
+  EXPECT_EQ(r->titleTexts[static_cast<std::size_t>(sex)], "Sex: Female");
+  // The series dimension of a many-series chart is not linked.
+  ASSERT_EQ(model_.SetCurrentItem(region, 3), STATUS_OK);
+  ASSERT_EQ(GMarvix_CheckChartForUpdate(vs_, r, false, &update), STATUS_OK);
+  EXPECT_EQ(update, GChartUpdate::None);
+  // Forced: the values are read again all the same.
+  ASSERT_EQ(GMarvix_CheckChartForUpdate(vs_, r, true, &update), STATUS_OK);
+  EXPECT_EQ(update, GChartUpdate::Redraw);
+}
+
 TEST_F(ChartViewTest, SlotsAreGivenBackAndTheNinthChartFindsNone) {
   const std::int32_t region = Dim("Region"), year = Dim("Year");
   std::int32_t slot = 0;
