@@ -793,6 +793,17 @@ std::string GTestControl::Handle(const std::string& request) {
       return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
     }
     if (sub == "mouse") return SendMouse(view->ViewWindow(), in);
+    if (sub == "dclick") {
+      // A double click queued, so that the dialog it opens runs after this request is answered.
+      int x = 0, y = 0;
+      in >> x >> y;
+      auto* mouse = new wxMouseEvent(wxEVT_LEFT_DCLICK);
+      mouse->m_x = x;
+      mouse->m_y = y;
+      mouse->SetEventObject(view->ViewWindow());
+      wxQueueEvent(view->ViewWindow(), mouse);
+      return "ok";
+    }
     return "error bad chart request";
   }
   if (verb == "dim") {

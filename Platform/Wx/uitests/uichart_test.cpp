@@ -195,4 +195,38 @@ TEST_F(ChartTest, LegendDragDroppedDimensionCopyAndPrint) {
   EXPECT_NE(text.find("2020"), std::string::npos) << text;
 }
 
+TEST_F(ChartTest, TheValueAxisScaleDialog) {
+  OpenChart(0, 2);
+  std::string d = program_.Request("chart dump");
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::sscanf(Line(d, "plot ").c_str(), "plot %d %d %d %d", &left, &top, &right, &bottom);
+  // A double click on the value axis opens its scale dialog.
+  ASSERT_EQ(program_.Request("chart dclick " + std::to_string(left) + " " + std::to_string((top + bottom) / 2)), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog").rfind("3526", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "dialog").substr(0, 4), "3526");
+  // A maximum below the minimum and a step of zero are refused; the dialog stays.
+  ASSERT_EQ(program_.Request("type 2082 10"), "ok");
+  ASSERT_EQ(program_.Request("type 2083 5"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 50 && program_.BoxLog().find("below the minimum") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The maximum must not be below the minimum."), std::string::npos);
+  ASSERT_EQ(program_.Request("type 2082 0"), "ok");
+  ASSERT_EQ(program_.Request("type 2083 300000"), "ok");
+  ASSERT_EQ(program_.Request("type 2084 0"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 50 && program_.BoxLog().find("greater than zero") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The step must be greater than zero."), std::string::npos);
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog").substr(0, 4), "3526");
+  // A good scale turns automatic scaling off and is drawn.
+  ASSERT_EQ(program_.Request("type 2084 50000"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog") != "none"; ++i) std::this_thread::sleep_for(50ms);
+  d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "yaxis "), "yaxis 0 300000 50000") << d;
+  EXPECT_EQ(Line(d, "valueaxis "), "valueaxis decimals 0 autoscale 0");
+}
+
 }  // namespace
