@@ -39,12 +39,14 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uimap_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifind_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisaveas_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uilang_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimdef_test.cpp
-                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uichart_test.cpp)
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uichart_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiqview_test.cpp)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.
   set(ui_res ${CMAKE_BINARY_DIR}/uitest-resources)

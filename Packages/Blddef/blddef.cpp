@@ -14,6 +14,7 @@
 #include "Orbis/orbisfld.h"
 #include "Blddef/bldeng.h"
 #include "Query/query.h"
+#include "Qvwdoc/qvwdoc.h"
 #include "Str/str.h"
 #include "Str/strclass.h"
 
@@ -124,6 +125,7 @@ void GBuildDefinition::Swap(GBuildDefinition& other) noexcept {
   std::swap(ifFileExists_, other.ifFileExists_);
   std::swap(ifDataExists_, other.ifDataExists_);
   std::swap(query_, other.query_);
+  std::swap(queryViewDoc_, other.queryViewDoc_);
   std::swap(outputTable_, other.outputTable_);
 }
 
@@ -136,6 +138,7 @@ Status GBuildDefinition::Clear() {
   }
   sourceFields_.clear();
   links_.fill(DimensionFileLink{});
+  queryViewDoc_.reset();
   query_.reset();
   dimFieldIndex_.fill(-1);
   ifFileExists_ = 2;
@@ -317,6 +320,14 @@ Status GBuildDefinition::GetQuery(GQuery** out) {
     if (query_ == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
   }
   *out = query_.get();
+  return STATUS_OK;
+}
+
+void GBuildDefinition::SetQueryViewDoc(std::unique_ptr<GQueryViewDoc> doc) { queryViewDoc_ = std::move(doc); }
+
+Status GBuildDefinition::GetQueryFieldName(std::int32_t column, std::string* out) const {
+  if (queryViewDoc_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(queryViewDoc_->GetConstraintFieldName(column, out));
   return STATUS_OK;
 }
 

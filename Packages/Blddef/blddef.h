@@ -31,6 +31,7 @@
 #include "Orbis/orbis.h"
 
 class GQuery;
+class GQueryViewDoc;
 
 using DefinitionKind = std::int32_t;
 inline constexpr DefinitionKind GBLDDEF_DATA_SOURCE = 0;
@@ -181,6 +182,12 @@ class GBuildDefinition {
   [[nodiscard]] Status GetQuery(GQuery** out);
   GQuery* FindQuery() const { return query_.get(); }
   [[nodiscard]] Status HasRecordConstraint(bool* out) const;
+  // The query view's document over the query (made by the query view, then owned here); null
+  // until one is given. Clear and the destructor delete it before the query.
+  GQueryViewDoc* FindQueryViewDoc() const { return queryViewDoc_.get(); }
+  void SetQueryViewDoc(std::unique_ptr<GQueryViewDoc> doc);
+  // The field of the query view document's column; 5000 without document.
+  [[nodiscard]] Status GetQueryFieldName(std::int32_t column, std::string* out) const;
 
   // --- Texts, flags and paths ------------------------------------------------------------------
   [[nodiscard]] Status GetTextStore(GMultiLangText** out) const;
@@ -326,6 +333,7 @@ class GBuildDefinition {
   std::int32_t ifFileExists_ = 2;
   std::int32_t ifDataExists_ = 1;
   std::unique_ptr<GQuery> query_;
+  std::unique_ptr<GQueryViewDoc> queryViewDoc_;  // edits query_; goes first
   TableHandle outputTable_ = ORBIS_NO_TABLE;
 
  public:

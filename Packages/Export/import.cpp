@@ -12,9 +12,13 @@
 #include "Kview/kview.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
+#include "Dimf/dimf.h"
+#include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbislang.h"
 #include "Orbis/orbisfmt.h"
 #include "Orbis/orbistable.h"
+#include "Orbisu/orbisu.h"
 #include "Str/str.h"
 #include "Str/strclass.h"
 
@@ -87,6 +91,85 @@ Status CollectKey(std::int32_t item, void* context, bool* stop) {
   return STATUS_OK;
 }
 
+// --- Dimension files ---
+
+struct FieldPair {
+  std::int32_t source = 0;  // the file's field
+  std::int32_t target = 0;  // the table's field
+  std::int32_t type = 0;    // the table field's type
+};
+
+struct PairWalk {
+  TableHandle table;
+  std::int32_t dimension;
+  TableHandle file;
+  std::vector<FieldPair>* pairs;
+};
+
+Status PairField(GDimField* field, void* context, bool* stop) {
+  (void)stop;
+  auto* walk = static_cast<PairWalk*>(context);
+  std::string name;
+  GLOG_CHECK(field->GetName(&name));
+  FieldPair pair;
+  GLOG_CHECK(GOrbis_FindFieldByName(walk->table, walk->dimension, name, &pair.target));
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasField(walk->file, 0, name, &has));
+  if (pair.target == 0 || !has) return STATUS_OK;
+  GLOG_CHECK(GOrbis_FindFieldByName(walk->file, 0, name, &pair.source));
+  GLOG_CHECK(GOrbis_GetFieldType(walk->table, walk->dimension, pair.target, &pair.type));
+  walk->pairs->push_back(pair);
+  return STATUS_OK;
+}
+
+struct FileItem {
+  std::int32_t item = 0;  // in the file
+  std::string code;
+  std::int32_t target = -1;  // the table's item with the code, -1 none
+  std::vector<std::string> values;  // one per pair
+};
+
+Status CollectFileItem(std::int32_t item, const std::string& code, void* user, bool* stop) {
+  (void)stop;
+  static_cast<std::vector<FileItem>*>(user)->push_back(FileItem{item, code, -1, {}});
+  return STATUS_OK;
+}
+
+struct NoteCopy {
+  TableHandle source;
+  std::int32_t sourceDimension;
+  TableHandle target;
+  std::int32_t targetDimension;
+  LanguageNumber language;
+};
+
+// The note of the source item with the same code or date as the target item, when it has one.
+Status CopyMatchingItemNote(std::int32_t item, void* context, bool* stop) {
+  (void)stop;
+  const auto* c = static_cast<const NoteCopy*>(context);
+  std::int32_t match = 0;
+  bool found = false;
+  GLOG_CHECK(GOrbisu_MatchItem(c->target, c->targetDimension, item, c->source, c->sourceDimension, &match, &found));
+  if (!found) return STATUS_OK;
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasItemNote(c->source, c->sourceDimension, c->language, match, &has));
+  if (!has) return STATUS_OK;
+  std::int32_t length = 0;
+  GLOG_CHECK(GOrbis_GetItemNoteLength(c->source, c->sourceDimension, c->language, match, &length));
+  std::string note;
+  GLOG_CHECK(GOrbis_GetItemNote(c->source, c->sourceDimension, c->language, match, &note, length + 1));
+  GLOG_CHECK(GOrbis_SetItemNote(c->target, c->targetDimension, c->language, item, note));
+  return STATUS_OK;
+}
+
+// Closes the file when it goes; a failure is traced.
+struct OpenFile {
+  TableHandle handle = ORBIS_NO_TABLE;
+  ~OpenFile() {
+    if (handle != ORBIS_NO_TABLE && GOrbis_CloseTable(&handle) != STATUS_OK) GLOG_TRACE(STATUS_FAILURE);
+  }
+};
+
 }  // namespace
 
 Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
@@ -141,7 +224,8 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   bool stop = false;
   GLOG_CHECK(vm->ForEachSelectedItem(d, CollectKey, &walk, &stop));
 
-  // Every line checked before anything is stored.
+  // Every line checked before anything is stored. New items are made only with the code as key.
+  const bool adds = options.addNewItems && options.keyField == 0;
   std::vector<Line> data;
   std::unordered_map<std::string, bool> adding;
   try {
@@ -173,7 +257,7 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
           return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, value, fieldName);
         }
       }
-      if (options.addNewItems && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
+      if (adds && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
         if (GOrbis_NormalizeCode(keyText, &line.newCode, 16) != STATUS_OK)
           return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
         adding[line.key] = true;
@@ -183,30 +267,140 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   }
   GLOG_CATCH_ALL
 
-  // Storing.
-  for (const Line& line : data) {
-    std::vector<std::int32_t> targets;
-    if (const auto found = keys.find(line.key); found != keys.end()) {
-      targets = found->second;
-      if (options.keyField == 0 && targets.size() > 1) targets.resize(1);
-    } else if (!line.newCode.empty()) {
-      std::int32_t item = 0;
-      bool exists = false;
-      GLOG_CHECK(GOrbis_FindItemByCode(table, d, line.newCode, &item, &exists));
-      if (!exists) {
-        GLOG_CHECK(vm->AddItem(d, line.newCode, &item));
-        ++result->added;
-        keys[line.key].push_back(item);
-        targets.push_back(item);
+  // Storing: first the lines of items the dimension has, then the new items one by one, each
+  // given the values of all its lines as soon as it is added (adding an item to a table without
+  // cells may move the items to other slots, so no slot is kept across an addition).
+  const auto store = [&](std::int32_t item, const Line& line) -> Status {
+    for (std::int32_t c = 0; c < count; ++c) {
+      const Column& col = columns[static_cast<std::size_t>(c)];
+      if (col.field < 0) continue;
+      GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
+    }
+    return STATUS_OK;
+  };
+  std::vector<std::vector<const Line*>> fresh;  // the lines of each new key, in file order
+  try {
+    std::unordered_map<std::string, std::size_t> freshAt;
+    for (const Line& line : data) {
+      ++result->lines;
+      if (const auto found = keys.find(line.key); found != keys.end()) {
+        for (const std::int32_t item : found->second) {
+          GLOG_CHECK(store(item, line));
+          if (options.keyField == 0) break;
+        }
+      } else if (adds) {
+        const auto [at, inserted] = freshAt.try_emplace(line.key, fresh.size());
+        if (inserted) fresh.emplace_back();
+        fresh[at->second].push_back(&line);
       }
     }
-    for (const std::int32_t item : targets)
-      for (std::int32_t c = 0; c < count; ++c) {
-        const Column& col = columns[static_cast<std::size_t>(c)];
-        if (col.field < 0) continue;
-        GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
+  }
+  GLOG_CATCH_ALL
+  for (const std::vector<const Line*>& lines : fresh) {
+    const std::string& code = lines.front()->newCode;
+    std::int32_t item = 0;
+    bool exists = false;
+    GLOG_CHECK(GOrbis_FindItemByCode(table, d, code, &item, &exists));
+    if (exists) continue;  // an item the walk did not see (hidden, or not selected)
+    GLOG_CHECK(vm->AddItem(d, code, &item));
+    ++result->added;
+    for (const Line* line : lines) GLOG_CHECK(store(item, *line));
+  }
+  return STATUS_OK;
+}
+
+Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+  if (vm == nullptr || result == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  *result = GImportResult{};
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  const std::int32_t d = options.dimension;
+  OpenFile file;
+  GLOG_CHECK(GOrbis_OpenTable(options.path, ORBIS_OPEN_READ_ONLY, &file.handle));
+  std::int32_t dimensions = 0, type = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(file.handle, &dimensions));
+  if (dimensions < 1) return STATUS_OK;
+  GLOG_CHECK(GOrbis_GetDimensionType(file.handle, 0, &type));
+  if (type == ORBIS_DIM_TIME_SERIES) return STATUS_OK;
+
+  std::vector<FieldPair> pairs;
+  std::vector<FileItem> items;
+  try {
+    PairWalk walk{table, d, file.handle, &pairs};
+    bool stop = false;
+    GLOG_CHECK(vm->ScanItemFields(d, PairField, &walk, &stop, false, false, false));
+    GLOG_CHECK(GOrbis_ForEachFieldValue(file.handle, 0, 0, CollectFileItem, &items, &stop));
+    // Every value read and checked before anything is stored.
+    for (FileItem& it : items) {
+      bool found = false;
+      GLOG_CHECK(GOrbis_ScanItemByCode(table, d, it.code, &it.target, &found));
+      if (!found) it.target = -1;
+      if (!found && !options.addNewItems) continue;
+      for (const FieldPair& pair : pairs) {
+        std::string value;
+        GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(file.handle, 0, pair.source, it.item, &value,
+                                                      static_cast<std::int32_t>(kTextMax + 1)));
+        if (!FitsType(value, pair.type)) {
+          std::string name;
+          GLOG_CHECK(GOrbis_GetFieldName(table, d, pair.target, &name, ORBIS_FIELD_NAME_MAX));
+          return GExport_Refuse(IMPORT_TEXT_BAD_FILE_VALUE, it.code, value, name);
+        }
+        it.values.push_back(std::move(value));
       }
+    }
+  }
+  GLOG_CATCH_ALL
+
+  // The items the table has first: an addition to a table without cells may move items to other
+  // slots.
+  const auto store = [&](std::int32_t item, const FileItem& it) -> Status {
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+      GLOG_CHECK(GOrbis_SetItemFieldText(table, d, pairs[p].target, item, it.values[p]));
+    return STATUS_OK;
+  };
+  for (const FileItem& it : items) {
+    if (it.target < 0) continue;
+    GLOG_CHECK(store(it.target, it));
     ++result->lines;
   }
+  if (options.addNewItems) {
+    for (const FileItem& it : items) {
+      if (it.target >= 0) continue;
+      std::int32_t item = 0;
+      GLOG_CHECK(vm->AddItem(d, it.code, &item));
+      GLOG_CHECK(store(item, it));
+      ++result->added;
+      ++result->lines;
+    }
+  }
+  GLOG_CHECK(GMarvix_ImportDimensionTexts(vm, d, file.handle, 0));
+  const Status closed = GOrbis_CloseTable(&file.handle);
+  if (closed != STATUS_OK) return GLOG_TRACE(closed);
+  return STATUS_OK;
+}
+
+Status GMarvix_ImportDimensionTexts(GViewModel* vm, std::int32_t dimension, TableHandle source,
+                                    std::int32_t sourceDimension) {
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  LanguageNumber language = 0;
+  GLOG_CHECK(vm->GetCurrentLanguage(&language));
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasLanguage(source, language, &has));
+  if (!has) return STATUS_OK;
+  std::string description;
+  GLOG_CHECK(GOrbis_GetDimensionDescription(source, sourceDimension, language, &description, 50));
+  GLOG_CHECK(GOrbis_SetDimensionDescription(table, dimension, language, description));
+  std::int32_t length = 0;
+  GLOG_CHECK(GOrbis_GetDimensionNotesLength(source, sourceDimension, language, &length));
+  if (length > 0) {
+    std::string notes;
+    GLOG_CHECK(GOrbis_GetDimensionNotes(source, sourceDimension, language, &notes, length));
+    GLOG_CHECK(GOrbis_SetDimensionNotes(table, dimension, language, notes));
+  }
+  NoteCopy copy{source, sourceDimension, table, dimension, language};
+  bool stop = false;
+  GLOG_CHECK(vm->ForEachSelectedItem(dimension, CopyMatchingItemNote, &copy, &stop));
   return STATUS_OK;
 }

@@ -11,7 +11,7 @@ constexpr std::array kBuilt = {
     27602,  // File > Close
     27665,  // File > Exit
     31107,  // File > Save view (save as, export)
-    31106,  // File > Import items (dimension window: comma-separated text)
+    31106,  // File > Import items (dimension window: text or dimension file; table window: merge a table)
     31328,  // Table > Apply a view file
     31329,  // Table > Store view in table
     31330,  // rebuild the view from the table's stored view
@@ -32,6 +32,9 @@ constexpr std::array kBuilt = {
     31313,  // chart options
     31314,  // the chart's linked dimensions
     31315,  // exchange a chart's series and categories
+    31609,  // the query view
+    31316,  // a map window
+    31317, 31318, 31319, 31320,  // map options, a region's own map and back, the whole map
     6510,   // the toolbar's dimension box
     31322,  // move the current dimension by keys
     31323,  // time-series settings

@@ -129,12 +129,12 @@ GDimview::GDimview() {
       return GMarvix_PrintDimensionItems(Model(), dimension, filterHidden, filterNotLabel, filterOtherLanguages);
     });
   }, GCMD_DIM_PRINT);
-  // Import: the view's dimension filled from comma-separated text.
+  // Import: the view's dimension filled from comma-separated text or a dimension file.
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnImportItems(); }); },
        GCMD_DIM_IMPORT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool enable = false;
-    event.Enable(GMarvix_CanImportItems(Model(), dimension, &enable) == STATUS_OK && enable);
+    event.Enable(GMarvix_CanImport(Model(), dimension, false, true, &enable) == STATUS_OK && enable);
   }, GCMD_DIM_IMPORT);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool empty = true;
@@ -156,7 +156,7 @@ bool GDimview::FieldCommandEnabled(int id) const {
 }
 
 Status GDimview::OnImportItems() {
-  const Status st = GMarvix_ImportItems(Model(), dimension);
+  const Status st = GMarvix_ImportItems(window_, Model(), dimension);
   if (st == STATUS_CANCELLED) return st;
   GLOG_CHECK(st);
   window_->Refresh(false);
@@ -286,6 +286,17 @@ void GDimview::OnUpdate(wxView* sender, wxObject* hint) {
   GMarvixView::OnUpdate(sender, hint);
   fullColumns = -1;
   if (window_ != nullptr) window_->Refresh(false);
+}
+
+void GDimview::OnChangeFilename() {
+  std::string name;
+  if (!initialised_ || Model() == nullptr || GetFrame() == nullptr) return;
+  const Status st = Model()->GetDimensionName(dimension, &name);
+  if (st != STATUS_OK) {
+    GLOG_TRACE(st);
+    return;
+  }
+  GetFrame()->SetLabel(GWx_ToWx(name));
 }
 
 void GDimview::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {

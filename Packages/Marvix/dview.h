@@ -60,6 +60,8 @@ class GDimview : public GMarvixView {
   bool OnClose(bool deleteWindow) override;
   void OnDraw(wxDC* dc) override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
+  // The window keeps its dimension's name when the document's title changes.
+  void OnChangeFilename() override;
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GDimWindow* Window() const { return window_; }

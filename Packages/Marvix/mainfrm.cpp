@@ -1,5 +1,7 @@
+#include "Marvix/mapview.h"
 #include "Marvix/profiledlg.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/qview.h"
 #include "Marvix/mainfrmcmd.h"
 
 #include <algorithm>
@@ -142,6 +144,28 @@ Status GMainFrame::CreateContents() {
     const Status shown = GMarvix_ReportError(this, st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
   }, GCMD_CHART_OPEN);
+  // The query view of the active table document (a second one is not made).
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = GetActiveView(&view);
+    GQview* opened = nullptr;
+    if (st == STATUS_OK) st = GQview_Open(view->GetDocument(), &opened);
+    const Status shown = GMarvix_ReportError(this, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_QUERY_VIEW);
+  // A map window of the active table.
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = GetActiveView(&view);
+    CMapView* opened = nullptr;
+    if (st == STATUS_OK) st = GMapView_Open(view->GetDocument(), &opened);
+    const Status shown = GMarvix_ReportError(this, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_MAP_WINDOW);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    GMarvixView* view = nullptr;
+    event.Enable(GetActiveView(&view) == STATUS_OK && view != nullptr && GMapView_CanOpen(view->GetDocument()));
+  }, GCMD_MAP_WINDOW);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);

@@ -33,6 +33,7 @@ inline constexpr int GCMD_CLOSE = 57602 - GCMD_FRAMEWORK_SHIFT;
 inline constexpr int GCMD_EXIT = 57665 - GCMD_FRAMEWORK_SHIFT;
 inline constexpr int GCMD_ABOUT = 31904;
 inline constexpr int GCMD_DIMENSION_WINDOW = 31311;
+inline constexpr int GCMD_QUERY_VIEW = 31609;
 inline constexpr int GCMD_CATALOGUE = 31104;
 inline constexpr int GCMD_TILE = 31801;
 inline constexpr int GCMD_CASCADE = 31802;

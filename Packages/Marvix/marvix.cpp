@@ -1,3 +1,5 @@
+#include "Marvix/mapview.h"
+#include "Qxmap/qxmap.h"
 #include "Marvix/marvix.h"
 #include "Tcat/tcat.h"
 
@@ -19,6 +21,9 @@
 #include "Log/log.h"
 #include "Marvix/cview.h"
 #include "Marvix/dview.h"
+#include "Marvix/qrydlgwx.h"
+#include "Qrydlg/qrydlg.h"
+#include "Marvix/qview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/qxutils.h"
 #include "Marvix/marvixdoc.h"
@@ -169,6 +174,8 @@ Status GMarvixApp::InitLogAndLanguage() {
     return GLOG_TRACE(st);
   }
   GLOG_CHECK(GOrbis_StartEngineWithStatus(&jobStatus_));
+  // The map library keeps its own start of the engine until shutdown.
+  GLOG_CHECK(GQxmap_Init());
   GLOG_CHECK(GOrbis_SetCellCacheBudget(104000));
   GLOG_CHECK(GOrbis_SetRecordCacheBudget(1000000));
   return STATUS_OK;
@@ -198,8 +205,11 @@ Status GMarvixApp::InitInstance() {
       docManager_ = new wxDocManager;
       tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
                                          "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
+      GMapView_RegisterTemplate(docManager_);
       GDimview_RegisterTemplate(docManager_);
       GChartView_RegisterTemplate(docManager_);
+      GQview_RegisterTemplate(docManager_);
+      GQrydlg_SetRunner(GQrydlg_WxRunner());
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
       if (st != STATUS_OK) {
@@ -530,7 +540,9 @@ void GMarvixApp::ShutdownServices() {
   GMarvix_RemoveHelpViewer();
   GMarvix_SetErrorLogViewer(nullptr);
   GMarvix_FreeTableCatalogue();
-  Status st = GOrbis_StopEngine();
+  Status st = GQxmap_Exit();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+  st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);
   st = GOrbis_StopEngine();
   if (st != STATUS_OK) GLOG_TRACE(st);

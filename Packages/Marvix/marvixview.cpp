@@ -1,3 +1,5 @@
+#include "Marvix/map.h"
+#include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
 
 #include "Marvix/chart.h"
@@ -6,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
 
+#include "Blddef/blddef.h"
 #include "Langm/langm.h"
 #include "Kview/kview.h"
 #include "Kview/vwdlg.h"
@@ -13,6 +16,7 @@
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
 #include "Marvix/dview.h"
+#include "Marvix/qview.h"
 #include "Marvix/itemcmd.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
@@ -238,6 +242,14 @@ Status GMarvixView::RunItemCommand(int id) {
     case 31510: st = commands.SelectGroupMembers(&result); break;
     default: return GLOG_TRACE(STATUS_FAILURE);
   }
+  // Deleted items leave the maps' links behind: every map on the dimension links again.
+  if (id == 31507 && st == STATUS_OK) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && GMarvix_HasMapWindows(vs)) {
+      const Status rematched = GMarvix_RematchMapAreas(vs);
+      if (rematched != STATUS_OK) GLOG_TRACE(rematched);
+    }
+  }
   // Every window of the table follows, also after a failure.
   RefreshDocumentWindows();
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
@@ -389,6 +401,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
     *kind = GVIEW_CHART;
     return STATUS_OK;
   }
+  if (dynamic_cast<const GQview*>(this) != nullptr) {
+    *kind = GVIEW_QUERY;
+    return STATUS_OK;
+  }
   return GLOG_TRACE(STATUS_FAILURE);
 }
 
@@ -512,7 +528,23 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
     if (count == 0) f->anyDimensionEmpty = true;
   }
   f->hasCurrentDimension = model_->GetCurrentDimension() >= 0;
-  if (GViewModel* vm = model_->Model(); vm != nullptr) GLOG_CHECK(CollectViewModelFacts(*vm, f));
+  if (GViewModel* vm = model_->Model(); vm != nullptr) {
+    GLOG_CHECK(CollectViewModelFacts(*vm, f));
+    // The build definition's facts, the definition lent for the moment.
+    bool hasDefinition = false;
+    GLOG_CHECK(vm->HasBuildDefinition(&hasDefinition));
+    if (hasDefinition) {
+      GBuildDefinition* def = nullptr;
+      GLOG_CHECK(vm->GetBuildDefinition(&def));
+      f->buildKind = def->GetKind() == GBLDDEF_EXTRACT ? GBUILD_EXTRACT : def->GetKind();
+      f->buildHasSourceFields = def->GetSourceFieldCount() > 0;
+      Status st = def->HasNumericSourceField(&f->buildHasNumericSourceField);
+      f->buildNamesSourceDataAndDefinition = !def->sourceDataPath.empty() && def->HasFilePath();
+      const Status released = vm->ReleaseBuildDefinition(&def);
+      if (st == STATUS_OK) st = released;
+      if (st != STATUS_OK) return GLOG_TRACE(st);
+    }
+  }
   f->builderSourceFieldNamed = !builderSourceField.empty();
   return STATUS_OK;
 }
@@ -620,6 +652,11 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
       const Status charts = GMarvix_UpdateChartWindows(vs, (flags & GREFRESH_CHARTS) != 0);
       if (charts != STATUS_OK) GLOG_TRACE(charts);
     }
+  }
+  // The maps follow the view's current items (forced when asked to).
+  if (ViewState* vs = GMarvix_FindViewStateOfWindow(viewWindow); vs != nullptr) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, (flags & GREFRESH_MAPS) != 0);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
   }
   // The item windows: every other window of the document.
   if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {

@@ -33,10 +33,13 @@
 #include "Marvix/cview.h"
 #include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
+#include "Marvix/mapview.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/testdlg.h"
+#include "Marvix/qview.h"
+#include "Drgobj/drgwx.h"
 #include "Marvix/itemdlg.h"
 #include "Marvix/ctxmenu.h"
 #include "Marvix/testscreen.h"
@@ -53,6 +56,7 @@
 #include "Marvix/mvxhelp.h"
 #include "Langm/dlgseam.h"
 #include "Wx/wxtext.h"
+#include "Wx/wxcanvas.h"
 
 namespace {
 
@@ -398,6 +402,148 @@ GScrollCode ScrollCodeNamed(const std::string& name, bool* ok) {
   return GScrollCode::EndScroll;
 }
 
+
+// The query view's requests (MARVIX_TEST=1): open | dump | where | cell <column> <row> | shot |
+// mouse down|up|move x y | dclick x y (queued: a dialog may open) | scroll <code> [position] |
+// dragfield <name> x y (a source field dragged from the builder, dropped at x y of the view) |
+// bin (a drop target like the builder bar's, which takes query columns away; its screen rectangle).
+class QviewBin : public wxFrame {
+ public:
+  // A child of the main window, so that it goes with it.
+  explicit QviewBin(wxWindow* parent)
+      : wxFrame(parent, wxID_ANY, "bin", wxPoint(1100, 40), wxSize(120, 120), wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT) {
+    GDrag_AcceptDrops(this);
+    Bind(GEVT_DRAG_MOUSE_MOVE, [](GDragEvent& e) { e.SetAnswer(Answer(e.Object())); });
+    Bind(GEVT_DRAG_BUTTON_UP, [](GDragEvent& e) { e.SetAnswer(Answer(e.Object())); });
+  }
+  static std::int32_t Answer(GDragObject* object) {
+    int kind = -1;
+    return object != nullptr && object->GetKind(&kind) == STATUS_OK && kind == GDRAG_KIND_NUMBER ? GDRAG_QUERY_DELETE
+                                                                                                   : 0;
+  }
+};
+
+std::string QviewRequest(GMainFrame* frame, const std::string& arg) {
+  std::istringstream in(arg);
+  std::string sub;
+  in >> sub;
+  const auto result = [](Status st) { return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st); };
+  if (sub == "open") {
+    GMarvixView* active = nullptr;
+    if (frame->GetActiveView(&active) != STATUS_OK || active == nullptr) return "error no view";
+    GQview* opened = nullptr;
+    const Status st = GQview_Open(active->GetDocument(), &opened);
+    if (st == STATUS_OK && opened->Window() != nullptr) opened->Window()->Update();
+    return result(st);
+  }
+  if (sub == "bin") {
+    auto* bin = new QviewBin(frame);
+    bin->Show();
+    bin->Raise();
+    wxYield();
+    // Where it is on the screen: "x y w h".
+    const wxRect r = bin->GetScreenRect();
+    return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+           std::to_string(r.height);
+  }
+  GQview* view = GQview_FindActive();
+  if (view == nullptr || view->Window() == nullptr) return "error no query view";
+  wxWindow* window = view->Window();
+  if (sub == "dump") {
+    window->Update();
+    std::string out;
+    const Status st = view->Describe(&out);
+    return st == STATUS_OK ? out : result(st);
+  }
+  if (sub == "where") {
+    const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+    const wxSize size = window->GetClientSize();
+    std::ostringstream out;
+    out << "query: " << at.x << " " << at.y << " " << size.x << " " << size.y << "\n";
+    if (wxWindow* b = view->Window()->Button(); b != nullptr && b->IsShown()) {
+      const wxPoint p = b->ClientToScreen(wxPoint(0, 0));
+      out << "button: " << p.x << " " << p.y << " " << b->GetSize().x << " " << b->GetSize().y << "\n";
+    }
+    return out.str();
+  }
+  if (sub == "cell") {
+    int column = 0, row = 0;
+    in >> column >> row;
+    bool shown = false;
+    GQueryRect r;
+    const Status st = view->CellRect(column, row, &shown, &r);
+    if (st != STATUS_OK) return result(st);
+    if (!shown) return "hidden";
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+  }
+  if (sub == "shot") {
+    window->Update();
+    return PngOf(ScreenOfWindow(window));
+  }
+  if (sub == "scroll") {
+    std::string name;
+    int position = 0;
+    in >> name >> position;
+    const std::pair<const char*, wxEventType> codes[] = {
+        {"lineleft", wxEVT_SCROLL_LINEUP}, {"lineright", wxEVT_SCROLL_LINEDOWN}, {"pageleft", wxEVT_SCROLL_PAGEUP},
+        {"pageright", wxEVT_SCROLL_PAGEDOWN}, {"thumb", wxEVT_SCROLL_THUMBRELEASE}, {"track", wxEVT_SCROLL_THUMBTRACK},
+        {"left", wxEVT_SCROLL_TOP}, {"right", wxEVT_SCROLL_BOTTOM}, {"end", wxEVT_SCROLL_CHANGED}};
+    for (const auto& [n, type] : codes) {
+      if (name == n) {
+        const Status st = view->OnHScroll(static_cast<int>(type), position);
+        window->Update();
+        return result(st);
+      }
+    }
+    return "error bad scroll";
+  }
+  if (sub == "dclick") {
+    int x = 0, y = 0;
+    in >> x >> y;
+    window->WarpPointer(x, y);
+    auto* mouse = new wxMouseEvent(wxEVT_LEFT_DCLICK);
+    mouse->m_x = x;
+    mouse->m_y = y;
+    mouse->SetEventObject(window);
+    wxQueueEvent(window, mouse);
+    return "ok";
+  }
+  if (sub == "mouse") {
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    std::istringstream mouse(rest);
+    return SendMouse(window, mouse);
+  }
+  if (sub == "dragfield") {
+    // The builder bar's side of a drag: a text payload from the view's document, the pointer moved
+    // over the view and released there.
+    std::string name;
+    int x = 0, y = 0;
+    in >> name >> x >> y;
+    GDragManager* manager = frame->DragManager();
+    if (manager == nullptr) return "error no drag manager";
+    static GDragObject field;
+    Status st = field.SetText(name);
+    if (st == STATUS_OK) st = field.SetSourceDocument(view->GetDocument());
+    if (st == STATUS_OK) st = manager->BeginDrag(GDrag_Window(frame), &field);
+    if (st != STATUS_OK) return result(st);
+    window->WarpPointer(x, y);
+    const wxPoint want = window->ClientToScreen(wxPoint(x, y));
+    for (int i = 0; i < 400 && wxGetMousePosition() != want; ++i) wxMilliSleep(5);
+    int code = 0, answer = 0;
+    st = manager->OnMouseMove(GDrag_Window(frame), &code);
+    if (st == STATUS_OK) st = manager->OnButtonUp(GDrag_Window(frame), &answer);
+    if (st != STATUS_OK) {
+      (void)manager->CancelDrag(GDrag_Window(frame));
+      return result(st);
+    }
+    window->Update();
+    return "move " + std::to_string(code) + " drop " + std::to_string(answer);
+  }
+  return "error bad qview request";
+}
+
 }  // namespace
 
 GTestControl::GTestControl(GMarvixApp* app) : app_(app) {}
@@ -476,6 +622,9 @@ std::string GTestControl::Dump() {
   out << "active: " << (has && active->Document() != nullptr ? active->Document()->Title() : std::string("none"))
       << "\n";
   out << "tabs: " << frame->ChildFrames().size() << "\n";
+  out << "tab labels:";
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames()) out << " " << GWx_FromWx(child->GetLabel()) << "|";
+  out << "\n";
   if (wxStatusBar* bar = frame->GetStatusBar()) {
     for (int i = 0; i < bar->GetFieldsCount(); ++i) out << "pane " << i << ": " << GWx_FromWx(bar->GetStatusText(i)) << "\n";
   }
@@ -806,6 +955,7 @@ std::string GTestControl::Handle(const std::string& request) {
     }
     return "error bad chart request";
   }
+  if (verb == "qview") return QviewRequest(frame, arg);
   if (verb == "dim") {
     // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |
     // scroll v|h <code> [position] | mouse down|up|move|rdown x y [shift|ctrl] | paste
@@ -1099,6 +1249,45 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "quit") {
     app_->CallAfter([] { QuitProgram(); });
     return "ok";
+  }
+  if (verb == "map") {
+    // map [shapes]: the front map view's state; map shot: its picture (PNG); map mouse <kind> x y
+    // [shift|ctrl]: a mouse event on its window; map where: its window's screen rectangle.
+    CMapView* view = GMapView_FindActive();
+    if (view == nullptr || view->Window() == nullptr) return "error no map view";
+    std::istringstream in(arg);
+    std::string what;
+    in >> what;
+    if (what == "shot") return PngOf(view->Window()->Picture());
+    if (what == "svg") {
+      QxmapWindow* map = view->Window()->Map();
+      if (map == nullptr) return "error no map";
+      return GWxCanvas_RenderSvg(view->Window()->GetClientSize(),
+                                 [map](GCanvas& canvas) { (void)GQxmap_PaintMap(map, canvas); });
+    }
+    if (what == "clipboard") {
+      // The pictures on the clipboard: "png", "svg".
+      std::string formats;
+      if (wxTheClipboard->Open()) {
+        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_PNG)) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+          formats += "png ";
+        if (wxTheClipboard->IsSupported(wxDataFormat("image/svg+xml"))) formats += "svg";
+        wxTheClipboard->Close();
+      }
+      return formats;
+    }
+    if (what == "mouse") {
+      const std::string reply = SendMouse(view->Window(), in);
+      view->Window()->Sync();
+      return reply;
+    }
+    if (what == "where") {
+      const wxPoint at = view->Window()->ClientToScreen(wxPoint(0, 0));
+      const wxSize size = view->Window()->GetClientSize();
+      return std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(size.x) + " " +
+             std::to_string(size.y);
+    }
+    return GMapView_Dump(view, what);
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   return "error unknown request";

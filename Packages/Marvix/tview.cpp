@@ -1,7 +1,9 @@
+#include "Marvix/map.h"
 #include "Marvix/tview.h"
 
 #include "Marvix/cellinfodlg.h"
 #include "Marvix/hsfieldsdlg.h"
+#include "Marvix/importcmd.h"
 #include "Marvix/profiledlg.h"
 #include "Marvix/notecmd.h"
 
@@ -184,6 +186,7 @@ GTableView::GTableView() {
   GMarvix_BindNoteCommands(this);
   GMarvix_BindFieldCommands(this);
   GMarvix_BindProfileCommands(this);
+  GMarvix_BindImportCommand(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
@@ -232,6 +235,18 @@ Status GTableView::OnInitialUpdate() {
   if (st == STATUS_OK) {
     initialised_ = true;
     st = vm->GetDimensionCount(&count);
+  }
+  // The temporary table of an extract definition: the view model reads the definition. A file that
+  // cannot be read is reported; the window stays, as a table without definition.
+  int state = GDOC_TABLE;
+  if (st == STATUS_OK) st = doc->GetState(&state);
+  if (st == STATUS_OK && state == GDOC_EXTRACT_TABLE) {
+    const Status loaded = vm->LoadBuildDefinition(doc->Path());
+    if (loaded != STATUS_OK) {
+      GLOG_TRACE(loaded);
+      const Status shown = GMarvix_ReportError(window_, loaded, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }
   }
   if (st == STATUS_OK) st = ApplyLanguage();
   if (st == STATUS_OK) st = doc->UpdateTitle();
@@ -535,6 +550,8 @@ Status GTableView::MoveCurrentCell(std::int32_t row, std::int32_t column) {
     window_->Refresh(false);
   }
   if (vs->refreshPending == 0) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, false);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
     std::int32_t count = 0;
     GLOG_CHECK(vm->GetDimensionCount(&count));
     for (std::int32_t d = 0; d < count; ++d) {

@@ -88,8 +88,8 @@ class GTableView : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GTableWindow* Window() const { return window_; }
-  // The table's import (31106, merging a table file) is not carried out yet; its print (31109)
-  // needs a dimension on the rows and one on the columns, and items in every dimension.
+  // The table's print (31109) needs a dimension on the rows and one on the columns, and items in
+  // every dimension.
   bool DisablesCommand(int commandId) const override;
   // The print command (tvprint.cpp).
   void BindPrintCommands();

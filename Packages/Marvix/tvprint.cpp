@@ -152,7 +152,6 @@ std::string GMarvix_DumpTablePrint() {
 // --- The table view's print command ------------------------------------------------------------
 
 bool GTableView::DisablesCommand(int commandId) const {
-  if (commandId == 31106) return true;
   if (commandId != GCMD_TABLE_PRINT) return false;
   bool can = false;
   return GMarvix_CanPrintTable(Model(), &can) != STATUS_OK || !can;

@@ -61,6 +61,11 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
       return !f.readOnly && f.hasCurrentDimension && !f.currentIsTimeSeries;
     case 31311:
       return f.hasCurrentDimension;
+    case 31317:  // the map commands: the map view decides them itself
+    case 31318:
+    case 31319:
+    case 31320:
+      return false;
     case 31312:
       return f.docState != 3 && f.tableHasData && !f.anyDimensionEmpty && f.freeChartSlot;
     case 31609:

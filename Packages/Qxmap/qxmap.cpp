@@ -135,7 +135,8 @@ Status GQxmap_CreateMapWindow(std::int32_t dimension, const std::string& path, c
   auto window = std::make_unique<QxmapWindow>();
   window->data = std::make_unique<QxmapWindowData>();
   TableHandle table = ORBIS_NO_TABLE;
-  GLOG_CHECK(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table));
+  // Moved labels are saved into the map table when it can be written.
+  if (GOrbis_OpenTable(path, 0, &table) != STATUS_OK) GLOG_CHECK(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table));
   window->data->mapTable = table;
   window->data->mapDimension = dimension;
   auto list = std::make_unique<QxmapMapList>();
@@ -151,6 +152,29 @@ Status GQxmap_CreateMapWindow(std::int32_t dimension, const std::string& path, c
     window->visible = true;
   }
   *out = std::move(window);
+  return STATUS_OK;
+}
+
+Status GQxmap_OpenMapTable(QxmapWindow* window, std::int32_t dimension, const std::string& path) {
+  if (window == nullptr || window->data == nullptr) return GLOG_TRACE(QXMAP_NO_DATA);
+  TableHandle table = ORBIS_NO_TABLE;
+  if (GOrbis_OpenTable(path, 0, &table) != STATUS_OK) GLOG_CHECK(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table));
+  QxmapWindowData& data = *window->data;
+  auto list = std::make_unique<QxmapMapList>();
+  const Status st = ReadMapList(table, list.get());
+  if (st != STATUS_OK) {
+    (void)GOrbis_CloseTable(&table);
+    return GLOG_TRACE(st);
+  }
+  GLOG_CHECK(GQxmap_ClearMap(window));
+  if (data.mapTable != QXMAP_NO_TABLE) {
+    TableHandle old = data.mapTable;
+    const Status closed = GOrbis_CloseTable(&old);
+    if (closed != STATUS_OK) GLOG_TRACE(closed);
+  }
+  data.mapTable = table;
+  data.mapDimension = dimension;
+  window->mapList = std::move(list);
   return STATUS_OK;
 }
 
@@ -217,6 +241,9 @@ Status GQxmap_Command(QxmapWindow* window, std::int32_t command, std::int32_t in
     case 200: {
       const char* text = reinterpret_cast<const char*>(argument);
       data.title = text != nullptr ? text : "";
+      window->title.style = QXMAP_STYLE_TITLE;
+      GQxmap_SetLabelLines(&window->title, data.title.c_str());
+      window->invalidated = true;
       return STATUS_OK;
     }
     case 250: {
@@ -256,17 +283,10 @@ Status GQxmap_Command(QxmapWindow* window, std::int32_t command, std::int32_t in
       data.relayout = true;
       Select(window, index);
       return STATUS_OK;
-    case 1300: {
-      GLOG_CHECK(CheckMapList(window));
-      const auto& entries = window->mapList->entries;
-      if (data.currentEntry < 0 || data.currentEntry >= static_cast<std::int32_t>(entries.size()))
-        return GLOG_TRACE(QXMAP_NO_DATA);
-      const QxmapRect r = entries[static_cast<std::size_t>(data.currentEntry)].rect;  // a copy: the entry is packed
-      data.extent = QxmapRect{r.left - QXMAP_ZOOM_MAP_MARGIN, r.top + QXMAP_ZOOM_MAP_MARGIN,
-                              r.right + QXMAP_ZOOM_MAP_MARGIN, r.bottom - QXMAP_ZOOM_MAP_MARGIN};
+    case 1300:
+      GLOG_CHECK(GQxmap_ZoomToMap(window));
       data.relayout = true;
       return STATUS_OK;
-    }
     case 1400:
       if (index != data.setting1400) {
         data.setting1400 = index;

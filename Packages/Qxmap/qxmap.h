@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Canvas/canvas.h"
 #include "Log/status.h"
 #include "Orbis/orbis.h"
 
@@ -40,6 +42,29 @@ inline constexpr std::int32_t QXMAP_ZOOM_AREA_MARGIN = 100;
 inline constexpr std::int32_t QXMAP_ZOOM_MAP_MARGIN = 500;
 inline constexpr std::int32_t QXMAP_FOOTNOTE_MAX = 127;
 inline constexpr std::int32_t QXMAP_SCREEN_DPI = 96;
+inline constexpr std::int32_t QXMAP_LABEL_RECORD = 256;    // bytes of a label's counted lines
+inline constexpr std::int32_t QXMAP_LABEL_LINE_MAX = 127;  // characters of one line
+inline constexpr std::int32_t QXMAP_AREA_NAME = 60;
+inline constexpr std::int32_t QXMAP_LEGEND_STEPS = 4;
+inline constexpr std::int32_t QXMAP_CITY_MIN_RADIUS = 3;  // pixels (device units) of a city symbol
+inline constexpr TextId QXMAP_TEXT_EMPTY_MAP{6204};
+
+// Label styles: bit 0 selected, bit 1 no frame (text centred), bits 4-5 down, bits 6-7 across.
+inline constexpr std::uint8_t QXMAP_STYLE_TITLE = 0x42;
+inline constexpr std::uint8_t QXMAP_STYLE_AREA = 0x50;
+inline constexpr std::uint8_t QXMAP_STYLE_CITY = 0x00;
+
+// Mouse flags as the host passes them.
+inline constexpr std::uint32_t QXMAP_MK_SHIFT = 0x0004;
+inline constexpr std::uint32_t QXMAP_MK_CONTROL = 0x0008;
+
+// What the map window tells its host (the map view): 2025 click, 2026 double click, 2028 click
+// with Ctrl, 2029 right button at point. lParam: low word the clicked key (0xFFFF none), high word
+// the shown map's key; for a title line, the line number and 0xFFFF.
+inline constexpr std::int32_t QXMAP_MSG_CLICK = 2025;
+inline constexpr std::int32_t QXMAP_MSG_DOUBLE_CLICK = 2026;
+inline constexpr std::int32_t QXMAP_MSG_CONTROL_CLICK = 2028;
+inline constexpr std::int32_t QXMAP_MSG_CONTEXT = 2029;
 
 // Window classes and document name, kept for the user interface.
 inline constexpr const char* QXMAP_MAP_CLASS = "MVXT5MapWindow";
@@ -140,6 +165,19 @@ struct QxmapMapEntry {
 #pragma pack(pop)
 static_assert(sizeof(QxmapMapEntry) == 31);
 
+// A label or the title: its counted lines (at most QXMAP_LABEL_RECORD bytes with their length
+// bytes and the closing zero) placed at an anchor point in client pixels; the size follows the
+// text at the next paint.
+struct QxmapLabel {
+  std::uint8_t style = QXMAP_STYLE_CITY;
+  std::vector<std::string> lines;
+  QxmapPoint anchor;        // client pixels: the point the style anchors the box on
+  std::int32_t width = 0;   // box size in client pixels
+  std::int32_t height = 0;
+  bool measure = false;     // the text changed: measure the box again
+  QxmapColour background = 0xFFFFFF;
+};
+
 struct QxmapArea {
   char name[60] = {};
   char labelText[256] = {};
@@ -168,6 +206,10 @@ struct QxmapArea {
   std::int32_t ownDecimals = 0;
   std::int32_t hasOwnDecimals = 0;
   std::uint8_t labelFramed = 0;  // the label window shows the selection frame
+  QxmapLabel label;
+  std::vector<std::int32_t> outlinePoints;  // the outline component as read: P, K, points, part sizes
+  bool outlineRead = false;
+  QxmapBrush brush;                   // the brush of the last drawing
 };
 
 struct QxmapMapList {
@@ -192,6 +234,23 @@ struct QxmapLinkRequest {
   std::int32_t entry = -1;
 };
 
+struct QxmapNotice {
+  std::int32_t message = 0;
+  std::uint32_t flags = 0;   // mouse flags
+  std::uint32_t lParam = 0;
+  QxmapPoint point;          // client pixels (2029)
+};
+
+// A drag in progress: the rubber band or a label (or the legend) being moved.
+struct QxmapDrag {
+  enum class Kind : std::uint8_t { None, Band, Label, Legend };
+  Kind kind = Kind::None;
+  QxmapPoint anchor;   // band: the button-down point
+  QxmapRect rect;      // band or focus rectangle (client pixels, y down)
+  QxmapPoint last;     // last mouse point of a label drag
+  std::int32_t key = QXMAP_NO_KEY;
+};
+
 class QxmapWindow {
  public:
   std::unique_ptr<QxmapWindowData> data;
@@ -202,6 +261,13 @@ class QxmapWindow {
   bool visible = false;
   bool invalidated = false;          // the whole window must be repainted
   bool erase = false;
+  QxmapLabel title;                  // the title window
+  QxmapRect legend;                  // the legend's box in client pixels (empty: not placed yet)
+  bool legendShown = false;
+  bool legendMoved = false;          // the user put the legend somewhere
+  QxmapDrag drag;
+  // The host's handler of the window's notices; none: they are dropped.
+  std::function<void(const QxmapNotice&)> notify;
 };
 
 // --- Start and end ------------------------------------------------------------------------------
@@ -266,3 +332,96 @@ void GQxmap_LayOutMapArea(QxmapWindowData* data, const QxmapRect& client, std::i
 QxmapPoint GQxmap_PlaceAtAnchor(std::int32_t w, std::int32_t h, const QxmapPoint& anchor, std::int32_t style);
 // Whether thousands are grouped in label and legend numbers (command 1301).
 bool GQxmap_GetGrouping();
+
+// --- Showing maps (Packages/Qxmap/wndproc.cpp) ---------------------------------------------------
+// Opens the map table again (the one held before is closed when the new one opens) and reads its
+// map list; a failed open leaves the old table in place.
+[[nodiscard]] Status GQxmap_OpenMapTable(QxmapWindow* window, std::int32_t dimension, const std::string& path);
+// Shows the map of entry index (or, for ~index, the map that contains that entry) and selects the
+// entry's item; *key is the shown map's key.
+[[nodiscard]] Status GQxmap_ShowMap(QxmapWindow* window, std::int32_t index, std::int32_t* key);
+// Builds the area records of the group in component into window->areas.
+[[nodiscard]] Status GQxmap_LoadAreas(QxmapWindow* window, std::int32_t component);
+// Back to the whole shown map: its rectangle widened by 500. 0 without areas.
+[[nodiscard]] Status GQxmap_ZoomToMap(QxmapWindow* window);
+// Drops the shown map (unsaved label moves go with it).
+[[nodiscard]] Status GQxmap_ClearMap(QxmapWindow* window);
+[[nodiscard]] Status GQxmap_IsReadOnly(QxmapWindow* window, bool* readOnly);
+[[nodiscard]] Status GQxmap_CanSaveLabelPositions(QxmapWindow* window, bool* readOnly, bool* canSave);
+// Writes the moved label anchors of the shown map into its group component; anchors outside
+// 16 bits are clamped to -32768..32767.
+[[nodiscard]] Status GQxmap_SaveLabelPositions(QxmapWindow* window);
+[[nodiscard]] Status GQxmap_GetEntryKey(QxmapWindow* window, std::int32_t entry, std::int32_t* key);
+[[nodiscard]] Status GQxmap_GetParentKey(QxmapWindow* window, std::int32_t entry, std::int32_t* key);
+// The key of the area at a client point (-1 none; the shown map's key on the background when a
+// background click selects the map).
+[[nodiscard]] Status GQxmap_HitTest(QxmapWindow* window, QxmapPoint client, std::int32_t* key);
+[[nodiscard]] Status GQxmap_MoveLabelAnchor(QxmapWindow* window, std::int32_t key, QxmapPoint client);
+
+// The mouse on the map window (client pixels). Clicks are reported through window->notify.
+[[nodiscard]] Status GQxmap_LeftDown(QxmapWindow* window, QxmapPoint point, std::uint32_t flags, bool doubleClick);
+[[nodiscard]] Status GQxmap_MouseMove(QxmapWindow* window, QxmapPoint point, std::uint32_t flags);
+[[nodiscard]] Status GQxmap_LeftUp(QxmapWindow* window, QxmapPoint point, std::uint32_t flags);
+[[nodiscard]] Status GQxmap_RightDown(QxmapWindow* window, QxmapPoint point, std::uint32_t flags);
+// The rectangle the user's drag shows inverted (band or focus rectangle); false when none.
+bool GQxmap_DragFeedback(const QxmapWindow* window, QxmapRect* rect);
+// Ends a drag without applying it (lost capture).
+void GQxmap_CancelDrag(QxmapWindow* window);
+
+// --- Labels and the title (Packages/Qxmap/region.cpp) -------------------------------------------
+// Sets the lines of a text whose lines end at carriage returns; an empty line ends the text. The
+// lines kept fit the label record whole: a line of more than 127 characters keeps its first 127,
+// and a line whose bytes would pass the record is dropped with all after it.
+void GQxmap_SetLabelLines(QxmapLabel* label, const char* text);
+// The box of a label in client pixels.
+QxmapRect GQxmap_LabelRect(const QxmapLabel& label);
+// The anchor point of a rectangle for a style.
+QxmapPoint GQxmap_LabelAnchor(const QxmapRect& rect, std::uint8_t style);
+// Measures the lines in the canvas's current font: the box is the widest line + 7 by the lines'
+// height + 7.
+void GQxmap_MeasureLabel(QxmapLabel* label, GCanvas& canvas);
+// Draws a label box (frame, background, lines); selected adds the black inner frame.
+void GQxmap_DrawLabel(const QxmapLabel& label, bool selected, GCanvas& canvas);
+GCanvasFont GQxmap_LabelFont(const QxmapWindowData& data);
+
+// --- Classing and drawing (Packages/Qxmap/brushes.cpp) ------------------------------------------
+// The paint mode in use: modes 6 and 7 draw as 5.
+std::int32_t GQxmap_PaintMode(const QxmapWindowData& data);
+std::int32_t GQxmap_ClassOf(const QxmapWindowData& data, double value);
+QxmapColour GQxmap_LinearColour(const QxmapWindowData& data, double value);
+QxmapColour GQxmap_BilinearColour(const QxmapWindowData& data, double value);
+// The class breaks of the paint mode over the areas with values (steps 2, 5 and 7 of a paint).
+void GQxmap_ComputeBreaks(QxmapWindowData* data, const std::vector<QxmapArea>& areas);
+// Turns the change flags into work on the areas; measures what it needs on the canvas.
+[[nodiscard]] Status GQxmap_UpdateAreaStates(QxmapWindow* window, GCanvas& canvas);
+// The shape of an area in client pixels for the data's extent and map rectangle.
+[[nodiscard]] Status GQxmap_BuildShape(QxmapWindow* window, const QxmapWindowData& data, QxmapArea* area,
+                                       std::vector<std::int32_t>* shape);
+// The brush of an area: class brush, continuous colour, white without a value, cross-hatched for
+// an item hidden in the view.
+QxmapBrush GQxmap_ChooseBrush(const QxmapWindowData& data, QxmapArea* area);
+[[nodiscard]] Status GQxmap_RaiseLabel(QxmapWindowData* data, std::int32_t index);
+// The whole window, client rectangle (0, 0, width, height), on the canvas.
+[[nodiscard]] Status GQxmap_PaintMap(QxmapWindow* window, GCanvas& canvas);
+// Draws one shape (client pixels) with the canvas's pen and brush.
+void GQxmap_DrawShape(const std::vector<std::int32_t>& shape, GCanvas& canvas);
+bool GQxmap_PointInShape(const std::vector<std::int32_t>& shape, QxmapPoint point);
+
+// --- Legend (Packages/Qxmap/legend.cpp) ----------------------------------------------------------
+// Rounds [min, max] outward to round numbers over steps; gives the step and the decimals.
+double GQxmap_NiceScale(double* min, double* max, std::int32_t steps, std::int32_t* decimals);
+[[nodiscard]] Status GQxmap_FormatLegendText(const QxmapWindowData& data, std::string* out, double lo, double hi,
+                                             std::int32_t decimals, std::int32_t row, std::int32_t rows);
+// The value range of the legend; false when there is nothing to show.
+bool GQxmap_LegendRange(const QxmapWindowData& data, const std::vector<QxmapArea>& areas, double* lo, double* hi);
+// The size the legend needs in the canvas's current font; empty without areas or range.
+[[nodiscard]] Status GQxmap_MeasureLegend(QxmapWindow* window, GCanvas& canvas, GCanvasSize* size);
+// Draws the legend with its top left at origin.
+[[nodiscard]] Status GQxmap_DrawLegend(QxmapWindow* window, GCanvas& canvas, QxmapPoint origin);
+// The legend's rows as they read (a dump for tests and the control channel).
+[[nodiscard]] Status GQxmap_LegendRows(QxmapWindow* window, std::vector<std::string>* rows);
+
+// --- Printing and pictures (Packages/Qxmap/print.cpp) --------------------------------------------
+// Draws the map on a page of the given size in the canvas's units: title, map, labels, legend
+// and footnote; the screen's extent, selection and labels stay as they are.
+[[nodiscard]] Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page);

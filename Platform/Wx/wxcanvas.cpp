@@ -99,20 +99,35 @@ void GWxCanvas::SetAntialias(bool smooth) {
   }
 }
 
+namespace {
+
+// A wxGCDC made over a context of its own (a cairo picture or PDF page) does not know its size,
+// and its DestroyClippingRegion clips to that empty size: such a context is clipped directly.
+wxGraphicsContext* SizelessContext(wxDC& dc) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (gc == nullptr) return nullptr;
+  const wxSize size = dc.GetSize();
+  return size.x <= 0 || size.y <= 0 ? gc : nullptr;
+}
+
+}  // namespace
+
 void GWxCanvas::SetClip(const GCanvasRect& rect) {
-  ResetClip();
+  if (wxGraphicsContext* gc = SizelessContext(dc_)) {
+    gc->ResetClip();
+    gc->Clip(rect.left, rect.top, rect.Width(), rect.Height());
+    return;
+  }
+  dc_.DestroyClippingRegion();
   dc_.SetClippingRegion(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void GWxCanvas::ResetClip() {
-  dc_.DestroyClippingRegion();
-  // wxGCDC's reset clips to the device's size, which a device over a bare graphics context (the
-  // pictures) does not know: that would clip everything away, so its context is reset directly.
-  if (auto* gcdc = dynamic_cast<wxGCDC*>(&dc_); gcdc != nullptr && gcdc->GetGraphicsContext() != nullptr) {
-    int w = 0, h = 0;
-    dc_.GetSize(&w, &h);
-    if (w <= 0 || h <= 0) gcdc->GetGraphicsContext()->ResetClip();
+  if (wxGraphicsContext* gc = SizelessContext(dc_)) {
+    gc->ResetClip();
+    return;
   }
+  dc_.DestroyClippingRegion();
 }
 
 template <class Draw>

@@ -36,6 +36,9 @@ class GWxWgdiDC : public GWgdiDC {
   [[nodiscard]] Status AttachTo(wxDC* dc, std::uint32_t width, std::uint32_t height);
   [[nodiscard]] Status DetachFrom();
   ~GWxWgdiDC() override;
+  // The wx device behind it (logical units: hundredths of a millimetre, y down), for pictures
+  // drawn with the canvas; null while detached.
+  wxDC* Device() const { return dc_; }
 
  protected:
   Status DoGetSize(std::uint32_t* width, std::uint32_t* height) override;

@@ -96,7 +96,7 @@ TEST_F(QxmapTest, CommandsChangeWhatTheirTableSays) {
   EXPECT_EQ(GQxmap_Command(nullptr, 500, 0, 0), QXMAP_NO_DATA);
   // Without areas there is nothing to zoom to; without a map nothing to zoom back to.
   EXPECT_EQ(GQxmap_Command(window_.get(), 1200, 3, 0), QXMAP_NO_DATA);
-  EXPECT_EQ(GQxmap_Command(window_.get(), 1300, 0, 0), QXMAP_NO_DATA);
+  EXPECT_EQ(GQxmap_Command(window_.get(), 1300, 0, 0), STATUS_OK);  // no map shown: nothing to do
 }
 
 TEST_F(QxmapTest, OptionChangesRaiseTheirFlags) {
@@ -226,7 +226,9 @@ TEST_F(QxmapTest, MapListComesFromTheMapTable) {
   EXPECT_TRUE(has);
 
   // Zooming back to the whole map shown: its rectangle and 500 units around it.
-  w->data->currentEntry = GSAMPLES_MAP_COUNTRY;
+  std::int32_t shown = -1;
+  ASSERT_EQ(GQxmap_ShowMap(w.get(), GSAMPLES_MAP_COUNTRY, &shown), STATUS_OK);
+  ASSERT_EQ(GQxmap_Command(w.get(), 1200, 0, 0), STATUS_OK);
   ASSERT_EQ(GQxmap_Command(w.get(), 1300, 0, 0), STATUS_OK);
   EXPECT_EQ(w->data->extent.left, country.rect.left - 500);
   EXPECT_EQ(w->data->extent.top, country.rect.top + 500);

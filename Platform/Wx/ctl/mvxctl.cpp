@@ -20,6 +20,9 @@
 //   mvxctl choose <id> <n>...   selects items of a list of the front dialog (from 0)
 //   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
 //   mvxctl check <id> 0|1       sets a check box of the front dialog
+//   mvxctl map [shapes]         the front map view: map, selection, extent, legend, areas (shapes)
+//   mvxctl map shot             a PNG of the front map, written to standard output
+//   mvxctl map mouse <kind> x y [shift|ctrl]   a mouse event on the front map (down, up, move, ...)
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
 //   mvxctl chart dump|shot|probe|slots   the active chart view: its scene, picture, colour probes
 //   mvxctl chart pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y

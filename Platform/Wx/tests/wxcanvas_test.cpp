@@ -74,6 +74,22 @@ TEST_F(WxCanvasTest, ShapesOnAPicture) {
   EXPECT_GT(dark, 20);
 }
 
+TEST_F(WxCanvasTest, ClipsComeAndGoOnAPicture) {
+  // Drawing goes on after a clip is reset, and a clip keeps what lies outside it untouched.
+  const wxImage image = GWxCanvas_RenderImage(wxSize(100, 100), [](GCanvas& c) {
+    c.ResetClip();
+    c.SetPen(GCanvasPen{0, 0, GCanvasLineStyle::Null});
+    c.SetBrush(GCanvasBrush{GCanvas_Rgb(255, 0, 0), GCanvasFill::Solid});
+    c.SetClip(GCanvasRect{0, 0, 50, 100});
+    c.DrawRectangle(GCanvasRect{0, 0, 100, 50});
+    c.ResetClip();
+    c.DrawRectangle(GCanvasRect{0, 60, 100, 100});
+  });
+  EXPECT_EQ(image.GetGreen(25, 25), 0);
+  EXPECT_EQ(image.GetGreen(75, 25), 255);
+  EXPECT_EQ(image.GetGreen(75, 80), 0);
+}
+
 TEST_F(WxCanvasTest, SvgDocumentHoldsTheDrawing) {
   const std::string svg = GWxCanvas_RenderSvg(wxSize(200, 200), Scene);
   ASSERT_NE(svg.find("<svg"), std::string::npos);

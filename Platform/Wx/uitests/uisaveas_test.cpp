@@ -1,13 +1,17 @@
 // Save view as a person uses it: File > Save view on population.qxt, the name chosen in the save
 // dialog, the file written in the kind of its name and read back by the tools users would use; a
 // table file opened in a window of its own; a dimension window's dimension saved as a dimension
-// file, opened too. Import items fills a dimension window's dimension from comma-separated text;
-// a view stored in one table is applied to another.
+// file, opened too. Import fills a dimension window's dimension from comma-separated text or a
+// dimension file and merges a table file in a table window; a view stored in one table is applied
+// to another.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "Orbis/orbis.h"
+#include "Orbis/orbisfld.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -77,54 +81,233 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
-// The dimension window's import: a name of another kind keeps the open dialog up; the chosen text
-// file gives the matched items its labels; a bad line anywhere changes nothing.
-TEST(SaveAsTest, ImportItemsFillsTheDimensionFromCommaSeparatedText) {
-  Program program(Resources());
-  const std::string dir = testenv::NewDir("import");
-  const std::string table = dir + "/population.qxt";
-  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-  program.Start({table});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
-  const std::string codes = Field(program.Request("table"), "visible codes");
-  EXPECT_NE(Field(program.Request("dump"), "disabled").find("31106"), std::string::npos);
-  ASSERT_EQ(program.Request("dim open"), "ok");
+// The import dialog (3031) of a program's window, as a test drives it.
+class ImportDialog {
+ public:
+  explicit ImportDialog(Program& program) : program_(program) {}
+  bool Open() {
+    if (program_.Request("command 31106") != "ok") return false;
+    for (int i = 0; i < 100 && !Shown(); ++i) std::this_thread::sleep_for(50ms);
+    return Shown();
+  }
+  bool Shown() { return program_.Request("dialogstate").rfind("dialog: 3031", 0) == 0; }
+  bool WaitClosed() {
+    for (int i = 0; i < 100 && Shown(); ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
+      std::this_thread::sleep_for(50ms);
+    return !Shown();
+  }
+  // The dump line of a control: "control <id> <class> enabled|disabled ...".
+  std::string Control(int id) {
+    const std::string state = program_.Request("dialogstate");
+    const std::size_t at = state.find("control " + std::to_string(id) + " ");
+    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
+  }
+  bool Enabled(int id) { return Control(id).find(" enabled") != std::string::npos; }
+
+ private:
+  Program& program_;
+};
+
+// What the dimension window shows: its dump, once it is up.
+std::string DimDump(Program& program) {
   std::string dump;
   for (int i = 0; i < 100 && (dump = program.Request("dim dump")).rfind("dimension=", 0) != 0; ++i)
     std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
-  // The command is the dimension window's.
-  EXPECT_NE(Field(program.Request("dump"), "enabled").find("31106"), std::string::npos);
-  // The first line's code and the names of the code and label fields.
-  const std::size_t fields = dump.find("fields=") + 7;
-  const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
-  const std::string codeName = names.substr(0, names.find(':'));
-  const std::size_t second = names.find('|') + 1;
-  const std::string labelName = names.substr(second, names.find(':', second) - second);
-  const std::size_t line0 = dump.find("line 0:") + 7;
-  const std::string code = dump.substr(line0, dump.find('|', line0) - line0);
-  const std::string firstLine = dump.substr(line0 - 7, dump.find('\n', line0) - line0 + 7);
+  return dump;
+}
 
-  testenv::WriteFile(dir + "/bad.csv", codeName + "," + labelName + "\n" + code + ",Changed\nX1,too,many\n");
-  testenv::WriteFile(dir + "/items.csv", codeName + "," + labelName + "\r\n" + code + ",\"Imported, first\"\r\n");
-  // A bad line: the refusal is shown and the dimension is as it was.
-  EXPECT_EQ(program.Request("dialogs " + dir + "/bad.csv"), "ok");
-  EXPECT_EQ(program.Request("command 31106"), "ok");
-  for (int i = 0; i < 100 && program.BoxLog().find("X1") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.BoxLog().find("X1"), std::string::npos) << program.BoxLog();
-  EXPECT_NE(program.Request("dim dump").find(firstLine + "\n"), std::string::npos);
-  // A table file is not taken here; the text file then is.
-  EXPECT_EQ(program.Request("dialogs " + table + "|" + dir + "/items.csv"), "ok");
-  EXPECT_EQ(program.Request("command 31106"), "ok");
-  for (int i = 0; i < 100 && program.Request("dim dump").find("Imported, first") == std::string::npos; ++i)
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The import tests' start: the program on a copy of population.qxt in a folder of its own.
+class ImportTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& folder, bool dimensionWindow) {
+    dir_ = testenv::NewDir(folder);
+    table_ = dir_ + "/population.qxt";
+    testenv::WriteFile(table_, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table_});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    if (dimensionWindow) OpenDimensionWindow();
+  }
+  // The current dimension's window, and what its first screen shows: the names of the code and
+  // label fields, the first line and its code, the item count.
+  void OpenDimensionWindow() {
+    ASSERT_EQ(program_.Request("dim open"), "ok");
+    const std::string dump = DimDump(program_);
+    ASSERT_EQ(dump.rfind("dimension=", 0), 0u) << dump;
+    const std::size_t fields = dump.find("fields=") + 7;
+    const std::string names = dump.substr(fields, dump.find('\n', fields) - fields);
+    codeName_ = names.substr(0, names.find(':'));
+    const std::size_t second = names.find('|') + 1;
+    labelName_ = names.substr(second, names.find(':', second) - second);
+    const std::size_t line0 = dump.find("line 0:") + 7;
+    code_ = dump.substr(line0, dump.find('|', line0) - line0);
+    firstLine_ = dump.substr(line0 - 7, dump.find('\n', line0) - line0 + 7);
+    const std::size_t items = dump.find("items=") + 6;
+    items_ = std::stoi(dump.substr(items, dump.find(' ', items) - items));
+  }
+  // Waits until the dimension window shows the text.
+  std::string WaitDim(const std::string& text) {
+    std::string dump;
+    for (int i = 0; i < 100 && (dump = program_.Request("dim dump")).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    return dump;
+  }
+  void WaitBox(const std::string& text) {
+    for (int i = 0; i < 100 && program_.BoxLog().find(text) == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  Program program_{Resources()};
+  std::string dir_, table_;
+  std::string codeName_, labelName_, code_, firstLine_;
+  int items_ = 0;
+};
+
+// The dimension window's import through its dialog: a bad line refuses the file and changes
+// nothing; a text file chosen by browsing (a table file is refused there), with the key compared
+// without letter case and new items added, fills the dimension.
+TEST_F(ImportTest, CommaSeparatedTextThroughTheDialog) {
+  Start("import", true);
+  EXPECT_NE(Field(program_.Request("dump"), "enabled").find("31106"), std::string::npos);
+  testenv::WriteFile(dir_ + "/bad.csv", codeName_ + "," + labelName_ + "\n" + code_ + ",Changed\nX1,too,many\n");
+  testenv::WriteFile(dir_ + "/items.csv", codeName_ + "," + labelName_ + "\r\n" + Lower(code_) +
+                                              ",\"Imported, first\"\r\n\r\nZ99,Brand new\r\n");
+  ImportDialog dialog(program_);
+  // Typed: nothing is enabled before a path; a text file enables the key field and the options.
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_NE(dialog.Control(2136).find("value=" + codeName_), std::string::npos) << dialog.Control(2136);
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/bad.csv"), "ok");
+  EXPECT_TRUE(dialog.Enabled(2136));
+  EXPECT_TRUE(dialog.Enabled(2135));
+  EXPECT_TRUE(dialog.Enabled(2538));
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  WaitBox("X1");
+  EXPECT_NE(program_.BoxLog().find("X1"), std::string::npos) << program_.BoxLog();
+  EXPECT_NE(program_.Request("dim dump").find(firstLine_ + "\n"), std::string::npos);
+
+  // A missing file keeps the dialog open; the browse dialog refuses the table file and takes the
+  // text file.
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/missing.csv"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  WaitBox("does not exist");
+  EXPECT_NE(program_.BoxLog().find("does not exist"), std::string::npos) << program_.BoxLog();
+  EXPECT_TRUE(dialog.Shown());
+  EXPECT_EQ(program_.Request("dialogs " + table_ + "|" + dir_ + "/items.csv"), "ok");
+  EXPECT_EQ(program_.Request("click 2134"), "ok");
+  for (int i = 0; i < 100 && dialog.Control(2139).find("items.csv") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.Request("dim dump").find("line 0:" + code + "|Imported, first"), std::string::npos)
-      << program.Request("dim dump") << program.BoxLog();
-  EXPECT_NE(program.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program.BoxLog();
-  // The table's window shows the same items.
-  EXPECT_EQ(Field(program.Request("table"), "visible codes"), codes);
-  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_NE(dialog.Control(2139).find("items.csv"), std::string::npos) << dialog.Control(2139);
+  EXPECT_NE(program_.BoxLog().find("population.qxt cannot be imported"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("check 2138 0"), "ok");
+  EXPECT_EQ(program_.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  const std::string dump = WaitDim("Imported, first");
+  EXPECT_NE(dump.find("line 0:" + code_ + "|Imported, first"), std::string::npos) << dump << program_.BoxLog();
+  EXPECT_NE(dump.find("items=" + std::to_string(items_ + 1) + " "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("|Brand new"), std::string::npos) << dump;
+  EXPECT_EQ(program_.Request("quit"), "ok");
+}
+
+// A dimension file into the dimension window: the field of the same name, and its new item when
+// asked.
+TEST_F(ImportTest, DimensionFileIntoTheDimensionWindow) {
+  Start("importqxd", true);
+  // The file: the first item's code and a new one, with labels in a field of the label's name.
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(dir_ + "/regions.qxd", &h, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(h, "Places", 0), STATUS_OK);
+  std::int32_t field = 0, item = 0;
+  ASSERT_EQ(GOrbis_AddField(h, 0, labelName_, 1, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 0, code_, &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "From the file"), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 0, "Z77", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "Island"), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  ImportDialog dialog(program_);
+  ASSERT_TRUE(dialog.Open());
+  // Help opens at the dialog's context, over it; Esc closes it and the dialog stays.
+  EXPECT_EQ(program_.Request("click 1000"), "ok");
+  std::string help;
+  for (int i = 0; i < 100 && (help = program_.Request("help")).find(" open=1") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(help.rfind("context=3031 open=1", 0), 0u) << help;
+  for (int i = 0; i < 20 && program_.Request("help").find(" open=1") != std::string::npos; ++i) {
+    ASSERT_TRUE(Xdo({"key", "Escape"}));
+    std::this_thread::sleep_for(100ms);
+  }
+  for (int i = 0; i < 100 && !dialog.Shown(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(dialog.Shown()) << program_.Request("dialogstate") << program_.Request("help");
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/regions.qxd"), "ok");
+  // A dimension file: no key field or text options, new items can be asked for.
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_FALSE(dialog.Enabled(2538));
+  EXPECT_TRUE(dialog.Enabled(2135));
+  EXPECT_EQ(program_.Request("check 2135 1"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  const std::string dump = WaitDim("From the file");
+  EXPECT_NE(dump.find("line 0:" + code_ + "|From the file"), std::string::npos) << dump << program_.BoxLog();
+  EXPECT_NE(dump.find("Z77|Island"), std::string::npos) << dump;
+  EXPECT_EQ(program_.Request("quit"), "ok");
+}
+
+// The table window's import merges a table file: a copy of the table with one more item; the
+// table itself is refused while it is open here.
+TEST_F(ImportTest, TableWindowMergesATableFile) {
+  Start("merge", false);
+  testenv::WriteFile(dir_ + "/more.qxt", testenv::ReadFile(table_));
+  std::string t = program_.Request("table");
+  const int current = std::stoi(Field(t, "current dimension"));
+  const std::string codes = Field(t, "visible codes");
+  ASSERT_GE(current, 0) << t;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/more.qxt", 0, &h), STATUS_OK);
+  std::int32_t item = 0;
+  ASSERT_EQ(GOrbis_AddItem(h, current, "MERGED", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  // The current dimension's window beside the table's keeps its name through the merge.
+  OpenDimensionWindow();
+  const std::string labels = Field(program_.Request("dump"), "tab labels");
+  // The same table again: its window becomes the active one.
+  ASSERT_EQ(program_.Request("open " + table_), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "current dimension") != std::to_string(current); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("table"), "visible codes"), codes);
+  ImportDialog dialog(program_);
+  ASSERT_TRUE(dialog.Open());
+  // Only a table file enables OK; the key field and the options stay off.
+  EXPECT_EQ(program_.Request("type 2139 " + table_), "ok");
+  EXPECT_FALSE(dialog.Enabled(2136));
+  EXPECT_FALSE(dialog.Enabled(2135));
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("population.qxt is open") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("population.qxt is open"), std::string::npos) << program_.BoxLog();
+  EXPECT_TRUE(dialog.Shown());
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/more.qxt"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  for (int i = 0; i < 100 && Field(t = program_.Request("table"), "visible codes").find("MERGED") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program_.BoxLog();
+  EXPECT_EQ(Field(t, "visible codes").rfind(codes, 0), 0u) << t;
+  EXPECT_EQ(Field(program_.Request("dump"), "tab labels"), labels);
+  EXPECT_EQ(program_.Request("quit"), "ok");
 }
 
 // Apply a view file: another table's stored view is taken over when it fits; a table of other

@@ -1,0 +1,15 @@
+// What the drawing, printing and picture code of the map library share.
+#pragma once
+
+#include <vector>
+
+#include "Qxmap/qxmap.h"
+
+// Draws the areas in the extent of data, the selected outline, the cities and the map frame.
+// shapes null: the areas' own screen shapes, rebuilt where they ask for it; else shapes built for
+// this drawing (one per area) from data.
+[[nodiscard]] Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanvas& canvas,
+                                      std::vector<std::vector<std::int32_t>>* shapes);
+// Labels in their z-order: stored order, then those raised, the last raised on top.
+std::vector<std::int32_t> GQxmap_LabelZOrder(const QxmapWindowData& data, std::int32_t count);
+bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& area);

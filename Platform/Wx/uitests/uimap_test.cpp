@@ -1,0 +1,375 @@
+// The map view on the real program: the population of the sample country coloured in each paint
+// mode, probed at points inside the regions' outlines; clicks moving the table view, drilling into
+// a region's map and back, the options dialog, printing, copying and the ninth map refused.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+std::vector<int> Numbers(const std::string& list, char separator) {
+  std::vector<int> out;
+  std::string s = list;
+  std::replace(s.begin(), s.end(), separator, ' ');
+  std::istringstream in(s);
+  for (int v; in >> v;) out.push_back(v);
+  return out;
+}
+
+struct Area {
+  int key = -1;
+  int kind = 0;
+  std::string name;
+  double value = 0;
+  bool has = false, visible = true, missing = false;
+  std::vector<int> shape;  // points, parts, x y ..., part sizes
+};
+
+// The "area <key> ..." lines of a map dump.
+std::vector<std::string> AreaLines(const std::string& dump) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("area ", 0) == 0) out.push_back(line.substr(5));
+  return out;
+}
+
+std::map<std::string, Area> Areas(const std::string& dump) {
+  std::map<std::string, Area> out;
+  for (const std::string& line : AreaLines(dump)) {
+    Area a;
+    a.key = std::atoi(line.c_str());
+    a.kind = std::atoi(Word(line, "kind").c_str());
+    a.name = Word(line, "name");
+    // Names with blanks: up to " has=".
+    const std::size_t n = line.find("name=");
+    a.name = line.substr(n + 5, line.find(" has=") - n - 5);
+    a.has = Word(line, "has") == "1";
+    a.visible = Word(line, "visible") == "1";
+    a.missing = Word(line, "missing") == "1";
+    a.value = std::atof(Word(line, "value").c_str());
+    a.shape = Numbers(Word(line, "shape"), ',');
+    out[a.name] = a;
+  }
+  return out;
+}
+
+// A point well inside ring part of the area: across a few lines of the part's box, the midpoint
+// of the widest stretch that the odd-even rule puts inside the whole area (holes left out).
+std::pair<int, int> Inside(const Area& a, int part) {
+  const auto& s = a.shape;
+  const int points = s[0], parts = s[1];
+  if (points == 1 && parts == 1) return {s[2], s[3]};
+  std::vector<int> sizes;
+  if (parts > 1)
+    for (int k = 0; k < parts; ++k) sizes.push_back(s[2 + 2 * points + k]);
+  else
+    sizes.push_back(points);
+  int start = 0;
+  for (int k = 0; k < part; ++k) start += sizes[static_cast<std::size_t>(k)];
+  int top = s[3 + 2 * start], bottom = top;
+  for (int i = start; i < start + sizes[static_cast<std::size_t>(part)]; ++i) {
+    top = std::min(top, s[3 + 2 * i]);
+    bottom = std::max(bottom, s[3 + 2 * i]);
+  }
+  double best = -1, bestX = 0, bestY = 0;
+  for (int step = 1; step < 10; ++step) {
+    const double y = std::floor(top + (bottom - top) * step / 10.0) + 0.5;
+    std::vector<double> xs;
+    int first = 0;
+    for (int size : sizes) {
+      for (int i = 0, j = size - 1; i < size; j = i++) {
+        const double xi = s[2 + 2 * (first + i)], yi = s[3 + 2 * (first + i)];
+        const double xj = s[2 + 2 * (first + j)], yj = s[3 + 2 * (first + j)];
+        if ((yi > y) != (yj > y)) xs.push_back(xi + (y - yi) * (xj - xi) / (yj - yi));
+      }
+      first += size;
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+      if (xs[i + 1] - xs[i] > best) {
+        best = xs[i + 1] - xs[i];
+        bestX = (xs[i] + xs[i + 1]) / 2;
+        bestY = y;
+      }
+  }
+  return {static_cast<int>(bestX), static_cast<int>(bestY)};
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb Colour(unsigned colourref) { return Rgb{static_cast<int>(colourref & 0xFF), static_cast<int>((colourref >> 8) & 0xFF),
+                                            static_cast<int>((colourref >> 16) & 0xFF)}; }
+
+Rgb Mix(double t, const Rgb& to, const Rgb& from) {
+  auto m = [t](int a, int b) { return static_cast<int>(std::floor(t * a + (1 - t) * b + 0.5)); };
+  return Rgb{m(to.r, from.r), m(to.g, from.g), m(to.b, from.b)};
+}
+
+bool Near(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2; }
+
+std::string Text(const Rgb& c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+class MapViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wxImage::AddHandler(new wxPNGHandler);
+    folder_ = testenv::NewDir("mapview");
+    for (const char* name : {"population.qxt", "country.qxt"})
+      testenv::WriteFile(folder_ + "/" + name, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + name));
+    // Cities shown, HighLow to begin with.
+    const std::string home = program_.root() + "/home";
+    ::mkdir(home.c_str(), 0700);
+    testenv::WriteFile(home + "/mvxt5.ini", "[Map Options]\nShowCities=True\nPaintMode=HighLow\nLabelContents=None\n");
+    program_.Start({folder_ + "/population.qxt"});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  // Opens a map from the menu and waits for it to show the country.
+  std::string OpenMap() {
+    EXPECT_EQ(program_.Request("command 31316"), "ok");
+    std::string m;
+    for (int i = 0; i < 100; ++i) {
+      m = program_.Request("map");
+      if (Field(m, "map") == "10") break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return m;
+  }
+  std::string WaitDialog(const std::string& name) {
+    std::string d;
+    for (int i = 0; i < 100; ++i) {
+      d = program_.Request("dialogstate");
+      if (d.rfind("dialog: " + name, 0) == 0) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return d;
+  }
+  void SetMode(int mode) {
+    ASSERT_EQ(program_.Request("command 31317"), "ok");
+    WaitDialog("3021");
+    ASSERT_EQ(program_.Request("check " + std::to_string(1170 + mode) + " 1"), "ok");
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    WaitDialog("none");
+    for (int i = 0; i < 100 && Field(program_.Request("map"), "mode") != std::to_string(mode); ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  wxImage Shot() {
+    const std::string png = program_.Request("map shot");
+    wxMemoryInputStream in(png.data(), png.size());
+    return wxImage(in, wxBITMAP_TYPE_PNG);
+  }
+  static Rgb Pixel(const wxImage& image, std::pair<int, int> p) {
+    return Rgb{image.GetRed(p.first, p.second), image.GetGreen(p.first, p.second), image.GetBlue(p.first, p.second)};
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  std::string folder_;
+};
+
+TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
+  // Lakeland (the third region) is hidden in the view: it keeps its colour, cross-hatched.
+  ASSERT_EQ(program_.Request("select 0 2 2"), "ok");
+  ASSERT_EQ(program_.Request("command 31503"), "ok");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Field(OpenMap(), "map"), "10");
+
+  for (int mode = 1; mode <= 5; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    SetMode(mode);
+    const std::string m = program_.Request("map shapes");
+    ASSERT_EQ(Field(m, "mode"), std::to_string(mode)) << m;
+    const std::vector<std::string> breaks = Lines(m, "breaks");
+    ASSERT_EQ(breaks.size(), 1u);
+    double low = 0, mean = 0, high = 0;
+    std::istringstream(breaks[0]) >> low >> mean >> high;
+    unsigned c0 = 0, c1 = 0, c2 = 0;
+    std::sscanf(Field(m, "colours").c_str(), "%x %x %x", &c0, &c1, &c2);
+    const Rgb classes[3] = {Colour(c0), Colour(c1), Colour(c2)};
+    auto expected = [&](double v) {
+      if (mode == 4) return low == high ? classes[1] : Mix((v - low) / (high - low), classes[2], classes[0]);
+      if (mode == 5) {
+        const int c = v >= mean ? 1 : 0;
+        const double a = c == 0 ? low : mean, b = c == 0 ? mean : high;
+        return a == b ? classes[c] : Mix((v - a) / (b - a), classes[c + 1], classes[c]);
+      }
+      int k = 0;
+      if (low != high) k = v >= high ? 2 : v > low ? 1 : 0;
+      else k = v == mean ? 1 : v > high ? 2 : v >= low ? 1 : 0;
+      return classes[k];
+    };
+    const wxImage image = Shot();
+    ASSERT_TRUE(image.IsOk());
+    const auto areas = Areas(m);
+    ASSERT_TRUE(areas.count("Western Isles")) << m;
+    // Every part of the islands, the capital around its hole and the hole itself.
+    const Area& isles = areas.at("Western Isles");
+    for (int part = 0; part < isles.shape[1]; ++part) {
+      const Rgb got = Pixel(image, Inside(isles, part));
+      EXPECT_TRUE(Near(got, expected(isles.value))) << "isle " << part << " " << Text(got);
+    }
+    for (const char* name : {"Capital Region", "Metropolitan Area", "Northern Highlands", "New Valley"}) {
+      const Area& a = areas.at(name);
+      const Rgb got = Pixel(image, Inside(a, 0));
+      EXPECT_TRUE(Near(got, expected(a.missing ? 0.0 : a.value))) << name << " " << Text(got) << " want "
+                                                                  << Text(expected(a.value));
+    }
+    // A city without an item in the table is white.
+    const auto city = std::find_if(areas.begin(), areas.end(), [](const auto& e) { return e.second.kind == 2; });
+    ASSERT_NE(city, areas.end());
+    EXPECT_EQ(Pixel(image, Inside(city->second, 0)), (Rgb{255, 255, 255}));
+    // The hidden region: hatch lines of its colour over white.
+    const Area& lake = areas.at("Lakeland");
+    EXPECT_FALSE(lake.visible);
+    const auto [lx, ly] = Inside(lake, 0);
+    int white = 0, coloured = 0;
+    const Rgb want = expected(lake.value);
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx) {
+        const Rgb p = Pixel(image, {lx + dx, ly + dy});
+        // Hatch lines are smoothed: a pixel counts for the colour when it lies nearer to it than to white.
+        const int toWhite = std::abs(p.r - 255) + std::abs(p.g - 255) + std::abs(p.b - 255);
+        const int toColour = std::abs(p.r - want.r) + std::abs(p.g - want.g) + std::abs(p.b - want.b);
+        if (p == Rgb{255, 255, 255}) ++white;
+        else if (toColour < toWhite) ++coloured;
+      }
+    EXPECT_GT(white, 10);
+    EXPECT_GT(coloured, 10);
+    // The legend: three class ranges, or four scale values.
+    const auto legend = Lines(m, "legend");
+    if (mode <= 3) {
+      ASSERT_EQ(legend.size(), 3u) << m;
+      EXPECT_NE(legend[1].find("x"), std::string::npos) << m;
+    } else {
+      ASSERT_EQ(legend.size(), 4u) << m;
+      for (const std::string& row : legend) EXPECT_EQ(row.find("x"), std::string::npos) << row;
+    }
+  }
+  ::mkdir(MARVIX_SHOTS, 0755);
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/map.png", program_.Request("map shot"));
+}
+
+TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
+  std::string m = OpenMap();
+  ASSERT_EQ(Field(m, "map"), "10") << m;
+  auto areas = Areas(program_.Request("map shapes"));
+  // A click on a region makes it the table view's current item.
+  const auto [cx, cy] = Inside(areas.at("Central Hills"), 0);
+  ASSERT_EQ(program_.Request("map mouse down " + std::to_string(cx) + " " + std::to_string(cy)), "ok");
+  ASSERT_EQ(program_.Request("map mouse up " + std::to_string(cx) + " " + std::to_string(cy)), "ok");
+  EXPECT_EQ(Field(program_.Request("map"), "selected"), std::to_string(areas.at("Central Hills").key));
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Central Hills");
+  EXPECT_EQ(Lines(program_.Request("map"), "title").at(0), "Region: Central Hills");
+
+  // A double click on the metropolitan area shows its districts; the map around it comes back.
+  const auto [mx, my] = Inside(areas.at("Metropolitan Area"), 0);
+  ASSERT_EQ(program_.Request("map mouse dclick " + std::to_string(mx) + " " + std::to_string(my)), "ok");
+  m = program_.Request("map");
+  EXPECT_EQ(Field(m, "map"), std::to_string(areas.at("Metropolitan Area").key)) << m;
+  EXPECT_EQ(AreaLines(m).size(), 4u) << m;
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31319"));
+  ASSERT_EQ(program_.Request("command 31319"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != "10"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("map"), "map"), "10");
+
+  // Options: Cancel keeps the footnote even after its box was cleared; OK applies it.
+  ASSERT_EQ(Field(program_.Request("map"), "footnote"), "1");
+  ASSERT_EQ(program_.Request("command 31317"), "ok");
+  EXPECT_NE(WaitDialog("3021").find("title=Map Options"), std::string::npos);
+  ASSERT_EQ(program_.Request("check 1184 0"), "ok");
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program_.Request("map"), "footnote"), "1");
+  ASSERT_EQ(program_.Request("command 31317"), "ok");
+  WaitDialog("3021");
+  ASSERT_EQ(program_.Request("check 1184 0"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "footnote") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("map"), "footnote"), "0");
+  ASSERT_EQ(program_.Request("command 31317"), "ok");
+  WaitDialog("3021");
+  ASSERT_EQ(program_.Request("check 1184 1"), "ok");
+  ASSERT_EQ(program_.Request("click 1253"), "ok");  // saved as the defaults too
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "footnote") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  const std::string ini = testenv::ReadFile(program_.root() + "/home/mvxt5.ini");
+  EXPECT_NE(ini.find("DisplayFootnote=True"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PaintMode=HighLow"), std::string::npos) << ini;
+
+  // Printing: one PDF page titled "Map Library" with the title lines, legend and footnote.
+  const std::string pdf = folder_ + "/map.pdf";
+  ASSERT_EQ(program_.Request("dialogs print to file " + pdf), "ok");
+  ASSERT_EQ(program_.Request("command 31109"), "ok");
+  for (int i = 0; i < 100 && !testenv::FileExists(pdf); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  EXPECT_NE(info.find("Map Library"), std::string::npos) << info;
+  const std::string text = Shell("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("Region: Metropolitan Area"), std::string::npos) << text;
+  EXPECT_NE(text.find("population.qxt"), std::string::npos) << text;  // the footnote
+  EXPECT_NE(text.find(" < x < "), std::string::npos) << text;          // the legend
+
+  // Copy: a PNG and an SVG picture; the SVG is one a renderer reads.
+  ASSERT_EQ(program_.Request("command 31201"), "ok");
+  for (int i = 0; i < 100 && program_.Request("map clipboard").find("svg") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program_.Request("map clipboard"), "png svg");
+  const std::string svg = program_.Request("map svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  testenv::WriteFile(folder_ + "/map.svg", svg);
+  if (!Shell("command -v rsvg-convert").empty()) {
+    EXPECT_EQ(Shell("rsvg-convert -o '" + folder_ + "/svg.png' '" + folder_ + "/map.svg' && echo rendered"), "rendered\n");
+  }
+
+  // Eight maps at most: the ninth is refused with its message.
+  for (int i = 1; i < 8; ++i) OpenMap();
+  EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "9");
+  EXPECT_FALSE(HasWord(Field(program_.Request("dump"), "enabled"), "31316"));
+  ASSERT_EQ(program_.Request("command 31316"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("Eight maps") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("Eight maps of this table are open already."), std::string::npos) << program_.BoxLog();
+}
+
+}  // namespace
