@@ -28,6 +28,10 @@ constexpr std::array kBuilt = {
     31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window
+    31312,  // a chart of the current view
+    31313,  // chart options
+    31314,  // the chart's linked dimensions
+    31315,  // exchange a chart's series and categories
     31609,  // the query view
     31316,  // a map window
     31317, 31318, 31319, 31320,  // map options, a region's own map and back, the whole map

@@ -19,6 +19,7 @@
 #include "Marvix/catdlg.h"
 #include "Marvix/cmdbuilt.h"
 #include "Marvix/dimcombo.h"
+#include "Marvix/cview.h"
 #include "Marvix/dview.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvix.h"
@@ -135,6 +136,14 @@ Status GMainFrame::CreateContents() {
     const Status shown = GMarvix_ReportError(this, st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
   }, GCMD_DIMENSION_WINDOW);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = GetActiveView(&view);
+    GChartView* opened = nullptr;
+    if (st == STATUS_OK) st = GChartView_Open(view->GetDocument(), &opened);
+    const Status shown = GMarvix_ReportError(this, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_CHART_OPEN);
   // The query view of the active table document (a second one is not made).
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     GMarvixView* view = nullptr;

@@ -19,6 +19,7 @@
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cview.h"
 #include "Marvix/dview.h"
 #include "Marvix/qrydlgwx.h"
 #include "Qrydlg/qrydlg.h"
@@ -195,11 +196,18 @@ Status GMarvixApp::InitInstance() {
     anotherRuns = checker_ != nullptr && checker_->IsAnotherRunning();
     GJobStatus_SetWindowFactory(GStatusDialog_Factory());
     if (!anotherRuns) {
+      // The chart engine comes before the window classes that draw it.
+      st = GMarvix_ChartLibraryStart();
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
       docManager_ = new wxDocManager;
       tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
                                          "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
       GMapView_RegisterTemplate(docManager_);
       GDimview_RegisterTemplate(docManager_);
+      GChartView_RegisterTemplate(docManager_);
       GQview_RegisterTemplate(docManager_);
       GQrydlg_SetRunner(GQrydlg_WxRunner());
       frame = new GMainFrame(docManager_);
@@ -560,6 +568,7 @@ int GMarvixApp::ExitInstance() {
   GJobStatus_SetWindowFactory(nullptr);
   delete docManager_;
   docManager_ = nullptr;
+  GMarvix_ChartLibraryExit();
   ShutdownServices();
   return 0;
 }

@@ -3,6 +3,9 @@
 #include "Marvix/marvixview.h"
 #include "Marvix/mrvdata.h"
 
+#include "Marvix/chart.h"
+#include "Marvix/cview.h"
+
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
 
@@ -397,6 +400,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
     *kind = GVIEW_DIMENSION;
     return STATUS_OK;
   }
+  if (dynamic_cast<const GChartView*>(this) != nullptr) {
+    *kind = GVIEW_CHART;
+    return STATUS_OK;
+  }
   if (dynamic_cast<const GQview*>(this) != nullptr) {
     *kind = GVIEW_QUERY;
     return STATUS_OK;
@@ -546,6 +553,11 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
 }
 
 Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) const {
+  // A new chart needs a free chart slot of the view.
+  ViewState* state = nullptr;
+  if (vm.GetViewState(&state) == STATUS_OK && state != nullptr) {
+    f->freeChartSlot = GMarvix_CountChartSlotsInUse(state) < GCHART_SLOTS;
+  }
   bool every = true;
   for (std::int32_t d = 0; d < f->dimensionCount; ++d) {
     std::int32_t selected = 0, visible = 0;
@@ -635,6 +647,14 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   if ((flags & GREFRESH_TABLE) != 0) {
     if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
     if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+  }
+  // The charts of the view follow it; 4 forces them to redraw.
+  if (GViewModel* vm = view->ViewModel()->Model(); vm != nullptr) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && vs != nullptr && GMarvix_CountChartSlotsInUse(vs) > 0) {
+      const Status charts = GMarvix_UpdateChartWindows(vs, (flags & GREFRESH_CHARTS) != 0);
+      if (charts != STATUS_OK) GLOG_TRACE(charts);
+    }
   }
   // The maps follow the view's current items (forced when asked to).
   if (ViewState* vs = GMarvix_FindViewStateOfWindow(viewWindow); vs != nullptr) {

@@ -30,6 +30,7 @@
 #include "Log/log.h"
 #include "Drgobj/drgobj.h"
 #include "Marvix/cmdline.h"
+#include "Marvix/cview.h"
 #include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/mapview.h"
@@ -842,6 +843,118 @@ std::string GTestControl::Handle(const std::string& request) {
     }
     // mouse down|up|move|dclick|rdown x y [shift|ctrl]: a mouse event at a client point.
     return SendMouse(view->Window(), in);
+  }
+  if (verb == "chart") {
+    // chart dump | shot | pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y |
+    // slots: the active chart view (slots: the chart slots of the active document's table view).
+    std::istringstream in(arg);
+    std::string sub;
+    in >> sub;
+    GChartView* view = GChartView_FindActive();
+    if (sub == "slots") {
+      GMarvixView* active = nullptr;
+      bool has = false;
+      if (frame->FindActiveView(&active, &has) != STATUS_OK || !has || active->ViewModel() == nullptr ||
+          active->ViewModel()->Model() == nullptr) {
+        return "error no view";
+      }
+      ViewState* vs = nullptr;
+      if (active->ViewModel()->Model()->GetViewState(&vs) != STATUS_OK) return "error no view state";
+      return "slots " + std::to_string(GMarvix_CountChartSlotsInUse(vs));
+    }
+    if (view == nullptr || view->ViewWindow() == nullptr) return "error no chart view";
+    view->ViewWindow()->Update();
+    if (sub == "dump") {
+      std::string out;
+      const Status st = view->Describe(&out);
+      return st == STATUS_OK ? out : "status " + std::to_string(st);
+    }
+    if (sub == "shot") return PngOf(view->Picture());
+    if (sub == "pixel") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      const wxImage image = view->Picture();
+      if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return "error outside";
+      return std::to_string(image.GetRed(x, y)) + " " + std::to_string(image.GetGreen(x, y)) + " " +
+             std::to_string(image.GetBlue(x, y));
+    }
+    if (sub == "probe") {
+      // Every bar, point and slice of the dump (three-dimensional ones left out) looked up in one
+      // picture: a probe matches when a pixel within 2 of it has the series colour, or that colour
+      // blended with the white behind it (a thin line drawn anti-aliased).
+      std::string dump;
+      if (view->Describe(&dump) != STATUS_OK) return "error no dump";
+      const wxImage image = view->Picture();
+      auto near = [&image](int x, int y, int r, int g, int b) {
+        for (int dy = -2; dy <= 2; ++dy) {
+          for (int dx = -2; dx <= 2; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= image.GetWidth() || py >= image.GetHeight()) continue;
+            const int pr = image.GetRed(px, py), pg = image.GetGreen(px, py), pb = image.GetBlue(px, py);
+            if (pr == r && pg == g && pb == b) return true;
+            // pixel = colour x (1 - a) + white x a, the same a in every channel, a below 0.6.
+            double a = -1;
+            bool blended = true;
+            for (const auto& [want, got] : {std::pair{r, pr}, std::pair{g, pg}, std::pair{b, pb}}) {
+              if (want == 255) {
+                blended = blended && got == 255;
+                continue;
+              }
+              const double share = static_cast<double>(got - want) / (255 - want);
+              if (a < 0) a = share;
+              blended = blended && share >= 0 && share < 0.6 && std::abs(share - a) < 0.08;
+            }
+            if (blended) return true;
+          }
+        }
+        return false;
+      };
+      std::istringstream lines(dump);
+      std::string line;
+      int probes = 0, matched = 0;
+      std::ostringstream misses;
+      while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string kind, extra;
+        int series = 0, category = 0, x = 0, y = 0, r = 0, g = 0, b = 0;
+        f >> kind;
+        if (kind == "slice") {
+          f >> category >> x >> y >> r >> g >> b >> extra;
+        } else if (kind == "bar" || kind == "point") {
+          f >> series >> category >> x >> y >> r >> g >> b >> extra;
+        } else {
+          continue;
+        }
+        if (extra == "3d") continue;
+        ++probes;
+        if (near(x, y, r, g, b)) {
+          ++matched;
+        } else {
+          misses << " " << kind << ":" << series << "," << category;
+        }
+      }
+      return "probes " + std::to_string(probes) + " matched " + std::to_string(matched) + misses.str();
+    }
+    if (sub == "drop") {
+      int d = 0, x = 0, y = 0;
+      in >> d >> x >> y;
+      const Status st = view->DropDimension(d, x, y);
+      view->ViewWindow()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (sub == "mouse") return SendMouse(view->ViewWindow(), in);
+    if (sub == "dclick") {
+      // A double click queued, so that the dialog it opens runs after this request is answered.
+      int x = 0, y = 0;
+      in >> x >> y;
+      auto* mouse = new wxMouseEvent(wxEVT_LEFT_DCLICK);
+      mouse->m_x = x;
+      mouse->m_y = y;
+      mouse->SetEventObject(view->ViewWindow());
+      wxQueueEvent(view->ViewWindow(), mouse);
+      return "ok";
+    }
+    return "error bad chart request";
   }
   if (verb == "qview") return QviewRequest(frame, arg);
   if (verb == "dim") {

@@ -8,6 +8,12 @@
 // painted into a bitmap (tshot, pixel x y) and paint times (painttime); the toolbar's dimension
 // box (combo, combo choose <n>). The table state holds the keyboard pivot's mode and target and the
 // current dimension's visible codes.
+// The active chart view (chart): its scene as the program computed it (chart dump: type, plot area,
+// axis scales, legend entries, title lines, bars, points and slices with the pixel and colour
+// where each shows), its picture (chart shot, chart pixel x y), the colour probes of every bar,
+// point and slice in one picture (chart probe), mouse events (chart mouse; chart dclick x y queued,
+// for the dialogs a double click opens), a dimension dropped at
+// a point (chart drop d x y) and the chart slots in use (chart slots).
 // Requests are handled on the user-interface thread from a timer, so they also arrive while a
 // long job pumps events.
 #pragma once

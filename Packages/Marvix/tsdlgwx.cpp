@@ -6,6 +6,8 @@
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/chart.h"
+#include "Marvix/cview.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/tsdlg.h"
@@ -117,6 +119,14 @@ GViewModel* ModelOf(GMarvixView* view) {
 }
 
 void Follow(GMarvixView* view) {
+  // The charts take the new periods of the time series.
+  if (GViewModel* vm = ModelOf(view)) {
+    ViewState* vs = nullptr;
+    if (vm->GetViewState(&vs) == STATUS_OK && GMarvix_CountChartSlotsInUse(vs) > 0) {
+      const Status charts = GMarvix_ReloadChartItems(vs);
+      if (charts != STATUS_OK) GLOG_TRACE(charts);
+    }
+  }
   if (view->GetDocument() != nullptr) view->GetDocument()->UpdateAllViews(nullptr, nullptr);
   (void)GMarvix_RefreshView(view->ViewWindow(), GREFRESH_ALL);
   view->RefreshDocumentWindows();

@@ -222,6 +222,8 @@ Status GWxPdfDevice::Open() {
   return STATUS_OK;
 }
 
+wxDC* GWxPdfDevice::PageDc() const { return impl_->started ? impl_->gcdc.get() : nullptr; }
+
 Status GWxPdfDevice::GetDC(PtrWgdi& out) {
   GLOG_CHECK(Open());
   GLOG_CHECK(out.Assign(impl_->dc));

@@ -85,6 +85,9 @@ class GWxPdfDevice : public GPrintJobDevice {
   std::string Describe() const override { return "pdf " + path_; }
   // The temporary file while a document is open (for tests).
   const std::string& TempPath() const { return temp_; }
+  // The wx device of the open document (logical units: hundredths of a millimetre, y downward),
+  // for pictures drawn on a page directly; null before StartDoc and after EndDoc.
+  wxDC* PageDc() const;
 
  private:
   [[nodiscard]] Status Open();

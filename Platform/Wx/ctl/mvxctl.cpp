@@ -24,6 +24,8 @@
 //   mvxctl map shot             a PNG of the front map, written to standard output
 //   mvxctl map mouse <kind> x y [shift|ctrl]   a mouse event on the front map (down, up, move, ...)
 //   mvxctl job                  starts a long job on the active view (runs until cancelled)
+//   mvxctl chart dump|shot|probe|slots   the active chart view: its scene, picture, colour probes
+//   mvxctl chart pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y
 //   mvxctl quit                 closes the main window
 //
 // The reply goes to standard output; the exit status is 0 when the program answered "ok" or data.

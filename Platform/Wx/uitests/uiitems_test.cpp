@@ -212,7 +212,8 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   ASSERT_EQ(program_.Request("mouse rdown 50 90"), "ok");
   WaitTable("total rows", "7");
   EXPECT_EQ(program_.Request("popup"),
-            "31502:Show only the selected items|31503:Hide the selected items|-|31201:Copy the selected items|-|"
+            "31502:Show only the selected items|31503:Hide the selected items|31312:Chart|-|"
+            "31201:Copy the selected items|-|"
             "31109:Print the items...");
   EXPECT_EQ(Field(Table(), "total rows"), "7");
   for (int i = 0; i < 40 && Word(Dim(), "items") != "7"; ++i) std::this_thread::sleep_for(25ms);
@@ -221,7 +222,7 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   ASSERT_EQ(program_.Request("popup 31407"), "ok");
   ASSERT_EQ(program_.Request("mouse rdown 300 110"), "ok");
   WaitTable("total rows", "9");
-  EXPECT_EQ(program_.Request("popup"), "31407:Show all items|-|31201:Copy all items|-|31109:Print the items...");
+  EXPECT_EQ(program_.Request("popup"), "31407:Show all items|31312:Chart|-|31201:Copy all items|-|31109:Print the items...");
   // The click made 45-54 (the third line while two ages were hidden) current; it stays current.
   EXPECT_EQ(Field(Table(), "current cell"), "4,1");
   for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);

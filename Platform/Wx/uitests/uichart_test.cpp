@@ -1,0 +1,232 @@
+// Charts on the real program: population.qxt (Region x Sex x Age x Year) charted as regions by
+// years, in every chart type through the options dialog, with the bars, points and slices probed
+// for their series colours; the popup menu, the legend dragged to the bottom, a dimension dropped
+// on the plot, copy and print.
+#include <wx/init.h>
+
+#include <cstdio>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+std::string Line(const std::string& dump, const std::string& start) {
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return "<missing " + start + ">";
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+class ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("chart");
+    const std::string table = folder_ + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
+      std::this_thread::sleep_for(50ms);
+    // Region on the rows, Year on the columns.
+    ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  // Opens a chart of the selected regions (first to last) by years.
+  void OpenChart(int first, int last) {
+    ASSERT_EQ(program_.Request("select 0 " + std::to_string(first) + " " + std::to_string(last)), "ok");
+    EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31312"));
+    const std::string tabs = Field(program_.Request("dump"), "tabs");
+    ASSERT_EQ(program_.Request("command 31312"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") == tabs; ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 100 && program_.Request("chart dump").rfind("type", 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  // Chooses a type in the options dialog.
+  void ChooseType(int control) {
+    ASSERT_EQ(program_.Request("command 31313"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog").rfind("3022", 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(program_.Request("check " + std::to_string(control) + " 1"), "ok");
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog") != "none"; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  std::string folder_;
+};
+
+TEST_F(ChartTest, RegionsByYearsInEveryType) {
+  struct Type {
+    int control;
+    const char* name;
+  };
+  // Several regions: the types of two or more series.
+  const Type many[] = {{2364, "GroupBars"},  {2373, "HGroupBars"},   {2365, "StackedLine"}, {2366, "StackedBars"},
+                       {2375, "HStackedBars"}, {2367, "DeepBars"},   {2376, "HDeepBars"},   {2359, "LinePlot"},
+                       {2369, "HLinePlot"},  {2360, "LineMarker"},   {2370, "HLineMarker"}, {2363, "ScatterPlot"},
+                       {2378, "HScatterPlot"}};
+  OpenChart(0, 3);
+  std::string d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "type "), "type GroupBars kind 64 style 0") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 4");
+  EXPECT_EQ(Line(d, "build "), "build 0");
+  EXPECT_EQ(Line(d, "entry 0 "), "entry 0 Northern Highlands");
+  EXPECT_NE(Line(d, "title 1 "), "<missing title 1 >");
+  EXPECT_EQ(Line(d, "footnote "), "footnote 1");
+  // The value axis: from 0 in nice steps past the largest value.
+  EXPECT_EQ(Line(d, "yaxis "), "yaxis 0 200000 25000");
+  for (const Type& t : many) {
+    ChooseType(t.control);
+    d = program_.Request("chart dump");
+    EXPECT_EQ(Line(d, "type ").substr(5, std::string(t.name).size() + 1), std::string(t.name) + " ") << d;
+    EXPECT_EQ(Line(d, "build "), "build 0") << t.name;
+    const std::string probe = program_.Request("chart probe");
+    int probes = 0, matched = 0;
+    std::sscanf(probe.c_str(), "probes %d matched %d", &probes, &matched);
+    EXPECT_EQ(matched, probes) << t.name << ": " << probe;
+    // Only the deep bars behind the front series go unprobed.
+    if (std::string(t.name).find("Deep") == std::string::npos) {
+      EXPECT_EQ(probes, 80) << t.name;
+    }
+  }
+  // The popup menu of a many-series chart offers the exchange of series and categories.
+  ASSERT_EQ(program_.Request("popup none"), "ok");
+  ASSERT_EQ(program_.Request("chart mouse rdown 300 300"), "ok");
+  EXPECT_NE(program_.Request("popup").find("31315:"), std::string::npos) << program_.Request("popup");
+  EXPECT_EQ(program_.Request("chart slots"), "slots 1");
+}
+
+TEST_F(ChartTest, OneRegionInTheOneSeriesTypes) {
+  OpenChart(1, 1);
+  std::string d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "type "), "type BarGraph kind 61 style 0") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 0");
+  // The one region is a title line. With one series the region is linked: the chart shows the
+  // table view's current region.
+  EXPECT_EQ(Line(d, "title 0 "), "title 0 Region: Northern Highlands") << d;
+  const struct {
+    int control;
+    const char* name;
+    int probes;
+  } types[] = {{2379, "HBarGraph", 20}, {2358, "3DBarGraph", 20}, {2368, "3DHBarGraph", 20},
+               {2361, "PieChart", 20},  {2362, "3DPieChart", 0},   {2357, "BarGraph", 20}};
+  for (const auto& t : types) {
+    ChooseType(t.control);
+    d = program_.Request("chart dump");
+    EXPECT_EQ(Line(d, "type ").substr(5, std::string(t.name).size() + 1), std::string(t.name) + " ") << d;
+    const std::string probe = program_.Request("chart probe");
+    int probes = 0, matched = 0;
+    std::sscanf(probe.c_str(), "probes %d matched %d", &probes, &matched);
+    EXPECT_EQ(probes, t.probes) << t.name << ": " << probe;
+    EXPECT_EQ(matched, probes) << t.name << ": " << probe;
+    if (std::string(t.name) == "PieChart") {
+      // A pie lists its categories in the legend and has no axes.
+      EXPECT_EQ(Line(d, "entry 19 "), "entry 19 2020") << d;
+      EXPECT_EQ(Line(d, "yaxis "), "<missing yaxis >");
+    }
+  }
+  // Without a second series there is nothing to exchange.
+  ASSERT_EQ(program_.Request("popup none"), "ok");
+  ASSERT_EQ(program_.Request("chart mouse rdown 300 300"), "ok");
+  const std::string menu = program_.Request("popup");
+  EXPECT_NE(menu.find("31313:"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("31315"), std::string::npos) << menu;
+}
+
+TEST_F(ChartTest, LegendDragDroppedDimensionCopyAndPrint) {
+  // Sex's two items are selected for the drop below (the table view takes the selection).
+  ASSERT_EQ(program_.Request("select 1 0 1"), "ok");
+  OpenChart(0, 2);
+  std::string d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "legend place 6"), Line(d, "legend ")) << d;
+  // Press on the legend, drag to the bottom edge, release: the legend goes below the plot.
+  double l = 0, t = 0, r = 0, b = 0;
+  int w = 0, h = 0;
+  std::sscanf(Line(d, "legend ").c_str(), "legend place %*d rows %*d area %lf %lf %lf %lf", &l, &t, &r, &b);
+  std::sscanf(Line(d, "size ").c_str(), "size %d %d", &w, &h);
+  const int lx = static_cast<int>((l + r) / 2 * w), ly = static_cast<int>((t + b) / 2 * h);
+  ASSERT_EQ(program_.Request("chart mouse down " + std::to_string(lx) + " " + std::to_string(ly)), "ok");
+  ASSERT_EQ(program_.Request("chart mouse move " + std::to_string(w / 2) + " " + std::to_string(h - 3)), "ok");
+  ASSERT_EQ(program_.Request("chart mouse up " + std::to_string(w / 2) + " " + std::to_string(h - 3)), "ok");
+  for (int i = 0; i < 50 && Line(program_.Request("chart dump"), "legend ").rfind("legend place 3", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "legend ").substr(0, 21), "legend place 3 rows 1") << d;
+
+  // Sex (two items selected) dropped on the plot becomes the series.
+  ASSERT_EQ(program_.Request("chart drop 1 " + std::to_string(w / 2) + " " + std::to_string(h / 2)), "ok");
+  d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "dimensions "), "dimensions category 3 series 1") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 2");
+  EXPECT_EQ(Line(d, "entry 1 "), "entry 1 Female");
+
+  // Copy leaves a PNG and an SVG; print writes a one-page PDF.
+  ASSERT_EQ(program_.Request("command 31201"), "ok");
+  const std::string pdf = folder_ + "/chart.pdf";
+  ASSERT_EQ(program_.Request("dialogs print to file " + pdf), "ok");
+  ASSERT_EQ(program_.Request("command 31109"), "ok");
+  for (int i = 0; i < 100 && !testenv::FileExists(pdf); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  const std::string text = Shell("pdftotext '" + pdf + "' -");
+  EXPECT_NE(text.find("Female"), std::string::npos) << text;
+  EXPECT_NE(text.find("2020"), std::string::npos) << text;
+}
+
+TEST_F(ChartTest, TheValueAxisScaleDialog) {
+  OpenChart(0, 2);
+  std::string d = program_.Request("chart dump");
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::sscanf(Line(d, "plot ").c_str(), "plot %d %d %d %d", &left, &top, &right, &bottom);
+  // A double click on the value axis opens its scale dialog.
+  ASSERT_EQ(program_.Request("chart dclick " + std::to_string(left) + " " + std::to_string((top + bottom) / 2)), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog").rfind("3526", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "dialog").substr(0, 4), "3526");
+  // A maximum below the minimum and a step of zero are refused; the dialog stays.
+  ASSERT_EQ(program_.Request("type 2082 10"), "ok");
+  ASSERT_EQ(program_.Request("type 2083 5"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 50 && program_.BoxLog().find("below the minimum") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The maximum must not be below the minimum."), std::string::npos);
+  ASSERT_EQ(program_.Request("type 2082 0"), "ok");
+  ASSERT_EQ(program_.Request("type 2083 300000"), "ok");
+  ASSERT_EQ(program_.Request("type 2084 0"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 50 && program_.BoxLog().find("greater than zero") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The step must be greater than zero."), std::string::npos);
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog").substr(0, 4), "3526");
+  // A good scale turns automatic scaling off and is drawn.
+  ASSERT_EQ(program_.Request("type 2084 50000"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "dialog") != "none"; ++i) std::this_thread::sleep_for(50ms);
+  d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "yaxis "), "yaxis 0 300000 50000") << d;
+  EXPECT_EQ(Line(d, "valueaxis "), "valueaxis decimals 0 autoscale 0");
+}
+
+}  // namespace
