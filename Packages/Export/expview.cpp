@@ -11,6 +11,7 @@
 
 #include "Log/log.h"
 #include "Nfile/nfile.h"
+#include "Posix/folders.h"
 #include "Str/strclass.h"
 
 void GExportAxis::Split(std::int64_t index, std::int32_t* items) const {
@@ -271,9 +272,7 @@ Status GExportFile::Open(const std::string& target) {
   GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, FolderOf(target), "~mx", "tmp"));
   temp_ = temp;
   // The temporary name is made private; the finished file gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  (void)::chmod(temp_.c_str(), 0666 & ~mask);
+  GPosix_GiveUsualPermissions(temp_);
   file_ = std::fopen(temp_.c_str(), "wb");
   if (file_ == nullptr) {
     const int error = errno;

@@ -62,3 +62,9 @@ std::string GPosix_TempFolder() {
 }
 
 std::string GPosix_SettingsPath(const std::string& name) { return Join(GPosix_SettingsFolder(), name); }
+
+void GPosix_GiveUsualPermissions(const std::string& path) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::chmod(path.c_str(), 0666 & ~mask);
+}

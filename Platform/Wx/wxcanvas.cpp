@@ -15,6 +15,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
+#include "Posix/folders.h"
 #include "wxtext.h"
 
 namespace {
@@ -304,6 +305,7 @@ bool GWxCanvas_RenderPdf(const std::string& path, const wxSize& size, const GCan
     ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   }
   cairo_surface_destroy(surface);
+  if (ok) GPosix_GiveUsualPermissions(temp);
   if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;

@@ -20,6 +20,7 @@
 #include "Langm/dlgseam.h"
 #include "Log/log.h"
 #include "Popdlg/popdlg.h"
+#include "Posix/folders.h"
 #include "Status/jobstat.h"
 #include "Wx/wxtext.h"
 
@@ -271,6 +272,7 @@ Status GWxPdfDevice::EndDoc() {
     return GLOG_TRACE(st == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_WRITE_ERROR ? STATUS_NO_MEMORY
                                                                                      : STATUS_FAILURE);
   }
+  GPosix_GiveUsualPermissions(temp_);
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     Discard();

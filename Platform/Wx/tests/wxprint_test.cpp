@@ -2,6 +2,7 @@
 #include "Wx/wxprint.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,6 +202,12 @@ TEST_F(WxPrintTest, ThreePageReportToPdf) {
     EXPECT_NE(lines[3].find("Region figures, page " + std::to_string(page)), std::string::npos) << text;
   }
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"report.pdf"});
+  // The finished document has the permissions of any new file, not those of its private temporary.
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(WxPrintTest, CancelledJobLeavesNoFile) {
