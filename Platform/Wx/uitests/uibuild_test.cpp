@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 
 #include "Samples/extractgen.h"
-#include "Wx/uitests/uiprogram.h"
+#include "Wx/uitests/uiquery.h"
 
 namespace {
 
@@ -72,31 +71,11 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   }
   const std::string cells = program_.Request("cells");
   EXPECT_EQ(Field(cells, "dimensions"), "3");
-  std::vector<std::map<std::string, std::string>> codes(3);
-  for (int d = 0; d < 3; ++d) {
-    std::istringstream in(Field(cells, "items " + std::to_string(d)));
-    std::string pair;
-    while (in >> pair) {
-      const auto eq = pair.find('=');
-      codes[static_cast<std::size_t>(d)][pair.substr(0, eq)] = pair.substr(eq + 1);
-    }
-  }
   // The engine orders the dimensions by their places in the view: each is known by its items
   // (ten regions, two sexes, twenty years, each with its total).
-  std::map<std::size_t, int> place = {{11u, 0}, {3u, 1}, {21u, 2}};
-  std::vector<int> slot(3);
-  for (int d = 0; d < 3; ++d) {
-    ASSERT_EQ(place.count(codes[static_cast<std::size_t>(d)].size()), 1u) << d;
-    slot[static_cast<std::size_t>(d)] = place[codes[static_cast<std::size_t>(d)].size()];
-  }
+  const std::map<std::string, std::string> got = CellsByCodes(cells, {{11u, 0}, {3u, 1}, {21u, 2}});
   std::size_t checked = 0;
-  for (const std::string& line : Lines(cells, "cell")) {
-    std::istringstream in(line);
-    std::string item[3], value;
-    in >> item[0] >> item[1] >> item[2] >> value;
-    std::string parts[3];
-    for (int d = 0; d < 3; ++d) parts[slot[static_cast<std::size_t>(d)]] = codes[static_cast<std::size_t>(d)][item[d]];
-    const std::string key = parts[0] + "|" + parts[1] + "|" + parts[2];
+  for (const auto& [key, value] : got) {
     const auto it = want.find(key);
     if (it == want.end()) {
       EXPECT_EQ(value, "missing") << key;

@@ -4,26 +4,11 @@
 // dialog verbs, a column dragged out, and the view's dump read after each step.
 #include <wx/init.h>
 
-#include "Wx/uitests/uiprogram.h"
+#include "Wx/uitests/uiquery.h"
 
 namespace {
 
 using namespace uitest;
-
-// The line of a column in the dump ("column c NAME kind ends=e values=n: ...").
-std::string Column(const std::string& dump, int c) {
-  const std::string head = "column " + std::to_string(c) + " ";
-  const std::size_t at = dump.find(head);
-  if (at == std::string::npos) return "<no column " + std::to_string(c) + ">";
-  return dump.substr(at + head.size(), dump.find('\n', at) - at - head.size());
-}
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
 
 class QueryViewTest : public ::testing::Test {
  protected:
@@ -46,19 +31,12 @@ class QueryViewTest : public ::testing::Test {
   }
 
   std::string Q() { return program_.Request("qview dump"); }
-  // The middle of a column's heading (row -1) or value cell, in the view's client coordinates.
-  std::pair<int, int> Cell(int column, int row) {
-    const std::vector<int> r = Ints(program_.Request("qview cell " + std::to_string(column) + " " + std::to_string(row)));
-    EXPECT_EQ(r.size(), 4u) << column << " " << row;
-    if (r.size() != 4) return {0, 0};
-    return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
-  }
+  std::pair<int, int> Cell(int column, int row) { return QueryCell(program_, column, row); }
   std::string Drop(const std::string& field, int x, int y) {
     return program_.Request("qview dragfield " + field + " " + std::to_string(x) + " " + std::to_string(y));
   }
   std::string DropOnCell(const std::string& field, int column, int row) {
-    const auto [x, y] = Cell(column, row);
-    return Drop(field, x, y);
+    return DropOnQueryCell(program_, field, column, row);
   }
   // A real click of the first button at a client point of the view.
   void Click(int x, int y, const char* repeat = "1") {
@@ -67,24 +45,8 @@ class QueryViewTest : public ::testing::Test {
     ASSERT_TRUE(Xdo({"mousemove", std::to_string(at[0] + x), std::to_string(at[1] + y), "click", "--repeat", repeat,
                      "1"}));
   }
-  std::string WaitForDialog(const std::string& name) {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: " + name, 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
-  std::string WaitForNoDialog() {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: none", 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
+  std::string WaitForDialog(const std::string& name) { return uitest::WaitForDialog(program_, name); }
+  std::string WaitForNoDialog() { return uitest::WaitForNoDialog(program_); }
   // The dump once the current column is c.
   std::string WaitCurrent(int c) {
     std::string d;

@@ -1,0 +1,96 @@
+// Helpers shared by the user-interface tests of the query view and of the build command: the
+// query view's dump and cells, the constraint dialogs' comings and goings, and the cells of a
+// built table keyed by their item codes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace uitest {
+
+// The line of a column in the query view's dump ("column c NAME kind ends=e values=n: ...").
+inline std::string Column(const std::string& dump, int c) {
+  const std::string head = "column " + std::to_string(c) + " ";
+  const std::size_t at = dump.find(head);
+  if (at == std::string::npos) return "<no column " + std::to_string(c) + ">";
+  return dump.substr(at + head.size(), dump.find('\n', at) - at - head.size());
+}
+
+// The value of a "name=value" word.
+inline std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// The middle of a query view column's heading (row -1) or value cell, in the view's client
+// coordinates.
+inline std::pair<int, int> QueryCell(Program& program, int column, int row) {
+  const std::vector<int> r = Ints(program.Request("qview cell " + std::to_string(column) + " " + std::to_string(row)));
+  EXPECT_EQ(r.size(), 4u) << column << " " << row;
+  if (r.size() != 4) return {0, 0};
+  return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+}
+
+// A source field dragged from the frame's field list and dropped on a query view cell; the reply
+// names the drag's last move and drop effects ("move 11 drop 6").
+inline std::string DropOnQueryCell(Program& program, const std::string& field, int column, int row) {
+  const auto [x, y] = QueryCell(program, column, row);
+  return program.Request("qview dragfield " + field + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
+// The dialog state once the named dialog is in front, or "none" once no dialog is.
+inline std::string WaitForDialog(Program& program, const std::string& name) {
+  std::string d;
+  for (int i = 0; i < 100; ++i) {
+    d = program.Request("dialogstate");
+    if (d.rfind("dialog: " + name, 0) == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return d;
+}
+inline std::string WaitForNoDialog(Program& program) { return WaitForDialog(program, "none"); }
+
+// The cells of the "cells" reply keyed by their item codes ("03|2|Total"): a dimension is known by
+// its number of items (place maps that number to the key's position), so the key does not depend
+// on the order the engine gives the dimensions. Empty when a dimension cannot be placed.
+inline std::map<std::string, std::string> CellsByCodes(const std::string& cells,
+                                                       const std::map<std::size_t, int>& place) {
+  const int n = std::atoi(Field(cells, "dimensions").c_str());
+  std::vector<std::map<std::string, std::string>> codes(static_cast<std::size_t>(n));
+  std::vector<int> slot(static_cast<std::size_t>(n));
+  for (int d = 0; d < n; ++d) {
+    std::istringstream in(Field(cells, "items " + std::to_string(d)));
+    std::string pair;
+    auto& c = codes[static_cast<std::size_t>(d)];
+    while (in >> pair) {
+      const auto eq = pair.find('=');
+      c[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    const auto it = place.find(c.size());
+    if (it == place.end() || it->second < 0 || it->second >= n) return {};
+    slot[static_cast<std::size_t>(d)] = it->second;
+  }
+  std::map<std::string, std::string> out;
+  for (const std::string& line : Lines(cells, "cell")) {
+    std::istringstream in(line);
+    std::vector<std::string> parts(static_cast<std::size_t>(n));
+    for (int d = 0; d < n; ++d) {
+      std::string item;
+      in >> item;
+      parts[static_cast<std::size_t>(slot[static_cast<std::size_t>(d)])] = codes[static_cast<std::size_t>(d)][item];
+    }
+    std::string value, key;
+    in >> value;
+    for (int d = 0; d < n; ++d) key += (d == 0 ? "" : "|") + parts[static_cast<std::size_t>(d)];
+    out[key] = value;
+  }
+  return out;
+}
+
+}  // namespace uitest
