@@ -13,6 +13,7 @@
 #include "Kview/kvimpl_p.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
 #include "Tprint/tprint.h"
@@ -21,21 +22,12 @@
 
 namespace tprinttest {
 
-class NoJob : public GJobStatusBase {
+class NoJob : public GNullJobStatus {
  public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
   Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override {
     ++counts;
     return cancelAfter-- == 0 ? STATUS_CANCELLED : STATUS_OK;
   }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
   // ReportCount answers "cancelled" once this many more counts were reported (-1 never).
   int cancelAfter = -1;
   int counts = 0;
