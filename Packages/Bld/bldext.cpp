@@ -13,6 +13,7 @@
 #include "Date/date.h"
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
+#include "Langm/textin.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -27,15 +28,6 @@
 #include "Qeval/qeval.h"
 
 namespace {
-
-// A text in the language, or in English when that language has no text of the id: the program
-// ships English texts only where the language bundles give no others.
-template <class... A>
-Status TextIn(TextId id, LanguageNumber language, std::string* out, const A&... args) {
-  if (GLangm_FormatTextIn(id, language, out, args...) == STATUS_OK) return STATUS_OK;
-  GLOG_CHECK(GLangm_FormatTextIn(id, 0, out, args...));
-  return STATUS_OK;
-}
 
 // Report kinds of the job status (Status/jobstat.h).
 constexpr std::int32_t kReportStart = 3;
@@ -656,7 +648,7 @@ class ExtractBuild {
 
   Status Title(LanguageNumber language) {
     std::string separator;
-    GLOG_CHECK(TextIn(GBLD_TEXT_SEPARATOR, language, &separator));
+    GLOG_CHECK(GLangm_FormatTextOrEnglish(GBLD_TEXT_SEPARATOR, language, &separator));
     std::string title;
     for (std::int32_t d = 0; d < n_; ++d) {
       std::string name;
@@ -700,14 +692,14 @@ class ExtractBuild {
     std::int32_t oldLength = 0;
     GLOG_CHECK(GOrbis_GetTableNotesLength(out_, language, &oldLength));
     std::string separator;
-    GLOG_CHECK(TextIn(GBLD_TEXT_SEPARATOR, language, &separator));
+    GLOG_CHECK(GLangm_FormatTextOrEnglish(GBLD_TEXT_SEPARATOR, language, &separator));
     GDateTime now;
     GLOG_CHECK(now.SetToNow());
     std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     GLOG_CHECK(now.GetFields(&year, &month, &day, &hour, &minute, &second));
     std::string notes;
-    GLOG_CHECK(TextIn(GBLD_TEXT_NOTES_HEAD, language, &notes, day, month, year, hour, minute,
-                                   def_->GetExtractPath()));
+    GLOG_CHECK(GLangm_FormatTextOrEnglish(GBLD_TEXT_NOTES_HEAD, language, &notes, day, month, year, hour,
+                                          minute, def_->GetExtractPath()));
     for (std::int32_t d = 0; d < n_; ++d) {
       std::string text;
       GLOG_CHECK(DimensionText(d, language, &text));
@@ -732,7 +724,7 @@ class ExtractBuild {
       std::string name;
       GLOG_CHECK(def_->GetFieldText(field->name, kNameText, language, &name));
       std::string line;
-      GLOG_CHECK(TextIn(GBLD_TEXT_NOTES_WEIGHT, language, &line, name));
+      GLOG_CHECK(GLangm_FormatTextOrEnglish(GBLD_TEXT_NOTES_WEIGHT, language, &line, name));
       if (static_cast<std::int32_t>(line.size()) < room()) notes += line;
     }
     if (oldLength > 0 && oldLength + 1 < room()) {

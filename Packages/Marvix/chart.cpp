@@ -903,30 +903,26 @@ void GMarvix_SetDataWindow(ChartRecord* record, double vmin, double vmax, double
     vmin = std::min(GMarvix_ChartValueMinimum(record), 0.0);
     const double r = ratio > 0 ? ratio : 1.0;
     const double reach = record->categoryCount + w / 2 + depth;
+    // The depth takes a share q (at most 0.95) of the category axis, which grows when the share
+    // would be larger; the value axis grows so that the values keep the rest.
+    const double e = record->Horizontal() ? depth / r : n * r * d;
+    double categoryMax = reach;
+    double q = e / categoryMax;
+    if (q > 0.95) {
+      q = 0.95;
+      categoryMax = e / 0.95;
+    }
+    const double valueMax = (vmax - q * vmin) / (1 - q);
     if (!record->Horizontal()) {
-      double x = reach;
-      const double e = n * r * d;
-      double q = e / x;
-      if (q > 0.95) {
-        q = 0.95;
-        x = e / 0.95;
-      }
       xmin = 0;
-      xmax = x;
+      xmax = categoryMax;
       ymin = vmin;
-      ymax = (vmax - q * vmin) / (1 - q);
+      ymax = valueMax;
     } else {
-      double y = reach;
-      const double e = depth / r;
-      double q = e / y;
-      if (q > 0.95) {
-        q = 0.95;
-        y = e / 0.95;
-      }
       ymin = 0;
-      ymax = y;
+      ymax = categoryMax;
       xmin = vmin;
-      xmax = (vmax - q * vmin) / (1 - q);
+      xmax = valueMax;
     }
     xmax *= 1.05;
     ymax *= 1.05;

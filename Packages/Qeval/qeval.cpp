@@ -5,6 +5,7 @@
 #include "Blddef/blddef.h"
 #include "Fnutil/fnkind.h"
 #include "Langm/langm.h"
+#include "Langm/textin.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -16,15 +17,6 @@
 #include "Query/query.h"
 
 namespace {
-
-// A text in the language, or in English when that language has no text of the id: the program
-// ships English texts only where the language bundles give no others.
-template <class... A>
-Status TextIn(TextId id, LanguageNumber language, std::string* out, const A&... args) {
-  if (GLangm_FormatTextIn(id, language, out, args...) == STATUS_OK) return STATUS_OK;
-  GLOG_CHECK(GLangm_FormatTextIn(id, 0, out, args...));
-  return STATUS_OK;
-}
 
 constexpr FileKind kDimensionFile = 2;
 constexpr int kTempAttempts = 4;
@@ -212,8 +204,8 @@ Status SetLanguageTexts(LanguageNumber language, void* user, bool*) {
   std::string description;
   if (GOrbis_FormatDimensionTypeText(0, language, &category) != STATUS_OK)
     GLOG_CHECK(GOrbis_FormatDimensionTypeText(0, GLANG_ENGLISH, &category));
-  GLOG_CHECK(TextIn(GQEVAL_TEXT_DIMENSION_NAME, language, &name));
-  GLOG_CHECK(TextIn(GQEVAL_TEXT_DIMENSION_DESCRIPTION, language, &description));
+  GLOG_CHECK(GLangm_FormatTextOrEnglish(GQEVAL_TEXT_DIMENSION_NAME, language, &name));
+  GLOG_CHECK(GLangm_FormatTextOrEnglish(GQEVAL_TEXT_DIMENSION_DESCRIPTION, language, &description));
   GLOG_CHECK(GOrbis_SetTableTitle(c->table, language, c->title));
   GLOG_CHECK(GOrbis_SetTableCategory(c->table, language, category));
   GLOG_CHECK(GOrbis_SetDimensionName(c->table, 0, language, name));

@@ -117,6 +117,17 @@ Status FindBand(const Column& c, std::uint32_t key, BandRangeDouble* out) {
   return STATUS_OK;
 }
 
+// The key of the band at a value position of a numeric column; another kind of column, or a
+// position outside its bands, is an error.
+Status BandKeyAt(const Column& c, std::int32_t value, std::uint32_t* key) {
+  std::int32_t kind = 0;
+  GLOG_CHECK(c.handle.GetKind(&kind));
+  if (kind != GQUERY_NUMERIC) return GLOG_TRACE(STATUS_QUERY_WRONG_KIND);
+  if (value < 0 || static_cast<std::size_t>(value) >= c.keys.size()) return GLOG_TRACE(STATUS_QVWDOC_BAD_VALUE);
+  *key = c.keys[static_cast<std::size_t>(value)];
+  return STATUS_OK;
+}
+
 Status RebuildNumeric(Column* c) {
   std::vector<std::string> texts;
   try {
@@ -555,11 +566,9 @@ Status GQueryViewDoc::GetBand(std::int32_t column, std::int32_t value, BandRange
   QVWDOC_IMPL();
   Column* c = nullptr;
   GLOG_CHECK(impl_->At(column, &c));
-  std::int32_t kind = 0;
-  GLOG_CHECK(c->handle.GetKind(&kind));
-  if (kind != GQUERY_NUMERIC) return GLOG_TRACE(STATUS_QUERY_WRONG_KIND);
-  if (value < 0 || static_cast<std::size_t>(value) >= c->keys.size()) return GLOG_TRACE(STATUS_QVWDOC_BAD_VALUE);
-  GLOG_CHECK(FindBand(*c, c->keys[static_cast<std::size_t>(value)], out));
+  std::uint32_t key = 0;
+  GLOG_CHECK(BandKeyAt(*c, value, &key));
+  GLOG_CHECK(FindBand(*c, key, out));
   return STATUS_OK;
 }
 
@@ -567,12 +576,10 @@ Status GQueryViewDoc::ReplaceBand(std::int32_t column, std::int32_t value, const
   QVWDOC_IMPL();
   Column* c = nullptr;
   GLOG_CHECK(impl_->At(column, &c));
-  std::int32_t kind = 0;
-  GLOG_CHECK(c->handle.GetKind(&kind));
-  if (kind != GQUERY_NUMERIC) return GLOG_TRACE(STATUS_QUERY_WRONG_KIND);
-  if (value < 0 || static_cast<std::size_t>(value) >= c->keys.size()) return GLOG_TRACE(STATUS_QVWDOC_BAD_VALUE);
+  std::uint32_t key = 0;
+  GLOG_CHECK(BandKeyAt(*c, value, &key));
   // The band keeps its key, so its position stays; a failure leaves the old band in place.
-  GLOG_CHECK(c->handle.SetBand(c->keys[static_cast<std::size_t>(value)], band));
+  GLOG_CHECK(c->handle.SetBand(key, band));
   c->stale = true;
   return STATUS_OK;
 }

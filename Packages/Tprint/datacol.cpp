@@ -13,6 +13,25 @@ namespace {
 constexpr std::uint64_t kBlockCells = 8000;
 constexpr const char* kMissingText = "-";
 
+}  // namespace
+
+Status GCellBlock::Prepare(std::uint64_t tableColumns, std::uint64_t tableRows) {
+  GLOG_CHECK(format.SetGroupThousands(true));
+  GLOG_CHECK(format.SetRegionalSeparators(true));
+  GTprint_BlockSize(tableColumns, tableRows, &columns, &rows);
+  try {
+    const std::size_t n = static_cast<std::size_t>(columns) * rows;
+    values.resize(n);
+    missing.resize(n);
+    decimals.resize(n);
+  } catch (...) {
+    return STATUS_NO_MEMORY;
+  }
+  return STATUS_OK;
+}
+
+namespace {
+
 // Reads every cell once and keeps the widest estimate.
 class GDataWidthEnumerator : public GPrintedPart {
  public:
@@ -24,33 +43,15 @@ class GDataWidthEnumerator : public GPrintedPart {
     columns_ = columns;
     rows_ = rows;
     Status st = formatter_->SetWidth(cellWidth);
-    if (st == STATUS_OK) st = format_.SetGroupThousands(true);
-    if (st == STATUS_OK) st = format_.SetRegionalSeparators(true);
-    if (st == STATUS_OK) {
-      GTprint_BlockSize(columns, rows, &blockColumns_, &blockRows_);
-      try {
-        const std::size_t n = static_cast<std::size_t>(blockColumns_) * blockRows_;
-        values_.resize(n);
-        missing_.resize(n);
-        decimals_.resize(n);
-      } catch (...) {
-        st = STATUS_NO_MEMORY;
-      }
-    }
+    if (st == STATUS_OK) st = block_.Prepare(columns, rows);
     if (st != STATUS_OK) {
       FreeBuffers();
-      const Status back = RestoreFont();
-      if (back != STATUS_OK) (void)GLOG_TRACE(back);
-      return GLOG_TRACE(st);
+      return FailSetup(st);
     }
     return STATUS_OK;
   }
 
-  void FreeBuffers() {
-    values_ = {};
-    missing_ = {};
-    decimals_ = {};
-  }
+  void FreeBuffers() { block_.Free(); }
 
   Status Run() override {
     GTprintGlyphWidths g;
@@ -74,21 +75,22 @@ class GDataWidthEnumerator : public GPrintedPart {
     g.exponent = e + 4 * g.digit + plus;
 
     std::uint32_t widest = 0;
-    for (std::uint64_t row = 0; row < rows_; row += blockRows_) {
-      const auto rows = static_cast<std::int32_t>(std::min<std::uint64_t>(blockRows_, rows_ - row));
-      for (std::uint64_t column = 0; column < columns_; column += blockColumns_) {
-        const auto columns = static_cast<std::int32_t>(std::min<std::uint64_t>(blockColumns_, columns_ - column));
+    for (std::uint64_t row = 0; row < rows_; row += block_.rows) {
+      const auto rows = static_cast<std::int32_t>(std::min<std::uint64_t>(block_.rows, rows_ - row));
+      for (std::uint64_t column = 0; column < columns_; column += block_.columns) {
+        const auto columns = static_cast<std::int32_t>(std::min<std::uint64_t>(block_.columns, columns_ - column));
         const Status reported = phases_->ReportCount(row * columns_ + column);
         if (reported != STATUS_OK) return reported == STATUS_CANCELLED ? reported : GLOG_TRACE(reported);
         std::int32_t read = 0;
         GLOG_CHECK(view_->ReadCellBlock(static_cast<std::int32_t>(row), rows, static_cast<std::int32_t>(column),
-                                        columns, values_.data(), missing_.data(), decimals_.data(), &read,
-                                        !selectionOnly_));
+                                        columns, block_.values.data(), block_.missing.data(),
+                                        block_.decimals.data(), &read, !selectionOnly_));
         for (std::int32_t i = 0; i < read; ++i) {
           const auto k = static_cast<std::size_t>(i);
           bool exponent = false;
-          if (missing_[k] == 0) GLOG_CHECK(format_.NeedsExponent(values_[k], decimals_[k], &exponent));
-          widest = std::max(widest, GTprint_EstimateWidth(g, values_[k], missing_[k] != 0, exponent, decimals_[k]));
+          const bool missing = block_.missing[k] != 0;
+          if (!missing) GLOG_CHECK(block_.format.NeedsExponent(block_.values[k], block_.decimals[k], &exponent));
+          widest = std::max(widest, GTprint_EstimateWidth(g, block_.values[k], missing, exponent, block_.decimals[k]));
         }
       }
     }
@@ -103,14 +105,9 @@ class GDataWidthEnumerator : public GPrintedPart {
   }
 
  private:
-  GNumberFormat format_;
+  GCellBlock block_;
   std::uint64_t columns_ = 0;
   std::uint64_t rows_ = 0;
-  std::uint32_t blockColumns_ = 0;
-  std::uint32_t blockRows_ = 0;
-  std::vector<double> values_;
-  std::vector<std::uint8_t> missing_;
-  std::vector<std::uint8_t> decimals_;
   GTablePrintPhases* phases_ = nullptr;
 };
 
@@ -181,10 +178,8 @@ Status GTablePrintImpl::MeasureDataColumns() {
   GDataWidthEnumerator enumerator;
   GLOG_CHECK(enumerator.Setup(metrics.totalColumns, metrics.totalRows, view, area, selectionOnly,
                               measurer.greatestWidth, dc, &metrics, &formatter, &measurer, &phases));
-  st = enumerator.Run();
+  st = enumerator.RunAndRestoreFont();
   enumerator.FreeBuffers();
-  const Status back = enumerator.RestoreFont();
-  if (st == STATUS_OK) st = back;
   return st;
 }
 
@@ -197,19 +192,7 @@ Status GDataCellPart::Setup(std::uint32_t columns, std::uint32_t rows, GViewMode
   columns_ = columns;
   rows_ = rows;
   Status st = formatter_->SetWidth(cellWidth);
-  if (st == STATUS_OK) st = format_.SetGroupThousands(true);
-  if (st == STATUS_OK) st = format_.SetRegionalSeparators(true);
-  if (st == STATUS_OK) {
-    GTprint_BlockSize(columns, rows, &blockColumns_, &blockRows_);
-    try {
-      const std::size_t n = static_cast<std::size_t>(blockColumns_) * blockRows_;
-      values_.resize(n);
-      missing_.resize(n);
-      decimals_.resize(n);
-    } catch (...) {
-      st = STATUS_NO_MEMORY;
-    }
-  }
+  if (st == STATUS_OK) st = block_.Prepare(columns, rows);
   if (st != STATUS_OK) {
     (void)End();
     return GLOG_TRACE(st);
@@ -218,19 +201,21 @@ Status GDataCellPart::Setup(std::uint32_t columns, std::uint32_t rows, GViewMode
 }
 
 Status GDataCellPart::Run() {
-  for (std::uint32_t row = 0; row < rows_; row += blockRows_) {
-    const std::uint32_t rows = std::min(blockRows_, rows_ - row);
-    for (std::uint32_t column = 0; column < columns_; column += blockColumns_) {
-      const std::uint32_t columns = std::min(blockColumns_, columns_ - column);
+  for (std::uint32_t row = 0; row < rows_; row += block_.rows) {
+    const std::uint32_t rows = std::min(block_.rows, rows_ - row);
+    for (std::uint32_t column = 0; column < columns_; column += block_.columns) {
+      const std::uint32_t columns = std::min(block_.columns, columns_ - column);
       std::int32_t read = 0;
       GLOG_CHECK(view_->ReadCellBlock(static_cast<std::int32_t>(firstRow_ + row), static_cast<std::int32_t>(rows),
                                       static_cast<std::int32_t>(firstColumn_ + column),
-                                      static_cast<std::int32_t>(columns), values_.data(), missing_.data(),
-                                      decimals_.data(), &read, !selectionOnly_));
+                                      static_cast<std::int32_t>(columns), block_.values.data(), block_.missing.data(),
+                                      block_.decimals.data(), &read, !selectionOnly_));
       for (std::int32_t i = 0; i < read; ++i) {
         const auto k = static_cast<std::size_t>(i);
         std::string text = kMissingText;
-        if (missing_[k] == 0) GLOG_CHECK(format_.FormatValue(values_[k], decimals_[k], &text));
+        if (block_.missing[k] == 0) {
+          GLOG_CHECK(block_.format.FormatValue(block_.values[k], block_.decimals[k], &text));
+        }
         // Unwrapped values always fit and their output does not use their size: the text is
         // measured only when the formatter wraps.
         bool fits = true;
@@ -247,9 +232,7 @@ Status GDataCellPart::Run() {
 }
 
 Status GDataCellPart::End() {
-  values_ = {};
-  missing_ = {};
-  decimals_ = {};
+  block_.Free();
   GLOG_CHECK(RestoreFont());
   return STATUS_OK;
 }
@@ -258,12 +241,9 @@ Status GDataCellOutput::Attach(GTablePrintMetrics* metrics, PtrPrintArea& area, 
                                PtrPrnreg& list, PtrWgdi& dc) {
   GLOG_CHECK(GTextOutput::Attach(metrics, list, dc));
   pen_ = pen;
+  GLOG_CHECK(GTprint_AreaStyle(area, &alignment_, font_));
+  alignment_ |= GPRNREG_ALIGN_BOTTOM;
   try {
-    std::int32_t justification = 0;
-    GLOG_CHECK(area.Pointee()->GetAlignment(&justification));
-    GLOG_CHECK(GTprint_JustificationToAlignment(justification, &alignment_));
-    alignment_ |= GPRNREG_ALIGN_BOTTOM;
-    GLOG_CHECK(area.Pointee()->GetFont(font_));
     std::int32_t margin = 0;
     GLOG_CHECK(GTprint_GetFontMetricsWith(font_, *dc_.Pointee(), &margin, &leading_, &descent_));
   }

@@ -67,13 +67,9 @@ class GColumnHeadingMeasurer : public GTextMeasurer {
  public:
   Status PutColumnText(const std::string&, bool fits, std::uint32_t width, std::uint32_t height, bool,
                        std::uint32_t level, std::uint32_t lines) override {
-    if (!fits) return GLangm_SetErrorText(GTPRINT_TEXT_HEADING_TOO_WIDE, STATUS_TPRINT_TOO_WIDE);
-    target->columnPitch = std::max(target->columnPitch, static_cast<std::int32_t>(width));
-    std::int32_t& extent = target->headingExtents[level];
-    extent = std::max(extent, static_cast<std::int32_t>(height));
-    if (target->minimumExtents[level] == 0 && lines > 0)
-      target->minimumExtents[level] = static_cast<std::int32_t>(height / lines);
-    return STATUS_OK;
+    const Status st = NoteHeading(fits, height, level, lines);
+    if (st == STATUS_OK) target->columnPitch = std::max(target->columnPitch, static_cast<std::int32_t>(width));
+    return st;
   }
 };
 
@@ -92,10 +88,7 @@ class GColumnHeadingOutput : public GTextOutput {
     const std::uint32_t borders = last ? GPRNREG_BORDER_BOTTOM : GPRNREG_BORDER_RIGHT | GPRNREG_BORDER_BOTTOM;
     GLOG_CHECK(AddRegion(cell, shown, alignment, pen, font, borders));
     const std::int32_t width = cell.right - cell.left;
-    if (last) {
-      const std::int32_t edge = target->bodyLeft + target->bodyWidth;
-      GLOG_CHECK(AddRegion({cell.right, cell.top, edge, cell.bottom}, "", alignment, pen, font, GPRNREG_BORDER_BOTTOM));
-    }
+    if (last) GLOG_CHECK(CloseHeadingLine(cell, alignment, pen, font));
     cell.left = cell.right;
     cell.right += width;
     return STATUS_OK;
@@ -123,10 +116,7 @@ Status GTablePrintImpl::MeasureColumnHeadings() {
   GColumnHeadingPart part;
   GLOG_CHECK(part.Setup(level, &columnEntries.back(), view, area, selectionOnly, width, dc, &metrics, &formatter,
                         &measurer));
-  st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  return st;
+  return part.RunAndRestoreFont();
 }
 
 Status GTablePrintImpl::PrintColumnHeadings(std::uint32_t page, PtrPrnreg& list) {
@@ -139,13 +129,7 @@ Status GTablePrintImpl::PrintColumnHeadings(std::uint32_t page, PtrPrnreg& list)
   GColumnHeadingOutput output;
   GLOG_CHECK(output.Attach(&metrics, list, dc));
   output.pen = &rulePen;
-  try {
-    std::int32_t justification = 0;
-    GLOG_CHECK(area.Pointee()->GetAlignment(&justification));
-    GLOG_CHECK(GTprint_JustificationToAlignment(justification, &output.alignment));
-    GLOG_CHECK(area.Pointee()->GetFont(output.font));
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(GTprint_AreaStyle(area, &output.alignment, output.font));
   output.cut = metrics.cutLines[level];
   output.cell.left = metrics.bodyLeft + metrics.rowTitleWidth;
   output.cell.right = output.cell.left + metrics.columnPitch;
@@ -159,9 +143,6 @@ Status GTablePrintImpl::PrintColumnHeadings(std::uint32_t page, PtrPrnreg& list)
                                  static_cast<std::uint32_t>(metrics.columnPitch), dc, &metrics, &formatter, &output));
   }
   GLOG_CATCH_ALL
-  Status st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  GLOG_CHECK(st);
+  GLOG_CHECK(part.RunAndRestoreFont());
   return STATUS_OK;
 }

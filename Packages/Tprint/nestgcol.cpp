@@ -141,12 +141,7 @@ class GGroupHeadingMeasurer : public GTextMeasurer {
  public:
   Status PutColumnText(const std::string&, bool fits, std::uint32_t, std::uint32_t height, bool, std::uint32_t level,
                        std::uint32_t lines) override {
-    if (!fits) return GLangm_SetErrorText(GTPRINT_TEXT_HEADING_TOO_WIDE, STATUS_TPRINT_TOO_WIDE);
-    std::int32_t& extent = target->headingExtents[level];
-    extent = std::max(extent, static_cast<std::int32_t>(height));
-    if (target->minimumExtents[level] == 0 && lines > 0)
-      target->minimumExtents[level] = static_cast<std::int32_t>(height / lines);
-    return STATUS_OK;
+    return NoteHeading(fits, height, level, lines);
   }
 };
 
@@ -171,11 +166,7 @@ class GGroupHeadingOutput : public GTextOutput {
     cell_.right = cell_.left + static_cast<std::int32_t>(width);
     const std::uint32_t borders = last ? GPRNREG_BORDER_BOTTOM : GPRNREG_BORDER_RIGHT | GPRNREG_BORDER_BOTTOM;
     GLOG_CHECK(AddRegion(cell_, shown, alignment, pen, font, borders));
-    if (last) {
-      const std::int32_t edge = target->bodyLeft + target->bodyWidth;
-      GLOG_CHECK(AddRegion({cell_.right, cell_.top, edge, cell_.bottom}, "", alignment, pen, font,
-                           GPRNREG_BORDER_BOTTOM));
-    }
+    if (last) GLOG_CHECK(CloseHeadingLine(cell_, alignment, pen, font));
     cell_.left = cell_.right;
     return STATUS_OK;
   }
@@ -199,10 +190,7 @@ Status GTablePrintImpl::MeasureGroupHeadings() {
   if (st != STATUS_OK) return st;
   GGroupHeadingPart part;
   GLOG_CHECK(part.Setup(&columnEntries, view, area, selectionOnly, false, dc, &metrics, &formatter, &measurer));
-  st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  return st;
+  return part.RunAndRestoreFont();
 }
 
 Status GTablePrintImpl::PrintGroupHeadings(std::uint32_t page, PtrPrnreg& list) {
@@ -214,13 +202,7 @@ Status GTablePrintImpl::PrintGroupHeadings(std::uint32_t page, PtrPrnreg& list) 
   GGroupHeadingOutput output;
   GLOG_CHECK(output.Attach(&metrics, list, dc));
   output.pen = &rulePen;
-  try {
-    std::int32_t justification = 0;
-    GLOG_CHECK(area.Pointee()->GetAlignment(&justification));
-    GLOG_CHECK(GTprint_JustificationToAlignment(justification, &output.alignment));
-    GLOG_CHECK(area.Pointee()->GetFont(output.font));
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(GTprint_AreaStyle(area, &output.alignment, output.font));
   PtrPageInfo columns;
   GLOG_CHECK(GetColumnPage(page, columns));
   GGroupHeadingPart part;
@@ -229,9 +211,6 @@ Status GTablePrintImpl::PrintGroupHeadings(std::uint32_t page, PtrPrnreg& list) 
                                  &formatter, &output));
   }
   GLOG_CATCH_ALL
-  Status st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  GLOG_CHECK(st);
+  GLOG_CHECK(part.RunAndRestoreFont());
   return STATUS_OK;
 }

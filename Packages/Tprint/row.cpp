@@ -163,8 +163,5 @@ Status GTablePrintImpl::MeasureRows() {
   GTableRowPart part;
   GLOG_CHECK(part.Setup(&rowEntries, view, labels, outer, selectionOnly, greatestTitle, levelIndent, nullptr, dc,
                         &metrics, &formatter, &measurer));
-  st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  return st;
+  return part.RunAndRestoreFont();
 }

@@ -127,8 +127,5 @@ Status GTablePrintImpl::CountRows() {
   GTableRowPart part;
   GLOG_CHECK(part.Setup(&rowEntries, view, labels, outer, selectionOnly, static_cast<std::uint32_t>(metrics.rowTitleWidth),
                         levelIndent, nullptr, dc, &metrics, &formatter, &counter));
-  st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  return st;
+  return part.RunAndRestoreFont();
 }

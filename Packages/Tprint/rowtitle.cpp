@@ -21,11 +21,7 @@ class GRowTitlePart : public GPrintedPart {
         st = GLog_CaughtToStatus(__FILE__, __LINE__);
       }
     }
-    if (st != STATUS_OK) {
-      const Status back = RestoreFont();
-      if (back != STATUS_OK) (void)GLOG_TRACE(back);
-      return GLOG_TRACE(st);
-    }
+    if (st != STATUS_OK) return FailSetup(st);
     return STATUS_OK;
   }
   Status Run() override {
@@ -93,10 +89,7 @@ class GRowTitleOutput : public GTextOutput {
 Status RunPart(GRowTitlePart& part, PtrPrintArea& area, std::uint32_t cellWidth, PtrWgdi& dc,
                GTablePrintMetrics* metrics, GTextFormatter* formatter, GTextProcessor* processor) {
   GLOG_CHECK(part.Setup(area, cellWidth, dc, metrics, formatter, processor));
-  Status st = part.Run();
-  const Status back = part.RestoreFont();
-  if (st == STATUS_OK) st = back;
-  return st;
+  return part.RunAndRestoreFont();
 }
 
 }  // namespace
@@ -143,14 +136,8 @@ Status GTablePrintImpl::PrintRowTitle(PtrPrnreg& list) {
   GRowTitleOutput output;
   GLOG_CHECK(output.Attach(&metrics, list, dc));
   output.pen = &rulePen;
-  try {
-    std::int32_t justification = 0;
-    GLOG_CHECK(area.Pointee()->GetAlignment(&justification));
-    GLOG_CHECK(GTprint_JustificationToAlignment(justification, &output.alignment));
-    output.alignment |= GPRNREG_ALIGN_BOTTOM;
-    GLOG_CHECK(area.Pointee()->GetFont(output.font));
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(GTprint_AreaStyle(area, &output.alignment, output.font));
+  output.alignment |= GPRNREG_ALIGN_BOTTOM;
   output.cell = {metrics.bodyLeft, metrics.bodyTop, metrics.bodyLeft + metrics.rowTitleWidth,
                  metrics.bodyTop - metrics.headingHeight};
   GRowTitlePart part;

@@ -6,12 +6,15 @@
 // into the layout figures or page records, an output makes text regions of a page's region list.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Gprint/gprint.h"
 #include "Gprint/printarea.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
 #include "Str/strclass.h"
 #include "Tprint/tprint.h"
 
@@ -76,6 +79,18 @@ class GTextMeasurer : public GTextProcessor {
  public:
   [[nodiscard]] Status BeginCountedPhase(GTablePrintMetrics* metrics, GTablePrintPhases* phases, std::uint64_t steps);
   [[nodiscard]] Status BeginPhase(GTablePrintMetrics* metrics, GTablePrintPhases* phases);
+
+ protected:
+  // Records a heading text of a level: a text that does not fit is an error; the level's extent
+  // grows to the tallest text, and its least extent is one line of the first text that has lines.
+  [[nodiscard]] Status NoteHeading(bool fits, std::uint32_t height, std::uint32_t level, std::uint32_t lines) {
+    if (!fits) return GLangm_SetErrorText(GTPRINT_TEXT_HEADING_TOO_WIDE, STATUS_TPRINT_TOO_WIDE);
+    std::int32_t& extent = target->headingExtents[level];
+    extent = std::max(extent, static_cast<std::int32_t>(height));
+    if (target->minimumExtents[level] == 0 && lines > 0)
+      target->minimumExtents[level] = static_cast<std::int32_t>(height / lines);
+    return STATUS_OK;
+  }
 };
 
 class GTextOutput : public GTextProcessor {
@@ -86,6 +101,14 @@ class GTextOutput : public GTextProcessor {
                                  const GWgdiPen* pen, PtrFont& font, std::uint32_t borders);
 
  protected:
+  // Closes a heading line after its last cell: an empty region ruled below, from the cell's right
+  // side to the right edge of the body.
+  [[nodiscard]] Status CloseHeadingLine(const GWgdiRect& cell, std::uint32_t alignment, const GWgdiPen* pen,
+                                        PtrFont& font) {
+    const std::int32_t edge = target->bodyLeft + target->bodyWidth;
+    return AddRegion({cell.right, cell.top, edge, cell.bottom}, "", alignment, pen, font, GPRNREG_BORDER_BOTTOM);
+  }
+
   PtrWgdi dc_;
   PtrPrnreg list_;
 };
@@ -99,8 +122,22 @@ class GPrintedPart {
                              GTablePrintMetrics* metrics, GTextFormatter* formatter, GTextProcessor* processor);
   [[nodiscard]] virtual Status Run() = 0;
   [[nodiscard]] virtual Status RestoreFont();
+  // Runs the set-up part and puts the font back whatever the run gave; the run's failure wins.
+  [[nodiscard]] Status RunAndRestoreFont() {
+    const Status st = Run();
+    const Status back = RestoreFont();
+    return st == STATUS_OK ? back : st;
+  }
 
  protected:
+  // Undoes a setup that failed after the font was swapped in: puts the font back (a failure there
+  // is only traced) and hands on the setup's failure.
+  [[nodiscard]] Status FailSetup(Status st) {
+    const Status back = RestoreFont();
+    if (back != STATUS_OK) (void)GLOG_TRACE(back);
+    return GLOG_TRACE(st);
+  }
+
   bool selectionOnly_ = false;
   GWgdiFont* previous_ = nullptr;
   bool swapped_ = false;
@@ -110,6 +147,37 @@ class GPrintedPart {
   GTablePrintMetrics* metrics_ = nullptr;
   PtrWgdi dc_;
   PtrFont font_;
+};
+
+// The alignment and the font an area prints its texts in.
+[[nodiscard]] inline Status GTprint_AreaStyle(PtrPrintArea& area, std::uint32_t* alignment, PtrFont& font) {
+  try {
+    std::int32_t justification = 0;
+    GLOG_CHECK(area.Pointee()->GetAlignment(&justification));
+    GLOG_CHECK(GTprint_JustificationToAlignment(justification, alignment));
+    GLOG_CHECK(area.Pointee()->GetFont(font));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+// The number format of data cells and the buffers one block of cells is read into from the view,
+// shared by the data width estimate and the printed data cells.
+struct GCellBlock {
+  GNumberFormat format;
+  std::uint32_t columns = 0;
+  std::uint32_t rows = 0;
+  std::vector<double> values;
+  std::vector<std::uint8_t> missing;
+  std::vector<std::uint8_t> decimals;
+
+  // Sets the format up and sizes the buffers for the block size of a table of columns x rows.
+  [[nodiscard]] Status Prepare(std::uint64_t tableColumns, std::uint64_t tableRows);
+  void Free() {
+    values = {};
+    missing = {};
+    decimals = {};
+  }
 };
 
 // The label of the item at position (visible, or selected with selectionOnly) in the dimension's
@@ -157,16 +225,11 @@ class GDataCellPart : public GPrintedPart {
   [[nodiscard]] Status End();
 
  private:
-  GNumberFormat format_;
+  GCellBlock block_;
   std::uint64_t firstRow_ = 0;
   std::uint64_t firstColumn_ = 0;
   std::uint32_t columns_ = 0;
   std::uint32_t rows_ = 0;
-  std::uint32_t blockColumns_ = 0;
-  std::uint32_t blockRows_ = 0;
-  std::vector<double> values_;
-  std::vector<std::uint8_t> missing_;
-  std::vector<std::uint8_t> decimals_;
 };
 
 // The data cells' output: one region per cell side by side at the pitch, a rule on its left.

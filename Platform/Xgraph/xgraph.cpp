@@ -507,6 +507,19 @@ GXgraphItem MakeAxis(GXgraphData data, bool vertical, double step, int option, i
   return item->id;
 }
 
+// A new item that belongs to the chart's last axis of the code (its numbers, texts or title);
+// null when the chart has no such axis or no room for the item.
+Item* NewAxisPart(Chart* chart, ItemType type, int axisCode) {
+  const Item* axis = LastAxis(chart, axisCode);
+  if (axis == nullptr) return nullptr;
+  const GXgraphItem axisId = axis->id;  // the new item may move the chart's items
+  Item* item = NewItem(chart, type);
+  if (item == nullptr) return nullptr;
+  item->axisCode = axisCode;
+  item->axis = axisId;
+  return item;
+}
+
 }  // namespace
 
 GXgraphItem GXgraph_VerticalAxis(GXgraphData data, double step, int option, int place) {
@@ -520,13 +533,8 @@ GXgraphItem GXgraph_HorizontalAxis(GXgraphData data, double step, int option, in
 GXgraphItem GXgraph_AxisNumbers(GXgraphData data, int axisCode, int decimals) {
   Chart* chart = ChartOfData(data);
   if (chart == nullptr || decimals < 0 || decimals > 15) return 0;
-  Item* axis = LastAxis(chart, axisCode);
-  if (axis == nullptr) return 0;
-  const Item axisCopy = *axis;
-  Item* item = NewItem(chart, ItemType::AxisNumbers);
+  Item* item = NewAxisPart(chart, ItemType::AxisNumbers, axisCode);
   if (item == nullptr) return 0;
-  item->axisCode = axisCode;
-  item->axis = axisCopy.id;
   item->decimals = decimals;
   Measure(chart, *item);
   return item->id;
@@ -535,13 +543,8 @@ GXgraphItem GXgraph_AxisNumbers(GXgraphData data, int axisCode, int decimals) {
 GXgraphItem GXgraph_AxisTexts(GXgraphData data, int axisCode, const char* labels, int count, int entrySize) {
   Chart* chart = ChartOfData(data);
   if (chart == nullptr || labels == nullptr || count < 0 || entrySize < 1) return 0;
-  Item* axis = LastAxis(chart, axisCode);
-  if (axis == nullptr) return 0;
-  const GXgraphItem axisId = axis->id;
-  Item* item = NewItem(chart, ItemType::AxisTexts);
+  Item* item = NewAxisPart(chart, ItemType::AxisTexts, axisCode);
   if (item == nullptr) return 0;
-  item->axisCode = axisCode;
-  item->axis = axisId;
   item->labels = Texts(labels, count, entrySize);
   Measure(chart, *item);
   return item->id;
@@ -550,13 +553,8 @@ GXgraphItem GXgraph_AxisTexts(GXgraphData data, int axisCode, const char* labels
 GXgraphItem GXgraph_AxisTitle(GXgraphData data, int axisCode, const char* text) {
   Chart* chart = ChartOfData(data);
   if (chart == nullptr || text == nullptr) return 0;
-  Item* axis = LastAxis(chart, axisCode);
-  if (axis == nullptr) return 0;
-  const GXgraphItem axisId = axis->id;
-  Item* item = NewItem(chart, ItemType::AxisTitle);
+  Item* item = NewAxisPart(chart, ItemType::AxisTitle, axisCode);
   if (item == nullptr) return 0;
-  item->axisCode = axisCode;
-  item->axis = axisId;
   item->str = text;
   Measure(chart, *item);
   return item->id;

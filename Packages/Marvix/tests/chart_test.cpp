@@ -203,6 +203,15 @@ TEST(ChartLayout, DataWindowAndLabelSteps) {
   EXPECT_GE(deep.xAxis.maximum, (4 + 0.3 + 0.45) * 1.05 - 1e-9);
   EXPECT_EQ(deep.xAxis.minimum, 0);
   EXPECT_GT(deep.yAxis.maximum, 10 * 1.05);
+  // The depth takes its share of the category axis: series x ratio x depth upright, depth / ratio
+  // lying; the value axis grows by the same share.
+  ChartRecord lying = LayoutRecord(GCHART_GROUP_BARS, GCHART_DEEP | GCHART_HORIZONTAL, 3, 4);
+  lying.values.assign(12, 10.0);
+  GMarvix_SetDataWindow(&lying, 0, 12, 1.5);
+  EXPECT_EQ(lying.yAxis.minimum, 0);
+  EXPECT_GE(lying.yAxis.maximum, (4 + 0.3 + 0.45) * 1.05 - 1e-9);
+  EXPECT_LT(lying.xAxis.maximum, deep.yAxis.maximum);
+  EXPECT_GT(lying.xAxis.maximum, 10 * 1.05);
 
   ChartRecord flat = LayoutRecord(GCHART_LINE, GCHART_HORIZONTAL, 0, 6);
   GMarvix_SetDataWindow(&flat, 5, 5, 1.0);
