@@ -28,6 +28,7 @@
 #include "Marvix/qxutils.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
+#include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
 #include "Wx/wxcanvas.h"
 #include "Wx/wxprint.h"
@@ -500,13 +501,10 @@ Status CMapView::OnPrint() {
   request.pageNumbersAllowed = false;
   request.collate = true;
   request.copies = 1;
-  GLOG_CHECK(GHelp_PushContext(HelpContextId{6}));
   GPrintChoice choice;
-  const Status chosen = GLangm_ChoosePrinter(request, &choice);
-  const Status popped = GHelp_PopContext();
+  const Status chosen = GPopdlg_AskPrinter(request, HelpContextId{6}, &choice);
   if (chosen == STATUS_CANCELLED) return chosen;
   GLOG_CHECK(chosen);
-  GLOG_CHECK(popped);
   std::unique_ptr<GPrintJobDevice> device;
   GLOG_CHECK(GPopdlg_MakeDevice(choice, false, &device));
   printing_ = true;
