@@ -26,6 +26,7 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/qxutils.h"
+#include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
 #include "Popdlg/askprn.h"
@@ -264,12 +265,7 @@ bool CMapView::OnClose(bool deleteWindow) {
     window_->SetMap(nullptr);
   }
   window_ = nullptr;
-  Activate(false);
-  if (deleteWindow && GetFrame() != nullptr) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  return true;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
 }
 
 Status CMapView::QueryClose(bool* mayClose) {
@@ -571,15 +567,9 @@ Status GMapView_Open(wxDocument* doc, CMapView** out) {
   bool has = false;
   GLOG_CHECK(marvixDoc->ViewModel()->Model()->HasMap(&has));
   if (!has) return GLOG_TRACE(STATUS_FAILURE);
-  wxDocTemplate* tmpl = GMapView_RegisterTemplate(wxGetApp().DocManager());
-  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = dynamic_cast<CMapView*>(tmpl->CreateView(doc, 0));
+  auto* view = GMarvix_CreateView<CMapView>(GMapView_RegisterTemplate(wxGetApp().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const Status st = view->OnInitialUpdate();
-  if (st != STATUS_OK) {
-    (void)view->Close(true);
-    return GLOG_TRACE(st);
-  }
+  if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) frame->Activate();
   view->Activate(true);
   *out = view;
