@@ -20,6 +20,7 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
+#include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
 #include "Prefs/prefs.h"
@@ -29,12 +30,6 @@
 namespace {
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
-
-void ReportOnce(Status st) {
-  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  const Status shown = wxGetApp().ReportErrorOnce(st);
-  if (shown != st && shown != STATUS_OK) GLOG_TRACE(shown);
-}
 
 // The resolution the chart is measured and painted at: the screen's.
 constexpr double kScreenPpi = 96.0;
@@ -57,19 +52,19 @@ GChartWindow::GChartWindow(wxWindow* parent, GChartView* view)
   });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     SetFocus();
-    if (view_ != nullptr) ReportOnce(view_->OnLeftDown(e.GetX(), e.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnLeftDown(e.GetX(), e.GetY()));
   });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
-    if (view_ != nullptr) ReportOnce(view_->OnDoubleClick(e.GetX(), e.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnDoubleClick(e.GetX(), e.GetY()));
   });
   Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-    if (view_ != nullptr) ReportOnce(view_->OnMouseMove(e.GetX(), e.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnMouseMove(e.GetX(), e.GetY()));
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
-    if (view_ != nullptr) ReportOnce(view_->OnLeftUp(e.GetX(), e.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnLeftUp(e.GetX(), e.GetY()));
   });
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
-    if (view_ != nullptr) ReportOnce(view_->OnRightDown(e.GetX(), e.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnRightDown(e.GetX(), e.GetY()));
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     if (view_ != nullptr) view_->CancelLegendDrag();
@@ -87,12 +82,12 @@ GChartWindow::GChartWindow(wxWindow* parent, GChartView* view)
   GDrag_AcceptDrops(this);
   Bind(GEVT_DRAG_MOUSE_MOVE, [this](GDragEvent& e) {
     int answer = 0;
-    if (view_ != nullptr) ReportOnce(view_->OnDragMouseMove(e.Object(), &answer));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnDragMouseMove(e.Object(), &answer));
     e.SetAnswer(answer);
   });
   Bind(GEVT_DRAG_BUTTON_UP, [this](GDragEvent& e) {
     int answer = 0;
-    if (view_ != nullptr) ReportOnce(view_->OnDragButtonUp(e.Object(), &answer));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnDragButtonUp(e.Object(), &answer));
     e.SetAnswer(answer);
   });
 }
@@ -138,12 +133,7 @@ bool GChartView::OnClose(bool deleteWindow) {
   }
   if (window_ != nullptr) window_->view_ = nullptr;
   window_ = nullptr;
-  Activate(false);
-  if (deleteWindow && GetFrame() != nullptr) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  return true;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
 }
 
 wxWindow* GChartView::ViewWindow() const { return window_; }
@@ -155,13 +145,7 @@ bool GChartView::DisablesCommand(int commandId) const {
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }
 
-Status GChartView::State(ViewState** out) const {
-  GViewModel* vm = Model();
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(vm->GetViewState(out));
-  if (*out == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  return STATUS_OK;
-}
+Status GChartView::State(ViewState** out) const { return GMarvix_ViewStateOf(Model(), out); }
 
 wxWindow* GChartView::TableWindow() const { return model_ != nullptr ? model_->GetViewWindow() : nullptr; }
 
@@ -269,7 +253,7 @@ void GChartView::OnDraw(wxDC* dc) {
   if (dc == nullptr || window_ == nullptr) return;
   if (Model() != nullptr && chartAttached_) {
     ChartRecord* r = Record();
-    if (r != nullptr && r->sizePending == 1) ReportOnce(RebuildChart());
+    if (r != nullptr && r->sizePending == 1) GMarvix_ReportOnce(RebuildChart());
   }
   Paint(*dc);
 }
@@ -289,7 +273,7 @@ void GChartView::Paint(wxDC& dc) {
     GWxCanvas canvas(dc, kScreenPpi);
     st = GXgraph_Paint(r->chartHandle, canvas);
   }
-  if (st != STATUS_OK) ReportOnce(st);
+  if (st != STATUS_OK) GMarvix_ReportOnce(st);
   // A legend drag's inverted strip is put back over the new picture.
   if (r->dragRect.Width() > 0 && r->dragRect.Height() > 0) {
     dc.SetLogicalFunction(wxINVERT);
@@ -501,9 +485,7 @@ Status GChartView_Open(wxDocument* doc, GChartView** out) {
   GLOG_CHECK(GMarvix_GetChartAxisCounts(vm, category, series, &seriesSelected, &seriesCount, &categoryCount));
   if (seriesSelected && seriesCount > GCHART_MAX_SERIES) return GLangm_MessageBoxCancel(1, GCHART_TEXT_TOO_MANY_SERIES);
   if (categoryCount > GCHART_MAX_CATEGORIES) return GLangm_MessageBoxCancel(1, GCHART_TEXT_TOO_MANY_CATEGORIES);
-  wxDocTemplate* tmpl = GChartView_RegisterTemplate(wxGetApp().DocManager());
-  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = dynamic_cast<GChartView*>(tmpl->CreateView(doc, 0));
+  auto* view = GMarvix_CreateView<GChartView>(GChartView_RegisterTemplate(wxGetApp().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   Status st = view->AttachToDocument();
   if (st == STATUS_OK) st = view->CreateChart();
@@ -517,25 +499,30 @@ Status GChartView_Open(wxDocument* doc, GChartView** out) {
   return STATUS_OK;
 }
 
-GChartView* GChartView_FindActive() {
-  wxDocManager* manager = wxGetApp().DocManager();
-  if (manager == nullptr) return nullptr;
-  if (auto* active = dynamic_cast<GChartView*>(manager->GetCurrentView())) return active;
-  wxDocument* doc = manager->GetCurrentDocument();
-  if (doc == nullptr) return nullptr;
-  for (wxView* v : doc->GetViewsVector()) {
-    if (auto* cv = dynamic_cast<GChartView*>(v)) return cv;
-  }
-  return nullptr;
-}
+GChartView* GChartView_FindActive() { return GMarvix_FindActiveView<GChartView>(); }
 
-Status GMarvix_UpdateChartWindows(ViewState* vs, bool force) {
+namespace {
+
+// Runs act(slot, record, view) for every chart slot whose record has a chart view open, in slot
+// order; the first failure stops the walk and is returned.
+template <class Act>
+Status ForEachChartView(ViewState* vs, Act act) {
   if (vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   for (std::int32_t i = 0; i < GCHART_SLOTS; ++i) {
     ChartRecord* r = GMarvix_ChartOfSlot(vs, i);
     if (r == nullptr || r->viewWindow == nullptr) continue;
     GChartView* view = GChartView_OfWindow(static_cast<wxWindow*>(r->viewWindow));
     if (view == nullptr) continue;
+    const Status st = act(i, r, view);
+    if (st != STATUS_OK) return st;
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMarvix_UpdateChartWindows(ViewState* vs, bool force) {
+  return ForEachChartView(vs, [vs, force](std::int32_t i, ChartRecord* r, GChartView* view) -> Status {
     GChartUpdate update = GChartUpdate::None;
     GLOG_CHECK(GMarvix_CheckChartForUpdate(vs, r, force, &update));
     if (update == GChartUpdate::Rebuild) {
@@ -546,35 +533,26 @@ Status GMarvix_UpdateChartWindows(ViewState* vs, bool force) {
       GLOG_CHECK(GMarvix_UpdateChartTitleItems(r));
       view->MarkForRebuild();
     }
-  }
-  return STATUS_OK;
+    return STATUS_OK;
+  });
 }
 
 Status GMarvix_CloseChartWindows(ViewState* vs) {
-  if (vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  for (std::int32_t i = 0; i < GCHART_SLOTS; ++i) {
-    ChartRecord* r = GMarvix_ChartOfSlot(vs, i);
-    if (r == nullptr || r->viewWindow == nullptr) continue;
-    GChartView* view = GChartView_OfWindow(static_cast<wxWindow*>(r->viewWindow));
-    if (view != nullptr && view->GetFrame() != nullptr) view->GetFrame()->Close(true);
-  }
-  return STATUS_OK;
+  return ForEachChartView(vs, [](std::int32_t, ChartRecord*, GChartView* view) -> Status {
+    if (view->GetFrame() != nullptr) view->GetFrame()->Close(true);
+    return STATUS_OK;
+  });
 }
 
 Status GMarvix_ReloadChartItems(ViewState* vs) {
-  if (vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  for (std::int32_t i = 0; i < GCHART_SLOTS; ++i) {
-    ChartRecord* r = GMarvix_ChartOfSlot(vs, i);
-    if (r == nullptr || r->viewWindow == nullptr) continue;
-    GChartView* view = GChartView_OfWindow(static_cast<wxWindow*>(r->viewWindow));
-    if (view == nullptr) continue;
+  return ForEachChartView(vs, [vs](std::int32_t i, ChartRecord* r, GChartView* view) -> Status {
     const Status st = GMarvix_ReloadChartItemLists(vs, r);
     if (st != STATUS_OK) {
       (void)GLangm_MessageBox(0, GCHART_TEXT_RELOAD_FAILED);
-      continue;
+      return STATUS_OK;
     }
     vs->currentChart = i;
     GLOG_CHECK(view->RebuildChart());
-  }
-  return STATUS_OK;
+    return STATUS_OK;
+  });
 }

@@ -18,18 +18,13 @@
 #include "Marvix/printdim.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
+#include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbistable.h"
 #include "Wx/wxtext.h"
 
 namespace {
-
-void ReportOnce(Status st) {
-  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  const Status shown = wxGetApp().ReportErrorOnce(st);
-  if (shown != st && shown != STATUS_OK) GLOG_TRACE(shown);
-}
 
 GDimScroll ScrollOf(wxEventType type) {
   if (type == wxEVT_SCROLLWIN_LINEUP) return GDimScroll::LineUp;
@@ -61,7 +56,7 @@ GDimWindow::GDimWindow(wxWindow* parent, GDimview* view)
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (view_ == nullptr) return;
     const int key = event.GetKeyCode();
-    ReportOnce(view_->OnKeyDown(key, event.ShiftDown(), event.ControlDown()));
+    GMarvix_ReportOnce(view_->OnKeyDown(key, event.ShiftDown(), event.ControlDown()));
     // The keys of the list stay here, so the focus does not wander.
     switch (key) {
       case WXK_UP: case WXK_DOWN: case WXK_LEFT: case WXK_RIGHT: case WXK_HOME: case WXK_END:
@@ -80,27 +75,27 @@ GDimWindow::GDimWindow(wxWindow* parent, GDimview* view)
       if (event.GetEventType() == wxEVT_SCROLLWIN_TOP) position = 0;
       if (event.GetEventType() == wxEVT_SCROLLWIN_BOTTOM) position = event.GetOrientation() == wxVERTICAL ? 10000 : 9999;
       const GDimScroll code = ScrollOf(event.GetEventType());
-      ReportOnce(event.GetOrientation() == wxVERTICAL ? view_->OnVScroll(code, position, false)
-                                                      : view_->OnHScroll(code, position));
+      GMarvix_ReportOnce(event.GetOrientation() == wxVERTICAL ? view_->OnVScroll(code, position, false)
+                                                              : view_->OnHScroll(code, position));
     });
   }
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
     if (view_ == nullptr) return;
     const GDimScroll code = event.GetWheelRotation() > 0 ? GDimScroll::LineUp : GDimScroll::LineDown;
-    for (int i = 0; i < 3; ++i) ReportOnce(view_->OnVScroll(code, 0, false));
+    for (int i = 0; i < 3; ++i) GMarvix_ReportOnce(view_->OnVScroll(code, 0, false));
   });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     SetFocus();
-    if (view_ != nullptr) ReportOnce(view_->OnLeftDown(event.GetX(), event.GetY(), event.ShiftDown(), event.ControlDown()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnLeftDown(event.GetX(), event.GetY(), event.ShiftDown(), event.ControlDown()));
   });
   Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-    if (view_ != nullptr) ReportOnce(view_->OnMouseMove(event.GetX(), event.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnMouseMove(event.GetX(), event.GetY()));
   });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-    if (view_ != nullptr) ReportOnce(view_->OnLeftUp(event.GetX(), event.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnLeftUp(event.GetX(), event.GetY()));
   });
   Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
-    if (view_ != nullptr) ReportOnce(view_->OnRightDown(event.GetX(), event.GetY()));
+    if (view_ != nullptr) GMarvix_ReportOnce(view_->OnRightDown(event.GetX(), event.GetY()));
   });
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     if (view_ != nullptr) view_->CancelDrag();
@@ -117,7 +112,7 @@ GDimWindow::GDimWindow(wxWindow* parent, GDimview* view)
 wxIMPLEMENT_DYNAMIC_CLASS(GDimview, GMarvixView);
 
 GDimview::GDimview() {
-  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReportOnce(OnTimer()); });
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { GMarvix_ReportOnce(OnTimer()); });
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, 31201);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, 31202);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnEditField(); }); }, GCMD_DIM_EDIT_FIELD);
@@ -216,23 +211,12 @@ bool GDimview::OnClose(bool deleteWindow) {
   if (window_ != nullptr) window_->view_ = nullptr;
   window_ = nullptr;
   // The document stays with its table view: only this window goes.
-  Activate(false);
-  if (deleteWindow && GetFrame() != nullptr) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  return true;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
 }
 
 GViewModel* GDimview::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }
 
-Status GDimview::State(ViewState** out) const {
-  GViewModel* vm = Model();
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(vm->GetViewState(out));
-  if (*out == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  return STATUS_OK;
-}
+Status GDimview::State(ViewState** out) const { return GMarvix_ViewStateOf(Model(), out); }
 
 Status GDimview::OnInitialUpdate() {
   GViewModel* vm = Model();
@@ -279,7 +263,7 @@ Status GDimview::GetDimension(std::int32_t* out) const {
 
 void GDimview::OnDraw(wxDC* dc) {
   if (dc == nullptr || !initialised_) return;
-  ReportOnce(PaintDimensionItems(*dc));
+  GMarvix_ReportOnce(PaintDimensionItems(*dc));
 }
 
 void GDimview::OnUpdate(wxView* sender, wxObject* hint) {
@@ -308,7 +292,7 @@ void GDimview::OnActivateView(bool activate, wxView* activeView, wxView* deactiv
   GMarvixView::OnActivateView(activate, activeView, deactiveView);
 }
 
-void GDimview::Report(Status st) { ReportOnce(st); }
+void GDimview::Report(Status st) { GMarvix_ReportOnce(st); }
 
 void GDimview::RefreshOthers(int flags) {
   if (model_ != nullptr && model_->GetViewWindow() != nullptr && (flags & GREFRESH_TABLE) != 0)
@@ -573,27 +557,12 @@ Status GDimview_OpenCurrent(wxDocument* doc, GDimview** out) {
       return STATUS_OK;
     }
   }
-  wxDocTemplate* tmpl = GDimview_RegisterTemplate(wxGetApp().DocManager());
-  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = dynamic_cast<GDimview*>(tmpl->CreateView(doc, 0));
+  auto* view = GMarvix_CreateView<GDimview>(GDimview_RegisterTemplate(wxGetApp().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const Status st = view->OnInitialUpdate();
-  if (st != STATUS_OK) {
-    (void)view->Close(true);
-    return GLOG_TRACE(st);
-  }
+  if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   view->Activate(true);
   *out = view;
   return STATUS_OK;
 }
 
-GDimview* GDimview_FindActive() {
-  wxDocManager* manager = wxGetApp().DocManager();
-  if (manager == nullptr) return nullptr;
-  if (auto* active = dynamic_cast<GDimview*>(manager->GetCurrentView())) return active;
-  wxDocument* doc = manager->GetCurrentDocument();
-  if (doc == nullptr) return nullptr;
-  for (wxView* v : doc->GetViewsVector())
-    if (auto* dv = dynamic_cast<GDimview*>(v)) return dv;
-  return nullptr;
-}
+GDimview* GDimview_FindActive() { return GMarvix_FindActiveView<GDimview>(); }

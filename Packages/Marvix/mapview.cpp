@@ -26,8 +26,10 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/qxutils.h"
+#include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
+#include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
 #include "Wx/wxcanvas.h"
 #include "Wx/wxprint.h"
@@ -263,12 +265,7 @@ bool CMapView::OnClose(bool deleteWindow) {
     window_->SetMap(nullptr);
   }
   window_ = nullptr;
-  Activate(false);
-  if (deleteWindow && GetFrame() != nullptr) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  return true;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
 }
 
 Status CMapView::QueryClose(bool* mayClose) {
@@ -500,13 +497,10 @@ Status CMapView::OnPrint() {
   request.pageNumbersAllowed = false;
   request.collate = true;
   request.copies = 1;
-  GLOG_CHECK(GHelp_PushContext(HelpContextId{6}));
   GPrintChoice choice;
-  const Status chosen = GLangm_ChoosePrinter(request, &choice);
-  const Status popped = GHelp_PopContext();
+  const Status chosen = GPopdlg_AskPrinter(request, HelpContextId{6}, &choice);
   if (chosen == STATUS_CANCELLED) return chosen;
   GLOG_CHECK(chosen);
-  GLOG_CHECK(popped);
   std::unique_ptr<GPrintJobDevice> device;
   GLOG_CHECK(GPopdlg_MakeDevice(choice, false, &device));
   printing_ = true;
@@ -573,15 +567,9 @@ Status GMapView_Open(wxDocument* doc, CMapView** out) {
   bool has = false;
   GLOG_CHECK(marvixDoc->ViewModel()->Model()->HasMap(&has));
   if (!has) return GLOG_TRACE(STATUS_FAILURE);
-  wxDocTemplate* tmpl = GMapView_RegisterTemplate(wxGetApp().DocManager());
-  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = dynamic_cast<CMapView*>(tmpl->CreateView(doc, 0));
+  auto* view = GMarvix_CreateView<CMapView>(GMapView_RegisterTemplate(wxGetApp().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const Status st = view->OnInitialUpdate();
-  if (st != STATUS_OK) {
-    (void)view->Close(true);
-    return GLOG_TRACE(st);
-  }
+  if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) frame->Activate();
   view->Activate(true);
   *out = view;

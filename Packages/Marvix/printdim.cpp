@@ -6,13 +6,13 @@
 
 #include "Dimf/dimf.h"
 #include "Gprint/gprint.h"
-#include "Help/help.h"
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
 #include "Marvix/qxfields.h"
+#include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
 #include "Status/jobstat.h"
 
@@ -246,13 +246,10 @@ Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bo
   request.pageNumbersAllowed = false;
   request.collate = true;
   request.copies = 1;
-  GLOG_CHECK(GHelp_PushContext(HelpContextId{GPRINTDIM_HELP_CONTEXT}));
   GPrintChoice choice;
-  const Status chosen = GLangm_ChoosePrinter(request, &choice);
-  const Status popped = GHelp_PopContext();
+  const Status chosen = GPopdlg_AskPrinter(request, HelpContextId{GPRINTDIM_HELP_CONTEXT}, &choice);
   if (chosen == STATUS_CANCELLED) return chosen;
   GLOG_CHECK(chosen);
-  GLOG_CHECK(popped);
 
   std::unique_ptr<GPrintJobDevice> device;
   GLOG_CHECK(GPopdlg_MakeDevice(choice, false, &device));

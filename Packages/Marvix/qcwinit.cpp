@@ -3,7 +3,6 @@
 // linked-dimension commands.
 #include <wx/dcmemory.h>
 
-#include "Help/help.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -11,6 +10,7 @@
 #include "Marvix/chartwnd.h"
 #include "Marvix/cview.h"
 #include "Marvix/viewutil.h"
+#include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
 #include "Posix/profile.h"
 #include "Wx/wxcanvas.h"
@@ -34,13 +34,10 @@ Status PrintPicture(const std::string& title, int width, int height, const GXgra
   request.selectionAvailable = false;
   request.pageNumbersAllowed = false;
   request.copies = 1;
-  GLOG_CHECK(GHelp_PushContext(HelpContextId{kPrintHelp}));
   GPrintChoice choice;
-  const Status chosen = GLangm_ChoosePrinter(request, &choice);
-  const Status popped = GHelp_PopContext();
+  const Status chosen = GPopdlg_AskPrinter(request, HelpContextId{kPrintHelp}, &choice);
   if (chosen == STATUS_CANCELLED) return chosen;
   GLOG_CHECK(chosen);
-  GLOG_CHECK(popped);
   std::unique_ptr<GPrintJobDevice> device;
   GLOG_CHECK(GPopdlg_MakeDevice(choice, false, &device));
   auto* pdf = dynamic_cast<GWxPdfDevice*>(device.get());

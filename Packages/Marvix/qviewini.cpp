@@ -15,6 +15,7 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/qview.h"
 #include "Marvix/qviewrules.h"
+#include "Marvix/viewkind.h"
 #include "Query/query.h"
 #include "Qvwdoc/qvwdoc.h"
 
@@ -50,12 +51,7 @@ bool GQview::OnClose(bool deleteWindow) {
   window_ = nullptr;
   doc_ = nullptr;
   // The document stays with its table view, and the query document with the definition.
-  Activate(false);
-  if (deleteWindow && GetFrame() != nullptr) {
-    GetFrame()->Destroy();
-    SetFrame(nullptr);
-  }
-  return true;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
 }
 
 Status GQview::WithDefinition(const std::function<Status(GBuildDefinition&)>& work) {
@@ -144,9 +140,7 @@ Status GQview_Open(wxDocument* doc, GQview** out) {
       return STATUS_OK;
     }
   }
-  wxDocTemplate* tmpl = GQview_RegisterTemplate(wxGetApp().DocManager());
-  if (tmpl == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = dynamic_cast<GQview*>(tmpl->CreateView(doc, 0));
+  auto* view = GMarvix_CreateView<GQview>(GQview_RegisterTemplate(wxGetApp().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   // The builder texts of the view it was opened from travel with it.
   if (GMainFrame* frame = GMarvix_MainFrame()) {
@@ -158,23 +152,10 @@ Status GQview_Open(wxDocument* doc, GQview** out) {
       view->builderSourceField = active->builderSourceField;
     }
   }
-  const Status st = view->OnInitialUpdate();
-  if (st != STATUS_OK) {
-    (void)view->Close(true);
-    return GLOG_TRACE(st);
-  }
+  if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   view->Activate(true);
   *out = view;
   return STATUS_OK;
 }
 
-GQview* GQview_FindActive() {
-  wxDocManager* manager = wxGetApp().DocManager();
-  if (manager == nullptr) return nullptr;
-  if (auto* active = dynamic_cast<GQview*>(manager->GetCurrentView())) return active;
-  wxDocument* doc = manager->GetCurrentDocument();
-  if (doc == nullptr) return nullptr;
-  for (wxView* v : doc->GetViewsVector())
-    if (auto* qv = dynamic_cast<GQview*>(v)) return qv;
-  return nullptr;
-}
+GQview* GQview_FindActive() { return GMarvix_FindActiveView<GQview>(); }
