@@ -20,18 +20,24 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// The ids of the table variant: its template with the help context of the summary dialogs.
+// The ids of a variant: its template with the help context of the summary dialogs.
 const GResid& IdsOf(int templateId) {
-  static GResid table;
+  static GResid table, element;
   static const bool set = [] {
-    const bool ok = table.SetTemplateId(GSUMINFO_TABLE_TEMPLATE) == STATUS_OK && table.SetHelpId(GSUMINFO_HELP) == STATUS_OK;
+    const bool ok = table.SetTemplateId(GSUMINFO_TABLE_TEMPLATE) == STATUS_OK &&
+                    table.SetHelpId(GSUMINFO_HELP) == STATUS_OK &&
+                    element.SetTemplateId(GSUMINFO_ELEMENT_TEMPLATE) == STATUS_OK &&
+                    element.SetHelpId(GSUMINFO_HELP) == STATUS_OK;
     if (!ok) GLOG_TRACE(STATUS_FAILURE);
     return ok;
   }();
   (void)set;
+  if (templateId == GSUMINFO_ELEMENT_TEMPLATE) return element;
   if (templateId != GSUMINFO_TABLE_TEMPLATE) GLOG_TRACE(STATUS_FAILURE);
   return table;
 }
+
+GSummaryInfoDialog* g_current = nullptr;
 
 Status Take(const std::string& value, std::uint8_t changed, std::uint8_t flag, std::string* text, bool* isChanged) {
   if (text == nullptr || isChanged == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -64,7 +70,35 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
   return TextId{0};
 }
 
-GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent) : GDialog(IdsOf(templateId), parent) {}
+GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent)
+    : GDialog(IdsOf(templateId), parent), templateId_(templateId) {}
+
+GSummaryInfoDialog::~GSummaryInfoDialog() {
+  if (g_current == this) g_current = nullptr;
+}
+
+GSummaryInfoDialog* GSummaryInfoDialog::Current() { return g_current; }
+
+std::string GSummaryInfoDialog::Dump() const {
+  std::string out = "template: " + std::to_string(templateId_) + "\n";
+  out += "caption: " + GWx_Cp1252ToUtf8(GWx_FromWx(GetTitle())) + "\n";
+  const struct {
+    const char* name;
+    int id;
+  } controls[] = {{"file", GSUMINFO_FILE_NAME},   {"folder", GSUMINFO_FOLDER},     {"name", GSUMINFO_ELEMENT_NAME},
+                  {"title", GSUMINFO_TITLE},      {"author", GSUMINFO_AUTHOR},     {"category", GSUMINFO_CATEGORY},
+                  {"keywords", GSUMINFO_KEYWORDS}, {"description", GSUMINFO_DESCRIPTION}};
+  for (const auto& c : controls) {
+    wxWindow* w = FindWindow(c.id);
+    if (w == nullptr) continue;
+    auto* edit = dynamic_cast<wxTextCtrl*>(w);
+    const wxString text = edit != nullptr ? edit->GetValue() : w->GetLabel();
+    out += std::string(c.name) + ": " + GWx_Cp1252ToUtf8(GWx_FromWx(text)) + "\n";
+  }
+  const auto* title = dynamic_cast<wxTextCtrl*>(FindWindow(GSUMINFO_TITLE));
+  out += std::string("readonly: ") + (title != nullptr && !title->IsEditable() ? "1" : "0") + "\n";
+  return out;
+}
 
 Status GSummaryInfoDialog::SetTextKind32(const std::string& title, int limit) {
   title_ = title;
@@ -100,6 +134,7 @@ Status GSummaryInfoDialog::GetLongText(std::string* t, bool* c) const { return T
 Status GSummaryInfoDialog::GetTextKind32(std::string* t, bool* c) const { return Take(title_, changed_, GSUMINFO_CHANGED_TITLE, t, c); }
 
 Status GSummaryInfoDialog::InitStep(bool*) {
+  g_current = this;
   changed_ = 0;
   SetTitle(GWx_ToWx(caption_));
   std::string name, folder;
@@ -191,6 +226,18 @@ bool GSummaryInfoDialog::KeepOpenOnCancel() {
 }
 
 Status GSummaryInfoDialog::CancelStep() { return STATUS_OK; }
+
+Status GElementInfoDialog::InitExtraFields() {
+  wxWindow* w = FindWindow(GSUMINFO_ELEMENT_NAME);
+  if (w == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
+    edit->ChangeValue(GWx_ToWx(name_));
+    edit->SetEditable(false);
+  } else {
+    w->SetLabel(GWx_ToWx(GMarvix_LiteralControlText(name_)));
+  }
+  return STATUS_OK;
+}
 
 Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model) {
   if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

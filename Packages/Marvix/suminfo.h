@@ -1,7 +1,8 @@
 // The summary information dialog: the descriptive texts of a table file or an extract definition
 // in one language (title, author, category, keywords, description) with the file's name and
 // folder. It only carries texts: the caller fills it, runs it and writes back what the user
-// changed. GTableInfoDialog (template 3509) serves tables and extract definitions.
+// changed. GTableInfoDialog (template 3509) serves tables and extract definitions;
+// GElementInfoDialog (template 3507) the texts of one field, with the field's name shown as well.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 class GViewModel;
 
 inline constexpr int GSUMINFO_TABLE_TEMPLATE = 3509;
+inline constexpr int GSUMINFO_ELEMENT_TEMPLATE = 3507;
+inline constexpr int GSUMINFO_ELEMENT_NAME = 2499;
 inline constexpr int GSUMINFO_HELP = 3507;
 inline constexpr int GSUMINFO_FILE_NAME = 2336;
 inline constexpr int GSUMINFO_FOLDER = 2337;
@@ -42,6 +45,12 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
 class GSummaryInfoDialog : public GDialog {
  public:
   GSummaryInfoDialog(int templateId, wxWindow* parent);
+  ~GSummaryInfoDialog() override;
+
+  // The one shown (null when none): the test channel reads its state.
+  static GSummaryInfoDialog* Current();
+  // The state of the dialog as lines of text "name: value".
+  std::string Dump() const;
 
   void SetFileName(const std::string& path) { path_ = path; }
   void SetCaption(const std::string& caption) { caption_ = caption; }
@@ -67,6 +76,7 @@ class GSummaryInfoDialog : public GDialog {
 
  private:
   bool KeepOpenOnCancel();
+  int templateId_;
   bool bound_ = false;
   bool readOnly_ = true;
   std::string path_, caption_, author_, category_, keywords_, description_, title_;
@@ -78,6 +88,23 @@ class GSummaryInfoDialog : public GDialog {
 class GTableInfoDialog : public GSummaryInfoDialog {
  public:
   explicit GTableInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent) {}
+};
+
+// The texts of one field: as the table variant, with the field's name (text kind 8) shown, not
+// editable, in control 2499.
+class GElementInfoDialog : public GSummaryInfoDialog {
+ public:
+  explicit GElementInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_ELEMENT_TEMPLATE, parent) {}
+  Status SetTextKind8(const std::string& text) {
+    name_ = text;
+    return STATUS_OK;
+  }
+
+ protected:
+  [[nodiscard]] Status InitExtraFields() override;
+
+ private:
+  std::string name_;
 };
 
 // The summary of the table behind a view in the view's language: its title, author, category,

@@ -424,3 +424,37 @@ TEST_F(CatalogueTest, TheProgramsCatalogueIsMadeOnceAndTheFilterResetClearsItsFl
 }
 
 }  // namespace
+
+#include "Samples/extractgen.h"
+
+namespace {
+
+TEST_F(CatalogueTest, AnExtractDefinitionIsSearchedThroughItsFieldDataFiles) {
+  MakeFolder();
+  ASSERT_EQ(GSamples_MakeExtract(folder_, 20), STATUS_OK);
+  ASSERT_EQ(GMarvix_RefreshTableCatalogue(&cat_), STATUS_OK);
+  auto found = [&](const std::string& text, TcatSearchOption option) {
+    GMarvix_ShowAllCatalogueEntries(&cat_);
+    cat_.searchOptions = {};
+    cat_.searchOptions[option] = true;
+    cat_.searchText = text;
+    EXPECT_EQ(GMarvix_SearchTableCatalogue(&cat_), STATUS_OK);
+    std::string names;
+    for (const CatalogueEntry& e : cat_.entries) names += e.present ? e.fileName + " " : "";
+    return names;
+  };
+  // The income field's data file names its dimension "Income, yearly"; the region field's codes
+  // run from 01 to 10. The definition without fields matches nothing.
+  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "person.qxx ");
+  EXPECT_EQ(found("10", TCAT_SEARCH_CODES), "person.qxx ");
+  EXPECT_EQ(found("nowhere", TCAT_SEARCH_DIMENSIONS), "");
+  EXPECT_TRUE(boxes_.boxes().empty());
+
+  // A definition that no longer reads as one: warning 8 with its path, no match.
+  testenv::WriteFile(Path("person.qxx"), "[Summary]\r\n");
+  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "The file " + Path("person.qxx") + " could not be opened.");
+}
+
+}  // namespace
