@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
@@ -32,6 +33,11 @@ namespace {
 constexpr TextId kTextCount{57};
 constexpr TextId kTextFiltered{60};
 constexpr TextId kTextFileHeader{800};
+constexpr TextId kTextFieldHeader{801};
+constexpr TextId kTextFieldCategories{875};
+constexpr TextId kTextFieldCaption{886};
+constexpr TextId kTextFieldSearchCaption{916};
+constexpr int kFieldSearchHelp = 27;
 constexpr TextId kTextNoCategory{813};
 constexpr TextId kTextBrowseTitle{860};
 constexpr TextId kTextCategories{874};
@@ -48,6 +54,18 @@ GFindTableDialog* g_current = nullptr;
 std::string Text(TextId id) {
   std::string text;
   if (GLangm_GetText(id, &text) != STATUS_OK) text.clear();
+  return text;
+}
+
+// The kind of a field in the list: in the view's language when its texts are loaded, else in the
+// interface language.
+std::string FieldKindText(std::int32_t kind, LanguageNumber language) {
+  bool loaded = false;
+  if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
+    if (GLangm_GetLanguage(&language) != STATUS_OK) language = 0;
+  }
+  std::string text;
+  if (GMarvix_FileKindName(kind, language, &text) != STATUS_OK) text.clear();
   return text;
 }
 
@@ -80,15 +98,19 @@ CatalogueProgress& Progress() {
   return progress;
 }
 
-const GResid& CatalogueIds() {
-  static GResid ids;
+// The ids of the dialog: template 3011, with help context 885 for a folder's tables and 886 for
+// a definition's fields.
+const GResid& CatalogueIds(const TableCatalogue* cat) {
+  static GResid ids, fields;
   static const bool set = [] {
-    const bool ok = ids.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK && ids.SetHelpId(kTextCatalogueHelp.value) == STATUS_OK;
+    const bool ok = ids.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK && ids.SetHelpId(kTextCatalogueHelp.value) == STATUS_OK &&
+                    fields.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK &&
+                    fields.SetHelpId(kTextFieldCaption.value) == STATUS_OK;
     if (!ok) GLOG_TRACE(STATUS_FAILURE);
     return ok;
   }();
   (void)set;
-  return ids;
+  return cat != nullptr && cat->mode == 1 ? fields : ids;
 }
 
 // The search dialog: the text and the six places to look, kept in the catalogue.
@@ -99,7 +121,7 @@ class GCatalogueSearchDialog : public GDialog {
 
  protected:
   Status InitStep(bool*) override {
-    SetTitle(GWx_ToWx(Text(kTextSearchCaption)));
+    SetTitle(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldSearchCaption : kTextSearchCaption)));
     auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(GCATDLG_SEARCH_TEXT));
     if (text == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     text->SetMaxLength(32);
@@ -147,7 +169,7 @@ class GCatalogueSearchDialog : public GDialog {
 }  // namespace
 
 GFindTableDialog::GFindTableDialog(TableCatalogue* catalogue, wxWindow* parent)
-    : GDialog(CatalogueIds(), parent), cat_(catalogue) {}
+    : GDialog(CatalogueIds(catalogue), parent), cat_(catalogue) {}
 
 GFindTableDialog* GFindTableDialog::Current() { return g_current; }
 
@@ -159,7 +181,7 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
   g_current = this;
   SetTitle(GWx_ToWx(cat_->caption));
   if (files_->GetColumnCount() == 0) {
-    files_->AppendColumn(GWx_ToWx(Text(kTextFileHeader)), wxLIST_FORMAT_LEFT, 110);
+    files_->AppendColumn(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldHeader : kTextFileHeader)), wxLIST_FORMAT_LEFT, 110);
     files_->AppendColumn("", wxLIST_FORMAT_LEFT, 70);
     files_->AppendColumn(GWx_ToWx(Text(kTextTitleHeader)), wxLIST_FORMAT_LEFT, 360);
   }
@@ -168,7 +190,11 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
   filling_ = false;
   FillCategories();
   FillFiles();
-  if (wxWindow* label = FindWindow(GCATDLG_LABEL)) label->SetLabel(GWx_ToWx(Text(kTextCategories)));
+  if (wxWindow* label = FindWindow(GCATDLG_LABEL))
+    label->SetLabel(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldCategories : kTextCategories)));
+  // The fields of a definition: its path is shown, not changed, and there is no folder to browse.
+  folder_->SetEditable(cat_->mode == 0);
+  if (wxWindow* browse = FindWindow(GCATDLG_BROWSE)) browse->Show(cat_->mode == 0);
   // A catalogue just loaded or checked is shown as it is: no folder change waits.
   EnableControls(true);
   if (!bound_) {
@@ -254,8 +280,10 @@ void GFindTableDialog::FillFiles() {
     if (!e.present || !cat_->categories[static_cast<std::size_t>(e.category)].selected) continue;
     std::string base;
     if (GFnutil_GetBaseName(e.fileName, &base) != STATUS_OK) base = e.fileName;
+    if (cat_->mode == 1) base = e.nameColumn;
     const long at = files_->InsertItem(row++, GWx_ToWx(base));
-    files_->SetItem(at, 1, GWx_ToWx(e.kind == 1 ? (e.view ? view : table) : extract));
+    files_->SetItem(at, 1, GWx_ToWx(cat_->mode == 1 ? FieldKindText(e.kind, cat_->language)
+                                                    : e.kind == 1 ? (e.view ? view : table) : extract));
     files_->SetItem(at, 2, GWx_ToWx(e.title));
     files_->SetItemData(at, static_cast<long>(i));
   }
@@ -373,7 +401,12 @@ void GFindTableDialog::ShowAll() {
 
 void GFindTableDialog::Search() {
   GCatalogueSearchDialog dialog(cat_, this);
+  const bool pushed = cat_->mode == 1 && GHelp_PushContext(kFieldSearchHelp) == STATUS_OK;
   const Status st = dialog.Run();
+  if (pushed) {
+    const Status popped = GHelp_PopContext();
+    if (popped != STATUS_OK) GLOG_TRACE(popped);
+  }
   if (st != STATUS_OK) {
     if (st != STATUS_CANCELLED) GLOG_TRACE(st);
     return;
@@ -381,7 +414,7 @@ void GFindTableDialog::Search() {
   if (!dialog.search) return;
   {
     wxBusyCursor wait;
-    const Status searched = GMarvix_SearchTableCatalogue(cat_);
+    const Status searched = cat_->mode == 1 ? GMarvix_SearchFieldCatalogue(cat_) : GMarvix_SearchTableCatalogue(cat_);
     if (searched != STATUS_OK) GLOG_TRACE(searched);
   }
   FillFiles();
@@ -399,6 +432,23 @@ void GFindTableDialog::Search() {
 void GFindTableDialog::Summary() {
   const int entry = SelectedEntry();
   if (entry < 0) return;
+  if (cat_->mode == 1) {
+    // The field's texts are edited; its line shows what they are now, still selected.
+    const Status st = fieldSummary_ ? fieldSummary_(entry) : STATUS_OK;
+    if (st != STATUS_OK && st != STATUS_CANCELLED) {
+      const Status shown = GMarvix_ReportError(this, st, false);
+      if (shown != STATUS_OK) GLOG_TRACE(shown);
+    }
+    const CatalogueEntry& e = cat_->entries[static_cast<std::size_t>(entry)];
+    for (long i = 0; i < files_->GetItemCount(); ++i) {
+      if (static_cast<int>(files_->GetItemData(i)) != entry) continue;
+      files_->SetItem(i, 0, GWx_ToWx(e.nameColumn));
+      files_->SetItem(i, 2, GWx_ToWx(e.title));
+    }
+    UpdateTitle();
+    files_->SetFocus();
+    return;
+  }
   CatalogueEntry& e = cat_->entries[static_cast<std::size_t>(entry)];
   const std::string path = cat_->folder + "/" + e.fileName;
   Status st = STATUS_OK;
@@ -494,6 +544,7 @@ std::string GFindTableDialog::Dump() const {
     return w != nullptr ? GWx_Cp1252ToUtf8(GWx_FromWx(w->GetLabel())) : std::string();
   };
   out << "catalogue: " << GWx_Cp1252ToUtf8(GWx_FromWx(GetTitle())) << "\n";
+  out << "mode: " << cat_->mode << "\n";
   out << "folder: " << GWx_Cp1252ToUtf8(GWx_FromWx(folder_->GetValue())) << "\n";
   out << "catalogue folder: " << GWx_Cp1252ToUtf8(cat_->folder) << "\n";
   out << "pending: " << (cat_->pending ? 1 : 0) << "\n";
@@ -544,5 +595,42 @@ Status GMarvix_RunTableCatalogue(wxWindow* mainFrame) {
   wxWindow* view = nullptr;
   GLOG_CHECK(GMarvix_OpenTableFile(mainFrame, path, &view, false));
   GLOG_CHECK(wxGetApp().AddRecentFile(path));
+  return STATUS_OK;
+}
+
+Status GMarvix_RunBuilderAttributeDialog(GViewModel* model, wxWindow* parent, std::string* chosen) {
+  if (model == nullptr || chosen == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GBuildDefinition* def = nullptr;
+  if (model->GetBuildDefinition(&def) != STATUS_OK || def == nullptr) {
+    (void)GLog_Clear();
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  Status st = STATUS_OK;
+  try {
+    LanguageNumber language = 0, interfaceLanguage = 0;
+    st = model->GetCurrentLanguage(&language);
+    if (st == STATUS_OK) st = GLangm_GetLanguage(&interfaceLanguage);
+    TableCatalogue cat;
+    cat.caption = Text(kTextFieldCaption);
+    if (st == STATUS_OK) st = GMarvix_FillFieldCatalogue(def, language, &cat);
+    if (st == STATUS_OK) {
+      GFindTableDialog dialog(&cat, parent);
+      dialog.SetFieldSummary([&](int entry) -> Status {
+        CatalogueEntry& e = cat.entries[static_cast<std::size_t>(entry)];
+        GLOG_CHECK(GMarvix_EditExtractFieldTexts(e.fileName, language, interfaceLanguage, def, &dialog));
+        GLOG_CHECK(def->GetFieldText(e.fileName, GLNGDAT_DIMENSION_NAME, language, &e.nameColumn));
+        GLOG_CHECK(def->GetFieldText(e.fileName, GLNGDAT_TITLE, language, &e.title));
+        return STATUS_OK;
+      });
+      st = dialog.Run();
+      g_current = nullptr;
+      if (st == STATUS_OK) *chosen = cat.chosenName;
+    }
+  } catch (...) {
+    st = GLog_CaughtToStatus(__FILE__, __LINE__);
+  }
+  const Status released = model->ReleaseBuildDefinition(&def);
+  if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  GLOG_CHECK(released);
   return STATUS_OK;
 }

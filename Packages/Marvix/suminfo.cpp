@@ -2,10 +2,13 @@
 
 #include <wx/textctrl.h>
 
+#include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Marvix/qxutils.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
@@ -283,5 +286,120 @@ Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model) {
   if (changed) GLOG_CHECK(GOrbis_SetKeywords(table, language, text));
   (void)dialog.GetLongText(&text, &changed);
   if (changed) GLOG_CHECK(GOrbis_SetTableNotes(table, language, text));
+  return STATUS_OK;
+}
+
+namespace {
+
+Status SourceFieldOf(GBuildDefinition* def, const std::string& name, SourceFieldEntry** out) {
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(def->FindFieldOrFail(name, &index, &kind));
+  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(def->GetSourceField(index, out));
+  return STATUS_OK;
+}
+
+struct StoreVisit {
+  TableHandle table;
+  const GMultiLangText* texts;
+};
+
+Status StoreLanguage(LanguageNumber language, void* user, bool* /*stop*/) {
+  const auto* v = static_cast<StoreVisit*>(user);
+  std::string text;
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_TITLE, &text));
+  GLOG_CHECK(GOrbis_SetTableTitle(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_AUTHOR, &text));
+  GLOG_CHECK(GOrbis_SetTableAuthor(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_CATEGORY, &text));
+  GLOG_CHECK(GOrbis_SetTableCategory(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
+  GLOG_CHECK(GOrbis_SetKeywords(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_NOTES, &text));
+  GLOG_CHECK(GOrbis_SetTableNotes(v->table, language, text));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* def, const std::string& fieldName) {
+  if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(SourceFieldOf(def, fieldName, &field));
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_OpenTable(field->codeFile, ORBIS_OPEN_REFUSE_LOCKED, &table));
+  StoreVisit visit{table, field->texts.get()};
+  bool stop = false;
+  const Status st = GOrbis_ForEachLanguage(table, &StoreLanguage, &visit, &stop);
+  const Status closed = GOrbis_CloseTable(&table);
+  GLOG_CHECK(st);
+  GLOG_CHECK(closed);
+  return STATUS_OK;
+}
+
+Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumber tableLanguage,
+                                     LanguageNumber interfaceLanguage, GBuildDefinition* def, wxWindow* parent) {
+  if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GElementInfoDialog dialog(parent);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(SourceFieldOf(def, fieldName, &field));
+  GMultiLangText& store = *field->texts;
+  dialog.SetFileName(field->codeFile);
+  std::string caption;
+  if (GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption) == STATUS_OK) dialog.SetCaption(caption);
+  bool found = false;
+  LanguageNumber language = 0;
+  GLOG_CHECK(def->ChooseFieldLanguageEx(fieldName, GLNGDAT_DIMENSION_NAME, tableLanguage, interfaceLanguage, &found,
+                                        &language));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  std::string text;
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_TITLE, &text));
+  (void)dialog.SetTextKind32(text, 255);
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_CATEGORY, tableLanguage, &text));
+  (void)dialog.SetTextKind2(text, 255);
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_AUTHOR, tableLanguage, &text));
+  (void)dialog.SetTextKind1(text, 255);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
+  (void)dialog.SetKeywords(text, 32, 32);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_NOTES, &text));
+  (void)dialog.SetLongText(text, 32000);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_DIMENSION_NAME, &text));
+  (void)dialog.SetTextKind8(text);
+  bool writable = false;
+  GLOG_CHECK(GNfile_IsWritable(field->codeFile, &writable));
+  dialog.SetReadOnly(!writable);
+  const Status st = dialog.Run();
+  if (st == STATUS_CANCELLED) return STATUS_OK;
+  GLOG_CHECK(st);
+
+  bool any = false;
+  const struct {
+    Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
+    std::uint32_t kind;
+  } texts[] = {{&GSummaryInfoDialog::GetLongText, GLNGDAT_NOTES},
+               {&GSummaryInfoDialog::GetKeywords, GLNGDAT_KEYWORDS},
+               {&GSummaryInfoDialog::GetTextKind1, GLNGDAT_AUTHOR},
+               {&GSummaryInfoDialog::GetTextKind2, GLNGDAT_CATEGORY},
+               {&GSummaryInfoDialog::GetTextKind32, GLNGDAT_TITLE}};
+  for (const auto& t : texts) {
+    bool changed = false;
+    GLOG_CHECK((dialog.*t.get)(&text, &changed));
+    if (!changed) continue;
+    bool has = false;
+    GLOG_CHECK(store.HasLanguage(language, &has));
+    if (!has) GLOG_CHECK(store.AddLanguage(language));
+    GLOG_CHECK(store.SetText(language, t.kind, text));
+    any = true;
+  }
+  if (!any) return STATUS_OK;
+  if (def->GetKind() != GBLDDEF_EXTRACT) {
+    def->SetModified();
+    return STATUS_OK;
+  }
+  std::string path;
+  GLOG_CHECK(def->GetFilePath(&path));
+  GLOG_CHECK(GMarvix_StoreFieldTextsInDataFile(def, fieldName));
+  GLOG_CHECK(GLdqxx_SaveDefinition(path, def));
   return STATUS_OK;
 }

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "Dialog/dialog.h"
+#include "Lang/lang.h"
 #include "Log/status.h"
 
+class GBuildDefinition;
 class GViewModel;
 
 inline constexpr int GSUMINFO_TABLE_TEMPLATE = 3509;
@@ -111,3 +113,18 @@ class GElementInfoDialog : public GSummaryInfoDialog {
 // keywords and notes, editable when the table can be changed; the texts the user changed are
 // written back to the table. 0 also when the user cancelled.
 [[nodiscard]] Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model);
+
+// The texts of one source field of a definition in the element dialog: its description (kind 32),
+// label (2) and author (1) in the table language, its keywords (4), notes (16) and name (8), in
+// the language chosen for the field (the table language, else the interface language). Read-only
+// when the field's data file cannot be written (6242 when it is missing). The texts changed go
+// into the field's texts; for an extract definition they are written into the field's data file
+// too and the definition file is saved, for another definition it is marked modified. 0 also
+// when the user cancelled or changed nothing.
+[[nodiscard]] Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumber tableLanguage,
+                                                   LanguageNumber interfaceLanguage, GBuildDefinition* definition,
+                                                   wxWindow* parent);
+// Writes the field's texts into its data file: for each language of the file, the field's title,
+// author, category, keywords and notes in that language (or the texts' fallback language). A
+// table locked by another holder is refused.
+[[nodiscard]] Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* definition, const std::string& fieldName);
