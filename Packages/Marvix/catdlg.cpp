@@ -6,6 +6,7 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/stockitem.h>
 #include <wx/utils.h>
 
 #include <sstream>
@@ -195,6 +196,8 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
   // The fields of a definition: its path is shown, not changed, and there is no folder to browse.
   folder_->SetEditable(cat_->mode == 0);
   if (wxWindow* browse = FindWindow(GCATDLG_BROWSE)) browse->Show(cat_->mode == 0);
+  // A field is chosen, not opened.
+  if (wxWindow* ok = FindWindow(wxID_OK); ok != nullptr && cat_->mode == 1) ok->SetLabel(wxGetStockLabel(wxID_OK));
   // A catalogue just loaded or checked is shown as it is: no folder change waits.
   EnableControls(true);
   if (!bound_) {
@@ -287,6 +290,7 @@ void GFindTableDialog::FillFiles() {
     files_->SetItem(at, 2, GWx_ToWx(e.title));
     files_->SetItemData(at, static_cast<long>(i));
   }
+  if (cat_->mode == 1 && files_->GetItemCount() > 0) files_->SetColumnWidth(1, wxLIST_AUTOSIZE);
   auto count = [this](int id, std::size_t n) {
     std::string number, text;
     if (GMarvix_FormatNumber(&number, static_cast<double>(n), 0, true, true) != STATUS_OK) number = std::to_string(n);

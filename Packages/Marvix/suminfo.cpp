@@ -136,7 +136,7 @@ Status GSummaryInfoDialog::GetKeywords(std::string* t, bool* c) const { return T
 Status GSummaryInfoDialog::GetLongText(std::string* t, bool* c) const { return Take(description_, changed_, GSUMINFO_CHANGED_DESCRIPTION, t, c); }
 Status GSummaryInfoDialog::GetTextKind32(std::string* t, bool* c) const { return Take(title_, changed_, GSUMINFO_CHANGED_TITLE, t, c); }
 
-Status GSummaryInfoDialog::InitStep(bool*) {
+Status GSummaryInfoDialog::InitStep(bool* focusSet) {
   g_current = this;
   changed_ = 0;
   SetTitle(GWx_ToWx(caption_));
@@ -166,6 +166,12 @@ Status GSummaryInfoDialog::InitStep(bool*) {
     edit->DiscardEdits();
   }
   GLOG_CHECK(InitExtraFields());
+  // The caret at the start of the title.
+  if (auto* title = dynamic_cast<wxTextCtrl*>(FindWindow(GSUMINFO_TITLE))) {
+    title->SetFocus();
+    title->SetInsertionPoint(0);
+    *focusSet = true;
+  }
   if (!bound_) {
     bound_ = true;
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
