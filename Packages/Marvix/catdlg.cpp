@@ -17,6 +17,7 @@
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -39,6 +40,7 @@ constexpr TextId kTextFieldCategories{875};
 constexpr TextId kTextFieldCaption{886};
 constexpr TextId kTextFieldSearchCaption{916};
 constexpr int kFieldSearchHelp = 27;
+constexpr int kExtractSummaryHelp = 3510;
 constexpr TextId kTextNoCategory{813};
 constexpr TextId kTextBrowseTitle{860};
 constexpr TextId kTextCategories{874};
@@ -114,10 +116,25 @@ const GResid& CatalogueIds(const TableCatalogue* cat) {
   return cat != nullptr && cat->mode == 1 ? fields : ids;
 }
 
+// The search dialog's ids: template 3017 under its own help context, or 27 for a definition's fields.
+const GResid& SearchIds(const TableCatalogue* cat) {
+  static GResid tables, fields;
+  static const bool set = [] {
+    const bool ok = tables.SetTemplateId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    tables.SetHelpId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    fields.SetTemplateId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    fields.SetHelpId(kFieldSearchHelp) == STATUS_OK;
+    if (!ok) GLOG_TRACE(STATUS_FAILURE);
+    return ok;
+  }();
+  (void)set;
+  return cat != nullptr && cat->mode == 1 ? fields : tables;
+}
+
 // The search dialog: the text and the six places to look, kept in the catalogue.
 class GCatalogueSearchDialog : public GDialog {
  public:
-  GCatalogueSearchDialog(TableCatalogue* cat, wxWindow* parent) : GDialog(GCATDLG_SEARCH_TEMPLATE, parent), cat_(cat) {}
+  GCatalogueSearchDialog(TableCatalogue* cat, wxWindow* parent) : GDialog(SearchIds(cat), parent), cat_(cat) {}
   bool search = false;
 
  protected:
@@ -405,12 +422,7 @@ void GFindTableDialog::ShowAll() {
 
 void GFindTableDialog::Search() {
   GCatalogueSearchDialog dialog(cat_, this);
-  const bool pushed = cat_->mode == 1 && GHelp_PushContext(kFieldSearchHelp) == STATUS_OK;
   const Status st = dialog.Run();
-  if (pushed) {
-    const Status popped = GHelp_PopContext();
-    if (popped != STATUS_OK) GLOG_TRACE(popped);
-  }
   if (st != STATUS_OK) {
     if (st != STATUS_CANCELLED) GLOG_TRACE(st);
     return;
@@ -488,14 +500,37 @@ void GFindTableDialog::Summary() {
         files_->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
   } else {
-    GTableInfoDialog dialog(this);
-    dialog.SetFileName(path);
-    dialog.SetCaption(Text(GSUMINFO_TEXT_CAPTION));
-    (void)dialog.SetTextKind32(e.title, 255);
-    (void)dialog.SetTextKind2(cat_->categories[static_cast<std::size_t>(e.category)].name, 255);
-    dialog.SetReadOnly(true);
-    st = dialog.Run();
-    if (st == STATUS_CANCELLED) st = STATUS_OK;
+    // An extract definition: its own texts in the interface language, to look at.
+    bool isExtract = false;
+    if (GLdqxx_IsExtractDefinition(path, &isExtract) != STATUS_OK || !isExtract) {
+      (void)GLog_Clear();
+      st = GLangm_WarnWithText(kTextCannotOpen, path.c_str(), 1);
+      files_->SetFocus();
+      return;
+    }
+    GBuildDefinition def;
+    st = GLdqxx_LoadDefinition(path, &def);
+    GMultiLangText* store = nullptr;
+    if (st == STATUS_OK) st = def.GetTextStore(&store);
+    if (st == STATUS_OK) {
+      const LanguageNumber language = GMarvix_CatalogueLanguage();
+      auto text = [&](std::uint32_t kind) {
+        std::string t;
+        if (store->GetTextWithFallback(language, kind, &t) != STATUS_OK) t.clear();
+        return t;
+      };
+      GTableInfoDialog dialog(this, kExtractSummaryHelp);
+      dialog.SetFileName(path);
+      dialog.SetCaption(Text(GSUMINFO_TEXT_CAPTION));
+      (void)dialog.SetTextKind32(text(GLNGDAT_TITLE), 255);
+      (void)dialog.SetTextKind2(text(GLNGDAT_CATEGORY), 255);
+      (void)dialog.SetTextKind1(text(GLNGDAT_AUTHOR), 255);
+      (void)dialog.SetKeywords(text(GLNGDAT_KEYWORDS), 32, 32);
+      (void)dialog.SetLongText(text(GLNGDAT_NOTES), 32000);
+      dialog.SetReadOnly(true);
+      st = dialog.Run();
+      if (st == STATUS_CANCELLED) st = STATUS_OK;
+    }
   }
   if (st != STATUS_OK) {
     const Status shown = GMarvix_ReportError(this, st, false);

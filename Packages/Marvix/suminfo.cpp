@@ -2,6 +2,9 @@
 
 #include <wx/textctrl.h>
 
+#include <memory>
+#include <vector>
+
 #include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
@@ -23,21 +26,23 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// The ids of a variant: its template with the help context of the summary dialogs.
-const GResid& IdsOf(int templateId) {
-  static GResid table, element;
-  static const bool set = [] {
-    const bool ok = table.SetTemplateId(GSUMINFO_TABLE_TEMPLATE) == STATUS_OK &&
-                    table.SetHelpId(GSUMINFO_HELP) == STATUS_OK &&
-                    element.SetTemplateId(GSUMINFO_ELEMENT_TEMPLATE) == STATUS_OK &&
-                    element.SetHelpId(GSUMINFO_HELP) == STATUS_OK;
-    if (!ok) GLOG_TRACE(STATUS_FAILURE);
-    return ok;
-  }();
-  (void)set;
-  if (templateId == GSUMINFO_ELEMENT_TEMPLATE) return element;
-  if (templateId != GSUMINFO_TABLE_TEMPLATE) GLOG_TRACE(STATUS_FAILURE);
-  return table;
+// The ids of a variant: its template with a help context (the summary dialogs' own by default).
+const GResid& IdsOf(int templateId, int helpId) {
+  struct Made {
+    int templateId;
+    int helpId;
+    GResid ids;
+  };
+  static std::vector<std::unique_ptr<Made>> made;
+  for (const auto& m : made) {
+    if (m->templateId == templateId && m->helpId == helpId) return m->ids;
+  }
+  auto m = std::make_unique<Made>();
+  m->templateId = templateId;
+  m->helpId = helpId;
+  if (m->ids.SetTemplateId(templateId) != STATUS_OK || m->ids.SetHelpId(helpId) != STATUS_OK) GLOG_TRACE(STATUS_FAILURE);
+  made.push_back(std::move(m));
+  return made.back()->ids;
 }
 
 GSummaryInfoDialog* g_current = nullptr;
@@ -73,8 +78,8 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
   return TextId{0};
 }
 
-GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent)
-    : GDialog(IdsOf(templateId), parent), templateId_(templateId) {}
+GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent, int helpId)
+    : GDialog(IdsOf(templateId, helpId), parent), templateId_(templateId) {}
 
 GSummaryInfoDialog::~GSummaryInfoDialog() {
   if (g_current == this) g_current = nullptr;

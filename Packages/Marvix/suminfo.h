@@ -46,7 +46,7 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
 
 class GSummaryInfoDialog : public GDialog {
  public:
-  GSummaryInfoDialog(int templateId, wxWindow* parent);
+  GSummaryInfoDialog(int templateId, wxWindow* parent, int helpId = GSUMINFO_HELP);
   ~GSummaryInfoDialog() override;
 
   // The one shown (null when none): the test channel reads its state.
@@ -89,7 +89,8 @@ class GSummaryInfoDialog : public GDialog {
 
 class GTableInfoDialog : public GSummaryInfoDialog {
  public:
-  explicit GTableInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent) {}
+  explicit GTableInfoDialog(wxWindow* parent, int helpId = GSUMINFO_HELP)
+      : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent, helpId) {}
 };
 
 // The texts of one field: as the table variant, with the field's name (text kind 8) shown, not

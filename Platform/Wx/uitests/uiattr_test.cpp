@@ -166,3 +166,44 @@ TEST(FrameFileCommandUiTest, RefreshAndOlderFormatFromTheFileMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The catalogue's summary of an extract definition shows the definition's own texts, read-only.
+TEST(CatalogueExtractTest, TheSummaryOfAnExtractDefinitionShowsItsTexts) {
+  const std::string dir = testenv::NewDir("catextract");
+  const std::string samples = MARVIX_SAMPLES;
+  for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
+                        "person_weight.qxd", "person_income.qxd"}) {
+    testenv::WriteFile(dir + "/" + f, testenv::ReadFile(samples + "/" + f));
+  }
+  Program program(Resources());
+  program.Start({});
+  ASSERT_TRUE(program.WaitReady());
+  ASSERT_NE(WaitDump(program, "catalogue", "entries: 0").find("entries: 0"), std::string::npos);
+  ASSERT_EQ(program.Request("dialogs " + dir), "ok");
+  std::string clicked;
+  for (int i = 0; i < 80 && (clicked = program.Request("click 2110")) != "ok"; ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_EQ(clicked, "ok");
+  std::string dump = WaitDump(program, "catalogue", "search=1 files=1");
+  ASSERT_EQ(Lines(dump, "file").size(), 1u) << dump;
+  ASSERT_EQ(program.Request("choose 2099 0"), "ok");
+  WaitDump(program, "catalogue", "summary=1");
+  ASSERT_EQ(program.Request("click 2108"), "ok");
+  dump = WaitDump(program, "summary", "template: 3509");
+  ASSERT_EQ(Field(dump, "template"), "3509") << dump;
+  EXPECT_EQ(Field(dump, "file"), "person.qxx");
+  EXPECT_EQ(Field(dump, "title"), "Persons by region, sex, age and year, with income");
+  EXPECT_EQ(Field(dump, "author"), "Statistics office, sample data");
+  EXPECT_EQ(Field(dump, "keywords"), "persons,income,regions");
+  EXPECT_EQ(Field(dump, "readonly"), "1");
+  ASSERT_EQ(program.Request("click cancel"), "ok");
+  WaitDump(program, "catalogue", "summary=1");
+  // The catalogue closed before the program ends.
+  ASSERT_EQ(program.Request("click cancel"), "ok");
+  program.WaitFor("dialog", "none");
+  ASSERT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0) << program.StandardError();
+}
+
+}  // namespace
