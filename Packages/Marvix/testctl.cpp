@@ -29,6 +29,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Drgobj/drgobj.h"
+#include "Marvix/catdlg.h"
 #include "Marvix/cmdline.h"
 #include "Marvix/cview.h"
 #include "Marvix/dview.h"
@@ -1292,6 +1293,25 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   // The build definition of the active view (Marvix/testbld.h).
+  if (verb == "attributes") {
+    // attributes: the builder's list of the active view's fields, run once this request is
+    // answered; attributes chosen: the status and the field of the last one.
+    static std::string last = "none";
+    if (arg == "chosen") return last;
+    wxTheApp->CallAfter([] {
+      GMainFrame* main = GMarvix_MainFrame();
+      GMarvixView* view = nullptr;
+      bool has = false;
+      if (main == nullptr || main->FindActiveView(&view, &has) != STATUS_OK || !has || view->ViewModel() == nullptr) {
+        last = "error no view";
+        return;
+      }
+      std::string chosen;
+      const Status st = GMarvix_RunBuilderAttributeDialog(view->ViewModel()->Model(), main, &chosen);
+      last = "status " + std::to_string(st) + "\nfield " + chosen;
+    });
+    return "ok";
+  }
   if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells") {
     GMarvixView* view = nullptr;
     bool has = false;
