@@ -37,10 +37,15 @@ class GWxWgdiDC : public GWgdiDC {
   [[nodiscard]] Status DetachFrom();
   ~GWxWgdiDC() override;
   // The wx device behind it (logical units: hundredths of a millimetre, y down), for pictures
-  // drawn with the canvas; null while detached.
-  wxDC* Device() const { return dc_; }
+  // drawn with the canvas; null while detached. What the device still holds back is drawn first.
+  wxDC* Device() {
+    if (dc_ != nullptr) BeforeWxDrawing();
+    return dc_;
+  }
 
  protected:
+  // Called before the wx device draws anything: a device that gathers drawing of its own draws it.
+  virtual void BeforeWxDrawing() {}
   Status DoGetSize(std::uint32_t* width, std::uint32_t* height) override;
   Status DoGetTextSize(const GWgdiFont* font, const std::string& text, std::uint32_t* width,
                        std::uint32_t* height) override;
