@@ -76,8 +76,8 @@ double GWxCairoFont::Width(std::string_view text) {
 void GWxCairoFont::AppendGlyphs(std::string_view text, double x, double y, std::vector<cairo_glyph_t>* out) {
   for (const char c : text) {
     const Glyph& g = Lookup(static_cast<unsigned char>(c));
-    // Spaces draw nothing; leaving them out keeps the run short.
-    if (c != ' ') out->push_back(cairo_glyph_t{g.index, x, y});
+    // Spaces too: a reader of the file takes the words' breaks from them.
+    out->push_back(cairo_glyph_t{g.index, x, y});
     x += g.advance;
   }
 }
@@ -140,11 +140,7 @@ GWxCairoFont* GWxCairoFonts::Get(const GWgdiFontDesc& desc, std::int32_t pointTe
 
 // ---- The device context ----------------------------------------------------------------------
 
-GWxCairoWgdiDC::~GWxCairoWgdiDC() {
-  // Drawing still gathered belongs to a page that is being thrown away.
-  glyphs_.clear();
-  lines_.clear();
-}
+GWxCairoWgdiDC::~GWxCairoWgdiDC() = default;
 
 Status GWxCairoWgdiDC::AttachTo(cairo_t* cr, wxDC* dc, std::uint32_t width, std::uint32_t height) {
   if (cr == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -161,6 +157,9 @@ Status GWxCairoWgdiDC::DetachFrom() {
   cr_ = nullptr;
   last_ = nullptr;
   lastKey_ = nullptr;
+  runs_.clear();
+  lines_.clear();
+  gathering_ = false;
   fonts_.reset();
   if (settled != STATUS_OK) return GLOG_TRACE(settled);
   return STATUS_OK;
@@ -180,27 +179,35 @@ Status GWxCairoWgdiDC::Leave() {
   return GLOG_TRACE(st == CAIRO_STATUS_NO_MEMORY ? STATUS_NO_MEMORY : STATUS_FAILURE);
 }
 
+Status GWxCairoWgdiDC::Gather(std::uint32_t colour) {
+  if (gathering_ && colour_ != colour) GLOG_CHECK(Settle());
+  gathering_ = true;
+  colour_ = colour;
+  return STATUS_OK;
+}
+
 Status GWxCairoWgdiDC::Settle() {
-  if (cr_ == nullptr || pending_ == Pending::None) return STATUS_OK;
-  const Pending what = pending_;
-  pending_ = Pending::None;
+  if (cr_ == nullptr || !gathering_) return STATUS_OK;
+  gathering_ = false;
   Enter();
-  if (what == Pending::Glyphs) {
-    cairo_set_source_rgb(cr_, 0, 0, 0);
-    cairo_set_scaled_font(cr_, runFont_->Scaled());
-    cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
-    glyphs_.clear();
-  } else {
-    SetColour(cr_, penColour_);
-    cairo_set_line_width(cr_, std::max(penWidth_, 1));
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    for (const auto& l : lines_) {
+  SetColour(cr_, colour_);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+  for (auto& [width, lines] : lines_) {
+    if (lines.empty()) continue;
+    cairo_set_line_width(cr_, std::max(width, 1));
+    for (const auto& l : lines) {
       cairo_move_to(cr_, l[0], l[1]);
       cairo_line_to(cr_, l[2], l[3]);
     }
     cairo_stroke(cr_);
-    lines_.clear();
+    lines.clear();
+  }
+  for (auto& [font, glyphs] : runs_) {
+    if (glyphs.empty()) continue;
+    cairo_set_scaled_font(cr_, font->Scaled());
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    glyphs.clear();
   }
   return Leave();
 }
@@ -244,29 +251,25 @@ Status GWxCairoWgdiDC::DoTextOut(const GWgdiFont* font, std::int32_t x, std::int
     GLOG_CHECK(Settle());
     return GWxWgdiDC::DoTextOut(font, x, y, text);
   }
-  if (pending_ != Pending::Glyphs || runFont_ != f) {
-    GLOG_CHECK(Settle());
-    pending_ = Pending::Glyphs;
-    runFont_ = f;
-  }
+  // Text is black, as on the wx device.
+  GLOG_CHECK(Gather(0));
   try {
-    f->AppendGlyphs(text, x, height_ - y + f->Ascent(), &glyphs_);
+    auto run = std::find_if(runs_.begin(), runs_.end(), [f](const auto& r) { return r.first == f; });
+    if (run == runs_.end()) run = runs_.emplace(runs_.end(), f, std::vector<cairo_glyph_t>{});
+    f->AppendGlyphs(text, x, height_ - y + f->Ascent(), &run->second);
   }
   GLOG_CATCH_ALL
-  if (glyphs_.empty()) pending_ = Pending::None;
   return STATUS_OK;
 }
 
 Status GWxCairoWgdiDC::DoLine(const GWgdiPen& pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                               std::int32_t y1) {
-  if (pending_ != Pending::Lines || penColour_ != pen.Colour() || penWidth_ != pen.Width()) {
-    GLOG_CHECK(Settle());
-    pending_ = Pending::Lines;
-    penColour_ = pen.Colour();
-    penWidth_ = pen.Width();
-  }
+  GLOG_CHECK(Gather(pen.Colour()));
   try {
-    lines_.push_back({static_cast<double>(x0), height_ - y0, static_cast<double>(x1), height_ - y1});
+    const std::int32_t width = pen.Width();
+    auto set = std::find_if(lines_.begin(), lines_.end(), [width](const auto& l) { return l.first == width; });
+    if (set == lines_.end()) set = lines_.emplace(lines_.end(), width, std::vector<std::array<double, 4>>{});
+    set->second.push_back({static_cast<double>(x0), height_ - y0, static_cast<double>(x1), height_ - y1});
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -10,12 +10,14 @@
 // character, one of the five undefined bytes, a character missing from the face) is measured and
 // drawn through the wx device instead, where pango finds a fallback font.
 //
-// Consecutive texts in the same font, and consecutive lines with the same pen, are gathered and
-// handed to cairo as one glyph run or one stroked path: a PDF surface records every drawing call
-// of a page and replays it at the page's end, so fewer, larger calls are what makes a page of
-// thousands of cells cheap. Only runs of the same kind and state are merged, so the painting order
-// of overlapping parts is kept. Whatever is gathered is drawn by Settle: before a different kind
-// of drawing, before the wx device is handed out (Device()), at the end of a page and on detach.
+// Texts and lines of one colour are gathered and handed to cairo as one glyph run per font and one
+// stroked path per pen width: a PDF surface records every drawing call of a page and replays it
+// at the page's end, and a switch between text and lines costs a text object and a graphics state
+// in the file, so fewer, larger calls are what makes a page of thousands of bordered cells cheap.
+// Opaque shapes of one colour look the same in any painting order; anything of another colour,
+// a fill, or a text drawn through wx first draws what is gathered, so the page looks as if every
+// call had been drawn at once. Whatever is gathered is also drawn by Settle: before the wx device
+// is handed out (Device()), at the end of a page and on detach.
 //
 // Every call that draws saves and restores the cairo state, so the wx device sharing the context
 // (pictures of charts and maps on a page) sees the context as it left it.
@@ -30,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Wx/wxprint.h"
@@ -124,12 +127,11 @@ class GWxCairoWgdiDC : public GWxWgdiDC {
   GWgdiFontDesc lastDesc_;
   std::int32_t lastTenths_ = 0;
   GWxCairoFont* last_ = nullptr;
-  // What is gathered: a glyph run in one font, or a path of lines with one pen.
-  enum class Pending { None, Glyphs, Lines };
-  Pending pending_ = Pending::None;
-  GWxCairoFont* runFont_ = nullptr;
-  std::vector<cairo_glyph_t> glyphs_;
-  std::uint32_t penColour_ = 0;
-  std::int32_t penWidth_ = 0;
-  std::vector<std::array<double, 4>> lines_;
+  // What is gathered, all in one colour: glyph runs by font, lines (x0, y0, x1, y1) by pen width.
+  // Few fonts and widths appear on a page, so the lists are searched in order.
+  [[nodiscard]] Status Gather(std::uint32_t colour);
+  bool gathering_ = false;
+  std::uint32_t colour_ = 0;
+  std::vector<std::pair<GWxCairoFont*, std::vector<cairo_glyph_t>>> runs_;
+  std::vector<std::pair<std::int32_t, std::vector<std::array<double, 4>>>> lines_;
 };

@@ -8,7 +8,9 @@
 // Fonts are sized from points through the device's resolution, so a 12-point area prints at 12
 // points whatever the scale.
 //
-// GWxPdfDevice writes its document under a temporary name in the target's folder (made with
+// GWxPdfDevice's device context is a GWxCairoWgdiDC (Wx/cairotext.h): texts, lines and fills go to
+// the cairo context directly, and the wx device over the same context (PageDc(), Device()) draws
+// pictures. It writes its document under a temporary name in the target's folder (made with
 // O_EXCL) and renames it over the target only when the document ends well; an aborted,
 // cancelled or failed document, or one never ended, leaves no file behind.
 #pragma once

@@ -190,4 +190,53 @@ TEST_F(CairoTextTest, PageReadsBack) {
   EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << fonts;
 }
 
+// Texts and lines of one colour are gathered; a line of another colour must still cover the text
+// drawn before it and lie under the text drawn after it.
+TEST_F(CairoTextTest, PaintingOrderAcrossColours) {
+  PtrFont big = MakeFont(*fast_, Desc("Liberation Sans", 700, false), 400);
+  GWgdiPen red;
+  ASSERT_EQ(red.Create(400, 0x0000FF), STATUS_OK);
+  ASSERT_EQ(fast_->SelectPen(&red), STATUS_OK);
+  ASSERT_EQ(fast_->SelectFont(big.RawPointee()), STATUS_OK);
+  GWgdiTextMetrics tm;
+  ASSERT_EQ(fast_->GetTextMetrics(&tm), STATUS_OK);
+  // Under the line at the top of the page, over the line lower down.
+  const std::int32_t tops[] = {26000, 16000};
+  ASSERT_EQ(fast_->TextOut(2000, tops[0], "HHHHHH"), STATUS_OK);
+  for (const std::int32_t top : tops) {
+    const std::int32_t middle = top - tm.ascent / 2;
+    ASSERT_EQ(fast_->MovePenTo(1000, middle), STATUS_OK);
+    ASSERT_EQ(fast_->DrawLineTo(19000, middle), STATUS_OK);
+  }
+  ASSERT_EQ(fast_->TextOut(2000, tops[1], "HHHHHH"), STATUS_OK);
+  ASSERT_EQ(fast_->SelectFont(nullptr), STATUS_OK);
+  ASSERT_EQ(fast_->SelectPen(nullptr), STATUS_OK);
+  Finish();
+
+  // 1 pixel = 1 mm: count the dark and the red pixels on each line's middle row.
+  const std::string ppm = path_ + ".ppm";
+  ASSERT_EQ(RunCommand("pdftoppm -r 25.4 -singlefile '" + path_ + "' '" + path_ + "' && echo ok"), "ok\n");
+  const std::string image = testenv::ReadFile(ppm);
+  int width = 0;
+  int height = 0;
+  int offset = 0;
+  ASSERT_EQ(std::sscanf(image.c_str(), "P6 %d %d 255%n", &width, &height, &offset), 2);
+  ++offset;
+  ASSERT_EQ(image.size(), static_cast<std::size_t>(offset + width * height * 3));
+  for (const std::int32_t top : tops) {
+    const int row = (static_cast<int>(kHeight) - (top - tm.ascent / 2)) / 100;
+    int dark = 0;
+    int redPixels = 0;
+    for (int x = 10; x < 190 && x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(image.data()) + offset + (row * width + x) * 3;
+      if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++dark;
+      if (p[0] > 200 && p[1] < 80 && p[2] < 80) ++redPixels;
+    }
+    SCOPED_TRACE(top);
+    EXPECT_GT(redPixels, 100);
+    if (top == tops[0]) EXPECT_EQ(dark, 0);
+    if (top == tops[1]) EXPECT_GT(dark, 10);
+  }
+}
+
 }  // namespace
