@@ -1,5 +1,7 @@
 #include "Wx/wxprint.h"
 
+#include "Wx/cairotext.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
@@ -159,7 +161,7 @@ struct GWxPdfDevice::Impl {
   cairo_t* cr = nullptr;
   std::unique_ptr<wxGCDC> gcdc;
   PtrWgdi dc;
-  GWxWgdiDC* wdc = nullptr;
+  GWxCairoWgdiDC* wdc = nullptr;
   bool started = false;
   bool ended = false;
 };
@@ -210,7 +212,9 @@ Status GWxPdfDevice::Open() {
   impl_->gcdc = std::make_unique<wxGCDC>(gc);
   // One logical unit is a hundredth of a millimetre.
   impl_->gcdc->SetUserScale(72.0 / 2540.0, 72.0 / 2540.0);
-  auto* wdc = new GWxWgdiDC();
+  // Text, lines and fills go to cairo directly; the wx device over the same context draws
+  // pictures and the texts the direct path cannot show.
+  auto* wdc = new GWxCairoWgdiDC();
   const Status held = impl_->dc.Assign(wdc);
   if (held != STATUS_OK) {
     delete wdc;
@@ -220,11 +224,15 @@ Status GWxPdfDevice::Open() {
   impl_->wdc = wdc;
   const auto width = static_cast<std::uint32_t>(widthPt_ * 2540.0 / 72.0);
   const auto height = static_cast<std::uint32_t>(heightPt_ * 2540.0 / 72.0);
-  GLOG_CHECK(wdc->AttachTo(impl_->gcdc.get(), width, height));
+  GLOG_CHECK(wdc->AttachTo(impl_->cr, impl_->gcdc.get(), width, height));
   return STATUS_OK;
 }
 
-wxDC* GWxPdfDevice::PageDc() const { return impl_->started ? impl_->gcdc.get() : nullptr; }
+wxDC* GWxPdfDevice::PageDc() const {
+  if (!impl_->started) return nullptr;
+  if (impl_->wdc != nullptr) (void)impl_->wdc->Settle();
+  return impl_->gcdc.get();
+}
 
 Status GWxPdfDevice::GetDC(PtrWgdi& out) {
   GLOG_CHECK(Open());
@@ -248,6 +256,7 @@ Status GWxPdfDevice::StartPage() {
 
 Status GWxPdfDevice::EndPage() {
   if (!impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl_->wdc->Settle());
   impl_->gcdc->GetGraphicsContext()->Flush();
   cairo_show_page(impl_->cr);
   const cairo_status_t st = cairo_status(impl_->cr);
