@@ -166,7 +166,7 @@ Status GSummaryInfoDialog::InitStep(bool* focusSet) {
     auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(e.id));
     if (edit == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     edit->ChangeValue(GWx_ToWx(*e.text));
-    edit->SetMaxLength(static_cast<unsigned long>(e.limit));
+    GWx_LimitText(edit, static_cast<unsigned long>(e.limit));
     edit->SetEditable(!readOnly_);
     edit->DiscardEdits();
   }

@@ -1271,7 +1271,8 @@ std::string GTestControl::Handle(const std::string& request) {
       // The pictures on the clipboard: "png", "svg".
       std::string formats;
       if (wxTheClipboard->Open()) {
-        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_PNG)) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+        // GTK names a PNG by its type; wxDF_PNG is no format of its there.
+        if (wxTheClipboard->IsSupported(wxDataFormat("image/png")) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
           formats += "png ";
         if (wxTheClipboard->IsSupported(wxDataFormat("image/svg+xml"))) formats += "svg";
         wxTheClipboard->Close();
