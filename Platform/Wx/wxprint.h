@@ -101,9 +101,10 @@ class GWxPdfDevice : public GPrintJobDevice {
 };
 
 // The native print dialog of the seam (template 10070): printer, file, range, copies, collate.
-// The first printer entry is the PDF file; printers of the system are not offered yet.
+// The first printer entry is the PDF file, then the printers of the system (Wx/wxprinters.h).
 [[nodiscard]] Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice);
 
-// Installs the device factory (PDF files) and the page reporter (GJobStatus::ReportPageCopy).
+// Installs the device factory (PDF files and the printers of the system) and the page reporter
+// (GJobStatus::ReportPageCopy).
 void GWx_InstallPrinting();
 void GWx_RemovePrinting();
