@@ -1,10 +1,13 @@
 // Saving a view of 10^6 cells (4,000 rows by 250 columns) as delimited text, dBASE III and .wk1,
-// beside writing the same bytes plainly: the file each writer made, read back into memory and
-// written to a new file with fwrite in 256 KB pieces.
+// beside two baselines: writing the same bytes plainly (the file each writer made, read back into
+// memory and written to a new file with fwrite in 256 KB pieces), and formatting the same numbers
+// with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
+// the same way, which shows how much of a writer's time the number text itself takes.
 //
 //   build-bench/bench/export_bench
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +117,45 @@ void BM_Plain(benchmark::State& state, Writer writer, const char* name) {
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
+// The cells as the view gives them, read once; then every run formats and writes them.
+void BM_ToChars(benchmark::State& state) {
+  Fixture& f = Get();
+  std::vector<double> values(static_cast<std::size_t>(kRows) * kColumns);
+  std::vector<std::uint8_t> missing(values.size());
+  std::vector<std::uint8_t> decimals(values.size());
+  std::int32_t read = 0;
+  Check(f.vm->ReadCellBlock(0, kRows, 0, kColumns, values.data(), missing.data(), decimals.data(), &read, false) ==
+            STATUS_OK,
+        "cells");
+  const std::string plain = f.dir + "/plain.tochars";
+  std::size_t bytes = 0;
+  std::vector<char> buffer((1 << 18) + (1 << 16));  // room for a whole line past the flush mark
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(plain.c_str(), "wb");
+    char* at = buffer.data();
+    bytes = 0;
+    for (std::int32_t r = 0; r < kRows; ++r) {
+      for (std::int32_t c = 0; c < kColumns; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * kColumns + static_cast<std::size_t>(c);
+        if (c > 0) *at++ = ',';
+        at = std::to_chars(at, at + 64, values[i], std::chars_format::fixed, decimals[i]).ptr;
+      }
+      *at++ = '\r';
+      *at++ = '\n';
+      if (at - buffer.data() >= (1 << 18)) {
+        bytes += static_cast<std::size_t>(at - buffer.data());
+        std::fwrite(buffer.data(), 1, static_cast<std::size_t>(at - buffer.data()), out);
+        at = buffer.data();
+      }
+    }
+    bytes += static_cast<std::size_t>(at - buffer.data());
+    std::fwrite(buffer.data(), 1, static_cast<std::size_t>(at - buffer.data()), out);
+    std::fclose(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_ToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);

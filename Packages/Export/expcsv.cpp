@@ -8,18 +8,21 @@
 #include "Export/expview_p.h"
 #include "Log/log.h"
 
-Status GExport_WriteDelimitedText(GViewModel* vm, const std::string& path) {
+Status GExport_WriteDelimitedText(GViewModel* vm, const std::string& path, GJobStatusBase* job) {
   char separator = ',';
   char decimal = '.';
   GLOG_CHECK(GExport_ListSeparator(&separator));
   GLOG_CHECK(GExport_DecimalSymbol(&decimal));
-  return GExport_WriteDelimitedTextAs(vm, path, separator, decimal, GExport_PreferredCharset());
+  return GExport_WriteDelimitedTextAs(vm, path, separator, decimal, GExport_PreferredCharset(), job);
 }
 
-Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, char separator, char decimal,
-                                    GExportCharset charset) {
+namespace {
+
+Status WriteDelimited(GViewModel* vm, const std::string& path, char separator, char decimal, GExportCharset charset,
+                      GExportJob* progress) {
   GExportView view;
   GLOG_CHECK(view.Read(vm, true));
+  view.job = progress;
   for (const std::int32_t size : view.columns.sizes)
     if (size == 0) return GExport_Refuse(EXPORT_TEXT_NO_ITEMS);
   if (view.columns.count > EXPORT_MAX_COLUMNS) return GExport_Refuse(EXPORT_TEXT_TOO_MANY_COLUMNS);
@@ -101,6 +104,14 @@ Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, cha
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, char separator, char decimal,
+                                    GExportCharset charset, GJobStatusBase* job) {
+  GExportJob progress(job);
+  return WriteDelimited(vm, path, separator, decimal, charset, &progress);
 }
 
 // --- The item list of one dimension ---

@@ -50,15 +50,10 @@ std::string Descriptor(const std::string& name, char type, std::size_t width, st
   return d;
 }
 
-}  // namespace
-
-Status GExport_WriteDbf(GViewModel* vm, const std::string& path) {
-  return GExport_WriteDbfAs(vm, path, GExport_PreferredCharset());
-}
-
-Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharset charset) {
+Status WriteDbf(GViewModel* vm, const std::string& path, GExportCharset charset, GExportJob* progress) {
   GExportView view;
   GLOG_CHECK(view.Read(vm, true));
+  view.job = progress;
   if (view.columns.dims.size() != 1) return GExport_Refuse(EXPORT_TEXT_ONE_COLUMN_DIMENSION);
   if (view.columns.count == 0) return GExport_Refuse(EXPORT_TEXT_NO_COLUMN);
   if (view.columns.count >= EXPORT_MAX_COLUMNS) return GExport_Refuse(EXPORT_TEXT_TOO_MANY_COLUMNS);
@@ -70,20 +65,23 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
   // Measuring: the widest value and the most decimals of the cells, the widest label per row
   // dimension. A character field holds at most 254 bytes, a numeric field is one byte wide.
   const std::int32_t perBlock = view.RowsPerBlock();
-  std::size_t valueWidth = 1;
+  GLOG_CHECK(progress->Part(0, 50));
+  view.progressKind = EXPORT_JOB_MEASURING;
+  GExportWidth measured;
   std::uint32_t maxDecimals = 0;
   std::string number;
   const Status walked = view.ForEachBlock(
       perBlock, EXPORT_TEXT_READ_MEASURING, [&](std::int64_t /*first*/, std::int32_t /*count*/) -> Status {
     for (std::size_t i = 0; i < view.values.size(); ++i) {
       if (view.missing[i] != 0) continue;
-      GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
-      valueWidth = std::max(valueWidth, number.size());
+      measured.Add(view.values[i], view.decimals[i]);
       maxDecimals = std::max<std::uint32_t>(maxDecimals, std::min<std::uint32_t>(view.decimals[i], 9));
     }
     return STATUS_OK;
   });
   if (walked != STATUS_OK) return walked;
+  const std::size_t valueWidth = measured.Width(1);
+  if (valueWidth == 0) return GLOG_TRACE(STATUS_FAILURE);
   std::vector<std::vector<std::string>> labels(rowDims);
   std::vector<std::size_t> widths(rowDims, 1);
   try {
@@ -128,6 +126,8 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
   }
   GLOG_CATCH_ALL
 
+  GLOG_CHECK(progress->Part(50, 100));
+  view.progressKind = EXPORT_JOB_ROWS;
   GExportFile file;
   if (file.Open(path) != STATUS_OK) return GExport_Refuse(EXPORT_TEXT_CANNOT_CREATE, path);
   GLOG_CHECK(file.Write(header));
@@ -159,4 +159,15 @@ Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharse
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_WriteDbf(GViewModel* vm, const std::string& path, GJobStatusBase* job) {
+  return GExport_WriteDbfAs(vm, path, GExport_PreferredCharset(), job);
+}
+
+Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharset charset, GJobStatusBase* job) {
+  GExportJob progress(job);
+  return WriteDbf(vm, path, charset, &progress);
 }

@@ -8,16 +8,19 @@
 #include "Export/expview_p.h"
 #include "Log/log.h"
 
-Status GExport_WriteFixedWidthText(GViewModel* vm, const std::string& path) {
+Status GExport_WriteFixedWidthText(GViewModel* vm, const std::string& path, GJobStatusBase* job) {
   char decimal = '.';
   GLOG_CHECK(GExport_DecimalSymbol(&decimal));
-  return GExport_WriteFixedWidthTextAs(vm, path, decimal, GExport_PreferredCharset());
+  return GExport_WriteFixedWidthTextAs(vm, path, decimal, GExport_PreferredCharset(), job);
 }
 
-Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, char decimal,
-                                     GExportCharset charset) {
+namespace {
+
+Status WriteFixedWidth(GViewModel* vm, const std::string& path, char decimal, GExportCharset charset,
+                       GExportJob* progress) {
   GExportView view;
   GLOG_CHECK(view.Read(vm, true));
+  view.job = progress;
   if (view.columns.count >= EXPORT_MAX_COLUMNS) return GExport_Refuse(EXPORT_TEXT_TOO_MANY_COLUMNS);
   if (view.columns.count == 0 || view.rows.count == 0) return GExport_Refuse(EXPORT_TEXT_NO_ITEMS);
   const auto columns = static_cast<std::int32_t>(view.columns.count);
@@ -36,23 +39,28 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
   }
   GLOG_CATCH_ALL
   const std::int32_t perBlock = view.RowsPerBlock();
-  std::size_t valueWidth = 1;
+  GLOG_CHECK(progress->Part(0, 40));
+  view.progressKind = EXPORT_JOB_MEASURING;
+  GExportWidth measured;
   std::string number;
   const Status walked = view.ForEachBlock(
       perBlock, EXPORT_TEXT_READ_MEASURING, [&](std::int64_t /*first*/, std::int32_t /*count*/) -> Status {
     for (std::size_t i = 0; i < view.values.size(); ++i) {
       if (view.missing[i] != 0) continue;
-      GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], decimal, &number));
-      valueWidth = std::max(valueWidth, number.size());
+      measured.Add(view.values[i], view.decimals[i]);
     }
     return STATUS_OK;
   });
   if (walked != STATUS_OK) return walked;
+  const std::size_t valueWidth = measured.Width(1);
+  if (valueWidth == 0) return GLOG_TRACE(STATUS_FAILURE);
   std::size_t length = 2 + valueWidth * static_cast<std::size_t>(columns);
   for (const std::size_t w : widths) length += w;
   // A line as long as that is more than the readers of such files take: refused before any file.
   if (length > static_cast<std::size_t>(EXPORT_MAX_LINE)) return GExport_Refuse(EXPORT_TEXT_LINE_TOO_LONG);
 
+  GLOG_CHECK(progress->Part(40, 100));
+  view.progressKind = EXPORT_JOB_ROWS;
   GExportFile file;
   if (file.Open(path) != STATUS_OK) return GExport_Refuse(EXPORT_TEXT_CANNOT_CREATE, path);
   std::string line;
@@ -86,4 +94,12 @@ Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, ch
   GLOG_CATCH_ALL
   GLOG_CHECK(file.Commit());
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, char decimal, GExportCharset charset,
+                                     GJobStatusBase* job) {
+  GExportJob progress(job);
+  return WriteFixedWidth(vm, path, decimal, charset, &progress);
 }

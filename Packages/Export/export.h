@@ -9,6 +9,9 @@
 // Refusals show a warning through the message-box seam and return 2 (the command ends quietly);
 // other failures return their status, traced.
 //
+// Given the job its caller began, a writer reports the rows it measured and wrote to it; a
+// confirmed Cancel ends the write with 2, the target as it was.
+//
 // Output rows and columns are those of the view: the combinations of the row (column) dimensions'
 // items, each dimension taking its selected items in view order, or all its visible items when it
 // has no selection, the last dimension running fastest; page dimensions stand at their current
@@ -21,6 +24,7 @@
 #include "Export/expcharset.h"
 #include "Log/status.h"
 
+class GJobStatusBase;
 class GViewModel;
 
 // Texts of the writers' warnings.
@@ -63,9 +67,9 @@ inline constexpr std::int32_t IMPORT_MAX_COLUMNS = 32;
 // of the settings, numbers use the decimal symbol of the settings; the whole file is in the
 // preferred code page. Labels, names and values that hold the separator, a double quote or a line
 // end are quoted.
-[[nodiscard]] Status GExport_WriteDelimitedText(GViewModel* vm, const std::string& path);
+[[nodiscard]] Status GExport_WriteDelimitedText(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
 [[nodiscard]] Status GExport_WriteDelimitedTextAs(GViewModel* vm, const std::string& path, char separator,
-                                                  char decimal, GExportCharset charset);
+                                                  char decimal, GExportCharset charset, GJobStatusBase* job = nullptr);
 
 // The items of one dimension with their item fields as delimited text: a header of field names,
 // then one line per output item of the dimension.
@@ -76,21 +80,22 @@ inline constexpr std::int32_t IMPORT_MAX_COLUMNS = 32;
 
 // Fixed-width text (.txt): per output row the row labels left-aligned, then each cell right-aligned
 // in a common width; no headings, no separators.
-[[nodiscard]] Status GExport_WriteFixedWidthText(GViewModel* vm, const std::string& path);
+[[nodiscard]] Status GExport_WriteFixedWidthText(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
 [[nodiscard]] Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, char decimal,
-                                                   GExportCharset charset);
+                                                   GExportCharset charset, GJobStatusBase* job = nullptr);
 
 // dBASE III (.dbf): one record per output row; one character field per row dimension, one numeric
 // field per output column of the view's single column dimension. A missing cell is left blank.
-[[nodiscard]] Status GExport_WriteDbf(GViewModel* vm, const std::string& path);
-[[nodiscard]] Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharset charset);
+[[nodiscard]] Status GExport_WriteDbf(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
+[[nodiscard]] Status GExport_WriteDbfAs(GViewModel* vm, const std::string& path, GExportCharset charset,
+                                        GJobStatusBase* job = nullptr);
 
 // A worksheet in the first Lotus formats: .wk1 when the path ends so, else .wks.
-[[nodiscard]] Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path);
+[[nodiscard]] Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
 
 // TSD time series: one series per output row of a view whose one column dimension is a time
 // series.
-[[nodiscard]] Status GExport_WriteTsd(GViewModel* vm, const std::string& path);
+[[nodiscard]] Status GExport_WriteTsd(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
 // The 15-character value field of a TSD data line; 5000 for a value whose exponent needs three
 // digits.
 [[nodiscard]] Status GExport_FormatTsdValue(double value, std::string* out);

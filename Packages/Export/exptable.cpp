@@ -114,6 +114,8 @@ Status CopyMapLink(TableHandle source, std::int32_t d, TableHandle target, std::
 }
 
 struct Build {
+  GExportJob* job = nullptr;
+  std::string path;                              // the target, as the status window names it
   GViewModel* vm = nullptr;
   TableHandle source = ORBIS_NO_TABLE;
   TableHandle target = ORBIS_NO_TABLE;
@@ -140,6 +142,8 @@ Status CopyCells(Build& b) {
   std::vector<std::int32_t> position(mapped.size(), 0);
   for (std::int64_t first = 0; first < total; first += kChunk) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kChunk, total - first));
+    const auto percent = static_cast<std::int32_t>(first * 100 / total);
+    if (const Status st = b.job->StepText(EXPORT_JOB_WRITING, b.path, percent); st != STATUS_OK) return st;
     for (std::int32_t k = 0; k < n; ++k) {
       std::int64_t rest = first + k;
       for (std::size_t m = mapped.size(); m-- > 0;) {
@@ -209,7 +213,9 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
     GLOG_CHECK(CopyMapLink(b.source, d, b.target, next));
     b.map[i] = next++;
   }
-  if (options.copyCells) GLOG_CHECK(CopyCells(b));
+  if (options.copyCells) {
+    if (const Status st = CopyCells(b); st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  }
   GLOG_CHECK(GOrbis_CommitTable(b.target));
   if (options.keepPageDimensions) {
     GViewModel stored;
@@ -240,8 +246,12 @@ Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GS
   bool found = false;
   GLOG_CHECK(GOrbis_FindOpenTable(path, &open, &found));
   if (found) return GExport_Refuse(EXPORT_TEXT_TABLE_OPEN, path);
+  GExportJob progress(options.job);
+  if (const Status st = progress.Step(EXPORT_JOB_CHECKING, 0); st != STATUS_OK) return st;
   Build b;
   b.vm = vm;
+  b.job = &progress;
+  b.path = path;
   GLOG_CHECK(vm->GetTableHandle(&b.source));
   // The new table under a temporary name beside the target.
   const std::size_t slash = path.find_last_of('/');

@@ -21,9 +21,14 @@ inline constexpr std::int32_t EXPORT_TEXT_TABLE_OPEN = 7;      // %s is open in 
 inline constexpr std::int32_t EXPORT_TEXT_NOTE_SOURCE = 259;   // "Saved from the table %s."
 inline constexpr std::int32_t EXPORT_TEXT_NOTE_AUTHOR = 272;   // "Author of that table: %s."
 
+class GJobStatusBase;
+
 struct GSaveTableOptions {
   bool keepPageDimensions = true;
   bool copyCells = true;
+  // The job the caller began: told the cells written; its Cancel ends the save with 2, nothing
+  // written. Null: none.
+  GJobStatusBase* job = nullptr;
 };
 
 // 0 when written; 2 after a warning (the target is an open table); else the failing status.

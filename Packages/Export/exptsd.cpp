@@ -59,7 +59,9 @@ Status GExport_FormatTsdValue(double value, std::string* out) {
   return STATUS_OK;
 }
 
-Status GExport_WriteTsd(GViewModel* vm, const std::string& path) {
+namespace {
+
+Status WriteTsd(GViewModel* vm, const std::string& path, GExportJob* progress) {
   GExportView view;
   GLOG_CHECK(view.Read(vm, false));
   if (view.columns.dims.size() != 1) return GExport_Refuse(EXPORT_TEXT_ONE_COLUMN_DIMENSION);
@@ -159,6 +161,7 @@ Status GExport_WriteTsd(GViewModel* vm, const std::string& path) {
   std::string line;
   std::string value;
   for (std::int64_t row = 0; row < view.rows.count; ++row) {
+    if (const Status st = progress->Count(EXPORT_JOB_ROWS, row, view.rows.count); st != STATUS_OK) return st;
     view.rows.Split(row, items.data());
     std::string name;
     std::string description;
@@ -195,4 +198,11 @@ Status GExport_WriteTsd(GViewModel* vm, const std::string& path) {
   }
   GLOG_CHECK(file.Commit());
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_WriteTsd(GViewModel* vm, const std::string& path, GJobStatusBase* job) {
+  GExportJob progress(job);
+  return WriteTsd(vm, path, &progress);
 }

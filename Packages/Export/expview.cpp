@@ -14,6 +14,63 @@
 #include "Posix/folders.h"
 #include "Str/strclass.h"
 
+GExportJob::~GExportJob() {
+  const Status st = Whole();
+  if (st != STATUS_OK) GLOG_TRACE(st);
+}
+
+namespace {
+// A report's answer: 2 passes untraced.
+Status Reported(Status st) {
+  if (st == STATUS_CANCELLED || st == STATUS_OK) return st;
+  return GLOG_TRACE(st);
+}
+}  // namespace
+
+Status GExportJob::Count(std::int32_t kind, std::int64_t done, std::int64_t total) {
+  if (job_ == nullptr) return STATUS_OK;
+  // The counts of the status text are 32-bit; the gauge keeps the proportion.
+  while (total > 0x7FFFFFFF) {
+    total /= 2;
+    done /= 2;
+  }
+  return Reported(job_->ReportCount(kind, static_cast<std::int32_t>(done),
+                                    static_cast<std::uint32_t>(std::max<std::int64_t>(total, 1))));
+}
+
+Status GExportJob::StepText(std::int32_t kind, const std::string& text, std::int32_t percent) {
+  if (job_ == nullptr) return STATUS_OK;
+  return Reported(job_->ReportStepText(kind, text, percent));
+}
+
+Status GExportJob::Step(std::int32_t kind, std::int32_t percent) {
+  if (job_ == nullptr) return STATUS_OK;
+  return Reported(job_->ReportStep(kind, percent));
+}
+
+Status GExportJob::Uncancellable(std::int32_t kind) {
+  if (job_ == nullptr) return STATUS_OK;
+  // A Cancel confirmed before still counts: the last report tells.
+  if (const Status st = Step(kind, 100); st != STATUS_OK) return st;
+  GLOG_CHECK(job_->DisableCancel(true));
+  return STATUS_OK;
+}
+
+Status GExportJob::Part(std::uint32_t low, std::uint32_t high) {
+  if (job_ == nullptr) return STATUS_OK;
+  GLOG_CHECK(Whole());
+  GLOG_CHECK(job_->PushRange(low, high));
+  ranged_ = true;
+  return STATUS_OK;
+}
+
+Status GExportJob::Whole() {
+  if (!ranged_) return STATUS_OK;
+  ranged_ = false;
+  GLOG_CHECK(job_->PopRange());
+  return STATUS_OK;
+}
+
 void GExportAxis::Split(std::int64_t index, std::int32_t* items) const {
   for (std::size_t d = dims.size(); d-- > 0;) {
     const std::int64_t size = std::max<std::int32_t>(1, sizes[d]);
@@ -114,6 +171,9 @@ Status GExportView::ForEachBlock(std::int32_t perBlock, std::int32_t refuseText,
                                  const std::function<Status(std::int64_t first, std::int32_t count)>& each) {
   for (std::int64_t first = 0; first < rows.count; first += perBlock) {
     const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, rows.count - first));
+    if (job != nullptr) {
+      if (const Status st = job->Count(progressKind, first, rows.count); st != STATUS_OK) return st;
+    }
     if (const Status st = ReadRows(first, count); st != STATUS_OK) {
       if (refuseText != 0) (void)GExport_Refuse(refuseText);
       return GLOG_TRACE(st);
@@ -145,16 +205,25 @@ namespace {
 // the exact one, so rounding it to the nearest whole number decides as the exact decimal would
 // unless its fraction lies within that distance of one half. Writes into buf (at least 40 bytes)
 // and gives the length, or 0 where the exact conversion has to decide.
-std::size_t FixedFast(double value, int n, char decimal, char* buf) {
+// The rounded digits of |value| * 10^n and the sign, when that rule decides (false otherwise).
+bool FastDigits(double value, int n, std::uint64_t* digits, bool* negative) {
   static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scaled = std::fabs(value * kScale[n]);
-  if (!(scaled < 1099511627776.0)) return 0;
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) < 1e-3) return 0;
-  const auto digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
-  const bool negative = std::signbit(value);
-  if (negative && digits == 0) return 0;  // a negative zero keeps its sign in the exact form
+  const double scaled = std::fabs(value) * kScale[n];
+  if (!(scaled < 1099511627776.0)) return false;
+  // Below 2^40 the conversion truncates exactly: the whole part without a call to floor.
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) < 1e-3) return false;
+  *digits = whole + (fraction > 0.5 ? 1u : 0u);
+  *negative = std::signbit(value);
+  // A negative zero keeps its sign in the exact form.
+  return !(*negative && *digits == 0);
+}
+
+std::size_t FixedFast(double value, int n, char decimal, char* buf) {
+  std::uint64_t digits = 0;
+  bool negative = false;
+  if (!FastDigits(value, n, &digits, &negative)) return 0;
   char text[24];
   const auto r = std::to_chars(text, text + sizeof text, digits);
   auto length = static_cast<int>(r.ptr - text);
@@ -179,6 +248,62 @@ std::size_t FixedFast(double value, int n, char decimal, char* buf) {
 }
 
 }  // namespace
+
+std::size_t GExport_ValueLength(double value, std::uint8_t decimals) {
+  const int n = std::min<int>(decimals, 9);
+  std::uint64_t digits = 0;
+  bool negative = false;
+  // The fast form's bound of GExport_AppendValue.
+  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+  if (std::fabs(value) < kLimits[n] && FastDigits(value, n, &digits, &negative)) {
+    static constexpr std::uint64_t kTens[] = {10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                              10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                              100000000000ULL, 1000000000000ULL, 10000000000000ULL};
+    std::size_t length = 1;
+    while (length <= std::size(kTens) && digits >= kTens[length - 1]) ++length;
+    if (n > 0) length = std::max<std::size_t>(length, static_cast<std::size_t>(n) + 1) + 1;
+    return length + (negative ? 1 : 0);
+  }
+  std::string text;
+  if (GExport_AppendValue(value, decimals, '.', &text) != STATUS_OK) return 0;
+  return text.size();
+}
+
+void GExportWidth::Add(double value, std::uint8_t decimals) {
+  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+  if (!started_) {
+    positive_.fill(-1.0);
+    negative_.fill(-1.0);
+    started_ = true;
+  }
+  const int n = std::min<int>(decimals, 9);
+  const double size = std::fabs(value);
+  if (!(size < kLimits[n])) {
+    const std::size_t length = GExport_ValueLength(value, decimals);
+    failed_ = failed_ || length == 0;
+    large_ = std::max(large_, length);
+    return;
+  }
+  double& largest = std::signbit(value) ? negative_[static_cast<std::size_t>(n)] : positive_[static_cast<std::size_t>(n)];
+  if (size > largest) largest = size;
+}
+
+std::size_t GExportWidth::Width(std::size_t minimum) const {
+  if (failed_) return 0;
+  std::size_t width = std::max(minimum, large_);
+  if (!started_) return width;
+  for (std::size_t n = 0; n < positive_.size(); ++n) {
+    const auto decimals = static_cast<std::uint8_t>(n);
+    for (const bool sign : {false, true}) {
+      const double largest = sign ? negative_[n] : positive_[n];
+      if (largest < 0) continue;
+      const std::size_t length = GExport_ValueLength(sign ? -largest : largest, decimals);
+      if (length == 0) return 0;
+      width = std::max(width, length);
+    }
+  }
+  return width;
+}
 
 Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out) {
   out->clear();

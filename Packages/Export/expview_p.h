@@ -2,6 +2,7 @@
 // output file that replaces its target only when complete.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,40 @@
 #include "Kview/kview.h"
 #include "Log/status.h"
 #include "Orbis/orbis.h"
+
+#include "Orbis/orbisjob.h"
+
+// Report kinds of the writers' jobs.
+inline constexpr std::int32_t EXPORT_JOB_MEASURING = 2; // "Working: %d of %d" rows measured
+inline constexpr std::int32_t EXPORT_JOB_SAVING = 16;   // "Saving..." what an import stores
+inline constexpr std::int32_t EXPORT_JOB_CHECKING = 21; // "Checking..." items of a new table
+inline constexpr std::int32_t EXPORT_JOB_ROWS = 35;     // "Row %d of %d" rows written
+inline constexpr std::int32_t EXPORT_JOB_WRITING = 36;  // "Writing %s..." cells of a new table
+
+// The progress of one write in the job its caller began. Without a job nothing is reported and
+// every report answers 0; with one, a report answers 2 once the user cancelled. A range of the
+// gauge taken with Part is left when the object goes.
+class GExportJob {
+ public:
+  explicit GExportJob(GJobStatusBase* job) : job_(job) {}
+  ~GExportJob();
+  GExportJob(const GExportJob&) = delete;
+  GExportJob& operator=(const GExportJob&) = delete;
+
+  [[nodiscard]] Status Count(std::int32_t kind, std::int64_t done, std::int64_t total);
+  [[nodiscard]] Status StepText(std::int32_t kind, const std::string& text, std::int32_t percent);
+  [[nodiscard]] Status Step(std::int32_t kind, std::int32_t percent);
+  // The following reports fill low..high percent of the gauge, until Whole.
+  [[nodiscard]] Status Part(std::uint32_t low, std::uint32_t high);
+  [[nodiscard]] Status Whole();
+  // From here on the job cannot be cancelled (shown with the kind's text); 2 when the user
+  // cancelled before.
+  [[nodiscard]] Status Uncancellable(std::int32_t kind);
+
+ private:
+  GJobStatusBase* job_;
+  bool ranged_ = false;
+};
 
 // The output items of the dimensions of one axis.
 struct GExportAxis {
@@ -33,14 +68,17 @@ class GExportView {
   // The cells of rows first .. first + count - 1, every output column, into the vectors (sized here).
   [[nodiscard]] Status ReadRows(std::int64_t first, std::int32_t count);
   // Reads the rows block by block (perBlock rows each) and calls each(first, count) once a block's
-  // cells are in the vectors. A failed read shows the warning text (none for 0) and gives its
-  // status; a status other than 0 from each ends the walk with it.
+  // cells are in the vectors. Before each block the job (when set) is told the rows done with
+  // progressKind. A failed read shows the warning text (none for 0) and gives its status; a
+  // status other than 0 from each or from the job (2: cancelled) ends the walk with it.
   [[nodiscard]] Status ForEachBlock(std::int32_t perBlock, std::int32_t refuseText,
                                     const std::function<Status(std::int64_t first, std::int32_t count)>& each);
   // Rows of one block: enough to hold about cellBudget cells, at least 1.
   std::int32_t RowsPerBlock(std::int64_t cellBudget = 65536) const;
 
   GViewModel* vm = nullptr;
+  GExportJob* job = nullptr;
+  std::int32_t progressKind = EXPORT_JOB_ROWS;
   TableHandle table = ORBIS_NO_TABLE;
   GExportAxis rows;
   GExportAxis columns;
@@ -67,6 +105,26 @@ std::size_t GExport_PlaceRowLabels(std::string* record, std::size_t at,
 // Append form adds it to the end of out.
 [[nodiscard]] Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out);
 [[nodiscard]] Status GExport_AppendValue(double value, std::uint8_t decimals, char decimal, std::string* out);
+// The length of that text, counted without making it where the digits decide it (0 when it
+// cannot be made).
+std::size_t GExport_ValueLength(double value, std::uint8_t decimals);
+
+// The widest text of many values: the length of a value's text grows with its size for each
+// number of decimals, so only the largest value of each sign and number of decimals is measured
+// (values too large for the plain fixed form are measured one by one).
+class GExportWidth {
+ public:
+  void Add(double value, std::uint8_t decimals);
+  // The widest text (at least minimum); 0 when a text cannot be made.
+  std::size_t Width(std::size_t minimum) const;
+
+ private:
+  std::array<double, 10> positive_{};  // per number of decimals the largest value; -1 for none
+  std::array<double, 10> negative_{};  // the largest size of a value with a sign; -1 for none
+  std::size_t large_ = 0;              // the widest of the large values
+  bool failed_ = false;
+  bool started_ = false;
+};
 
 // Encloses the text in double quotes, inner quotes doubled, when it holds the separator, a double
 // quote, a carriage return or a line feed (or, with leadingBracket, when it begins with "[").

@@ -52,7 +52,9 @@ bool EndsWithWk1(const std::string& path) {
 
 }  // namespace
 
-Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path) {
+namespace {
+
+Status WriteWorksheet(GViewModel* vm, const std::string& path, GExportJob* progress) {
   GExportView view;
   GLOG_CHECK(view.Read(vm, true));
   const bool wk1 = EndsWithWk1(path);
@@ -107,6 +109,7 @@ Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path) {
     std::vector<std::int32_t> previous(view.rows.dims.size() + 1, -1);
     for (std::int64_t first = 0; first < rows; first += perBlock) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, rows - first));
+      if (const Status st = progress->Count(EXPORT_JOB_ROWS, first, rows); st != STATUS_OK) return st;
       GLOG_CHECK(view.ReadRows(first, count));
       for (std::int32_t r = 0; r < count; ++r) {
         const auto row = static_cast<std::int32_t>(first + r);
@@ -140,4 +143,11 @@ Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path) {
   GLOG_CHECK(file.Write(out));
   GLOG_CHECK(file.Commit());
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GExport_WriteWorksheet(GViewModel* vm, const std::string& path, GJobStatusBase* job) {
+  GExportJob progress(job);
+  return WriteWorksheet(vm, path, &progress);
 }

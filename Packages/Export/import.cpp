@@ -172,7 +172,21 @@ struct OpenFile {
 
 }  // namespace
 
-Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+namespace {
+
+// Lines (items) checked between two reports to the job.
+constexpr std::size_t kReportEvery = 1024;
+
+// Tells the caller the lines checked; 2 when the user cancelled.
+Status ReportLines(const GImportOptions& options, std::size_t lines, std::size_t of) {
+  if (!options.reportLines) return STATUS_OK;
+  const auto percent = static_cast<std::int32_t>(lines * 100 / std::max<std::size_t>(of, 1));
+  const Status st = options.reportLines(static_cast<std::int32_t>(lines), percent);
+  if (st == STATUS_OK || st == STATUS_CANCELLED) return st;
+  return GLOG_TRACE(st);
+}
+
+Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* result, GExportJob& progress) {
   if (vm == nullptr || result == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   *result = GImportResult{};
   TableHandle table = ORBIS_NO_TABLE;
@@ -231,6 +245,9 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   try {
     data.reserve(lines.size());
     for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (i % kReportEvery == 1) {
+        if (const Status st = ReportLines(options, i - 1, lines.size() - 1); st != STATUS_OK) return st;
+      }
       Line line;
       line.number = lines[i].first;
       std::int32_t n = 0;
@@ -266,6 +283,8 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
     }
   }
   GLOG_CATCH_ALL
+
+  if (const Status st = progress.Uncancellable(EXPORT_JOB_SAVING); st != STATUS_OK) return st;
 
   // Storing: first the lines of items the dimension has, then the new items one by one, each
   // given the values of all its lines as soon as it is added (adding an item to a table without
@@ -309,7 +328,8 @@ Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImp
   return STATUS_OK;
 }
 
-Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+Status ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImportResult* result,
+                           GExportJob& progress) {
   if (vm == nullptr || result == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   *result = GImportResult{};
   TableHandle table = ORBIS_NO_TABLE;
@@ -331,7 +351,11 @@ Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options
     GLOG_CHECK(vm->ScanItemFields(d, PairField, &walk, &stop, false, false, false));
     GLOG_CHECK(GOrbis_ForEachFieldValue(file.handle, 0, 0, CollectFileItem, &items, &stop));
     // Every value read and checked before anything is stored.
-    for (FileItem& it : items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      FileItem& it = items[k];
+      if (k % kReportEvery == 0) {
+        if (const Status st = ReportLines(options, k, items.size()); st != STATUS_OK) return st;
+      }
       bool found = false;
       GLOG_CHECK(GOrbis_ScanItemByCode(table, d, it.code, &it.target, &found));
       if (!found) it.target = -1;
@@ -350,6 +374,8 @@ Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options
     }
   }
   GLOG_CATCH_ALL
+
+  if (const Status st = progress.Uncancellable(EXPORT_JOB_SAVING); st != STATUS_OK) return st;
 
   // The items the table has first: an addition to a table without cells may move items to other
   // slots.
@@ -377,6 +403,18 @@ Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options
   const Status closed = GOrbis_CloseTable(&file.handle);
   if (closed != STATUS_OK) return GLOG_TRACE(closed);
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+  GExportJob progress(options.job);
+  return ImportText(vm, options, result, progress);
+}
+
+Status GMarvix_ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+  GExportJob progress(options.job);
+  return ImportDimensionFile(vm, options, result, progress);
 }
 
 Status GMarvix_ImportDimensionTexts(GViewModel* vm, std::int32_t dimension, TableHandle source,

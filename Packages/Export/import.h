@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Log/handles.h"
 #include "Log/status.h"
 
+class GJobStatusBase;
 class GViewModel;
 
 struct GImportOptions {
@@ -23,6 +25,12 @@ struct GImportOptions {
   bool caseSensitive = true;   // keys compared exactly, else ignoring case
   bool oemText = false;        // the file is in the OEM code page
   std::int32_t keyField = 0;   // the field that finds the items; 0 is the code
+  // The job the caller began (null: none). reportLines, when set, is told the lines (items of a
+  // dimension file) checked so far and the percentage of them, every 1024; its 2 (the user
+  // cancelled) ends the import with 2 and nothing stored. Once the storing begins the job shows
+  // it and cannot be cancelled.
+  GJobStatusBase* job = nullptr;
+  std::function<Status(std::int32_t lines, std::int32_t percent)> reportLines;
 };
 
 // The number of lines stored and of items added.

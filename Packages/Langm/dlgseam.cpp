@@ -27,10 +27,18 @@ struct ScriptAnswer {
   bool cancel = true;
   std::string path;
   int typeIndex = -1;  // 0-based; -1 keeps the request's
+  std::string checks;  // the check boxes' states, without the braces
 };
 
-ScriptAnswer ParseAnswer(const std::string& entry) {
+ScriptAnswer ParseAnswer(std::string entry) {
   ScriptAnswer a;
+  if (!entry.empty() && entry[0] == '{') {
+    const std::size_t close = entry.find('}');
+    if (close != std::string::npos) {
+      a.checks = entry.substr(1, close - 1);
+      entry.erase(0, close + 1);
+    }
+  }
   if (entry.empty() || entry == "cancel") return a;
   a.cancel = false;
   std::size_t colon = entry.find(':');
@@ -54,6 +62,12 @@ class ScriptDialogs : public GFileDialogs {
                         request.folder + "' name '" + request.name + "' types";
     for (const GFileType& t : request.types) shown += " " + t.pattern;
     shown += " selected " + std::to_string(request.typeIndex + 1);
+    if (request.checkBoxes != nullptr) {
+      for (const GFileCheckBox& box : *request.checkBoxes) {
+        shown += " check '" + box.label + "'=" + (box.checked ? "1" : "0");
+        if (!box.Changeable(request.typeIndex)) shown += "-";
+      }
+    }
     LogLine(shown);
     for (;;) {
       const ScriptAnswer a = Next();
@@ -68,7 +82,12 @@ class ScriptDialogs : public GFileDialogs {
         LogLine("-> refused " + a.path);
         continue;
       }
-      LogLine("-> " + chosen);
+      if (request.checkBoxes != nullptr) {
+        GLangm_ApplyCheckStates(a.checks, type, request.checkBoxes);
+        LogLine("-> " + chosen + " " + GLangm_CheckStates(request.checkBoxes));
+      } else {
+        LogLine("-> " + chosen);
+      }
       *path = chosen;
       if (typeIndex != nullptr) *typeIndex = type;
       return STATUS_OK;
@@ -203,6 +222,32 @@ Status GLangm_ChooseFolder(const GFolderRequest& request, std::string* path) {
   return STATUS_OK;
 }
 
+bool GFileCheckBox::Changeable(int typeIndex) const {
+  if (!enabled) return false;
+  if (types.empty()) return true;
+  for (const int t : types)
+    if (t == typeIndex) return true;
+  return false;
+}
+
+void GLangm_ApplyCheckStates(const std::string& states, int typeIndex, std::vector<GFileCheckBox>* boxes) {
+  if (boxes == nullptr) return;
+  for (std::size_t i = 0; i < states.size() && i < boxes->size(); ++i) {
+    GFileCheckBox& box = (*boxes)[i];
+    if (!box.Changeable(typeIndex)) continue;
+    if (states[i] == '1') box.checked = true;
+    if (states[i] == '0') box.checked = false;
+  }
+}
+
+std::string GLangm_CheckStates(const std::vector<GFileCheckBox>* boxes) {
+  if (boxes == nullptr || boxes->empty()) return std::string();
+  std::string states = "{";
+  for (const GFileCheckBox& box : *boxes) states.push_back(box.checked ? '1' : '0');
+  states.push_back('}');
+  return states;
+}
+
 bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex) {
   if (!request.accept) return true;
   bool ok = false;
@@ -221,7 +266,8 @@ bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int
 
 Status GRecordingDialogs::ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) {
   shown_.push_back(Shown{false, request.open, request.title, request.folder, request.name, request.types,
-                         request.typeIndex, {}});
+                         request.typeIndex, {},
+                         request.checkBoxes != nullptr ? *request.checkBoxes : std::vector<GFileCheckBox>{}});
   while (!answers_.empty()) {
     Answer a = answers_.front();
     answers_.pop_front();
@@ -232,6 +278,7 @@ Status GRecordingDialogs::ChooseFile(const GFileRequest& request, std::string* p
       shown_.back().refused.push_back(a.path);
       continue;
     }
+    GLangm_ApplyCheckStates(a.checks, type, request.checkBoxes);
     *path = chosen;
     if (typeIndex != nullptr) *typeIndex = type;
     return STATUS_OK;
@@ -324,7 +371,7 @@ Status GRecordingDialogs::ChoosePrinter(const GPrintRequest& request, GPrintChoi
 }
 
 Status GRecordingDialogs::ChooseFolder(const GFolderRequest& request, std::string* path) {
-  shown_.push_back(Shown{true, false, request.title, request.folder, {}, {}, 0, {}});
+  shown_.push_back(Shown{true, false, request.title, request.folder, {}, {}, 0, {}, {}});
   if (answers_.empty()) return STATUS_CANCELLED;
   Answer a = answers_.front();
   answers_.pop_front();

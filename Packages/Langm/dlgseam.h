@@ -11,7 +11,12 @@
 // The script is a list of answers separated by '|', taken in order (a changed script starts again
 // from its first answer): "cancel", or a path, optionally preceded by the 1-based number of the
 // file type chosen and a colon ("2:/tmp/a" chooses /tmp/a with the second type). A dialog without a
-// scripted answer is cancelled.
+// scripted answer is cancelled. A dialog with check boxes takes their states from an optional
+// "{...}" before the type and path, one character per box in order: '1' ticks it, '0' clears it,
+// any other character leaves it as shown ("{01}2:/tmp/a.qxt"); a box that cannot be changed under
+// the type chosen keeps its state. The log line of such a dialog lists the boxes as shown
+// (" check 'label'=1", "=1-" when it cannot be changed) and its answer line ends with their
+// states (" {01}").
 //
 // The accept check: a file dialog calls request.accept with every name the user chooses before it
 // ends. The check may complete the name (an extension) and may show its own message; when it
@@ -34,6 +39,17 @@ struct GFileType {
   std::string pattern;      // "*.qxt"
 };
 
+// A check box of a save dialog (an option of what is written), shown below its list of files.
+struct GFileCheckBox {
+  std::string label;
+  bool checked = false;
+  bool enabled = true;
+  // The 0-based file types under which the box can be changed; empty: every type.
+  std::vector<int> types;
+
+  bool Changeable(int typeIndex) const;
+};
+
 struct GFileRequest {
   bool open = true;            // an open dialog, else a save dialog
   std::string title;           // the caption; empty for the dialog's own
@@ -44,6 +60,10 @@ struct GFileRequest {
   // Called with the chosen path and the 0-based type; may change the path; sets *ok. Null accepts
   // every name.
   std::function<Status(std::string* path, int typeIndex, bool* ok)> accept;
+  // Check boxes shown with the dialog, with their first states; a dialog that ends with OK writes
+  // the user's states back into them (a seam without check boxes leaves them as they were). Null:
+  // none.
+  std::vector<GFileCheckBox>* checkBoxes = nullptr;
 };
 
 struct GFolderRequest {
@@ -114,6 +134,11 @@ void GLangm_RestartDialogScript();
 // Reads one scripted print answer; false when it is not one.
 bool GLangm_ParsePrintAnswer(const std::string& answer, GPrintChoice* choice);
 
+// Sets the check boxes from a scripted "{...}" of states (see above) for the type chosen.
+void GLangm_ApplyCheckStates(const std::string& states, int typeIndex, std::vector<GFileCheckBox>* boxes);
+// The states of the boxes as a script writes them ("{01}"); empty without boxes.
+std::string GLangm_CheckStates(const std::vector<GFileCheckBox>* boxes);
+
 // Runs the accept check of request over one chosen name; a failing check is traced and refuses.
 bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex);
 
@@ -125,6 +150,7 @@ class GRecordingDialogs : public GFileDialogs {
     bool cancel = false;
     std::string path;
     int typeIndex = -1;  // -1 keeps the request's type
+    std::string checks;  // the check boxes' states as a script gives them ("01"); empty keeps them
   };
   struct Shown {
     bool folder = false;
@@ -135,6 +161,7 @@ class GRecordingDialogs : public GFileDialogs {
     std::vector<GFileType> types;
     int typeIndex = 0;
     std::vector<std::string> refused;  // names the accept check refused
+    std::vector<GFileCheckBox> checkBoxes;  // as shown
   };
 
   Status ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) override;
@@ -146,8 +173,10 @@ class GRecordingDialogs : public GFileDialogs {
   void QueuePrintCancel() { prints_.push_back({true, {}}); }
   const std::vector<GPrintRequest>& printsShown() const { return printsShown_; }
 
-  void QueuePath(const std::string& path, int typeIndex = -1) { answers_.push_back({false, path, typeIndex}); }
-  void QueueCancel() { answers_.push_back({true, {}, -1}); }
+  void QueuePath(const std::string& path, int typeIndex = -1, const std::string& checks = std::string()) {
+    answers_.push_back({false, path, typeIndex, checks});
+  }
+  void QueueCancel() { answers_.push_back({true, {}, -1, {}}); }
   const std::vector<Shown>& shown() const { return shown_; }
   void Clear() { shown_.clear(); answers_.clear(); }
 

@@ -115,6 +115,7 @@ Status GFileDialog::Run(std::string* path) {
     at = patEnd + 1;
   }
   request.typeIndex = typeIndex_;
+  request.checkBoxes = checkBoxes_;
   const int firstType = typeIndex_;
   const std::string extensionBefore = defaultExtension_;
   request.accept = [this, firstType, extensionBefore](std::string* chosen, int typeIndex, bool* ok) -> Status {

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Fnutil/fnkind.h"
 #include "Langm/dlgseam.h"
@@ -58,6 +59,8 @@ class GFileDialog {
   // Selects the kind's type first (or else the all-files type); otherwise nothing changes.
   [[nodiscard]] Status SelectFileType(FileKind kind);
   GFileDialogIds& Ids() { return ids_; }
+  // Check boxes shown with the dialog (not owned; null: none); Run leaves the user's states in them.
+  void SetCheckBoxes(std::vector<GFileCheckBox>* boxes) { checkBoxes_ = boxes; }
 
   // Shows the dialog; path gives the name and folder shown first and receives the chosen path.
   // 0, or 2 when cancelled; 5000 for a missing title text, 8590 when no template id is set.
@@ -84,6 +87,7 @@ class GFileDialog {
   Status OnFileNameOK(std::string* path, int typeIndex, bool* ok);
 
   bool open_;
+  std::vector<GFileCheckBox>* checkBoxes_ = nullptr;
   GFileDialogIds ids_;
   int typeIndex_ = 0;
   FileKind chosenKind_ = 0;

@@ -257,7 +257,8 @@ Status GImportdlg_Ok(GViewModel* vm, GImportDialogState* s, bool* close) {
 
 // --- The commands -------------------------------------------------------------------------------
 
-Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, std::int32_t dimension) {
+Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, std::int32_t dimension,
+                                   GJobStatus* job) {
   bool enable = false;
   GLOG_CHECK(GMarvix_CanImport(vm, dimension, false, true, &enable));
   if (!enable) return STATUS_CANCELLED;
@@ -279,8 +280,22 @@ Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, 
   GLOG_CHECK(GOrbis_DropCodeIndex(table, dimension));
   if (index) GLOG_CHECK(GOrbis_BuildCodeIndex(table, dimension));
   GImportResult result;
-  Status st = p.kind == FILEKIND_DIMENSION ? GMarvix_ImportDimensionFile(vm, p, &result)
-                                           : GImport_DelimitedText(vm, p, &result);
+  Status st = STATUS_OK;
+  if (job != nullptr) st = job->Begin(true);
+  if (st == STATUS_OK) {
+    if (job != nullptr) {
+      p.job = job;
+      p.reportLines = [job](std::int32_t lines, std::int32_t percent) {
+        return job->ReportValue(IMPORT_JOB_LINES, lines, percent);
+      };
+    }
+    st = p.kind == FILEKIND_DIMENSION ? GMarvix_ImportDimensionFile(vm, p, &result)
+                                      : GImport_DelimitedText(vm, p, &result);
+    if (job != nullptr) {
+      const Status ended = job->End();
+      if (st == STATUS_OK) st = ended;
+    }
+  }
   if (index) {
     const Status dropped = GOrbis_DropCodeIndex(table, dimension);
     if (st == STATUS_OK) st = dropped;

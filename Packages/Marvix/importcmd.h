@@ -96,9 +96,14 @@ class GImportDialogRunner {
 
 // --- The commands -------------------------------------------------------------------------------
 
-// The dimension window's command: the dialog, then a text or dimension file into the dimension.
-// 0 when imported; 2 when cancelled or refused (the refusal was shown).
-[[nodiscard]] Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, std::int32_t dimension);
+// The job report of the lines of an import checked: "Lines read: %d".
+inline constexpr std::int32_t IMPORT_JOB_LINES = 42;
+
+// The dimension window's command: the dialog, then a text or dimension file into the dimension,
+// as a job of the given status (null: none). 0 when imported; 2 when cancelled or refused (the
+// refusal was shown) or when the user cancelled the job while the file was checked.
+[[nodiscard]] Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, std::int32_t dimension,
+                                                 GJobStatus* job = nullptr);
 // The table window's command: the dialog, then the table file merged into the table, as a job of
 // the given status (null: none). 0 when merged; 2 when cancelled or refused.
 [[nodiscard]] Status GMarvix_ImportIntoTable(GImportDialogRunner& dialog, GViewModel* vm, GJobStatus* job);

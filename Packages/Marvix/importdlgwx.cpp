@@ -136,7 +136,7 @@ class GWxImportDialogRunner : public GImportDialogRunner {
 
 Status GMarvix_ImportItems(wxWindow* parent, GViewModel* vm, std::int32_t dimension) {
   GWxImportDialogRunner dialog(parent);
-  return GMarvix_ImportIntoDimension(dialog, vm, dimension);
+  return GMarvix_ImportIntoDimension(dialog, vm, dimension, &wxGetApp().JobStatus());
 }
 
 Status GMarvix_MergeTableFile(GTableView* view) {

@@ -213,7 +213,7 @@ Status GMarvixView::RunSaveView() {
   };
   if (dimensionView || fileType == 1) return GMarvix_ExportView(vm, open);
   FileKind chosen = 0;
-  return GMarvix_SaveViewAs(vm, std::string(), &chosen, open);
+  return GMarvix_SaveViewAs(vm, std::string(), &chosen, open, &wxGetApp().JobStatus());
 }
 
 void GMarvixView::RefreshDocumentWindows() {
@@ -490,7 +490,7 @@ Status GMarvixView::QuerySaveTable(bool* mayClose) {
   };
   // Yes keeps the work under a name of the user's choice; the temporary table goes with the window.
   GViewModel* vm = model_->Model();
-  steps.save = [vm](GCloseSave how) { return GMarvix_SaveBeforeClose(vm, how == GCloseSave::Export); };
+  steps.save = [vm](GCloseSave how) { return GMarvix_SaveBeforeClose(vm, how == GCloseSave::Export, &wxGetApp().JobStatus()); };
   steps.report = [this](Status st) {
     const Status shown = GMarvix_ReportError(ViewWindow(), st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);

@@ -6,6 +6,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/filedlg.h"
+#include "Status/jobstat.h"
 
 namespace {
 
@@ -55,31 +56,53 @@ Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds) {
   return STATUS_OK;
 }
 
-Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind, const GSavedTableOpener& open) {
+namespace {
+
+// The writer of the kind, in the job when one is given.
+Status WriteKind(GViewModel* vm, const std::string& path, FileKind k, const GSaveTableOptions* options,
+                 GJobStatusBase* job) {
+  switch (k) {
+    case FILEKIND_TABLE: {
+      GSaveTableOptions chosen = options != nullptr ? *options : GSaveTableOptions{};
+      chosen.job = job;
+      return GExport_SaveViewAsTable(vm, path, chosen);
+    }
+    case FILEKIND_CSV: return GExport_WriteDelimitedText(vm, path, job);
+    case FILEKIND_WKS:
+    case FILEKIND_WK1: return GExport_WriteWorksheet(vm, path, job);
+    case FILEKIND_DBF: return GExport_WriteDbf(vm, path, job);
+    case FILEKIND_TSD: return GExport_WriteTsd(vm, path, job);
+    default: return GExport_WriteFixedWidthText(vm, path, job);
+  }
+}
+
+}  // namespace
+
+Status GMarvix_WriteViewAs(GViewModel* vm, const std::string& path, FileKind* kind, const GSavedTableOpener& open,
+                           const GSaveTableOptions* options, GJobStatus* job) {
   const FileKind k = KindOfName(path);
   if (kind != nullptr) *kind = k;
-  Status st = STATUS_OK;
-  switch (k) {
-    case FILEKIND_TABLE:
-      st = GExport_SaveViewAsTable(vm, path, GSaveTableOptions{});
-      if (st == STATUS_OK && open) st = open(path);
-      break;
-    case FILEKIND_CSV: st = GExport_WriteDelimitedText(vm, path); break;
-    case FILEKIND_WKS:
-    case FILEKIND_WK1: st = GExport_WriteWorksheet(vm, path); break;
-    case FILEKIND_DBF: st = GExport_WriteDbf(vm, path); break;
-    case FILEKIND_TSD: st = GExport_WriteTsd(vm, path); break;
-    case FILEKIND_TEXT: st = GExport_WriteFixedWidthText(vm, path); break;
-    default:
-      GLOG_CHECK(GLangm_MessageBox(2, TEXT_SAVEAS_CANNOT_WRITE, path));
-      return STATUS_CANCELLED;
+  if (!GMarvix_CanSaveViewAsKind(k)) {
+    GLOG_CHECK(GLangm_MessageBox(2, TEXT_SAVEAS_CANNOT_WRITE, path));
+    return STATUS_CANCELLED;
   }
+  if (job != nullptr) GLOG_CHECK(job->Begin(true));
+  Status st = WriteKind(vm, path, k, options, job);
+  if (job != nullptr) {
+    const Status ended = job->End();
+    if (st == STATUS_OK) st = ended;
+  }
+  if (st == STATUS_OK && k == FILEKIND_TABLE && open) st = open(path);
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
   return st;
 }
 
-Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
-                          const GSavedTableOpener& open) {
+namespace {
+
+// The save-as command; for the whole table (a temporary table kept before its window closes) the
+// page dimensions are always kept.
+Status SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind, const GSavedTableOpener& open,
+                  GJobStatus* job, bool wholeTable) {
   std::vector<FileKind> kinds;
   GLOG_CHECK(GMarvix_SaveAsKinds(vm, &kinds));
   if (kinds.empty()) return STATUS_CANCELLED;
@@ -88,11 +111,34 @@ Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKi
   for (const FileKind k : kinds) GLOG_CHECK(dialog.AddFileType(k));
   const FileKind wanted = kind != nullptr && *kind != 0 ? *kind : kinds.front();
   GLOG_CHECK(dialog.SelectFileType(wanted));
+  // The options of a table file, changeable under its type only.
+  std::vector<GFileCheckBox> boxes(2);
+  GLOG_CHECK(GLangm_GetText(TEXT_SAVEAS_KEEP_PAGES, &boxes[0].label));
+  GLOG_CHECK(GLangm_GetText(TEXT_SAVEAS_COPY_CELLS, &boxes[1].label));
+  for (std::size_t t = 0; t < kinds.size(); ++t) {
+    if (kinds[t] != FILEKIND_TABLE) continue;
+    for (GFileCheckBox& box : boxes) {
+      box.checked = true;
+      box.types.push_back(static_cast<int>(t));
+    }
+  }
+  boxes[0].enabled = !wholeTable;
+  dialog.SetCheckBoxes(&boxes);
   std::string path = initialName;
   const Status chosen = dialog.Run(&path);
   if (chosen == STATUS_CANCELLED) return STATUS_CANCELLED;
   GLOG_CHECK(chosen);
-  return GMarvix_WriteViewAs(vm, path, kind, open);
+  GSaveTableOptions options;
+  options.keepPageDimensions = boxes[0].checked;
+  options.copyCells = boxes[1].checked;
+  return GMarvix_WriteViewAs(vm, path, kind, open, &options, job);
+}
+
+}  // namespace
+
+Status GMarvix_SaveViewAs(GViewModel* vm, const std::string& initialName, FileKind* kind,
+                          const GSavedTableOpener& open, GJobStatus* job) {
+  return SaveViewAs(vm, initialName, kind, open, job, false);
 }
 
 Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open) {
@@ -120,9 +166,9 @@ Status GMarvix_ExportView(GViewModel* vm, const GSavedTableOpener& open) {
   return st;
 }
 
-Status GMarvix_SaveBeforeClose(GViewModel* vm, bool exportDimension) {
+Status GMarvix_SaveBeforeClose(GViewModel* vm, bool exportDimension, GJobStatus* job) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (exportDimension) return GMarvix_ExportView(vm);
   FileKind kind = FILEKIND_TABLE;
-  return GMarvix_SaveViewAs(vm, std::string(), &kind);
+  return SaveViewAs(vm, std::string(), &kind, nullptr, job, true);
 }

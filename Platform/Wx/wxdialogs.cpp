@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
 
 #include "Log/log.h"
@@ -18,6 +19,53 @@ wxWindow* Owner() {
 }
 
 std::string ToCp1252(const wxString& s) { return GWx_Utf8ToCp1252(std::string(s.utf8_str())); }
+
+// The request's check boxes in the chooser: shown with their states, enabled under the types
+// that let them change, read back when the user pressed OK.
+class CheckBoxHook : public wxFileDialogCustomizeHook {
+ public:
+  CheckBoxHook(std::vector<GFileCheckBox>* boxes, int type) : boxes_(boxes), type_(type) {}
+  void SetDialog(const wxFileDialog* dialog) { dialog_ = dialog; }
+
+  void AddCustomControls(wxFileDialogCustomize& customizer) override {
+    shown_.clear();
+    for (const GFileCheckBox& box : *boxes_) {
+      wxFileDialogCheckBox* control = customizer.AddCheckBox(GWx_ToWx(box.label));
+      control->SetValue(box.checked);
+      shown_.push_back(control);
+    }
+    Enable(type_);
+  }
+
+  void UpdateCustomControls() override {
+    if (dialog_ == nullptr) return;
+    const int type = dialog_->GetCurrentlySelectedFilterIndex();
+    if (type != wxNOT_FOUND) Enable(type);
+  }
+
+  void TransferDataFromCustomControls() override {
+    for (std::size_t i = 0; i < shown_.size() && i < boxes_->size(); ++i) states_.push_back(shown_[i]->GetValue());
+  }
+
+  // The states read at OK into the request's boxes (those that could be changed under the type).
+  void Store(int type) const {
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+      GFileCheckBox& box = (*boxes_)[i];
+      if (box.Changeable(type)) box.checked = states_[i];
+    }
+  }
+
+ private:
+  void Enable(int type) {
+    for (std::size_t i = 0; i < shown_.size() && i < boxes_->size(); ++i) shown_[i]->Enable((*boxes_)[i].Changeable(type));
+  }
+
+  std::vector<GFileCheckBox>* boxes_;
+  int type_;
+  const wxFileDialog* dialog_ = nullptr;
+  std::vector<wxFileDialogCheckBox*> shown_;
+  std::vector<bool> states_;
+};
 
 }  // namespace
 
@@ -33,15 +81,25 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
   int type = request.typeIndex;
   // A dialog without a caption of its own is named after what it does, never left untitled.
   const wxString title = request.title.empty() ? wxString(request.open ? "Open" : "Save As") : GWx_ToWx(request.title);
+  // The boxes as the user left them, also across a refused name; the request's are set at OK.
+  std::vector<GFileCheckBox> boxes;
+  if (request.checkBoxes != nullptr) boxes = *request.checkBoxes;
   for (;;) {
     // The chooser makes no overwrite check of its own: the accept check asks its question.
+    CheckBoxHook hook(&boxes, type);  // outlives the dialog that calls it
     wxFileDialog dialog(Owner(), title, folder, name, wildcard,
                         request.open ? wxFD_OPEN : wxFD_SAVE);
     if (type >= 0 && type < static_cast<int>(request.types.size())) dialog.SetFilterIndex(type);
+    if (!boxes.empty()) {
+      hook.SetDialog(&dialog);
+      dialog.SetCustomizeHook(hook);
+    }
     if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
     type = dialog.GetFilterIndex();
+    hook.Store(type);
     std::string chosen = ToCp1252(dialog.GetPath());
     if (GLangm_AcceptChosenFile(request, &chosen, type)) {
+      if (request.checkBoxes != nullptr) *request.checkBoxes = boxes;
       *path = chosen;
       if (typeIndex != nullptr) *typeIndex = type;
       return STATUS_OK;

@@ -7,6 +7,7 @@
 
 #include "Export/import.h"
 #include "Jdate/jdate.h"
+#include "Orbis/orbisjob.h"
 #include "export_fixture.h"
 
 namespace exporttest {
@@ -190,6 +191,98 @@ TEST_F(ExportTest, TsdSeriesFollowTheLayoutOfTheFormat) {
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
 }
 
+// --- Progress and Cancel ---
+
+// A job whose user presses Cancel (and confirms) once `after` reports were made (never for 0);
+// it keeps the reports as "kind done/total" (counts) or "kind percent" (steps).
+class FakeJob : public GJobStatusBase {
+ public:
+  explicit FakeJob(std::size_t after = 0) : after_(after) {}
+  Status PushRange(std::uint32_t, std::uint32_t) override {
+    ++depth;
+    return STATUS_OK;
+  }
+  Status PopRange() override {
+    --depth;
+    return STATUS_OK;
+  }
+  Status ReportStep(std::int32_t kind, std::int32_t percent) override {
+    return Report(std::to_string(kind) + " " + std::to_string(percent));
+  }
+  Status ReportStepText(std::int32_t kind, const std::string& text, std::int32_t percent) override {
+    return Report(std::to_string(kind) + " " + text + " " + std::to_string(percent));
+  }
+  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return Report("?"); }
+  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return Report("?"); }
+  Status ReportCount(std::int32_t kind, std::int32_t done, std::uint32_t total) override {
+    return Report(std::to_string(kind) + " " + std::to_string(done) + "/" + std::to_string(total));
+  }
+  Status Tick(std::int32_t) override { return Report("tick"); }
+  Status ShowGauge(bool) override { return STATUS_OK; }
+  Status DisableCancel(bool disable) override {
+    cancellable = !disable;
+    return STATUS_OK;
+  }
+
+  std::vector<std::string> reports;
+  int depth = 0;
+  bool cancellable = true;
+
+ private:
+  Status Report(const std::string& what) {
+    if (cancellable && after_ > 0 && reports.size() >= after_) return STATUS_CANCELLED;
+    reports.push_back(what);
+    return STATUS_OK;
+  }
+  std::size_t after_;
+};
+
+std::size_t TemporaryFiles(const std::string& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.path().filename().string().rfind("~mx", 0) == 0;
+  return n;
+}
+
+// Rows are written block by block, each block told to the job; a Cancel after the first blocks
+// were written ends the write with 2 and leaves the old file, and no temporary one.
+TEST_F(ExportBig, ACancelledWriteKeepsTheOldFile) {
+  MakeView(5000, 30, 1.5);
+  struct Case {
+    const char* name;
+    Status (*write)(GViewModel*, const std::string&, GJobStatusBase*);
+    const char* first;  // the first report
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      {"v.csv", [](GViewModel* vm, const std::string& p, GJobStatusBase* j) { return GExport_WriteDelimitedText(vm, p, j); },
+       "35 0/5000", 3},
+      {"v.txt", [](GViewModel* vm, const std::string& p, GJobStatusBase* j) { return GExport_WriteFixedWidthText(vm, p, j); },
+       "2 0/5000", 6},
+      {"v.dbf", [](GViewModel* vm, const std::string& p, GJobStatusBase* j) { return GExport_WriteDbf(vm, p, j); },
+       "2 0/5000", 6},
+      {"v.wk1", [](GViewModel* vm, const std::string& p, GJobStatusBase* j) { return GExport_WriteWorksheet(vm, p, j); },
+       "35 0/5000", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path(c.name)) << "old";
+    FakeJob cancelled(c.reports - 1);
+    EXPECT_EQ(c.write(&bigView_, Path(c.name), &cancelled), STATUS_CANCELLED);
+    EXPECT_EQ(cancelled.depth, 0);
+    ASSERT_FALSE(cancelled.reports.empty());
+    EXPECT_EQ(cancelled.reports[0], c.first);
+    EXPECT_EQ(ReadFile(Path(c.name)), "old");
+    EXPECT_EQ(TemporaryFiles(dir_), 0u);
+    FakeJob done;
+    EXPECT_EQ(c.write(&bigView_, Path(c.name), &done), STATUS_OK);
+    EXPECT_EQ(done.reports.size(), c.reports);
+    EXPECT_EQ(done.reports.back(), "35 4368/5000");
+    EXPECT_EQ(done.depth, 0);
+    EXPECT_NE(ReadFile(Path(c.name)), "old");
+  }
+  EXPECT_TRUE(boxes_.boxes().empty());
+}
+
 // --- Import of items ---
 
 class ImportItems : public ExportTest {
@@ -249,6 +342,38 @@ TEST_F(ImportItems, ABadLineAnywhereLeavesTheDimensionAsItWas) {
   std::string wide;
   for (int i = 0; i < 33; ++i) wide += (i ? ",C" : "Code") + std::string(i ? std::to_string(i) : "");
   EXPECT_EQ(Import(wide + "\n"), STATUS_CANCELLED);
+}
+
+// The lines checked are told to the caller; a Cancel while they are checked stores nothing, and
+// once the storing began the job cannot be cancelled.
+TEST_F(ImportItems, ACancelledImportLeavesTheDimensionAsItWas) {
+  std::string text = "Code,Label\n";
+  for (int i = 0; i < 3000; ++i) text += (i % 2 ? "C1,Changed\n" : "C0,Changed\n");
+  std::ofstream(Path("in.csv"), std::ios::binary) << text;
+  GImportOptions o;
+  o.dimension = 0;
+  o.path = Path("in.csv");
+  GImportResult r;
+  for (const std::size_t after : {1, 3}) {
+    SCOPED_TRACE(after);
+    FakeJob cancelled(after);
+    o.job = &cancelled;
+    o.reportLines = [&cancelled](std::int32_t lines, std::int32_t percent) {
+      return cancelled.ReportCount(42, lines, static_cast<std::uint32_t>(percent));
+    };
+    EXPECT_EQ(GImport_DelimitedText(&vm_, o, &r), STATUS_CANCELLED);
+    EXPECT_EQ(Field(0, "Label"), labels_[0][0]);
+  }
+  EXPECT_TRUE(boxes_.boxes().empty());
+  FakeJob done;
+  o.job = &done;
+  o.reportLines = [&done](std::int32_t lines, std::int32_t percent) {
+    return done.ReportCount(42, lines, static_cast<std::uint32_t>(percent));
+  };
+  EXPECT_EQ(GImport_DelimitedText(&vm_, o, &r), STATUS_OK);
+  EXPECT_EQ(done.reports, (std::vector<std::string>{"42 0/0", "42 1024/34", "42 2048/68", "16 100"}));
+  EXPECT_FALSE(done.cancellable);
+  EXPECT_EQ(Field(0, "Label"), "Changed");
 }
 
 TEST_F(ImportItems, NumbersAreCheckedByTheFieldType) {

@@ -154,7 +154,7 @@ TEST_F(ExportWriters, RefusalsKeepTheOldFile) {
 namespace exporttest {
 namespace {
 
-// The writers' number text is the program's own.
+// The writers' number text is the program's own, and so is its measured length.
 TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
   const double values[] = {0.0, -0.0, 1.5, -2.25, 0.125, 123456789.0, 1e15, 9.999999999e15, 1e16, 2.5e-7, 1e300,
                            -1234.5678, 0.045, 1.005};
@@ -165,6 +165,7 @@ TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
       ASSERT_EQ(GExport_FormatValue(v, d, '.', &mine), STATUS_OK);
       ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
       EXPECT_EQ(mine, program) << v << " " << int(d);
+      EXPECT_EQ(GExport_ValueLength(v, d), program.size()) << v << " " << int(d);
     }
   // Random values of every size, ties and near-ties of each decimal place, both signs: the quick
   // fixed form has to round as the exact conversion does.
@@ -182,6 +183,26 @@ TEST_F(ExportTest, ValuesAreWrittenAsTheProgramWritesNumbers) {
     ASSERT_EQ(GExport_FormatValue(v, d, '.', &mine), STATUS_OK);
     ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
     ASSERT_EQ(mine, program) << std::hexfloat << v << " " << int(d);
+    // The measured length without the text, as the fixed-width writers take it.
+    ASSERT_EQ(GExport_ValueLength(v, d), program.size()) << std::hexfloat << v << " " << int(d);
+  }
+  // The widest text of a set, from its largest values: as wide as the widest text made one by one.
+  std::uniform_int_distribution<int> sizes(1, 40);
+  for (int set = 0; set < 3000; ++set) {
+    GExportWidth width;
+    std::size_t widest = 1;
+    const int count = sizes(random);
+    for (int k = 0; k < count; ++k) {
+      const auto d = static_cast<std::uint8_t>(places(random));
+      double v = mantissa(random) * std::pow(10.0, exponent(random));
+      if (k % 7 == 3) v = -0.0;
+      if (k % 11 == 5) v = std::nextafter(9.995, 0.0);
+      std::string program;
+      ASSERT_EQ(GStr_FormatNumber(&program, v, d, false, false), STATUS_OK);
+      widest = std::max(widest, program.size());
+      width.Add(v, d);
+    }
+    ASSERT_EQ(width.Width(1), widest) << set;
   }
   std::string comma;
   ASSERT_EQ(GExport_FormatValue(-0.05, 3, ',', &comma), STATUS_OK);

@@ -90,4 +90,63 @@ TEST(DialogSeamTest, RecordingDialogsKeepRequestsAndRefusedNames) {
   EXPECT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_CANCELLED);
 }
 
+// Two boxes: the first changeable under the first type only, the second disabled.
+std::vector<GFileCheckBox> Boxes() {
+  std::vector<GFileCheckBox> boxes(2);
+  boxes[0] = {"Keep", true, true, {0}};
+  boxes[1] = {"Fixed", false, false, {}};
+  return boxes;
+}
+
+TEST(DialogSeamTest, ScriptedCheckBoxStatesApplyOnlyWhereTheUserCouldChangeThem) {
+  GFileDialogsScope none(nullptr);
+  const std::string log = testenv::NewDir("dialogs") + "/checks.log";
+  ::setenv("MARVIX_BOX_LOG", log.c_str(), 1);
+  // Cleared under its type; a state for a disabled box, a box under another type, an answer
+  // without states, a braced answer that is not states, and a cancel: all leave the boxes alone.
+  ::setenv("MARVIX_DIALOG_ANSWERS", "{01}/d/a|{0.}2:/d/b|/d/c|{1/d/e|{0}cancel", 1);
+  std::vector<std::string> seen;
+  GFileRequest request = Request(&seen);
+  std::vector<GFileCheckBox> boxes = Boxes();
+  request.checkBoxes = &boxes;
+  std::string path;
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_OK);
+  EXPECT_EQ(path, "/d/a.t0");
+  EXPECT_FALSE(boxes[0].checked);
+  EXPECT_FALSE(boxes[1].checked);
+  boxes = Boxes();
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_OK);
+  EXPECT_TRUE(boxes[0].checked);
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_OK);
+  EXPECT_TRUE(boxes[0].checked);
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_OK);
+  EXPECT_EQ(path, "{1/d/e.t0");
+  EXPECT_TRUE(boxes[0].checked);
+  EXPECT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_CANCELLED);
+  EXPECT_TRUE(boxes[0].checked);
+  ::unsetenv("MARVIX_BOX_LOG");
+  ::unsetenv("MARVIX_DIALOG_ANSWERS");
+  const std::string shown =
+      "[dialog] save 'Save as' in '/data' name '' types *.qxt *.qxd selected 1 check 'Keep'=1 check 'Fixed'=0-\n";
+  const std::string first = shown + "[dialog] -> /d/a.t0 {00}\n";
+  EXPECT_EQ(testenv::ReadFile(log).substr(0, first.size()), first);
+}
+
+TEST(DialogSeamTest, RecordingDialogsShowAndSetCheckBoxes) {
+  GRecordingDialogs dialogs;
+  GFileDialogsScope scope(&dialogs);
+  std::vector<std::string> seen;
+  GFileRequest request = Request(&seen);
+  std::vector<GFileCheckBox> boxes = Boxes();
+  request.checkBoxes = &boxes;
+  dialogs.QueuePath("/d/bad", -1, "01");
+  dialogs.QueuePath("/d/f", -1, "0");
+  std::string path;
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, nullptr), STATUS_OK);
+  EXPECT_FALSE(boxes[0].checked);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  ASSERT_EQ(dialogs.shown()[0].checkBoxes.size(), 2u);
+  EXPECT_TRUE(dialogs.shown()[0].checkBoxes[0].checked);
+}
+
 }  // namespace

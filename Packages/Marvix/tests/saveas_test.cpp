@@ -12,7 +12,9 @@
 #include "Langm/msgbox.h"
 #include "Marvix/closecheck.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
 #include "Samples/samplegen.h"
+#include "Status/jobstat.h"
 #include "support/testenv.h"
 
 namespace {
@@ -154,8 +156,117 @@ TEST_F(SaveAsTest, TheCloseCheckKeepsATemporaryTableUnlessItWasSaved) {
     const auto& shown = dialogs_.shown().back();
     if (c.fileType == 0) {
       EXPECT_EQ(shown.types.at(static_cast<std::size_t>(shown.typeIndex)).pattern, "*.qxt");
+      // The whole table is kept: its page dimensions cannot be dropped.
+      ASSERT_EQ(shown.checkBoxes.size(), 2u);
+      EXPECT_FALSE(shown.checkBoxes[0].enabled);
+      EXPECT_TRUE(shown.checkBoxes[1].Changeable(shown.typeIndex));
     }
   }
+}
+
+// The save dialog's two options, changeable under the table-file type only, decide what the new
+// table holds: the page dimensions (at their current items when dropped) and the cells.
+TEST_F(SaveAsTest, TheDialogsOptionsDecideWhatTheNewTableHolds) {
+  ViewState* vs = nullptr;
+  ASSERT_EQ(vm_.GetViewState(&vs), STATUS_OK);
+  vs->rowCount = 1;
+  vs->rows[0] = 0;
+  vs->columnCount = 1;
+  vs->columns[0] = 3;
+  vs->pages.fill(-1);
+  vs->pages[0] = 1;
+  vs->pages[1] = 2;
+  ASSERT_EQ(vm_.SetCurrentItem(1, 0), STATUS_OK);
+  ASSERT_EQ(vm_.SetCurrentItem(2, 0), STATUS_OK);
+  std::int32_t region = 0;
+  while (GSamples_PopulationMissing(region, 0, 0, 0) || GSamples_PopulationValue(region, 0, 0, 0) == 0) ++region;
+  std::int32_t regionItem = 0;
+  ASSERT_EQ(vm_.GetVisibleItemIndex(0, region, &regionItem), STATUS_OK);
+  struct Case {
+    const char* checks;
+    std::int32_t dimensions;
+    bool cells;
+  };
+  for (const Case& c : {Case{"", 4, true}, Case{"01", 2, true}, Case{"10", 4, false}, Case{"00", 2, false}}) {
+    SCOPED_TRACE(c.checks);
+    const std::string path = dir_ + "opt" + c.checks + ".qxt";
+    dialogs_.QueuePath(path, -1, c.checks);
+    FileKind kind = 0;
+    ASSERT_EQ(GMarvix_SaveViewAs(&vm_, "", &kind), STATUS_OK);
+    const auto& shown = dialogs_.shown().back().checkBoxes;
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].label, "Keep page dimensions");
+    EXPECT_EQ(shown[1].label, "Copy cell data");
+    for (const GFileCheckBox& box : shown) {
+      EXPECT_TRUE(box.checked);
+      EXPECT_EQ(box.types, std::vector<int>{0});
+    }
+    TableHandle saved = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 0, &saved), STATUS_OK);
+    std::int32_t dimensions = 0;
+    EXPECT_EQ(GOrbis_GetDimensionCount(saved, &dimensions), STATUS_OK);
+    EXPECT_EQ(dimensions, c.dimensions);
+    // The first year of the region: its source slot is kept; a dropped dimension leaves no index.
+    std::vector<std::int32_t> items(static_cast<std::size_t>(dimensions), 0);
+    items[0] = regionItem;
+    std::vector<const std::int32_t*> lists;
+    for (const std::int32_t& item : items) lists.push_back(&item);
+    double value = 0;
+    std::uint8_t flag = 0;
+    ASSERT_EQ(GOrbis_ReadCellsAt(saved, nullptr, 1, lists.data(), &value, &flag), STATUS_OK);
+    // Without cells the cell was never written: missing, or 0 where the table has no missing values.
+    const double expected = c.cells ? GSamples_PopulationValue(region, 0, 0, 0) : 0.0;
+    EXPECT_DOUBLE_EQ(flag == 0 ? value : 0.0, expected);
+    EXPECT_EQ(GOrbis_CloseTable(&saved), STATUS_OK);
+  }
+  // Under another type the options cannot be changed and nothing of them applies.
+  dialogs_.QueuePath(dir_ + "v.csv", 1, "00");
+  FileKind kind = 0;
+  ASSERT_EQ(GMarvix_SaveViewAs(&vm_, "", &kind), STATUS_OK);
+  EXPECT_EQ(kind, FILEKIND_CSV);
+}
+
+// A status window whose user presses Cancel (and confirms) after some messages were shown.
+class CancellingWindow : public GStatusWindow {
+ public:
+  CancellingWindow(std::vector<std::string>* messages, std::size_t after) : messages_(messages), after_(after) {}
+  void SetMessage(const std::string& text) override { messages_->push_back(text); }
+  void SetTicker(const std::string&) override {}
+  Status SetGauge(int) override { return STATUS_OK; }
+  void ShowGauge(bool) override {}
+  void EnableCancel(bool) override {}
+  bool IsCancelled() const override { return messages_->size() >= after_; }
+  void Pump() override {}
+
+ private:
+  std::vector<std::string>* messages_;
+  std::size_t after_;
+};
+
+// Cancelling the job of a save ends the command quietly and keeps the file that was there.
+TEST_F(SaveAsTest, ACancelledSaveKeepsTheOldFileAndShowsNothing) {
+  std::vector<std::string> messages;
+  const GStatusWindowFactory previous = GJobStatus_SetWindowFactory(
+      [&messages](Status*) { return std::make_unique<CancellingWindow>(&messages, 0); });
+  GJobStatus job;
+  for (const char* name : {"old.csv", "old.qxt", "old.dbf", "old.wk1", "old.txt"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir_ + name) << "old";
+    boxes_.QueueAnswer(GBoxResult::Yes);  // replace it
+    dialogs_.QueuePath(dir_ + name);
+    FileKind kind = 0;
+    EXPECT_EQ(GMarvix_SaveViewAs(&vm_, "", &kind, nullptr, &job), STATUS_CANCELLED);
+    EXPECT_EQ(Read(dir_ + name), "old");
+    EXPECT_FALSE(job.IsRunning());
+  }
+  GJobStatus_SetWindowFactory(previous);
+  // Only the questions before replacing were shown, no failure.
+  EXPECT_EQ(boxes_.boxes().size(), 5u);
+  for (const auto& box : boxes_.boxes()) EXPECT_NE(box.text.find("already exists"), std::string::npos) << box.text;
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    left += entry.path().filename().string().rfind("~mx", 0) == 0;
+  EXPECT_EQ(left, 0u);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //   mvxctl answers <list>       the answers of the next message boxes (ok,yes,no,cancel,...)
 //   mvxctl dialogs <list>       the answers of the next file and folder dialogs, separated by '|':
 //                               cancel, a path, or <type>:<path> (the 1-based file type chosen)
+//                               after {states} of its check boxes ('1' ticked, '0' cleared,
+//                               '.' as shown), as in {01}1:/tmp/a.qxt
 //   mvxctl dialogstate          the front dialog's controls: id, kind, enabled, value
 //   mvxctl tablelanguages       the active table's languages, first language and missing-value setting
 //   mvxctl tprint               the table print engine: begun, laid out, strips, blocks, pages, last status

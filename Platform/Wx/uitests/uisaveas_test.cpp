@@ -81,6 +81,27 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
+// The save dialog's options as a test answers them: shown ticked, cleared by the script, and the
+// table file written without its page dimensions and cells is opened like any other.
+TEST(SaveAsTest, TheSaveDialogsOptionsAreAnsweredFromTheScript) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("saveasopt");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  EXPECT_EQ(program.Request("dialogs {00}" + dir + "/bare.qxt"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/bare.qxt")) << program.BoxLog();
+  program.WaitFor("documents", "2");
+  const std::string log = program.BoxLog();
+  EXPECT_NE(log.find(" check 'Keep page dimensions'=1 check 'Copy cell data'=1"), std::string::npos) << log;
+  EXPECT_NE(log.find("bare.qxt {00}"), std::string::npos) << log;
+  EXPECT_LT(std::filesystem::file_size(dir + "/bare.qxt"), std::filesystem::file_size(table));
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
 // The import dialog (3031) of a program's window, as a test drives it.
 class ImportDialog {
  public:
