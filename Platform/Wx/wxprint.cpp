@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include <wx/checkbox.h>
@@ -20,6 +22,8 @@
 
 #include "Dialog/dialog.h"
 #include "Langm/dlgseam.h"
+#include "Langm/langm.h"
+#include "Langm/msgbox.h"
 #include "Log/log.h"
 #include "Popdlg/popdlg.h"
 #include "Posix/folders.h"
@@ -454,9 +458,20 @@ class GWxPrintDialog : public GDialog {
         if (!ok) return STATUS_OK;
       }
     }
-    if (c.toFile && c.path.empty()) {
-      wxBell();
-      return STATUS_OK;
+    if (c.toFile) {
+      // A file that cannot be made is said here, where the name can still be changed.
+      std::string message;
+      if (c.path.empty()) {
+        GLOG_CHECK(GLangm_GetText(GWX_TEXT_PDF_NO_NAME, &message));
+      } else {
+        GWx_CheckPdfTarget(c.path, &message);
+      }
+      if (!message.empty()) {
+        GBoxResult pressed = GBoxResult::Ok;
+        GLOG_CHECK(GLangm_ShowBox(message, GBoxButtons::Ok, GBoxIcon::Warning, &pressed));
+        Control<wxTextCtrl>(kFile)->SetFocus();
+        return STATUS_OK;
+      }
     }
     *choice_ = c;
     *close = true;
@@ -470,6 +485,24 @@ class GWxPrintDialog : public GDialog {
 };
 
 }  // namespace
+
+void GWx_CheckPdfTarget(const std::string& path, std::string* message) {
+  message->clear();
+  const std::string native = GWx_Cp1252ToUtf8(path);
+  const std::size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  int error = 0;
+  if (slash != std::string::npos && slash + 1 == native.size()) {
+    error = EISDIR;
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  }
+  if (error == 0) return;
+  char buf[256];
+  const std::string reason = GWx_Utf8ToCp1252(::strerror_r(error, buf, sizeof buf));
+  if (GLangm_FormatText(GWX_TEXT_PDF_TARGET, message, path.c_str(), reason.c_str()) != STATUS_OK)
+    *message = path + ": " + reason;
+}
 
 Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice) {
   if (choice == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

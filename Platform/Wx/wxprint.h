@@ -111,6 +111,12 @@ class GWxPdfDevice : public GPrintJobDevice {
 // The first printer entry is the PDF file, then the printers of the system (Wx/wxprinters.h).
 [[nodiscard]] Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice);
 
+// Whether a PDF file can be made at path (cp1252 bytes): its folder exists and may be written.
+// *message: empty when it can, else the user's text naming the file and the reason.
+void GWx_CheckPdfTarget(const std::string& path, std::string* message);
+inline constexpr TextId GWX_TEXT_PDF_TARGET{10023};   // "The file %s cannot be made: %s"
+inline constexpr TextId GWX_TEXT_PDF_NO_NAME{10024};  // "Type the name of the PDF file to print to."
+
 // Installs the device factory (PDF files and the printers of the system) and the page reporter
 // (GJobStatus::ReportPageCopy).
 void GWx_InstallPrinting();

@@ -234,8 +234,12 @@ TEST_F(CairoTextTest, PaintingOrderAcrossColours) {
     }
     SCOPED_TRACE(top);
     EXPECT_GT(redPixels, 100);
-    if (top == tops[0]) EXPECT_EQ(dark, 0);
-    if (top == tops[1]) EXPECT_GT(dark, 10);
+    if (top == tops[0]) {
+      EXPECT_EQ(dark, 0);
+    }
+    if (top == tops[1]) {
+      EXPECT_GT(dark, 10);
+    }
   }
 }
 

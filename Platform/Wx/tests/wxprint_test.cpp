@@ -239,3 +239,30 @@ TEST_F(WxPrintTest, FailedDocumentKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print dialog refuses, while the name can still be changed, a PDF file that cannot be made.
+TEST_F(WxPrintTest, APdfTargetIsCheckedBeforeTheDialogCloses) {
+  struct Case {
+    std::string path;
+    bool refused;
+  } cases[] = {
+      {folder_ + "/fine.pdf", false},
+      {folder_ + "/no such folder/x.pdf", true},
+      {folder_ + "/", true},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    GWx_CheckPdfTarget(c.path, &message);
+    EXPECT_EQ(!message.empty(), c.refused) << c.path << ": " << message;
+    if (c.refused) {
+      EXPECT_NE(message.find(c.path), std::string::npos) << message;
+    }
+  }
+  std::string message;
+  GWx_CheckPdfTarget(folder_ + "/no such folder/x.pdf", &message);
+  EXPECT_NE(message.find("cannot be made"), std::string::npos) << message;
+}
+
+}  // namespace
