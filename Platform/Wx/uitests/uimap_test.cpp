@@ -87,6 +87,10 @@ std::map<std::string, Area> Areas(const std::string& dump) {
 // of the widest stretch that the odd-even rule puts inside the whole area (holes left out).
 std::pair<int, int> Inside(const Area& a, int part) {
   const auto& s = a.shape;
+  if (s.size() < 4) {
+    ADD_FAILURE() << "no shape for area " << a.name;
+    return {0, 0};
+  }
   const int points = s[0], parts = s[1];
   if (points == 1 && parts == 1) return {s[2], s[3]};
   std::vector<int> sizes;
