@@ -229,4 +229,33 @@ TEST_F(ChartTest, TheValueAxisScaleDialog) {
   EXPECT_EQ(Line(d, "valueaxis "), "valueaxis decimals 0 autoscale 0");
 }
 
+TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAgain) {
+  OpenChart(0, 3);
+  ASSERT_EQ(program_.Request("chart slots"), "slots 1");
+  ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  // Back to the table (the first window) and its percent distribution.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program_.Request("chart slots") != "slots 1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("command 31325"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dialogstate"), "dialog").rfind("none", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  program_.WaitFor("documents", "2");
+  // The chart went before the new table came: the source table and the new one are left.
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  EXPECT_EQ(program_.Request("chart dump"), "error no chart view");
+  EXPECT_EQ(program_.BoxLog(), "");
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "4"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program_.Request("chart slots"), "slots 0");
+  // A chart of the same table opens and builds again.
+  OpenChart(0, 3);
+  const std::string d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "build "), "build 0") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 4") << d;
+  EXPECT_EQ(program_.Request("chart slots"), "slots 1");
+}
+
 }  // namespace

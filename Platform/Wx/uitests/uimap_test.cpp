@@ -12,6 +12,9 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "Orbis/orbis.h"
+#include "Orbis/orbisgrp.h"
+#include "Samples/mapgen.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -370,6 +373,79 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   for (int i = 0; i < 100 && program_.BoxLog().find("Eight maps") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(program_.BoxLog().find("Eight maps of this table are open already."), std::string::npos) << program_.BoxLog();
+}
+
+// The population with the four districts of the metropolitan area added as items and made the
+// members of its group: a click on a district makes it current, so the table can expand it.
+class MapGroupTest : public MapViewTest {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("mapgroup");
+    for (const char* name : {"population.qxt", "country.qxt"})
+      testenv::WriteFile(folder_ + "/" + name, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + name));
+    const std::string table = folder_ + "/population.qxt";
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table, 0, &h), STATUS_OK);
+    std::vector<std::int32_t> districts;
+    for (const char* code : {"R10A", "R10B", "R10C", "R10D"}) {
+      std::int32_t item = -1;
+      ASSERT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+      districts.push_back(item);
+    }
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_MAP_SUBMAP_REGION, 1, 4, districts.data(), 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    (void)GOrbis_StopEngine();
+    ASSERT_EQ(GSamples_LinkMap(table, folder_ + "/country.qxt"), STATUS_OK);
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+};
+
+TEST_F(MapGroupTest, ExpandingADistrictToItsGroupTakesTheMapBackToTheCountry) {
+  const std::string country = std::to_string(GSAMPLES_MAP_COUNTRY);
+  const std::string opened = OpenMap();
+  ASSERT_EQ(Field(opened, "map"), country) << opened;
+  const auto areas = Areas(program_.Request("map shapes"));
+  const std::string metro = std::to_string(areas.at("Metropolitan Area").key);
+  // Into the metropolitan area's districts; a click makes a district the current item.
+  const auto [mx, my] = Inside(areas.at("Metropolitan Area"), 0);
+  ASSERT_EQ(program_.Request("map mouse dclick " + std::to_string(mx) + " " + std::to_string(my)), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != metro; ++i) std::this_thread::sleep_for(50ms);
+  const std::string inner = program_.Request("map shapes");
+  ASSERT_EQ(Field(inner, "map"), metro) << inner;
+  const std::vector<std::string> lines = AreaLines(inner);
+  ASSERT_EQ(lines.size(), 4u) << inner;
+  Area district;
+  district.key = std::atoi(lines[0].c_str());
+  district.shape = Numbers(Word(lines[0], "shape"), ',');
+  const auto [dx, dy] = Inside(district, 0);
+  ASSERT_EQ(program_.Request("map mouse down " + std::to_string(dx) + " " + std::to_string(dy)), "ok");
+  ASSERT_EQ(program_.Request("map mouse up " + std::to_string(dx) + " " + std::to_string(dy)), "ok");
+  ASSERT_EQ(Field(program_.Request("map"), "selected"), std::to_string(district.key));
+  const std::size_t boxes = program_.BoxLog().size();
+
+  // The table in front expands the district to its group: the map shows the country around the
+  // metropolitan area, which becomes the current region.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program_.Request("table").rfind("error", 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") == metro; ++i) std::this_thread::sleep_for(50ms);
+  const std::string m = program_.Request("map");
+  EXPECT_EQ(Field(m, "map"), country) << m;
+  EXPECT_EQ(Field(m, "selected"), metro) << m;
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Metropolitan Area");
+  EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
+
+  // On the whole country the expansion of the metropolitan area to the regions' total leaves the
+  // map where it is.
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "pane 2") != "Total"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Total");
+  EXPECT_EQ(Field(program_.Request("map"), "map"), country);
+  EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
 }
 
 }  // namespace
