@@ -32,8 +32,11 @@
 #include "Gprint/gprint.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Strmap/strmap.h"
 #include "Wx/wxprint.h"
+
+#include "benchfiles.h"
 
 namespace {
 
@@ -43,27 +46,9 @@ const char* const kBody[] = {"Population by region and year, in thousands.",
                              "Regions are listed in the order of their codes."};
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("print_bench." + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
+  static const std::string folder = MakeBenchFolder("print_bench");
   return folder;
 }
-
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
 
 class Report : public GPagePrinter {
  public:
@@ -116,7 +101,7 @@ class Job : public GPrintJobControl {
  private:
   Report* report_;
   std::string path_;
-  NoJob job_;
+  GNullJobStatus job_;
 };
 
 Status PrintTemplatePages(const std::string& path) {

@@ -35,38 +35,23 @@
 #include "Kview/kvimpl_p.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Str/strclass.h"
 #include "Tprint/tprint.h"
 #include "Wx/wxprint.h"
 
+#include "benchfiles.h"
+
 namespace {
 
 constexpr std::int32_t kSide = 1000;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("tprint_bench." + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
+  static const std::string folder = MakeBenchFolder("tprint_bench");
   return folder;
 }
-
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
 
 // The table: Row (R0001 ...) by Column (C0001 ...), values up to seven digits with a few missing.
 struct Fixture {
@@ -146,7 +131,7 @@ class Job : public GPrintJobControl {
   GTablePrint& engine_;
   GViewModel& view_;
   std::string path_;
-  NoJob job_;
+  GNullJobStatus job_;
 };
 
 void TableToPdf(benchmark::State& state) {
@@ -174,7 +159,7 @@ void LayoutOnly(benchmark::State& state) {
   if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
   GTablePrint engine;
   if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
-  NoJob job;
+  GNullJobStatus job;
   for (auto _ : state) {
     if (engine.LayOutTable(dc, &job, &t.view, false) != STATUS_OK) state.SkipWithError("layout failed");
     if (engine.EndLayout() != STATUS_OK) state.SkipWithError("layout not ended");
@@ -189,7 +174,7 @@ void RegionsOnly(benchmark::State& state) {
   if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
   GTablePrint engine;
   if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
-  NoJob job;
+  GNullJobStatus job;
   std::size_t regions = 0;
   for (auto _ : state) {
     if (engine.LayOutTable(dc, &job, &t.view, false) != STATUS_OK) state.SkipWithError("layout failed");
