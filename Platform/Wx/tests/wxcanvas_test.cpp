@@ -11,23 +11,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "Wx/tests/wxsuite.h"
+
 namespace {
 
-class WxCanvasTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
-  static wxInitializer* init_;
-};
-
-wxInitializer* WxCanvasTest::init_ = nullptr;
+class WxCanvasTest : public WxSuiteTest {};
 
 void Scene(GCanvas& c) {
   c.SetPen({0, 0, GCanvasLineStyle::Null});
