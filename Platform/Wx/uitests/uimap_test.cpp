@@ -12,29 +12,13 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "support/cmdout.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
 
 std::vector<int> Numbers(const std::string& list, char separator) {
   std::vector<int> out;
@@ -176,15 +160,7 @@ class MapViewTest : public ::testing::Test {
     }
     return m;
   }
-  std::string WaitDialog(const std::string& name) {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: " + name, 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
+  std::string WaitDialog(const std::string& name) { return uitest::WaitForDialog(program_, name); }
   void SetMode(int mode) {
     ASSERT_EQ(program_.Request("command 31317"), "ok");
     WaitDialog("3021");
@@ -338,14 +314,12 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
 
   // Printing: one PDF page titled "Map Library" with the title lines, legend and footnote.
   const std::string pdf = folder_ + "/map.pdf";
-  ASSERT_EQ(program_.Request("dialogs print to file " + pdf), "ok");
-  ASSERT_EQ(program_.Request("command 31109"), "ok");
-  for (int i = 0; i < 100 && !testenv::FileExists(pdf); ++i) std::this_thread::sleep_for(50ms);
+  PrintToFile(program_, "print", pdf);
   ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
-  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const std::string info = testenv::CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
   EXPECT_NE(info.find("Map Library"), std::string::npos) << info;
-  const std::string text = Shell("pdftotext '" + pdf + "' -");
+  const std::string text = testenv::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Region: Metropolitan Area"), std::string::npos) << text;
   EXPECT_NE(text.find("population.qxt"), std::string::npos) << text;  // the footnote
   EXPECT_NE(text.find(" < x < "), std::string::npos) << text;          // the legend
@@ -358,8 +332,8 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   const std::string svg = program_.Request("map svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   testenv::WriteFile(folder_ + "/map.svg", svg);
-  if (!Shell("command -v rsvg-convert").empty()) {
-    EXPECT_EQ(Shell("rsvg-convert -o '" + folder_ + "/svg.png' '" + folder_ + "/map.svg' && echo rendered"), "rendered\n");
+  if (!testenv::CommandOutput("command -v rsvg-convert").empty()) {
+    EXPECT_EQ(testenv::CommandOutput("rsvg-convert -o '" + folder_ + "/svg.png' '" + folder_ + "/map.svg' && echo rendered"), "rendered\n");
   }
 
   // Eight maps at most: the ninth is refused with its message.

@@ -4,6 +4,7 @@
 // dialog verbs, a column dragged out, and the view's dump read after each step.
 #include <wx/init.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -16,13 +17,6 @@ std::string Column(const std::string& dump, int c) {
   const std::size_t at = dump.find(head);
   if (at == std::string::npos) return "<no column " + std::to_string(c) + ">";
   return dump.substr(at + head.size(), dump.find('\n', at) - at - head.size());
-}
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
 class QueryViewTest : public ::testing::Test {
@@ -67,24 +61,8 @@ class QueryViewTest : public ::testing::Test {
     ASSERT_TRUE(Xdo({"mousemove", std::to_string(at[0] + x), std::to_string(at[1] + y), "click", "--repeat", repeat,
                      "1"}));
   }
-  std::string WaitForDialog(const std::string& name) {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: " + name, 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
-  std::string WaitForNoDialog() {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: none", 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
+  std::string WaitForDialog(const std::string& name) { return uitest::WaitForDialog(program_, name); }
+  std::string WaitForNoDialog() { return uitest::WaitForDialog(program_, "none"); }
   // The dump once the current column is c.
   std::string WaitCurrent(int c) {
     std::string d;
