@@ -2,18 +2,17 @@
 //
 //   TemplatePages  100 pages of a page template (header "{Title}", a centred title, a footer
 //                  "{Title}, page {PageNum}", three body lines) laid out by the page printer and
-//                  printed by the print-job control into a PDF file through wxGCDC: areas wrapped
+//                  printed by the print-job control into a PDF file by the PDF device: areas wrapped
 //                  and measured, fields substituted, regions drawn, the file renamed at the end.
 //   PlainCairo     the floor: the same texts at the same places and sizes written with cairo's
 //                  own text calls to a PDF surface, nothing measured or laid out.
 // The ratio of the two medians is the figure to watch; the goal is at most 1.5.
 //
-// Measured on the development machine (8 cores shared with other work, RelWithDebInfo): template
-// pages 35.5 ms, plain cairo 14.8 ms: 2.4 times the floor, short of the goal. A profile puts about
-// 45% of the template run in pango, HarfBuzz and GLib (wxGCDC shapes every text it draws through
-// pango; cairo's own text calls shape nothing) and about 2% in the printing code itself; the
-// device context keeps text extents, metrics and the selected font between pages, which took the
-// figure from 5.2 to 2.4.
+// Measured on the development machine (8 cores heavily shared, load about 35; Release), medians of
+// 9: template pages 16.8 ms (11.0 ms CPU), plain cairo 12.3 ms (7.8 ms CPU): 1.37 times the
+// floor (1.41 in CPU time), within the goal. With text drawn through wxGCDC (pango and HarfBuzz
+// per call) the same run gave 119 ms against 22.8 ms (5.2 times; 6.4 in CPU time). The PDF device
+// now shows glyphs on cairo directly, fonts resolved once, and measures with the same advances.
 //
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/print_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true (one command line)

@@ -1,26 +1,38 @@
 // Printing a table: a view of 10^6 cells (1,000 rows by 1,000 columns) laid out by the table print
 // engine and printed to a PDF file, beside formatting the same cell texts alone.
 //
-//   TableToPdf    the whole print: layout (every cell read to size the columns), then every page
-//                 (header, titles, headings, row labels with leader dots and rules, the cells) as
-//                 print regions drawn through wxGCDC into a cairo PDF surface.
-//   LayoutOnly    the layout alone on the PDF device (the goal: under 1 s).
-//   RegionsOnly   the layout and the region lists of every page, nothing drawn: the engine's own
-//                 share of TableToPdf.
-//   FormatTexts   the floor: the same cells read from the view model in blocks and each formatted
-//                 with grouping, as the pages print them; nothing measured or drawn.
+//   TableToPdf      the whole print: layout (every cell read to size the columns), then every page
+//                   (header, titles, headings, row labels with leader dots and rules, the cells) as
+//                   print regions drawn by the PDF device straight on a cairo PDF surface.
+//   CellsWithCairo  cairo's own share for the cells alone: the same formatted texts shown with
+//                   cairo's text call on a PDF surface, nothing laid out, no labels, no rules.
+//   LayoutOnly      the layout alone on the PDF device (the goal: under 1 s).
+//   RegionsOnly     the layout and the region lists of every page, nothing drawn: the engine's
+//                   own share of TableToPdf.
+//   FormatTexts     the floor: the same cells read from the view model in blocks and each
+//                   formatted with grouping, as the pages print them; nothing measured or drawn.
 // The goal: TableToPdf within 3 times FormatTexts, the layout under 1 s.
 //
-// Measured on the development machine (8 cores shared with other work, RelWithDebInfo): 1,183
-// pages, 2.1 million regions. LayoutOnly 27 ms (the goal met); RegionsOnly 2.07 s; FormatTexts
-// 284 ms; TableToPdf 107 s, about 375 times the floor: far from the goal. The engine's own share
-// (RegionsOnly) is 7 times the floor; the rest is drawing: every region's text is measured and
-// shaped by pango through wxGCDC (a profile shows libc allocation, cairo, pixman, pango and
-// HarfBuzz on top, the printing code below 6%), about 50 microseconds a region.
+// Measured on the development machine (8 cores heavily shared, load about 35; Release; CPU
+// times, the wall times being dominated by the load): 1,183 pages, 2.1 million regions.
+// LayoutOnly 21 ms (the goal met); RegionsOnly 2.2 s; FormatTexts 347 ms; CellsWithCairo
+// 4.1 s; TableToPdf 10.6 s, about 31 times the floor, short of the goal of 3.
+// Text drawn through wxGCDC (pango and HarfBuzz per call) took TableToPdf to 150 s of CPU, about
+// 445 times the floor. The PDF device now draws glyphs on cairo directly, fonts resolved once,
+// and hands cairo one glyph run per font and one path per pen width a page (a switch between
+// text and rules on a PDF surface costs a text object and a graphics state each, 41 s when
+// every cell's text and rule were separate calls). A profile of TableToPdf now puts about 75% in
+// cairo_show_page: the PDF surface replays the page's recording and writes every glyph
+// position and line end with snprintf (about 20%) and deflate (about 20%), some 0.4 to 0.8
+// microseconds a glyph; the region drawing is under 2%. CellsWithCairo shows cairo's PDF
+// surface alone at about 12 times the floor for the cells without their labels and rules, so
+// the goal of 3 is out of reach on cairo's PDF surface.
 //
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tprint_bench --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true (one command line)
 #include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -238,7 +250,49 @@ void FormatTexts(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 
+// What cairo's PDF surface alone costs for the cells: the same formatted texts shown with cairo's
+// own text call, 13 columns by 65 rows a page, nothing laid out or measured, no rules.
+void CellsWithCairo(benchmark::State& state) {
+  Fixture& t = TheTable();
+  GNumberFormat format;
+  (void)format.SetGroupThousands(true);
+  (void)format.SetRegionalSeparators(true);
+  const std::int32_t rows = 8;
+  std::vector<double> values(static_cast<std::size_t>(rows * kSide));
+  std::vector<std::uint8_t> missing(values.size());
+  std::vector<std::uint8_t> decimals(values.size());
+  const std::string path = Folder() + "/cells.pdf";
+  for (auto _ : state) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), GWX_A4_WIDTH_PT, GWX_A4_HEIGHT_PT);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 8);
+    std::int32_t slot = 0;
+    for (std::int32_t r = 0; r < kSide; r += rows) {
+      std::int32_t read = 0;
+      if (t.view.ReadCellBlock(r, rows, 0, kSide, values.data(), missing.data(), decimals.data(), &read, true) !=
+          STATUS_OK)
+        state.SkipWithError("read failed");
+      for (std::int32_t i = 0; i < read; ++i, ++slot) {
+        std::string text = "-";
+        const auto k = static_cast<std::size_t>(i);
+        if (missing[k] == 0) (void)format.FormatValue(values[k], decimals[k], &text);
+        const std::int32_t place = slot % (13 * 65);
+        cairo_move_to(cr, 90 + 35 * (place % 13), 80 + 10 * (place / 13));
+        cairo_show_text(cr, text.c_str());
+        if (place == 13 * 65 - 1) cairo_show_page(cr);
+      }
+    }
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+
 BENCHMARK(TableToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CellsWithCairo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LayoutOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegionsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatTexts)->Unit(benchmark::kMillisecond);

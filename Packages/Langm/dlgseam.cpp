@@ -245,13 +245,22 @@ Status GFileDialogs::ChoosePrinter(const GPrintRequest&, GPrintChoice*) {
 
 bool GLangm_ParsePrintAnswer(const std::string& answer, GPrintChoice* choice) {
   static const std::string kToFile = " to file ";
+  static const std::string kToPrinter = " to printer ";
   if (answer.rfind("print", 0) != 0) return false;
-  const std::size_t to = answer.find(kToFile);
-  if (to == std::string::npos) return false;
   GPrintChoice c;
-  c.toFile = true;
-  c.path = answer.substr(to + kToFile.size());
-  if (c.path.empty()) return false;
+  std::size_t to = answer.find(kToFile);
+  if (to != std::string::npos) {
+    c.toFile = true;
+    c.path = answer.substr(to + kToFile.size());
+    if (c.path.empty()) return false;
+  } else {
+    // A printer of the system, by its name.
+    to = answer.find(kToPrinter);
+    if (to == std::string::npos) return false;
+    c.toFile = false;
+    c.printer = answer.substr(to + kToPrinter.size());
+    if (c.printer.empty()) return false;
+  }
   std::string options = answer.substr(5, to - 5);
   std::size_t start = 0;
   while (start < options.size()) {

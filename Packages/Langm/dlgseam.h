@@ -108,7 +108,8 @@ void GLangm_RestartDialogScript();
 [[nodiscard]] Status GLangm_ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex);
 [[nodiscard]] Status GLangm_ChooseFolder(const GFolderRequest& request, std::string* path);
 // The print dialog through the current seam. Under MARVIX_TEST=1 without a seam, an answer of the
-// script is "cancel" or "print [selection] [pages=A-B] [copies=N] [collate] to file <path>".
+// script is "cancel" or "print [selection] [pages=A-B] [copies=N] [collate] to file <path>" (or
+// "... to printer <name>" for a printer of the system).
 [[nodiscard]] Status GLangm_ChoosePrinter(const GPrintRequest& request, GPrintChoice* choice);
 // Reads one scripted print answer; false when it is not one.
 bool GLangm_ParsePrintAnswer(const std::string& answer, GPrintChoice* choice);

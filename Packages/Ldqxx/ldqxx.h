@@ -47,3 +47,29 @@ inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must 
 // pending text 8638.
 [[nodiscard]] Status GLdqxx_CheckFieldDataFiles(const std::string& path, bool* allValid,
                                                 const std::string& reportPath);
+
+// --- Refresh and recreate ------------------------------------------------------------------------
+// A field data file belongs to a definition when it opens as a table that is an extract whose
+// extract information words 0 and 1 are the definition's SerialID and ProcessID.
+
+// Re-reads the definition's fields from their data files: fields whose data file is gone or
+// belongs to another extract are removed, the others take the name of the file's dimension 0 (at
+// most 16 characters), its title, category and author again; then every data file that pattern
+// finds (empty: "*.qxd" in the definition's folder) and that belongs to the definition gets a
+// field (one per file, a new one named after its dimension 0, with a number on the end when the
+// name is taken: 8636 when none of 0 to 255 is free) with every text of the file. A file that does
+// not open as a table is passed over. A weight field that names no field afterwards is cleared.
+[[nodiscard]] Status GLdqxx_RebuildFields(GBuildDefinition* definition, const std::string& pattern);
+// Writes the definition to its file when it has source fields; with none, deletes the file.
+[[nodiscard]] Status GLdqxx_SaveOrDelete(GBuildDefinition* definition, Callback<std::string>* handler);
+// Reads the definition file (missing data files accepted), rebuilds its fields from "*.qxd" of
+// its folder and writes it back, or deletes it when no field is left.
+[[nodiscard]] Status GLdqxx_RefreshDefinition(const std::string& path, Callback<std::string>* handler = nullptr);
+// For each extract (SerialID, ProcessID; both 0 or more) among the field data files that the path
+// or pattern finds, at most 100 (5000 above): the definition file of the folder with its numbers
+// is refreshed, or a new one is made (the first four characters of the data file's base name
+// filled with '0', numbered over their end while taken: AB gives AB00.qxx, then AB01.qxx; 5000
+// after 9,999 names) with the data file's languages and filled from "*.qxd" of the folder. outPath
+// gets the last definition's path. The first failure ends the work; files written stay.
+[[nodiscard]] Status GLdqxx_RecreateDefinitions(const std::string& pattern, std::string* outPath,
+                                                Callback<std::string>* handler = nullptr);

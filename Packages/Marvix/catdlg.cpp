@@ -6,15 +6,18 @@
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/stockitem.h>
 #include <wx/utils.h>
 
 #include <sstream>
 
+#include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -32,6 +35,12 @@ namespace {
 constexpr TextId kTextCount{57};
 constexpr TextId kTextFiltered{60};
 constexpr TextId kTextFileHeader{800};
+constexpr TextId kTextFieldHeader{801};
+constexpr TextId kTextFieldCategories{875};
+constexpr TextId kTextFieldCaption{886};
+constexpr TextId kTextFieldSearchCaption{916};
+constexpr int kFieldSearchHelp = 27;
+constexpr int kExtractSummaryHelp = 3510;
 constexpr TextId kTextNoCategory{813};
 constexpr TextId kTextBrowseTitle{860};
 constexpr TextId kTextCategories{874};
@@ -48,6 +57,18 @@ GFindTableDialog* g_current = nullptr;
 std::string Text(TextId id) {
   std::string text;
   if (GLangm_GetText(id, &text) != STATUS_OK) text.clear();
+  return text;
+}
+
+// The kind of a field in the list: in the view's language when its texts are loaded, else in the
+// interface language.
+std::string FieldKindText(std::int32_t kind, LanguageNumber language) {
+  bool loaded = false;
+  if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
+    if (GLangm_GetLanguage(&language) != STATUS_OK) language = 0;
+  }
+  std::string text;
+  if (GMarvix_FileKindName(kind, language, &text) != STATUS_OK) text.clear();
   return text;
 }
 
@@ -80,26 +101,45 @@ CatalogueProgress& Progress() {
   return progress;
 }
 
-const GResid& CatalogueIds() {
-  static GResid ids;
+// The ids of the dialog: template 3011, with help context 885 for a folder's tables and 886 for
+// a definition's fields.
+const GResid& CatalogueIds(const TableCatalogue* cat) {
+  static GResid ids, fields;
   static const bool set = [] {
-    const bool ok = ids.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK && ids.SetHelpId(kTextCatalogueHelp.value) == STATUS_OK;
+    const bool ok = ids.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK && ids.SetHelpId(kTextCatalogueHelp.value) == STATUS_OK &&
+                    fields.SetTemplateId(GCATDLG_TEMPLATE) == STATUS_OK &&
+                    fields.SetHelpId(kTextFieldCaption.value) == STATUS_OK;
     if (!ok) GLOG_TRACE(STATUS_FAILURE);
     return ok;
   }();
   (void)set;
-  return ids;
+  return cat != nullptr && cat->mode == 1 ? fields : ids;
+}
+
+// The search dialog's ids: template 3017 under its own help context, or 27 for a definition's fields.
+const GResid& SearchIds(const TableCatalogue* cat) {
+  static GResid tables, fields;
+  static const bool set = [] {
+    const bool ok = tables.SetTemplateId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    tables.SetHelpId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    fields.SetTemplateId(GCATDLG_SEARCH_TEMPLATE) == STATUS_OK &&
+                    fields.SetHelpId(kFieldSearchHelp) == STATUS_OK;
+    if (!ok) GLOG_TRACE(STATUS_FAILURE);
+    return ok;
+  }();
+  (void)set;
+  return cat != nullptr && cat->mode == 1 ? fields : tables;
 }
 
 // The search dialog: the text and the six places to look, kept in the catalogue.
 class GCatalogueSearchDialog : public GDialog {
  public:
-  GCatalogueSearchDialog(TableCatalogue* cat, wxWindow* parent) : GDialog(GCATDLG_SEARCH_TEMPLATE, parent), cat_(cat) {}
+  GCatalogueSearchDialog(TableCatalogue* cat, wxWindow* parent) : GDialog(SearchIds(cat), parent), cat_(cat) {}
   bool search = false;
 
  protected:
   Status InitStep(bool*) override {
-    SetTitle(GWx_ToWx(Text(kTextSearchCaption)));
+    SetTitle(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldSearchCaption : kTextSearchCaption)));
     auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(GCATDLG_SEARCH_TEXT));
     if (text == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     text->SetMaxLength(32);
@@ -147,7 +187,7 @@ class GCatalogueSearchDialog : public GDialog {
 }  // namespace
 
 GFindTableDialog::GFindTableDialog(TableCatalogue* catalogue, wxWindow* parent)
-    : GDialog(CatalogueIds(), parent), cat_(catalogue) {}
+    : GDialog(CatalogueIds(catalogue), parent), cat_(catalogue) {}
 
 GFindTableDialog* GFindTableDialog::Current() { return g_current; }
 
@@ -159,7 +199,7 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
   g_current = this;
   SetTitle(GWx_ToWx(cat_->caption));
   if (files_->GetColumnCount() == 0) {
-    files_->AppendColumn(GWx_ToWx(Text(kTextFileHeader)), wxLIST_FORMAT_LEFT, 110);
+    files_->AppendColumn(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldHeader : kTextFileHeader)), wxLIST_FORMAT_LEFT, 110);
     files_->AppendColumn("", wxLIST_FORMAT_LEFT, 70);
     files_->AppendColumn(GWx_ToWx(Text(kTextTitleHeader)), wxLIST_FORMAT_LEFT, 360);
   }
@@ -168,7 +208,13 @@ Status GFindTableDialog::InitStep(bool* focusSet) {
   filling_ = false;
   FillCategories();
   FillFiles();
-  if (wxWindow* label = FindWindow(GCATDLG_LABEL)) label->SetLabel(GWx_ToWx(Text(kTextCategories)));
+  if (wxWindow* label = FindWindow(GCATDLG_LABEL))
+    label->SetLabel(GWx_ToWx(Text(cat_->mode == 1 ? kTextFieldCategories : kTextCategories)));
+  // The fields of a definition: its path is shown, not changed, and there is no folder to browse.
+  folder_->SetEditable(cat_->mode == 0);
+  if (wxWindow* browse = FindWindow(GCATDLG_BROWSE)) browse->Show(cat_->mode == 0);
+  // A field is chosen, not opened.
+  if (wxWindow* ok = FindWindow(wxID_OK); ok != nullptr && cat_->mode == 1) ok->SetLabel(wxGetStockLabel(wxID_OK));
   // A catalogue just loaded or checked is shown as it is: no folder change waits.
   EnableControls(true);
   if (!bound_) {
@@ -254,11 +300,14 @@ void GFindTableDialog::FillFiles() {
     if (!e.present || !cat_->categories[static_cast<std::size_t>(e.category)].selected) continue;
     std::string base;
     if (GFnutil_GetBaseName(e.fileName, &base) != STATUS_OK) base = e.fileName;
+    if (cat_->mode == 1) base = e.nameColumn;
     const long at = files_->InsertItem(row++, GWx_ToWx(base));
-    files_->SetItem(at, 1, GWx_ToWx(e.kind == 1 ? (e.view ? view : table) : extract));
+    files_->SetItem(at, 1, GWx_ToWx(cat_->mode == 1 ? FieldKindText(e.kind, cat_->language)
+                                                    : e.kind == 1 ? (e.view ? view : table) : extract));
     files_->SetItem(at, 2, GWx_ToWx(e.title));
     files_->SetItemData(at, static_cast<long>(i));
   }
+  if (cat_->mode == 1 && files_->GetItemCount() > 0) files_->SetColumnWidth(1, wxLIST_AUTOSIZE);
   auto count = [this](int id, std::size_t n) {
     std::string number, text;
     if (GMarvix_FormatNumber(&number, static_cast<double>(n), 0, true, true) != STATUS_OK) number = std::to_string(n);
@@ -381,7 +430,7 @@ void GFindTableDialog::Search() {
   if (!dialog.search) return;
   {
     wxBusyCursor wait;
-    const Status searched = GMarvix_SearchTableCatalogue(cat_);
+    const Status searched = cat_->mode == 1 ? GMarvix_SearchFieldCatalogue(cat_) : GMarvix_SearchTableCatalogue(cat_);
     if (searched != STATUS_OK) GLOG_TRACE(searched);
   }
   FillFiles();
@@ -399,6 +448,23 @@ void GFindTableDialog::Search() {
 void GFindTableDialog::Summary() {
   const int entry = SelectedEntry();
   if (entry < 0) return;
+  if (cat_->mode == 1) {
+    // The field's texts are edited; its line shows what they are now, still selected.
+    const Status st = fieldSummary_ ? fieldSummary_(entry) : STATUS_OK;
+    if (st != STATUS_OK && st != STATUS_CANCELLED) {
+      const Status shown = GMarvix_ReportError(this, st, false);
+      if (shown != STATUS_OK) GLOG_TRACE(shown);
+    }
+    const CatalogueEntry& e = cat_->entries[static_cast<std::size_t>(entry)];
+    for (long i = 0; i < files_->GetItemCount(); ++i) {
+      if (static_cast<int>(files_->GetItemData(i)) != entry) continue;
+      files_->SetItem(i, 0, GWx_ToWx(e.nameColumn));
+      files_->SetItem(i, 2, GWx_ToWx(e.title));
+    }
+    UpdateTitle();
+    files_->SetFocus();
+    return;
+  }
   CatalogueEntry& e = cat_->entries[static_cast<std::size_t>(entry)];
   const std::string path = cat_->folder + "/" + e.fileName;
   Status st = STATUS_OK;
@@ -434,14 +500,37 @@ void GFindTableDialog::Summary() {
         files_->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     }
   } else {
-    GTableInfoDialog dialog(this);
-    dialog.SetFileName(path);
-    dialog.SetCaption(Text(GSUMINFO_TEXT_CAPTION));
-    (void)dialog.SetTextKind32(e.title, 255);
-    (void)dialog.SetTextKind2(cat_->categories[static_cast<std::size_t>(e.category)].name, 255);
-    dialog.SetReadOnly(true);
-    st = dialog.Run();
-    if (st == STATUS_CANCELLED) st = STATUS_OK;
+    // An extract definition: its own texts in the interface language, to look at.
+    bool isExtract = false;
+    if (GLdqxx_IsExtractDefinition(path, &isExtract) != STATUS_OK || !isExtract) {
+      (void)GLog_Clear();
+      st = GLangm_WarnWithText(kTextCannotOpen, path.c_str(), 1);
+      files_->SetFocus();
+      return;
+    }
+    GBuildDefinition def;
+    st = GLdqxx_LoadDefinition(path, &def);
+    GMultiLangText* store = nullptr;
+    if (st == STATUS_OK) st = def.GetTextStore(&store);
+    if (st == STATUS_OK) {
+      const LanguageNumber language = GMarvix_CatalogueLanguage();
+      auto text = [&](std::uint32_t kind) {
+        std::string t;
+        if (store->GetTextWithFallback(language, kind, &t) != STATUS_OK) t.clear();
+        return t;
+      };
+      GTableInfoDialog dialog(this, kExtractSummaryHelp);
+      dialog.SetFileName(path);
+      dialog.SetCaption(Text(GSUMINFO_TEXT_CAPTION));
+      (void)dialog.SetTextKind32(text(GLNGDAT_TITLE), 255);
+      (void)dialog.SetTextKind2(text(GLNGDAT_CATEGORY), 255);
+      (void)dialog.SetTextKind1(text(GLNGDAT_AUTHOR), 255);
+      (void)dialog.SetKeywords(text(GLNGDAT_KEYWORDS), 32, 32);
+      (void)dialog.SetLongText(text(GLNGDAT_NOTES), 32000);
+      dialog.SetReadOnly(true);
+      st = dialog.Run();
+      if (st == STATUS_CANCELLED) st = STATUS_OK;
+    }
   }
   if (st != STATUS_OK) {
     const Status shown = GMarvix_ReportError(this, st, false);
@@ -494,6 +583,7 @@ std::string GFindTableDialog::Dump() const {
     return w != nullptr ? GWx_Cp1252ToUtf8(GWx_FromWx(w->GetLabel())) : std::string();
   };
   out << "catalogue: " << GWx_Cp1252ToUtf8(GWx_FromWx(GetTitle())) << "\n";
+  out << "mode: " << cat_->mode << "\n";
   out << "folder: " << GWx_Cp1252ToUtf8(GWx_FromWx(folder_->GetValue())) << "\n";
   out << "catalogue folder: " << GWx_Cp1252ToUtf8(cat_->folder) << "\n";
   out << "pending: " << (cat_->pending ? 1 : 0) << "\n";
@@ -544,5 +634,42 @@ Status GMarvix_RunTableCatalogue(wxWindow* mainFrame) {
   wxWindow* view = nullptr;
   GLOG_CHECK(GMarvix_OpenTableFile(mainFrame, path, &view, false));
   GLOG_CHECK(wxGetApp().AddRecentFile(path));
+  return STATUS_OK;
+}
+
+Status GMarvix_RunBuilderAttributeDialog(GViewModel* model, wxWindow* parent, std::string* chosen) {
+  if (model == nullptr || chosen == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GBuildDefinition* def = nullptr;
+  if (model->GetBuildDefinition(&def) != STATUS_OK || def == nullptr) {
+    (void)GLog_Clear();
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  Status st = STATUS_OK;
+  try {
+    LanguageNumber language = 0, interfaceLanguage = 0;
+    st = model->GetCurrentLanguage(&language);
+    if (st == STATUS_OK) st = GLangm_GetLanguage(&interfaceLanguage);
+    TableCatalogue cat;
+    cat.caption = Text(kTextFieldCaption);
+    if (st == STATUS_OK) st = GMarvix_FillFieldCatalogue(def, language, &cat);
+    if (st == STATUS_OK) {
+      GFindTableDialog dialog(&cat, parent);
+      dialog.SetFieldSummary([&](int entry) -> Status {
+        CatalogueEntry& e = cat.entries[static_cast<std::size_t>(entry)];
+        GLOG_CHECK(GMarvix_EditExtractFieldTexts(e.fileName, language, interfaceLanguage, def, &dialog));
+        GLOG_CHECK(def->GetFieldText(e.fileName, GLNGDAT_DIMENSION_NAME, language, &e.nameColumn));
+        GLOG_CHECK(def->GetFieldText(e.fileName, GLNGDAT_TITLE, language, &e.title));
+        return STATUS_OK;
+      });
+      st = dialog.Run();
+      g_current = nullptr;
+      if (st == STATUS_OK) *chosen = cat.chosenName;
+    }
+  } catch (...) {
+    st = GLog_CaughtToStatus(__FILE__, __LINE__);
+  }
+  const Status released = model->ReleaseBuildDefinition(&def);
+  if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  GLOG_CHECK(released);
   return STATUS_OK;
 }

@@ -4,12 +4,14 @@
 // catalogue to another folder. The catalogue itself (Tcat/tcat.h) holds no window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Dialog/dialog.h"
 #include "Log/status.h"
 #include "Tcat/tcat.h"
 
+class GViewModel;
 class wxListBox;
 class wxListCtrl;
 class wxTextCtrl;
@@ -40,6 +42,8 @@ inline constexpr int GCATDLG_BROWSE_HELP = 2331;
 class GFindTableDialog : public GDialog {
  public:
   GFindTableDialog(TableCatalogue* catalogue, wxWindow* parent);
+  // Mode 1: what the summary button does for the entry (the field-text editor).
+  void SetFieldSummary(std::function<Status(int entry)> summary) { fieldSummary_ = std::move(summary); }
 
   // The one shown (null when none): the test channel reads its state.
   static GFindTableDialog* Current();
@@ -70,9 +74,16 @@ class GFindTableDialog : public GDialog {
   wxTextCtrl* folder_ = nullptr;
   bool bound_ = false;
   bool filling_ = false;
+  std::function<Status(int entry)> fieldSummary_;
 };
 
 // The table catalogue command: the program's catalogue is made and opened, or brought up to
 // date, and shown; a file chosen is opened in a window (or its window activated) and enters the
 // recent-file list. 0 when a file was opened or nothing was chosen, 2 when cancelled.
 [[nodiscard]] Status GMarvix_RunTableCatalogue(wxWindow* mainFrame);
+
+// The builder's list of the fields of a view's build definition (the catalogue in mode 1): the
+// fields grouped by label, with their names, kinds and descriptions in the view's language; the
+// search looks into the fields' data files, the summary edits a field's texts. On OK chosen gets
+// the chosen field's name; 2 when cancelled; 5000 when the view's table has no build definition.
+[[nodiscard]] Status GMarvix_RunBuilderAttributeDialog(GViewModel* model, wxWindow* parent, std::string* chosen);

@@ -14,7 +14,9 @@ Status GMarvix_DecideClose(const GCloseFacts& f, const GCloseSteps& steps, bool*
   }
   const bool alwaysUnsaved = f.docState == 1 || f.docState == 2 || f.docState == 4;
   *unsaved = alwaysUnsaved || f.docUnsaved;
-  const bool mayAsk = !alwaysUnsaved;
+  // A worksheet or a percent distribution (states 1 and 2) holds the user's work only in its
+  // temporary table: it is asked about like any other. A table being built (state 4) never is.
+  const bool mayAsk = f.docState != 4;
   if (!f.temporary || !mayAsk || (f.fileType == 0 && f.dimensionCount < 2)) {
     *mayClose = true;
     return STATUS_OK;

@@ -16,6 +16,8 @@ constexpr std::array kBuilt = {
     31329,  // Table > Store view in table
     31330,  // rebuild the view from the table's stored view
     31115,  // File > Check a file
+    31120,  // File > Refresh extract definitions
+    32104,  // File > Save a table in the older format
     31109,  // File > Print (the table view's pages, the dimension view's item list)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy

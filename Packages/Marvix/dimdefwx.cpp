@@ -128,7 +128,7 @@ class GDefinitionDialog : public GDialog {
       });
     }
     if (auto* description = dynamic_cast<wxTextCtrl*>(FindWindow(kDescription))) {
-      description->SetMaxLength(GDIMDEF_DESCRIPTION_LIMIT);
+      GWx_LimitText(description, GDIMDEF_DESCRIPTION_LIMIT);
       description->Bind(wxEVT_TEXT,
                         [this, description](wxCommandEvent&) { r_.description = GWx_FromWx(description->GetValue()); });
     }

@@ -8,6 +8,8 @@
 #include "Log/log.h"
 #include "Marvix/filedlg.h"
 #include "Nfile/nfile.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbislang.h"
 #include "Orbis/orbisval.h"
 
 namespace {
@@ -82,6 +84,46 @@ Status GFrameCmd_RefreshExtractDefinitions(const GFrameCmdRefresh& refresh) {
   std::string reported = path;
   GLOG_CHECK(refresh(path, kind == FILEKIND_DIMENSION, &reported));
   return GLangm_MessageBox(0, GFRAMECMD_TEXT_REFRESHED, reported.c_str());
+}
+
+Status GFrameCmd_RefreshDefinitionFiles(const std::string& path, bool dimensionFile, std::string* reported) {
+  if (reported == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (dimensionFile) {
+    std::string made;
+    const Status st = GLdqxx_RecreateDefinitions(path, &made, nullptr);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    *reported = made;
+    return STATUS_OK;
+  }
+  const Status st = GLdqxx_RefreshDefinition(path, nullptr);
+  if (st == STATUS_CANCELLED) return st;
+  GLOG_CHECK(st);
+  *reported = path;
+  return STATUS_OK;
+}
+
+Status GFrameCmd_SaveInOlderFormat(const GFrameCmdWait& wait) {
+  std::string path;
+  const Status chosen = ChooseFile({FILEKIND_TABLE, FILEKIND_DIMENSION}, GFRAMECMD_TEXT_OLDER_TITLE, &path);
+  if (chosen != STATUS_OK) return chosen;
+  const FileKind kind = KindOf(path);
+  if (kind != FILEKIND_TABLE && kind != FILEKIND_DIMENSION)
+    return GLangm_MessageBoxCancel(2, GFRAMECMD_TEXT_NOT_A_KIND, path.c_str());
+  TableHandle table = ORBIS_NO_TABLE;
+  Status st = GOrbis_OpenTable(path, ORBIS_OPEN_REFUSE_LOCKED, &table);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  bool refused = false;
+  const auto rewrite = [&]() -> Status {
+    if (GOrbis_SetFormatVersion(table, ORBIS_FORMAT_VERSION_SHORT) != STATUS_OK) refused = true;
+    return STATUS_OK;
+  };
+  st = wait ? wait(rewrite) : rewrite();
+  if (st == STATUS_OK && refused) st = GLangm_MessageBoxCancel(2, GFRAMECMD_TEXT_OLDER_FAILED);
+  const Status closed = GOrbis_CloseTable(&table);
+  if (st == STATUS_OK && closed != STATUS_OK) return GLOG_TRACE(closed);
+  if (closed != STATUS_OK) GLOG_TRACE(closed);
+  return st;
 }
 
 Status GFrameCmd_NextLanguage(LanguageNumber current, const std::function<bool(LanguageNumber)>& loaded,

@@ -438,6 +438,15 @@ bool GMainFrame::ProcessEvent(wxEvent& event) {
 }
 
 void GMainFrame::OnIdle(wxIdleEvent& event) {
+  // Commands go to the document manager's current view; the tab in front is what the user sees.
+  // A window that takes the focus back after a new one opened (the file dialog closing over the
+  // old tab) leaves the old view current: the tab in front wins.
+  if (auto* child = dynamic_cast<wxDocChildFrameAnyBase*>(GetActiveChild())) {
+    wxView* front = child->GetView();
+    if (wxDocManager* manager = GetDocumentManager();
+        front != nullptr && manager != nullptr && manager->GetCurrentView() != front)
+      front->Activate(true);
+  }
   // With the last table closed the menu without a document comes back.
   if (GetActiveChild() == nullptr && installedMenu_ != GMENU_DEFAULT) RedrawMenuBar();
   UpdatePanes();

@@ -7,6 +7,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include "Langm/langm.h"
@@ -42,6 +43,20 @@ Status CheckFile(GMainFrame* frame) {
     std::string caption;
     if (GLangm_GetText(GFRAMECMD_TEXT_CHECK_TITLE, &caption) == STATUS_OK) viewer.SetCaption(caption);
     return viewer.Run();
+  });
+}
+
+Status RefreshExtracts() {
+  return GFrameCmd_RefreshExtractDefinitions([](const std::string& path, bool dimensionFile, std::string* reported) {
+    wxBusyCursor wait;
+    return GFrameCmd_RefreshDefinitionFiles(path, dimensionFile, reported);
+  });
+}
+
+Status SaveInOlderFormat() {
+  return GFrameCmd_SaveInOlderFormat([](const std::function<Status()>& work) {
+    wxBusyCursor wait;
+    return work();
   });
 }
 
@@ -190,8 +205,8 @@ void GMarvix_UpdateWindowList(GMainFrame* frame) {
 
 void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, CheckFile(frame)); }, GCMD_CHECK_FILE);
-  // The refresh itself (re-reading an extract definition's fields) is not built yet.
-  frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, GCMD_REFRESH_EXTRACTS);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, RefreshExtracts()); }, GCMD_REFRESH_EXTRACTS);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, SaveInOlderFormat()); }, GCMD_SAVE_OLDER_FORMAT);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_TileWindows(frame)); }, GCMD_TILE);
   frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_TILE);
   // Tabs have no cascade and no icons: the commands are there and do nothing.

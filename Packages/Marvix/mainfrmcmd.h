@@ -14,6 +14,7 @@ inline constexpr int GCMD_CHECK_FILE = 31115;
 inline constexpr int GCMD_REFRESH_EXTRACTS = 31120;
 inline constexpr int GCMD_PREFERENCES = 31805;
 inline constexpr int GCMD_NEXT_LANGUAGE = 32101;
+inline constexpr int GCMD_SAVE_OLDER_FORMAT = 32104;
 // The window list at the end of the Window popup: one item per child window, at most nine.
 inline constexpr int GCMD_WINDOW_FIRST = 32701;
 inline constexpr int GCMD_WINDOW_COUNT = 9;

@@ -109,15 +109,17 @@ bool GMarvixApp::OnInit() {
   // wx has set the user's locale: numbers and character classes stay those of "C".
   std::setlocale(LC_NUMERIC, "C");
   std::setlocale(LC_CTYPE, "C");
+  // A failed toolkit check is written to standard error, never a box that waits for a click:
+  // that box offers to stop the program on the spot, losing what the user has open.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    const std::string text = "[assert] " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " " +
+                             std::string(func.utf8_str()) + ": " + std::string(cond.utf8_str()) + " " +
+                             std::string(msg.utf8_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+  });
   if (GWx_IsTestRun()) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    // A failed wx assertion is written out, never a box that waits for a click.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-      std::fprintf(stderr, "[assert] %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-                   static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                   static_cast<const char*>(msg.utf8_str()));
-    });
   } else {
     GLangm_SetMessageBoxes(&g_boxes);
     GLangm_SetFileDialogs(&g_fileDialogs);

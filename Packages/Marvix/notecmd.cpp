@@ -70,7 +70,7 @@ Status GNoteDialog::InitStep(bool* focusSet) {
   if (wxWindow* w = FindWindow(kFirstHeading)) w->SetLabel(GWx_ToWx(edit_->firstHeading));
   if (wxWindow* w = FindWindow(kSecondHeading)) w->SetLabel(GWx_ToWx(edit_->secondHeading));
   note->ChangeValue(GWx_ToWx(edit_->note));
-  note->SetMaxLength(static_cast<unsigned long>(edit_->limit));
+  GWx_LimitText(note, static_cast<unsigned long>(edit_->limit));
   note->DiscardEdits();
   modified_ = false;
   if (!bound_) {

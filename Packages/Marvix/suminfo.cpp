@@ -2,10 +2,16 @@
 
 #include <wx/textctrl.h>
 
+#include <memory>
+#include <vector>
+
+#include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Marvix/qxutils.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
@@ -20,18 +26,26 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// The ids of the table variant: its template with the help context of the summary dialogs.
-const GResid& IdsOf(int templateId) {
-  static GResid table;
-  static const bool set = [] {
-    const bool ok = table.SetTemplateId(GSUMINFO_TABLE_TEMPLATE) == STATUS_OK && table.SetHelpId(GSUMINFO_HELP) == STATUS_OK;
-    if (!ok) GLOG_TRACE(STATUS_FAILURE);
-    return ok;
-  }();
-  (void)set;
-  if (templateId != GSUMINFO_TABLE_TEMPLATE) GLOG_TRACE(STATUS_FAILURE);
-  return table;
+// The ids of a variant: its template with a help context (the summary dialogs' own by default).
+const GResid& IdsOf(int templateId, int helpId) {
+  struct Made {
+    int templateId;
+    int helpId;
+    GResid ids;
+  };
+  static std::vector<std::unique_ptr<Made>> made;
+  for (const auto& m : made) {
+    if (m->templateId == templateId && m->helpId == helpId) return m->ids;
+  }
+  auto m = std::make_unique<Made>();
+  m->templateId = templateId;
+  m->helpId = helpId;
+  if (m->ids.SetTemplateId(templateId) != STATUS_OK || m->ids.SetHelpId(helpId) != STATUS_OK) GLOG_TRACE(STATUS_FAILURE);
+  made.push_back(std::move(m));
+  return made.back()->ids;
 }
+
+GSummaryInfoDialog* g_current = nullptr;
 
 Status Take(const std::string& value, std::uint8_t changed, std::uint8_t flag, std::string* text, bool* isChanged) {
   if (text == nullptr || isChanged == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -64,7 +78,35 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
   return TextId{0};
 }
 
-GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent) : GDialog(IdsOf(templateId), parent) {}
+GSummaryInfoDialog::GSummaryInfoDialog(int templateId, wxWindow* parent, int helpId)
+    : GDialog(IdsOf(templateId, helpId), parent), templateId_(templateId) {}
+
+GSummaryInfoDialog::~GSummaryInfoDialog() {
+  if (g_current == this) g_current = nullptr;
+}
+
+GSummaryInfoDialog* GSummaryInfoDialog::Current() { return g_current; }
+
+std::string GSummaryInfoDialog::Dump() const {
+  std::string out = "template: " + std::to_string(templateId_) + "\n";
+  out += "caption: " + GWx_Cp1252ToUtf8(GWx_FromWx(GetTitle())) + "\n";
+  const struct {
+    const char* name;
+    int id;
+  } controls[] = {{"file", GSUMINFO_FILE_NAME},   {"folder", GSUMINFO_FOLDER},     {"name", GSUMINFO_ELEMENT_NAME},
+                  {"title", GSUMINFO_TITLE},      {"author", GSUMINFO_AUTHOR},     {"category", GSUMINFO_CATEGORY},
+                  {"keywords", GSUMINFO_KEYWORDS}, {"description", GSUMINFO_DESCRIPTION}};
+  for (const auto& c : controls) {
+    wxWindow* w = FindWindow(c.id);
+    if (w == nullptr) continue;
+    auto* edit = dynamic_cast<wxTextCtrl*>(w);
+    const wxString text = edit != nullptr ? edit->GetValue() : w->GetLabel();
+    out += std::string(c.name) + ": " + GWx_Cp1252ToUtf8(GWx_FromWx(text)) + "\n";
+  }
+  const auto* title = dynamic_cast<wxTextCtrl*>(FindWindow(GSUMINFO_TITLE));
+  out += std::string("readonly: ") + (title != nullptr && !title->IsEditable() ? "1" : "0") + "\n";
+  return out;
+}
 
 Status GSummaryInfoDialog::SetTextKind32(const std::string& title, int limit) {
   title_ = title;
@@ -99,7 +141,8 @@ Status GSummaryInfoDialog::GetKeywords(std::string* t, bool* c) const { return T
 Status GSummaryInfoDialog::GetLongText(std::string* t, bool* c) const { return Take(description_, changed_, GSUMINFO_CHANGED_DESCRIPTION, t, c); }
 Status GSummaryInfoDialog::GetTextKind32(std::string* t, bool* c) const { return Take(title_, changed_, GSUMINFO_CHANGED_TITLE, t, c); }
 
-Status GSummaryInfoDialog::InitStep(bool*) {
+Status GSummaryInfoDialog::InitStep(bool* focusSet) {
+  g_current = this;
   changed_ = 0;
   SetTitle(GWx_ToWx(caption_));
   std::string name, folder;
@@ -123,11 +166,17 @@ Status GSummaryInfoDialog::InitStep(bool*) {
     auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(e.id));
     if (edit == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     edit->ChangeValue(GWx_ToWx(*e.text));
-    edit->SetMaxLength(static_cast<unsigned long>(e.limit));
+    GWx_LimitText(edit, static_cast<unsigned long>(e.limit));
     edit->SetEditable(!readOnly_);
     edit->DiscardEdits();
   }
   GLOG_CHECK(InitExtraFields());
+  // The caret at the start of the title.
+  if (auto* title = dynamic_cast<wxTextCtrl*>(FindWindow(GSUMINFO_TITLE))) {
+    title->SetFocus();
+    title->SetInsertionPoint(0);
+    *focusSet = true;
+  }
   if (!bound_) {
     bound_ = true;
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
@@ -192,6 +241,18 @@ bool GSummaryInfoDialog::KeepOpenOnCancel() {
 
 Status GSummaryInfoDialog::CancelStep() { return STATUS_OK; }
 
+Status GElementInfoDialog::InitExtraFields() {
+  wxWindow* w = FindWindow(GSUMINFO_ELEMENT_NAME);
+  if (w == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
+    edit->ChangeValue(GWx_ToWx(name_));
+    edit->SetEditable(false);
+  } else {
+    w->SetLabel(GWx_ToWx(GMarvix_LiteralControlText(name_)));
+  }
+  return STATUS_OK;
+}
+
 Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model) {
   if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableHandle table = ORBIS_NO_TABLE;
@@ -236,5 +297,120 @@ Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model) {
   if (changed) GLOG_CHECK(GOrbis_SetKeywords(table, language, text));
   (void)dialog.GetLongText(&text, &changed);
   if (changed) GLOG_CHECK(GOrbis_SetTableNotes(table, language, text));
+  return STATUS_OK;
+}
+
+namespace {
+
+Status SourceFieldOf(GBuildDefinition* def, const std::string& name, SourceFieldEntry** out) {
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(def->FindFieldOrFail(name, &index, &kind));
+  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(def->GetSourceField(index, out));
+  return STATUS_OK;
+}
+
+struct StoreVisit {
+  TableHandle table;
+  const GMultiLangText* texts;
+};
+
+Status StoreLanguage(LanguageNumber language, void* user, bool* /*stop*/) {
+  const auto* v = static_cast<StoreVisit*>(user);
+  std::string text;
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_TITLE, &text));
+  GLOG_CHECK(GOrbis_SetTableTitle(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_AUTHOR, &text));
+  GLOG_CHECK(GOrbis_SetTableAuthor(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_CATEGORY, &text));
+  GLOG_CHECK(GOrbis_SetTableCategory(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
+  GLOG_CHECK(GOrbis_SetKeywords(v->table, language, text));
+  GLOG_CHECK(v->texts->GetTextWithFallback(language, GLNGDAT_NOTES, &text));
+  GLOG_CHECK(GOrbis_SetTableNotes(v->table, language, text));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* def, const std::string& fieldName) {
+  if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(SourceFieldOf(def, fieldName, &field));
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(GOrbis_OpenTable(field->codeFile, ORBIS_OPEN_REFUSE_LOCKED, &table));
+  StoreVisit visit{table, field->texts.get()};
+  bool stop = false;
+  const Status st = GOrbis_ForEachLanguage(table, &StoreLanguage, &visit, &stop);
+  const Status closed = GOrbis_CloseTable(&table);
+  GLOG_CHECK(st);
+  GLOG_CHECK(closed);
+  return STATUS_OK;
+}
+
+Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumber tableLanguage,
+                                     LanguageNumber interfaceLanguage, GBuildDefinition* def, wxWindow* parent) {
+  if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GElementInfoDialog dialog(parent);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(SourceFieldOf(def, fieldName, &field));
+  GMultiLangText& store = *field->texts;
+  dialog.SetFileName(field->codeFile);
+  std::string caption;
+  if (GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption) == STATUS_OK) dialog.SetCaption(caption);
+  bool found = false;
+  LanguageNumber language = 0;
+  GLOG_CHECK(def->ChooseFieldLanguageEx(fieldName, GLNGDAT_DIMENSION_NAME, tableLanguage, interfaceLanguage, &found,
+                                        &language));
+  if (!found) return GLOG_TRACE(STATUS_FAILURE);
+  std::string text;
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_TITLE, &text));
+  (void)dialog.SetTextKind32(text, 255);
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_CATEGORY, tableLanguage, &text));
+  (void)dialog.SetTextKind2(text, 255);
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_AUTHOR, tableLanguage, &text));
+  (void)dialog.SetTextKind1(text, 255);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
+  (void)dialog.SetKeywords(text, 32, 32);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_NOTES, &text));
+  (void)dialog.SetLongText(text, 32000);
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_DIMENSION_NAME, &text));
+  (void)dialog.SetTextKind8(text);
+  bool writable = false;
+  GLOG_CHECK(GNfile_IsWritable(field->codeFile, &writable));
+  dialog.SetReadOnly(!writable);
+  const Status st = dialog.Run();
+  if (st == STATUS_CANCELLED) return STATUS_OK;
+  GLOG_CHECK(st);
+
+  bool any = false;
+  const struct {
+    Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
+    std::uint32_t kind;
+  } texts[] = {{&GSummaryInfoDialog::GetLongText, GLNGDAT_NOTES},
+               {&GSummaryInfoDialog::GetKeywords, GLNGDAT_KEYWORDS},
+               {&GSummaryInfoDialog::GetTextKind1, GLNGDAT_AUTHOR},
+               {&GSummaryInfoDialog::GetTextKind2, GLNGDAT_CATEGORY},
+               {&GSummaryInfoDialog::GetTextKind32, GLNGDAT_TITLE}};
+  for (const auto& t : texts) {
+    bool changed = false;
+    GLOG_CHECK((dialog.*t.get)(&text, &changed));
+    if (!changed) continue;
+    bool has = false;
+    GLOG_CHECK(store.HasLanguage(language, &has));
+    if (!has) GLOG_CHECK(store.AddLanguage(language));
+    GLOG_CHECK(store.SetText(language, t.kind, text));
+    any = true;
+  }
+  if (!any) return STATUS_OK;
+  if (def->GetKind() != GBLDDEF_EXTRACT) {
+    def->SetModified();
+    return STATUS_OK;
+  }
+  std::string path;
+  GLOG_CHECK(def->GetFilePath(&path));
+  GLOG_CHECK(GMarvix_StoreFieldTextsInDataFile(def, fieldName));
+  GLOG_CHECK(GLdqxx_SaveDefinition(path, def));
   return STATUS_OK;
 }

@@ -1,18 +1,23 @@
 // The summary information dialog: the descriptive texts of a table file or an extract definition
 // in one language (title, author, category, keywords, description) with the file's name and
 // folder. It only carries texts: the caller fills it, runs it and writes back what the user
-// changed. GTableInfoDialog (template 3509) serves tables and extract definitions.
+// changed. GTableInfoDialog (template 3509) serves tables and extract definitions;
+// GElementInfoDialog (template 3507) the texts of one field, with the field's name shown as well.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "Dialog/dialog.h"
+#include "Lang/lang.h"
 #include "Log/status.h"
 
+class GBuildDefinition;
 class GViewModel;
 
 inline constexpr int GSUMINFO_TABLE_TEMPLATE = 3509;
+inline constexpr int GSUMINFO_ELEMENT_TEMPLATE = 3507;
+inline constexpr int GSUMINFO_ELEMENT_NAME = 2499;
 inline constexpr int GSUMINFO_HELP = 3507;
 inline constexpr int GSUMINFO_FILE_NAME = 2336;
 inline constexpr int GSUMINFO_FOLDER = 2337;
@@ -41,7 +46,13 @@ TextId GSummaryInfo_CheckKeywords(const std::string& typed, int maxLength, int m
 
 class GSummaryInfoDialog : public GDialog {
  public:
-  GSummaryInfoDialog(int templateId, wxWindow* parent);
+  GSummaryInfoDialog(int templateId, wxWindow* parent, int helpId = GSUMINFO_HELP);
+  ~GSummaryInfoDialog() override;
+
+  // The one shown (null when none): the test channel reads its state.
+  static GSummaryInfoDialog* Current();
+  // The state of the dialog as lines of text "name: value".
+  std::string Dump() const;
 
   void SetFileName(const std::string& path) { path_ = path; }
   void SetCaption(const std::string& caption) { caption_ = caption; }
@@ -67,6 +78,7 @@ class GSummaryInfoDialog : public GDialog {
 
  private:
   bool KeepOpenOnCancel();
+  int templateId_;
   bool bound_ = false;
   bool readOnly_ = true;
   std::string path_, caption_, author_, category_, keywords_, description_, title_;
@@ -77,10 +89,43 @@ class GSummaryInfoDialog : public GDialog {
 
 class GTableInfoDialog : public GSummaryInfoDialog {
  public:
-  explicit GTableInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent) {}
+  explicit GTableInfoDialog(wxWindow* parent, int helpId = GSUMINFO_HELP)
+      : GSummaryInfoDialog(GSUMINFO_TABLE_TEMPLATE, parent, helpId) {}
+};
+
+// The texts of one field: as the table variant, with the field's name (text kind 8) shown, not
+// editable, in control 2499.
+class GElementInfoDialog : public GSummaryInfoDialog {
+ public:
+  explicit GElementInfoDialog(wxWindow* parent) : GSummaryInfoDialog(GSUMINFO_ELEMENT_TEMPLATE, parent) {}
+  Status SetTextKind8(const std::string& text) {
+    name_ = text;
+    return STATUS_OK;
+  }
+
+ protected:
+  [[nodiscard]] Status InitExtraFields() override;
+
+ private:
+  std::string name_;
 };
 
 // The summary of the table behind a view in the view's language: its title, author, category,
 // keywords and notes, editable when the table can be changed; the texts the user changed are
 // written back to the table. 0 also when the user cancelled.
 [[nodiscard]] Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model);
+
+// The texts of one source field of a definition in the element dialog: its description (kind 32),
+// label (2) and author (1) in the table language, its keywords (4), notes (16) and name (8), in
+// the language chosen for the field (the table language, else the interface language). Read-only
+// when the field's data file cannot be written (6242 when it is missing). The texts changed go
+// into the field's texts; for an extract definition they are written into the field's data file
+// too and the definition file is saved, for another definition it is marked modified. 0 also
+// when the user cancelled or changed nothing.
+[[nodiscard]] Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumber tableLanguage,
+                                                   LanguageNumber interfaceLanguage, GBuildDefinition* definition,
+                                                   wxWindow* parent);
+// Writes the field's texts into its data file: for each language of the file, the field's title,
+// author, category, keywords and notes in that language (or the texts' fallback language). A
+// table locked by another holder is refused.
+[[nodiscard]] Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* definition, const std::string& fieldName);

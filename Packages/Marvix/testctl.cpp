@@ -29,6 +29,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Drgobj/drgobj.h"
+#include "Marvix/catdlg.h"
 #include "Marvix/cmdline.h"
 #include "Marvix/cview.h"
 #include "Marvix/dview.h"
@@ -1270,7 +1271,8 @@ std::string GTestControl::Handle(const std::string& request) {
       // The pictures on the clipboard: "png", "svg".
       std::string formats;
       if (wxTheClipboard->Open()) {
-        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_PNG)) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+        // GTK names a PNG by its type; wxDF_PNG is no format of its there.
+        if (wxTheClipboard->IsSupported(wxDataFormat("image/png")) || wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
           formats += "png ";
         if (wxTheClipboard->IsSupported(wxDataFormat("image/svg+xml"))) formats += "svg";
         wxTheClipboard->Close();
@@ -1292,6 +1294,25 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
   // The build definition of the active view (Marvix/testbld.h).
+  if (verb == "attributes") {
+    // attributes: the builder's list of the active view's fields, run once this request is
+    // answered; attributes chosen: the status and the field of the last one.
+    static std::string last = "none";
+    if (arg == "chosen") return last;
+    wxTheApp->CallAfter([] {
+      GMainFrame* main = GMarvix_MainFrame();
+      GMarvixView* view = nullptr;
+      bool has = false;
+      if (main == nullptr || main->FindActiveView(&view, &has) != STATUS_OK || !has || view->ViewModel() == nullptr) {
+        last = "error no view";
+        return;
+      }
+      std::string chosen;
+      const Status st = GMarvix_RunBuilderAttributeDialog(view->ViewModel()->Model(), main, &chosen);
+      last = "status " + std::to_string(st) + "\nfield " + chosen;
+    });
+    return "ok";
+  }
   if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells") {
     GMarvixView* view = nullptr;
     bool has = false;

@@ -15,6 +15,7 @@
 #include "Marvix/hsfieldsdlg.h"
 #include "Marvix/profiledlg.h"
 #include "Marvix/notecmd.h"
+#include "Marvix/suminfo.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -65,6 +66,11 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
       }
     }
     *reply = out.str();
+    return true;
+  }
+  if (verb == "summary") {
+    GSummaryInfoDialog* dialog = GSummaryInfoDialog::Current();
+    *reply = dialog != nullptr ? dialog->Dump() : "error no summary dialog";
     return true;
   }
   if (verb == "notes") {

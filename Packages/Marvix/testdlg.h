@@ -1,6 +1,7 @@
 // Test control requests about the dialog in front (MARVIX_TEST=1 only, through Marvix/testctl.h):
 //   catalogue                   the state of the table catalogue dialog
 //   notes                       the state of the note editor
+//   summary                     the state of the summary information dialog (a table's or a field's)
 //   cellinfo                    the rows of the cell-information dialog
 //   fields                      the lines of the item-fields dialog, shown or hidden
 //   profile                     the lines and edits of the profile dialog shown

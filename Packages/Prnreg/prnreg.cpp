@@ -1,5 +1,7 @@
 #include "Prnreg/prnreg.h"
 
+#include <algorithm>
+
 #include "Log/log.h"
 
 Status GPrintRegion::Clone(GPrintRegion** out) const {
@@ -53,30 +55,28 @@ Status GPrintTextRegion::Draw(PtrWgdi& dcPtr) {
 }
 
 Status GPrintTextRegion::DrawBlock(GWgdiDC& dc) {
-  // The lines of text.
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t lf = text_.find('\n', start);
-    if (lf == std::string::npos) {
-      lines.push_back(text_.substr(start));
-      break;
-    }
-    lines.push_back(text_.substr(start, lf - start));
-    start = lf + 1;
-  }
+  // The lines of text, split at line feeds. An empty line writes nothing, so it is neither
+  // measured nor written; a text of one line (nearly every region) is used as it stands.
+  if (text_.empty() && borders_ == 0) return STATUS_OK;
+  const auto n = static_cast<std::int32_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
   GWgdiTextMetrics tm;
   GLOG_CHECK(dc.GetTextMetrics(&tm));
   const std::int32_t a = tm.averageCharWidth;
   const std::int32_t e = tm.externalLeading;
-  const std::int32_t n = static_cast<std::int32_t>(lines.size());
+  std::string piece;
+  std::size_t start = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::string& line = lines[static_cast<std::size_t>(i)];
+    std::size_t lf = n == 1 ? std::string::npos : text_.find('\n', start);
+    if (lf == std::string::npos) lf = text_.size();
+    if (n > 1) piece.assign(text_, start, lf - start);
+    const std::string& line = n == 1 ? text_ : piece;
+    start = lf + 1;
+    if (line.empty()) continue;
     std::uint32_t uw = 0;
     std::uint32_t uh = 0;
-    GLOG_CHECK(dc.GetTextSize(line.empty() ? std::string(GPRNREG_HEIGHT_TEXT) : line, &uw, &uh));
-    const std::int32_t w = line.empty() ? 0 : static_cast<std::int32_t>(uw);
-    const std::int32_t h = static_cast<std::int32_t>(uh);
+    GLOG_CHECK(dc.GetTextSize(line, &uw, &uh));
+    const auto w = static_cast<std::int32_t>(uw);
+    const auto h = static_cast<std::int32_t>(uh);
     std::int32_t x = 0;
     if ((alignment_ & GPRNREG_ALIGN_RIGHT) != 0) {
       x = rect_.right - a / 4 - w;

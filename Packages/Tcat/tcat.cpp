@@ -15,6 +15,8 @@
 #include "Bbtree/bbtree.h"
 #include "Fnutil/fnkind.h"
 #include "Langm/langm.h"
+#include "Blddef/blddef.h"
+#include "Dt/dt.h"
 #include "Ldqxx/ldqxx.h"
 #include "Linef/linef.h"
 #include "Log/log.h"
@@ -812,12 +814,37 @@ Status SearchTable(TableHandle table, const TableCatalogue& cat, LanguageNumber 
   return STATUS_OK;
 }
 
+// Whether the table file (the open table when the program has it open) holds the text.
+bool SearchTableFile(const TableCatalogue& cat, const std::string& path, LanguageNumber language,
+                     const std::string& needle);
+
 bool MatchEntry(const TableCatalogue& cat, const CatalogueEntry& e, LanguageNumber language, const std::string& needle) {
   if (cat.searchOptions[TCAT_SEARCH_TITLE] && Contains(e.fileName + " " + e.title, needle)) return true;
   bool others = false;
   for (int i = TCAT_SEARCH_NOTES; i < TCAT_SEARCH_OPTIONS; ++i) others = others || cat.searchOptions[static_cast<std::size_t>(i)];
-  if (!others || e.kind != 1) return false;
+  if (!others) return false;
   const std::string path = Join(cat.folder, e.fileName);
+  if (e.kind == 1) return SearchTableFile(cat, path, language, needle);
+  if (e.kind != 3) return false;
+  // An extract definition matches when one of its fields' data files does.
+  bool isExtract = false;
+  if (GLdqxx_IsExtractDefinition(path, &isExtract) != STATUS_OK || !isExtract) {
+    const Status shown = GLangm_MessageBoxCancel(2, TCAT_TEXT_CANNOT_OPEN, path.c_str());
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    return false;
+  }
+  GBuildDefinition def;
+  if (GLdqxx_ReadDefinition(path, &def, GLDQXX_REFRESH_READ) != STATUS_OK) return false;
+  for (std::int32_t i = 0; i < def.GetSourceFieldCount(); ++i) {
+    SourceFieldEntry* field = nullptr;
+    if (def.GetSourceField(i, &field) != STATUS_OK) return false;
+    if (field->hasCodeFile && SearchTableFile(cat, field->codeFile, language, needle)) return true;
+  }
+  return false;
+}
+
+bool SearchTableFile(const TableCatalogue& cat, const std::string& path, LanguageNumber language,
+                     const std::string& needle) {
   TableHandle table = ORBIS_NO_TABLE;
   bool open = false;
   if (GOrbis_FindOpenTable(path, &table, &open) != STATUS_OK) return false;
@@ -829,6 +856,57 @@ bool MatchEntry(const TableCatalogue& cat, const CatalogueEntry& e, LanguageNumb
 }
 
 }  // namespace
+
+Status GMarvix_FillFieldCatalogue(GBuildDefinition* def, LanguageNumber language, TableCatalogue* cat) {
+  if (def == nullptr || cat == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    TableCatalogue filled;
+    filled.mode = 1;
+    filled.language = language;
+    filled.searchOptions[TCAT_SEARCH_TITLE] = true;
+    std::string path;
+    if (def->HasFilePath()) GLOG_CHECK(def->GetFilePath(&path));
+    filled.folder = path;
+    for (std::int32_t i = 0; i < def->GetSourceFieldCount(); ++i) {
+      SourceFieldEntry* field = nullptr;
+      GLOG_CHECK(def->GetSourceField(i, &field));
+      CatalogueEntry e;
+      e.present = true;
+      e.kind = field->dataType == GDT_RAW ? 2 : 1;
+      e.fileName = field->name;
+      std::string category;
+      GLOG_CHECK(def->GetFieldText(field->name, GLNGDAT_DIMENSION_NAME, language, &e.nameColumn));
+      GLOG_CHECK(def->GetFieldText(field->name, GLNGDAT_TITLE, language, &e.title));
+      GLOG_CHECK(def->GetFieldText(field->name, GLNGDAT_CATEGORY, language, &category));
+      e.title = Cut(e.title, TCAT_MAX_TITLE);
+      if (field->hasCodeFile) e.dataFile = field->codeFile;
+      std::size_t c = 0;
+      while (c < filled.categories.size() && filled.categories[c].name != category) ++c;
+      if (c == filled.categories.size()) filled.categories.push_back({category, true});
+      e.category = static_cast<std::int32_t>(c);
+      filled.entries.push_back(std::move(e));
+    }
+    filled.caption = cat->caption;
+    *cat = std::move(filled);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GMarvix_SearchFieldCatalogue(TableCatalogue* cat) {
+  if (cat == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  const std::string needle = LowerText(Cut(cat->searchText, TCAT_MAX_SEARCH_TEXT));
+  bool others = false;
+  for (int i = TCAT_SEARCH_NOTES; i < TCAT_SEARCH_OPTIONS; ++i) others = others || cat->searchOptions[static_cast<std::size_t>(i)];
+  cat->filter = true;
+  for (CatalogueEntry& e : cat->entries) {
+    if (!e.present) continue;
+    bool match = cat->searchOptions[TCAT_SEARCH_TITLE] && Contains(e.title, needle);
+    if (!match && others && !e.dataFile.empty()) match = SearchTableFile(*cat, e.dataFile, cat->language, needle);
+    e.present = match;
+  }
+  return STATUS_OK;
+}
 
 Status GMarvix_SearchTableCatalogue(TableCatalogue* cat) {
   if (cat == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

@@ -59,6 +59,8 @@ inline constexpr TextId TCAT_TEXT_CAPTION{885};
 inline constexpr TextId TCAT_TEXT_INTERRUPTED{937};
 inline constexpr TextId TCAT_TEXT_NOT_A_TABLE{938};
 inline constexpr TextId TCAT_TEXT_UNREADABLE{956};
+// A file the summary or the search cannot open, with its path.
+inline constexpr TextId TCAT_TEXT_CANNOT_OPEN{8};
 
 // The search options, in the order of the search dialog's boxes.
 enum TcatSearchOption { TCAT_SEARCH_TITLE, TCAT_SEARCH_NOTES, TCAT_SEARCH_KEYWORDS, TCAT_SEARCH_DIMENSIONS,
@@ -77,6 +79,10 @@ struct CatalogueEntry {
   bool view = false;          // a table without data (a stored view)
   std::string fileName;       // with its extension, no folder
   std::string title;          // at most 255 characters
+  // A catalogue of a definition's fields (mode 1): kind is the field kind (1 coded, 2 numeric),
+  // fileName the field's name, and these the field's name text and its data file.
+  std::string nameColumn;
+  std::string dataFile;
 };
 
 // What a rebuild reports its progress to. Begin shows the progress (and a wait cursor); Report
@@ -90,6 +96,8 @@ class GCatalogueProgress {
 };
 
 struct TableCatalogue {
+  std::int32_t mode = 0;  // 0 a folder's tables, 1 the fields of a build definition
+  LanguageNumber language = 0;  // mode 1: the language of the texts and of the search
   bool filter = false;   // the entries' present flags show a search result
   bool pending = false;  // just loaded or checked, or a folder change waits in the dialog
   std::string folder;    // without a trailing '/'
@@ -157,8 +165,22 @@ void GMarvix_FreeTableCatalogue();
 // text and options and keeps its present flag only when it matches (so searches narrow each
 // other); the filter flag is set. Titles and file names are compared in the catalogue; the other
 // options open the table (read-only, unless the program has it open). A table that cannot be read
-// does not match.
+// does not match. An extract definition matches when the data file of one of its fields does; a
+// file that is no extract definition gives warning 8 with its path and does not match.
 [[nodiscard]] Status GMarvix_SearchTableCatalogue(TableCatalogue* catalogue);
+// --- The fields of a build definition (mode 1) ------------------------------------------------
+
+class GBuildDefinition;
+// Fills the catalogue with the definition's source fields in the language: one entry per field
+// (its name, its name text, kind 2 for a numeric field else 1, its description as title, its data
+// file) under its label as category; every category is selected, the first search option is on.
+// folder becomes the definition's path.
+[[nodiscard]] Status GMarvix_FillFieldCatalogue(GBuildDefinition* definition, LanguageNumber language,
+                                                TableCatalogue* catalogue);
+// The search of such a catalogue: under the first option the field's description, under the
+// others its data file as a table file is searched. Searches narrow each other as above.
+[[nodiscard]] Status GMarvix_SearchFieldCatalogue(TableCatalogue* catalogue);
+
 // Shows every entry again and clears the filter flag.
 void GMarvix_ShowAllCatalogueEntries(TableCatalogue* catalogue);
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -117,15 +118,37 @@ Status LoadTemplate(int templateId, const char* what, Load load) {
 }
 }  // namespace
 
+namespace {
+// Some templates number one of their controls like the template itself. wx's FindWindow looks at
+// the window before its children, so a search for that control would find the dialog (and, say,
+// disable the whole dialog instead of a button): the window gives up the number to its control.
+void YieldNumberToControl(wxWindow* window, int templateId) {
+  std::vector<wxWindow*> pending(window->GetChildren().begin(), window->GetChildren().end());
+  while (!pending.empty()) {
+    wxWindow* child = pending.back();
+    pending.pop_back();
+    if (child->GetId() == templateId) {
+      window->SetId(wxID_ANY);
+      return;
+    }
+    pending.insert(pending.end(), child->GetChildren().begin(), child->GetChildren().end());
+  }
+}
+}  // namespace
+
 Status GLangm_LoadDialog(wxDialog* dialog, wxWindow* parent, int templateId) {
   return LoadTemplate(templateId, "dialog", [&](BundleResource* res, const wxString& name) {
-    return res->LoadDialog(dialog, parent, name);
+    if (!res->LoadDialog(dialog, parent, name)) return false;
+    YieldNumberToControl(dialog, templateId);
+    return true;
   });
 }
 
 Status GLangm_LoadPanel(wxPanel* panel, wxWindow* parent, int templateId) {
   return LoadTemplate(templateId, "page", [&](BundleResource* res, const wxString& name) {
-    return res->LoadPanel(panel, parent, name);
+    if (!res->LoadPanel(panel, parent, name)) return false;
+    YieldNumberToControl(panel, templateId);
+    return true;
   });
 }
 

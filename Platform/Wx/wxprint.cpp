@@ -1,5 +1,7 @@
 #include "Wx/wxprint.h"
 
+#include "Wx/cairotext.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include "Popdlg/popdlg.h"
 #include "Posix/folders.h"
 #include "Status/jobstat.h"
+#include "Wx/wxprinters.h"
 #include "Wx/wxtext.h"
 
 // ---- The device context ----------------------------------------------------------------------
@@ -158,7 +161,7 @@ struct GWxPdfDevice::Impl {
   cairo_t* cr = nullptr;
   std::unique_ptr<wxGCDC> gcdc;
   PtrWgdi dc;
-  GWxWgdiDC* wdc = nullptr;
+  GWxCairoWgdiDC* wdc = nullptr;
   bool started = false;
   bool ended = false;
 };
@@ -209,7 +212,9 @@ Status GWxPdfDevice::Open() {
   impl_->gcdc = std::make_unique<wxGCDC>(gc);
   // One logical unit is a hundredth of a millimetre.
   impl_->gcdc->SetUserScale(72.0 / 2540.0, 72.0 / 2540.0);
-  auto* wdc = new GWxWgdiDC();
+  // Text, lines and fills go to cairo directly; the wx device over the same context draws
+  // pictures and the texts the direct path cannot show.
+  auto* wdc = new GWxCairoWgdiDC();
   const Status held = impl_->dc.Assign(wdc);
   if (held != STATUS_OK) {
     delete wdc;
@@ -219,11 +224,15 @@ Status GWxPdfDevice::Open() {
   impl_->wdc = wdc;
   const auto width = static_cast<std::uint32_t>(widthPt_ * 2540.0 / 72.0);
   const auto height = static_cast<std::uint32_t>(heightPt_ * 2540.0 / 72.0);
-  GLOG_CHECK(wdc->AttachTo(impl_->gcdc.get(), width, height));
+  GLOG_CHECK(wdc->AttachTo(impl_->cr, impl_->gcdc.get(), width, height));
   return STATUS_OK;
 }
 
-wxDC* GWxPdfDevice::PageDc() const { return impl_->started ? impl_->gcdc.get() : nullptr; }
+wxDC* GWxPdfDevice::PageDc() const {
+  if (!impl_->started) return nullptr;
+  if (impl_->wdc != nullptr) (void)impl_->wdc->Settle();
+  return impl_->gcdc.get();
+}
 
 Status GWxPdfDevice::GetDC(PtrWgdi& out) {
   GLOG_CHECK(Open());
@@ -247,6 +256,7 @@ Status GWxPdfDevice::StartPage() {
 
 Status GWxPdfDevice::EndPage() {
   if (!impl_->started) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(impl_->wdc->Settle());
   impl_->gcdc->GetGraphicsContext()->Flush();
   cairo_show_page(impl_->cr);
   const cairo_status_t st = cairo_status(impl_->cr);
@@ -294,8 +304,26 @@ Status GWxPdfDevice::AbortDoc() {
 void GWx_InstallPrinting() {
   GPopdlg_SetDeviceFactory(
       [](const GPrintChoice& choice, bool defaultPrinter, std::unique_ptr<GPrintJobDevice>* out) -> Status {
-        if (defaultPrinter || !choice.toFile || choice.path.empty()) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
-        *out = std::make_unique<GWxPdfDevice>(GWx_Cp1252ToUtf8(choice.path));
+        if (!defaultPrinter && choice.toFile) {
+          if (choice.path.empty()) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
+          *out = std::make_unique<GWxPdfDevice>(GWx_Cp1252ToUtf8(choice.path));
+          GWx_RememberPrinter(std::string());
+          return STATUS_OK;
+        }
+        GPrintSystem* system = GWx_CurrentPrintSystem();
+        if (!defaultPrinter) {
+          GLOG_CHECK(GWx_MakePrinterDevice(system, choice.printer, choice.copies, choice.collate, out));
+          GWx_RememberPrinter(choice.printer);
+          return STATUS_OK;
+        }
+        // The application's printer: the one chosen last in this run, else the system's default.
+        std::vector<GPrinterInfo> printers;
+        std::string byDefault;
+        GLOG_CHECK(system->ListPrinters(&printers, &byDefault));
+        const GPrinterEntries entries = GWx_PrinterEntries(printers, byDefault, GWx_RememberedPrinter());
+        if (entries.selected <= 0) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
+        GLOG_CHECK(GWx_MakePrinterDevice(system, entries.names[static_cast<std::size_t>(entries.selected - 1)], 1,
+                                         false, out));
         return STATUS_OK;
       });
   GGpctrl_SetPageReporter([](GJobStatusBase* status, std::int32_t kind, std::int32_t page, std::int32_t last,
@@ -362,6 +390,28 @@ class GWxPrintDialog : public GDialog {
     }
     copies->SetValue(request_.copies);
     collate->SetValue(request_.collate);
+    // The PDF file first, then the printers of the system; none when the print system cannot be
+    // reached (traced, no box).
+    auto* printer = Control<wxChoice>(kPrinter);
+    if (printer == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    std::vector<GPrinterInfo> printers;
+    std::string byDefault;
+    if (GWx_CurrentPrintSystem()->ListPrinters(&printers, &byDefault) != STATUS_OK) {
+      (void)GLOG_TRACE(STATUS_FAILURE);
+      printers.clear();
+      byDefault.clear();
+    }
+    const GPrinterEntries entries = GWx_PrinterEntries(printers, byDefault, GWx_RememberedPrinter());
+    printers_ = entries.names;
+    for (const std::string& name : printers_) printer->Append(wxString::FromUTF8(name));
+    printer->SetSelection(entries.selected);
+    const auto fileOnlyWithPdf = [this, printer, file]() {
+      const bool pdf = printer->GetSelection() <= 0;
+      file->Enable(pdf);
+      if (wxWindow* browse = FindWindow(kBrowse)) browse->Enable(pdf);
+    };
+    fileOnlyWithPdf();
+    printer->Bind(wxEVT_CHOICE, [fileOnlyWithPdf](wxCommandEvent&) { fileOnlyWithPdf(); });
     if (wxWindow* browse = FindWindow(kBrowse)) {
       browse->Bind(wxEVT_BUTTON, [this, file](wxCommandEvent&) {
         GFileRequest ask;
@@ -379,7 +429,9 @@ class GWxPrintDialog : public GDialog {
   Status OkStep(bool* close) override {
     *close = false;
     GPrintChoice c;
-    c.toFile = Control<wxChoice>(kPrinter)->GetSelection() <= 0;
+    const int entry = Control<wxChoice>(kPrinter)->GetSelection();
+    c.toFile = entry <= 0 || static_cast<std::size_t>(entry) > printers_.size();
+    if (!c.toFile) c.printer = printers_[static_cast<std::size_t>(entry) - 1];
     c.path = GWx_FromWx(Control<wxTextCtrl>(kFile)->GetValue());
     c.copies = Control<wxSpinCtrl>(kCopies)->GetValue();
     c.collate = Control<wxCheckBox>(kCollate)->GetValue();
@@ -414,6 +466,7 @@ class GWxPrintDialog : public GDialog {
  private:
   GPrintRequest request_;
   GPrintChoice* choice_;
+  std::vector<std::string> printers_;  // the printers after the PDF file, in the list's order
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 // Fonts are sized from points through the device's resolution, so a 12-point area prints at 12
 // points whatever the scale.
 //
-// GWxPdfDevice writes its document under a temporary name in the target's folder (made with
+// GWxPdfDevice's device context is a GWxCairoWgdiDC (Wx/cairotext.h): texts, lines and fills go to
+// the cairo context directly, and the wx device over the same context (PageDc(), Device()) draws
+// pictures. It writes its document under a temporary name in the target's folder (made with
 // O_EXCL) and renames it over the target only when the document ends well; an aborted,
 // cancelled or failed document, or one never ended, leaves no file behind.
 #pragma once
@@ -37,10 +39,15 @@ class GWxWgdiDC : public GWgdiDC {
   [[nodiscard]] Status DetachFrom();
   ~GWxWgdiDC() override;
   // The wx device behind it (logical units: hundredths of a millimetre, y down), for pictures
-  // drawn with the canvas; null while detached.
-  wxDC* Device() const { return dc_; }
+  // drawn with the canvas; null while detached. What the device still holds back is drawn first.
+  wxDC* Device() {
+    if (dc_ != nullptr) BeforeWxDrawing();
+    return dc_;
+  }
 
  protected:
+  // Called before the wx device draws anything: a device that gathers drawing of its own draws it.
+  virtual void BeforeWxDrawing() {}
   Status DoGetSize(std::uint32_t* width, std::uint32_t* height) override;
   Status DoGetTextSize(const GWgdiFont* font, const std::string& text, std::uint32_t* width,
                        std::uint32_t* height) override;
@@ -101,9 +108,10 @@ class GWxPdfDevice : public GPrintJobDevice {
 };
 
 // The native print dialog of the seam (template 10070): printer, file, range, copies, collate.
-// The first printer entry is the PDF file; printers of the system are not offered yet.
+// The first printer entry is the PDF file, then the printers of the system (Wx/wxprinters.h).
 [[nodiscard]] Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice);
 
-// Installs the device factory (PDF files) and the page reporter (GJobStatus::ReportPageCopy).
+// Installs the device factory (PDF files and the printers of the system) and the page reporter
+// (GJobStatus::ReportPageCopy).
 void GWx_InstallPrinting();
 void GWx_RemovePrinting();

@@ -2,6 +2,8 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <array>
 #include <cstdint>
@@ -119,4 +121,23 @@ bool GWx_ReadClipboardText(std::string* text, bool* have) {
   }
   wxTheClipboard->Close();
   return ok;
+}
+
+void GWx_LimitText(wxTextCtrl* edit, unsigned long limit) {
+  if (edit == nullptr) return;
+  if (!edit->IsMultiLine()) {
+    edit->SetMaxLength(limit);
+    return;
+  }
+  edit->Bind(wxEVT_TEXT, [edit, limit](wxCommandEvent& event) {
+    const wxString value = edit->GetValue();
+    if (value.length() <= limit) {
+      event.Skip();
+      return;
+    }
+    // The cut text raises its own change event, so every listener sees the text that stays.
+    wxBell();
+    edit->SetValue(value.Left(limit));
+    edit->SetInsertionPointEnd();
+  });
 }

@@ -20,3 +20,9 @@ std::string GWx_Utf8ToCp1252(std::string_view text);
 // The clipboard's text as cp1252 bytes. *have is false when the clipboard holds no text or cannot
 // be opened (nothing to paste); the result is false only when text was offered but not handed over.
 bool GWx_ReadClipboardText(std::string* text, bool* have);
+
+class wxTextCtrl;
+// Keeps an edit to at most `limit` characters (one byte each in the program's code page). A
+// multi-line edit on GTK has no length limit of its own (asking it for one is a toolkit
+// assertion), so a longer text is cut back as it is typed or pasted.
+void GWx_LimitText(wxTextCtrl* edit, unsigned long limit);

@@ -410,6 +410,13 @@ TEST(DialogScript, PrintAnswers) {
   EXPECT_FALSE(GLangm_ParsePrintAnswer("print twice to file /x.pdf", &c));
   EXPECT_FALSE(GLangm_ParsePrintAnswer("/tmp/x.pdf", &c));
   EXPECT_FALSE(GLangm_ParsePrintAnswer("print to file ", &c));
+  // A printer of the system by its name.
+  ASSERT_TRUE(GLangm_ParsePrintAnswer("print copies=3 collate to printer office-laser", &c));
+  EXPECT_FALSE(c.toFile);
+  EXPECT_EQ(c.printer, "office-laser");
+  EXPECT_EQ(c.copies, 3);
+  EXPECT_TRUE(c.collate);
+  EXPECT_FALSE(GLangm_ParsePrintAnswer("print to printer ", &c));
 }
 
 }  // namespace

@@ -76,10 +76,24 @@ TEST_F(PrnregTest, LinePositionsByAlignment) {
 TEST_F(PrnregTest, WideCentredLineStickOutEvenlyAndEmptyLastLine) {
   Add({100, 1000, 300, 200}, "abc\n", GPRNREG_ALIGN_CENTRE, 0);
   ASSERT_EQ(list_.RawPointee()->Draw(dc_), STATUS_OK);
-  ASSERT_EQ(fake_->texts.size(), 2u);
+  // The empty last line writes nothing.
+  ASSERT_EQ(fake_->texts.size(), 1u);
   EXPECT_EQ(fake_->texts[0].x, 100 - 200);  // (200 - 600) / 2
-  EXPECT_EQ(fake_->texts[1].text, "");
-  EXPECT_EQ(fake_->texts[1].y, 600);
+}
+
+TEST_F(PrnregTest, EmptyLinesKeepTheirPlace) {
+  // Empty lines are skipped without moving the others, top or bottom anchored; an empty region
+  // without borders measures nothing.
+  Add({100, 1000, 1100, 200}, "\na\n\nb", 0, 0);
+  Add({100, 1000, 1100, 200}, "a\n\nb\n", GPRNREG_ALIGN_BOTTOM, 0);
+  Add({100, 1000, 1100, 200}, "", 0, 0);
+  ASSERT_EQ(list_.RawPointee()->Draw(dc_), STATUS_OK);
+  ASSERT_EQ(fake_->texts.size(), 4u);
+  EXPECT_EQ(fake_->texts[0].y, 1000 - 400);
+  EXPECT_EQ(fake_->texts[1].y, 1000 - 3 * 400);
+  EXPECT_EQ(fake_->texts[2].y, 200 + 4 * 400);
+  EXPECT_EQ(fake_->texts[3].y, 200 + 2 * 400);
+  EXPECT_EQ(fake_->measures, 4);
 }
 
 TEST_F(PrnregTest, BordersAfterTheText) {

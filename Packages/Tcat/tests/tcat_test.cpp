@@ -424,3 +424,87 @@ TEST_F(CatalogueTest, TheProgramsCatalogueIsMadeOnceAndTheFilterResetClearsItsFl
 }
 
 }  // namespace
+
+#include "Samples/extractgen.h"
+
+namespace {
+
+TEST_F(CatalogueTest, AnExtractDefinitionIsSearchedThroughItsFieldDataFiles) {
+  MakeFolder();
+  ASSERT_EQ(GSamples_MakeExtract(folder_, 20), STATUS_OK);
+  ASSERT_EQ(GMarvix_RefreshTableCatalogue(&cat_), STATUS_OK);
+  auto found = [&](const std::string& text, TcatSearchOption option) {
+    GMarvix_ShowAllCatalogueEntries(&cat_);
+    cat_.searchOptions = {};
+    cat_.searchOptions[option] = true;
+    cat_.searchText = text;
+    EXPECT_EQ(GMarvix_SearchTableCatalogue(&cat_), STATUS_OK);
+    std::string names;
+    for (const CatalogueEntry& e : cat_.entries) names += e.present ? e.fileName + " " : "";
+    return names;
+  };
+  // The income field's data file names its dimension "Income, yearly"; the region field's codes
+  // run from 01 to 10. The definition without fields matches nothing.
+  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "person.qxx ");
+  EXPECT_EQ(found("10", TCAT_SEARCH_CODES), "person.qxx ");
+  EXPECT_EQ(found("nowhere", TCAT_SEARCH_DIMENSIONS), "");
+  EXPECT_TRUE(boxes_.boxes().empty());
+
+  // A definition that no longer reads as one: warning 8 with its path, no match.
+  testenv::WriteFile(Path("person.qxx"), "[Summary]\r\n");
+  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "The file " + Path("person.qxx") + " could not be opened.");
+}
+
+}  // namespace
+
+#include "Blddef/blddef.h"
+#include "Ldqxx/ldqxx.h"
+
+namespace {
+
+TEST_F(CatalogueTest, TheFieldsOfADefinitionAreListedByLabelAndSearchedThroughTheirDataFiles) {
+  ASSERT_EQ(GSamples_MakeExtract(folder_, 20), STATUS_OK);
+  GBuildDefinition def;
+  ASSERT_EQ(GLdqxx_LoadDefinition(Path(GSAMPLES_EXTRACT_FILE), &def), STATUS_OK);
+  TableCatalogue fields;
+  fields.caption = "Fields";
+  ASSERT_EQ(GMarvix_FillFieldCatalogue(&def, GLANG_FRENCH, &fields), STATUS_OK);
+  EXPECT_EQ(fields.mode, 1);
+  EXPECT_EQ(fields.caption, "Fields");
+  EXPECT_EQ(fields.folder, Path(GSAMPLES_EXTRACT_FILE));
+  // The coded fields are labelled "Code", the numeric ones "Montant" in French: two categories,
+  // both selected.
+  ASSERT_EQ(fields.categories.size(), 2u);
+  EXPECT_EQ(fields.categories[0].name, "Code");
+  EXPECT_EQ(fields.categories[1].name, "Montant");
+  EXPECT_TRUE(fields.categories[0].selected && fields.categories[1].selected);
+  ASSERT_EQ(fields.entries.size(), 6u);
+  const CatalogueEntry& income = fields.entries[5];
+  EXPECT_EQ(income.fileName, "INCOME");
+  EXPECT_EQ(income.nameColumn, "Revenu, annuel");
+  EXPECT_EQ(income.kind, 2);
+  EXPECT_EQ(income.category, 1);
+  EXPECT_EQ(fields.entries[0].kind, 1);
+  EXPECT_EQ(income.dataFile, Path("person_income.qxd"));
+
+  auto found = [&](const std::string& text, TcatSearchOption option) {
+    GMarvix_ShowAllCatalogueEntries(&fields);
+    fields.searchOptions = {};
+    fields.searchOptions[option] = true;
+    fields.searchText = text;
+    EXPECT_EQ(GMarvix_SearchFieldCatalogue(&fields), STATUS_OK);
+    std::string names;
+    for (const CatalogueEntry& e : fields.entries) names += e.present ? e.fileName + " " : "";
+    return names;
+  };
+  EXPECT_EQ(found("d\xE9" "clar", TCAT_SEARCH_TITLE), "WEIGHT INCOME ");   // the descriptions
+  EXPECT_EQ(found("10", TCAT_SEARCH_CODES), "REGION AGE YEAR ");             // 10, 10, 2010
+  // The data files are searched in the catalogue's language.
+  EXPECT_EQ(found("annuel", TCAT_SEARCH_DIMENSIONS), "INCOME ");
+  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "");
+  EXPECT_TRUE(fields.filter);
+}
+
+}  // namespace

@@ -17,6 +17,8 @@
 //   mvxctl type <id> <text>     puts text into a text control of the front dialog
 //   mvxctl help [close]         the help viewer: last context, open, page, book; or closes it
 //   mvxctl catalogue            the state of the table catalogue dialog
+//   mvxctl summary              the state of the summary information dialog (a table's or a field's)
+//   mvxctl attributes [chosen]  shows the builder's field list of the active view; chosen: its result
 //   mvxctl choose <id> <n>...   selects items of a list of the front dialog (from 0)
 //   mvxctl activate <id> <n>    double-clicks an item of a list of the front dialog
 //   mvxctl check <id> 0|1       sets a check box of the front dialog

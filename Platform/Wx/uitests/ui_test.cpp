@@ -71,12 +71,12 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(Field(dump, "active"), "Population by region, sex and age");
   // A command is enabled only when the program carries it out: Open, Close, Exit, Copy, Paste,
   // Check a file, Tile, Select all, Close all, Preferences, help, About, the dimension list,
-  // recalculation, the time-series settings and the item fields are; the refresh of extract
-  // definitions is greyed until it is built; Hide follows its own rule (nothing is selected).
-  for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31115", "31505", "31801", "31804", "31805",
-                         "31901", "31904", "31321", "31326", "31323", "31418"})
+  // recalculation, the time-series settings, the item fields, the refresh of extract definitions
+  // and the older format are; Hide follows its own rule (nothing is selected).
+  for (const char* id : {"27601", "27602", "27665", "31201", "31202", "31115", "31120", "32104", "31505", "31801",
+                         "31804", "31805", "31901", "31904", "31321", "31326", "31323", "31418"})
     EXPECT_TRUE(HasWord(Field(dump, "enabled"), id)) << id << "\n" << dump;
-  for (const char* id : {"31503", "31120"})
+  for (const char* id : {"31503"})
     EXPECT_TRUE(HasWord(Field(dump, "disabled"), id)) << id << "\n" << dump;
 
   // The same table again activates its window instead of a second document.

@@ -239,6 +239,8 @@ TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAga
   EXPECT_EQ(Line(d, "build "), "build 0") << d;
   EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 4") << d;
   EXPECT_EQ(program_.Request("chart slots"), "slots 1");
+  // The percent distribution lives only in its temporary table: let go of it at the end.
+  EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
 }
 
 }  // namespace

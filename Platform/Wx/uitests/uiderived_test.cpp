@@ -43,6 +43,8 @@ class DerivedTablesTest : public ::testing::Test {
     ASSERT_EQ(Field(program_.Request("table"), "columns"), "3");
   }
   void TearDown() override {
+    // Derived tables still open are let go without saving.
+    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
@@ -192,6 +194,20 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
   Key(317);
   EXPECT_DOUBLE_EQ(Current(), cells_[0][1][2]);
   Shot("derived-worksheet-window");
+
+  // The worksheet lives only in its temporary table: closing it asks first; Cancel keeps it, No
+  // lets it go.
+  ASSERT_EQ(program_.Request("answers cancel"), "ok");
+  ASSERT_EQ(program_.Request("command 27602"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("Save it first?") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("Save it first?"), std::string::npos) << program_.BoxLog();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "3");
+  ASSERT_EQ(program_.Request("answers no"), "ok");
+  ASSERT_EQ(program_.Request("command 27602"), "ok");
+  program_.WaitFor("documents", "2");
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Printing from the dimension view on the real program: Region's items to PDF files through the
-// print dialog of the test script, all of them and the selection only.
+// print dialog of the test script, all of them and the selection only, and to a printer that
+// cannot take the job.
 #include <wx/init.h>
 
 #include <cstdio>
@@ -16,6 +17,8 @@ class PrintItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testenv::NewDir("print");
+    // A print server that does not exist: printers are asked for, never reached.
+    program_.SetEnv("CUPS_SERVER", folder_ + "/no-print-server.sock");
     ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
     ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
     ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
@@ -79,6 +82,18 @@ TEST_F(PrintItemsTest, AllItemsThenTheSelectionOnly) {
   const std::string none = Print("cancel|", "none.pdf");
   (void)none;
   EXPECT_FALSE(testenv::FileExists(folder_ + "/none.pdf"));
+}
+
+TEST_F(PrintItemsTest, AJobThePrinterRefusesIsReportedAndLeavesNothing) {
+  ASSERT_EQ(program_.Request("dialogs print copies=2 to printer nowhere"), "ok");
+  ASSERT_EQ(program_.Request("command 31109"), "ok");
+  const std::string refused = "The printer nowhere did not take the document: ";
+  for (int i = 0; i < 100 && program_.BoxLog().find(refused) == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find(refused), std::string::npos) << program_.BoxLog();
+  // The document drawn for the printer is gone with its folder.
+  const std::string left = testenv::CommandOutput("ls '" + program_.root() + "/temp'");
+  EXPECT_EQ(left.find("marvix-print-"), std::string::npos) << left;
 }
 
 }  // namespace

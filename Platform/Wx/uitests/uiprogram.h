@@ -155,6 +155,9 @@ class Program {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        // A failed toolkit check is a fault of ours even when the program carried on.
+        const std::string err = StandardError();
+        EXPECT_EQ(err.find("[assert]"), std::string::npos) << err;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       std::this_thread::sleep_for(50ms);
