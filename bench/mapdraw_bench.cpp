@@ -35,6 +35,9 @@
 #include "Qxmap/qxmap.h"
 #include "Wx/wxcanvas.h"
 
+#include "benchfiles.h"
+#include "benchmap.h"
+
 namespace {
 
 constexpr int kSide = 50;      // regions: kSide * kSide
@@ -52,11 +55,7 @@ void Check(bool ok, const char* what) {
 }
 
 std::string Folder() {
-  static const std::string dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("mapdraw_bench." + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
+  static const std::string dir = MakeBenchFolder("mapdraw_bench");
   return dir;
 }
 
@@ -72,52 +71,6 @@ std::vector<GPoint> Ring(int col, int row) {
   return out;
 }
 
-// A map file: item 0 the map, items 1..kSide^2 its regions.
-void MakeFile(const std::string& path) {
-  TableHandle h = ORBIS_NO_TABLE;
-  Check(GOrbis_CreateTableWithoutData(path, &h, ORBIS_FORMAT_LONG) == STATUS_OK, "create");
-  Check(GOrbis_SetDimensionType(h, 0, ORBIS_DIM_GEOGRAPHIC, 0) == STATUS_OK, "type");
-  Check(GOrbis_BuildCodeIndex(h, 0) == STATUS_OK, "index");
-  const int regions = kSide * kSide;
-  for (int i = 0; i <= regions; ++i) {
-    std::int32_t item = -1;
-    Check(GOrbis_AddItem(h, 0, "M" + std::to_string(i), &item) == STATUS_OK && item == i, "item");
-  }
-  NodexHandle f = NODEX_NO_FILE;
-  Check(GOrbis_GetComponentFile(h, &f) == STATUS_OK, "file");
-  NodexComponent entries;
-  Check(GNodex_MakeComponent(&entries, 1, 2, regions, MAP_ENTRY_RECORD) == STATUS_OK, "entries");
-  NodexComponent directory;
-  Check(GNodex_MakeComponent(&directory, 1, 2, regions + 1, MAP_DIR_RECORD) == STATUS_OK, "directory");
-  NodexComponent placeholder;
-  Check(GMap_MakeEmptyComponent(&placeholder) == STATUS_OK, "empty");
-  Check(GNodex_WriteComponent(f, MAP_SUBFILE, 1, placeholder) == STATUS_OK, "reserve");
-  for (int i = 0; i < regions; ++i) {
-    MapOutline outline;
-    outline.parts.push_back(Ring(i % kSide, i / kSide));
-    NodexComponent c;
-    GRect bounds;
-    Check(GMap_EncodeOutline(outline, &c, &bounds) == STATUS_OK, "outline");
-    std::int32_t component = 0;
-    Check(GNodex_AppendComponent(f, MAP_SUBFILE, c, &component) == STATUS_OK, "append");
-    MapEntryRecord rec;
-    rec.key = static_cast<std::uint16_t>(i + 1);
-    rec.value = component;
-    rec.rect = bounds;
-    rec.kind = MAP_KIND_REGION;
-    rec.reserved2 = 0;
-    rec.label = GPoint(bounds.Left() + kPitch / 2, bounds.Bottom() + kPitch / 2);
-    Check(GMap_EncodeEntryRecord(rec, entries.elements + i * MAP_ENTRY_RECORD) == STATUS_OK, "entry");
-    Check(GMap_EncodeDirRecord(MapDirRecord{static_cast<std::uint16_t>(i + 1), 0, 0, GRect()},
-                               directory.elements + (i + 1) * MAP_DIR_RECORD) == STATUS_OK, "record");
-  }
-  Check(GMap_EncodeDirRecord(MapDirRecord{0, MAP_NO_PARENT, 1, GRect(0, kSide * kPitch, kSide * kPitch, 0)},
-                             directory.elements) == STATUS_OK, "map record");
-  Check(GNodex_WriteComponent(f, MAP_SUBFILE, 1, entries) == STATUS_OK, "write entries");
-  Check(GNodex_WriteComponent(f, MAP_SUBFILE, 0, directory) == STATUS_OK, "write directory");
-  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
-}
-
 struct Fixture {
   std::vector<std::unique_ptr<QxmapWindow>> maps;
   Fixture() {
@@ -128,7 +81,7 @@ struct Fixture {
     Check(GNodex_SetCacheBudget(1000000) == STATUS_OK, "budget");
     GMap_InstallEngineHooks();
     const std::string path = Folder() + "/map.qxt";
-    if (!std::filesystem::exists(path)) MakeFile(path);
+    if (!std::filesystem::exists(path)) MakeGridMapFile(path, kSide, kPitch, Ring, Check);
     for (int m = 0; m < kMaps; ++m) {
       const QxmapRect place{0, 0, kWidth, kHeight};
       std::unique_ptr<QxmapWindow> w;

@@ -8,8 +8,8 @@
 //                   (names known in advance, nothing read or matched).
 // The ratio of the two medians is the figure to watch; the goal is at most 2.
 //
-//   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tcat_bench --benchmark_repetitions=9 \
-//       --benchmark_report_aggregates_only=true
+//   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tcat_bench --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true   (one command line)
 //
 // Measured on the development machine (8 cores shared with other work): check 11.0 ms, stat 7.2 ms,
 // 1.5 times the floor.

@@ -77,6 +77,8 @@ macro(marvix_program)
   target_link_libraries(ui_tests PRIVATE engine)
   # The table print test checks printed cells against the sample formulas.
   target_link_libraries(ui_tests PRIVATE samplegen)
+  # The map tests link the sample map to tables of their own.
+  target_link_libraries(ui_tests PRIVATE mapgen)
   target_compile_definitions(ui_tests PRIVATE
     MARVIX_UI_RESOURCES="${ui_res}"
     MARVIX_PROGRAM="${CMAKE_BINARY_DIR}/marvix"

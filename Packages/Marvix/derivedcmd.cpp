@@ -9,6 +9,7 @@
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cview.h"
 #include "Marvix/derived.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -16,6 +17,7 @@
 #include "Marvix/paintcalc.h"
 #include "Marvix/qxfields.h"
 #include "Marvix/tview.h"
+#include "Marvix/viewutil.h"
 #include "Status/jobstat.h"
 #include "Wx/wxtext.h"
 
@@ -128,6 +130,12 @@ Status RunDerivedCommand(GTableView* view, bool percent) {
   Status st = STATUS_OK;
   {
     wxBusyCursor wait;
+    if (percent) {
+      // The table is about to be replaced: its charts go first.
+      GLOG_CHECK(GMarvix_CloseChartWindows(rq.viewState));
+      rq.viewState = GMarvix_FindViewStateOfWindow(view->Window());
+      if (rq.viewState == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+    }
     GJobStatus job;
     GLOG_CHECK(job.Begin(true));
     rq.jobStatus = &job;

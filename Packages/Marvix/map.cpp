@@ -619,6 +619,21 @@ Status GMarvix_MapClick(wxWindow*, ViewState* vs, QxmapWindow* map, std::uint32_
   return STATUS_OK;
 }
 
+Status GMarvix_ApplyMapSelection(wxWindow* viewWindow, QxmapWindow* map, ViewState* vs, bool useSelection) {
+  if (map == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (GMarvix_FindMapSlotOfMap(vs, map) < 0) return STATUS_OK;
+  std::int32_t shown = QXMAP_NO_KEY;
+  GLOG_CHECK(GQxmap_GetCurrentMap(map, true, &shown));
+  std::int32_t area = shown;
+  if (useSelection) GLOG_CHECK(GQxmap_GetSelectedArea(map, &area));
+  if (shown < 0 || area < 0) return STATUS_OK;
+  const std::uint32_t lParam = (static_cast<std::uint32_t>(area) & 0xFFFFu) |
+                               ((static_cast<std::uint32_t>(shown) & 0xFFFFu) << 16);
+  std::int32_t dimension = -1;
+  GLOG_CHECK(GMarvix_MapClick(viewWindow, vs, map, lParam, true, &dimension));
+  return STATUS_OK;
+}
+
 Status GMarvix_RematchMapAreas(ViewState* vs) {
   GViewModel* vm = nullptr;
   GLOG_CHECK(ViewModelOf(vs, &vm));

@@ -81,6 +81,11 @@ void GMarvix_SetUnmatchedViewer(GMapUnmatchedViewer viewer);
 // the clicked area's own map (or the map containing the shown one) is shown.
 [[nodiscard]] Status GMarvix_MapClick(wxWindow* viewWindow, ViewState* vs, QxmapWindow* map, std::uint32_t lParam,
                                       bool drill, std::int32_t* dimension);
+// A double click made on behalf of the view (group expansion): with useSelection on the map's
+// selected area (its own map is shown), else on the shown map's own area (the map containing it is
+// shown); the view's current item follows as for a click. A map in no slot of vs is left alone.
+[[nodiscard]] Status GMarvix_ApplyMapSelection(wxWindow* viewWindow, QxmapWindow* map, ViewState* vs,
+                                               bool useSelection);
 // The items of the geographic dimension changed: every map on it is linked again and redrawn.
 [[nodiscard]] Status GMarvix_RematchMapAreas(ViewState* vs);
 // The title lines of the view for a map on dimension g: g's line first.

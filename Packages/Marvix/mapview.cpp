@@ -511,6 +511,16 @@ Status CMapView::OnPrint() {
   if (st == STATUS_OK) st = device->StartDoc(QXMAP_DOCUMENT_NAME);
   bool started = st == STATUS_OK;
   if (st == STATUS_OK) st = device->StartPage();
+  // The job's window shows the progress and offers Cancel while the page is drawn.
+  GJobStatus& job = wxGetApp().JobStatus();
+  bool jobBegun = false;
+  if (st == STATUS_OK) {
+    st = job.Begin(true);
+    jobBegun = st == STATUS_OK;
+    // The step report of kind 0 names a count: the page is "step 1 of 1".
+    if (st == STATUS_OK) st = job.ReportCount(0, 1, 1);
+  }
+  const QxmapTick tick = [&job](std::int32_t every) { return job.Tick(every); };
   if (st == STATUS_OK) {
     try {
       auto* wgdi = dynamic_cast<GWxWgdiDC*>(dcPtr.Pointee());
@@ -520,7 +530,8 @@ Status CMapView::OnPrint() {
       if (st == STATUS_OK) st = dcPtr.Pointee()->GetSizeHundredthsMm(&width, &height);
       if (st == STATUS_OK) {
         GWxCanvas canvas(*dc);
-        st = GQxmap_PrintPage(map, canvas, GCanvasSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
+        st = GQxmap_PrintPage(map, canvas, GCanvasSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)},
+                              tick);
       }
     }
     GLOG_CATCH_ALL
@@ -529,6 +540,10 @@ Status CMapView::OnPrint() {
   }
   if (st == STATUS_OK && started) st = device->EndDoc();
   else if (started) Report(device->AbortDoc());
+  if (jobBegun) {
+    const Status ended = job.End();
+    if (st == STATUS_OK) st = ended;
+  }
   window_->Enable(true);
   printing_ = false;
   window_->Refresh(false);
@@ -576,17 +591,7 @@ Status GMapView_Open(wxDocument* doc, CMapView** out) {
   return STATUS_OK;
 }
 
-CMapView* GMapView_FindActive() {
-  wxDocManager* manager = wxGetApp().DocManager();
-  if (manager == nullptr) return nullptr;
-  if (auto* active = dynamic_cast<CMapView*>(manager->GetCurrentView())) return active;
-  wxDocument* doc = manager->GetCurrentDocument();
-  if (doc == nullptr) return nullptr;
-  CMapView* last = nullptr;
-  for (wxView* v : doc->GetViewsVector())
-    if (auto* mv = dynamic_cast<CMapView*>(v)) last = mv;
-  return last;
-}
+CMapView* GMapView_FindActive() { return GMarvix_FindActiveView<CMapView>(); }
 
 // --- The test channel's view of a map ---------------------------------------------------------------
 

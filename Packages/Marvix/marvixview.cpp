@@ -26,6 +26,7 @@
 #include "Marvix/report.h"
 #include "Marvix/saveas.h"
 #include "Marvix/tview.h"
+#include "Marvix/viewkind.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
 #include "Prefs/prefs.h"
@@ -286,11 +287,26 @@ Status GMarvixView::RunDimensionCommand(int id) {
     std::int32_t position = -1;
     st = vm->GetCurrentItemChecked(d, &position);
     if (st == STATUS_OK) st = id == 31409 ? vm->ShowGroupMembers(d, position) : vm->ExpandGroup(d, position);
+    if (st == STATUS_OK && id == 31410) st = ApplyMapSelections(vm, d);
   } else {
     return GLOG_TRACE(STATUS_FAILURE);
   }
   RefreshDocumentWindows();
   if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
+}
+
+Status GMarvixView::ApplyMapSelections(GViewModel* vm, std::int32_t dimension) {
+  bool hasMap = false;
+  GLOG_CHECK(vm->HasMap(&hasMap));
+  if (!hasMap) return STATUS_OK;
+  ViewState* vs = nullptr;
+  GLOG_CHECK(GMarvix_ViewStateOf(vm, &vs));
+  for (std::int32_t i = 0; i < KVIEW_SLOTS; ++i) {
+    const MapSlot* slot = GMarvix_MapSlot(vs, i);
+    if (slot == nullptr || slot->map == nullptr || slot->dimension != dimension) continue;
+    GLOG_CHECK(GMarvix_ApplyMapSelection(model_->GetViewWindow(), slot->map, vs, false));
+  }
   return STATUS_OK;
 }
 

@@ -81,6 +81,9 @@ class GMarvixView : public wxView {
   // The item commands (Marvix/itemcmd.h) and the base commands on the current dimension.
   [[nodiscard]] Status RunItemCommand(int commandId);
   [[nodiscard]] Status RunDimensionCommand(int commandId);
+  // After a group expansion: every map of the view on the dimension shows the map around its own
+  // area, whose item becomes current.
+  [[nodiscard]] Status ApplyMapSelections(GViewModel* vm, std::int32_t dimension);
   // Insert items, add field, the dimension list, next language, recalculate groups and the
   // missing-cells option of the table.
   [[nodiscard]] Status RunTableCommand(int commandId);

@@ -429,7 +429,13 @@ bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& a) {
 }
 
 Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanvas& canvas,
-                        std::vector<std::vector<std::int32_t>>* shapes) {
+                        std::vector<std::vector<std::int32_t>>* shapes, const QxmapTick* tick) {
+  auto ticked = [&canvas, tick](std::int32_t every) {
+    if (tick == nullptr || !*tick) return STATUS_OK;
+    const Status st = (*tick)(every);
+    if (st != STATUS_OK) canvas.ResetClip();
+    return st;
+  };
   const bool reshapeForScreen = shapes == nullptr;
   auto& areas = window->areas->areas;
   const std::int32_t cities = data.cityCount;
@@ -469,6 +475,7 @@ Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanva
   for (std::int32_t i = count - 1; i >= cities; --i) {
     const QxmapArea& a = areas[static_cast<std::size_t>(i)];
     if (a.inExtent != 0 && a.key == data.selectedKey && a.key != QXMAP_NO_KEY) GQxmap_DrawShape(shapeOf(i), canvas);
+    if (const Status st = ticked(1); st != STATUS_OK) return st;
   }
   if ((data.options & QXMAP_OPT_CITIES) != 0) {
     for (std::int32_t i = std::min(cities, count) - 1; i >= 0; --i) {
@@ -479,6 +486,7 @@ Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanva
       canvas.SetBrush(ToCanvas(GQxmap_ChooseBrush(data, &a)));
       GQxmap_DrawShape(shapeOf(i), canvas);
       a.damaged = a.recolour = a.outline = 0;
+      if (const Status st = ticked(10); st != STATUS_OK) return st;
     }
   }
   canvas.ResetClip();

@@ -6,7 +6,7 @@
 #include "Qxmap/qxmap.h"
 #include "Qxmap/qxmap_p.h"
 
-Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page) {
+Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, const QxmapTick& tick) {
   if (window == nullptr || window->data == nullptr) return GLOG_TRACE(QXMAP_NO_DATA);
   if (window->areas == nullptr || window->areas->header.magic != QXMAP_ARRAY_MAGIC) return GLOG_TRACE(STATUS_FAILURE);
   const QxmapWindowData& screen = *window->data;
@@ -42,7 +42,8 @@ Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page) 
 
   canvas.ResetClip();
   std::vector<std::vector<std::int32_t>> shapes(window->areas->areas.size());
-  GLOG_CHECK(GQxmap_DrawAreas(window, data, canvas, &shapes));
+  if (const Status st = GQxmap_DrawAreas(window, data, canvas, &shapes, &tick); st != STATUS_OK)
+    return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   canvas.SetFont(GQxmap_LabelFont(data));
   if (data.footnoteFlag != 0 && !data.footnote.empty()) {
     canvas.SetTextColour(0);
@@ -76,6 +77,9 @@ Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page) 
       if (GQxmap_ClientToMap(screen, &anchor) != STATUS_OK || GQxmap_MapToClient(data, &anchor) != STATUS_OK) continue;
       label.anchor = anchor;
       GQxmap_DrawLabel(label, a.labelFramed != 0, canvas);
+      if (tick) {
+        if (const Status st = tick(10); st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+      }
     }
   }
   title.background = 0xFFFFFF;

@@ -423,5 +423,9 @@ bool GQxmap_LegendRange(const QxmapWindowData& data, const std::vector<QxmapArea
 
 // --- Printing and pictures (Packages/Qxmap/print.cpp) --------------------------------------------
 // Draws the map on a page of the given size in the canvas's units: title, map, labels, legend
-// and footnote; the screen's extent, selection and labels stay as they are.
-[[nodiscard]] Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page);
+// and footnote; the screen's extent, selection and labels stay as they are. The tick, when given,
+// hears of the progress: 1 after each region, 10 after each city and each label; any answer but
+// 0 ends the print with that answer (2: the user cancelled).
+using QxmapTick = std::function<Status(std::int32_t every)>;
+[[nodiscard]] Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page,
+                                      const QxmapTick& tick = {});

@@ -7,9 +7,11 @@
 
 // Draws the areas in the extent of data, the selected outline, the cities and the map frame.
 // shapes null: the areas' own screen shapes, rebuilt where they ask for it; else shapes built for
-// this drawing (one per area) from data.
+// this drawing (one per area) from data. tick (may be null): 1 after each region, 10 after each
+// city; its failure ends the drawing.
 [[nodiscard]] Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanvas& canvas,
-                                      std::vector<std::vector<std::int32_t>>* shapes);
+                                      std::vector<std::vector<std::int32_t>>* shapes,
+                                      const QxmapTick* tick = nullptr);
 // Labels in their z-order: stored order, then those raised, the last raised on top.
 std::vector<std::int32_t> GQxmap_LabelZOrder(const QxmapWindowData& data, std::int32_t count);
 bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& area);

@@ -6,6 +6,7 @@
 
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Strmap/strmap.h"
 #include "Wgdi/wgdifake.h"
 #include "support/testenv.h"
@@ -214,20 +215,6 @@ class ThreePages : public GPagePrinter {
   const GFieldSource* fields = nullptr;
 };
 
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
-
 class GprintPagePrinterTest : public GprintTemplateTest {
  protected:
   Status Layout(ThreePages& p) {
@@ -243,7 +230,7 @@ class GprintPagePrinterTest : public GprintTemplateTest {
     return STATUS_OK;
   }
   Device dev_;
-  NoJob job_;
+  GNullJobStatus job_;
 };
 
 TEST_F(GprintPagePrinterTest, AreasAndBodyOfAPage) {
@@ -351,7 +338,7 @@ TEST_F(GprintPagePrinterTest, LeastHeightAndWholeSpace) {
 
 TEST_F(GprintTemplateTest, StatesOfTheFactoryLevels) {
   ThreePages p;
-  NoJob job;
+  GNullJobStatus job;
   GJobStatusBase* status = nullptr;
   EXPECT_EQ(p.GetJobStatus(&status), STATUS_NOT_INITIALISED);
   ASSERT_EQ(p.Begin(), STATUS_OK);

@@ -5,6 +5,7 @@
 
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Wgdi/wgdifake.h"
 #include "support/testenv.h"
 
@@ -77,21 +78,12 @@ class FakeDevice : public GPrintJobDevice {
   PtrWgdi dc_;
 };
 
-class CountJob : public GJobStatusBase {
+class CountJob : public GNullJobStatus {
  public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
   Status ReportCount(std::int32_t kind, std::int32_t done, std::uint32_t) override {
     reports.push_back(kind * 100 + done);
     return done == cancelAt ? STATUS_CANCELLED : STATUS_OK;
   }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
   std::vector<std::int32_t> reports;
   std::int32_t cancelAt = 0;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Orbis/orbisext.h"
+#include "Orbis/nulljob.h"
 #include "Orbis/tests/orbis_testutil.h"
 
 namespace {
@@ -277,19 +278,10 @@ TEST_F(OrbisExtractTest, CodesThatDoNotFitAreRefused) {
 }
 
 TEST_F(OrbisExtractTest, ACancelledWriteClearsItsFlag) {
-  struct Cancel : GJobStatusBase {
-    Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-    Status PopRange() override { return STATUS_OK; }
-    Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-    Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-    Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
+  struct Cancel : GNullJobStatus {
     Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override {
       return STATUS_CANCELLED;
     }
-    Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-    Status Tick(std::int32_t) override { return STATUS_OK; }
-    Status ShowGauge(bool) override { return STATUS_OK; }
-    Status DisableCancel(bool) override { return STATUS_OK; }
   } cancel;
   TableHandle h = NewTable("cancel.qxt");
   ASSERT_EQ(GOrbis_MakeExtract(h, 0, ORBIS_EXTRACT_CODED, 0), STATUS_OK);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Orbis/orbismerge.h"
+#include "Orbis/nulljob.h"
 #include "Orbis/orbisval.h"
 #include "Orbis/tests/orbis_cellfixture.h"
 
@@ -98,17 +99,8 @@ TEST_F(OrbisMergeTest, ItemsAreAddedAndCellsReplaced) {
 }
 
 TEST_F(OrbisMergeTest, AFailedOrCancelledMergeLeavesTheTableAsItWas) {
-  struct Cancel : GJobStatusBase {
-    Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-    Status PopRange() override { return STATUS_OK; }
-    Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-    Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-    Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-    Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
+  struct Cancel : GNullJobStatus {
     Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_CANCELLED; }
-    Status Tick(std::int32_t) override { return STATUS_OK; }
-    Status ShowGauge(bool) override { return STATUS_OK; }
-    Status DisableCancel(bool) override { return STATUS_OK; }
   } cancel;
   TableHandle other = Make("other.qxt", {"B", "C"}, 2);
   ASSERT_EQ(GOrbis_CloseTable(&other), STATUS_OK);

@@ -1,5 +1,6 @@
 // Showing, classing and drawing a map on the recording canvas, the legend, labels, the mouse and
 // saving label anchors.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -422,6 +423,36 @@ TEST_F(QxmapMapTest, PrintedPageHoldsMapLegendAndFootnote) {
   // The screen keeps its extent and selection.
   EXPECT_EQ(window_->data->extent, extent);
   EXPECT_EQ(window_->data->selectedKey, selected);
+}
+
+TEST_F(QxmapMapTest, APrintTicksForEveryRegionAndACancelStopsIt) {
+  ASSERT_EQ(GQxmap_Command(window_.get(), 200, 0, reinterpret_cast<std::intptr_t>("Region: Total")), STATUS_OK);
+  Paint();
+  const auto regions = static_cast<std::int64_t>(window_->areas->areas.size()) - window_->data->cityCount;
+  ASSERT_GT(regions, 2);
+  GRecordCanvas page(300.0);
+  std::vector<std::int32_t> ticks;
+  ASSERT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+                             [&ticks](std::int32_t every) {
+                               ticks.push_back(every);
+                               return STATUS_OK;
+                             }),
+            STATUS_OK);
+  EXPECT_EQ(std::count(ticks.begin(), ticks.end(), 1), regions);
+  // Cancelled at the third region: nothing more is drawn (no title, no legend) and the answer is 2.
+  page.Clear();
+  int calls = 0;
+  EXPECT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+                             [&calls](std::int32_t) { return ++calls == 3 ? STATUS_CANCELLED : STATUS_OK; }),
+            STATUS_CANCELLED);
+  EXPECT_EQ(calls, 3);
+  const std::string dump = page.Dump();
+  EXPECT_EQ(dump.find("\"Region: Total\""), std::string::npos);
+  EXPECT_EQ(dump.find(" < x < "), std::string::npos);
+  // Any other failure of the tick ends the print with it too.
+  EXPECT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+                             [](std::int32_t) { return STATUS_FAILURE; }),
+            STATUS_FAILURE);
 }
 
 }  // namespace

@@ -11,23 +11,12 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "Wx/tests/wxsuite.h"
+#include "support/cmdout.h"
+
 namespace {
 
-class WxCanvasTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
-  static wxInitializer* init_;
-};
-
-wxInitializer* WxCanvasTest::init_ = nullptr;
+class WxCanvasTest : public WxSuiteTest {};
 
 void Scene(GCanvas& c) {
   c.SetPen({0, 0, GCanvasLineStyle::Null});
@@ -131,12 +120,7 @@ TEST_F(WxCanvasTest, PdfPageHoldsTheDrawingAndFailsCleanly) {
   std::fclose(f);
   EXPECT_STREQ(head, "%PDF");
   // The text of the drawing is on the page.
-  std::string text;
-  if (std::FILE* p = ::popen(("pdftotext " + path + " - 2>/dev/null").c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) text += buffer;
-    ::pclose(p);
-  }
+  const std::string text = testenv::CommandOutput("pdftotext " + path + " - 2>/dev/null");
   EXPECT_NE(text.find("Region"), std::string::npos) << text;
   std::remove(path.c_str());
   // A folder that is not there: no document and nothing left behind.

@@ -14,21 +14,13 @@
 #include "Gprint/gprint.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Strmap/strmap.h"
+#include "Wx/tests/wxsuite.h"
+#include "support/cmdout.h"
 #include "support/testenv.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -83,20 +75,6 @@ class Report : public GPagePrinter {
   std::uint32_t pages = 3;
 };
 
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
-
 // The job: prints the report to a PDF file; the page report can cancel.
 class ReportJob : public GPrintJobControl {
  public:
@@ -130,22 +108,11 @@ class ReportJob : public GPrintJobControl {
  private:
   Report* report_;
   std::string path_;
-  NoJob job_;
+  GNullJobStatus job_;
 };
 
-class WxPrintTest : public ::testing::Test {
+class WxPrintTest : public WxSuiteTest {
  protected:
-  // Without a display GTK does not start, but the PDF surface, cairo and pango need none: the
-  // failure is only logged.
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     folder_ = testenv::NewDir("pdf");
@@ -169,7 +136,6 @@ class WxPrintTest : public ::testing::Test {
   }
   void TearDown() override { (void)GLangm_Unload(); }
 
-  static wxInitializer* init_;
   testenv::LogScope log_;
   std::string folder_;
   PtrStrmap fields_;
@@ -177,19 +143,17 @@ class WxPrintTest : public ::testing::Test {
   GPrintOptions options_;
 };
 
-wxInitializer* WxPrintTest::init_ = nullptr;
-
 TEST_F(WxPrintTest, ThreePageReportToPdf) {
   const std::string path = folder_ + "/report.pdf";
   ReportJob job(&report_, path);
   GPrintInfo info;
   ASSERT_EQ(job.Print(report_, info, options_), STATUS_OK);
   ASSERT_TRUE(testenv::FileExists(path));
-  const std::string pdfinfo = RunCommand("pdfinfo '" + path + "'");
+  const std::string pdfinfo = testenv::CommandOutput("pdfinfo '" + path + "'");
   EXPECT_NE(pdfinfo.find("Pages:           3"), std::string::npos) << pdfinfo;
   EXPECT_NE(pdfinfo.find("595.276 x 841.89 pts (A4)"), std::string::npos) << pdfinfo;
   for (int page = 1; page <= 3; ++page) {
-    const std::string text = RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+    const std::string text = testenv::CommandOutput("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
                                  " '" + path + "' -");
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 4u) << text;

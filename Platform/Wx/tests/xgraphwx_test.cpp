@@ -6,28 +6,17 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "Wx/tests/wxsuite.h"
 #include "Wx/wxcanvas.h"
 #include "Xgraph/xgraph.h"
 
 namespace {
 
-class XgraphWxTest : public ::testing::Test {
+class XgraphWxTest : public WxSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
   void SetUp() override { ASSERT_EQ(GXgraph_Start(), STATUS_OK); }
   void TearDown() override { GXgraph_Stop(); }
-  static wxInitializer* init_;
 };
-
-wxInitializer* XgraphWxTest::init_ = nullptr;
 
 struct Rgb {
   int r, g, b;

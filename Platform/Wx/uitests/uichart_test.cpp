@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "support/cmdout.h"
 
 namespace {
 
@@ -21,28 +23,11 @@ std::string Line(const std::string& dump, const std::string& start) {
   return "<missing " + start + ">";
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 class ChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testenv::NewDir("chart");
-    const std::string table = folder_ + "/population.qxt";
-    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
-      std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
     // Region on the rows, Year on the columns.
     ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
   }
@@ -184,13 +169,11 @@ TEST_F(ChartTest, LegendDragDroppedDimensionCopyAndPrint) {
   // Copy leaves a PNG and an SVG; print writes a one-page PDF.
   ASSERT_EQ(program_.Request("command 31201"), "ok");
   const std::string pdf = folder_ + "/chart.pdf";
-  ASSERT_EQ(program_.Request("dialogs print to file " + pdf), "ok");
-  ASSERT_EQ(program_.Request("command 31109"), "ok");
-  for (int i = 0; i < 100 && !testenv::FileExists(pdf); ++i) std::this_thread::sleep_for(50ms);
+  PrintToFile(program_, "print", pdf);
   ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
-  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const std::string info = testenv::CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
-  const std::string text = Shell("pdftotext '" + pdf + "' -");
+  const std::string text = testenv::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Female"), std::string::npos) << text;
   EXPECT_NE(text.find("2020"), std::string::npos) << text;
 }
@@ -227,6 +210,37 @@ TEST_F(ChartTest, TheValueAxisScaleDialog) {
   d = program_.Request("chart dump");
   EXPECT_EQ(Line(d, "yaxis "), "yaxis 0 300000 50000") << d;
   EXPECT_EQ(Line(d, "valueaxis "), "valueaxis decimals 0 autoscale 0");
+}
+
+TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAgain) {
+  OpenChart(0, 3);
+  ASSERT_EQ(program_.Request("chart slots"), "slots 1");
+  ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  // Back to the table (the first window) and its percent distribution.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program_.Request("chart slots") != "slots 1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("command 31325"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dialogstate"), "dialog").rfind("none", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  program_.WaitFor("documents", "2");
+  // The chart went before the new table came: the source table and the new one are left.
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  EXPECT_EQ(program_.Request("chart dump"), "error no chart view");
+  EXPECT_EQ(program_.BoxLog(), "");
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "4"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(program_.Request("chart slots"), "slots 0");
+  // A chart of the same table opens and builds again.
+  OpenChart(0, 3);
+  const std::string d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "build "), "build 0") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 4") << d;
+  EXPECT_EQ(program_.Request("chart slots"), "slots 1");
+  // The percent distribution lives only in its temporary table: let go of it at the end.
+  EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
 }
 
 }  // namespace

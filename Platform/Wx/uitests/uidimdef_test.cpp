@@ -1,6 +1,7 @@
 // Adding a dimension to a table without data from a CSV code file chosen through the file dialog,
 // and refilling an existing dimension from another, checked through the table view's state.
 #include "Orbis/orbis.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -36,13 +37,8 @@ class DimensionDefinitionTest : public ::testing::Test {
   std::string Table() { return program_.Request("table"); }
   void Ask(const std::string& request) { ASSERT_EQ(program_.Request(request), "ok") << request; }
   void WaitDialog(const std::string& name) {
-    std::string state;
-    for (int i = 0; i < 100; ++i) {
-      state = program_.Request("dialogstate");
-      if (state.rfind("dialog: " + name, 0) == 0) return;
-      std::this_thread::sleep_for(50ms);
-    }
-    FAIL() << state;
+    const std::string state = WaitForDialog(program_, name);
+    ASSERT_EQ(state.rfind("dialog: " + name, 0), 0u) << state;
   }
   void WaitClosed() {
     for (int i = 0; i < 100 && program_.Request("dialogstate") != "dialog: none\n"; ++i)

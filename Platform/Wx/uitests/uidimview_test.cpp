@@ -5,18 +5,12 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
 
 // The text of line p in the dump ("line p:code|name|area").
 std::string Line(const std::string& dump, int p) {
@@ -34,13 +28,7 @@ class DimensionViewTest : public ::testing::Test {
       ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
     });
     wxImage::AddHandler(new wxPNGHandler);
-    const std::string table = testenv::NewDir("dimview") + "/population.qxt";
-    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
-      std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("dimview")));
     // Region's page box (the first one, 90 wide on the page line): Region becomes current.
     ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
     ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");

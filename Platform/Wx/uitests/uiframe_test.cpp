@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -12,14 +13,7 @@ using namespace uitest;
 
 // The front dialog's dump once it is the template's (or "dialog: none" for 0).
 std::string WaitDialog(Program& program, int templateId) {
-  const std::string want = templateId == 0 ? "none" : std::to_string(templateId);
-  std::string state;
-  for (int i = 0; i < 100; ++i) {
-    state = program.Request("dialogstate");
-    if (Field(state, "dialog").rfind(want, 0) == 0) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return state;
+  return WaitForDialog(program, templateId == 0 ? "none" : std::to_string(templateId));
 }
 
 // The dump line of a control ("control <id> <kind> ...").

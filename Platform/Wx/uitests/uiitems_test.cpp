@@ -5,18 +5,12 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
 
 // The text of line p in the dimension window's dump.
 std::string Line(const std::string& dump, int p) {

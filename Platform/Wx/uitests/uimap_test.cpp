@@ -12,29 +12,16 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "Orbis/orbis.h"
+#include "Orbis/orbisgrp.h"
+#include "Samples/mapgen.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "support/cmdout.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
 
 std::vector<int> Numbers(const std::string& list, char separator) {
   std::vector<int> out;
@@ -88,7 +75,7 @@ std::map<std::string, Area> Areas(const std::string& dump) {
 std::pair<int, int> Inside(const Area& a, int part) {
   const auto& s = a.shape;
   if (s.size() < 4) {
-    ADD_FAILURE() << "no shape for area " << a.name;
+    ADD_FAILURE() << a.name << " has no shape";
     return {0, 0};
   }
   const int points = s[0], parts = s[1];
@@ -169,26 +156,18 @@ class MapViewTest : public ::testing::Test {
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
-  // Opens a map from the menu and waits for it to show the country.
+  // Opens a map from the menu and waits for it to show the country laid out on its window.
   std::string OpenMap() {
     EXPECT_EQ(program_.Request("command 31316"), "ok");
     std::string m;
     for (int i = 0; i < 100; ++i) {
       m = program_.Request("map");
-      if (Field(m, "map") == "10") break;
+      if (Field(m, "map") == "10" && Field(m, "maprect").find("2147483647") == std::string::npos) break;
       std::this_thread::sleep_for(50ms);
     }
     return m;
   }
-  std::string WaitDialog(const std::string& name) {
-    std::string d;
-    for (int i = 0; i < 100; ++i) {
-      d = program_.Request("dialogstate");
-      if (d.rfind("dialog: " + name, 0) == 0) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return d;
-  }
+  std::string WaitDialog(const std::string& name) { return uitest::WaitForDialog(program_, name); }
   void SetMode(int mode) {
     ASSERT_EQ(program_.Request("command 31317"), "ok");
     WaitDialog("3021");
@@ -222,7 +201,15 @@ TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
   for (int mode = 1; mode <= 5; ++mode) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     SetMode(mode);
-    const std::string m = program_.Request("map shapes");
+    // The picture and the shapes of one layout: taken again while a repaint moved them.
+    std::string m = program_.Request("map shapes");
+    wxImage image = Shot();
+    for (int i = 0; i < 20; ++i) {
+      const std::string again = program_.Request("map shapes");
+      if (again == m) break;
+      m = again;
+      image = Shot();
+    }
     ASSERT_EQ(Field(m, "mode"), std::to_string(mode)) << m;
     const std::vector<std::string> breaks = Lines(m, "breaks");
     ASSERT_EQ(breaks.size(), 1u);
@@ -243,7 +230,6 @@ TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
       else k = v == mean ? 1 : v > high ? 2 : v >= low ? 1 : 0;
       return classes[k];
     };
-    const wxImage image = Shot();
     ASSERT_TRUE(image.IsOk());
     const auto areas = Areas(m);
     ASSERT_TRUE(areas.count("Western Isles")) << m;
@@ -342,14 +328,12 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
 
   // Printing: one PDF page titled "Map Library" with the title lines, legend and footnote.
   const std::string pdf = folder_ + "/map.pdf";
-  ASSERT_EQ(program_.Request("dialogs print to file " + pdf), "ok");
-  ASSERT_EQ(program_.Request("command 31109"), "ok");
-  for (int i = 0; i < 100 && !testenv::FileExists(pdf); ++i) std::this_thread::sleep_for(50ms);
+  PrintToFile(program_, "print", pdf);
   ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
-  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const std::string info = testenv::CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
   EXPECT_NE(info.find("Map Library"), std::string::npos) << info;
-  const std::string text = Shell("pdftotext '" + pdf + "' -");
+  const std::string text = testenv::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Region: Metropolitan Area"), std::string::npos) << text;
   EXPECT_NE(text.find("population.qxt"), std::string::npos) << text;  // the footnote
   EXPECT_NE(text.find(" < x < "), std::string::npos) << text;          // the legend
@@ -362,8 +346,8 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   const std::string svg = program_.Request("map svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   testenv::WriteFile(folder_ + "/map.svg", svg);
-  if (!Shell("command -v rsvg-convert").empty()) {
-    EXPECT_EQ(Shell("rsvg-convert -o '" + folder_ + "/svg.png' '" + folder_ + "/map.svg' && echo rendered"), "rendered\n");
+  if (!testenv::CommandOutput("command -v rsvg-convert").empty()) {
+    EXPECT_EQ(testenv::CommandOutput("rsvg-convert -o '" + folder_ + "/svg.png' '" + folder_ + "/map.svg' && echo rendered"), "rendered\n");
   }
 
   // Eight maps at most: the ninth is refused with its message.
@@ -374,6 +358,94 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   for (int i = 0; i < 100 && program_.BoxLog().find("Eight maps") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(program_.BoxLog().find("Eight maps of this table are open already."), std::string::npos) << program_.BoxLog();
+}
+
+// The population with the four districts of the metropolitan area added as items and made the
+// members of its group: a click on a district makes it current, so the table can expand it.
+class MapGroupTest : public MapViewTest {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("mapgroup");
+    for (const char* name : {"population.qxt", "country.qxt"})
+      testenv::WriteFile(folder_ + "/" + name, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + name));
+    const std::string table = folder_ + "/population.qxt";
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table, 0, &h), STATUS_OK);
+    std::vector<std::int32_t> districts;
+    for (const char* code : {"R10A", "R10B", "R10C", "R10D"}) {
+      std::int32_t item = -1;
+      ASSERT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+      districts.push_back(item);
+    }
+    ASSERT_EQ(GOrbis_DefineGroup(h, 0, GSAMPLES_MAP_SUBMAP_REGION, 1, 4, districts.data(), 1), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    (void)GOrbis_StopEngine();
+    ASSERT_EQ(GSamples_LinkMap(table, folder_ + "/country.qxt"), STATUS_OK);
+    program_.Start({table});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+};
+
+TEST_F(MapGroupTest, ExpandingADistrictToItsGroupTakesTheMapBackToTheCountry) {
+  const std::string country = std::to_string(GSAMPLES_MAP_COUNTRY);
+  const std::string opened = OpenMap();
+  ASSERT_EQ(Field(opened, "map"), country) << opened;
+  // The shapes once the map has been laid out on the window.
+  auto areas = Areas(program_.Request("map shapes"));
+  for (int i = 0; i < 100 && (!areas.count("Metropolitan Area") || areas.at("Metropolitan Area").shape.size() < 4); ++i) {
+    std::this_thread::sleep_for(50ms);
+    areas = Areas(program_.Request("map shapes"));
+  }
+  ASSERT_TRUE(areas.count("Metropolitan Area"));
+  ASSERT_GE(areas.at("Metropolitan Area").shape.size(), 4u);
+  const std::string metro = std::to_string(areas.at("Metropolitan Area").key);
+  // Into the metropolitan area's districts; a click makes a district the current item.
+  const auto [mx, my] = Inside(areas.at("Metropolitan Area"), 0);
+  ASSERT_EQ(program_.Request("map mouse dclick " + std::to_string(mx) + " " + std::to_string(my)), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != metro; ++i) std::this_thread::sleep_for(50ms);
+  std::string inner = program_.Request("map shapes");
+  Area district;
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<std::string> lines = AreaLines(inner);
+    if (Field(inner, "map") == metro && lines.size() == 4) {
+      district.key = std::atoi(lines[0].c_str());
+      district.shape = Numbers(Word(lines[0], "shape"), ',');
+      if (district.shape.size() >= 4) break;
+    }
+    std::this_thread::sleep_for(50ms);
+    inner = program_.Request("map shapes");
+  }
+  ASSERT_EQ(Field(inner, "map"), metro) << inner;
+  ASSERT_EQ(AreaLines(inner).size(), 4u) << inner;
+  ASSERT_GE(district.shape.size(), 4u) << inner;
+  const auto [dx, dy] = Inside(district, 0);
+  ASSERT_EQ(program_.Request("map mouse down " + std::to_string(dx) + " " + std::to_string(dy)), "ok");
+  ASSERT_EQ(program_.Request("map mouse up " + std::to_string(dx) + " " + std::to_string(dy)), "ok");
+  ASSERT_EQ(Field(program_.Request("map"), "selected"), std::to_string(district.key));
+  const std::size_t boxes = program_.BoxLog().size();
+
+  // The table in front expands the district to its group: the map shows the country around the
+  // metropolitan area, which becomes the current region.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program_.Request("table").rfind("error", 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") == metro; ++i) std::this_thread::sleep_for(50ms);
+  const std::string m = program_.Request("map");
+  EXPECT_EQ(Field(m, "map"), country) << m;
+  EXPECT_EQ(Field(m, "selected"), metro) << m;
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Metropolitan Area");
+  EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
+
+  // On the whole country the expansion of the metropolitan area to the regions' total leaves the
+  // map where it is.
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "pane 2") != "Total"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Total");
+  EXPECT_EQ(Field(program_.Request("map"), "map"), country);
+  EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
 }
 
 }  // namespace

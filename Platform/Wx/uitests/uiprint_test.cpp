@@ -5,43 +5,21 @@
 
 #include <cstdio>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "support/cmdout.h"
 
 namespace {
 
 using namespace uitest;
 
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 class PrintItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testenv::NewDir("print");
-    const std::string table = folder_ + "/population.qxt";
-    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
     // A print server that does not exist: printers are asked for, never reached.
     program_.SetEnv("CUPS_SERVER", folder_ + "/no-print-server.sock");
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
-      std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
     ASSERT_EQ(program_.Request("mouse down 40 10"), "ok");
     ASSERT_EQ(program_.Request("mouse up 40 10"), "ok");
     ASSERT_EQ(program_.Request("key 13 shift"), "ok");
@@ -57,11 +35,7 @@ class PrintItemsTest : public ::testing::Test {
 
   // Prints through the scripted dialog; the file exists when the command ends.
   std::string Print(const std::string& answer, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    EXPECT_EQ(program_.Request("dialogs " + answer + " to file " + path), "ok");
-    EXPECT_EQ(program_.Request("command 31109"), "ok");
-    for (int i = 0; i < 100 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
-    return path;
+    return PrintToFile(program_, answer, folder_ + "/" + name);
   }
 
   wxInitializer wx_;
@@ -74,10 +48,10 @@ TEST_F(PrintItemsTest, AllItemsThenTheSelectionOnly) {
   EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
   const std::string all = Print("print", "all.pdf");
   ASSERT_TRUE(testenv::FileExists(all)) << program_.BoxLog();
-  const std::string info = Shell("pdfinfo '" + all + "'");
+  const std::string info = testenv::CommandOutput("pdfinfo '" + all + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
   EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
-  const std::string text = Shell("pdftotext -layout '" + all + "' -");
+  const std::string text = testenv::CommandOutput("pdftotext -layout '" + all + "' -");
   EXPECT_NE(text.find("population.qxt: "), std::string::npos) << text;
   EXPECT_NE(text.find("Dimension: Region"), std::string::npos) << text;
   // One column per listed field, one line per region.
@@ -99,7 +73,7 @@ TEST_F(PrintItemsTest, AllItemsThenTheSelectionOnly) {
   EXPECT_EQ(Word(program_.Request("dim dump"), "selection"), "2,3,4");
   const std::string some = Print("print selection", "some.pdf");
   ASSERT_TRUE(testenv::FileExists(some)) << program_.BoxLog();
-  const std::string selected = Shell("pdftotext -layout '" + some + "' -");
+  const std::string selected = testenv::CommandOutput("pdftotext -layout '" + some + "' -");
   for (const char* region : {"R03", "R04", "R05"}) EXPECT_NE(selected.find(region), std::string::npos) << selected;
   for (const char* region : {"R01", "R02", "R06", "R10"}) EXPECT_EQ(selected.find(region), std::string::npos) << selected;
   EXPECT_NE(program_.BoxLog().find("[dialog] print '' selection no-pages"), std::string::npos) << program_.BoxLog();
@@ -118,7 +92,7 @@ TEST_F(PrintItemsTest, AJobThePrinterRefusesIsReportedAndLeavesNothing) {
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(program_.BoxLog().find(refused), std::string::npos) << program_.BoxLog();
   // The document drawn for the printer is gone with its folder.
-  const std::string left = Shell("ls '" + program_.root() + "/temp'");
+  const std::string left = testenv::CommandOutput("ls '" + program_.root() + "/temp'");
   EXPECT_EQ(left.find("marvix-print-"), std::string::npos) << left;
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the user-interface tests of the query view and of the build command: the
-// query view's dump and cells, the constraint dialogs' comings and goings, and the cells of a
-// built table keyed by their item codes.
+// query view's dump and cells, and the cells of a built table keyed by their item codes. The steps
+// every user-interface test may use (words of a reply, waiting for a dialog) are in uihelpers.h.
 #pragma once
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace uitest {
@@ -18,14 +19,6 @@ inline std::string Column(const std::string& dump, int c) {
   const std::size_t at = dump.find(head);
   if (at == std::string::npos) return "<no column " + std::to_string(c) + ">";
   return dump.substr(at + head.size(), dump.find('\n', at) - at - head.size());
-}
-
-// The value of a "name=value" word.
-inline std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
 // The middle of a query view column's heading (row -1) or value cell, in the view's client
@@ -43,18 +36,6 @@ inline std::string DropOnQueryCell(Program& program, const std::string& field, i
   const auto [x, y] = QueryCell(program, column, row);
   return program.Request("qview dragfield " + field + " " + std::to_string(x) + " " + std::to_string(y));
 }
-
-// The dialog state once the named dialog is in front, or "none" once no dialog is.
-inline std::string WaitForDialog(Program& program, const std::string& name) {
-  std::string d;
-  for (int i = 0; i < 100; ++i) {
-    d = program.Request("dialogstate");
-    if (d.rfind("dialog: " + name, 0) == 0) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return d;
-}
-inline std::string WaitForNoDialog(Program& program) { return WaitForDialog(program, "none"); }
 
 // The cells of the "cells" reply keyed by their item codes ("03|2|Total"): a dimension is known by
 // its number of items (place maps that number to the key's position), so the key does not depend

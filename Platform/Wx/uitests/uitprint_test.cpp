@@ -7,29 +7,13 @@
 #include <sstream>
 
 #include "Samples/samplegen.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "support/cmdout.h"
 
 namespace {
 
 using namespace uitest;
-
-std::string Word(const std::string& text, const std::string& name) {
-  const std::size_t at = text.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return text.substr(start, text.find_first_of(" \n", start) - start);
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 std::vector<int> Ints(const std::string& list) {
   std::vector<int> out;
@@ -50,13 +34,7 @@ class PrintTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testenv::NewDir("tprint");
-    const std::string table = folder_ + "/population.qxt";
-    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(program_.Request("table"), "pages") != "0,1"; ++i)
-      std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
   }
   void TearDown() override {
     EXPECT_EQ(program_.Request("quit"), "ok");
@@ -65,15 +43,11 @@ class PrintTableTest : public ::testing::Test {
 
   // Prints through the scripted dialog; the file exists when the command ends.
   std::string Print(const std::string& answer, const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    EXPECT_EQ(program_.Request("dialogs " + answer + " to file " + path), "ok");
-    EXPECT_EQ(program_.Request("command 31109"), "ok");
-    for (int i = 0; i < 200 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
-    return path;
+    return PrintToFile(program_, answer, folder_ + "/" + name);
   }
 
   std::string PageText(const std::string& pdf, int page) {
-    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+    return testenv::CommandOutput("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
   }
 
   wxInitializer wx_;
@@ -100,7 +74,7 @@ TEST_F(PrintTableTest, PagesOfTheViewThenTheSelectionOnly) {
   const int perPage = std::atoi(Word(state, "perpage").c_str());
   ASSERT_GT(pages, 1) << state;
   ASSERT_GT(perPage, 0) << state;
-  const std::string info = Shell("pdfinfo '" + all + "'");
+  const std::string info = testenv::CommandOutput("pdfinfo '" + all + "'");
   EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info << state;
 
   const auto ages = GSamples_AgeGroups();

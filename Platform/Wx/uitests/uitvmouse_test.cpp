@@ -4,19 +4,12 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
 
 using namespace uitest;
-
-// The value after "name=" in a line of words.
-std::string Word(const std::string& line, const std::string& name) {
-  const std::size_t at = line.find(name + "=");
-  if (at == std::string::npos) return "<missing " + name + ">";
-  const std::size_t start = at + name.size() + 1;
-  return line.substr(start, line.find(' ', start) - start);
-}
 
 int Number(const std::string& dump, const std::string& field) { return std::atoi(Field(dump, field).c_str()); }
 

@@ -1,0 +1,58 @@
+// Steps and reply readers that several user-interface test files share: the program started on
+// the population sample, a `name=value` word of a reply, waiting for a dialog (or for none),
+// printing to a file.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Wx/uitests/uiprogram.h"
+#include "support/testenv.h"
+
+namespace uitest {
+
+// The value of the word `name=value` in a reply (up to the next blank or line end).
+inline std::string Word(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos) return "<missing " + name + ">";
+  const std::size_t start = at + name.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// Starts the program on a copy of the population sample in folder and waits until the table view
+// shows its first page. Call it through ASSERT_NO_FATAL_FAILURE.
+inline void StartOnPopulation(Program& program, const std::string& folder) {
+  const std::string table = folder + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  for (int i = 0; i < 100 && Field(program.Request("table"), "pages") != "0,1"; ++i)
+    std::this_thread::sleep_for(50ms);
+}
+
+// The dialog state once the dialog of that name is up ("none": once no dialog is), or the last
+// state seen after five seconds.
+inline std::string WaitForDialog(Program& program, const std::string& name) {
+  std::string d;
+  for (int i = 0; i < 100; ++i) {
+    d = program.Request("dialogstate");
+    if (d.rfind("dialog: " + name, 0) == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return d;
+}
+inline std::string WaitForNoDialog(Program& program) { return WaitForDialog(program, "none"); }
+
+// Prints with the Print command to a PDF file at path, the print dialog answered by the test
+// script (answer: "print", "print selection", ...); waits up to ten seconds for the file.
+inline std::string PrintToFile(Program& program, const std::string& answer, const std::string& path) {
+  EXPECT_EQ(program.Request("dialogs " + answer + " to file " + path), "ok");
+  EXPECT_EQ(program.Request("command 31109"), "ok");
+  for (int i = 0; i < 200 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
+  return path;
+}
+
+}  // namespace uitest
