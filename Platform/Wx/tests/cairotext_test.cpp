@@ -15,34 +15,16 @@
 #include <wx/log.h>
 
 #include "Log/log.h"
+#include "Wx/tests/wxsuite.h"
+#include "support/cmdout.h"
 #include "support/testenv.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // An A4 PDF page with a cairo context, the wx device over it in hundredths of a millimetre, and
 // both device contexts attached to the two.
-class CairoTextTest : public ::testing::Test {
+class CairoTextTest : public WxSuiteTest {
  protected:
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
   void SetUp() override {
     path_ = testenv::NewDir("cairotext") + "/page.pdf";
     surface_ = cairo_pdf_surface_create(path_.c_str(), GWX_A4_WIDTH_PT, GWX_A4_HEIGHT_PT);
@@ -84,7 +66,6 @@ class CairoTextTest : public ::testing::Test {
 
   static constexpr std::uint32_t kWidth = 20000;
   static constexpr std::uint32_t kHeight = 28700;
-  static wxInitializer* init_;
   testenv::LogScope log_;
   std::string path_;
   cairo_surface_t* surface_ = nullptr;
@@ -95,8 +76,6 @@ class CairoTextTest : public ::testing::Test {
   GWxWgdiDC* wx_ = nullptr;
   PtrWgdi wxPtr_;
 };
-
-wxInitializer* CairoTextTest::init_ = nullptr;
 
 GWgdiFontDesc Desc(const char* face, std::int32_t weight, bool italic, std::int32_t family = 0) {
   GWgdiFontDesc d;
@@ -177,7 +156,7 @@ TEST_F(CairoTextTest, PageReadsBack) {
   ASSERT_EQ(fast_->SelectFont(nullptr), STATUS_OK);
   Finish();
 
-  const std::string text = RunCommand("pdftotext -layout '" + path_ + "' -");
+  const std::string text = testenv::CommandOutput("pdftotext -layout '" + path_ + "' -");
   const char* expected[] = {"Population by region", "f\xC3\xA9vrier Z\xC3\xBC" "rich \xE2\x82\xAC 5", "Bold", "here"};
   for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << " in\n" << text;
   // The picture's text sits on the line of the text drawn just before it.
@@ -185,7 +164,7 @@ TEST_F(CairoTextTest, PageReadsBack) {
   ASSERT_NE(left, std::string::npos) << text;
   const std::size_t lineEnd = text.find('\n', left);
   EXPECT_NE(text.substr(left, lineEnd - left).find("Picture"), std::string::npos) << text;
-  const std::string fonts = RunCommand("pdffonts '" + path_ + "'");
+  const std::string fonts = testenv::CommandOutput("pdffonts '" + path_ + "'");
   EXPECT_NE(fonts.find("LiberationSans-Bold"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("LiberationSans "), std::string::npos) << fonts;
 }
@@ -215,7 +194,7 @@ TEST_F(CairoTextTest, PaintingOrderAcrossColours) {
 
   // 1 pixel = 1 mm: count the dark and the red pixels on each line's middle row.
   const std::string ppm = path_ + ".ppm";
-  ASSERT_EQ(RunCommand("pdftoppm -r 25.4 -singlefile '" + path_ + "' '" + path_ + "' && echo ok"), "ok\n");
+  ASSERT_EQ(testenv::CommandOutput("pdftoppm -r 25.4 -singlefile '" + path_ + "' '" + path_ + "' && echo ok"), "ok\n");
   const std::string image = testenv::ReadFile(ppm);
   int width = 0;
   int height = 0;

@@ -16,20 +16,11 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Popdlg/popdlg.h"
+#include "Wx/tests/wxsuite.h"
+#include "support/cmdout.h"
 #include "support/testenv.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 // The job folders left in the temporary folder.
 std::vector<std::string> LeftOver() {
@@ -67,8 +58,8 @@ class FakePrintSystem : public GPrintSystem {
   }
   Status Submit(const std::string& printer, const std::string& file, const std::string& title,
                 const std::vector<GPrintJobOption>& options, std::string* reason) override {
-    jobs.push_back({printer, title, options, RunCommand("pdfinfo '" + file + "' 2>&1"),
-                    RunCommand("pdftotext '" + file + "' - 2>&1")});
+    jobs.push_back({printer, title, options, testenv::CommandOutput("pdfinfo '" + file + "' 2>&1"),
+                    testenv::CommandOutput("pdftotext '" + file + "' - 2>&1")});
     if (!refusal.empty()) {
       *reason = refusal;
       return STATUS_FAILURE;
@@ -84,18 +75,8 @@ class FakePrintSystem : public GPrintSystem {
   std::vector<Job> jobs;
 };
 
-class WxPrintersTest : public ::testing::Test {
+class WxPrintersTest : public WxSuiteTest {
  protected:
-  // The PDF surface, cairo and pango need no display.
-  static void SetUpTestSuite() {
-    wxLog::EnableLogging(false);
-    init_ = new wxInitializer();
-    wxLog::EnableLogging(true);
-  }
-  static void TearDownTestSuite() {
-    delete init_;
-    init_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     previous_ = GWx_SetPrintSystem(&system_);
@@ -136,13 +117,11 @@ class WxPrintersTest : public ::testing::Test {
     ASSERT_EQ(device.EndPage(), STATUS_OK);
   }
 
-  static wxInitializer* init_;
   testenv::LogScope log_;
   FakePrintSystem system_;
   GPrintSystem* previous_ = nullptr;
 };
 
-wxInitializer* WxPrintersTest::init_ = nullptr;
 
 TEST(PrinterJobOptions, CopiesAndCollation) {
   struct Case {
