@@ -110,6 +110,17 @@ class CatalogueTest : public ::testing::Test {
     ASSERT_EQ(GMarvix_RebuildTableCatalogue(&cat_), STATUS_OK);
     ASSERT_EQ(WriteTableCatalogue(&cat_), STATUS_OK);
   }
+  // The files a search of all entries finds with one option, in list order.
+  std::string Found(const std::string& text, TcatSearchOption option) {
+    GMarvix_ShowAllCatalogueEntries(&cat_);
+    cat_.searchOptions = {};
+    cat_.searchOptions[option] = true;
+    cat_.searchText = text;
+    EXPECT_EQ(GMarvix_SearchTableCatalogue(&cat_), STATUS_OK);
+    std::string names;
+    for (const CatalogueEntry& e : cat_.entries) names += e.present ? e.fileName + " " : "";
+    return names;
+  }
   bool OutOfDate() {
     TableCatalogue check;
     check.folder = folder_;
@@ -370,27 +381,17 @@ TEST_F(CatalogueTest, SearchesLookWhereTheOptionsSayAndNarrowEachOther) {
   MakeFolder();
   MakeTable(Path("jobs.qxt"), {"Jobs", "Economy", "", "", "Sector", {{"X9", "Mining"}}});
   ASSERT_EQ(GMarvix_RefreshTableCatalogue(&cat_), STATUS_OK);
-  auto found = [&](const std::string& text, TcatSearchOption option) {
-    GMarvix_ShowAllCatalogueEntries(&cat_);
-    cat_.searchOptions = {};
-    cat_.searchOptions[option] = true;
-    cat_.searchText = text;
-    EXPECT_EQ(GMarvix_SearchTableCatalogue(&cat_), STATUS_OK);
-    std::string names;
-    for (const CatalogueEntry& e : cat_.entries) names += e.present ? e.fileName + " " : "";
-    return names;
-  };
-  EXPECT_EQ(found("EXPORT", TCAT_SEARCH_TITLE), "trade.qxt ");
-  EXPECT_EQ(found("persons", TCAT_SEARCH_TITLE), "persons.qxx ");
-  EXPECT_EQ(found("every year", TCAT_SEARCH_NOTES), "pop.qxt ");
-  EXPECT_EQ(found("census", TCAT_SEARCH_KEYWORDS), "pop.qxt ");
-  EXPECT_EQ(found("partner", TCAT_SEARCH_DIMENSIONS), "trade.qxt ");
-  EXPECT_EQ(found("x9", TCAT_SEARCH_CODES), "jobs.qxt ");
-  EXPECT_EQ(found("germ", TCAT_SEARCH_LABELS), "trade.qxt ");
-  EXPECT_EQ(found("germ", TCAT_SEARCH_CODES), "");
+  EXPECT_EQ(Found("EXPORT", TCAT_SEARCH_TITLE), "trade.qxt ");
+  EXPECT_EQ(Found("persons", TCAT_SEARCH_TITLE), "persons.qxx ");
+  EXPECT_EQ(Found("every year", TCAT_SEARCH_NOTES), "pop.qxt ");
+  EXPECT_EQ(Found("census", TCAT_SEARCH_KEYWORDS), "pop.qxt ");
+  EXPECT_EQ(Found("partner", TCAT_SEARCH_DIMENSIONS), "trade.qxt ");
+  EXPECT_EQ(Found("x9", TCAT_SEARCH_CODES), "jobs.qxt ");
+  EXPECT_EQ(Found("germ", TCAT_SEARCH_LABELS), "trade.qxt ");
+  EXPECT_EQ(Found("germ", TCAT_SEARCH_CODES), "");
   EXPECT_TRUE(cat_.filter);
   // A second search only looks at what the first found.
-  EXPECT_EQ(found(".qxt", TCAT_SEARCH_TITLE), "jobs.qxt pop.qxt trade.qxt ");
+  EXPECT_EQ(Found(".qxt", TCAT_SEARCH_TITLE), "jobs.qxt pop.qxt trade.qxt ");
   cat_.searchText = "o";
   cat_.searchOptions = {};
   cat_.searchOptions[TCAT_SEARCH_TITLE] = true;
@@ -433,26 +434,16 @@ TEST_F(CatalogueTest, AnExtractDefinitionIsSearchedThroughItsFieldDataFiles) {
   MakeFolder();
   ASSERT_EQ(GSamples_MakeExtract(folder_, 20), STATUS_OK);
   ASSERT_EQ(GMarvix_RefreshTableCatalogue(&cat_), STATUS_OK);
-  auto found = [&](const std::string& text, TcatSearchOption option) {
-    GMarvix_ShowAllCatalogueEntries(&cat_);
-    cat_.searchOptions = {};
-    cat_.searchOptions[option] = true;
-    cat_.searchText = text;
-    EXPECT_EQ(GMarvix_SearchTableCatalogue(&cat_), STATUS_OK);
-    std::string names;
-    for (const CatalogueEntry& e : cat_.entries) names += e.present ? e.fileName + " " : "";
-    return names;
-  };
   // The income field's data file names its dimension "Income, yearly"; the region field's codes
   // run from 01 to 10. The definition without fields matches nothing.
-  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "person.qxx ");
-  EXPECT_EQ(found("10", TCAT_SEARCH_CODES), "person.qxx ");
-  EXPECT_EQ(found("nowhere", TCAT_SEARCH_DIMENSIONS), "");
+  EXPECT_EQ(Found("yearly", TCAT_SEARCH_DIMENSIONS), "person.qxx ");
+  EXPECT_EQ(Found("10", TCAT_SEARCH_CODES), "person.qxx ");
+  EXPECT_EQ(Found("nowhere", TCAT_SEARCH_DIMENSIONS), "");
   EXPECT_TRUE(boxes_.boxes().empty());
 
   // A definition that no longer reads as one: warning 8 with its path, no match.
   testenv::WriteFile(Path("person.qxx"), "[Summary]\r\n");
-  EXPECT_EQ(found("yearly", TCAT_SEARCH_DIMENSIONS), "");
+  EXPECT_EQ(Found("yearly", TCAT_SEARCH_DIMENSIONS), "");
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(boxes_.boxes()[0].text, "The file " + Path("person.qxx") + " could not be opened.");
 }

@@ -21,6 +21,7 @@
 
 #include "Orbis/orbis.h"
 #include "Wx/ctl/ctlclient.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -42,10 +43,7 @@ struct Fixtures {
     EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
     // The sample extract: its definition is read when the file is opened.
     extract = dir + "/person.qxx";
-    for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
-                          "person_weight.qxd", "person_income.qxd"}) {
-      testenv::WriteFile(dir + "/" + f, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + f));
-    }
+    (void)CopySampleExtract(dir);
     build = dir + "/survey.qxu";
     testenv::WriteFile(build, "[Input]\nSource=survey.qxx\n");
     csv = dir + "/codes.csv";

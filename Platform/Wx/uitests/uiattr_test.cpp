@@ -7,6 +7,7 @@
 
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -33,11 +34,7 @@ std::string Names(const std::string& dump) {
 
 TEST(BuilderAttributeTest, FieldsAreListedSearchedEditedAndChosen) {
   const std::string dir = testenv::NewDir("attributes");
-  const std::string samples = MARVIX_SAMPLES;
-  for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
-                        "person_weight.qxd", "person_income.qxd"}) {
-    testenv::WriteFile(dir + "/" + f, testenv::ReadFile(samples + "/" + f));
-  }
+  (void)CopySampleExtract(dir);
   Program program(Resources());
   program.Start({dir + "/person.qxx"});
   ASSERT_TRUE(program.WaitReady());
@@ -172,11 +169,7 @@ namespace {
 // The catalogue's summary of an extract definition shows the definition's own texts, read-only.
 TEST(CatalogueExtractTest, TheSummaryOfAnExtractDefinitionShowsItsTexts) {
   const std::string dir = testenv::NewDir("catextract");
-  const std::string samples = MARVIX_SAMPLES;
-  for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
-                        "person_weight.qxd", "person_income.qxd"}) {
-    testenv::WriteFile(dir + "/" + f, testenv::ReadFile(samples + "/" + f));
-  }
+  (void)CopySampleExtract(dir);
   Program program(Resources());
   program.Start({});
   ASSERT_TRUE(program.WaitReady());

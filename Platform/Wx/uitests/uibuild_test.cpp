@@ -17,11 +17,7 @@ class BuildCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testenv::NewDir("uibuild");
-    const std::string samples = MARVIX_SAMPLES;
-    for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
-                          "person_weight.qxd", "person_income.qxd"}) {
-      testenv::WriteFile(dir_ + "/" + f, testenv::ReadFile(samples + "/" + f));
-    }
+    (void)CopySampleExtract(dir_);
     program_.Start({dir_ + "/person.qxx"});
     ASSERT_TRUE(program_.WaitReady());
     program_.WaitFor("documents", "1");

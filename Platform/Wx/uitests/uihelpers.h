@@ -1,5 +1,5 @@
 // Steps and reply readers that several user-interface test files share: the program started on
-// the population sample, a `name=value` word of a reply, waiting for a dialog (or for none),
+// the population sample, a copy of the sample extract, a `name=value` word of a reply, waiting for a dialog (or for none),
 // printing to a file.
 #pragma once
 
@@ -19,6 +19,16 @@ inline std::string Word(const std::string& text, const std::string& name) {
   if (at == std::string::npos) return "<missing " + name + ">";
   const std::size_t start = at + name.size() + 1;
   return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// Copies the sample extract (its definition and the six field data files) into folder and gives
+// the definition's path there.
+inline std::string CopySampleExtract(const std::string& folder) {
+  for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
+                        "person_weight.qxd", "person_income.qxd"}) {
+    testenv::WriteFile(folder + "/" + f, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + f));
+  }
+  return folder + "/person.qxx";
 }
 
 // Starts the program on a copy of the population sample in folder and waits until the table view

@@ -20,10 +20,7 @@ class QueryBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string dir = testenv::NewDir("uiquerybuild");
-    for (const char* f : {"person.qxx", "person_region.qxd", "person_sex.qxd", "person_age.qxd", "person_year.qxd",
-                          "person_weight.qxd", "person_income.qxd"}) {
-      testenv::WriteFile(dir + "/" + f, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + f));
-    }
+    (void)CopySampleExtract(dir);
     program_.Start({dir + "/person.qxx"});
     ASSERT_TRUE(program_.WaitReady());
     program_.WaitFor("documents", "1");
