@@ -276,3 +276,34 @@ TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profile saved from the current dimension is applied from the list dialog. That dialog's Select
+// button carries the template's own number: the dialog, its list and Help stay usable, and Select
+// comes on once a profile is chosen.
+TEST_F(ItemDialogsTest, AProfileIsSavedAndAppliedThroughItsDialogs) {
+  Start("population.qxt");
+  auto waitState = [&](const std::string& text) {
+    std::string state;
+    for (int i = 0; i < 100 && (state = program_.Request("dialogstate")).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    return state;
+  };
+  ASSERT_EQ(program_.Request("command 31420"), "ok");
+  ASSERT_NE(waitState("control 6232").find("control 6232"), std::string::npos);
+  ASSERT_EQ(program_.Request("type 6232 young"), "ok");
+  Ok();
+  ASSERT_EQ(program_.Request("command 31419"), "ok");
+  std::string state = waitState("control 6222");
+  EXPECT_NE(state.find("control 6222 wxListBox enabled"), std::string::npos) << state;
+  EXPECT_NE(state.find("control 6220 wxButton disabled"), std::string::npos) << state;
+  ASSERT_EQ(program_.Request("choose 6222 0"), "ok");
+  state = waitState("control 6220 wxButton enabled");
+  EXPECT_NE(state.find("control 6220 wxButton enabled"), std::string::npos) << state;
+  EXPECT_NE(state.find("control 6225 wxButton enabled"), std::string::npos) << state;
+  ASSERT_EQ(program_.Request("click 6220"), "ok");
+  EXPECT_EQ(Field(program_.WaitFor("dialog", "none"), "dialog"), "none");
+}
+
+}  // namespace
