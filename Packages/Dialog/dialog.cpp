@@ -89,6 +89,8 @@ Status GDialog::Run() {
 }
 
 void GDialog::EndWithStatus(Status status) {
+  // A dialog ends once: a second press that arrives after the first ended it does nothing.
+  if (!IsModal()) return;
   if (status == STATUS_OK) {
     if (Validate() && TransferDataFromWindow()) EndModal(wxID_OK);
     return;
@@ -115,6 +117,7 @@ void GDialog::HandleInit() {
 }
 
 void GDialog::HandleOk() {
+  if (!IsModal()) return;
   bool close = false;
   const Status st = OkStep(&close);
   if (st != STATUS_OK) {
@@ -125,6 +128,7 @@ void GDialog::HandleOk() {
 }
 
 void GDialog::HandleCancel() {
+  if (!IsModal()) return;
   const Status st = CancelStep();
   EndWithStatus(st != STATUS_OK ? st : STATUS_CANCELLED);
 }

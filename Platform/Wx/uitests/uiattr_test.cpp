@@ -191,7 +191,10 @@ TEST(CatalogueExtractTest, TheSummaryOfAnExtractDefinitionShowsItsTexts) {
   EXPECT_EQ(Field(dump, "keywords"), "persons,income,regions");
   EXPECT_EQ(Field(dump, "readonly"), "1");
   ASSERT_EQ(program.Request("click cancel"), "ok");
-  WaitDump(program, "catalogue", "summary=1");
+  // The summary has gone (clicks are queued) before the catalogue is cancelled.
+  for (int i = 0; i < 100 && program.Request("summary").rfind("error", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program.Request("summary").rfind("error", 0), 0u);
   // The catalogue closed before the program ends.
   ASSERT_EQ(program.Request("click cancel"), "ok");
   program.WaitFor("dialog", "none");
