@@ -133,7 +133,7 @@ TEST_F(FindSortTest, FindSortPivotAndTheDimensionBox) {
   for (int i = 0; i < 50 && Field(Table(), "keyboard move").rfind("1", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Field(Table(), "keyboard move"), "1 2,3");  // the swap with Sex
   Ask("key 9");
-  std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 50 && Field(Table(), "keyboard move") != "1 2,4"; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Field(Table(), "keyboard move"), "1 2,4");
   Ask("key 13");
   for (int i = 0; i < 50 && Field(Table(), "pages") != "1,0"; ++i) std::this_thread::sleep_for(50ms);
