@@ -43,6 +43,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "Orbis/nulljob.h"
 #include "Kview/kview.h"
 #include "Kview/kvimpl_p.h"
 #include "Langm/langm.h"
@@ -66,19 +67,7 @@ std::string Folder() {
   return folder;
 }
 
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
+using NoJob = GNullJobStatus;
 
 // The table: Row (R0001 ...) by Column (C0001 ...), values up to seven digits with a few missing.
 struct Fixture {

@@ -10,6 +10,7 @@
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
 #include "Log/log.h"
+#include "Orbis/nulljob.h"
 #include "Popdlg/popdlg.h"
 #include "Prnopt/prnopt.h"
 #include "Wgdi/wgdifake.h"
@@ -144,19 +145,7 @@ class Job : public GPrintJobControl {
   GJobStatusBase* status_;
 };
 
-class NoJob : public GJobStatusBase {
- public:
-  Status PushRange(std::uint32_t, std::uint32_t) override { return STATUS_OK; }
-  Status PopRange() override { return STATUS_OK; }
-  Status ReportStep(std::int32_t, std::int32_t) override { return STATUS_OK; }
-  Status ReportStepText(std::int32_t, const std::string&, std::int32_t) override { return STATUS_OK; }
-  Status ReportTwoTexts(std::int32_t, const std::array<std::string, 2>&, std::int32_t) override { return STATUS_OK; }
-  Status ReportNamedCount(std::int32_t, const std::string&, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status ReportCount(std::int32_t, std::int32_t, std::uint32_t) override { return STATUS_OK; }
-  Status Tick(std::int32_t) override { return STATUS_OK; }
-  Status ShowGauge(bool) override { return STATUS_OK; }
-  Status DisableCancel(bool) override { return STATUS_OK; }
-};
+using NoJob = GNullJobStatus;
 
 class GpctrlJobTest : public ::testing::Test {
  protected:
