@@ -1,4 +1,4 @@
-#include "Marvix/chart.h"
+#include "Chart/chart.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // A table view has up to eight charts. Each lives in a chart slot of the view's ViewState
 // (chartBlocks[i] owns the ChartRecord, chartData[i] names it while it is usable, currentChart is
 // the slot last looked up). Every function here works on the record and the view model; the
-// chart window (Marvix/cview.h) draws what the record says through the chart library.
+// chart window (Chart/cview.h) draws what the record says through the chart library.
 //
 // Positions are fractions of the chart window (0 to 1 from the top left); font sizes are points.
 // Values come category-major: value k belongs to category k / a and series k mod a, a =
@@ -22,6 +22,7 @@
 #include "Canvas/canvas.h"
 #include "Lang/lang.h"
 #include "Log/status.h"
+#include "Marvix/viewlinks.h"
 
 struct ViewState;
 class GViewModel;
@@ -244,7 +245,6 @@ ChartRecord* GMarvix_ChartOfSlot(ViewState* vs, std::int32_t slot);
 std::int32_t GMarvix_FindChartSlot(ViewState* vs, const void* viewWindow);
 // Frees the record of a slot and gives the slot back.
 void GMarvix_FreeChartSlot(ViewState* vs, std::int32_t slot);
-std::int32_t GMarvix_CountChartSlotsInUse(const ViewState* vs);
 
 // The visible position of item in dimension d, -1 when no visible position holds it.
 std::int32_t GMarvix_FindVisibleItem(GViewModel* model, std::int32_t d, std::int32_t item);

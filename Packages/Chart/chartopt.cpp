@@ -1,12 +1,12 @@
-#include "Marvix/chartopt.h"
+#include "Chart/chartopt.h"
 
 #include <cmath>
 
 #include "Log/log.h"
-#include "Marvix/paintcalc.h"
-#include "Marvix/zoomutil.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/paintcalc.h"
+#include "Shellutil/zoomutil.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Chart/chart.h"
 #include "Log/status.h"
-#include "Marvix/chart.h"
 
 inline constexpr TextId GCHART_TEXT_MAX_BELOW_MIN{67};
 inline constexpr TextId GCHART_TEXT_STEP_NOT_POSITIVE{68};

@@ -1,6 +1,6 @@
 // The chart dialogs on wx: options (3022), value-axis scale (3526), linked dimensions (3513), the
 // element dialogs (3531 to 3535) with their owner-drawn swatch lists, and the font dialog. Their
-// logic is Marvix/chartopt.h.
+// logic is Chart/chartopt.h.
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/fontdlg.h>
@@ -8,12 +8,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "Chart/cview.h"
 #include "Dialog/dialog.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/cview.h"
 #include "Marvix/swatch.h"
 #include "Wx/wxcanvas.h"
 #include "Wx/wxtext.h"

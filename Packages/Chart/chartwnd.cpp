@@ -1,4 +1,4 @@
-#include "Marvix/chartwnd.h"
+#include "Chart/chartwnd.h"
 
 #include <algorithm>
 #include <string>

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "Canvas/canvas.h"
+#include "Chart/chart.h"
 #include "Log/status.h"
-#include "Marvix/chart.h"
 
 struct ViewState;
 

@@ -1,4 +1,4 @@
-#include "Marvix/cview.h"
+#include "Chart/cview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,11 @@
 #include <wx/docview.h>
 #include <wx/utils.h>
 
+#include "Chart/chartopt.h"
+#include "Chart/chartwnd.h"
 #include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/chartopt.h"
-#include "Marvix/chartwnd.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"

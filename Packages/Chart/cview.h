@@ -2,8 +2,8 @@
 //
 // GChartView is the wx view over the table's document (view kind 2); GChartWindow its child
 // window, which paints the chart engine's scene and passes the mouse and the drag messages on.
-// The chart lives in a chart slot of the table view's ViewState (Marvix/chart.h): the view makes
-// the record and opens the chart when it is opened (Marvix/chartwnd.h), rebuilds it after a resize
+// The chart lives in a chart slot of the table view's ViewState (Chart/chart.h): the view makes
+// the record and opens the chart when it is opened (Chart/chartwnd.h), rebuilds it after a resize
 // or a new setting, and gives its slot back when it closes. A chart that cannot be opened or
 // rebuilt gives its slot back and closes its window with text 63.
 //
@@ -20,10 +20,10 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "Chart/chart.h"
+#include "Chart/chartopt.h"
 #include "Kview/kview.h"
 #include "Log/status.h"
-#include "Marvix/chart.h"
-#include "Marvix/chartopt.h"
 #include "Marvix/marvixview.h"
 
 class GChartView;
@@ -142,10 +142,7 @@ GChartView* GChartView_FindActive();
 // The charts of a table view follow its changes: a changed current item of a linked dimension
 // rereads the values (a pie is rebuilt), a changed label field rebuilds the chart; force redraws.
 [[nodiscard]] Status GMarvix_UpdateChartWindows(ViewState* vs, bool force);
-// Closes every chart window of the table view (its structure is about to change).
-[[nodiscard]] Status GMarvix_CloseChartWindows(ViewState* vs);
-// After the time-series settings changed: new item lists, then every chart opens again.
-[[nodiscard]] Status GMarvix_ReloadChartItems(ViewState* vs);
+// GMarvix_CloseChartWindows and GMarvix_ReloadChartItems: Marvix/viewlinks.h.
 
 // The chart dialogs (chartoptwx.cpp). result: 1 OK, 0 Cancel; the scale dialog 2 for automatic
 // scaling. The font dialog answers 0 after OK and 2 after Cancel.

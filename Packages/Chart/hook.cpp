@@ -6,14 +6,14 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/dcclient.h>
 
+#include "Chart/chartopt.h"
+#include "Chart/chartwnd.h"
+#include "Chart/cview.h"
 #include "Drgobj/drgobj.h"
 #include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/chartopt.h"
-#include "Marvix/chartwnd.h"
 #include "Marvix/ctxmenu.h"
-#include "Marvix/cview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/viewmodel.h"

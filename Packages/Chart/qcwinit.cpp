@@ -3,12 +3,12 @@
 // linked-dimension commands.
 #include <wx/dcmemory.h>
 
+#include "Chart/chartopt.h"
+#include "Chart/chartwnd.h"
+#include "Chart/cview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/chartopt.h"
-#include "Marvix/chartwnd.h"
-#include "Marvix/cview.h"
 #include "Marvix/viewutil.h"
 #include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"

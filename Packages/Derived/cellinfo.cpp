@@ -1,4 +1,4 @@
-#include "Marvix/cellinfo.h"
+#include "Derived/cellinfo.h"
 
 #include "Kview/kview.h"
 #include "Langm/langm.h"

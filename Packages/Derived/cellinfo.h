@@ -1,7 +1,7 @@
 // Cell information: which cell the user is on (the current item of every dimension), with the
 // table's path, category, source text and languages, handed to an information provider that then
 // runs. The table view always uses the built-in provider, a dialog listing the dimensions with
-// their current items (Marvix/cellinfodlg.h). A plug-in provider named by the CellInfo setting
+// their current items (Derived/cellinfodlg.h). A plug-in provider named by the CellInfo setting
 // stays behind the factory: this program loads no code, so asking for it fails with text 7940.
 //
 // A provider lives for one command: created, fed, run, destroyed. Feeding stops at the first

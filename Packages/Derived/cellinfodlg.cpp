@@ -1,8 +1,9 @@
-#include "Marvix/cellinfodlg.h"
+#include "Derived/cellinfodlg.h"
 
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/tview.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/viewmodel.h"
 #include "Prefs/prod.h"
 #include "Wx/wxtext.h"
 
@@ -98,14 +99,14 @@ Status GCifact_CreateCellInfoProvider(std::unique_ptr<CellInfoProvider>* out, bo
   return STATUS_OK;
 }
 
-Status GMarvix_CellInformation(GTableView* view) {
-  GViewModel* vm = view->Model();
+Status GMarvix_CellInformation(GMarvixView* view) {
+  GViewModel* vm = view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   bool applies = false;
   GLOG_CHECK(GMarvix_CellInfoApplies(vm, &applies));
   if (!applies) return STATUS_OK;
   std::unique_ptr<CellInfoProvider> provider;
-  GLOG_CHECK(GCifact_CreateCellInfoProvider(&provider, true, view->Window()));
+  GLOG_CHECK(GCifact_CreateCellInfoProvider(&provider, true, view->ViewWindow()));
   const Status st = GMarvix_FeedCellInfo(vm, provider.get());
   provider.reset();
   return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st);

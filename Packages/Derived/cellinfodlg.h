@@ -1,14 +1,14 @@
-// The providers of cell information (Marvix/cellinfo.h) and their factory: the built-in dialog
+// The providers of cell information (Derived/cellinfo.h) and their factory: the built-in dialog
 // (template 7910) and the plug-in library, which this program never loads.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "Derived/cellinfo.h"
 #include "Dialog/dialog.h"
-#include "Marvix/cellinfo.h"
 
-class GTableView;
+class GMarvixView;
 
 inline constexpr int GCMD_CELL_INFO = 31511;
 
@@ -56,4 +56,4 @@ class GCellInfoLibrary : public CellInfoProvider {
 [[nodiscard]] Status GCifact_CreateCellInfoProvider(std::unique_ptr<CellInfoProvider>* out, bool builtInOnly,
                                                     wxWindow* parent);
 // Command 31511 of the table view.
-[[nodiscard]] Status GMarvix_CellInformation(GTableView* view);
+[[nodiscard]] Status GMarvix_CellInformation(GMarvixView* view);

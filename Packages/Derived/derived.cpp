@@ -1,4 +1,4 @@
-#include "Marvix/derived.h"
+#include "Derived/derived.h"
 
 #include <sys/stat.h>
 

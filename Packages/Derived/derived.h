@@ -13,7 +13,12 @@
 // keeps its current items and language whatever happens.
 //
 // This file holds the parts without a window (the dialogs' arithmetic, the limits and the
-// construction); the table view runs the dialogs and opens the result (Marvix/tview.h).
+// construction); the table view runs the dialogs and opens the result (Tview/tview.h).
+//
+// Beside it, the other commands on a view's table that keep nothing between runs: notes
+// (Derived/notes.h, notecmd.h), cell information (Derived/cellinfo.h, cellinfodlg.h) and the table
+// languages (Derived/lngdlg.h). Life: each dialog here is modal and lives for one command; a
+// derived table, once built, is an ordinary temporary table, opened in a table view of its own.
 #pragma once
 
 #include <array>

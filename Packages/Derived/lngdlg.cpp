@@ -1,4 +1,4 @@
-#include "Marvix/lngdlg.h"
+#include "Derived/lngdlg.h"
 
 #include "Blddef/blddef.h"
 #include "Dimf/dimf.h"

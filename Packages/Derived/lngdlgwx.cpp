@@ -4,11 +4,11 @@
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 
+#include "Derived/lngdlg.h"
 #include "Dialog/dialog.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/lngdlg.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/viewmodel.h"

@@ -3,6 +3,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Derived/notecmd.h"
+#include "Derived/notes.h"
 #include "Dialog/dialog.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
@@ -10,9 +12,6 @@
 #include "Log/log.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/viewmodel.h"
-#include "Marvix/notecmd.h"
-#include "Marvix/notes.h"
-#include "Marvix/tview.h"
 #include "Wx/wxtext.h"
 
 namespace {

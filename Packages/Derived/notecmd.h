@@ -1,12 +1,12 @@
-// The note editor dialog and the notes commands of a view (logic in Marvix/notes.h).
+// The note editor dialog and the notes commands of a view (logic in Derived/notes.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "Derived/notes.h"
 #include "Dialog/dialog.h"
 #include "Log/status.h"
-#include "Marvix/notes.h"
 
 class GMarvixView;
 

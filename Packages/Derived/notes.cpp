@@ -1,4 +1,4 @@
-#include "Marvix/notes.h"
+#include "Derived/notes.h"
 
 #include "Kview/kview.h"
 #include "Langm/langm.h"

@@ -1,4 +1,4 @@
-#include "Marvix/dvgeom.h"
+#include "Dview/dvgeom.h"
 
 #include <algorithm>
 

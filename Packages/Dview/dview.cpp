@@ -1,4 +1,4 @@
-#include "Marvix/dview.h"
+#include "Dview/dview.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -9,13 +9,13 @@
 #include <wx/docview.h>
 
 #include "Dimf/dimf.h"
+#include "Dview/printdim.h"
+#include "Files/importcmd.h"
+#include "Items/fieldlogic.h"
+#include "Items/itemdlg.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/fieldlogic.h"
-#include "Marvix/importcmd.h"
-#include "Marvix/itemdlg.h"
 #include "Marvix/mainfrm.h"
-#include "Marvix/printdim.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/viewkind.h"

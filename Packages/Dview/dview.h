@@ -5,9 +5,14 @@
 //
 // GDimview is the wx view; GDimWindow its child window, which forwards paint, size, keys,
 // scrolling, the mouse and focus to it. Everything shown comes from the document's GViewModel;
-// the rules (geometry, keys, scroll bars, item moves) are the plain functions of Marvix/dvgeom.h.
+// the rules (geometry, keys, scroll bars, item moves) are the plain functions of Dview/dvgeom.h.
 // Drag feedback (a resized column's border, a selection band, an item's drop gap) is drawn by the
 // paint pass from the drag state, so a repaint never loses or doubles it.
+//
+// Life: OnCreate makes the window; the initial update takes the view model's current dimension,
+// measures the lines and registers the window as that dimension's item window; OnClose lets go
+// of it (the document stays with its table view, only this window goes). Printing the item list
+// is Dview/printdim.h.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +22,9 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "Dview/dvgeom.h"
 #include "Kview/kview.h"
 #include "Log/status.h"
-#include "Marvix/dvgeom.h"
 #include "Marvix/marvixview.h"
 
 class GDimview;

@@ -6,12 +6,12 @@
 #include <wx/menu.h>
 
 #include "Dimf/dimf.h"
+#include "Dview/dview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/dview.h"
 
+#include "Items/fieldlogic.h"
 #include "Marvix/ctxmenu.h"
-#include "Marvix/fieldlogic.h"
 #include "Orbis/orbis.h"
 #include "Wx/langmui.h"
 #include "Wx/wxtext.h"

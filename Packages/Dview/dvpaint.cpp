@@ -7,8 +7,8 @@
 #include <wx/docview.h>
 
 #include "Dimf/dimf.h"
+#include "Dview/dview.h"
 #include "Log/log.h"
-#include "Marvix/dview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Wx/wxtext.h"

@@ -1,4 +1,4 @@
-#include "Marvix/printdim.h"
+#include "Dview/printdim.h"
 
 #include <algorithm>
 
@@ -172,19 +172,6 @@ Status GMarvix_PrintItemPages(GPrintJobDevice& device, const GItemListTexts& tex
     return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   }
   GLOG_CHECK(device.EndDoc());
-  return STATUS_OK;
-}
-
-Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out) {
-  if (model == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  *out = false;
-  std::int32_t count = 0;
-  GLOG_CHECK(model->GetDimensionCount(&count));
-  for (std::int32_t d = 0; d < count && !*out; ++d) {
-    std::int32_t selected = 0;
-    GLOG_CHECK(model->GetSelectionCount(d, &selected));
-    *out = selected > 0;
-  }
   return STATUS_OK;
 }
 

@@ -14,6 +14,7 @@
 #include "Gpctrl/gpctrl.h"
 #include "Langm/fmt.h"
 #include "Log/status.h"
+#include "Marvix/viewutil.h"
 #include "Orbis/orbisjob.h"
 #include "Wgdi/wgdi.h"
 
@@ -66,8 +67,6 @@ std::vector<GItemListPage> GMarvix_PaginateItemList(const GItemListMetrics& metr
 [[nodiscard]] Status GMarvix_PrintItemPages(GPrintJobDevice& device, const GItemListTexts& texts,
                                             GJobStatusBase* status);
 
-// Some dimension of the view has selected items.
-[[nodiscard]] Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out);
 // The texts of dimension's items: the selected ones (in selection order) with selectionOnly and a
 // selection, else every visible item; the fields the view lists with its field filters.
 [[nodiscard]] Status GMarvix_CollectItemList(GViewModel* model, std::int32_t dimension, bool selectionOnly,

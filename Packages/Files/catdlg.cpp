@@ -1,4 +1,4 @@
-#include "Marvix/catdlg.h"
+#include "Files/catdlg.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Blddef/blddef.h"
+#include "Files/suminfo.h"
 #include "Fnutil/fnutil.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
@@ -21,12 +22,11 @@
 #include "Log/log.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/paintcalc.h"
-#include "Marvix/qxutils.h"
-#include "Marvix/suminfo.h"
 #include "Marvix/viewutil.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
+#include "Shellutil/paintcalc.h"
+#include "Shellutil/qxutils.h"
 #include "Status/jobstat.h"
 #include "Wx/wxtext.h"
 

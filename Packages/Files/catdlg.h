@@ -2,6 +2,12 @@
 // extract definitions of the selected categories with their kind and title on the right. The
 // user picks a file to open, searches the files, looks at a file's summary, or switches the
 // catalogue to another folder. The catalogue itself (Tcat/tcat.h) holds no window.
+//
+// Beside it, the commands and dialogs about files and what a table holds: save as and export
+// (Files/saveas.h), import (Files/importcmd.h), summary information (Files/suminfo.h), dimension
+// profiles (Files/profiles.h, profiledlg.h), the item fields a view shows (Files/hsfields.h,
+// hsfieldsdlg.h) and the preferences (Files/prefsdlg.h). Life: each dialog is modal and lives
+// for one command; the catalogue dialog is also shown at start-up when the settings ask for it.
 #pragma once
 
 #include <functional>

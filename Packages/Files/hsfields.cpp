@@ -1,4 +1,4 @@
-#include "Marvix/hsfields.h"
+#include "Files/hsfields.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "Marvix/hsfieldsdlg.h"
+#include "Files/hsfieldsdlg.h"
 
 #include <wx/listbox.h>
 

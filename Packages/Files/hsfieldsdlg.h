@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Dialog/dialog.h"
-#include "Marvix/hsfields.h"
+#include "Files/hsfields.h"
 
 class GMarvixView;
 class wxListBox;

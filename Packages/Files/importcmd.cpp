@@ -1,4 +1,4 @@
-#include "Marvix/importcmd.h"
+#include "Files/importcmd.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,10 +8,10 @@
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/filedlg.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Shellutil/filedlg.h"
 #include "Status/jobstat.h"
 
 namespace {

@@ -110,7 +110,7 @@ inline constexpr std::int32_t IMPORT_JOB_LINES = 42;
 
 // The commands with the program's dialog (importdlgwx.cpp).
 [[nodiscard]] Status GMarvix_ImportItems(wxWindow* parent, GViewModel* vm, std::int32_t dimension);
-class GTableView;
-[[nodiscard]] Status GMarvix_MergeTableFile(GTableView* view);
+class GMarvixView;
+[[nodiscard]] Status GMarvix_MergeTableFile(GMarvixView* view);
 // Binds the table window's command and its enabling.
-void GMarvix_BindImportCommand(GTableView* view);
+void GMarvix_BindImportCommand(GMarvixView* view);

@@ -1,17 +1,17 @@
-// The import dialog (template 3031) over the steps of Marvix/importcmd.h, and the import commands
+// The import dialog (template 3031) over the steps of Files/importcmd.h, and the import commands
 // of the dimension and table windows with it.
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
 #include "Dialog/dialog.h"
+#include "Files/importcmd.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
 #include "Log/log.h"
-#include "Marvix/importcmd.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/tview.h"
+#include "Marvix/marvixview.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
@@ -139,11 +139,11 @@ Status GMarvix_ImportItems(wxWindow* parent, GViewModel* vm, std::int32_t dimens
   return GMarvix_ImportIntoDimension(dialog, vm, dimension, &wxGetApp().JobStatus());
 }
 
-Status GMarvix_MergeTableFile(GTableView* view) {
+Status GMarvix_MergeTableFile(GMarvixView* view) {
   GShellViewModel* shell = view != nullptr ? view->ViewModel() : nullptr;
   GViewModel* vm = shell != nullptr ? shell->Model() : nullptr;
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GWxImportDialogRunner dialog(view->Window());
+  GWxImportDialogRunner dialog(view->ViewWindow());
   Status st = GMarvix_ImportIntoTable(dialog, vm, &wxGetApp().JobStatus());
   // The merged table may be open under another handle now: the document follows it.
   TableHandle table = ORBIS_NO_TABLE;
@@ -154,7 +154,7 @@ Status GMarvix_MergeTableFile(GTableView* view) {
   return st;
 }
 
-void GMarvix_BindImportCommand(GTableView* view) {
+void GMarvix_BindImportCommand(GMarvixView* view) {
   view->Bind(wxEVT_MENU, [view](wxCommandEvent&) {
     (void)view->RunCommand([view] { return GMarvix_MergeTableFile(view); });
   }, GCMD_IMPORT);

@@ -1,4 +1,4 @@
-#include "Marvix/prefsdlg.h"
+#include "Files/prefsdlg.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +17,9 @@
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/paintcalc.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/paintcalc.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 

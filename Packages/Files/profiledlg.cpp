@@ -1,7 +1,7 @@
 // The profile dialogs: naming a profile (template 6230), the profile list of a profile file
 // (6220), and the definition of a profile made from a code list (6490); the windows' answers to
-// the profile commands (Marvix/profiles.h) and the commands themselves.
-#include "Marvix/profiledlg.h"
+// the profile commands (Files/profiles.h) and the commands themselves.
+#include "Files/profiledlg.h"
 
 #include <wx/listbox.h>
 #include <wx/textctrl.h>

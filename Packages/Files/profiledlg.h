@@ -1,10 +1,10 @@
 // The profile dialogs (naming a profile, the profile list of a file, a profile from a code list)
 // and the profile commands of the table view (31419 apply, 31420 save) and of the main window
-// (31119 a profile from a code list). The logic lives in Marvix/profiles.h.
+// (31119 a profile from a code list). The logic lives in Files/profiles.h.
 #pragma once
 
 #include "Dialog/dialog.h"
-#include "Marvix/profiles.h"
+#include "Files/profiles.h"
 
 class GMarvixView;
 

@@ -1,4 +1,4 @@
-#include "Marvix/profiles.h"
+#include "Files/profiles.h"
 
 #include <algorithm>
 

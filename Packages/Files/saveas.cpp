@@ -1,11 +1,11 @@
-#include "Marvix/saveas.h"
+#include "Files/saveas.h"
 
 #include "Export/export.h"
 #include "Export/exptable.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/filedlg.h"
+#include "Shellutil/filedlg.h"
 #include "Status/jobstat.h"
 
 namespace {

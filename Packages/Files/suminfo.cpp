@@ -1,4 +1,4 @@
-#include "Marvix/suminfo.h"
+#include "Files/suminfo.h"
 
 #include <wx/textctrl.h>
 
@@ -12,9 +12,9 @@
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
-#include "Marvix/qxutils.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/wxtext.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Marvix/finddlg.h"
+#include "Find/finddlg.h"
 
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
@@ -18,7 +18,7 @@
 #include "Marvix/mvxhelp.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
-#include "Marvix/zoomutil.h"
+#include "Shellutil/zoomutil.h"
 #include "Wx/wxtext.h"
 
 namespace {

@@ -1,6 +1,11 @@
 // The find command of the views (31405) and find next (32003): the find dialog (template 3537)
-// over the document's criterion, and what its result does to the view (Marvix/zoomutil.h holds
+// over the document's criterion, and what its result does to the view (Shellutil/zoomutil.h holds
 // the logic without a window).
+//
+// Beside it, the other commands that search or reorder the items of a view: sorting
+// (Find/sortcmd.h, sortdlg.cpp) and the time-series settings (Find/tsdlg.h, tsdlgwx.cpp). Life:
+// each dialog is modal and lives for one command; what stays afterwards is the document's find
+// criterion, the view model's item order and the view's time-series settings.
 #pragma once
 
 #include "Log/status.h"

@@ -1,4 +1,4 @@
-#include "Marvix/sortcmd.h"
+#include "Find/sortcmd.h"
 
 #include "Dimf/dimf.h"
 #include "Kview/kview.h"

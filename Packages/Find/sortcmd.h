@@ -1,6 +1,6 @@
 // Sorting the items of the current dimension, without a window: the keys the sort dialog offers
 // (the cell values, then the dimension's listed fields), the orders each key offers, and the sort
-// the choice asks of the view model. The dialog (Marvix/sortdlg.cpp) is a thin window over these.
+// the choice asks of the view model. The dialog (Find/sortdlg.cpp) is a thin window over these.
 #pragma once
 
 #include <cstdint>

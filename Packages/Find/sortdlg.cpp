@@ -2,12 +2,12 @@
 #include <wx/listbox.h>
 
 #include "Dialog/dialog.h"
+#include "Find/sortcmd.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/sortcmd.h"
 #include "Marvix/viewmodel.h"
 #include "Wx/wxtext.h"
 

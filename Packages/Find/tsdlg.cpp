@@ -1,4 +1,4 @@
-#include "Marvix/tsdlg.h"
+#include "Find/tsdlg.h"
 
 #include <cstdlib>
 

@@ -3,14 +3,13 @@
 #include <wx/textctrl.h>
 
 #include "Dialog/dialog.h"
+#include "Find/tsdlg.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/chart.h"
-#include "Marvix/cview.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/tsdlg.h"
+#include "Marvix/viewlinks.h"
 #include "Marvix/viewmodel.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"

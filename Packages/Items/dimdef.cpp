@@ -1,4 +1,4 @@
-#include "Marvix/dimdef.h"
+#include "Items/dimdef.h"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +10,13 @@
 #include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
 #include "Log/log.h"
-#include "Marvix/qxutils.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisview.h"
 #include "Posix/profile.h"
+#include "Shellutil/qxutils.h"
 
 namespace {
 

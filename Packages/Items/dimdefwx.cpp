@@ -9,16 +9,16 @@
 
 #include "Dialog/dialog.h"
 #include "Help/help.h"
+#include "Items/dimdef.h"
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/dimdef.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/qxutils.h"
 #include "Marvix/viewmodel.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/wxtext.h"
 
 namespace {

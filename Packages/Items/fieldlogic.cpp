@@ -1,4 +1,4 @@
-#include "Marvix/fieldlogic.h"
+#include "Items/fieldlogic.h"
 
 #include "Dimf/dimf.h"
 #include "Ft/ft.h"

@@ -1,4 +1,4 @@
-#include "Marvix/groupd.h"
+#include "Items/groupd.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "Marvix/insitem.h"
+#include "Items/insitem.h"
 
 #include "Jdate/jdate.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/qxutils.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbistable.h"
+#include "Shellutil/qxutils.h"
 #include "Str/strclass.h"
 
 namespace {

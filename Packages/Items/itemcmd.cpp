@@ -1,4 +1,4 @@
-#include "Marvix/itemcmd.h"
+#include "Items/itemcmd.h"
 
 #include "Blddef/blddef.h"
 #include "Group/group.h"
@@ -6,11 +6,11 @@
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/qxutils.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+#include "Shellutil/qxutils.h"
 
 namespace {
 

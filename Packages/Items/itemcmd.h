@@ -9,6 +9,10 @@
 // refresh the view owes its windows: the flags of GMarvix_RefreshView (1 table, 2 item windows,
 // 4 charts, 8 maps), whether the window is to be invalidated, and, for Delete, whether the maps
 // are to be matched to their items again.
+//
+// Beside it, the dialogs of the item commands (Items/itemdlg.h) with the logic of their OK buttons
+// (Items/groupd.h, insitem.h, fieldlogic.h), and defining a dimension (Items/dimdef.h). Life: each
+// dialog is modal and lives for one command.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Marvix/itemdlg.h"
+#include "Items/itemdlg.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -15,13 +15,13 @@
 #include "Dimf/dimf.h"
 #include "Ft/ft.h"
 #include "Group/group.h"
+#include "Items/fieldlogic.h"
+#include "Items/groupd.h"
+#include "Items/insitem.h"
 #include "Jdate/jdate.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/fieldlogic.h"
-#include "Marvix/groupd.h"
-#include "Marvix/insitem.h"
 #include "Marvix/marvix.h"
 #include "Marvix/viewutil.h"
 #include "Orbis/orbis.h"

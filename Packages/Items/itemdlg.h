@@ -1,6 +1,6 @@
 // The windows of the item commands: the group definition dialog, the insert-item and
 // insert-periods dialogs, the add-field and edit-field dialogs and the dimension list. What their
-// OK buttons decide lives in Marvix/groupd.h, insitem.h and fieldlogic.h; these dialogs carry what
+// OK buttons decide lives in Items/groupd.h, insitem.h and fieldlogic.h; these dialogs carry what
 // the user typed there and back. Each answers 0 (done), 2 (the user cancelled, or a message that
 // was shown already said why) or the failing step's status.
 #pragma once
@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Items/itemcmd.h"
 #include "Lang/lang.h"
 #include "Log/status.h"
-#include "Marvix/itemcmd.h"
 
 class GViewModel;
 class wxWindow;

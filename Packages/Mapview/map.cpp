@@ -1,6 +1,6 @@
 // The maps of a table view: slots, linking items to map entries, pushing the view to its maps,
 // clicks on maps, and the map options.
-#include "Marvix/map.h"
+#include "Mapview/map.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -14,6 +14,7 @@
 
 #include "Kview/kview.h"
 #include "Log/status.h"
+#include "Marvix/viewlinks.h"
 #include "Qxmap/qxmap.h"
 
 class wxWindow;
@@ -68,9 +69,7 @@ void GMarvix_SetUnmatchedViewer(GMapUnmatchedViewer viewer);
 // the view may be changed.
 [[nodiscard]] Status MatchItemsToMapAreas(QxmapWindow* map, GViewModel* vm, std::int32_t dimension,
                                           bool showUnmatched);
-// Brings the linked maps of the view up to date (slot -1: all); unless forced only when a current
-// item moved since the last refresh.
-[[nodiscard]] Status GMarvix_UpdateMapWindows(ViewState* vs, std::int32_t slot, bool force);
+// GMarvix_UpdateMapWindows: Marvix/viewlinks.h.
 // The values and states of the areas for the view's current page; the change flags out.
 [[nodiscard]] Status LoadMapAreaValues(QxmapWindow* map, GViewModel* vm, QxmapArea* areas, std::int32_t count,
                                        std::int32_t dimension, bool* visibility, bool* hasValue, bool* values,

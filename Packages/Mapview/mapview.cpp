@@ -1,5 +1,5 @@
 // The map view and its window.
-#include "Marvix/mapview.h"
+#include "Mapview/mapview.h"
 
 #include <algorithm>
 #include <sstream>
@@ -25,12 +25,12 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/qxutils.h"
 #include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
 #include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/wxcanvas.h"
 #include "Wx/wxprint.h"
 #include "Wx/wxtext.h"

@@ -3,6 +3,15 @@
 // canvas that draws areas, labels, title and legend), forwards the map's clicks to the table view,
 // and offers the map commands: options, drilling into a region's map and back, the whole map,
 // reloading, saving moved labels, printing and copying.
+//
+// CMapView is the wx view; GMapWindow its child window. The map's slots, its values and the
+// linking of items to map entries are the plain functions of Mapview/map.h; the table view keeps
+// its maps in step through Marvix/viewlinks.h.
+//
+// Life: OnCreate makes the window; the initial update takes a free map slot (a table without a
+// map, or with eight maps open, shows its message and gets none) and opens the map; a map that
+// cannot be opened closes its window when it is next activated. OnClose gives the slot back; a
+// map that is printing does not close.
 #pragma once
 
 #include <memory>
@@ -11,7 +20,7 @@
 #include <wx/window.h>
 
 #include "Kview/kview.h"
-#include "Marvix/map.h"
+#include "Mapview/map.h"
 #include "Marvix/marvixview.h"
 #include "Qxmap/qxmap.h"
 

@@ -52,3 +52,6 @@ bool GMarvix_IsWindowMaximized(wxWindow* window);
 // Close checks by view kind and of a child frame.
 [[nodiscard]] Status GMarvix_QueryCloseView(GMarvixView* view, bool* mayClose);
 [[nodiscard]] Status GMarvix_QueryCloseChildWindow(GMarvixView* view, bool* mayClose);
+
+// Some dimension of the view has selected items.
+[[nodiscard]] Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out);

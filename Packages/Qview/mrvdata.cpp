@@ -1,4 +1,4 @@
-#include "Marvix/mrvdata.h"
+#include "Qview/mrvdata.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The constraint dialogs' windows: the coded dialog's list of items, the numeric dialog's mode,
 // condition, value and range controls, filled from and read back into Qrydlg's records.
-#include "Marvix/qrydlgwx.h"
+#include "Qview/qrydlgwx.h"
 
 #include <wx/checkbox.h>
 #include <wx/listbox.h>

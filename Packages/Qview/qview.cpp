@@ -1,6 +1,6 @@
 // The query view's window and its commands: the button that joins or splits groups, the scroll
 // bar, the double click that opens a constraint dialog, and the dump the test channel reads.
-#include "Marvix/qview.h"
+#include "Qview/qview.h"
 
 #include <sstream>
 
@@ -13,8 +13,8 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
-#include "Marvix/qviewrules.h"
 #include "Qrydlg/qrydlg.h"
+#include "Qview/qviewrules.h"
 #include "Qvwdoc/qvwdoc.h"
 #include "Wx/wxtext.h"
 

@@ -11,8 +11,13 @@
 // definition modified.
 //
 // GQview is the wx view; GQviewWindow its window, which forwards paint, the mouse, keys, focus,
-// the button, the scroll bar and the drag messages to it. The rules are Marvix/qviewrules.h; the
-// grid is Qryscn/qryscn.h.
+// the button, the scroll bar and the drag messages to it. The rules are Qview/qviewrules.h; the
+// grid is Qryscn/qryscn.h. The build command of the views (Qview/mrvdata.h) and the constraint
+// dialogs' windows (Qview/qrydlgwx.h) live beside it.
+//
+// Life: OnCreate makes the window; the initial update gives the definition its query document
+// when it has none, then makes the button and the scroll bar. OnClose lets go of the window and
+// of the query document, which stays with the definition (and the document with its table view).
 #pragma once
 
 #include <cstdint>

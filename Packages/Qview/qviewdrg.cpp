@@ -8,10 +8,10 @@
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Marvix/qview.h"
-#include "Marvix/qviewrules.h"
 #include "Marvix/viewutil.h"
 #include "Query/query.h"
+#include "Qview/qview.h"
+#include "Qview/qviewrules.h"
 #include "Qvwdoc/qvwdoc.h"
 
 namespace {

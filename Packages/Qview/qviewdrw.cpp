@@ -11,8 +11,8 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
-#include "Marvix/qview.h"
-#include "Marvix/qviewrules.h"
+#include "Qview/qview.h"
+#include "Qview/qviewrules.h"
 #include "Qvwdoc/qvwdoc.h"
 #include "Wx/wxtext.h"
 

@@ -13,10 +13,10 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/qview.h"
-#include "Marvix/qviewrules.h"
 #include "Marvix/viewkind.h"
 #include "Query/query.h"
+#include "Qview/qview.h"
+#include "Qview/qviewrules.h"
 #include "Qvwdoc/qvwdoc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Marvix/qviewrules.h"
+#include "Qview/qviewrules.h"
 
 #include "Drgobj/drgobj.h"
 #include "Log/log.h"

@@ -1,4 +1,4 @@
-#include "Marvix/celledit.h"
+#include "Shellutil/celledit.h"
 
 #include "Str/strclass.h"
 

@@ -1,4 +1,4 @@
-#include "Marvix/filedlg.h"
+#include "Shellutil/filedlg.h"
 
 #include <sys/stat.h>
 

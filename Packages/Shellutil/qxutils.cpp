@@ -1,4 +1,4 @@
-#include "Marvix/qxutils.h"
+#include "Shellutil/qxutils.h"
 
 #include <cstring>
 

@@ -1,6 +1,11 @@
 // Shell utilities: texts by id, the program's own message box, centring and running dialogs,
 // file-dialog filters, file-name operations, the words of dimension definition files, names of
 // periodicities and file kinds, and settings per language. Plain functions shared by the windows.
+//
+// The folder holds what the windows share and needs no window of the program: these utilities,
+// the file dialogs (Shellutil/filedlg.h), the table painter's numbers, number formats and named
+// colours (Shellutil/paintcalc.h), the find logic (Shellutil/zoomutil.h) and the cell editors'
+// commit rules (Shellutil/celledit.h). It includes nothing of the other folders of the shell.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Marvix/zoomutil.h"
+#include "Shellutil/zoomutil.h"
 
 #include <algorithm>
 #include <array>

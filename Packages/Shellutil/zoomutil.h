@@ -2,7 +2,7 @@
 // dialog's list of fields and the reading of its inputs, the narrowing and widening search through
 // the engine, and find next, which moves the current item to the next item that meets the stored
 // criterion. Questions and messages go through the message-box seam of Langm (tests answer them
-// with GRecordingBoxes); the dialog itself (Marvix/finddlg.cpp) is a thin window over these.
+// with GRecordingBoxes); the dialog itself (Find/finddlg.cpp) is a thin window over these.
 //
 // Find next on a field compares each candidate's field text: a text field contains the stored
 // text (letter case ignored), a number field lies in the stored range, a date field's date lies in

@@ -1,4 +1,4 @@
-#include "Marvix/testbld.h"
+#include "Testctl/testbld.h"
 
 #include <cstdio>
 #include <sstream>

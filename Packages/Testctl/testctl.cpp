@@ -1,4 +1,4 @@
-#include "Marvix/testctl.h"
+#include "Testctl/testctl.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,39 +26,39 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
+#include "Chart/cview.h"
+#include "Drgobj/drgobj.h"
+#include "Drgobj/drgwx.h"
+#include "Dview/dview.h"
+#include "Files/catdlg.h"
+#include "Items/itemdlg.h"
+#include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Drgobj/drgobj.h"
-#include "Marvix/catdlg.h"
+#include "Mapview/mapview.h"
 #include "Marvix/cmdline.h"
-#include "Marvix/cview.h"
-#include "Marvix/dview.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
-#include "Marvix/mapview.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/testbld.h"
-#include "Marvix/testdlg.h"
-#include "Marvix/qview.h"
-#include "Drgobj/drgwx.h"
-#include "Marvix/itemdlg.h"
-#include "Marvix/ctxmenu.h"
-#include "Marvix/testscreen.h"
-#include "Marvix/tview.h"
-#include "Marvix/tvprint.h"
+#include "Marvix/mvxhelp.h"
 #include "Marvix/viewmodel.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbislang.h"
+#include "Qview/qview.h"
 #include "Status/statusdlg.h"
+#include "Testctl/testbld.h"
+#include "Testctl/testdlg.h"
+#include "Testctl/testscreen.h"
 #include "Tips/tips.h"
-#include "Wx/langmui.h"
+#include "Tview/tview.h"
+#include "Tview/tvprint.h"
 #include "Wx/ctl/ctlclient.h"
+#include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
-#include "Marvix/mvxhelp.h"
-#include "Langm/dlgseam.h"
-#include "Wx/wxtext.h"
 #include "Wx/wxcanvas.h"
+#include "Wx/wxtext.h"
 
 namespace {
 
@@ -1206,7 +1206,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return "ok";
   }
   if (verb == "itemdlg") {
-    // The group, insert, periods, field or dimension-list dialog shown (Marvix/itemdlg.h).
+    // The group, insert, periods, field or dimension-list dialog shown (Items/itemdlg.h).
     return GMarvix_DumpItemDialog(arg);
   }
   if (verb == "dialogstate") {
@@ -1293,7 +1293,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return GMapView_Dump(view, what);
   }
   if (std::string reply; GTestControl_DialogRequest(verb, arg, &reply)) return reply;
-  // The build definition of the active view (Marvix/testbld.h).
+  // The build definition of the active view (Testctl/testbld.h).
   if (verb == "attributes") {
     // attributes: the builder's list of the active view's fields, run once this request is
     // answered; attributes chosen: the status and the field of the last one.

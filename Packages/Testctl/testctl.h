@@ -16,6 +16,11 @@
 // a point (chart drop d x y) and the chart slots in use (chart slots).
 // Requests are handled on the user-interface thread from a timer, so they also arrive while a
 // long job pumps events.
+//
+// This folder is the one part of the program that knows every window kind: it reads their state
+// for the dumps (Testctl/testdlg.h for dialogs, testbld.h for the build definition, testscreen.h
+// for the screen). Life: the application starts the server once its main frame stands and stops
+// it at exit; the test requests are answered only when MARVIX_TEST=1.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Marvix/testdlg.h"
+#include "Testctl/testdlg.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -10,12 +10,12 @@
 
 #include <sstream>
 
-#include "Marvix/catdlg.h"
-#include "Marvix/cellinfodlg.h"
-#include "Marvix/hsfieldsdlg.h"
-#include "Marvix/profiledlg.h"
-#include "Marvix/notecmd.h"
-#include "Marvix/suminfo.h"
+#include "Derived/cellinfodlg.h"
+#include "Derived/notecmd.h"
+#include "Files/catdlg.h"
+#include "Files/hsfieldsdlg.h"
+#include "Files/profiledlg.h"
+#include "Files/suminfo.h"
 #include "Wx/wxtext.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Test control requests about the dialog in front (MARVIX_TEST=1 only, through Marvix/testctl.h):
+// Test control requests about the dialog in front (MARVIX_TEST=1 only, through Testctl/testctl.h):
 //   catalogue                   the state of the table catalogue dialog
 //   notes                       the state of the note editor
 //   summary                     the state of the summary information dialog (a table's or a field's)

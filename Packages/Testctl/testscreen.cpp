@@ -1,4 +1,4 @@
-#include "Marvix/testscreen.h"
+#include "Testctl/testscreen.h"
 
 // Xlib's macros (Status, None, Bool) would clash with the program's names: nothing else here.
 #include <X11/Xlib.h>

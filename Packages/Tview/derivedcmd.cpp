@@ -1,24 +1,24 @@
 // The percent-distribution and worksheet commands of the table view: their dialogs (templates 3015
-// and 3579), the job around the construction (Marvix/derived.h) and the new table's own window.
+// and 3579), the job around the construction (Derived/derived.h) and the new table's own window.
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "Derived/derived.h"
 #include "Dialog/dialog.h"
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/cview.h"
-#include "Marvix/derived.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/paintcalc.h"
 #include "Marvix/qxfields.h"
-#include "Marvix/tview.h"
+#include "Marvix/viewlinks.h"
 #include "Marvix/viewutil.h"
+#include "Shellutil/paintcalc.h"
 #include "Status/jobstat.h"
+#include "Tview/tview.h"
 #include "Wx/wxtext.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Marvix/kbmove.h"
+#include "Tview/kbmove.h"
 
 #include <cstdint>
 

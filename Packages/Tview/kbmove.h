@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Log/status.h"
-#include "Marvix/tvdrag.h"
+#include "Tview/tvdrag.h"
 
 class GViewModel;
 

@@ -9,12 +9,12 @@
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Marvix/paintcalc.h"
-#include "Marvix/tview.h"
 #include "Marvix/viewutil.h"
 #include "Orbis/orbislang.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/paintcalc.h"
 #include "Tscalc/tscalc.h"
+#include "Tview/tview.h"
 #include "Wx/wxtext.h"
 
 namespace {

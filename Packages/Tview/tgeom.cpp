@@ -1,4 +1,4 @@
-#include "Marvix/tgeom.h"
+#include "Tview/tgeom.h"
 
 #include <algorithm>
 

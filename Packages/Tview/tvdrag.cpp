@@ -1,6 +1,6 @@
 // Dimension drag and drop on the table view: the rules (plain functions) and the view's side of
 // the drag messages.
-#include "Marvix/tvdrag.h"
+#include "Tview/tvdrag.h"
 
 #include <algorithm>
 
@@ -13,8 +13,8 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/tview.h"
 #include "Marvix/viewutil.h"
+#include "Tview/tview.h"
 
 GPivotAllowed GTableView_CheckDimensionTarget(int area, int position, const GPivotAxes& axes) {
   GPivotAllowed allowed;

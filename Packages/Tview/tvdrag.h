@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Log/status.h"
-#include "Marvix/tgeom.h"
+#include "Tview/tgeom.h"
 
 struct GItemDragSelect;
 

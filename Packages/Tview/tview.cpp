@@ -1,11 +1,10 @@
-#include "Marvix/map.h"
-#include "Marvix/tview.h"
+#include "Tview/tview.h"
 
-#include "Marvix/cellinfodlg.h"
-#include "Marvix/hsfieldsdlg.h"
-#include "Marvix/importcmd.h"
-#include "Marvix/profiledlg.h"
-#include "Marvix/notecmd.h"
+#include "Derived/cellinfodlg.h"
+#include "Derived/notecmd.h"
+#include "Files/hsfieldsdlg.h"
+#include "Files/importcmd.h"
+#include "Files/profiledlg.h"
 
 #include <algorithm>
 #include <array>
@@ -26,12 +25,13 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/paintcalc.h"
 #include "Marvix/report.h"
+#include "Marvix/viewlinks.h"
 #include "Marvix/viewutil.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/paintcalc.h"
 #include "Str/strclass.h"
 #include "Tips/tips.h"
 #include "Tscalc/tscalc.h"

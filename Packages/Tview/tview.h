@@ -4,8 +4,8 @@
 // forwards paint, size, keys, scrolling, wheel, focus and timers to the view. The view reads and
 // changes the table's view through the document's view model (GViewModel) and its ViewState
 // block. The paint pass (paint.cpp) draws the whole client area and leaves the layout
-// (GTableLayout, Marvix/tgeom.h) that every hit test reads afterwards; the painter's numbers and
-// texts are plain functions (Marvix/paintcalc.h).
+// (GTableLayout, Tview/tgeom.h) that every hit test reads afterwards; the painter's numbers and
+// texts are plain functions (Shellutil/paintcalc.h).
 //
 // Life: OnCreate makes the window; the initial update attaches the view model to the document's
 // table and lays the axes out; a failed initial update reports its status and closes the window
@@ -24,12 +24,12 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "Drgobj/drgobj.h"
 #include "Kview/kview.h"
 #include "Log/status.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/tgeom.h"
-#include "Marvix/tvdrag.h"
-#include "Drgobj/drgobj.h"
+#include "Tview/tgeom.h"
+#include "Tview/tvdrag.h"
 
 class wxDC;
 struct GTableCounts;
@@ -155,7 +155,7 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status AutoScrollStep();
   [[nodiscard]] Status ShowHoverTip();
 
-  // Hit tests on the layout of the last paint (Marvix/tgeom.h).
+  // Hit tests on the layout of the last paint (Tview/tgeom.h).
   [[nodiscard]] Status HitTestAreas(int x, int y, bool tolerance, int* row, int* column, int* position, int* flags,
                                     TableRect* rect, int* area) const;
   [[nodiscard]] Status HitTestHeaders(const TablePoint* point, int* area, int* dimension, TableRect* rect) const;

@@ -1,17 +1,17 @@
 // Moving the current dimension by keys: the mode (command state 1), its mark drawn as the drag's
 // inverted feedback, and the keys that step, apply and give up. The targets and their rules are
-// Marvix/kbmove.h.
+// Tview/kbmove.h.
 #include <wx/window.h>
 
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/kbmove.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Marvix/tview.h"
 #include "Marvix/viewutil.h"
 #include "Tips/tips.h"
+#include "Tview/kbmove.h"
+#include "Tview/tview.h"
 #include "Wx/wxboxes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The table view's mouse: selection of cells, rows, columns and page items, resizing of label
 // columns, data columns and page boxes, hover cursors and double-clicks. The arithmetic is plain
 // functions (tvdrag.h); the handlers apply it to the view.
-#include "Marvix/tvdrag.h"
+#include "Tview/tvdrag.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,9 +15,9 @@
 #include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Marvix/tview.h"
+#include "Tview/tview.h"
 
-#include "Marvix/notecmd.h"
+#include "Derived/notecmd.h"
 #include "Marvix/viewutil.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"

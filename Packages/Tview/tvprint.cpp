@@ -1,4 +1,4 @@
-#include "Marvix/tvprint.h"
+#include "Tview/tvprint.h"
 
 #include <sstream>
 
@@ -8,9 +8,9 @@
 #include "Kview/kview.h"
 #include "Log/log.h"
 #include "Marvix/marvix.h"
-#include "Marvix/printdim.h"
-#include "Marvix/tview.h"
+#include "Marvix/viewutil.h"
 #include "Status/jobstat.h"
+#include "Tview/tview.h"
 
 namespace {
 

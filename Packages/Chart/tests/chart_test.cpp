@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Canvas/reccanvas.h"
+#include "Chart/chart.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
-#include "Marvix/chart.h"
 #include "Orbis/orbis.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Chart/chartopt.h"
 #include "Langm/langm.h"
-#include "Marvix/chartopt.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "support/testenv.h"

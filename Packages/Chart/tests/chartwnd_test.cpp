@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "Canvas/reccanvas.h"
+#include "Chart/chart.h"
+#include "Chart/chartwnd.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/chart.h"
-#include "Marvix/chartwnd.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
-#include "Xgraph/xgraph.h"
 #include "support/testenv.h"
+#include "Xgraph/xgraph.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Marvix/derived.h"
+#include "Derived/derived.h"
 
 #include <gtest/gtest.h>
 

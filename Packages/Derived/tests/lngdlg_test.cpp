@@ -1,6 +1,6 @@
 // The language dialog's steps and the table-languages command's reading and writing, on the
 // population sample (English, French and German; it holds data) and on an empty table.
-#include "Marvix/lngdlg.h"
+#include "Derived/lngdlg.h"
 
 #include <gtest/gtest.h>
 

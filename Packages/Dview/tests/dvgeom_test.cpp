@@ -1,5 +1,5 @@
 // The dimension view's geometry and rules, case by case.
-#include "Marvix/dvgeom.h"
+#include "Dview/dvgeom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The item list's pages on the fake device.
-#include "Marvix/printdim.h"
+#include "Dview/printdim.h"
 
 #include <gtest/gtest.h>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/nulljob.h"
-#include "Wgdi/wgdifake.h"
 #include "support/testenv.h"
+#include "Wgdi/wgdifake.h"
 
 namespace {
 

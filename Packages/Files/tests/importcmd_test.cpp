@@ -1,6 +1,6 @@
 // The import command without its window: when it is enabled, the import dialog's steps, and the
 // two commands behind a scripted dialog.
-#include "Marvix/importcmd.h"
+#include "Files/importcmd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "Marvix/prefsdlg.h"
+#include "Files/prefsdlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "Langm/langm.h"
-#include "Marvix/paintcalc.h"
 #include "Posix/folders.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/paintcalc.h"
 #include "support/testenv.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Marvix/saveas.h"
+#include "Files/saveas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The sort keys of a view, the orders each offers, and the sorts a choice asks for, on the
 // population sample (Region: Name, a text field, and Area, a long field).
-#include "Marvix/sortcmd.h"
+#include "Find/sortcmd.h"
 
 #include <gtest/gtest.h>
 

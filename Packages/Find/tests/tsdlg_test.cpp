@@ -1,5 +1,5 @@
 // The time-series dialog's choices and what they store, on the monthly sample.
-#include "Marvix/tsdlg.h"
+#include "Find/tsdlg.h"
 
 #include <gtest/gtest.h>
 

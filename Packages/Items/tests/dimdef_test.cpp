@@ -1,6 +1,6 @@
 // The dimension definition record: what chosen files put into it and how an accepted record
 // reaches the table and the view.
-#include "Marvix/dimdef.h"
+#include "Items/dimdef.h"
 
 #include <gtest/gtest.h>
 

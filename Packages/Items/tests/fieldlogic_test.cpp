@@ -1,6 +1,6 @@
 // The OK steps of the field dialogs on the population sample's Region dimension (fields: the
 // code, "Name", the label field, and "Area").
-#include "Marvix/fieldlogic.h"
+#include "Items/fieldlogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The group dialog's rules: its OK button, building a formula from members, and the OK step on
 // the population sample (regions R01..R10, "Total" summing them).
-#include "Marvix/groupd.h"
+#include "Items/groupd.h"
 
 #include <gtest/gtest.h>
 

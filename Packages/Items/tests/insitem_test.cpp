@@ -1,6 +1,6 @@
 // Inserting items into Region of the population sample and periods into the monthly sample's
 // Month (January 2011 to December 2020).
-#include "Marvix/insitem.h"
+#include "Items/insitem.h"
 
 #include <gtest/gtest.h>
 

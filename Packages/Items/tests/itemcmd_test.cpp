@@ -1,6 +1,6 @@
 // The item and group commands on views of the population sample, answered through the recorded
 // message boxes and a scripted group dialog.
-#include "Marvix/itemcmd.h"
+#include "Items/itemcmd.h"
 
 #include <gtest/gtest.h>
 

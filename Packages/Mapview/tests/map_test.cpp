@@ -1,6 +1,6 @@
 // The maps of a table view without windows: slots, linking items by code, the unmatched list,
 // the view's values reaching the map, and the map options in the settings file.
-#include "Marvix/map.h"
+#include "Mapview/map.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

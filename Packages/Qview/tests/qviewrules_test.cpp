@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Drgobj/drgobj.h"
-#include "Marvix/qviewrules.h"
 #include "Qryscn/qryscn.h"
+#include "Qview/qviewrules.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The commit rules of the two cell editors, case by case.
-#include "Marvix/celledit.h"
+#include "Shellutil/celledit.h"
 
 #include <gtest/gtest.h>
 

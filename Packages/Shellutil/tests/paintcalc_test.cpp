@@ -1,4 +1,4 @@
-#include "Marvix/paintcalc.h"
+#include "Shellutil/paintcalc.h"
 
 #include <gtest/gtest.h>
 

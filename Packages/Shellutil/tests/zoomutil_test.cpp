@@ -1,7 +1,7 @@
 // Finding items without a window: the optional bounds, the dialog's inputs read into a criterion,
 // narrowing and widening through the engine's search, and find next on fields and on cell values
 // with its wrap, its question and its messages (answered through the recorded boxes).
-#include "Marvix/zoomutil.h"
+#include "Shellutil/zoomutil.h"
 
 #include <gtest/gtest.h>
 

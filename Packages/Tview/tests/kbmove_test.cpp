@@ -1,5 +1,5 @@
 // The keyboard pivot's targets and the toolbar dimension box, without a window.
-#include "Marvix/kbmove.h"
+#include "Tview/kbmove.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Marvix/tvdrag.h"
+#include "Tview/tvdrag.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Drgobj/drgobj.h"
-#include "Marvix/tview.h"
+#include "Tview/tview.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A print job of the table view over a fake print device: the pages the layout computed go to the
 // device, and a print that fails or is cancelled leaves no layout behind, so the next one works.
-#include "Marvix/tvprint.h"
+#include "Tview/tvprint.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "Popdlg/popdlg.h"
 #include "Samples/samplegen.h"
 #include "Status/jobstat.h"
-#include "Wgdi/wgdifake.h"
 #include "support/testenv.h"
+#include "Wgdi/wgdifake.h"
 
 namespace {
 
