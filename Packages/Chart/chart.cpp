@@ -569,7 +569,7 @@ Status GMarvix_ApplyDimensionDrop(ViewState* vs, ChartRecord* record, std::int32
   return STATUS_OK;
 }
 
-Status GMarvix_ApplySwapAxes(ChartRecord* record, bool* changed, bool* tooMany) {
+Status GMarvix_SwapChartAxes(ChartRecord* record, bool* changed, bool* tooMany) {
   *changed = false;
   *tooMany = false;
   if (!record->ManySeries()) return STATUS_OK;

@@ -266,7 +266,7 @@ enum class GChartUpdate { None, Rebuild, Redraw };
 [[nodiscard]] Status GMarvix_ApplyDimensionDrop(ViewState* vs, ChartRecord* record, std::int32_t d, std::int32_t zone,
                                                 bool* changed, bool* tooMany);
 // Exchanges series and categories. tooMany: more than 20 categories (text 62).
-[[nodiscard]] Status GMarvix_ApplySwapAxes(ChartRecord* record, bool* changed, bool* tooMany);
+[[nodiscard]] Status GMarvix_SwapChartAxes(ChartRecord* record, bool* changed, bool* tooMany);
 // The links: 0 for the category dimension and, with two or more series, the series dimension.
 void GMarvix_ResetChartLinks(ChartRecord* record);
 

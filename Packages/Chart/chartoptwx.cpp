@@ -426,7 +426,7 @@ class GChartElementDialogWx : public GDialog {
 
 }  // namespace
 
-Status GMarvix_ChartOptionsDialog(wxWindow* owner, GChartOptionsRecord* options, int* result) {
+Status GMarvix_ChartOptions(wxWindow* owner, GChartOptionsRecord* options, int* result) {
   *result = 0;
   GChartOptionsDialog dialog(owner, *options);
   const Status st = dialog.Run();

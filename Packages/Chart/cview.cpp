@@ -298,7 +298,7 @@ Status GChartView::OnSwapAxes() {
   ChartRecord* r = Record();
   if (r == nullptr) return STATUS_OK;
   bool changed = false, tooMany = false;
-  GLOG_CHECK(GMarvix_ApplySwapAxes(r, &changed, &tooMany));
+  GLOG_CHECK(GMarvix_SwapChartAxes(r, &changed, &tooMany));
   if (tooMany) return GLangm_MessageBoxCancel(1, GCHART_TEXT_TOO_MANY_SERIES);
   if (changed) GLOG_CHECK(RebuildChart());
   return STATUS_OK;

@@ -146,7 +146,7 @@ GChartView* GChartView_FindActive();
 
 // The chart dialogs (chartoptwx.cpp). result: 1 OK, 0 Cancel; the scale dialog 2 for automatic
 // scaling. The font dialog answers 0 after OK and 2 after Cancel.
-[[nodiscard]] Status GMarvix_ChartOptionsDialog(wxWindow* owner, GChartOptionsRecord* options, int* result);
+[[nodiscard]] Status GMarvix_ChartOptions(wxWindow* owner, GChartOptionsRecord* options, int* result);
 [[nodiscard]] Status GMarvix_ElementDialog(wxWindow* owner, GChartElementDialog which, GChartElement* element,
                                            int* result);
 [[nodiscard]] Status GMarvix_ScaleDialog(wxWindow* owner, ChartAxis* axis, int* result);

@@ -147,7 +147,7 @@ Status GChartView::OnOptions() {
   GChartOptionsRecord options;
   GLOG_CHECK(GMarvix_InitChartOptions(*r, &options));
   int result = 0;
-  GLOG_CHECK(GMarvix_ChartOptionsDialog(GetFrame(), &options, &result));
+  GLOG_CHECK(GMarvix_ChartOptions(GetFrame(), &options, &result));
   if (result == 0) return STATUS_CANCELLED;
   bool changed = false;
   GMarvix_ApplyChartOptions(r, options, &changed);

@@ -104,6 +104,15 @@ class GLanguageDialog : public GDialog {
   GLanguageEditor& editor_;
 };
 
+// The language dialog from state; after OK state holds the choices. Languages added or removed
+// in the dialog are in the table whatever it answers; 2 when cancelled.
+Status GLngdlg_Run(GLngDialogState* state, GLanguageEditor& editor) {
+  GLanguageDialog dialog(*state, editor);
+  const Status st = dialog.Run();
+  if (st == STATUS_OK) *state = dialog.State();
+  return st;
+}
+
 }  // namespace
 
 Status GMarvix_TableLanguages(GMarvixView* view) {
@@ -122,10 +131,9 @@ Status GMarvix_TableLanguages(GMarvixView* view) {
   state.firstLanguage = before.firstLanguage;
   state.mode = before.mode;
   GLOG_CHECK(GLangm_GetLanguage(&state.interfaceLanguage));
-  GLanguageDialog dialog(state, editor);
-  Status st = dialog.Run();
+  Status st = GLngdlg_Run(&state, editor);
   // Languages added or removed while the dialog ran are in the table even after Cancel.
-  if (st == STATUS_OK) st = GLngdlg_WriteTable(*vm, before, dialog.State(), editor);
+  if (st == STATUS_OK) st = GLngdlg_WriteTable(*vm, before, state, editor);
   if (view->GetDocument() != nullptr) view->GetDocument()->UpdateAllViews(nullptr, nullptr);
   (void)GMarvix_RefreshView(view->ViewWindow(), GREFRESH_ALL);
   view->RefreshDocumentWindows();

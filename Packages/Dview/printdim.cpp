@@ -118,7 +118,7 @@ Status GMarvix_MeasureItemList(GWgdiDC& dc, const GItemListTexts& texts, GItemLi
   return STATUS_OK;
 }
 
-Status GMarvix_PrintItemPages(GPrintJobDevice& device, const GItemListTexts& texts, GJobStatusBase* status) {
+Status GMarvix_PrintItemList(GPrintJobDevice& device, const GItemListTexts& texts, GJobStatusBase* status) {
   PtrWgdi dcPtr;
   GLOG_CHECK(device.GetDC(dcPtr));
   Status st = STATUS_OK;
@@ -247,7 +247,7 @@ Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bo
   GJobStatus job;
   GLOG_CHECK(job.Begin(false));
   // The pages report themselves (kind 38 with the page number).
-  const Status st = GMarvix_PrintItemPages(*device, texts, &job);
+  const Status st = GMarvix_PrintItemList(*device, texts, &job);
   const Status ended = job.End();
   if (st == STATUS_CANCELLED) return st;
   GLOG_CHECK(st);

@@ -3,7 +3,7 @@
 // the fields. The print goes straight to the device context (no page template).
 //
 // The layout is a plain function of the texts and of the device's metrics (GMarvix_PaginateItemList),
-// so it is tested on the fake device; GMarvix_PrintItemPages draws the pages on a print device and
+// so it is tested on the fake device; GMarvix_PrintItemList draws the pages on a print device and
 // GMarvix_PrintDimensionItems is the dimension view's whole print command (dialog, device, print).
 #pragma once
 
@@ -64,8 +64,8 @@ std::vector<GItemListPage> GMarvix_PaginateItemList(const GItemListMetrics& metr
 
 // Draws every page on the device, reporting each page to status (2 when the user cancelled: the
 // document is dropped). The document is ended on success, aborted on any failure.
-[[nodiscard]] Status GMarvix_PrintItemPages(GPrintJobDevice& device, const GItemListTexts& texts,
-                                            GJobStatusBase* status);
+[[nodiscard]] Status GMarvix_PrintItemList(GPrintJobDevice& device, const GItemListTexts& texts,
+                                           GJobStatusBase* status);
 
 // The texts of dimension's items: the selected ones (in selection order) with selectionOnly and a
 // selection, else every visible item; the fields the view lists with its field filters.

@@ -277,59 +277,81 @@ class GDprofmDialog : public GDialog {
 };
 
 // The windows' answers to the profile commands.
+// The name and description of a new profile of the dimension: 0 after OK, 2 after Cancel.
+Status GDprofs_Run(wxWindow* parent, const std::string& dimension, std::string* name, std::string* description) {
+  GDprofsDialog dialog(dimension, name, description, parent);
+  return dialog.Run();
+}
+
+// Another place for a new profile file: 0 with the path (a file there is deleted), 2 cancelled.
+Status GMarvix_ChooseProfileFile(std::string* path) {
+  GFileRequest request;
+  request.open = false;
+  const std::size_t slash = path->find_last_of('/');
+  request.folder = slash == std::string::npos ? "" : path->substr(0, slash);
+  request.name = slash == std::string::npos ? *path : path->substr(slash + 1);
+  request.types.push_back(GFileType{"Dimension profiles (*.qxp)", "*.qxp"});
+  std::string chosen;
+  const Status st = GLangm_ChooseFile(request, &chosen, nullptr);
+  if (st != STATUS_OK) return st;
+  bool exists = false;
+  if (GNfile_Exists(chosen, &exists) == STATUS_OK && exists) GLOG_CHECK(GNfile_Delete(chosen));
+  *path = chosen;
+  return STATUS_OK;
+}
+
+// The profiles of the file at path chosen into profile (several are merged), with the way to
+// apply them; cancelled when the user cancelled or deleted the file's last profile.
+Status GDprofl_RunProfileDialog(wxWindow* parent, const std::string& path, LanguageNumber language,
+                                GDimProfile* profile, int* mode, bool* cancelled) {
+  *cancelled = false;
+  bool writable = false;
+  GLOG_CHECK(GNfile_IsWritable(path, &writable));
+  GDimProfileFile file;
+  GLOG_CHECK(writable ? file.OpenForWriting(path) : file.OpenForReadOnly(path));
+  Status st = STATUS_OK;
+  {
+    GDproflDialog dialog(&file, language, writable, parent);
+    st = dialog.Run();
+    if (st == STATUS_CANCELLED) {
+      *cancelled = true;
+      st = STATUS_OK;
+    } else if (st == STATUS_OK) {
+      *mode = dialog.mode;
+      if (dialog.chosen.empty()) {
+        st = GLOG_TRACE(STATUS_FAILURE);
+      } else if (dialog.chosen.size() == 1) {
+        st = file.ReadProfile(dialog.chosen[0], profile);
+      } else {
+        st = profile->Clear();
+        for (std::size_t i = 0; st == STATUS_OK && i < dialog.chosen.size(); ++i)
+          st = file.MergeProfile(dialog.chosen[i], profile);
+      }
+    }
+    if (dialog.fileDeleted) return st;
+  }
+  const Status closed = file.Close();
+  if (st == STATUS_OK) st = closed;
+  return st == STATUS_OK ? st : GLOG_TRACE(st);
+}
+
+// A profile from a list of codes: its dimension, name, description and code file; 2 cancelled.
+Status GDprofm_EditProfile(wxWindow* parent, GDimProfileImport* profile, std::string* source,
+                           LanguageNumber language) {
+  GDprofmDialog dialog(profile, source, language, parent);
+  return dialog.Run();
+}
+
 class WindowProfileUi : public GProfileUi {
  public:
   explicit WindowProfileUi(wxWindow* parent) : parent_(parent) {}
   Status NameProfile(const std::string& dimension, std::string* name, std::string* description) override {
-    GDprofsDialog dialog(dimension, name, description, parent_);
-    return dialog.Run();
+    return GDprofs_Run(parent_, dimension, name, description);
   }
-  Status ChooseProfileFile(std::string* path) override {
-    GFileRequest request;
-    request.open = false;
-    const std::size_t slash = path->find_last_of('/');
-    request.folder = slash == std::string::npos ? "" : path->substr(0, slash);
-    request.name = slash == std::string::npos ? *path : path->substr(slash + 1);
-    request.types.push_back(GFileType{"Dimension profiles (*.qxp)", "*.qxp"});
-    std::string chosen;
-    const Status st = GLangm_ChooseFile(request, &chosen, nullptr);
-    if (st != STATUS_OK) return st;
-    bool exists = false;
-    if (GNfile_Exists(chosen, &exists) == STATUS_OK && exists) GLOG_CHECK(GNfile_Delete(chosen));
-    *path = chosen;
-    return STATUS_OK;
-  }
+  Status ChooseProfileFile(std::string* path) override { return GMarvix_ChooseProfileFile(path); }
   Status ChooseProfiles(const std::string& path, LanguageNumber language, GDimProfile* profile, int* mode,
                         bool* cancelled) override {
-    *cancelled = false;
-    bool writable = false;
-    GLOG_CHECK(GNfile_IsWritable(path, &writable));
-    GDimProfileFile file;
-    GLOG_CHECK(writable ? file.OpenForWriting(path) : file.OpenForReadOnly(path));
-    Status st = STATUS_OK;
-    {
-      GDproflDialog dialog(&file, language, writable, parent_);
-      st = dialog.Run();
-      if (st == STATUS_CANCELLED) {
-        *cancelled = true;
-        st = STATUS_OK;
-      } else if (st == STATUS_OK) {
-        *mode = dialog.mode;
-        if (dialog.chosen.empty()) {
-          st = GLOG_TRACE(STATUS_FAILURE);
-        } else if (dialog.chosen.size() == 1) {
-          st = file.ReadProfile(dialog.chosen[0], profile);
-        } else {
-          st = profile->Clear();
-          for (std::size_t i = 0; st == STATUS_OK && i < dialog.chosen.size(); ++i)
-            st = file.MergeProfile(dialog.chosen[i], profile);
-        }
-      }
-      if (dialog.fileDeleted) return st;
-    }
-    const Status closed = file.Close();
-    if (st == STATUS_OK) st = closed;
-    return st == STATUS_OK ? st : GLOG_TRACE(st);
+    return GDprofl_RunProfileDialog(parent_, path, language, profile, mode, cancelled);
   }
 
  private:
@@ -350,8 +372,7 @@ Status GMarvix_RunProfileFromCodeList(wxWindow* parent) {
   GLOG_CHECK(GLangm_GetLanguage(&language));
   std::string source;
   {
-    GDprofmDialog dialog(&profile, &source, language, parent);
-    const Status st = dialog.Run();
+    const Status st = GDprofm_EditProfile(parent, &profile, &source, language);
     if (st != STATUS_OK) return st;
   }
   WindowProfileUi ui(parent);

@@ -215,6 +215,13 @@ void FollowCurrentItem(GMarvixView* view, GViewModel* vm, std::int32_t d) {
   view->RefreshDocumentWindows();
 }
 
+// The find dialog over criterion (value search allowed with values): 0 after OK with the
+// criterion changed, 2 after Cancel.
+Status GMarvix_RunFindDialog(wxWindow* parent, GViewModel* vm, GFindCriterion* criterion, bool values) {
+  GFindDialog dialog(parent, vm, criterion, values);
+  return dialog.Run();
+}
+
 }  // namespace
 
 Status GMarvix_FindItems(GMarvixView* view, bool values) {
@@ -231,8 +238,7 @@ Status GMarvix_FindItems(GMarvixView* view, bool values) {
     stored.field = field;
   }
   GFindCriterion criterion = stored;
-  GFindDialog dialog(view->ViewWindow(), vm, &criterion, values);
-  const Status run = dialog.Run();
+  const Status run = GMarvix_RunFindDialog(view->ViewWindow(), vm, &criterion, values);
   if (run != STATUS_OK) return run == STATUS_CANCELLED ? STATUS_CANCELLED : GLOG_TRACE(run);
   stored = criterion;
   wxBusyCursor wait;

@@ -131,6 +131,14 @@ void Follow(GMarvixView* view) {
   view->RefreshDocumentWindows();
 }
 
+// The time-series dialog from state; after OK state holds the choice. 2 when cancelled.
+Status GTsdlg_Run(GTsDialogState* state) {
+  GTimeSeriesDialog dialog(*state);
+  const Status st = dialog.Run();
+  if (st == STATUS_OK) *state = dialog.State();
+  return st;
+}
+
 }  // namespace
 
 Status GFydlg_ChooseFirstMonth(std::int32_t* month) {
@@ -158,10 +166,9 @@ Status GMarvix_TimeSeriesSettings(GMarvixView* view) {
   GLOG_CHECK(GOrbis_GetTimeSeriesPeriodicity(table, &own));
   GTsDialogState state;
   GLOG_CHECK(GTsdlg_Start(own, kind, periodicity, base, span, &state));
-  GTimeSeriesDialog dialog(state);
-  const Status st = dialog.Run();
+  const Status st = GTsdlg_Run(&state);
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-  GLOG_CHECK(GTsdlg_Apply(*vm, dialog.State()));
+  GLOG_CHECK(GTsdlg_Apply(*vm, state));
   Follow(view);
   return STATUS_OK;
 }

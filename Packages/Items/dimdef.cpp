@@ -284,8 +284,8 @@ void GDimdef_SetType(DimensionEditRecord* r, std::int32_t type) {
     r->periodicity = 1;
 }
 
-Status GDimdef_ImportPath(const std::string& path, DimensionEditRecord* r, GDimdefFixed* fixed,
-                          GDimdefMessage* message) {
+Status GMarvix_ImportDimensionDefinition(const std::string& path, DimensionEditRecord* r, GDimdefFixed* fixed,
+                                         GDimdefMessage* message) {
   if (r == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (fixed != nullptr) *fixed = GDimdefFixed{};
   if (message != nullptr) *message = GDimdefMessage{};
@@ -318,7 +318,7 @@ Status GDimdef_ImportPath(const std::string& path, DimensionEditRecord* r, GDimd
 
 bool GDimdef_CanAccept(const DimensionEditRecord& r) { return !r.name.empty(); }
 
-Status GDimdef_ApplyNew(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message) {
+Status GMarvix_ApplyNewDimension(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message) {
   if (r == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (message != nullptr) *message = GDimdefMessage{};
   TableHandle table = ORBIS_NO_TABLE;
@@ -362,7 +362,7 @@ Status GDimdef_ApplyNew(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* 
   return STATUS_OK;
 }
 
-Status GDimdef_ApplyProperties(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message) {
+Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message) {
   if (r == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (message != nullptr) *message = GDimdefMessage{};
   const std::int32_t d = r->position;

@@ -86,16 +86,16 @@ void GDimdef_SetType(DimensionEditRecord* r, std::int32_t type);
 // *fixed tells which controls it now fixes; another path only empties codeFile. A relative path is
 // taken from the current folder. Status 2 with *message for a refused file; the record is then
 // unchanged apart from codeFile. Other statuses: 5000 for a malformed definition entry.
-[[nodiscard]] Status GDimdef_ImportPath(const std::string& path, DimensionEditRecord* r, GDimdefFixed* fixed,
-                                        GDimdefMessage* message);
+[[nodiscard]] Status GMarvix_ImportDimensionDefinition(const std::string& path, DimensionEditRecord* r,
+                                                       GDimdefFixed* fixed, GDimdefMessage* message);
 
 // OK of the dialog: the name must not be empty.
 [[nodiscard]] bool GDimdef_CanAccept(const DimensionEditRecord& r);
 
 // Applies an accepted record. 2 with *message for a name another dimension has, or for items
 // the code file could not give (the message holds the path; the table is left as it was).
-[[nodiscard]] Status GDimdef_ApplyNew(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
-[[nodiscard]] Status GDimdef_ApplyProperties(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
+[[nodiscard]] Status GMarvix_ApplyNewDimension(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
+[[nodiscard]] Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
 
 // The commands 31412 and 31413 of a view (dimdefwx.cpp); 2 when cancelled or refused.
 class GMarvixView;

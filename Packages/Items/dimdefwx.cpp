@@ -178,8 +178,8 @@ class GDefinitionDialog : public GDialog {
     auto* path = dynamic_cast<wxTextCtrl*>(FindWindow(kPath));
     GDimdefFixed fixed;
     GDimdefMessage message;
-    const Status st = GDimdef_ImportPath(path != nullptr ? GWx_FromWx(path->GetValue()) : std::string(), &r_,
-                                         &fixed, &message);
+    const std::string chosen = path != nullptr ? GWx_FromWx(path->GetValue()) : std::string();
+    const Status st = GMarvix_ImportDimensionDefinition(chosen, &r_, &fixed, &message);
     ShowMessage(message);
     fixed_ = fixed;
     Refresh();
@@ -276,8 +276,8 @@ Status RunDefinition(GMarvixView* view, GViewModel* vm, DimensionEditRecord reco
   Status applied = STATUS_OK;
   {
     wxBusyCursor wait;
-    applied = accepted.isNew ? GDimdef_ApplyNew(*vm, &accepted, &message)
-                             : GDimdef_ApplyProperties(*vm, &accepted, &message);
+    applied = accepted.isNew ? GMarvix_ApplyNewDimension(*vm, &accepted, &message)
+                             : GMarvix_ApplyDimensionProperties(*vm, &accepted, &message);
   }
   ShowMessage(message);
   Follow(view);

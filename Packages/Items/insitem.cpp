@@ -35,7 +35,7 @@ Status GInsdlg_NormaliseCode(std::string_view typed, std::string* code) {
   return STATUS_OK;
 }
 
-Status GMarvix_InsertItemWithCode(GViewModel& vm, std::int32_t d, std::string_view code, bool before) {
+Status GMarvix_InsertItemByCode(GViewModel& vm, std::int32_t d, std::string_view code, bool before) {
   bool exists = false;
   GLOG_CHECK(vm.HasItemWithCode(d, code, &exists));
   if (exists) return GLangm_MessageBoxCancel(1, GINS_TEXT_CODE_EXISTS, std::string(code));
@@ -86,7 +86,7 @@ Status GInsdlg_ReadDate(std::int32_t periodicity, std::string_view yearText, std
   return STATUS_OK;
 }
 
-Status GMarvix_InsertPeriodsOk(GViewModel& vm, const GInsertPeriods& r) {
+Status GMarvix_InsertPeriods(GViewModel& vm, const GInsertPeriods& r) {
   if (r.lastDate < r.firstDate) return GLangm_MessageBoxCancel(1, GINS_TEXT_LAST_BEFORE_FIRST);
   const Status st = vm.AddPeriods(r.firstDate, r.lastDate);
   if (st == KVIEW_NO_MISSING_PERIOD) {

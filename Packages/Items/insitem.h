@@ -25,8 +25,8 @@ inline constexpr TextId GINS_TEXT_BAD_CODE{9335};
 
 // Adds an item with the code after (before) the current item of dimension d; text 571 and 2 when
 // the dimension has an item with that code.
-[[nodiscard]] Status GMarvix_InsertItemWithCode(GViewModel& vm, std::int32_t dimension, std::string_view code,
-                                                bool before);
+[[nodiscard]] Status GMarvix_InsertItemByCode(GViewModel& vm, std::int32_t dimension, std::string_view code,
+                                              bool before);
 
 // The insert-periods dialog's record.
 struct GInsertPeriods {
@@ -50,4 +50,4 @@ struct GInsertPeriods {
 
 // The dialog's OK: text 883 and 2 when the last date lies before the first. Otherwise adds the
 // missing periods; none missing shows text 8007 and counts as done.
-[[nodiscard]] Status GMarvix_InsertPeriodsOk(GViewModel& vm, const GInsertPeriods& record);
+[[nodiscard]] Status GMarvix_InsertPeriods(GViewModel& vm, const GInsertPeriods& record);

@@ -655,18 +655,37 @@ class GDimensionListDialog : public GDialog {
   GViewModel& vm_;
 };
 
-}  // namespace
-
-Status GWxGroupDialogRunner::Run(TableHandle table, std::int32_t dimension, LanguageNumber language,
-                                 GGroupRequest* request) {
+// The group definition dialog over request; it writes nothing to the table. 2 when cancelled.
+Status GGroupd_Run(wxWindow* parent, TableHandle table, std::int32_t dimension, LanguageNumber language,
+                   GGroupRequest* request) {
   if (request == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   wxBusyCursorSuspender idle;
-  GGroupDialog dialog(parent_, table, dimension, language, request);
+  GGroupDialog dialog(parent, table, dimension, language, request);
   ShownAs shown(&g_group, &dialog);
   const Status st = dialog.Run();
   if (st == STATUS_CANCELLED) return st;
   if (st != STATUS_OK) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
+}
+
+// The insert-item dialog of the named dimension: 0 after OK with the code and whether the item
+// goes before the current one, 2 after Cancel.
+Status GInsdlg_Run(wxWindow* parent, const std::string& dimensionName, bool* before, std::string* code) {
+  GInsertItemsDialog dialog(parent, dimensionName);
+  ShownAs shown(&g_insert, &dialog);
+  const Status st = dialog.Run();
+  if (st == STATUS_OK) {
+    *before = dialog.Before();
+    *code = dialog.Code();
+  }
+  return st;
+}
+
+}  // namespace
+
+Status GWxGroupDialogRunner::Run(TableHandle table, std::int32_t dimension, LanguageNumber language,
+                                 GGroupRequest* request) {
+  return GGroupd_Run(parent_, table, dimension, language, request);
 }
 
 Status GMarvix_InsertItemsIntoCurrentDimension(wxWindow* parent, GViewModel& vm) {
@@ -684,22 +703,22 @@ Status GMarvix_InsertItemsIntoCurrentDimension(wxWindow* parent, GViewModel& vm)
     if (st == STATUS_CANCELLED) return st;
     GLOG_CHECK(st);
     wxBusyCursor wait;
-    const Status ins = GMarvix_InsertPeriodsOk(vm, record);
+    const Status ins = GMarvix_InsertPeriods(vm, record);
     return ins == STATUS_CANCELLED ? ins : (ins == STATUS_OK ? ins : GLOG_TRACE(ins));
   }
   std::string name;
   GLOG_CHECK(vm.GetDimensionName(d, &name));
-  GInsertItemsDialog dialog(parent, name);
+  bool before = false;
+  std::string code;
   {
-    ShownAs shown(&g_insert, &dialog);
-    const Status st = dialog.Run();
+    const Status st = GInsdlg_Run(parent, name, &before, &code);
     if (st == STATUS_CANCELLED) return st;
     GLOG_CHECK(st);
   }
   wxBusyCursor wait;
   GJobStatus& job = wxGetApp().JobStatus();
   GLOG_CHECK(job.Begin(true));
-  const Status st = GMarvix_InsertItemWithCode(vm, d, dialog.Code(), dialog.Before());
+  const Status st = GMarvix_InsertItemByCode(vm, d, code, before);
   const Status ended = job.End();
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   GLOG_CHECK(ended);

@@ -530,8 +530,8 @@ Status CMapView::OnPrint() {
       if (st == STATUS_OK) st = dcPtr.Pointee()->GetSizeHundredthsMm(&width, &height);
       if (st == STATUS_OK) {
         GWxCanvas canvas(*dc);
-        st = GQxmap_PrintPage(map, canvas, GCanvasSize{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)},
-                              tick);
+        const GCanvasSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+        st = GQxmap_PrintJob(map, canvas, size, tick);
       }
     }
     GLOG_CATCH_ALL

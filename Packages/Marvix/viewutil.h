@@ -55,3 +55,7 @@ bool GMarvix_IsWindowMaximized(wxWindow* window);
 
 // Some dimension of the view has selected items.
 [[nodiscard]] Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out);
+// The same question as the table print asks it (whether to offer printing the selection only).
+[[nodiscard]] inline Status GMarvix_HasAnySelection(GViewModel* model, bool* out) {
+  return GMarvix_AnyDimensionHasSelection(model, out);
+}

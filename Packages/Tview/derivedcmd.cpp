@@ -165,8 +165,11 @@ Status RunDerivedCommand(GTableView* view, bool percent) {
   return STATUS_OK;
 }
 
+// The percent distribution of the view (command 31325).
+Status GMarvix_PercentDistribution(GTableView* view) { return RunDerivedCommand(view, true); }
+
 }  // namespace
 
-Status GTableView::OnPercentDistribution() { return RunDerivedCommand(this, true); }
+Status GTableView::OnPercentDistribution() { return GMarvix_PercentDistribution(this); }
 
 Status GTableView::OnWorksheet() { return RunDerivedCommand(this, false); }

@@ -465,7 +465,7 @@ bool GTableView::IsUpdateKeyboardMoveEnabled() {
 
 namespace {
 
-bool CurrentDimensionHasItems(GViewModel* vm) {
+bool GMarvix_CurrentDimensionHasItems(GViewModel* vm) {
   std::int32_t d = -1;
   bool has = false;
   if (vm == nullptr || vm->GetCurrentDimensionIfAny(&d, &has) != STATUS_OK || !has) return false;
@@ -482,10 +482,10 @@ bool GTableView::IsUpdatePercentDistributionEnabled() {
   if (vm == nullptr || Document() == nullptr || Document()->GetState(&state) != STATUS_OK ||
       vm->GetDimensionCount(&count) != STATUS_OK)
     return false;
-  return state != GDOC_PERCENT && state != GDOC_DIMENSION_FILE && CurrentDimensionHasItems(vm) && count < 10;
+  return state != GDOC_PERCENT && state != GDOC_DIMENSION_FILE && GMarvix_CurrentDimensionHasItems(vm) && count < 10;
 }
 
-bool GTableView::IsUpdateWorksheetEnabled() { return CurrentDimensionHasItems(Model()); }
+bool GTableView::IsUpdateWorksheetEnabled() { return GMarvix_CurrentDimensionHasItems(Model()); }
 
 Status GTableView::IsSourceFieldUsed(const std::string&, bool* a, bool* b) {
   // The builder bar and its source fields are not built yet.

@@ -20,7 +20,7 @@ Status lastPrintStatus = STATUS_OK;
 
 Status GTablePrintJob::PreparePrinting(GPrintInfo& info) {
   bool selection = false;
-  GLOG_CHECK(Keep(GMarvix_AnyDimensionHasSelection(view_, &selection)));
+  GLOG_CHECK(Keep(GMarvix_HasAnySelection(view_, &selection)));
   GLOG_CHECK(Keep(options_.SetSelectionOnly(selection)));
   GLOG_CHECK(Keep(options_.SetCopies(1)));
   const Status st = options_.RunPrintDialog(&info.device, false);

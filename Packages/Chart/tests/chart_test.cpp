@@ -450,7 +450,7 @@ TEST_F(ChartViewTest, ChoosingDimensionsAndDroppingOne) {
 
   // Swapping: the two series become two categories and the categories become the series.
   const std::int32_t before = r->categoryCount;
-  ASSERT_EQ(GMarvix_ApplySwapAxes(r, &changed, &tooMany), STATUS_OK);
+  ASSERT_EQ(GMarvix_SwapChartAxes(r, &changed, &tooMany), STATUS_OK);
   if (before > GCHART_MAX_SERIES) {
     EXPECT_TRUE(tooMany);
   } else {

@@ -110,7 +110,7 @@ class PrintDimPagesTest : public ::testing::Test {
 TEST_F(PrintDimPagesTest, HeadingsColumnsAndLines) {
   FakeDevice device;
   CountJob job;
-  ASSERT_EQ(GMarvix_PrintItemPages(device, texts_, &job), STATUS_OK);
+  ASSERT_EQ(GMarvix_PrintItemList(device, texts_, &job), STATUS_OK);
   // 12 pt: height 480, m 30, p 540; lines from 2m + 4p = 2220 to 8000 - 30: 10 lines a page.
   EXPECT_EQ(device.events, (std::vector<std::string>{"start", "page", "page", "page", "end"}));
   EXPECT_EQ(job.reports, (std::vector<std::int32_t>{3801, 3802, 3803}));
@@ -136,7 +136,7 @@ TEST_F(PrintDimPagesTest, CancelDropsTheDocument) {
   FakeDevice device;
   CountJob job;
   job.cancelAt = 2;
-  EXPECT_EQ(GMarvix_PrintItemPages(device, texts_, &job), STATUS_CANCELLED);
+  EXPECT_EQ(GMarvix_PrintItemList(device, texts_, &job), STATUS_CANCELLED);
   EXPECT_EQ(device.events.back(), "abort");
 }
 

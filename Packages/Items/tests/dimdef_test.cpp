@@ -80,7 +80,7 @@ TEST_F(DimensionDefinition, ChosenFilesFillTheRecordOrAreRefused) {
     r.codeFile = "previous.csv";
     GDimdefFixed fixed;
     GDimdefMessage message;
-    EXPECT_EQ(GDimdef_ImportPath(Path(c.file), &r, &fixed, &message), c.status) << c.file;
+    EXPECT_EQ(GMarvix_ImportDimensionDefinition(Path(c.file), &r, &fixed, &message), c.status) << c.file;
     EXPECT_EQ(message.id, c.message) << c.file;
     EXPECT_EQ(r.name, c.name) << c.file;
     EXPECT_EQ(r.allFields, c.fields) << c.file;
@@ -91,7 +91,7 @@ TEST_F(DimensionDefinition, ChosenFilesFillTheRecordOrAreRefused) {
   DimensionEditRecord r;
   GDimdefFixed fixed;
   GDimdefMessage message;
-  ASSERT_EQ(GDimdef_ImportPath(Path("ok.qxn"), &r, &fixed, &message), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("ok.qxn"), &r, &fixed, &message), STATUS_OK);
   EXPECT_EQ(r.description, std::string(49, 'L'));
   EXPECT_TRUE(message.warning);
   EXPECT_EQ(r.type, 2);
@@ -99,7 +99,7 @@ TEST_F(DimensionDefinition, ChosenFilesFillTheRecordOrAreRefused) {
   EXPECT_EQ(r.newCodes, 2);
   EXPECT_EQ(r.defaultLabel, "Name");
   EXPECT_TRUE(fixed.name);
-  ASSERT_EQ(GDimdef_ImportPath(Path("Regions.csv"), &r, &fixed, &message), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("Regions.csv"), &r, &fixed, &message), STATUS_OK);
   EXPECT_FALSE(fixed.name);  // a code file leaves the name to the user
   EXPECT_EQ(r.type, 0);
   EXPECT_EQ(r.defaultLabel, "Code");
@@ -120,8 +120,8 @@ TEST_F(DimensionDefinition, NewDimensionsFromCodeFiles) {
     EXPECT_EQ(GDimdef_StartNew(vm, 0, &r, &ask), STATUS_OK);
     r.position = r.dimensionCount;
     GDimdefMessage m;
-    EXPECT_EQ(GDimdef_ImportPath(Path(file), &r, nullptr, &m), STATUS_OK) << file;
-    EXPECT_EQ(GDimdef_ApplyNew(vm, &r, &m), expected) << file;
+    EXPECT_EQ(GMarvix_ImportDimensionDefinition(Path(file), &r, nullptr, &m), STATUS_OK) << file;
+    EXPECT_EQ(GMarvix_ApplyNewDimension(vm, &r, &m), expected) << file;
     EXPECT_EQ(m.id, message) << file;
     return ask;
   };
@@ -176,21 +176,21 @@ TEST_F(DimensionDefinition, PropertiesRenameRefillAndRetype) {
   ASSERT_EQ(GDimdef_StartProperties(vm, 0, &r), STATUS_OK);
   EXPECT_EQ(r.name, "D0");
   r.name = "D1";
-  EXPECT_EQ(GDimdef_ApplyProperties(vm, &r, &m), 2);
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), 2);
   EXPECT_EQ(m.id, GDIMDEF_TEXT_NAME_TAKEN);
   r.name = "d0";
   r.description = "First";
-  EXPECT_EQ(GDimdef_ApplyProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
   EXPECT_EQ(Names(h), (std::vector<std::string>{"d0", "D1"}));
   ASSERT_EQ(GDimdef_StartProperties(vm, 1, &r), STATUS_OK);
-  ASSERT_EQ(GDimdef_ImportPath(Path("bad.csv"), &r, nullptr, &m), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("bad.csv"), &r, nullptr, &m), STATUS_OK);
   r.name = "D1";
-  EXPECT_EQ(GDimdef_ApplyProperties(vm, &r, &m), 2);
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), 2);
   EXPECT_EQ(m.id, GDIMDEF_TEXT_ITEMS_FAILED);
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"C0", "C1", "C2"}));
-  ASSERT_EQ(GDimdef_ImportPath(Path("r.csv"), &r, nullptr, &m), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("r.csv"), &r, nullptr, &m), STATUS_OK);
   r.name = "D1";
-  EXPECT_EQ(GDimdef_ApplyProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"X", "Y"}));
   EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
 }

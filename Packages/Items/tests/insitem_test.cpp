@@ -36,14 +36,14 @@ TEST_F(InsertTest, AnItemTakesItsNormalisedCodeOnce) {
   ASSERT_EQ(GInsdlg_NormaliseCode("  New   region ", &code), STATUS_OK);
   EXPECT_EQ(code, "New region");
   EXPECT_TRUE(boxes_.boxes().empty());
-  ASSERT_EQ(GMarvix_InsertItemWithCode(vm_, 0, code, false), STATUS_OK);
+  ASSERT_EQ(GMarvix_InsertItemByCode(vm_, 0, code, false), STATUS_OK);
   std::string shown;
   ASSERT_EQ(vm_.GetVisibleItemCode(0, 2, &shown), STATUS_OK);  // after the current item
   EXPECT_EQ(shown, "New region");
   // The same code again, or an existing one: text 571, nothing inserted.
   std::int32_t before = 0, after = 0;
   ASSERT_EQ(vm_.GetItemCount(0, &before), STATUS_OK);
-  EXPECT_EQ(GMarvix_InsertItemWithCode(vm_, 0, "R01", true), STATUS_CANCELLED);
+  EXPECT_EQ(GMarvix_InsertItemByCode(vm_, 0, "R01", true), STATUS_CANCELLED);
   ASSERT_EQ(vm_.GetItemCount(0, &after), STATUS_OK);
   EXPECT_EQ(after, before);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
@@ -76,9 +76,9 @@ TEST_F(InsertTest, PeriodsStartAfterTheLastAndTakeTheirDateLabels) {
 
   // The last date before the first is refused.
   r.lastDate = r.firstDate - 1;
-  EXPECT_EQ(GMarvix_InsertPeriodsOk(vm_, r), STATUS_CANCELLED);
+  EXPECT_EQ(GMarvix_InsertPeriods(vm_, r), STATUS_CANCELLED);
   r.lastDate = Day(2021, 3, 31);
-  ASSERT_EQ(GMarvix_InsertPeriodsOk(vm_, r), STATUS_OK);
+  ASSERT_EQ(GMarvix_InsertPeriods(vm_, r), STATUS_OK);
   std::int32_t count = 0;
   ASSERT_EQ(vm_.GetItemCount(1, &count), STATUS_OK);
   EXPECT_EQ(count, GSAMPLES_MONTHS + 3);
@@ -87,7 +87,7 @@ TEST_F(InsertTest, PeriodsStartAfterTheLastAndTakeTheirDateLabels) {
   EXPECT_NE(label.find("2021"), std::string::npos) << label;
   // Again: nothing is missing, text 8007, and it counts as done.
   boxes_.Clear();
-  EXPECT_EQ(GMarvix_InsertPeriodsOk(vm_, r), STATUS_OK);
+  EXPECT_EQ(GMarvix_InsertPeriods(vm_, r), STATUS_OK);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(boxes_.boxes()[0].text, "Every period between the two dates exists already.");
   ASSERT_EQ(vm_.GetItemCount(1, &count), STATUS_OK);
