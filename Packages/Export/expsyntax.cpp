@@ -206,10 +206,12 @@ void SpssExtractExporter::GetCommentDelimiters(std::string* opening, std::string
   *closing = std::string(".") + kCrLf;
 }
 
-// A comment ends at a line that ends in a period: a period at the end of a line of text is dropped.
+// A comment ends at a line that ends in a period and at a blank line: a period at the end of a
+// line of text is dropped, and a blank line gets a star.
 std::string SpssExtractExporter::CommentText(const std::string& text) {
   std::string out = OneLine(text);
   while (!out.empty() && (out.back() == '.' || out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  if (out.empty()) out = "*";
   return out;
 }
 

@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include "Orbis/orbisfmt.h"
 #include "Orbisu/orbisu.h"
 #include "Query/query.h"
+#include "Samples/extractgen.h"
 #include "Srcfld/srcfld.h"
 #include "support/extractfix.h"
 #include "support/testenv.h"
@@ -321,6 +324,93 @@ TEST_F(ExtractExportTest, DbaseNamesAreMadeUnique) {
   ASSERT_EQ(ExportDbfExtract(empty, Fields(), {4}, &def_, false, GLANG_ENGLISH, &job_, &changed), STATUS_OK);
   EXPECT_FALSE(changed);
   EXPECT_EQ(Slurp(empty).size(), 32u + 32 + 1);
+}
+
+// The sample extract under a query, exported in the three formats that other programs read, and
+// read back by pspp, by an independent reading of the SAS program, and by dbfread and ssconvert.
+TEST_F(ExtractExportTest, OtherProgramsReadTheSampleExtract) {
+  GBuildDefinition sample;
+  const std::string folder = testenv::NewDir("expextract_sample");
+  constexpr std::int32_t kCount = 400;
+  ASSERT_EQ(GSamples_BuildExtractDefinition(folder, &sample, kCount), STATUS_OK);
+  // Region 02, 05 or 10.
+  {
+    GQuery* query = nullptr;
+    ASSERT_EQ(sample.GetQuery(&query), STATUS_OK);
+    GQueryGroup group;
+    ASSERT_EQ(group.CreateInQuery(*query), STATUS_OK);
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(sample.FindSourceField("REGION", &f), STATUS_OK);
+    GQueryConstraint c;
+    ASSERT_EQ(c.CreateFromDataFile(group, "REGION", f->codeFile), STATUS_OK);
+    for (std::int32_t i = 0; i < 10; ++i) {
+      if (i != 1 && i != 4 && i != 9) ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+    }
+  }
+  GAllSourceFields fields;
+  ASSERT_EQ(fields.AttachEx(&sample, GLANG_ENGLISH, GLANG_ENGLISH, GSRCFLD_CODE_FILE_TEXTS), STATUS_OK);
+  // The expected records: values as text, null for missing, and each coded value's label.
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kCount, &people), STATUS_OK);
+  std::vector<std::map<std::string, std::string>> labels(4);
+  for (std::int32_t f = 0; f < 4; ++f) {
+    ASSERT_EQ(fields.Select(f), STATUS_OK);
+    bool stop = false;
+    ASSERT_EQ(fields.ForEachCode(
+                  [&](std::int32_t, const std::string& code, const std::string& label, bool*) {
+                    labels[static_cast<std::size_t>(f)][code] = label.empty() ? code : label;
+                    return STATUS_OK;
+                  },
+                  &stop),
+              STATUS_OK);
+  }
+  auto quote = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out + "\"";
+  };
+  std::string rows, labelRows;
+  int selected = 0;
+  for (const GSamplesPerson& p : people) {
+    if (p.region != "02" && p.region != "05" && p.region != "10") continue;
+    std::string income = "null";
+    if (!p.incomeMissing) {
+      unsigned d = 0;
+      std::string text;
+      GExport_ExtractNumberText(p.income, &text, &d);
+      income = quote(text);
+    }
+    const std::vector<std::string> coded = {p.region, p.sex, std::to_string(p.age), std::to_string(p.year)};
+    std::string row = "[", labelRow = "[";
+    for (std::size_t f = 0; f < coded.size(); ++f) {
+      row += quote(coded[f]) + ",";
+      labelRow += quote(labels[f][coded[f]]) + ",";
+    }
+    rows += (selected ? "," : "") + row + quote(std::to_string(p.weight)) + "," + income + "]";
+    labelRows += (selected ? "," : "") + labelRow + "null,null]";
+    ++selected;
+  }
+  ASSERT_GT(selected, 50);
+  const std::string expected = dir_ + "/expected.json";
+  Put(expected, "{\"types\": \"CCCCNN\", \"rows\": [" + rows + "], \"labels\": [" + labelRows + "]}");
+  const std::string check = std::string("/usr/bin/python3 ") + EXPORT_TEST_DIR + "/extract_check.py ";
+  const std::vector<std::int32_t> all = {0, 1, 2, 3, 4, 5};
+
+  const std::string data = dir_ + "/person's data.txt";
+  const std::string sps = dir_ + "/person.sps";
+  ASSERT_EQ(ExportSpssExtract(sps, data, &fields, all, &sample, true, GLANG_ENGLISH, &job_), STATUS_OK);
+  EXPECT_EQ(std::system((check + "spss '" + sps + "' " + expected).c_str()), 0);
+  const std::string sasData = dir_ + "/sas.dat";
+  const std::string sas = dir_ + "/person.sas";
+  ASSERT_EQ(ExportSasExtract(sas, sasData, &fields, all, &sample, true, GLANG_ENGLISH, &job_), STATUS_OK);
+  EXPECT_EQ(std::system((check + "sas " + sas + " " + expected).c_str()), 0);
+  const std::string dbf = dir_ + "/person.dbf";
+  bool changed = false;
+  ASSERT_EQ(ExportDbfExtract(dbf, &fields, all, &sample, true, GLANG_ENGLISH, &job_, &changed), STATUS_OK);
+  EXPECT_EQ(std::system((check + "dbf " + dbf + " " + expected).c_str()), 0);
 }
 
 TEST(ExtractNumberText, MatchesTheShortDecimalText) {
