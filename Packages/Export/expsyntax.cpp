@@ -102,7 +102,9 @@ Status SyntaxExtractExporter::WriteSyntaxHeaderComment() {
   GMultiLangText* store = nullptr;
   GLOG_CHECK(definition_->GetTextStore(&store));
   std::string description;
-  GLOG_CHECK(store->GetTextWithFallback(language_, GLNGDAT_TITLE, &description));
+  std::int32_t languages = 0;
+  GLOG_CHECK(store->GetLanguageCount(&languages));
+  if (languages > 0) GLOG_CHECK(store->GetTextWithFallback(language_, GLNGDAT_TITLE, &description));
   std::string path, named;
   GLOG_CHECK(definition_->GetFilePath(&path));
   GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_DEFINITION_FILE}, &named, path));

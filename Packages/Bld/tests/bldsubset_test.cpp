@@ -75,7 +75,9 @@ class SubsetTest : public ::testing::Test {
     GQueryConstraint c;
     ASSERT_EQ(c.CreateFromDataFile(group, "REGION", f->codeFile), STATUS_OK);
     for (std::int32_t i = 0; i < 10; ++i) {
-      if (i != 2 && i != 6) ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      if (i != 2 && i != 6) {
+        ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      }
     }
   }
   std::vector<std::int32_t> Codes(const std::string& path) {

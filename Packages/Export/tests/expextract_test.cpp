@@ -344,7 +344,9 @@ TEST_F(ExtractExportTest, OtherProgramsReadTheSampleExtract) {
     GQueryConstraint c;
     ASSERT_EQ(c.CreateFromDataFile(group, "REGION", f->codeFile), STATUS_OK);
     for (std::int32_t i = 0; i < 10; ++i) {
-      if (i != 1 && i != 4 && i != 9) ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      if (i != 1 && i != 4 && i != 9) {
+        ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      }
     }
   }
   GAllSourceFields fields;
