@@ -25,6 +25,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Srcfld/srcfld.h"
+#include "support/extractfix.h"
 
 namespace {
 
@@ -42,52 +43,6 @@ void Check(bool ok, const char* what) {
 std::int32_t CodeOf(std::int32_t f, std::int32_t r) { return static_cast<std::int32_t>((r * 2654435761u + f) % (10u * (f + 1))); }
 double ValueOf(std::int32_t f, std::int32_t r) { return ((r * 40503u + f * 977u) % 1000000u) / 100.0; }
 bool MissingOf(std::int32_t f, std::int32_t r) { return (r + f) % 50 == 0; }
-
-class Codes : public ExtractCodeSource {
- public:
-  Codes(std::int32_t field, bool numeric) : field_(field), numeric_(numeric) {}
-  Status Next(bool* found, std::int32_t* code) override {
-    *found = at_ < kRecords;
-    if (*found) *code = numeric_ ? 0 : CodeOf(field_, at_++);
-    if (*found && numeric_) ++at_;
-    return STATUS_OK;
-  }
-  Status Rewind(bool* empty) override {
-    at_ = 0;
-    *empty = false;
-    return STATUS_OK;
-  }
-
- private:
-  std::int32_t field_;
-  bool numeric_;
-  std::int32_t at_ = 0;
-};
-
-class Numbers : public ExtractNumberSource {
- public:
-  explicit Numbers(std::int32_t field) : field_(field) {}
-  Status Next(bool* found, bool* missing, double* value) override {
-    *found = at_ < kRecords;
-    if (!*found) return STATUS_OK;
-    *missing = MissingOf(field_, at_);
-    *value = ValueOf(field_, at_++);
-    return STATUS_OK;
-  }
-  Status Scale(double* scale) override {
-    *scale = 0.01;
-    return STATUS_OK;
-  }
-  Status Rewind(bool* empty) override {
-    at_ = 0;
-    *empty = false;
-    return STATUS_OK;
-  }
-
- private:
-  std::int32_t field_;
-  std::int32_t at_ = 0;
-};
 
 struct Fixture {
   std::string dir;
@@ -108,24 +63,21 @@ struct Fixture {
       const bool numeric = f % 2 == 1;
       const std::string name = (numeric ? "N" : "C") + std::to_string(f);
       const std::string path = dir + "/" + name + ".qxd";
-      TableHandle t = ORBIS_NO_TABLE;
-      Check(GOrbis_CreateTableWithoutData(path, &t, ORBIS_FORMAT_LONG) == STATUS_OK, "field file");
-      if (!numeric) {
-        for (std::int32_t i = 0; i < 10 * (f + 1); ++i) {
-          std::int32_t item = 0;
-          Check(GOrbis_AddItem(t, 0, "K" + std::to_string(i * 7), &item) == STATUS_OK, "item");
-        }
-      }
-      Check(GOrbis_MakeExtract(t, numeric ? 1 : 0, numeric ? ORBIS_EXTRACT_NUMERIC : ORBIS_EXTRACT_CODED, 0) ==
-                STATUS_OK,
-            "extract");
       if (numeric) {
-        Numbers numbers(f);
-        Check(GOrbis_WriteExtractNumbers(t, kRecords, &numbers) == STATUS_OK, "numbers");
+        std::vector<double> values(kRecords);
+        std::vector<bool> missing(kRecords);
+        for (std::int32_t r = 0; r < kRecords; ++r) {
+          values[r] = ValueOf(f, r);
+          missing[r] = MissingOf(f, r);
+        }
+        Check(extractfix::WriteNumeric(path, values, missing, 1, 1) == STATUS_OK, "numeric field");
+      } else {
+        std::vector<std::string> items;
+        for (std::int32_t i = 0; i < 10 * (f + 1); ++i) items.push_back("K" + std::to_string(i * 7));
+        std::vector<std::int32_t> codes(kRecords);
+        for (std::int32_t r = 0; r < kRecords; ++r) codes[r] = CodeOf(f, r);
+        Check(extractfix::WriteCoded(path, items, codes, 1, 1) == STATUS_OK, "coded field");
       }
-      Codes codes(f, numeric);
-      Check(GOrbis_WriteExtractCodes(t, kRecords, &codes) == STATUS_OK, "codes");
-      Check(GOrbis_CloseTable(&t) == STATUS_OK, "close");
       SourceFieldEntry* entry = nullptr;
       Check(def.AddSourceField(name, numeric ? "Raw" : "Coded", "0", "0", "0", "0", path, def.GetExtractPath(), 0, 0,
                                &entry, true) == STATUS_OK,

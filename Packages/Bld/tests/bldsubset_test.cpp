@@ -2,8 +2,6 @@
 // new extract that reopens as one, its identity, and every failure leaving no file behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "Samples/extractgen.h"
 #include "Srcfld/srcfld.h"
 #include "support/extractfix.h"
+#include "support/fileslist.h"
 #include "support/testenv.h"
 
 namespace {
@@ -38,17 +37,6 @@ class CancelIn : public GNullJobStatus {
   int pushes_ = 0;
 };
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") out.push_back(name);
-  }
-  closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class SubsetTest : public ::testing::Test {
  protected:
@@ -165,7 +153,7 @@ TEST_F(SubsetTest, ChosenFieldsAndSelectedRecordsReopenAsOneExtract) {
   EXPECT_NE(notes.find(GSAMPLES_EXTRACT_FILE), std::string::npos);
   ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
   // No work file is left.
-  for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
+  for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
 }
 
 TEST_F(SubsetTest, TwoSubsetsOfOneSecondDiffer) {
@@ -184,7 +172,7 @@ TEST_F(SubsetTest, TwoSubsetsOfOneSecondDiffer) {
 }
 
 TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
-  const std::vector<std::string> before = FilesIn(dir_);
+  const std::vector<std::string> before = testenv::FilesIn(dir_);
   bool cut = false;
   EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, "", &fields_, {0}, false, &cut), STATUS_FAILURE);
   EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/n.qxx", &fields_, {}, false, &cut), STATUS_FAILURE);
@@ -194,7 +182,7 @@ TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
     SCOPED_TRACE(at);
     CancelIn cancel(at);
     EXPECT_EQ(GBld_SaveExtractSubset(&cancel, &def_, dir_ + "/c.qxx", &fields_, {0, 5}, true, &cut), STATUS_CANCELLED);
-    EXPECT_EQ(FilesIn(dir_), before);
+    EXPECT_EQ(testenv::FilesIn(dir_), before);
   }
   // A field data file shorter than the others.
   SourceFieldEntry* age = nullptr;
@@ -203,9 +191,9 @@ TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
   ASSERT_EQ(extractfix::WriteCoded(shorter, {"0"}, {0, 0}, def_.GetSerialId(), def_.GetProcessId()), STATUS_OK);
   const std::string old = age->codeFile;
   age->codeFile = shorter;
-  const std::vector<std::string> withShort = FilesIn(dir_);
+  const std::vector<std::string> withShort = testenv::FilesIn(dir_);
   EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/s.qxx", &fields_, {0, 2}, false, &cut), STATUS_FAILURE);
-  EXPECT_EQ(FilesIn(dir_), withShort);
+  EXPECT_EQ(testenv::FilesIn(dir_), withShort);
   age->codeFile = old;
 }
 
