@@ -2,9 +2,35 @@
 #include "Hdoc/hdoc.h"
 
 #include <charconv>
+#include <new>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
+
+const HtmlAttrValue& HtmlAttrStore::At(std::uint32_t row) const {
+  static const HtmlAttrValue kUnset;
+  return values ? values[row] : kUnset;
+}
+
+Status HtmlAttrStore::MakeValues() {
+  if (values) return STATUS_OK;
+  values.reset(new (std::nothrow) HtmlAttrValue[count > 0 ? count : 1]);
+  if (!values) return GLOG_TRACE(STATUS_NO_MEMORY);
+  return STATUS_OK;
+}
+
+Status HtmlAttrStore::CopyFrom(const HtmlAttrStore& other) {
+  count = other.count;
+  table = other.table;
+  values.reset();
+  if (!other.values) return STATUS_OK;
+  GLOG_CHECK(MakeValues());
+  try {
+    for (std::uint32_t i = 0; i < count; ++i) values[i] = other.values[i];
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
 
 const char* const kHtmlAlignWords[3] = {"center", "left", "right"};
 const char* const kHtmlVAlignWords[3] = {"bottom", "middle", "top"};
@@ -156,7 +182,7 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
   // 2. Required rows and the dialects of set rows.
   for (std::uint32_t i = 0; i < store.count; ++i) {
     const HtmlAttrDesc& desc = store.table[i];
-    const HtmlAttrValue& value = store.values[i];
+    const HtmlAttrValue& value = store.At(i);
     if (desc.kind < AttrFlag || desc.kind > AttrColor) return GLOG_TRACE(STATUS_FAILURE);
     if (desc.required != 0 && !value.isSet) {
       (void)GLangm_SetErrorText(TextId{STATUS_HDOC_REQUIRED}, STATUS_HDOC_REQUIRED, desc.name, elementName);
@@ -173,8 +199,8 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
       WriteHtmlLineBreak(depth, out, flat);
       out << '<' << tag.startName;
       for (std::uint32_t i = 0; i < store.count; ++i) {
-        if (store.table[i].inStartTag != 1 || !store.values[i].isSet) continue;
-        const Status st = WriteTagAttribute(store.table[i], store.values[i], elementName, out);
+        if (store.table[i].inStartTag != 1 || !store.At(i).isSet) continue;
+        const Status st = WriteTagAttribute(store.table[i], store.At(i), elementName, out);
         if (st != STATUS_OK) return GLOG_TRACE(st);
       }
       out << '>';
@@ -182,7 +208,7 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
     // 4. Content values, each on a line of its own at the element's depth.
     for (std::uint32_t i = 0; i < store.count; ++i) {
       const HtmlAttrDesc& desc = store.table[i];
-      const HtmlAttrValue& value = store.values[i];
+      const HtmlAttrValue& value = store.At(i);
       if (desc.inStartTag != 0 || !value.isSet) continue;
       WriteHtmlLineBreak(depth, out, flat);
       if (desc.kind == AttrText) {

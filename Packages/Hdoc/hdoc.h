@@ -111,10 +111,18 @@ struct HtmlAttrValue {
   std::int32_t length = 0;  // AttrLength
 };
 
+// The values are made when the first one is set: most elements of a large page (the cells of a
+// table) never set one. Until then every value reads as unset.
 struct HtmlAttrStore {
   std::uint32_t count = 0;
   const HtmlAttrDesc* table = nullptr;
-  std::vector<HtmlAttrValue> values;
+  std::unique_ptr<HtmlAttrValue[]> values;
+
+  const HtmlAttrValue& At(std::uint32_t row) const;
+  // The values made (5001 when they cannot be).
+  [[nodiscard]] Status MakeValues();
+  // A copy of other's count, table and values.
+  [[nodiscard]] Status CopyFrom(const HtmlAttrStore& other);
 };
 
 // Value operations shared by every class.
@@ -179,6 +187,8 @@ class GHtmlCompoundElement : public GHtmlElement {
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);
+  // Appends the children in order, growing the list once (a long row of cells).
+  [[nodiscard]] Status AppendChildren(const std::vector<PtrHtmlElement>& children);
   [[nodiscard]] Status FindChild(HtmlElementKind kind, std::uint32_t* index, bool* found) const;
   [[nodiscard]] Status GetChildByKind(HtmlElementKind kind, PtrHtmlElement& out, bool* found) const;
   // Removes the first child of each listed kind.
@@ -202,7 +212,8 @@ class GHtmlCompoundElement : public GHtmlElement {
  protected:
   GHtmlCompoundElement(HtmlElementKind kind, std::int32_t dialect);
 
-  std::unique_ptr<ChildList> children_;
+  ChildList ownChildren_;
+  ChildList* children_ = nullptr;  // null when the element has no child list
 };
 
 // Implementation of the element pattern for one class D over Base (GHtmlElement for a leaf,
@@ -218,11 +229,16 @@ class GHtmlElementOf : public Base {
   // source's children.
   [[nodiscard]] Status MakeCopy(D** out);
 
-  // The value of a row; null without store or for a row outside the table.
+  // The value of a row, made when needed; null without store, for a row outside the table or
+  // without memory.
   HtmlAttrValue* Value(std::uint32_t row);
 
  protected:
   GHtmlElementOf();
+  GHtmlElementOf(const GHtmlElementOf&) = delete;
+  GHtmlElementOf& operator=(const GHtmlElementOf&) = delete;
+  // 5000 without store or for a row outside the table, 5001 without memory.
+  [[nodiscard]] Status ValueAt(std::uint32_t row, HtmlAttrValue** out);
   // The copy's attribute values and (compound) children from this element.
   [[nodiscard]] Status CopyInto(D& copy);
   // AddChild of every typed form: 5000 without store; the pointee (5008/5017 thrown) appended.
@@ -234,7 +250,8 @@ class GHtmlElementOf : public Base {
   [[nodiscard]] Status ClearRow(std::uint32_t row);
   [[nodiscard]] Status SetTextRow(std::uint32_t row, const std::string& text);  // non-empty
 
-  std::unique_ptr<HtmlAttrStore> store_;
+  HtmlAttrStore ownStore_;
+  HtmlAttrStore* store_ = nullptr;  // null when the element has no store
 };
 
 // ---- Document structure -------------------------------------------------------------------

@@ -8,23 +8,24 @@
 
 template <class D, class Base>
 GHtmlElementOf<D, Base>::GHtmlElementOf() : Base(D::kKind, D::kDialect) {
-  // A store that cannot be made leaves the element without one: it then answers 5000.
-  store_.reset(new (std::nothrow) HtmlAttrStore);
-  if (!store_) return;
-  try {
-    store_->values.resize(D::kAttrCount);
-  } catch (...) {
-    store_.reset();
-    return;
-  }
-  store_->count = D::kAttrCount;
-  store_->table = D::kAttrs;
+  ownStore_.count = D::kAttrCount;
+  ownStore_.table = D::kAttrs;
+  store_ = &ownStore_;
+}
+
+template <class D, class Base>
+Status GHtmlElementOf<D, Base>::ValueAt(std::uint32_t row, HtmlAttrValue** out) {
+  if (store_ == nullptr || row >= store_->count) return GLOG_TRACE(STATUS_FAILURE);
+  if (!store_->values) GLOG_CHECK(store_->MakeValues());
+  *out = &store_->values[row];
+  return STATUS_OK;
 }
 
 template <class D, class Base>
 HtmlAttrValue* GHtmlElementOf<D, Base>::Value(std::uint32_t row) {
-  if (!store_ || row >= store_->count) return nullptr;
-  return &store_->values[row];
+  HtmlAttrValue* value = nullptr;
+  if (ValueAt(row, &value) != STATUS_OK) return nullptr;
+  return value;
 }
 
 template <class D, class Base>
@@ -65,7 +66,7 @@ Status GHtmlElementOf<D, Base>::Write(int depth, std::ostream& out, int* documen
   if (!store_) return GLOG_TRACE(STATUS_FAILURE);
   // Every set choice gets the word of its code, at every writing.
   Status choice = STATUS_OK;
-  for (std::uint32_t i = 0; i < store_->count; ++i) {
+  for (std::uint32_t i = 0; store_->values && i < store_->count; ++i) {
     const HtmlAttrDesc& desc = store_->table[i];
     HtmlAttrValue& value = store_->values[i];
     if (desc.kind != AttrChoice || !value.isSet) continue;
@@ -90,12 +91,7 @@ Status GHtmlElementOf<D, Base>::Write(int depth, std::ostream& out, int* documen
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::CopyInto(D& copy) {
   if (!store_ || !copy.store_) return GLOG_TRACE(STATUS_FAILURE);
-  try {
-    copy.store_->count = store_->count;
-    copy.store_->table = store_->table;
-    copy.store_->values = store_->values;
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(copy.store_->CopyFrom(*store_));
   if constexpr (std::is_base_of_v<GHtmlCompoundElement, Base>) {
     const Status st = copy.CopyChildren(*this);
     if (st != STATUS_OK) return GLOG_TRACE(st);
@@ -134,29 +130,30 @@ Status GHtmlElementOf<D, Base>::AddTypedChild(const Ptr<C>& child) {
 
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::SetNumberRow(std::uint32_t row, std::int32_t number) {
-  HtmlAttrValue* value = Value(row);
-  if (value == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  HtmlAttrValue* value = nullptr;
+  GLOG_CHECK(ValueAt(row, &value));
   return GHdoc_SetAttrNumber(number, value);
 }
 
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::SetFlagRow(std::uint32_t row) {
-  HtmlAttrValue* value = Value(row);
-  if (value == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  HtmlAttrValue* value = nullptr;
+  GLOG_CHECK(ValueAt(row, &value));
   return GHdoc_SetAttrFlag(value);
 }
 
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::ClearRow(std::uint32_t row) {
-  HtmlAttrValue* value = Value(row);
-  if (value == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  return GHdoc_ClearAttr(value);
+  if (store_ == nullptr || row >= store_->count) return GLOG_TRACE(STATUS_FAILURE);
+  if (!store_->values) return STATUS_OK;  // nothing is set
+  return GHdoc_ClearAttr(&store_->values[row]);
 }
 
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::SetTextRow(std::uint32_t row, const std::string& text) {
-  HtmlAttrValue* value = Value(row);
-  if (value == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (text.empty()) return GLOG_TRACE(STATUS_HDOC_EMPTY_TEXT);
+  HtmlAttrValue* value = nullptr;
+  GLOG_CHECK(ValueAt(row, &value));
   const Status st = GHdoc_SetAttrNonEmptyText(text, value);
   if (st != STATUS_OK) return GLOG_TRACE(st);
   return STATUS_OK;

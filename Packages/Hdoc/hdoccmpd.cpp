@@ -5,8 +5,7 @@
 #include "Log/log.h"
 
 GHtmlCompoundElement::GHtmlCompoundElement(HtmlElementKind kind, std::int32_t dialect) : GHtmlElement(kind, dialect) {
-  // Without a list every compound operation answers 5000.
-  children_.reset(new (std::nothrow) ChildList);
+  children_ = &ownChildren_;
 }
 
 Status GHtmlCompoundElement::AppendChild(GHtmlElement* child) {
@@ -20,6 +19,15 @@ Status GHtmlCompoundElement::AppendChild(GHtmlElement* child) {
     if (st != STATUS_OK) return GLOG_TRACE(st);
   }
   GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GHtmlCompoundElement::AppendChildren(const std::vector<PtrHtmlElement>& children) {
+  if (!children_) return GLOG_TRACE(STATUS_FAILURE);
+  for (const PtrHtmlElement& child : children)
+    if (child.IsEmpty()) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (children.empty()) return STATUS_OK;
+  GLOG_CHECK(children_->AppendArray(static_cast<std::uint32_t>(children.size()), children.data()));
   return STATUS_OK;
 }
 

@@ -18,15 +18,17 @@ const std::uint32_t GHtmlText::kAttrCount = 2;
 Status GHdoc_CreateText(GHtmlText** out) { return GHdoc_CreateElement(out); }
 
 Status GHtmlText::SetText(const std::string& text) {
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  (void)GHdoc_ClearAttr(&store_->values[0]);
-  return GHdoc_SetAttrText(text, &store_->values[1]);
+  HtmlAttrValue* value = nullptr;
+  GLOG_CHECK(ValueAt(1, &value));
+  GLOG_CHECK(ClearRow(0));
+  return GHdoc_SetAttrText(text, value);
 }
 
 Status GHtmlText::SetHtml(const std::string& html) {
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  (void)GHdoc_ClearAttr(&store_->values[1]);
-  return GHdoc_SetAttrText(html, &store_->values[0]);
+  HtmlAttrValue* value = nullptr;
+  GLOG_CHECK(ValueAt(0, &value));
+  GLOG_CHECK(ClearRow(1));
+  return GHdoc_SetAttrText(html, value);
 }
 
 // BR
@@ -131,7 +133,7 @@ Status GHtmlHtml::MakeCopy(GHtmlHtml** out) {
 
 Status GHtmlHtml::GetVersion(bool* has, std::string* out) {
   if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  return GHdoc_GetAttrText(store_->values[0], has, out);
+  return GHdoc_GetAttrText(store_->At(0), has, out);
 }
 
 Status GHtmlHtml::SetVersion(const std::string& version) {

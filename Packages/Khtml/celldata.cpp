@@ -214,15 +214,14 @@ Status AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlign align
   return STATUS_OK;
 }
 
-Status AddValueCell(const std::string& text, PtrHtmlTr& row) {
+// A TD without attributes holding a text run with the text.
+Status MakeValueCell(const std::string& text, PtrHtmlTd* cell) {
   try {
-    PtrHtmlTd cell;
     PtrHtmlText content;
-    GLOG_CHECK(GHdoc_New(cell));
+    GLOG_CHECK(GHdoc_New(*cell));
     GLOG_CHECK(GHdoc_New(content));
     GLOG_CHECK(content.PointeeRef().SetText(text));
-    GLOG_CHECK(cell.PointeeRef().AddChild(content));
-    GLOG_CHECK(row.PointeeRef().AddChild(cell));
+    GLOG_CHECK(cell->PointeeRef().AddChild(content));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
@@ -322,17 +321,25 @@ Status WriteRowDimensionHeadings(GViewModel& view, PtrHtmlTable& table, std::uin
   return STATUS_OK;
 }
 
+// The value cells of one strip go into the row in one step, so a long row grows its list once.
 Status WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStrip& strip, PtrHtmlTr& row) {
   GLOG_CHECK(strip.Read(view));
-  std::string text;
-  for (std::uint32_t i = 0; i < strip.Count(); ++i) {
-    if (strip.Missing(i)) {
-      text = "-";
-    } else {
-      GLOG_CHECK(format.FormatValue(strip.Value(i), strip.Decimals(i), &text));
+  try {
+    std::vector<PtrHtmlElement> cells(strip.Count());
+    std::string text;
+    for (std::uint32_t i = 0; i < strip.Count(); ++i) {
+      if (strip.Missing(i)) {
+        text = "-";
+      } else {
+        GLOG_CHECK(format.FormatValue(strip.Value(i), strip.Decimals(i), &text));
+      }
+      PtrHtmlTd cell;
+      GLOG_CHECK(MakeValueCell(text, &cell));
+      GLOG_CHECK(cells[i].Assign(cell.RawPointee()));
     }
-    GLOG_CHECK(AddValueCell(text, row));
+    GLOG_CHECK(row.PointeeRef().AppendChildren(cells));
   }
+  GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
