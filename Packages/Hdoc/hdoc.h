@@ -408,6 +408,8 @@ class GHtmlHtml : public GHtmlElementOf<GHtmlHtml, GHtmlCompoundElement> {
  private:
   template <class C>
   Status GetTyped(HtmlElementKind kind, Ptr<C>& out, bool* found);
+  template <class C>
+  Status SetStructural(const std::vector<HtmlElementKind>& remove, const Ptr<C>& child);
 };
 
 using PtrHtmlHtml = Ptr<GHtmlHtml>;

@@ -117,18 +117,7 @@ Status GHtmlHtml::AddChild(const PtrHtmlElement& child) {
 Status GHtmlHtml::ClearVersion() { return ClearRow(0); }
 
 Status GHtmlHtml::MakeCopy(GHtmlHtml** out) {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  *out = nullptr;
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  auto* copy = new (std::nothrow) GHtmlHtml;
-  if (copy == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
-  const Status st = CopyInto(*copy);
-  if (st != STATUS_OK) {
-    delete copy;
-    return GLOG_TRACE(st);
-  }
-  *out = copy;
-  return STATUS_OK;
+  return GHtmlElementOf<GHtmlHtml, GHtmlCompoundElement>::MakeCopy(out);
 }
 
 Status GHtmlHtml::GetVersion(bool* has, std::string* out) {
@@ -153,44 +142,27 @@ namespace {
 const std::vector<HtmlElementKind> kHeadOrder = {HTML_KIND_HEAD};
 }
 
-Status GHtmlHtml::SetHead(const PtrHtmlHead& head) {
+// The new child replaces one of its kind in place, or goes in after removing the first child of
+// each listed kind: a HEAD first, anything else at the end.
+template <class C>
+Status GHtmlHtml::SetStructural(const std::vector<HtmlElementKind>& remove, const Ptr<C>& child) {
   if (!store_) return GLOG_TRACE(STATUS_FAILURE);
   try {
-    const Status st = SetUniqueChild({}, kHeadOrder, head.Pointee());
-    if (st != STATUS_OK) return GLOG_TRACE(st);
+    GLOG_CHECK(SetUniqueChild(remove, kHeadOrder, child.Pointee()));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
+Status GHtmlHtml::SetHead(const PtrHtmlHead& head) { return SetStructural({}, head); }
 Status GHtmlHtml::SetBody(const PtrHtmlBody& body) {
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  try {
-    const Status st = SetUniqueChild({HTML_KIND_FRAMESET_N4, HTML_KIND_FRAMESET_MS4}, kHeadOrder, body.Pointee());
-    if (st != STATUS_OK) return GLOG_TRACE(st);
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
+  return SetStructural({HTML_KIND_FRAMESET_N4, HTML_KIND_FRAMESET_MS4}, body);
 }
-
 Status GHtmlHtml::SetFramesetMs4(const PtrHtmlFramesetMs4& frameset) {
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  try {
-    const Status st = SetUniqueChild({HTML_KIND_BODY, HTML_KIND_FRAMESET_N4}, kHeadOrder, frameset.Pointee());
-    if (st != STATUS_OK) return GLOG_TRACE(st);
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
+  return SetStructural({HTML_KIND_BODY, HTML_KIND_FRAMESET_N4}, frameset);
 }
-
 Status GHtmlHtml::SetFramesetN4(const PtrHtmlFramesetN4& frameset) {
-  if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  try {
-    const Status st = SetUniqueChild({HTML_KIND_BODY, HTML_KIND_FRAMESET_MS4}, kHeadOrder, frameset.Pointee());
-    if (st != STATUS_OK) return GLOG_TRACE(st);
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
+  return SetStructural({HTML_KIND_BODY, HTML_KIND_FRAMESET_MS4}, frameset);
 }
 
 template <class C>

@@ -93,8 +93,8 @@ TEST_F(ExportHtml, ValidatorsAndABrowserReadThePage) {
   const std::string json = Path("expected.json");
   testenv::WriteFile(json, expected);
   const std::string report = Path("report.txt");
-  const std::string command = "/usr/bin/python3 " KHTML_TEST_DIR "/pagecheck.py " + path + " " + json + " " +
-                              Path("shot.png") + " > " + report + " 2>&1";
+  const std::string command = "/usr/bin/python3 " KHTML_TEST_DIR "/pagecheck.py " + path + " --expected " + json +
+                              " --screenshot " + Path("shot.png") + " > " + report + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << testenv::ReadFile(report);
 }
 

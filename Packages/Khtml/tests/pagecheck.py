@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks a web page the program wrote with the tools a user's browser and validators use.
 
-pagecheck.py PAGE EXPECTED.json [SCREENSHOT.png]
+pagecheck.py PAGE [--expected EXPECTED.json] [--csv VIEW.csv] [--screenshot SHOT.png]
 
+The page must pass `tidy -q -e` with warnings only and `xmllint --html` without errors.
 EXPECTED.json holds {"tables": [[[cell, ...], ...], ...]}: the text of every cell of every table,
-row by row, as a browser reads it. The page must pass `tidy -q -e` with warnings only and
-`xmllint --html` without errors, and html5lib must find those tables. With a screenshot path,
-chromium renders the page headless and the frame of the last table must show: a dark line
-around light cells. Prints nothing and exits 0 when all is well, else the first problem.
+row by row, as html5lib reads it. VIEW.csv is the same view saved as delimited text: the data cells
+of the page's last table, thousands separators taken out, must be its values row by row. With a
+screenshot path, chromium renders the page headless and the frame of the last table must show: a
+grey line around light cells. Prints nothing and exits 0 when all is well, else the first problem.
 """
 import json
 import os
@@ -43,15 +44,32 @@ def text_of(element):
     return "".join(element.itertext()).strip()
 
 
-def check_tables(page, expected):
+def read_tables(page, tag=("td", "th")):
     with open(page, "rb") as f:
         document = html5lib.parse(f.read(), namespaceHTMLElements=False)
     tables = []
     for table in document.iter("table"):
         rows = []
         for row in table.iter("tr"):
-            rows.append([text_of(cell) for cell in row if cell.tag in ("td", "th")])
+            rows.append([text_of(cell) for cell in row if cell.tag in tag])
         tables.append(rows)
+    return tables
+
+
+def check_cells_like_csv(page, csv_path):
+    import csv
+    cells = [row for row in read_tables(page, ("td",))[-1] if row]
+    with open(csv_path, encoding="cp437", newline="") as f:
+        lines = list(csv.reader(f))
+    width = len(cells[0]) if cells else 0
+    values = [line[-width:] for line in lines[len(lines) - len(cells):]] if width else []
+    got = [[text.replace(",", "") for text in row] for row in cells]
+    if not cells or got != values:
+        fail("cells differ from the delimited text:\n%s\n%s" % (got[:3], values[:3]))
+
+
+def check_tables(page, expected):
+    tables = read_tables(page)
     if tables != expected["tables"]:
         fail("tables differ:\n%s\nexpected:\n%s" % (json.dumps(tables), json.dumps(expected["tables"])))
 
@@ -140,13 +158,15 @@ def check_screenshot(page, shot):
 
 
 def main():
-    page, expected_path = sys.argv[1], sys.argv[2]
-    with open(expected_path) as f:
-        expected = json.load(f)
+    page, options = sys.argv[1], dict(zip(sys.argv[2::2], sys.argv[3::2]))
     check_validators(page)
-    check_tables(page, expected)
-    if len(sys.argv) > 3:
-        check_screenshot(page, sys.argv[3])
+    if "--expected" in options:
+        with open(options["--expected"]) as f:
+            check_tables(page, json.load(f))
+    if "--csv" in options:
+        check_cells_like_csv(page, options["--csv"])
+    if "--screenshot" in options:
+        check_screenshot(page, options["--screenshot"])
 
 
 if __name__ == "__main__":
