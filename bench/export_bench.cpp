@@ -1,4 +1,5 @@
-// Saving a view of 10^6 cells (4,000 rows by 250 columns) as delimited text, dBASE III and .wk1,
+// Saving a view of 10^6 cells (4,000 rows by 250 columns) as delimited text, dBASE III, .wk1 and a
+// web page,
 // beside two baselines: writing the same bytes plainly (the file each writer made, read back into
 // memory and written to a new file with fwrite in 256 KB pieces), and formatting the same numbers
 // with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Export/exphtml.h"
 #include "Export/export.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
@@ -91,6 +93,7 @@ Status Csv(GViewModel* vm, const std::string& p) {
 }
 Status Dbf(GViewModel* vm, const std::string& p) { return GExport_WriteDbfAs(vm, p, GExportCharset::Oem); }
 Status Wk1(GViewModel* vm, const std::string& p) { return GExport_WriteWorksheet(vm, p); }
+Status Htm(GViewModel* vm, const std::string& p) { return GExport_WriteHtmlPage(vm, p); }
 
 void BM_Writer(benchmark::State& state, Writer writer, const char* name) {
   Fixture& f = Get();
@@ -162,6 +165,8 @@ BENCHMARK_CAPTURE(BM_Writer, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, htm, Htm, "htm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plain, htm, Htm, "htm")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

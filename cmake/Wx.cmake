@@ -83,7 +83,8 @@ macro(marvix_program)
     MARVIX_UI_RESOURCES="${ui_res}"
     MARVIX_PROGRAM="${CMAKE_BINARY_DIR}/marvix"
     MARVIX_SAMPLES="${CMAKE_BINARY_DIR}/Samples"
-    MARVIX_SHOTS="${CMAKE_BINARY_DIR}/shots")
+    MARVIX_SHOTS="${CMAKE_BINARY_DIR}/shots"
+    KHTML_TEST_DIR="${CMAKE_SOURCE_DIR}/Packages/Khtml/tests")
   add_dependencies(ui_tests marvix samples)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)

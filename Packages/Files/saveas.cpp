@@ -1,5 +1,6 @@
 #include "Files/saveas.h"
 
+#include "Export/exphtml.h"
 #include "Export/export.h"
 #include "Export/exptable.h"
 #include "Kview/kview.h"
@@ -10,7 +11,8 @@
 
 namespace {
 
-constexpr FileKind kViewKinds[] = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_WKS, FILEKIND_WK1, FILEKIND_DBF, FILEKIND_TSD};
+constexpr FileKind kViewKinds[] = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_HTML,
+                                   FILEKIND_WKS,   FILEKIND_WK1, FILEKIND_DBF,  FILEKIND_TSD};
 
 FileKind KindOfName(const std::string& path) {
   FileKind kind = FILEKIND_TEXT;
@@ -72,6 +74,7 @@ Status WriteKind(GViewModel* vm, const std::string& path, FileKind k, const GSav
     case FILEKIND_WK1: return GExport_WriteWorksheet(vm, path, job);
     case FILEKIND_DBF: return GExport_WriteDbf(vm, path, job);
     case FILEKIND_TSD: return GExport_WriteTsd(vm, path, job);
+    case FILEKIND_HTML: return GExport_WriteHtmlPage(vm, path, job);
     default: return GExport_WriteFixedWidthText(vm, path, job);
   }
 }

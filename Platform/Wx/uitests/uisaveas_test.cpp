@@ -49,8 +49,8 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
                             "len({len(r) for r in rows}) == 1 else 1)\" '" + dir + "/view.csv'";
   EXPECT_EQ(std::system(check.c_str()), 0) << csv.substr(0, 400);
 
-  // A name without an extension takes the one of the type chosen: the fifth is .wk1.
-  EXPECT_EQ(program.Request("dialogs 5:" + dir + "/sheet"), "ok");
+  // A name without an extension takes the one of the type chosen: the sixth is .wk1.
+  EXPECT_EQ(program.Request("dialogs 6:" + dir + "/sheet"), "ok");
   EXPECT_EQ(program.Request("command 31107"), "ok");
   ASSERT_TRUE(WaitFile(dir + "/sheet.wk1")) << program.BoxLog();
   const std::string convert = "ssconvert --export-type=Gnumeric_stf:stf_csv '" + dir + "/sheet.wk1' '" + dir +
@@ -78,6 +78,32 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   EXPECT_EQ(program.Request("command 31329"), "ok");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(program.BoxLog(), before);
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
+// Saved as a web page through the save dialog: the page passes the validators, its cells are the
+// view's cells as the delimited text of the same view has them (grouped by thousands), and a
+// browser draws the frame of its cell table.
+TEST(SaveAsTest, SaveViewAsWebPage) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("saveashtml");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  // The web-page type is the fourth: a name without extension gets .htm.
+  EXPECT_EQ(program.Request("dialogs 4:" + dir + "/view"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/view.htm")) << program.BoxLog();
+  EXPECT_NE(program.BoxLog().find("*.txt *.htm"), std::string::npos) << program.BoxLog();
+  EXPECT_EQ(program.Request("dialogs " + dir + "/view.csv"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/view.csv")) << program.BoxLog();
+  const std::string report = dir + "/report.txt";
+  const std::string check = "/usr/bin/python3 " KHTML_TEST_DIR "/pagecheck.py '" + dir + "/view.htm' --csv '" +
+                            dir + "/view.csv' --screenshot '" + dir + "/shot.png' > '" + report + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << testenv::ReadFile(report);
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 

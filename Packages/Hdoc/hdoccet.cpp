@@ -1,0 +1,52 @@
+// Character entities: which bytes may stand in a text and which are written as "&#NNN;".
+#include <array>
+
+#include "Hdoc/hdoc.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+
+namespace {
+
+enum : std::uint8_t { kAllowed = 1, kEntity = 2 };
+
+constexpr std::array<std::uint8_t, 256> MakeTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool forbidden = c <= 8 || c == 11 || c == 12 || (c >= 14 && c <= 31);
+    if (forbidden) continue;
+    const bool entity = c == 9 || c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>' || c >= 127;
+    table[c] = static_cast<std::uint8_t>(kAllowed | (entity ? kEntity : 0));
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kEntityTable = MakeTable();
+
+}  // namespace
+
+Status WriteHtmlEntityText(const std::string& text, const std::string& attributeName, const std::string& elementName,
+                           std::ostream& out) {
+  try {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t run = 0;  // start of the bytes not yet written
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      const std::uint8_t flags = kEntityTable[c];
+      if (flags == kAllowed) continue;
+      if (i > run) out.write(data + run, static_cast<std::streamsize>(i - run));
+      run = i + 1;
+      if ((flags & kAllowed) == 0) {
+        (void)GLangm_SetErrorText(TextId{STATUS_HDOC_BAD_CHARACTER}, STATUS_HDOC_BAD_CHARACTER, static_cast<int>(c),
+                                  attributeName, elementName);
+        return GLOG_TRACE(STATUS_HDOC_BAD_CHARACTER);
+      }
+      const char entity[6] = {'&', '#', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                              static_cast<char>('0' + c % 10), ';'};
+      out.write(entity, sizeof entity);
+    }
+    if (size > run) out.write(data + run, static_cast<std::streamsize>(size - run));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}

@@ -1,0 +1,191 @@
+// Rendering a view of a table as one HTML page.
+//
+// GKhtml_Render is the single entry point: given a view, a view filter that says which parts of
+// the table's documentation go into the page, and the markup options, it builds the whole page in
+// memory (the page document, its HEAD, a white BODY and the sections in a fixed order) and writes
+// it to the stream in one piece. A failure writes nothing; the caller's stream stays as it was.
+//
+// Sections (in this order): for the table file, summary (16), statistics (8), dimension
+// definitions (2), cell data (1), footnotes (4); for an extract, summary (4), statistics (2),
+// source fields (1). Each writer appends elements to the BODY of the HtmlRenderContext and leaves
+// the separator that the next section writes before its heading.
+//
+// The toolkit (HtmlTableRowPair, headings, separators, text lines and the data source lookups)
+// gives every section the same look. The cell-data section writes a heading table (the table's
+// title and the current item of every page dimension) and the view's cells as one table with the
+// column dimensions as nested heading rows and the row dimensions as nested heading columns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "Hdoc/hdoc.h"
+#include "Kview/kview.h"
+#include "Orbis/orbis.h"
+#include "Str/strclass.h"
+#include "memarr.h"
+
+class GBuildDefinition;
+class GExtractFilter;
+class GHtmlOptions;
+class GStatisticsFilter;
+class GSummaryFilter;
+class GTableFileFilter;
+class GViewFilter;
+struct SourceFieldEntry;
+
+// The text "Table" of the heading table's title row.
+inline constexpr std::int32_t KHTML_TEXT_TABLE = 9231;
+
+enum SeparatorState : std::int32_t { SeparatorNone = 0, SeparatorRule = 1, SeparatorBreakRule = 2 };
+enum HtmlRenderMode : std::int32_t { RenderTableFile = 0, RenderExtract = 1, RenderSourceField = 2 };
+
+// Told after every data row of a cell table (rows done, rows in all); a status other than 0 (2: the
+// user cancelled) ends the rendering with it.
+using HtmlRenderProgress = std::function<Status(std::int64_t done, std::int64_t total)>;
+
+// The state of one rendering, shared by every section writer.
+class HtmlRenderContext {
+ public:
+  HtmlRenderContext();
+  // Ends any extract state (a failure is traced, not reported).
+  ~HtmlRenderContext();
+  HtmlRenderContext(const HtmlRenderContext&) = delete;
+  HtmlRenderContext& operator=(const HtmlRenderContext&) = delete;
+
+  // Languages (the view's, then the interface's), the arguments, the BODY; 5000 when the options
+  // carry no number format.
+  [[nodiscard]] Status Init(GViewModel& view, GViewFilter& filter, GHtmlOptions& options, const PtrHtmlBody& body);
+  // Borrows the view's build definition (5000 outside the extract modes).
+  [[nodiscard]] Status BeginExtract();
+  // Opens the named source field's table read-only (5000 outside the source-field mode).
+  [[nodiscard]] Status SelectSourceField(const std::string& name);
+  // Closes the source table and gives the build definition back.
+  [[nodiscard]] Status EndExtract();
+  [[nodiscard]] Status CloseSourceTable();
+
+  bool sourceOpen = false;
+  std::string fieldName;
+  PtrHtmlBody body;
+  GNumberFormat numberFormat;
+  MemArray<LanguageNumber> languages;
+  LanguageNumber language = 0;
+  SeparatorState separator = SeparatorNone;
+  HtmlRenderMode mode = RenderTableFile;
+  TableHandle sourceTable = ORBIS_NO_TABLE;
+  GBuildDefinition* buildDefinition = nullptr;
+  GViewModel* viewModel = nullptr;
+  GHtmlOptions* options = nullptr;
+  GViewFilter* filter = nullptr;
+  SourceFieldEntry* sourceField = nullptr;
+  const HtmlRenderProgress* progress = nullptr;  // none: nothing is told
+};
+
+// The renderer. Callers make one on the stack and call its render operation.
+class GHtmlRenderOptions {
+ public:
+  virtual ~GHtmlRenderOptions() = default;
+  // Always 5012.
+  [[nodiscard]] virtual Status QueryInteger(std::int32_t* out);
+  // The root supports every part with none selected; the cell-data filter every part but 1.
+  [[nodiscard]] virtual Status PrepareViewFilter(GViewFilter& filter);
+  // Titles linked.
+  [[nodiscard]] virtual Status PrepareOptions(GHtmlOptions& options);
+  // Renders the page and writes it to out; nothing is written on failure, nor when the root
+  // filter selects no part.
+  [[nodiscard]] virtual Status GKhtml_Render(GViewModel& view, GViewFilter& filter, GHtmlOptions& options,
+                                             std::ostream& out);
+
+  // Where long renderings report (the caller's job); empty: nowhere.
+  HtmlRenderProgress progress;
+};
+
+class GKhdocDocument;
+
+// The driver's steps.
+[[nodiscard]] Status GKhtml_RenderBody(GViewModel& view, GViewFilter& filter, GHtmlOptions& options,
+                                       std::uint32_t rootParts, GHtmlHtml* document,
+                                       const HtmlRenderProgress* progress = nullptr);
+[[nodiscard]] Status GKhtml_BuildPageFrame(HtmlRenderContext& context, GKhdocDocument* document);
+[[nodiscard]] Status GKhtml_AddKeywordsMeta(HtmlRenderContext& context, GHtmlHead* head);
+[[nodiscard]] Status GKhtml_RenderSections(HtmlRenderContext& context, std::uint32_t rootParts);
+[[nodiscard]] Status GKhtml_RenderTableFileSections(HtmlRenderContext& context);
+[[nodiscard]] Status GKhtml_RenderExtractSections(HtmlRenderContext& context);
+
+// ---- The toolkit ----------------------------------------------------------------------------
+
+// Builds one TABLE: BeginTable, SetColumns, the cells in reading order, AppendToBody. A row
+// reaches the table with its first cell, so a row without cells never does.
+class HtmlTableRowPair {
+ public:
+  explicit HtmlTableRowPair(HtmlRenderContext* context);
+  ~HtmlTableRowPair() = default;
+  HtmlTableRowPair(const HtmlTableRowPair&) = delete;
+  HtmlTableRowPair& operator=(const HtmlTableRowPair&) = delete;
+
+  // plain: no border, cellspacing 0, cellpadding 1; framed: border (and a grey background in page
+  // mode 3), cellspacing 2, cellpadding 2.
+  [[nodiscard]] Status BeginTable(bool plain);
+  // Rows break after cellsPerRow cells (5000 for 0).
+  [[nodiscard]] Status SetColumns(std::uint32_t cellsPerRow);
+  // Cells: an empty text becomes a no-break space, so no cell is empty.
+  [[nodiscard]] Status AddDataCell(const std::string& text, HtmlAlign align);
+  [[nodiscard]] Status AddLinkCell(const std::string& text, const std::string& href, HtmlAlign align);
+  [[nodiscard]] Status AddCell(const PtrHtmlTd& cell);
+  [[nodiscard]] Status AddHeadingCell(const std::string& text, HtmlAlign align);
+  [[nodiscard]] Status AddHeadingCellById(TextId text, HtmlAlign align);
+  [[nodiscard]] Status AddLabelledRow(TextId label, const std::string& value);
+  [[nodiscard]] Status AddLabelledLinkRow(TextId label, const std::string& value, const std::string& href);
+  // The TABLE, then a BR clear "all", into the BODY.
+  [[nodiscard]] Status AppendToBody(const PtrHtmlBody& body);
+
+  [[nodiscard]] Status NewTable();
+  [[nodiscard]] Status NewRow();
+  [[nodiscard]] Status FinishCell();
+
+ private:
+  [[nodiscard]] Status CellText(const std::string& text, PtrHtmlText* out);
+
+  bool autoRows_ = false;
+  bool rowAttached_ = false;
+  PtrHtmlTable table_;
+  PtrHtmlTr row_;
+  std::int32_t pageMode_ = 0;
+  HtmlRenderContext* context_;
+  std::uint32_t cellCount_ = 0;
+  std::uint32_t columns_ = 0;
+};
+
+// Writes the pending separator (nothing, an HR of the whole width, or a BR and the HR) and clears it.
+[[nodiscard]] Status GKhtml_AddSeparator(HtmlRenderContext& context);
+// An H4 aligned left, inside an A named anchorName when anchored.
+[[nodiscard]] Status GKhtml_AddHeading(HtmlRenderContext& context, const std::string& text, bool anchored,
+                                       const std::string& anchorName);
+[[nodiscard]] Status GKhtml_AddHeadingById(HtmlRenderContext& context, TextId text);
+// A text run (when the text is not empty) and a BR when asked.
+[[nodiscard]] Status GKhtml_AddTextLine(const std::string& text, const PtrHtmlBody& body, bool lineBreak);
+// The data source's path; exists false for a temporary table (path untouched).
+[[nodiscard]] Status GKhtml_GetSourcePath(HtmlRenderContext& context, std::string* path, bool* exists);
+// A summary text (GLNGDAT_* kind) of the data source in the first listed language that has it.
+[[nodiscard]] Status GKhtml_GetSummaryText(HtmlRenderContext& context, std::uint32_t kind, std::string* out);
+[[nodiscard]] Status GKhtml_GetSourceFieldNotes(HtmlRenderContext& context, std::string* out);
+
+// The no-break space that stands for an empty cell text.
+inline const std::string kKhtmlNoBreakSpace = "\xA0";
+
+// ---- Sections -------------------------------------------------------------------------------
+
+// Cell data (part 1 of the table file).
+[[nodiscard]] Status GKhtml_WriteCellData(HtmlRenderContext& ctx, const GTableFileFilter& filter);
+[[nodiscard]] Status GKhtml_WriteCellDataHeading(HtmlRenderContext& ctx);
+[[nodiscard]] Status GKhtml_WriteCellTable(GViewModel& view, const GNumberFormat& format, PtrHtmlBody& body,
+                                           const HtmlRenderProgress* progress = nullptr);
+
+// The other sections.
+[[nodiscard]] Status GKhtml_RenderSummary(HtmlRenderContext& context, GSummaryFilter& filter);
+[[nodiscard]] Status GKhtml_RenderStatistics(HtmlRenderContext& context, GStatisticsFilter& filter);
+[[nodiscard]] Status GKhtml_WriteDimensionDefinitions(HtmlRenderContext& ctx, const GTableFileFilter& filter);
+[[nodiscard]] Status GKhtml_RenderFootnotes(HtmlRenderContext& context, GTableFileFilter& filter);
+[[nodiscard]] Status GKhtml_RenderSourceFields(HtmlRenderContext& context, GExtractFilter& filter);
