@@ -175,7 +175,7 @@ Status GBld_AddFieldVariables(GBuildDefinition* definition, std::int32_t index, 
 Status GBld_AllocateVariableValues(ExtractVariableTable* table, std::uint8_t flag, std::int64_t cells) {
   if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (cells < 0 || cells > INT32_MAX) return GLOG_TRACE(STATUS_NO_MEMORY);
-  std::uint32_t usable = 0;
+  std::uint64_t usable = 0;
   GLOG_CHECK(GEnv_GetUsableMemory(&usable));
   // 64-bit arithmetic: cells and variables are each below 2^31, so the product of both and 9 fits.
   const auto needed = static_cast<std::uint64_t>(cells) * table->variables.size() * 9U;

@@ -85,13 +85,12 @@ Status GEnv_GetProcessId(int* out) {
   return STATUS_OK;
 }
 
-std::uint32_t GEnv_UsableMemoryFrom(std::uint64_t totalBytes, std::uint64_t availableBytes) {
+std::uint64_t GEnv_UsableMemoryFrom(std::uint64_t totalBytes, std::uint64_t availableBytes) {
   const std::uint64_t half = totalBytes / 2;
-  const std::uint64_t usable = availableBytes > half ? availableBytes : half;
-  return usable > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(usable);
+  return availableBytes > half ? availableBytes : half;
 }
 
-Status GEnv_GetUsableMemory(std::uint32_t* out) {
+Status GEnv_GetUsableMemory(std::uint64_t* out) {
   if (!g_env.initialised) return GLOG_TRACE(STATUS_NOT_INITIALISED);
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   struct sysinfo info {};

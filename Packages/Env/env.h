@@ -26,9 +26,9 @@ inline constexpr Status STATUS_ENV_NO_PROGRAM_PATH = 6990;
 // Whether the network sockets library is available; always true here.
 [[nodiscard]] Status GEnv_HasWinsock(bool* out);
 [[nodiscard]] Status GEnv_GetProcessId(int* out);
-// The available physical memory, or half of the total when that is more, in bytes; figures above
-// the 32-bit range are clamped to 4294967295.
-[[nodiscard]] Status GEnv_GetUsableMemory(std::uint32_t* out);
+// The available physical memory, or half of the total when that is more, in bytes (64-bit: a
+// machine with more than 4 GB reports it whole).
+[[nodiscard]] Status GEnv_GetUsableMemory(std::uint64_t* out);
 
 // [Intl] sDecimal, sList and sThousand. The value must be exactly one character; any other length
 // gives 5000 and leaves out unchanged.

@@ -143,10 +143,12 @@ Status WriteDbf(GViewModel* vm, const std::string& path, GExportCharset charset,
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
         for (std::int32_t c = 0; c < columns; ++c) {
           const std::size_t i = base + static_cast<std::size_t>(c);
-          // A missing cell stays blank: readers take a blank numeric field for no value.
+          // A missing cell stays blank: readers take a blank numeric field for no value. Numbers
+          // sit at the right of their field, as dBASE stores them.
           if (view.missing[i] == 0) {
             GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
-            record.replace(at, number.size(), number);
+            if (number.size() > valueWidth) return GLOG_TRACE(STATUS_FAILURE);
+            record.replace(at + valueWidth - number.size(), number.size(), number);
           }
           at += valueWidth;
         }

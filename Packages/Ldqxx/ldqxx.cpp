@@ -1,6 +1,7 @@
 #include "Ldqxx/ldqxx.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -282,6 +283,9 @@ struct ReadState {
   int lastDeclared = 0;
   bool firstNotes = true;
   std::string weight;
+  // Version 1: the field read from each [Fields] name, which is the field's name text and may be
+  // longer than a field's name.
+  std::map<std::string, std::int32_t> byWrittenName;
 };
 
 Status Malformed(std::string_view line) {
@@ -353,12 +357,28 @@ Status FieldsLine(ReadState& s, GBuildDefinition& def, std::string_view line) {
       return GLOG_TRACE(6077);
   }
   SourceFieldEntry* added = nullptr;
-  const Status st = def.AddSourceField(v[0], typeName, "0", "0", "0", "0", v[1], *s.path, 0, 0, &added,
+  // A version-1 name is also the field's name text, which may be longer than a field's name: the
+  // field is named by its start (numbered where that start is taken) and keeps the text whole.
+  std::string base = v[0];
+  GLOG_CHECK(GStr_TrimAndCollapse(&base));
+  const bool cut = s.version == 1 && base.size() > GBLDDEF_SOURCE_NAME_ROOM;
+  std::string name = base.substr(0, GBLDDEF_SOURCE_NAME_ROOM);
+  for (std::uint32_t n = 0; cut && n < 1000; ++n) {
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool found = false;
+    GLOG_CHECK(def.FindField(name, &index, &kind, &found));
+    if (!found) break;
+    name = base;
+    GLOG_CHECK(GStr_SetNumberSuffix(n, &name, static_cast<std::int32_t>(GBLDDEF_SOURCE_NAME_ROOM) + 1));
+  }
+  const Status st = def.AddSourceField(cut ? name : v[0], typeName, "0", "0", "0", "0", v[1], *s.path, 0, 0, &added,
                                        s.mode == GLDQXX_FULL_READ);
   if (st == 6054 && s.version == 1)
     return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_MALFORMED), 6054, v[0]));
   GLOG_CHECK(st);
   if (s.version == 1) {
+    s.byWrittenName[v[0]] = def.GetSourceFieldCount() - 1;
     GLOG_CHECK(added->texts->AddLanguage(0));
     GLOG_CHECK(added->texts->SetText(0, GLNGDAT_DIMENSION_NAME, v[0]));
     GLOG_CHECK(added->texts->SetText(0, GLNGDAT_TITLE, v[2]));
@@ -539,7 +559,15 @@ Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definiti
       std::int32_t index = 0;
       EntryKind kind = 0;
       bool found = false;
-      GLOG_CHECK(fresh.FindField(state.weight, &index, &kind, &found));
+      // Version 1 names the weight field by its [Fields] name.
+      const auto written = state.byWrittenName.find(state.weight);
+      if (written != state.byWrittenName.end()) {
+        index = written->second;
+        kind = GBLDDEF_SOURCE_FIELD;
+        found = true;
+      } else {
+        GLOG_CHECK(fresh.FindField(state.weight, &index, &kind, &found));
+      }
       if (!found || kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
       GLOG_CHECK(fresh.SetWeightField(index));
     }

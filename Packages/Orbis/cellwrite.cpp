@@ -259,8 +259,12 @@ Status GOrbis_WriteCellsAtCore(TableContext* ctx, std::int32_t count, const std:
       for (std::size_t k = group.first; k < group.last; ++k) {
         const auto i = static_cast<std::size_t>(order[k]);
         const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
-        GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidthTolerant(values[i])));
-        OrbisSetCellValue(data.elements, data.elementSize, offset, values[i]);
+        // A cell is missing only with the value 0: one written as missing is stored as 0, so that
+        // it reads back missing whatever value came with it.
+        const bool missing = flags != nullptr && flags[i] != 0 && ctx->missingSetting != 0;
+        const double value = missing ? 0.0 : values[i];
+        GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidthTolerant(value)));
+        OrbisSetCellValue(data.elements, data.elementSize, offset, value);
         if (flags != nullptr) blockFlags[static_cast<std::size_t>(offset)] = flags[i];
       }
       GLOG_CHECK(GOrbis_WriteCellBlock(ctx->file, ORBIS_SUBFILE_DATA, &block, ctx->missingSetting, &data,

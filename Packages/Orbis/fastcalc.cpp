@@ -11,6 +11,23 @@
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbisgrp_p.h"
+#include "Parse/parse.h"
+
+struct FastCalcFormula {
+  std::int32_t dimension = 0;
+  std::int32_t item = 0;
+  FormulaParser parser;
+  FormulaTree tree;
+  std::vector<std::int32_t> names;  // the item each slot of the formula reads
+
+  FastCalcFormula() = default;
+  FastCalcFormula(const FastCalcFormula&) = delete;
+  FastCalcFormula& operator=(const FastCalcFormula&) = delete;
+  ~FastCalcFormula() {
+    (void)GParse_ReleaseTree(&tree);
+    (void)GParse_FreeParser(&parser);
+  }
+};
 
 namespace {
 
@@ -18,6 +35,7 @@ namespace {
 // definition stores 9 (as this engine writes kind 7) or 7.
 constexpr std::int16_t kStoredKept = 9;
 constexpr std::int16_t kKept = 7;
+constexpr std::int32_t kFormula = 2;
 
 // Combines a present member value into a group cell by the method.
 inline void Combine(std::int32_t method, double x, double* value, std::uint8_t* missing) {
@@ -65,6 +83,15 @@ Status StoredKind(const TableContext* ctx, std::int32_t d, std::int32_t componen
   return STATUS_OK;
 }
 
+// Marks a prepared group's item and counts it.
+void CountGroup(FastCalcState* s, std::int32_t d, std::int32_t item) {
+  const auto k = static_cast<std::size_t>(d);
+  s->groupItems.push_back(FastCalcGroupItem{d, item});
+  s->isGroup[k][static_cast<std::size_t>(item)] = 1;
+  ++s->groupsPerDimension[k];
+  ++s->groupCount;
+}
+
 // Appends a group to its dimension's list and to the group items.
 void GOrbis_AddFastCalcGroup(FastCalcState* s, std::int32_t d, std::int32_t item, const std::vector<std::int32_t>& members) {
   const auto k = static_cast<std::size_t>(d);
@@ -72,14 +99,13 @@ void GOrbis_AddFastCalcGroup(FastCalcState* s, std::int32_t d, std::int32_t item
   list.push_back(item);
   list.push_back(static_cast<std::int32_t>(members.size()));
   list.insert(list.end(), members.begin(), members.end());
-  s->groupItems.push_back(FastCalcGroupItem{d, item});
-  s->isGroup[k][static_cast<std::size_t>(item)] = 1;
-  ++s->groupsPerDimension[k];
-  ++s->groupCount;
+  CountGroup(s, d, item);
 }
 
-// Places the groups of dimension d: highest level first, in item order within a level.
-Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s) {
+// Places the groups of dimension d: highest level first, in item order within a level. Formula
+// groups go to formulas in that order.
+Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s,
+                   std::vector<std::shared_ptr<const FastCalcFormula>>* formulas) {
   const auto k = static_cast<std::size_t>(d);
   std::int32_t count = 0;
   GLOG_CHECK(GOrbis_CountGroups(ctx, d, &count));
@@ -96,14 +122,28 @@ Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s) {
   });
   const std::int32_t extent = s->extent[k];
   s->isGroup[k].assign(static_cast<std::size_t>(extent), 0);
+  s->isFormula[k].assign(static_cast<std::size_t>(extent), 0);
   for (const GroupOrderRecord& r : records) {
     std::int16_t kind = 0;
     GLOG_CHECK(StoredKind(ctx, d, r.component, &kind));
     if (kind == kStoredKept || kind == kKept) continue;
+    if (r.item < 0 || r.item >= extent) return GLOG_TRACE(STATUS_FAILURE);
+    if (r.type == kFormula) {
+      auto formula = std::make_shared<FastCalcFormula>();
+      formula->dimension = d;
+      formula->item = r.item;
+      GLOG_CHECK(GOrbis_ParseGroupFormula(ctx, d, r.item, &formula->parser, &formula->tree, &formula->names));
+      for (std::int32_t m : formula->names) {
+        if (m < 0 || m >= extent) return GLOG_TRACE(STATUS_FAILURE);
+      }
+      s->isFormula[k][static_cast<std::size_t>(r.item)] = 1;
+      CountGroup(s, d, r.item);
+      formulas->push_back(std::move(formula));
+      continue;
+    }
     std::vector<std::int32_t> members;
     std::int32_t memberCount = 0;
     GLOG_CHECK(GOrbis_GetGroupMembers(ctx->slot, d, r.item, &members, &memberCount));
-    if (r.item < 0 || r.item >= extent) return GLOG_TRACE(STATUS_FAILURE);
     for (std::int32_t m : members) {
       if (m < 0 || m >= extent) return GLOG_TRACE(STATUS_FAILURE);
     }
@@ -168,6 +208,8 @@ Status Prepare(TableContext* ctx, FastCalcState* s, std::uint32_t mask) {
   const std::int32_t n = ctx->dimensionCount;
   s->dimensionCount = n;
   s->cellCount = 1;
+  s->missingAsZero = ctx->missingInCalculations != 0;
+  std::array<std::vector<std::shared_ptr<const FastCalcFormula>>, ORBIS_MAX_DIMENSIONS> formulas;
   std::int32_t total = 0;  // S: the shifts of every dimension but the last
   for (std::int32_t d = 0; d < n; ++d) {
     const auto k = static_cast<std::size_t>(d);
@@ -186,7 +228,11 @@ Status Prepare(TableContext* ctx, FastCalcState* s, std::uint32_t mask) {
     }
     s->cellCount *= s->extent[k];
     if (d + 1 < n) total += s->shift[k];
-    if (selected && !series) GLOG_CHECK(PlaceGroups(ctx, d, s));
+    if (selected && !series) GLOG_CHECK(PlaceGroups(ctx, d, s, &formulas[k]));
+  }
+  // Later dimensions' formulas first, as the full calculation orders them.
+  for (std::int32_t d = n - 1; d >= 0; --d) {
+    for (auto& f : formulas[static_cast<std::size_t>(d)]) s->formulas.push_back(std::move(f));
   }
   if (total + (n > 0 ? s->shift[static_cast<std::size_t>(n - 1)] : 0) > 31) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t low = 0;
@@ -199,6 +245,80 @@ Status Prepare(TableContext* ctx, FastCalcState* s, std::uint32_t mask) {
     low += s->shift[k];
   }
   if ((mask & ORBIS_FASTCALC_LOAD) != 0) GLOG_CHECK(Load(ctx, s));
+  return STATUS_OK;
+}
+
+// Whether the cell in row `row` at last-dimension item j lies on a formula group of a dimension
+// other than g: there a formula group has no value.
+bool CrossesFormula(const FastCalcState& s, std::int64_t row, std::int64_t j, std::int32_t g) {
+  const std::int32_t last = s.dimensionCount - 1;
+  for (std::int32_t d = 0; d < last; ++d) {
+    const auto k = static_cast<std::size_t>(d);
+    if (d == g || s.isFormula[k].empty()) continue;
+    if (s.isFormula[k][static_cast<std::size_t>((row & s.fieldMask[k]) >> s.lowShift[k])] != 0) return true;
+  }
+  const auto k = static_cast<std::size_t>(last);
+  return g != last && !s.isFormula[k].empty() && s.isFormula[k][static_cast<std::size_t>(j)] != 0;
+}
+
+// Evaluates one formula at the cell `target`, its names at target + step * (name - group item).
+Status EvaluateAt(const FastCalcState& s, const FastCalcFormula& f, std::int64_t target, std::int64_t step,
+                  std::vector<FormulaValue>* slots) {
+  for (std::size_t i = 0; i < f.names.size(); ++i) {
+    const std::int64_t at = target + step * (std::int64_t{f.names[i]} - f.item);
+    const bool missing = s.missing[at] != 0;
+    FormulaValue& v = (*slots)[i];
+    v = FormulaValue{};
+    v.number = missing && s.missingAsZero ? 0 : s.values[at];
+    v.missing = missing && !s.missingAsZero;
+  }
+  FormulaValue out;
+  GLOG_CHECK(GParse_Evaluate(&f.tree, *slots, &out));
+  s.values[target] = out.missing ? 0 : out.number;
+  s.missing[target] = out.missing ? 1 : 0;
+  return STATUS_OK;
+}
+
+// The formula groups, after every sum: each cell of a group from the cells of the items its
+// formula names at the same items of the other dimensions.
+Status EvaluateFormulas(const FastCalcState& s) {
+  const std::int32_t last = s.dimensionCount - 1;
+  const std::int64_t length = s.extent[static_cast<std::size_t>(last)];
+  const std::int64_t rows = Rows(s);
+  std::vector<FormulaValue> slots;
+  for (const auto& formula : s.formulas) {
+    const FastCalcFormula& f = *formula;
+    slots.assign(f.names.size(), FormulaValue{});
+    const std::int32_t g = f.dimension;
+    if (g == last) {
+      for (std::int64_t r = 0; r < rows; ++r) {
+        const std::int64_t target = r * length + f.item;
+        if (CrossesFormula(s, r, f.item, g)) {
+          s.values[target] = 0;
+          s.missing[target] = 1;
+        } else {
+          GLOG_CHECK(EvaluateAt(s, f, target, 1, &slots));
+        }
+      }
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(g);
+    const std::int64_t combinations = rows / s.extent[k];
+    const std::int64_t step = (std::int64_t{1} << s.lowShift[k]) * length;
+    for (std::int64_t c = 0; c < combinations; ++c) {
+      const std::int64_t base = (c & s.lowMask[k]) | ((c & s.highMask[k]) << s.shift[k]);
+      const std::int64_t row = base | (std::int64_t{f.item} << s.lowShift[k]);
+      for (std::int64_t j = 0; j < length; ++j) {
+        const std::int64_t target = row * length + j;
+        if (CrossesFormula(s, row, j, g)) {
+          s.values[target] = 0;
+          s.missing[target] = 1;
+        } else {
+          GLOG_CHECK(EvaluateAt(s, f, target, step, &slots));
+        }
+      }
+    }
+  }
   return STATUS_OK;
 }
 
@@ -292,6 +412,7 @@ Status GOrbis_FastCalcOtherDims(FastCalcState* state) {
       at += 2 + count;
     }
   }
+  GLOG_CHECK(EvaluateFormulas(s));
   return STATUS_OK;
 }
 

@@ -256,22 +256,30 @@ Status BindName(const std::string& name, void* user, std::int32_t* id, std::int3
   return STATUS_OK;
 }
 
+}  // namespace
+
+Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::int32_t item, FormulaParser* parser,
+                                FormulaTree* tree, std::vector<std::int32_t>* names) {
+  std::string formula;
+  GLOG_CHECK(GOrbis_GetGroupFormula(ctx->slot, dimension, item, &formula, 4096));
+  GLOG_CHECK(GParse_InitParser(parser, formula));
+  GLOG_CHECK(GParse_ParseFormula(parser));
+  (void)GParse_InitTree(tree, parser);
+  BindData data{ctx, dimension};
+  std::int32_t slots = 0;
+  GLOG_CHECK(GParse_BindNames(tree, names, &slots, nullptr, nullptr, BindName, &data));
+  if (names->size() > static_cast<std::size_t>(kMaxNames)) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+namespace {
+
 Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
   const std::int32_t g = group.dimension;
-  std::string formula;
-  GLOG_CHECK(GOrbis_GetGroupFormula(ctx_->slot, g, group.item, &formula, 4096));
   FormulaParser parser;
   FormulaTree tree;
-  Status st = GParse_InitParser(&parser, formula);
-  if (st == STATUS_OK) st = GParse_ParseFormula(&parser);
   std::vector<std::int32_t> names;
-  if (st == STATUS_OK) {
-    (void)GParse_InitTree(&tree, &parser);
-    BindData data{ctx_, g};
-    std::int32_t slots = 0;
-    st = GParse_BindNames(&tree, &names, &slots, nullptr, nullptr, BindName, &data);
-    if (st == STATUS_OK && names.size() > static_cast<std::size_t>(kMaxNames)) st = STATUS_FAILURE;
-  }
+  Status st = GOrbis_ParseGroupFormula(ctx_, g, group.item, &parser, &tree, &names);
   if (st == STATUS_OK) {
     st = [&]() -> Status {
       std::vector<std::int32_t> bases;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Log/handles.h"
@@ -31,8 +32,9 @@
 // one double and one missing byte per cell, indexed like cell addresses over the dimensions the
 // builder selects. Preparation reads the groups of the selected dimensions from a table; the two
 // passes then compute every group cell of a value array in place (as a sum, a minimum or a
-// maximum of its members, missing members left out), last dimension first, inner groups before
-// the groups holding them, so crossings of groups of several dimensions come out final.
+// maximum of its members, missing members left out; formula groups by their formula after every
+// sum), last dimension first, inner groups before the groups holding them, so crossings of groups
+// of several dimensions come out as the full calculation gives them.
 //
 // Layout. Dimension d spans extent[d] items: its allocation when it is selected or a time series,
 // else 1. The last dimension's extent L is the row length: the cell at items (i0, ..., i(n-1)) is
@@ -56,6 +58,9 @@ struct FastCalcGroupItem {
   std::int32_t item = 0;
 };
 
+// A formula group as the passes evaluate it (parsed and bound at preparation; see fastcalc.cpp).
+struct FastCalcFormula;
+
 struct FastCalcState {
   std::int32_t dimensionCount = 0;
   std::array<std::int32_t, ORBIS_MAX_DIMENSIONS> extent{};
@@ -77,6 +82,13 @@ struct FastCalcState {
   std::array<std::int32_t, ORBIS_MAX_DIMENSIONS> lowMask{};
   std::array<std::int32_t, ORBIS_MAX_DIMENSIONS> highMask{};
   std::int32_t method = ORBIS_FASTCALC_SUM;
+  // Formula groups, evaluated after every sum in the order of the full calculation (later
+  // dimensions first, higher levels first); their items are marked in isGroup but have no list.
+  std::vector<std::shared_ptr<const FastCalcFormula>> formulas;
+  // Per dimension one byte per item: whether the item is a formula group.
+  std::array<std::vector<std::uint8_t>, ORBIS_MAX_DIMENSIONS> isFormula;
+  // The table's missing-as-zero option when prepared: a missing name of a formula counts as 0.
+  bool missingAsZero = true;
   // The arrays a loading preparation made (values and missing point into them).
   std::vector<double> loadedValues;
   std::vector<std::uint8_t> loadedMissing;
@@ -86,12 +98,14 @@ struct FastCalcState {
 // of each selected dimension are placed by the ordering check (its statuses; 5000 for a group it
 // leaves without a level or a member outside the dimension), highest level first, in item order.
 // Every group is prepared except kept groups (kind 7, stored as 9), whose cells stay as loaded, as
-// the full calculation keeps them; a formula group as the items its formula names. With
+// the full calculation keeps them. A formula group is evaluated as its formula after every sum,
+// as the full calculation does (a formula naming no item of its dimension: 5000). With
 // ORBIS_FASTCALC_LOAD the arrays are made and loaded (5001 when they cannot be had). A failure
 // leaves the state empty.
 [[nodiscard]] Status GOrbis_PrepareFastCalc(TableHandle table, FastCalcState* state, std::uint32_t mask);
-// The two passes over the state's value array, in this order. 5000 without arrays (when groups
-// are prepared). A method other than sum, minimum and maximum leaves group cells at 0.
+// The two passes over the state's value array, in this order; the second ends with the formula
+// groups, whatever the method. 5000 without arrays (when groups are prepared). A method other than
+// sum, minimum and maximum leaves member-list group cells at 0.
 [[nodiscard]] Status GOrbis_FastCalcLastDim(FastCalcState* state);
 [[nodiscard]] Status GOrbis_FastCalcOtherDims(FastCalcState* state);
 // Frees what preparation made and empties the state. Arrays the caller set are never freed.

@@ -63,7 +63,9 @@ inline constexpr std::int32_t ORBIS_CROSS_PRODUCT_LIMIT = 32768;
 // Writes the cached cells.
 [[nodiscard]] Status GOrbis_FlushCells(TableHandle handle);
 // Stores count cells; cell i is (items[0][i], items[1][i], ...). values is required; flags null
-// keeps the stored missing flags of the cells. Blocks are written in the order of their first cell.
+// keeps the stored missing flags of the cells. A cell given as missing is stored as 0 and reads
+// back missing whatever its value (in a table with missing values). Blocks are written in the
+// order of their first cell.
 [[nodiscard]] Status GOrbis_WriteCellsAt(TableHandle handle, std::int32_t count, const std::int32_t* const* items,
                                          const double* values, const std::uint8_t* flags);
 // The same, storing the given missing flags with the values (flags null: every cell present), as a

@@ -8,6 +8,8 @@
 #include "Log/status.h"
 
 struct TableContext;
+struct FormulaParser;
+struct FormulaTree;
 
 // One group of a dimension in the ordering check and the group calculation.
 struct GroupOrderRecord {
@@ -33,6 +35,13 @@ struct GroupOrderRecord {
 // The definition component of a group item: 5608 no group (or a time series), 5000 a free slot.
 [[nodiscard]] Status GOrbis_GetGroupComponent(TableContext* ctx, std::int32_t dimension, std::int32_t item,
                                               std::int32_t* component);
+// Parses a formula group's formula and binds its names to the items of the dimension with those
+// codes (names receives the item of each slot): 5000 for a name that is no item's code or more
+// than 255 names; the parser's statuses. The caller releases the tree and frees the parser
+// whatever the result.
+[[nodiscard]] Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::int32_t item,
+                                              FormulaParser* parser, FormulaTree* tree,
+                                              std::vector<std::int32_t>* names);
 // Stores a definition (type 1, 2 or 7; formula for type 2), runs the check when asked and undoes
 // the change when it fails, then rebuilds the item flags.
 [[nodiscard]] Status GOrbis_StoreGroup(TableContext* ctx, std::int32_t dimension, std::int32_t item, std::int32_t type,

@@ -75,12 +75,22 @@ Status HasLanguage(TableHandle table, LanguageNumber language, bool* has) {
   return STATUS_OK;
 }
 
+// Table notes whole, in a buffer of their stored length: notes longer than the usual buffer are
+// still copied and summed up whole rather than refused.
 Status ReadNotes(TableHandle table, LanguageNumber language, std::string* out) {
   std::int32_t length = 0;
   GLOG_CHECK(GOrbis_GetTableNotesLength(table, language, &length));
   out->clear();
   if (length <= 0) return STATUS_OK;
-  GLOG_CHECK(GOrbis_GetTableNotes(table, language, out, std::min(length, kNotes + 1)));
+  GLOG_CHECK(GOrbis_GetTableNotes(table, language, out, std::max(length, kNotes + 1)));
+  return STATUS_OK;
+}
+
+// A dimension's notes whole, in the same way.
+Status ReadDimensionNotes(TableHandle table, std::int32_t dimension, LanguageNumber language, std::string* out) {
+  std::int32_t length = 0;
+  GLOG_CHECK(GOrbis_GetDimensionNotesLength(table, dimension, language, &length));
+  GLOG_CHECK(GOrbis_GetDimensionNotes(table, dimension, language, out, std::max(length, kNotes + 1)));
   return STATUS_OK;
 }
 
@@ -123,7 +133,7 @@ Status DimensionTexts(TableHandle table, std::int32_t dimension, LanguageNumber 
     GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NAME, text));
   }
   if ((kinds & ORBISU_TEXT_NOTES) != 0) {
-    GLOG_CHECK(GOrbis_GetDimensionNotes(table, dimension, language, &text, kNotes));
+    GLOG_CHECK(ReadDimensionNotes(table, dimension, language, &text));
     GLOG_CHECK(summary->SetText(language, ORBISU_TEXT_NOTES, text));
   }
   if ((kinds & ORBISU_TEXT_TITLE) != 0) {
@@ -423,7 +433,7 @@ Status GOrbisu_CopyDimensionNotes(TableHandle source, std::int32_t sourceDimensi
   GLOG_CHECK(GOrbis_HasDimensionNotes(source, sourceDimension, sourceLanguage, &has));
   if (!has) return STATUS_OK;
   std::string notes;
-  GLOG_CHECK(GOrbis_GetDimensionNotes(source, sourceDimension, sourceLanguage, &notes, kNotes));
+  GLOG_CHECK(ReadDimensionNotes(source, sourceDimension, sourceLanguage, &notes));
   GLOG_CHECK(GOrbis_SetDimensionNotes(target, targetDimension, targetLanguage, notes));
   return STATUS_OK;
 }

@@ -103,8 +103,10 @@ Status ReadOutline(const QxmapWindowData& data, QxmapArea* area) {
 void LabelBackground(const QxmapWindowData& data, QxmapArea* a, std::int32_t mode) {
   if (Continuous(mode)) {
     a->label.background = kLightGrey;
+  } else if (a->missing != 0) {
+    a->label.background = kWhite;  // a missing value is in no class
   } else {
-    const std::int32_t k = GQxmap_ClassOf(data, a->missing != 0 ? 0.0 : a->value);
+    const std::int32_t k = GQxmap_ClassOf(data, a->value);
     a->label.background = data.classBrushes[static_cast<std::size_t>(k)].colour;
   }
 }
@@ -220,13 +222,13 @@ void GQxmap_ComputeBreaks(QxmapWindowData* data, const std::vector<QxmapArea>& a
   double minimum = DBL_MAX;
   double maximum = -DBL_MAX;
   double n = 0, s1 = 0, s2 = 0;
+  // A missing value is no 0: it takes no part in the breaks (and is painted white).
   for (const QxmapArea& a : areas) {
-    if (a.hasValue == 0) continue;
+    if (a.hasValue == 0 || a.missing != 0) continue;
     n += 1;
-    const double v = a.missing != 0 ? 0.0 : a.value;
+    const double v = a.value;
     minimum = std::min(minimum, v);
     maximum = std::max(maximum, v);
-    if (a.missing != 0) continue;
     s1 += v;
     if (mode == 2) s2 += v * v;
   }
@@ -270,9 +272,16 @@ QxmapBrush GQxmap_ChooseBrush(const QxmapWindowData& data, QxmapArea* a) {
     a->brush = QxmapBrush{kWhite, 0};
     return a->brush;
   }
-  const double v = a->missing != 0 ? 0.0 : a->value;
+  const double v = a->value;
   if (mode == 0) {
     a->brush = QxmapBrush{kWhite, 0};
+    return a->brush;
+  }
+  if (a->missing != 0) {
+    // No colour of the scale: white, hatched like any hidden item.
+    a->colour = kWhite;
+    if (a->recolour != 0) a->label.background = Continuous(mode) ? kLightGrey : kWhite;
+    a->brush = QxmapBrush{kWhite, a->itemVisible == 0 ? 1 : 0};
     return a->brush;
   }
   if (Continuous(mode)) {

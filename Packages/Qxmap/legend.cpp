@@ -108,8 +108,8 @@ bool GQxmap_LegendRange(const QxmapWindowData& data, const std::vector<QxmapArea
   *hi = -HUGE_VAL;
   if (GQxmap_PaintMode(data) == 0) return false;
   for (const QxmapArea& a : areas) {
-    if (IsNoKey(a.key)) continue;
-    const double v = a.missing != 0 ? 0.0 : a.value;
+    if (IsNoKey(a.key) || a.missing != 0) continue;
+    const double v = a.value;
     *lo = std::min(*lo, v);
     *hi = std::max(*hi, v);
   }

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "Popdlg/popdlg.h"
 #include "Posix/folders.h"
 #include "Status/jobstat.h"
+#include "Wx/wxcanvas.h"
 #include "Wx/wxprinters.h"
 #include "Wx/wxtext.h"
 
@@ -170,8 +173,43 @@ struct GWxPdfDevice::Impl {
   bool ended = false;
 };
 
+bool GWxPaper::Usable() const {
+  const bool finite = std::isfinite(widthPt) && std::isfinite(heightPt) && std::isfinite(leftPt) &&
+                      std::isfinite(topPt) && std::isfinite(rightPt) && std::isfinite(bottomPt);
+  return finite && widthPt > 0 && heightPt > 0 && leftPt >= 0 && topPt >= 0 && rightPt >= 0 && bottomPt >= 0 &&
+         leftPt + rightPt < widthPt && topPt + bottomPt < heightPt && widthPt < 1e6 && heightPt < 1e6;
+}
+
+std::uint32_t GWxPaper::PrintableWidth() const {
+  return static_cast<std::uint32_t>((widthPt - leftPt - rightPt) * 2540.0 / 72.0);
+}
+
+std::uint32_t GWxPaper::PrintableHeight() const {
+  return static_cast<std::uint32_t>((heightPt - topPt - bottomPt) * 2540.0 / 72.0);
+}
+
+GWxPicturePlace GWx_FitPicture(const GWxPaper& paper, int width, int height, int marginHmm) {
+  constexpr double kUnitsPerPoint = 2540.0 / 72.0;
+  // How far inside the printable area each edge of the room lies.
+  const auto inset = [marginHmm](double devicePt) {
+    return std::max(0.0, marginHmm - devicePt * kUnitsPerPoint);
+  };
+  const double left = inset(paper.leftPt);
+  const double top = inset(paper.topPt);
+  const double roomW = std::max(1.0, paper.PrintableWidth() - left - inset(paper.rightPt));
+  const double roomH = std::max(1.0, paper.PrintableHeight() - top - inset(paper.bottomPt));
+  GWxPicturePlace place;
+  place.scale = std::min(roomW / std::max(width, 1), roomH / std::max(height, 1));
+  place.x = left;
+  place.y = top;
+  return place;
+}
+
 GWxPdfDevice::GWxPdfDevice(std::string path, double widthPt, double heightPt)
-    : impl_(std::make_unique<Impl>()), path_(std::move(path)), widthPt_(widthPt), heightPt_(heightPt) {}
+    : GWxPdfDevice(std::move(path), GWxPaper{widthPt, heightPt}) {}
+
+GWxPdfDevice::GWxPdfDevice(std::string path, const GWxPaper& paper)
+    : impl_(std::make_unique<Impl>()), path_(std::move(path)), paper_(paper.Usable() ? paper : GWxPaper{}) {}
 
 GWxPdfDevice::~GWxPdfDevice() { Discard(); }
 
@@ -201,11 +239,14 @@ Status GWxPdfDevice::Open() {
   if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
   ::close(fd);
   temp_ = pattern;
-  impl_->surface = cairo_pdf_surface_create(temp_.c_str(), widthPt_, heightPt_);
+  impl_->surface = cairo_pdf_surface_create(temp_.c_str(), paper_.widthPt, paper_.heightPt);
   if (cairo_surface_status(impl_->surface) != CAIRO_STATUS_SUCCESS) {
     Discard();
     return GLOG_TRACE(STATUS_FAILURE);
   }
+  // Everything drawn, through cairo or wx, lands in the printable area: its top left corner is
+  // the origin of both.
+  cairo_surface_set_device_offset(impl_->surface, paper_.leftPt, paper_.topPt);
   impl_->cr = cairo_create(impl_->surface);
   wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
   wxGraphicsContext* gc = renderer != nullptr ? renderer->CreateContextFromNativeContext(impl_->cr) : nullptr;
@@ -226,9 +267,7 @@ Status GWxPdfDevice::Open() {
     return GLOG_TRACE(held);
   }
   impl_->wdc = wdc;
-  const auto width = static_cast<std::uint32_t>(widthPt_ * 2540.0 / 72.0);
-  const auto height = static_cast<std::uint32_t>(heightPt_ * 2540.0 / 72.0);
-  GLOG_CHECK(wdc->AttachTo(impl_->cr, impl_->gcdc.get(), width, height));
+  GLOG_CHECK(wdc->AttachTo(impl_->cr, impl_->gcdc.get(), paper_.PrintableWidth(), paper_.PrintableHeight()));
   return STATUS_OK;
 }
 
@@ -303,6 +342,37 @@ Status GWxPdfDevice::AbortDoc() {
   return STATUS_OK;
 }
 
+Status GWx_PrintPicture(GWxPdfDevice* device, const std::string& title, int width, int height,
+                        const std::function<void(GCanvas&)>& draw, int marginHmm) {
+  if (device == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(device->StartDoc(title));
+  Status st = device->StartPage();
+  wxDC* dc = device->PageDc();
+  if (st == STATUS_OK && dc == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
+  if (st == STATUS_OK) {
+    const GWxPicturePlace place = GWx_FitPicture(device->Paper(), width, height, marginHmm);
+    // The page's units are points; the picture's are the screen's pixels.
+    const double base = 72.0 / 2540.0;
+    dc->SetUserScale(base * place.scale, base * place.scale);
+    dc->SetDeviceOrigin(static_cast<wxCoord>(place.x * base), static_cast<wxCoord>(place.y * base));
+    {
+      GWxCanvas canvas(*dc, 96.0);
+      canvas.SetClip({0, 0, width, height});
+      draw(canvas);
+      canvas.ResetClip();
+    }
+    dc->SetDeviceOrigin(0, 0);
+    dc->SetUserScale(base, base);
+    st = device->EndPage();
+  }
+  if (st != STATUS_OK) {
+    (void)device->AbortDoc();
+    return GLOG_TRACE(st);
+  }
+  GLOG_CHECK(device->EndDoc());
+  return STATUS_OK;
+}
+
 // ---- Start-up ----------------------------------------------------------------------------------
 
 void GWx_InstallPrinting() {
@@ -323,7 +393,7 @@ void GWx_InstallPrinting() {
         // The application's printer: the one chosen last in this run, else the system's default.
         std::vector<GPrinterInfo> printers;
         std::string byDefault;
-        GLOG_CHECK(system->ListPrinters(&printers, &byDefault));
+        GLOG_CHECK(GWx_ListPrintersWithin(system, GWX_PRINTER_LIST_WAIT, &printers, &byDefault));
         const GPrinterEntries entries = GWx_PrinterEntries(printers, byDefault, GWx_RememberedPrinter());
         if (entries.selected <= 0) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
         GLOG_CHECK(GWx_MakePrinterDevice(system, entries.names[static_cast<std::size_t>(entries.selected - 1)], 1,
@@ -395,12 +465,12 @@ class GWxPrintDialog : public GDialog {
     copies->SetValue(request_.copies);
     collate->SetValue(request_.collate);
     // The PDF file first, then the printers of the system; none when the print system cannot be
-    // reached (traced, no box).
+    // reached or does not answer in time (traced, no box).
     auto* printer = Control<wxChoice>(kPrinter);
     if (printer == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     std::vector<GPrinterInfo> printers;
     std::string byDefault;
-    if (GWx_CurrentPrintSystem()->ListPrinters(&printers, &byDefault) != STATUS_OK) {
+    if (GWx_ListPrintersWithin(GWx_CurrentPrintSystem(), GWX_PRINTER_LIST_WAIT, &printers, &byDefault) != STATUS_OK) {
       (void)GLOG_TRACE(STATUS_FAILURE);
       printers.clear();
       byDefault.clear();

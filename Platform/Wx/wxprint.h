@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@
 #include "Langm/dlgseam.h"
 #include "Wgdi/wgdi.h"
 
+class GCanvas;
 class wxGCDC;
 
 class GWxWgdiDC : public GWgdiDC {
@@ -77,10 +79,45 @@ class GWxWgdiDC : public GWgdiDC {
 inline constexpr double GWX_A4_WIDTH_PT = 595.2756;
 inline constexpr double GWX_A4_HEIGHT_PT = 841.8898;
 
+// A sheet of paper and the margins along its edges that a device cannot print on, in points. The
+// printable area is the sheet less the margins: what GWgdiDC::GetSizeHundredthsMm answers, with
+// the printing layers' origin at its bottom left corner. A PDF file prints on the whole sheet
+// (the print settings' margins are the page template's); a printer has the margins its print
+// system gives.
+struct GWxPaper {
+  double widthPt = GWX_A4_WIDTH_PT;
+  double heightPt = GWX_A4_HEIGHT_PT;
+  double leftPt = 0;
+  double topPt = 0;
+  double rightPt = 0;
+  double bottomPt = 0;
+
+  // A sheet of positive size whose margins are not negative and leave some of it printable.
+  bool Usable() const;
+  // The printable area in hundredths of a millimetre.
+  std::uint32_t PrintableWidth() const;
+  std::uint32_t PrintableHeight() const;
+};
+
+// Where a picture of width x height units goes on a page: scaled with its proportions kept to
+// the largest size inside the sheet less marginHmm (hundredths of a millimetre) along each edge,
+// or inside the printable area where the device's own margin is wider. x and y: its top left
+// corner from the printable area's top left corner, in hundredths of a millimetre; scale:
+// hundredths of a millimetre per unit.
+struct GWxPicturePlace {
+  double x = 0;
+  double y = 0;
+  double scale = 1;
+};
+GWxPicturePlace GWx_FitPicture(const GWxPaper& paper, int width, int height, int marginHmm);
+
 class GWxPdfDevice : public GPrintJobDevice {
  public:
   explicit GWxPdfDevice(std::string path, double widthPt = GWX_A4_WIDTH_PT, double heightPt = GWX_A4_HEIGHT_PT);
+  // A paper that is not usable prints on A4.
+  GWxPdfDevice(std::string path, const GWxPaper& paper);
   ~GWxPdfDevice() override;
+  const GWxPaper& Paper() const { return paper_; }
 
   // Makes the temporary file and the surface on first use.
   [[nodiscard]] Status GetDC(PtrWgdi& out) override;
@@ -92,8 +129,9 @@ class GWxPdfDevice : public GPrintJobDevice {
   std::string Describe() const override { return "pdf " + path_; }
   // The temporary file while a document is open (for tests).
   const std::string& TempPath() const { return temp_; }
-  // The wx device of the open document (logical units: hundredths of a millimetre, y downward),
-  // for pictures drawn on a page directly; null before StartDoc and after EndDoc.
+  // The wx device of the open document (logical units: hundredths of a millimetre, y downward,
+  // from the printable area's top left corner), for pictures drawn on a page directly; null
+  // before StartDoc and after EndDoc.
   wxDC* PageDc() const;
 
  private:
@@ -103,9 +141,14 @@ class GWxPdfDevice : public GPrintJobDevice {
   std::unique_ptr<Impl> impl_;
   std::string path_;
   std::string temp_;
-  double widthPt_;
-  double heightPt_;
+  GWxPaper paper_;
 };
+
+// Prints a one-page document of a picture of width x height units (screen pixels at 96 per
+// inch), drawn by draw, placed on the device's paper by GWx_FitPicture with marginHmm. A failure
+// after the document started aborts it.
+[[nodiscard]] Status GWx_PrintPicture(GWxPdfDevice* device, const std::string& title, int width, int height,
+                                      const std::function<void(GCanvas&)>& draw, int marginHmm);
 
 // The native print dialog of the seam (template 10070): printer, file, range, copies, collate.
 // The first printer entry is the PDF file, then the printers of the system (Wx/wxprinters.h).

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -52,8 +55,8 @@ class GCupsPrintSystem : public GPrintSystem {
     return STATUS_OK;
   }
 
-  Status PaperSize(const std::string& printer, double* widthPt, double* heightPt) override {
-    if (widthPt == nullptr || heightPt == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  Status PaperSize(const std::string& printer, GWxPaper* paper) override {
+    if (paper == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
     if (dest == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
@@ -63,8 +66,13 @@ class GCupsPrintSystem : public GPrintSystem {
     cupsFreeDests(1, dest);
     if (!known || size.width <= 0 || size.length <= 0) return GLOG_TRACE(STATUS_FAILURE);
     // CUPS gives hundredths of a millimetre.
-    *widthPt = size.width * 72.0 / 2540.0;
-    *heightPt = size.length * 72.0 / 2540.0;
+    constexpr double kPointsPerUnit = 72.0 / 2540.0;
+    paper->widthPt = size.width * kPointsPerUnit;
+    paper->heightPt = size.length * kPointsPerUnit;
+    paper->leftPt = size.left * kPointsPerUnit;
+    paper->topPt = size.top * kPointsPerUnit;
+    paper->rightPt = size.right * kPointsPerUnit;
+    paper->bottomPt = size.bottom * kPointsPerUnit;
     return STATUS_OK;
   }
 
@@ -101,6 +109,78 @@ GPrintSystem* GWx_SetPrintSystem(GPrintSystem* system) {
 }
 
 GPrintSystem* GWx_CurrentPrintSystem() { return g_system != nullptr ? g_system : GWx_CupsPrintSystem(); }
+
+namespace {
+
+// One question to the print system and its answer; shared with the thread that asks, which may
+// outlive every waiter.
+struct PrinterListQuestion {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  Status status = STATUS_OK;
+  std::vector<GPrinterInfo> printers;
+  std::string defaultName;
+  GPrintSystem* system = nullptr;
+};
+
+std::mutex g_questionMutex;
+std::shared_ptr<PrinterListQuestion> g_pending;  // the question not yet answered, if any
+
+}  // namespace
+
+Status GWx_ListPrintersWithin(GPrintSystem* system, std::chrono::milliseconds wait, std::vector<GPrinterInfo>* out,
+                              std::string* defaultName) {
+  if (system == nullptr || out == nullptr || defaultName == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  out->clear();
+  defaultName->clear();
+  std::shared_ptr<PrinterListQuestion> question;
+  try {
+    {
+      std::lock_guard<std::mutex> lock(g_questionMutex);
+      // A pending question to another print system is not this one's answer.
+      if (g_pending != nullptr && g_pending->system == system) {
+        question = g_pending;
+      } else {
+        question = std::make_shared<PrinterListQuestion>();
+        question->system = system;
+        g_pending = question;
+        std::thread([question]() {
+          std::vector<GPrinterInfo> printers;
+          std::string byDefault;
+          Status st = STATUS_FAILURE;
+          try {
+            st = question->system->ListPrinters(&printers, &byDefault);
+          } catch (...) {
+            st = GLog_CaughtToStatus(__FILE__, __LINE__);
+          }
+          {
+            std::lock_guard<std::mutex> answer(question->mutex);
+            question->status = st;
+            question->printers = std::move(printers);
+            question->defaultName = std::move(byDefault);
+            question->done = true;
+          }
+          question->answered.notify_all();
+          std::lock_guard<std::mutex> lock(g_questionMutex);
+          if (g_pending == question) g_pending.reset();
+        }).detach();
+      }
+    }
+    std::unique_lock<std::mutex> lock(question->mutex);
+    if (!question->answered.wait_for(lock, wait, [&question]() { return question->done; })) {
+      // No answer in time: no printer this time; the question stays pending for the next call.
+      (void)GLOG_TRACE(STATUS_FAILURE);
+      return STATUS_OK;
+    }
+    GLOG_CHECK(question->status);
+    *out = question->printers;
+    *defaultName = question->defaultName;
+  } catch (...) {
+    return GLog_CaughtToStatus(__FILE__, __LINE__);
+  }
+  return STATUS_OK;
+}
 
 std::vector<GPrintJobOption> GWx_PrinterJobOptions(std::int32_t copies, bool collate) {
   return {{"copies", std::to_string(copies < 1 ? 1 : copies)},
@@ -139,8 +219,8 @@ constexpr std::string_view kDocumentName = "/document.pdf";
 }  // namespace
 
 GWxPrinterDevice::GWxPrinterDevice(GPrintSystem* system, std::string printer, std::string folder, std::int32_t copies,
-                                   bool collate, double widthPt, double heightPt)
-    : GWxPdfDevice(folder + std::string(kDocumentName), widthPt, heightPt),
+                                   bool collate, const GWxPaper& paper)
+    : GWxPdfDevice(folder + std::string(kDocumentName), paper),
       system_(system),
       printer_(std::move(printer)),
       folder_(std::move(folder)),
@@ -201,20 +281,21 @@ Status GWx_MakePrinterDevice(GPrintSystem* system, const std::string& printer, s
                              std::unique_ptr<GPrintJobDevice>* out) {
   if (system == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (printer.empty()) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
-  double width = GWX_A4_WIDTH_PT;
-  double height = GWX_A4_HEIGHT_PT;
-  double w = 0;
-  double h = 0;
-  if (system->PaperSize(printer, &w, &h) == STATUS_OK) {
-    width = w;
-    height = h;
+  GWxPaper paper;
+  GWxPaper asked;
+  if (system->PaperSize(printer, &asked) == STATUS_OK) {
+    if (asked.Usable()) {
+      paper = asked;
+    } else {
+      (void)GLOG_TRACE(STATUS_FAILURE);
+    }
   }
   std::string pattern = GPosix_TempFolder();
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += "marvix-print-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return GLOG_TRACE_SYSTEM(errno);
   try {
-    *out = std::make_unique<GWxPrinterDevice>(system, printer, pattern, copies, collate, width, height);
+    *out = std::make_unique<GWxPrinterDevice>(system, printer, pattern, copies, collate, paper);
   } catch (...) {
     ::rmdir(pattern.c_str());
     return GLog_CaughtToStatus(__FILE__, __LINE__);

@@ -14,6 +14,7 @@
 // (which submits nothing), and when the device is freed without ending its document.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,8 +44,9 @@ class GPrintSystem {
   // none). A print system that cannot be reached is not an error here: the list is empty, the
   // failure is traced and 0 is returned.
   [[nodiscard]] virtual Status ListPrinters(std::vector<GPrinterInfo>* out, std::string* defaultName) = 0;
-  // The default paper of the printer in points; a failure leaves the caller's paper.
-  [[nodiscard]] virtual Status PaperSize(const std::string& printer, double* widthPt, double* heightPt) = 0;
+  // The default paper of the printer and the margins it cannot print on (its hardware margins),
+  // in points; a failure leaves the caller's paper.
+  [[nodiscard]] virtual Status PaperSize(const std::string& printer, GWxPaper* paper) = 0;
   // Sends the file to the printer as one job titled title (UTF-8). A job the system refuses
   // answers 5000 with the system's reason in *reason.
   [[nodiscard]] virtual Status Submit(const std::string& printer, const std::string& file, const std::string& title,
@@ -58,6 +60,15 @@ GPrintSystem* GWx_CupsPrintSystem();
 GPrintSystem* GWx_SetPrintSystem(GPrintSystem* system);
 GPrintSystem* GWx_CurrentPrintSystem();
 
+// The printers of the system as ListPrinters gives them, asked on a thread of its own and waited
+// for at most `wait`: a print system that does not answer in time lists no printer (traced) and
+// 0 is returned, so a print dialog still opens with its PDF file. While a question is pending no
+// second one is asked: a later call waits for the same answer.
+[[nodiscard]] Status GWx_ListPrintersWithin(GPrintSystem* system, std::chrono::milliseconds wait,
+                                            std::vector<GPrinterInfo>* out, std::string* defaultName);
+// How long the print dialog and the application's printer wait for the printer list.
+inline constexpr std::chrono::milliseconds GWX_PRINTER_LIST_WAIT{3000};
+
 // The job options for copies (at least one) and collation.
 std::vector<GPrintJobOption> GWx_PrinterJobOptions(std::int32_t copies, bool collate);
 
@@ -65,7 +76,7 @@ class GWxPrinterDevice : public GWxPdfDevice {
  public:
   // Made by GWx_MakePrinterDevice, which makes the folder; the device owns it.
   GWxPrinterDevice(GPrintSystem* system, std::string printer, std::string folder, std::int32_t copies, bool collate,
-                   double widthPt, double heightPt);
+                   const GWxPaper& paper);
   ~GWxPrinterDevice() override;
 
   [[nodiscard]] Status StartDoc(const std::string& documentName) override;
@@ -89,7 +100,8 @@ class GWxPrinterDevice : public GWxPdfDevice {
 };
 
 // A device printing on printer of system with copies and collation done by the system, on the
-// printer's default paper (A4 when the system does not say).
+// printer's default paper less its hardware margins (A4 without margins when the system does not
+// say, or says something unusable).
 [[nodiscard]] Status GWx_MakePrinterDevice(GPrintSystem* system, const std::string& printer, std::int32_t copies,
                                            bool collate, std::unique_ptr<GPrintJobDevice>* out);
 

@@ -29,7 +29,7 @@ TEST_F(Env, EveryQueryWaitsForInit) {
   std::string text;
   bool flag = false;
   int pid = 0;
-  std::uint32_t memory = 0;
+  std::uint64_t memory = 0;
   char c = 0;
   EXPECT_EQ(GEnv_GetProgramFolder(&text), STATUS_NOT_INITIALISED);
   EXPECT_EQ(GEnv_HasWinsock(&flag), STATUS_NOT_INITIALISED);
@@ -54,7 +54,7 @@ TEST_F(Env, ProcessFacts) {
   int pid = 0;
   ASSERT_EQ(GEnv_GetProcessId(&pid), STATUS_OK);
   EXPECT_EQ(pid, static_cast<int>(::getpid()));
-  std::uint32_t memory = 0;
+  std::uint64_t memory = 0;
   ASSERT_EQ(GEnv_GetUsableMemory(&memory), STATUS_OK);
   EXPECT_GT(memory, 0u);
 
@@ -69,8 +69,10 @@ TEST_F(Env, UsableMemoryRule) {
   constexpr std::uint64_t MB = 1024 * 1024;
   EXPECT_EQ(GEnv_UsableMemoryFrom(64 * MB, 20 * MB), 32 * MB);
   EXPECT_EQ(GEnv_UsableMemoryFrom(64 * MB, 50 * MB), 50 * MB);
-  EXPECT_EQ(GEnv_UsableMemoryFrom(16384 * MB, 1024 * MB), UINT32_MAX);
-  EXPECT_EQ(GEnv_UsableMemoryFrom(4096 * MB, 6000 * MB), UINT32_MAX);
+  // Past 4 GB the figure is whole, not cut to 32 bits.
+  EXPECT_EQ(GEnv_UsableMemoryFrom(16384 * MB, 1024 * MB), 8192 * MB);
+  EXPECT_EQ(GEnv_UsableMemoryFrom(4096 * MB, 6000 * MB), 6000 * MB);
+  EXPECT_EQ(GEnv_UsableMemoryFrom(1024 * 1024 * MB, 4097 * MB), 512 * 1024 * MB);
 }
 
 TEST_F(Env, RegionalSymbols) {

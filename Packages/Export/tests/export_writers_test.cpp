@@ -91,6 +91,33 @@ TEST_F(ExportWriters, DbfReadsBackWithDbfreadAndMissingIsBlank) {
   ASSERT_GE(bytes.size(), 32u);
   EXPECT_EQ(bytes[0], 3);
   EXPECT_EQ(bytes.substr(1, 3), std::string(3, '\0'));
+  // Every numeric field holds its number at the right, blanks before it; a missing cell is all
+  // blanks.
+  const auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8; };
+  const std::size_t headerLength = u16(8), recordLength = u16(10);
+  std::vector<std::pair<std::size_t, std::size_t>> numeric;  // offset in the record, width
+  std::size_t offset = 1;
+  for (std::size_t d = 32; d + 32 <= headerLength && bytes[d] != '\x0D'; d += 32) {
+    const std::size_t width = static_cast<unsigned char>(bytes[d + 16]);
+    if (bytes[d + 11] == 'N') numeric.emplace_back(offset, width);
+    offset += width;
+  }
+  ASSERT_EQ(numeric.size(), 3u);
+  ASSERT_EQ(offset, recordLength);
+  std::size_t blanks = 0, filled = 0;
+  for (std::size_t r = headerLength; r + recordLength <= bytes.size(); r += recordLength) {
+    for (const auto& [at, width] : numeric) {
+      const std::string field = bytes.substr(r + at, width);
+      if (field.find_first_not_of(' ') == std::string::npos) {
+        ++blanks;
+        continue;
+      }
+      ++filled;
+      EXPECT_NE(field.back(), ' ') << "'" << field << "'";
+    }
+  }
+  EXPECT_GT(filled, 0u);
+  EXPECT_GT(blanks, 0u);
 }
 
 TEST_F(ExportWriters, WorksheetsReadBackWithSsconvert) {

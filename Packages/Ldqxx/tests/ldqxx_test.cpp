@@ -238,6 +238,60 @@ TEST_F(LdqxxTest, OneCodedLanguageKeepsItsLanguageNamesAndLongNameTexts) {
   EXPECT_EQ(text, "Persons");
 }
 
+// Language 0 only: the file is version 1, whose field names are the name texts. Name texts longer
+// than a field's name come back whole, also two that start alike, and the weight field is found.
+TEST_F(LdqxxTest, Language0KeepsNameTextsLongerThanAFieldName) {
+  GBuildDefinition def;
+  def.SetKind(GBLDDEF_EXTRACT);
+  def.SetFilePath(dir_ + "/zero.qxx");
+  def.SetExtractIds(5, 6);
+  GMultiLangText* store = nullptr;
+  ASSERT_EQ(def.GetTextStore(&store), STATUS_OK);
+  ASSERT_EQ(store->AddLanguage(0), STATUS_OK);
+  const std::string names[] = {
+      std::string("Highest level of education completed (40)").substr(0, 40),  // 40 characters
+      "Highest level of education completed, mother",                            // the same start
+      "AGE",
+  };
+  const char* fieldNames[] = {"EDU", "EDUM", "AGE"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = dir_ + "/F" + std::to_string(i) + ".dat";
+    testenv::WriteFile(file, "x");
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(def.AddSourceField(fieldNames[i], i == 1 ? "Raw" : "Coded", "0", "0", "0", "0", file,
+                                 def.GetExtractPath(), 0, 0, &f, true),
+              STATUS_OK);
+    ASSERT_EQ(f->texts->AddLanguage(0), STATUS_OK);
+    ASSERT_EQ(f->texts->SetText(0, GLNGDAT_DIMENSION_NAME, names[i]), STATUS_OK);
+  }
+  ASSERT_EQ(names[0].size(), 40u);
+  ASSERT_EQ(def.SetWeightField(1), STATUS_OK);
+  const std::string path = dir_ + "/zero.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(path).find("Version=2"), std::string::npos);
+
+  GBuildDefinition back;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &back), STATUS_OK) << testenv::ReadFile(path);
+  ASSERT_EQ(back.GetSourceFieldCount(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(back.GetSourceField(i, &f), STATUS_OK);
+    EXPECT_LE(f->name.size(), GBLDDEF_SOURCE_NAME_ROOM);
+    std::string text;
+    ASSERT_EQ(back.GetOwnFieldText(f->name, GLNGDAT_DIMENSION_NAME, 0, &text), STATUS_OK);
+    EXPECT_EQ(text, names[i]);
+  }
+  std::int32_t weight = -1;
+  bool found = false;
+  ASSERT_EQ(back.GetWeightField(&weight, &found), STATUS_OK);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(weight, 1);
+  // Written again, the file is the same.
+  const std::string again = dir_ + "/again.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(again, &back), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(again), testenv::ReadFile(path));
+}
+
 TEST_F(LdqxxTest, DuplicateNamesFailWithoutHandlerAndLeaveTheOldFile) {
   GBuildDefinition def;
   MakeVersion1(&def, testenv::NewDir("dup"));

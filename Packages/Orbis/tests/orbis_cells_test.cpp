@@ -368,6 +368,58 @@ TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsFlagsItIsNotGiven) {
   EXPECT_FALSE(noData);
 }
 
+// Through the writer by item arrays a cell written as missing reads back missing whatever value
+// came with it, in both settings with missing values; without missing values the flag means
+// nothing.
+TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsAMissingCellMissingWhateverItsValue) {
+  struct Case {
+    double value;
+    std::uint8_t flag;
+    double read;
+    std::uint8_t readFlag;  // setting 1 and 3
+  };
+  const Case cases[] = {
+      {0, 1, 0, 1},     {7, 1, 0, 1},    {-3.5, 1, 0, 1}, {1e12, 1, 0, 1},
+      {0, 0, 0, 0},     {7, 0, 7, 0},    {-3.5, 0, -3.5, 0},
+  };
+  const auto n = static_cast<std::int32_t>(std::size(cases));
+  for (const std::int32_t setting : {0, 1, 3}) {
+    SCOPED_TRACE(setting);
+    TableHandle h = MakeCells("writeflags" + std::to_string(setting) + ".qxt", {{ORBIS_DIM_CODE, 3, Codes(8), {}}}, 0,
+                              setting);
+    std::vector<std::int32_t> items;
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    for (std::int32_t i = 0; i < n; ++i) {
+      items.push_back(i);
+      values.push_back(cases[i].value);
+      flags.push_back(cases[i].flag);
+    }
+    const std::int32_t* arrays[] = {items.data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, n, arrays, values.data(), flags.data()), STATUS_OK);
+    std::vector<std::uint8_t> read;
+    const std::vector<double> got = ReadAt(h, {items}, &read);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Case& c = cases[i];
+      if (setting == 0) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], c.value) << i;
+        EXPECT_EQ(read[static_cast<std::size_t>(i)], 0) << i;
+      } else {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], c.read) << i;
+        EXPECT_EQ(read[static_cast<std::size_t>(i)], c.readFlag) << i;
+      }
+    }
+    // Missing cells stay missing after a reopen.
+    const std::string path = Ctx(h)->path;
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+    ReadAt(h, {items}, &read);
+    if (setting != 0) {
+      EXPECT_EQ(read[1], 1);
+    }
+  }
+}
+
 struct RowLog {
   std::vector<std::vector<std::int32_t>> items;
   std::int32_t length = 0;

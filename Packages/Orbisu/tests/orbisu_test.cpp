@@ -90,6 +90,31 @@ TEST_F(OrbisuTest, CopiedTextsFallBackToTheFirstLanguageOrSkipIt) {
   EXPECT_EQ(title, "Second");
 }
 
+// Notes are copied whole however long: past the usual 32000-character buffer they used to fail.
+TEST_F(OrbisuTest, LongNotesAreCopiedWhole) {
+  for (const std::size_t length : {std::size_t{32000}, std::size_t{32001}, std::size_t{40000}}) {
+    SCOPED_TRACE(length);
+    std::string notes(length, 'n');
+    notes.back() = 'z';
+    const std::string stem = std::to_string(length);
+    TableHandle source = Table("long" + stem + ".qxt");
+    ASSERT_EQ(GOrbis_SetTableNotes(source, 0, notes), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetDimensionNotes(source, 0, 0, notes), STATUS_OK);
+    TableHandle target = Table("copy" + stem + ".qxt");
+    ASSERT_EQ(GOrbisu_CopyTableSettings(target, source), STATUS_OK);
+    std::string copied;
+    ASSERT_EQ(GOrbis_GetTableNotes(target, 0, &copied, static_cast<std::int32_t>(length) + 1), STATUS_OK);
+    EXPECT_EQ(copied, notes);
+    ASSERT_EQ(GOrbisu_CopyDimensionNotes(source, 0, 0, target, 0, 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_GetDimensionNotes(target, 0, 0, &copied, static_cast<std::int32_t>(length)), STATUS_OK);
+    EXPECT_EQ(copied, notes);
+    GMultiLangText summary;
+    ASSERT_EQ(GOrbisu_GetTableSummary(source, ORBISU_TEXT_NOTES, &summary), STATUS_OK);
+    ASSERT_EQ(summary.GetText(0, ORBISU_TEXT_NOTES, &copied), STATUS_OK);
+    EXPECT_EQ(copied, notes);
+  }
+}
+
 TEST_F(OrbisuTest, ItemsMatchAcrossDimensionTypes) {
   TableHandle a = Table("a.qxt");
   TableHandle b = MakeCells("b.qxt", {{ORBIS_DIM_CODE, 2, {"B", "X"}, {}},

@@ -31,30 +31,50 @@ QxmapWindowData WithMode(std::int32_t mode) {
 }
 
 TEST_F(QxmapPlain, BreaksOfEachPaintMode) {
-  const std::vector<QxmapArea> areas = {Valued(1, 10), Valued(2, 20), Valued(3, 30), Valued(4, 0, true)};
+  // The missing value (stored as 5, as a missing cell may be) takes no part in the breaks.
+  const std::vector<QxmapArea> areas = {Valued(1, 10), Valued(2, 20), Valued(3, 30), Valued(4, 5, true)};
   struct Case {
     std::int32_t mode;
     double low, high;
   } cases[] = {
-      {1, 0, 30},  // the missing value counts as 0
-      {3, 15, 15},
-      {4, 0, 30},
-      {5, 0, 30},
-      {6, 0, 30},  // modes above 5 class as Bilinear
-      {7, 0, 30},
+      {1, 10, 30},
+      {3, 20, 20},
+      {4, 10, 30},
+      {5, 10, 30},
+      {6, 10, 30},  // modes above 5 class as Bilinear
+      {7, 10, 30},
   };
   for (const Case& c : cases) {
     QxmapWindowData d = WithMode(c.mode);
     GQxmap_ComputeBreaks(&d, areas);
-    EXPECT_DOUBLE_EQ(d.mean, 15) << c.mode;
+    EXPECT_DOUBLE_EQ(d.mean, 20) << c.mode;
     EXPECT_DOUBLE_EQ(d.lowBreak, c.low) << c.mode;
     EXPECT_DOUBLE_EQ(d.highBreak, c.high) << c.mode;
   }
   QxmapWindowData sd = WithMode(2);
   GQxmap_ComputeBreaks(&sd, areas);
-  const double s = std::sqrt((1400.0 - 3600.0 / 4) / 3);
-  EXPECT_NEAR(sd.lowBreak, 15 - s, 1e-9);
-  EXPECT_NEAR(sd.highBreak, 15 + s, 1e-9);
+  const double s = std::sqrt((1400.0 - 3600.0 / 3) / 2);
+  EXPECT_NEAR(sd.lowBreak, 20 - s, 1e-9);
+  EXPECT_NEAR(sd.highBreak, 20 + s, 1e-9);
+}
+
+// A missing value is painted white in every paint mode that colours areas, never in the colour
+// of a class or of the scale; a present 0 keeps its class colour.
+TEST_F(QxmapPlain, MissingAreasArePaintedWhite) {
+  for (const std::int32_t mode : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(mode);
+    std::vector<QxmapArea> areas = {Valued(1, 0), Valued(2, 20), Valued(3, 0, true)};
+    QxmapWindowData d = WithMode(mode);
+    d.classColours = {GCanvas_Rgb(255, 0, 0), GCanvas_Rgb(0, 255, 0), GCanvas_Rgb(0, 0, 255)};
+    for (std::size_t k = 0; k < 3; ++k) d.classBrushes[k] = QxmapBrush{d.classColours[k], 0};
+    GQxmap_ComputeBreaks(&d, areas);
+    for (QxmapArea& a : areas) {
+      a.recolour = 1;
+      a.itemVisible = 1;
+    }
+    EXPECT_EQ(GQxmap_ChooseBrush(d, &areas[2]).colour, GCanvas_Rgb(255, 255, 255));
+    EXPECT_NE(GQxmap_ChooseBrush(d, &areas[0]).colour, GCanvas_Rgb(255, 255, 255));
+  }
 }
 
 TEST_F(QxmapPlain, StdDevWithoutSpreadIsZeroNeverNan) {
@@ -137,9 +157,9 @@ TEST_F(QxmapPlain, NiceScaleAndRowTexts) {
   double a = 0, b = 0;
   EXPECT_FALSE(GQxmap_LegendRange(linear, {Valued(1, 5, true), Valued(2, 7, true)}, &a, &b));
   EXPECT_FALSE(GQxmap_LegendRange(classes, {Valued(-1, 5), Valued(0xFFFE, 3)}, &a, &b));
-  EXPECT_TRUE(GQxmap_LegendRange(classes, {Valued(1, 5, true), Valued(2, 7)}, &a, &b));
-  EXPECT_DOUBLE_EQ(a, 0);
-  EXPECT_DOUBLE_EQ(b, 7);
+  EXPECT_TRUE(GQxmap_LegendRange(classes, {Valued(1, 5, true), Valued(2, 7), Valued(3, 9)}, &a, &b));
+  EXPECT_DOUBLE_EQ(a, 7);  // the missing value is no 0
+  EXPECT_DOUBLE_EQ(b, 9);
 }
 
 TEST_F(QxmapPlain, LinesStayInsideTheRecord) {

@@ -7,8 +7,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -17,6 +24,7 @@
 #include "Log/log.h"
 #include "Popdlg/popdlg.h"
 #include "Wx/tests/wxsuite.h"
+#include "Wx/wxcanvas.h"
 #include "support/cmdout.h"
 #include "support/testenv.h"
 
@@ -50,16 +58,18 @@ class FakePrintSystem : public GPrintSystem {
     *defaultName = byDefault;
     return STATUS_OK;
   }
-  Status PaperSize(const std::string&, double* widthPt, double* heightPt) override {
+  Status PaperSize(const std::string&, GWxPaper* paper) override {
     if (paperWidth <= 0) return STATUS_FAILURE;
-    *widthPt = paperWidth;
-    *heightPt = paperHeight;
+    *paper = margins;
+    paper->widthPt = paperWidth;
+    paper->heightPt = paperHeight;
     return STATUS_OK;
   }
   Status Submit(const std::string& printer, const std::string& file, const std::string& title,
                 const std::vector<GPrintJobOption>& options, std::string* reason) override {
     jobs.push_back({printer, title, options, testenv::CommandOutput("pdfinfo '" + file + "' 2>&1"),
                     testenv::CommandOutput("pdftotext '" + file + "' - 2>&1")});
+    if (!keepAs.empty()) testenv::CommandOutput("cp '" + file + "' '" + keepAs + "'");
     if (!refusal.empty()) {
       *reason = refusal;
       return STATUS_FAILURE;
@@ -71,7 +81,9 @@ class FakePrintSystem : public GPrintSystem {
   std::string byDefault = "lab";
   double paperWidth = 612;  // US letter
   double paperHeight = 792;
+  GWxPaper margins{0, 0, 0, 0, 0, 0};  // the hardware margins (its size is paperWidth, paperHeight)
   std::string refusal;
+  std::string keepAs;  // where a copy of the next job's file goes, when set
   std::vector<Job> jobs;
 };
 
@@ -243,6 +255,177 @@ TEST_F(WxPrintersTest, FactoryFindsThePrinter) {
   EXPECT_EQ(GPopdlg_MakeDevice(GPrintChoice{}, true, &device), STATUS_POPDLG_NO_PRINTER);
   EXPECT_TRUE(system_.jobs.empty());
   EXPECT_TRUE(LeftOver().empty());
+}
+
+// The words of a PDF file with their boxes in points (pdftotext -bbox), by text.
+std::map<std::string, std::array<double, 4>> WordBoxes(const std::string& pdf) {
+  const std::string html = testenv::CommandOutput("pdftotext -bbox '" + pdf + "' - 2>&1");
+  std::map<std::string, std::array<double, 4>> boxes;
+  std::size_t at = 0;
+  while ((at = html.find("<word ", at)) != std::string::npos) {
+    std::array<double, 4> box{};
+    const char* keys[] = {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""};
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t v = html.find(keys[k], at);
+      box[static_cast<std::size_t>(k)] = std::atof(html.c_str() + v + std::strlen(keys[k]));
+    }
+    const std::size_t open = html.find('>', at) + 1;
+    boxes[html.substr(open, html.find('<', open) - open)] = box;
+    at = open;
+  }
+  return boxes;
+}
+
+// A print system that keeps the printer list back: ListPrinters waits until released.
+class SilentPrintSystem : public FakePrintSystem {
+ public:
+  Status ListPrinters(std::vector<GPrinterInfo>* out, std::string* defaultName) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++asked;
+    released.wait(lock, [this]() { return open; });
+    return FakePrintSystem::ListPrinters(out, defaultName);
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = true;
+    }
+    released.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  int asked = 0;
+};
+
+TEST_F(WxPrintersTest, HardwareMarginsShrinkThePrintableArea) {
+  struct Case {
+    GWxPaper margins;
+    double paperWidth, paperHeight;  // what the device prints on
+    double left, top;                // where its origin lies on the sheet
+  };
+  const Case cases[] = {
+      {{0, 0, 18, 36, 18, 36}, 612, 792, 18, 36},       // Letter with margins
+      {{0, 0, 0, 0, 0, 0}, 612, 792, 0, 0},             // Letter without
+      {{0, 0, 306, 0, 306, 0}, 595.2756, 841.8898, 0, 0},  // margins leaving nothing: A4
+      {{0, 0, -5, 0, 0, 0}, 595.2756, 841.8898, 0, 0},     // a negative margin: A4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.margins.leftPt);
+    system_.margins = c.margins;
+    system_.jobs.clear();
+    std::unique_ptr<GPrintJobDevice> device = Make("office", 1, false);
+    ASSERT_NE(device, nullptr);
+    PtrWgdi dc;
+    ASSERT_EQ(device->GetDC(dc), STATUS_OK);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_EQ(dc.Pointee()->GetSizeHundredthsMm(&width, &height), STATUS_OK);
+    const double right = c.left == 0 ? 0 : c.margins.rightPt, bottom = c.top == 0 ? 0 : c.margins.bottomPt;
+    EXPECT_NEAR(width, (c.paperWidth - c.left - right) * 2540 / 72, 1);
+    EXPECT_NEAR(height, (c.paperHeight - c.top - bottom) * 2540 / 72, 1);
+    // A word at the printable area's top left corner lands inside the margins.
+    ASSERT_EQ(device->StartDoc("Margins"), STATUS_OK);
+    ASSERT_EQ(device->StartPage(), STATUS_OK);
+    GWgdiFontDesc desc;
+    desc.face = "Liberation Sans";
+    GWgdiFont font;
+    ASSERT_EQ(dc.Pointee()->CreatePointFont(desc, 120, &font), STATUS_OK);
+    ASSERT_EQ(dc.Pointee()->SelectFont(&font), STATUS_OK);
+    ASSERT_EQ(dc.Pointee()->TextOut(0, static_cast<std::int32_t>(height), "Corner"), STATUS_OK);
+    ASSERT_EQ(dc.Pointee()->SelectFont(nullptr), STATUS_OK);
+    ASSERT_EQ(device->EndPage(), STATUS_OK);
+    auto* printer = dynamic_cast<GWxPrinterDevice*>(device.get());
+    ASSERT_NE(printer, nullptr);
+    const std::string kept = testenv::TempDir() + "/margins.pdf";
+    // The job's file goes when the job is handed over: keep a copy of it then.
+    system_.keepAs = kept;
+    ASSERT_EQ(device->EndDoc(), STATUS_OK);
+    system_.keepAs.clear();
+    const auto boxes = WordBoxes(kept);
+    ASSERT_EQ(boxes.count("Corner"), 1u) << testenv::CommandOutput("pdftotext -bbox '" + kept + "' -");
+    EXPECT_NEAR(boxes.at("Corner")[0], c.left, 1.5);
+    EXPECT_NEAR(boxes.at("Corner")[1], c.top, 3);
+    EXPECT_NE(system_.jobs[0].pdfinfo.find(c.paperWidth == 612 ? "612 x 792 pts" : "(A4)"), std::string::npos)
+        << system_.jobs[0].pdfinfo;
+  }
+}
+
+TEST_F(WxPrintersTest, AChartFillsThePaperOfItsPrinter) {
+  // A picture twice as wide as high, with a word at its left and one at its right edge: on Letter
+  // and on A4 it spans the sheet less 15 mm on each side (or the hardware margin where wider).
+  struct Case {
+    double width, height;
+    GWxPaper margins;
+    double expectLeft, expectRight;
+  };
+  const double margin = 1500 * 72.0 / 2540.0;
+  const Case cases[] = {
+      {612, 792, {0, 0, 0, 0, 0, 0}, margin, 612 - margin},
+      {595.2756, 841.8898, {0, 0, 0, 0, 0, 0}, margin, 595.2756 - margin},
+      {612, 792, {0, 0, 72, 0, 12, 0}, 72, 612 - margin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    system_.paperWidth = c.width;
+    system_.paperHeight = c.height;
+    system_.margins = c.margins;
+    system_.jobs.clear();
+    std::unique_ptr<GPrintJobDevice> device = Make("office", 1, false);
+    auto* pdf = dynamic_cast<GWxPdfDevice*>(device.get());
+    ASSERT_NE(pdf, nullptr);
+    const std::string kept = testenv::TempDir() + "/chart.pdf";
+    system_.keepAs = kept;
+    const int w = 800, h = 400;
+    ASSERT_EQ(GWx_PrintPicture(pdf, "Chart", w, h,
+                               [&](GCanvas& canvas) {
+                                 GCanvasFont font;
+                                 font.face = "Liberation Sans";
+                                 font.points = 20;
+                                 canvas.SetFont(font);
+                                 canvas.DrawText("West", {0, 0});
+                                 const GCanvasSize east = canvas.GetTextExtent("East");
+                                 canvas.DrawText("East", {w - east.width, h - east.height});
+                               },
+                               1500),
+              STATUS_OK);
+    system_.keepAs.clear();
+    ASSERT_EQ(system_.jobs.size(), 1u);
+    const auto boxes = WordBoxes(kept);
+    ASSERT_EQ(boxes.count("West"), 1u);
+    ASSERT_EQ(boxes.count("East"), 1u);
+    EXPECT_NEAR(boxes.at("West")[0], c.expectLeft, 3);
+    EXPECT_NEAR(boxes.at("East")[2], c.expectRight, 3);
+  }
+}
+
+TEST_F(WxPrintersTest, APrintSystemThatNeverAnswersListsNoPrinterInBoundedTime) {
+  SilentPrintSystem silent;
+  GWx_SetPrintSystem(&silent);
+  std::vector<GPrinterInfo> printers{{"stale", ""}};
+  std::string byDefault = "stale";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(GWx_ListPrintersWithin(&silent, std::chrono::milliseconds(200), &printers, &byDefault), STATUS_OK);
+  EXPECT_TRUE(printers.empty());
+  EXPECT_TRUE(byDefault.empty());
+  // A second call waits for the same question rather than asking again.
+  EXPECT_EQ(GWx_ListPrintersWithin(&silent, std::chrono::milliseconds(200), &printers, &byDefault), STATUS_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The application's printer cannot be had, but nothing hangs.
+  std::unique_ptr<GPrintJobDevice> device;
+  EXPECT_EQ(GPopdlg_MakeDevice(GPrintChoice{}, true, &device), STATUS_POPDLG_NO_PRINTER);
+  {
+    std::lock_guard<std::mutex> lock(silent.mutex);
+    EXPECT_EQ(silent.asked, 1);
+  }
+  // Once the system answers, the printers are there.
+  silent.Release();
+  for (int i = 0; i < 50 && printers.empty(); ++i) {
+    EXPECT_EQ(GWx_ListPrintersWithin(&silent, std::chrono::milliseconds(200), &printers, &byDefault), STATUS_OK);
+  }
+  ASSERT_EQ(printers.size(), 2u);
+  EXPECT_EQ(byDefault, "lab");
+  // (The answer is given after ListPrinters returned: the silent system is no longer used.)
+  GWx_SetPrintSystem(&system_);
 }
 
 TEST(CupsPrintSystem, UnreachableServerListsNoPrinters) {

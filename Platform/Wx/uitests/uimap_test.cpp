@@ -242,8 +242,9 @@ TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
     for (const char* name : {"Capital Region", "Metropolitan Area", "Northern Highlands", "New Valley"}) {
       const Area& a = areas.at(name);
       const Rgb got = Pixel(image, Inside(a, 0));
-      EXPECT_TRUE(Near(got, expected(a.missing ? 0.0 : a.value))) << name << " " << Text(got) << " want "
-                                                                  << Text(expected(a.value));
+      // A missing value is in no class: its area is white.
+      const Rgb want = a.missing ? Rgb{255, 255, 255} : expected(a.value);
+      EXPECT_TRUE(Near(got, want)) << name << " " << Text(got) << " want " << Text(want);
     }
     // A city without an item in the table is white.
     const auto city = std::find_if(areas.begin(), areas.end(), [](const auto& e) { return e.second.kind == 2; });
