@@ -113,7 +113,16 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   }
   f->aheadLength = 0;
   f->ahead.resize(NodexFile::kReadAheadBytes);
-  GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+  if (f->journaled) {
+    GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+  } else {
+    // The file may have grown shorter since it was opened (a writer beside a reader gave up its
+    // save and cut off what it had added): what is there is taken, the component's own bytes at
+    // least.
+    std::size_t got = 0;
+    GLOG_CHECK(nodexio::ReadAtLeast(f->fd, f->path, at, want, length, f->ahead.data(), &got));
+    want = got;
+  }
   f->aheadStart = at;
   f->aheadLength = want;
   std::memcpy(out, f->ahead.data(), length);

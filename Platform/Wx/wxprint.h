@@ -28,6 +28,7 @@
 #include "Gpctrl/gpctrl.h"
 #include "Langm/dlgseam.h"
 #include "Wgdi/wgdi.h"
+#include "Wx/wxpdffile.h"
 
 class wxGCDC;
 
@@ -91,7 +92,7 @@ class GWxPdfDevice : public GPrintJobDevice {
   [[nodiscard]] Status AbortDoc() override;
   std::string Describe() const override { return "pdf " + path_; }
   // The temporary file while a document is open (for tests).
-  const std::string& TempPath() const { return temp_; }
+  const std::string& TempPath() const { return file_.TempPath(); }
   // The wx device of the open document (logical units: hundredths of a millimetre, y downward),
   // for pictures drawn on a page directly; null before StartDoc and after EndDoc.
   wxDC* PageDc() const;
@@ -102,7 +103,7 @@ class GWxPdfDevice : public GPrintJobDevice {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string path_;
-  std::string temp_;
+  GWxPdfFile file_;
   double widthPt_;
   double heightPt_;
 };
