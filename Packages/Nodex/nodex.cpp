@@ -1158,7 +1158,7 @@ namespace {
 Status CheckReach(const NodexFile* f, int subfile, std::uint32_t component) {
   const std::uint64_t reach = static_cast<std::uint64_t>(f->directory[subfile].count) + NODEX_COMPONENT_REACH;
   if (component < reach) return STATUS_OK;
-  (void)GLog_SetMessage("A component number lies far past the components of its subfile: " + f->path);
+  (void)GLog_SetMessage(("A component number lies far past the components of its subfile: " + f->path).c_str());
   return GLOG_TRACE(NODEX_BAD_COMPONENT);
 }
 

@@ -386,7 +386,9 @@ TEST_F(BuildTest, ACodeOfNoItemInUseIsRefused) {
     }
     TieField(kRegion, c.total, c.items);
     TieField(kSex);
-    if (c.deleted >= 0) ASSERT_EQ(GOrbis_DeleteItem(table_, 0, c.deleted), STATUS_OK);
+    if (c.deleted >= 0) {
+      ASSERT_EQ(GOrbis_DeleteItem(table_, 0, c.deleted), STATUS_OK);
+    }
     std::int32_t item[] = {0};
     std::int32_t sex[] = {0};
     const std::int32_t* lists[] = {item, sex};
