@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "Export/export.h"
 #include "Export/exptable.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Nodex/nodexio_p.h"
 #include "export_fixture.h"
 
