@@ -399,6 +399,8 @@ class ExtractBuild {
       std::uint8_t empty = 0;
       GLOG_CHECK(GOrbis_RewindExtractCodes(work_.selectionTable, &empty));
     }
+    // The slots a code may name, known before the first record is read.
+    GLOG_CHECK(ReadItemsInUse());
     const std::int32_t records = work_.extractRecordCount;
     for (std::int32_t done = 0; done < records;) {
       const Status reported = Report(done);

@@ -253,6 +253,12 @@ Status NewTempName(const std::string& path, const char* extension, std::string* 
   return STATUS_OK;
 }
 
+// Removes what a create that failed (a full disk) left under the temporary name: the name is ours.
+void DropTemp(const std::string& temp) {
+  std::remove(temp.c_str());
+  std::remove((temp + "-journal").c_str());
+}
+
 // Saves the new table under its temporary name and renames it over path, the folder synced. A
 // failure (a full disk) leaves neither the table open nor its temporary file.
 Status PutInPlace(TableHandle* table, const std::string& temp, const std::string& path) {
@@ -289,7 +295,10 @@ Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GS
   // The new table under a temporary name beside the target.
   std::string temp;
   GLOG_CHECK(NewTempName(path, "qxt", &temp));
-  GLOG_CHECK(GOrbis_CreateTable(temp, &b.target, 0));
+  if (const Status made = GOrbis_CreateTable(temp, &b.target, 0); made != STATUS_OK) {
+    DropTemp(temp);
+    return GLOG_TRACE(made);
+  }
   Status st = BuildTable(b, options);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&b.target);
@@ -361,7 +370,10 @@ Status GExport_SaveDimensionFile(GViewModel* vm, std::int32_t dimension, const s
   std::string temp;
   GLOG_CHECK(NewTempName(path, "qxd", &temp));
   TableHandle target = ORBIS_NO_TABLE;
-  GLOG_CHECK(GOrbis_CreateTableWithoutData(temp, &target, 0));
+  if (const Status made = GOrbis_CreateTableWithoutData(temp, &target, 0); made != STATUS_OK) {
+    DropTemp(temp);
+    return GLOG_TRACE(made);
+  }
   Status st = BuildDimensionFile(vm, source, dimension, target);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&target);

@@ -363,45 +363,38 @@ TEST_F(BuildTest, ACodeBeyondItsDimensionsSlotsNamesItsFile) {
 
 // A code within the slots that names no item taking records (a free slot, a deleted item, the
 // total) would be lost: refused like one past the slots, before any cell is written.
-TEST_F(BuildTest, ACodeOfNoItemInUseIsRefused) {
-  struct Case {
-    const char* what;
-    std::int32_t items;  // region items kept (of ten codes)
-    bool total;
-    std::int32_t deleted;  // a region item deleted afterwards, -1 none
-  };
-  const Case cases[] = {
-      {"the tenth code on the total's slot", 9, true, -1},
-      {"codes 5 to 7 on free slots", 5, false, -1},
-      {"a deleted item's code", 10, false, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!dims_.empty()) {
-      dims_.clear();
-      ASSERT_EQ(GOrbis_DeleteDimension(table_, 1), STATUS_OK);
-      ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
-      ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
-      ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
-    }
-    TieField(kRegion, c.total, c.items);
-    TieField(kSex);
-    if (c.deleted >= 0) {
-      ASSERT_EQ(GOrbis_DeleteItem(table_, 0, c.deleted), STATUS_OK);
-    }
-    std::int32_t item[] = {0};
-    std::int32_t sex[] = {0};
-    const std::int32_t* lists[] = {item, sex};
-    const double kept = 7.5;
-    ASSERT_EQ(GOrbis_WriteCellsAt(table_, 1, lists, &kept, nullptr), STATUS_OK);
-    EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
-    EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
-    double value = -1;
-    std::uint8_t flag = 9;
-    ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
-    EXPECT_EQ(value, kept);
+struct NoItemCase {
+  const char* what;
+  std::int32_t items;  // region items kept (of ten codes)
+  bool total;
+  std::int32_t deleted;  // a region item deleted afterwards, -1 none
+};
+class BuildNoItemTest : public BuildTest, public ::testing::WithParamInterface<NoItemCase> {};
+
+TEST_P(BuildNoItemTest, ACodeOfNoItemInUseIsRefused) {
+  const NoItemCase& c = GetParam();
+  TieField(kRegion, c.total, c.items);
+  TieField(kSex);
+  if (c.deleted >= 0) {
+    ASSERT_EQ(GOrbis_DeleteItem(table_, 0, c.deleted), STATUS_OK);
   }
+  std::int32_t item[] = {0};
+  std::int32_t sex[] = {0};
+  const std::int32_t* lists[] = {item, sex};
+  const double kept = 7.5;
+  ASSERT_EQ(GOrbis_WriteCellsAt(table_, 1, lists, &kept, nullptr), STATUS_OK);
+  EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
+  EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
+  double value = -1;
+  std::uint8_t flag = 9;
+  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+  EXPECT_EQ(value, kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(NoItems, BuildNoItemTest,
+                         ::testing::Values(NoItemCase{"the tenth code on the total's slot", 9, true, -1},
+                                           NoItemCase{"codes 5 to 7 on free slots", 5, false, -1},
+                                           NoItemCase{"a deleted item's code", 10, false, 3}));
 
 TEST_F(BuildTest, FieldFilesOfAnotherExtractAreRefusedWithTheirPath) {
   TieField(kRegion);

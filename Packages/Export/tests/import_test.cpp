@@ -262,6 +262,7 @@ TEST_F(ImportTest, DimensionFileRefusedOrIgnored) {
   const TableHandle src = Make("typed.qxd", {"R1", "R2"});
   std::int32_t field = 0;
   ASSERT_EQ(GOrbis_AddField(src, 0, "Count", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, field, 0, "3"), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, field, 1, "many"), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, 1, 0, "changed"), STATUS_OK);
   TableHandle series = ORBIS_NO_TABLE;
