@@ -14,8 +14,8 @@
 //
 // Bad input stops the build with a status before anything is written: a field data file of
 // another extract (6018 SerialID, 6019 ProcessID, 6020 record count; the pending message names
-// the file), a code at or past its dimension's slots (6022, the message
-// names the file), a series dimension of more than 8192 items (6026), a series member that no
+// the file), a code that is no item in use of its dimension, or is a group item's (6022, the
+// message names the file), a series dimension of more than 8192 items (6026), a series member that no
 // variable stands for (6028, the message names the member's field), a variable table that would
 // not fit the usable memory (5001).
 #pragma once

@@ -18,6 +18,7 @@
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisext.h"
@@ -199,7 +200,7 @@ class ExtractBuild {
   }
 
   // The identification of a field data file against the definition's extract; the pending message
-  // names the file.
+  // names the file. The record counts are compared once every file is open (CheckCounts).
   Status CheckInfo(TableHandle table, const std::string& path, bool needNumbers) {
     ExtractInfo info;
     GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
@@ -209,14 +210,38 @@ class ExtractBuild {
       st = STATUS_BLD_OTHER_SERIAL;
     } else if (info.stamp1 != def_->GetProcessId()) {
       st = STATUS_BLD_OTHER_PROCESS;
-    } else if (work_.extractRecordCount == 0) {
-      work_.extractRecordCount = info.recordCount;
-    } else if (info.recordCount != work_.extractRecordCount) {
-      st = STATUS_BLD_OTHER_COUNT;
+    } else {
+      try {
+        counts_.emplace_back(info.recordCount, path);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
     }
     if (st == STATUS_OK) return STATUS_OK;
     (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, st, path);
     return GLOG_TRACE(st);
+  }
+
+  // Every field data file has the extract's record count: the one a former build found, else the
+  // count most files have (the first file read decides a tie). The first file that differs is
+  // named, not a sound file that happened to be read before it.
+  Status CheckCounts() {
+    std::int32_t count = work_.extractRecordCount;
+    if (count == 0) {
+      std::size_t best = 0;
+      for (const auto& [records, path] : counts_) {
+        const auto same = static_cast<std::size_t>(
+            std::count_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == records; }));
+        if (same > best) best = same, count = records;
+      }
+    }
+    for (const auto& [records, path] : counts_) {
+      if (records == count) continue;
+      (void)GLangm_SetErrorText(GBLD_TEXT_OTHER_EXTRACT, STATUS_BLD_OTHER_COUNT, path);
+      return GLOG_TRACE(STATUS_BLD_OTHER_COUNT);
+    }
+    work_.extractRecordCount = count;
+    return STATUS_OK;
   }
 
   Status OpenDimensionFiles() {
@@ -268,8 +293,10 @@ class ExtractBuild {
   }
 
   Status OpenFiles() {
+    counts_.clear();
     Status st = OpenDimensionFiles();
     if (st == STATUS_OK) st = OpenKeyFiles();
+    if (st == STATUS_OK) st = CheckCounts();
     if (st != STATUS_OK) {
       (void)CloseFiles();
       return GLOG_TRACE(st);
@@ -372,6 +399,8 @@ class ExtractBuild {
       std::uint8_t empty = 0;
       GLOG_CHECK(GOrbis_RewindExtractCodes(work_.selectionTable, &empty));
     }
+    // The slots a code may name, known before the first record is read.
+    GLOG_CHECK(ReadItemsInUse());
     const std::int32_t records = work_.extractRecordCount;
     for (std::int32_t done = 0; done < records;) {
       const Status reported = Report(done);
@@ -401,7 +430,8 @@ class ExtractBuild {
   }
 
   // Codes are read for every record, selected or not, so that the files stay in step. A code
-  // outside its dimension's slots would address a cell of another item: the build stops there.
+  // outside its dimension's slots would address a cell of another item, and one on a free slot or
+  // a group item's slot would be lost: the build stops there.
   Status ReadCellIndexes(std::int32_t c) {
     std::fill_n(cells_.begin(), c, 0);
     for (std::int32_t d = 0; d < n_; ++d) {
@@ -412,7 +442,7 @@ class ExtractBuild {
       GLOG_CHECK(GOrbis_ReadExtractCodes(file.table, c, codes_.data()));
       for (std::int32_t i = 0; i < c; ++i) {
         const std::int32_t code = codes_[static_cast<std::size_t>(i)];
-        if (code < 0 || code >= limit) {
+        if (code < 0 || code >= limit || takesRecords_[k][static_cast<std::size_t>(code)] == 0) {
           (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
           return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
         }
@@ -540,8 +570,17 @@ class ExtractBuild {
       } catch (...) {
         return GLOG_TRACE(STATUS_NO_MEMORY);
       }
+      try {
+        takesRecords_[k].assign(inUse_[k].size(), 0);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
       for (std::int32_t item : items) {
-        if (item >= 0 && static_cast<std::size_t>(item) < inUse_[k].size()) inUse_[k][static_cast<std::size_t>(item)] = 1;
+        if (item < 0 || static_cast<std::size_t>(item) >= inUse_[k].size()) continue;
+        inUse_[k][static_cast<std::size_t>(item)] = 1;
+        bool group = false;
+        GLOG_CHECK(GOrbis_IsGroupItem(out_, d, item, &group));
+        takesRecords_[k][static_cast<std::size_t>(item)] = group ? 0 : 1;
       }
     }
     return STATUS_OK;
@@ -744,6 +783,8 @@ class ExtractBuild {
   std::int32_t n_ = 0;
   std::array<std::string, GBLDWORK_MAX_DIMENSIONS> fieldNames_;
   std::array<std::string, GBLDWORK_MAX_DIMENSIONS> paths_;
+  // The record count and the path of every field data file opened, in the order read.
+  std::vector<std::pair<std::int32_t, std::string>> counts_;
   std::array<std::int32_t, GBLDWORK_MAX_DIMENSIONS> entries_{};
   std::array<EntryKind, GBLDWORK_MAX_DIMENSIONS> kinds_{};
   std::array<std::int32_t, GBLDWORK_MAX_DIMENSIONS> allocated_{};
@@ -755,6 +796,8 @@ class ExtractBuild {
   std::string selectionPath_;
   std::vector<std::int32_t> written_;
   std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> inUse_;
+  // The slots a record's code may name: items in use that are no group item.
+  std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> takesRecords_;
   std::vector<double> copyValues_;
   std::vector<std::uint8_t> copyFlags_;
   std::vector<std::int32_t> cells_;

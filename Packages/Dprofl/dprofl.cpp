@@ -144,6 +144,16 @@ Status SyncFile(const std::string& path) {
   return STATUS_OK;
 }
 
+// A new temporary file in the folder, once the ones that writers stopped part-way left there are
+// gone.
+Status NewProfileTemp(const std::string& folder, std::string* temp) {
+  std::string extension;
+  GLOG_CHECK(GFnutil_GetKindExtension(kProfileKind, &extension));
+  GNfile_RemoveStaleTemps(folder, [&](std::string_view name) { return GNfile_IsTempName(name, "~qx", extension); });
+  GLOG_CHECK(GFnutil_MakeTempPathIn(temp, folder, kProfileKind));
+  return STATUS_OK;
+}
+
 // Makes a change on a copy of the file open in inner and puts the copy in the file's place only
 // when every step of the change succeeded. inner is open for writing again afterwards.
 Status EditOnCopy(GConfigFile& inner, const std::function<Status(GConfigFile&)>& change) {
@@ -151,7 +161,7 @@ Status EditOnCopy(GConfigFile& inner, const std::function<Status(GConfigFile&)>&
   GLOG_CHECK(inner.GetPath(&path));
   GLOG_CHECK(GFnutil_GetFolder(path, &folder));
   GLOG_CHECK(inner.Close());
-  Status st = GFnutil_MakeTempPathIn(&temp, folder, kProfileKind);
+  Status st = NewProfileTemp(folder, &temp);
   if (st == STATUS_OK) {
     st = GNfile_Copy(path, temp);
     if (st == STATUS_OK) {
@@ -303,7 +313,7 @@ Status GDimProfileFile::CreateNew(const std::string& path) {
   // The old file gives way to an empty one in one rename.
   std::string folder, temp;
   GLOG_CHECK(GFnutil_GetFolder(path, &folder));
-  GLOG_CHECK(GFnutil_MakeTempPathIn(&temp, folder, kProfileKind));
+  GLOG_CHECK(NewProfileTemp(folder, &temp));
   KeepMode(path, temp);
   Status st = GNfile_Rename(temp, path);
   if (st != STATUS_OK) {

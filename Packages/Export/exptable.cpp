@@ -240,8 +240,47 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// A free temporary name "~mx<number>.<extension>" beside path (no file has it), once the ones that
+// saves stopped part-way left there are gone.
+Status NewTempName(const std::string& path, const char* extension, std::string* temp) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  GNfile_RemoveStaleTemps(folder, [&](std::string_view name) { return GNfile_IsTempName(name, "~mx", extension); });
+  GLOG_CHECK(GNfile_MakeTempName(temp, GNFILE_MAX_PATH, folder, "~mx", extension));
+  std::remove(temp->c_str());
+  return STATUS_OK;
+}
+
+// Removes what a create that failed (a full disk) left under the temporary name: the name is ours.
+void DropTemp(const std::string& temp) {
+  std::remove(temp.c_str());
+  std::remove((temp + "-journal").c_str());
+}
+
+// Saves the new table under its temporary name and renames it over path, the folder synced. A
+// failure (a full disk) leaves neither the table open nor its temporary file.
+Status PutInPlace(TableHandle* table, const std::string& temp, const std::string& path) {
+  Status st = GOrbis_CloseTable(table);
+  if (st != STATUS_OK) {
+    (void)GOrbis_CloseAndDeleteTable(table);
+    return GLOG_TRACE(st);
+  }
+  st = GNfile_Rename(temp, path);
+  if (st != STATUS_OK) {
+    std::remove(temp.c_str());
+    return GLOG_TRACE(st);
+  }
+  GLOG_CHECK(GNfile_SyncFolderOf(path));
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GSaveTableOptions& options) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(GExport_CheckTarget(path));
   TableHandle open = ORBIS_NO_TABLE;
   bool found = false;
   GLOG_CHECK(GOrbis_FindOpenTable(path, &open, &found));
@@ -254,24 +293,19 @@ Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GS
   b.path = path;
   GLOG_CHECK(vm->GetTableHandle(&b.source));
   // The new table under a temporary name beside the target.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string temp;
-  GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, folder, "~mx", "qxt"));
-  std::remove(temp.c_str());
-  GLOG_CHECK(GOrbis_CreateTable(temp, &b.target, 0));
+  GLOG_CHECK(NewTempName(path, "qxt", &temp));
+  if (const Status made = GOrbis_CreateTable(temp, &b.target, 0); made != STATUS_OK) {
+    DropTemp(temp);
+    return GLOG_TRACE(made);
+  }
   Status st = BuildTable(b, options);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&b.target);
     if (st != STATUS_CANCELLED) return GLOG_TRACE(st);
     return st;
   }
-  GLOG_CHECK(GOrbis_CloseTable(&b.target));
-  st = GNfile_Rename(temp, path);
-  if (st != STATUS_OK) {
-    std::remove(temp.c_str());
-    return GLOG_TRACE(st);
-  }
+  GLOG_CHECK(PutInPlace(&b.target, temp, path));
   return STATUS_OK;
 }
 
@@ -326,30 +360,26 @@ Status BuildDimensionFile(GViewModel* vm, TableHandle source, std::int32_t d, Ta
 
 Status GExport_SaveDimensionFile(GViewModel* vm, std::int32_t dimension, const std::string& path) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(GExport_CheckTarget(path));
   TableHandle open = ORBIS_NO_TABLE;
   bool found = false;
   GLOG_CHECK(GOrbis_FindOpenTable(path, &open, &found));
   if (found) return GExport_Refuse(EXPORT_TEXT_TABLE_OPEN, path);
   TableHandle source = ORBIS_NO_TABLE;
   GLOG_CHECK(vm->GetTableHandle(&source));
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string temp;
-  GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, folder, "~mx", "qxd"));
-  std::remove(temp.c_str());
+  GLOG_CHECK(NewTempName(path, "qxd", &temp));
   TableHandle target = ORBIS_NO_TABLE;
-  GLOG_CHECK(GOrbis_CreateTableWithoutData(temp, &target, 0));
+  if (const Status made = GOrbis_CreateTableWithoutData(temp, &target, 0); made != STATUS_OK) {
+    DropTemp(temp);
+    return GLOG_TRACE(made);
+  }
   Status st = BuildDimensionFile(vm, source, dimension, target);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&target);
     if (st != STATUS_CANCELLED) return GLOG_TRACE(st);
     return st;
   }
-  GLOG_CHECK(GOrbis_CloseTable(&target));
-  st = GNfile_Rename(temp, path);
-  if (st != STATUS_OK) {
-    std::remove(temp.c_str());
-    return GLOG_TRACE(st);
-  }
+  GLOG_CHECK(PutInPlace(&target, temp, path));
   return STATUS_OK;
 }

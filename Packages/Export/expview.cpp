@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -391,16 +392,22 @@ void GExportFile::Abandon() {
 
 Status GExportFile::Open(const std::string& target) {
   Abandon();
-  if (target.empty() || target.size() >= GNFILE_MAX_PATH) return GLOG_TRACE(STATUS_NFILE_PATH_TOO_LONG);
+  GLOG_CHECK(GExport_CheckTarget(target));
   target_ = target;
+  const std::string folder = FolderOf(target);
+  // What an export stopped part-way left in the folder goes first.
+  GNfile_RemoveStaleTemps(folder, [](std::string_view name) { return GNfile_IsTempName(name, "~mx", "tmp"); });
   std::string temp;
-  GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, FolderOf(target), "~mx", "tmp"));
+  int fd = -1;
+  GLOG_CHECK(GNfile_MakeTempFile(&temp, GNFILE_MAX_PATH, folder, "~mx", "tmp", &fd));
   temp_ = temp;
-  // The temporary name is made private; the finished file gets the usual permissions.
-  GPosix_GiveUsualPermissions(temp_);
-  file_ = std::fopen(temp_.c_str(), "wb");
+  // The temporary name is made private; the finished file gets the usual permissions. The file is
+  // written through the descriptor it was made with, never opened again by name.
+  GPosix_GiveUsualPermissionsFd(fd);
+  file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = errno;
+    ::close(fd);
     Abandon();
     return GLOG_TRACE(GNfile_ErrnoToStatus(error));
   }
@@ -433,8 +440,21 @@ Status GExportFile::Commit() {
   GLOG_CHECK(Flush());
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fflush(f) != 0 || std::fclose(f) != 0) return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
+  // The bytes reach the disk before the name does, and the name with its folder.
+  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) {
+    const int error = errno;
+    std::fclose(f);
+    return GLOG_TRACE(GNfile_ErrnoToStatus(error));
+  }
+  if (std::fclose(f) != 0) return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
   GLOG_CHECK(GNfile_Rename(temp_, target_));
   temp_.clear();
+  GLOG_CHECK(GNfile_SyncFolderOf(target_));
+  return STATUS_OK;
+}
+
+Status GExport_CheckTarget(const std::string& target) {
+  // A name longer than a table file may have could be written but never opened again.
+  if (target.empty() || target.size() >= GNFILE_MAX_PATH) return GLOG_TRACE(STATUS_NFILE_PATH_TOO_LONG);
   return STATUS_OK;
 }

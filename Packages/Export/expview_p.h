@@ -134,6 +134,9 @@ void GExport_QuoteField(std::string* text, char separator, bool leadingBracket =
 template <class... A>
 [[nodiscard]] Status GExport_Refuse(std::int32_t text, const A&... args);
 
+// 5015 (traced) for a target path no file of the program may have: empty, or 260 bytes or more.
+[[nodiscard]] Status GExport_CheckTarget(const std::string& target);
+
 // The output file. Open makes a new temporary file beside the target; Commit writes what is
 // buffered, closes it and renames it over the target. Destroyed without Commit, the temporary
 // file is removed and the target is untouched.

@@ -28,7 +28,6 @@ constexpr std::size_t kTextMax = 254;
 
 struct Column {
   std::int32_t field = -1;  // -1: not stored (no field, the code or the key)
-  std::int32_t type = 0;
 };
 
 struct Line {
@@ -58,19 +57,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Whether the text is a value a field of the type takes.
-bool FitsType(const std::string& text, std::int32_t type) {
-  if (type == ORBIS_FIELD_TEXT) return text.size() <= kTextMax;
-  if (type == ORBIS_FIELD_SHORT || type == ORBIS_FIELD_LONG || type == ORBIS_FIELD_DOUBLE) {
-    double v = 0;
-    bool ok = false;
-    (void)GStr_ParseDouble(text, &v, &ok);
-    if (!ok) return false;
-    if (type == ORBIS_FIELD_DOUBLE) return true;
-    if (v != static_cast<double>(static_cast<long long>(v))) return false;
-    return type == ORBIS_FIELD_SHORT ? (v >= -32768 && v <= 32767) : (v >= -2147483648.0 && v <= 2147483647.0);
-  }
-  return true;
+// Whether the field takes the text, by the very rules of the store.
+bool FitsField(TableHandle table, std::int32_t dimension, std::int32_t field, const std::string& text) {
+  return GOrbis_CheckItemFieldText(table, dimension, field, text) == STATUS_OK;
 }
 
 struct ItemWalk {
@@ -96,7 +85,6 @@ Status CollectKey(std::int32_t item, void* context, bool* stop) {
 struct FieldPair {
   std::int32_t source = 0;  // the file's field
   std::int32_t target = 0;  // the table's field
-  std::int32_t type = 0;    // the table field's type
 };
 
 struct PairWalk {
@@ -117,7 +105,6 @@ Status PairField(GDimField* field, void* context, bool* stop) {
   GLOG_CHECK(GOrbis_HasField(walk->file, 0, name, &has));
   if (pair.target == 0 || !has) return STATUS_OK;
   GLOG_CHECK(GOrbis_FindFieldByName(walk->file, 0, name, &pair.source));
-  GLOG_CHECK(GOrbis_GetFieldType(walk->table, walk->dimension, pair.target, &pair.type));
   walk->pairs->push_back(pair);
   return STATUS_OK;
 }
@@ -227,7 +214,6 @@ Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* 
       if (field == options.keyField && keyColumn < 0) keyColumn = c;
       if (field == 0 || field == options.keyField) continue;
       columns[static_cast<std::size_t>(c)].field = field;
-      GLOG_CHECK(GOrbis_GetFieldType(table, d, field, &columns[static_cast<std::size_t>(c)].type));
     }
   }
   if (keyColumn < 0) return GExport_Refuse(IMPORT_TEXT_NO_KEY_COLUMN, keyName);
@@ -268,7 +254,7 @@ Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* 
         const Column& col = columns[static_cast<std::size_t>(c)];
         if (col.field < 0) continue;
         const std::string& value = line.fields[static_cast<std::size_t>(c)];
-        if (!FitsType(value, col.type)) {
+        if (!FitsField(table, d, col.field, value)) {
           std::string fieldName;
           GLOG_CHECK(GOrbis_GetFieldName(table, d, col.field, &fieldName, ORBIS_FIELD_NAME_MAX));
           return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, value, fieldName);
@@ -364,7 +350,7 @@ Status ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImpor
         std::string value;
         GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(file.handle, 0, pair.source, it.item, &value,
                                                       static_cast<std::int32_t>(kTextMax + 1)));
-        if (!FitsType(value, pair.type)) {
+        if (!FitsField(table, d, pair.target, value)) {
           std::string name;
           GLOG_CHECK(GOrbis_GetFieldName(table, d, pair.target, &name, ORBIS_FIELD_NAME_MAX));
           return GExport_Refuse(IMPORT_TEXT_BAD_FILE_VALUE, it.code, value, name);

@@ -340,7 +340,11 @@ Status SeriesLine(Reading& r, const std::string& line, const std::string& shown)
   for (std::int32_t k = 1; k < count; ++k) {
     const std::string& value = v[static_cast<std::size_t>(k)];
     if (r.decimalsAt != 0 && k == r.decimalsAt) {
-      r.decimals[item] = static_cast<std::int32_t>(GBndtxt_LeadingNumber(value));
+      // As with the syntax version, a number an int cannot hold is a bad line.
+      const double decimals = GBndtxt_LeadingNumber(value);
+      if (!(decimals >= -2147483648.0 && decimals <= 2147483647.0))
+        return Fail(GLDQXN_TEXT_LINE, STATUS_LDQXN_BAD_LINE, shown, *r.path);
+      r.decimals[item] = static_cast<std::int32_t>(decimals);
       continue;
     }
     const std::int32_t field = r.decimalsAt != 0 && k > r.decimalsAt ? k - 1 : k;

@@ -70,6 +70,15 @@ Status GMapCollection::ReadDirectory(NodexComponent* directory) {
   }
   GLOG_CHECK(GNodex_ReadComponent(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, MAP_DIRECTORY_COMPONENT, directory));
   if (!GMap_IsRowTable(*directory, MAP_DIR_RECORD)) return GLOG_TRACE(STATUS_FAILURE);
+  // A map's entry table is a component of the subfile after the directory: a number outside it
+  // is damage, never a place to read or write.
+  std::int32_t count = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(GOrbis_GetContextFile(ctx_), MAP_SUBFILE, &count));
+  for (std::int32_t r = 0; r < directory->dimension1; ++r) {
+    const std::int32_t component = RecordAt(*directory, r).component;
+    if (component != 0 && (component <= MAP_DIRECTORY_COMPONENT || component >= count))
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
   return STATUS_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "Nfile/nfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +92,17 @@ Status MappedOrGeneral(int error) {
 // Creates a new empty file folder/prefix<number>.extension (mode 0600, O_EXCL, no link followed)
 // and gives its path. Nothing is traced: 5002 with *error set when the folder refuses the file,
 // 5000 when every number is taken, and the statuses of the name checks.
+// A whole-file write lock of its own on fd (an open file description's lock: it lasts as long as
+// the descriptor, and every other lock on the file conflicts with it).
+bool HoldWhole(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
 Status CreateUnique(const std::string& folder, const std::string& prefix, const std::string& extension,
-                    std::size_t size, std::string* out, int* error) {
+                    std::size_t size, std::string* out, int* error, int* held = nullptr) {
   *error = 0;
   if (extension.size() > 3) return STATUS_NFILE_EXTENSION_TOO_LONG;
   if (prefix.size() >= 8) return STATUS_NFILE_PREFIX_TOO_LONG;
@@ -110,7 +120,11 @@ Status CreateUnique(const std::string& folder, const std::string& prefix, const 
     if (candidate.size() >= size) return STATUS_NFILE_BUFFER_TOO_SMALL;
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
+      if (held != nullptr && HoldWhole(fd)) {
+        *held = fd;
+      } else {
+        ::close(fd);
+      }
       *out = std::move(candidate);
       return STATUS_OK;
     }
@@ -371,6 +385,102 @@ Status GNfile_MakeTempName(std::string* out, std::size_t size, const std::string
   const Status st = CreateUnique(folder, prefix, extension, size, out, &error);
   if (st == STATUS_NFILE_CANNOT_CREATE) return MappedOrGeneral(error);
   if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
+}
+
+Status GNfile_MakeTempFile(std::string* out, std::size_t size, const std::string& folder, const std::string& prefix,
+                           const std::string& extension, int* fd) {
+  if (out == nullptr || fd == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *fd = -1;
+  int error = 0;
+  const Status st = CreateUnique(folder, prefix, extension, size, out, &error, fd);
+  if (st == STATUS_NFILE_CANNOT_CREATE) return MappedOrGeneral(error);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  if (*fd < 0) {
+    // The lock could not be had: the file is given up rather than left unheld.
+    error = errno;
+    (void)::unlink(out->c_str());
+    return MappedOrGeneral(error);
+  }
+  return STATUS_OK;
+}
+
+Status GNfile_MakeTempBeside(const std::string& path, std::string* out, int* fd) {
+  if (out == nullptr || fd == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *fd = -1;
+  std::string pattern = path + ".XXXXXX";
+  if (pattern.size() >= GNFILE_MAX_PATH) return GLOG_TRACE(STATUS_NFILE_PATH_TOO_LONG);
+  const int d = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (d < 0) return MappedOrGeneral(errno);
+  if (!HoldWhole(d)) {
+    const int error = errno;
+    ::close(d);
+    (void)::unlink(pattern.c_str());
+    return MappedOrGeneral(error);
+  }
+  *fd = d;
+  *out = std::move(pattern);
+  return STATUS_OK;
+}
+
+bool GNfile_IsTempName(std::string_view name, std::string_view prefix, std::string_view extension) {
+  if (name.size() <= prefix.size() + 1 + extension.size() || name.substr(0, prefix.size()) != prefix) return false;
+  const std::size_t dot = name.size() - extension.size() - 1;
+  if (name[dot] != '.' || name.substr(dot + 1) != extension) return false;
+  const std::string_view digits = name.substr(prefix.size(), dot - prefix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool GNfile_IsTempBeside(std::string_view name, std::string_view base) {
+  constexpr std::size_t kSuffix = 7;  // "." and the six characters mkstemp chose
+  if (name.size() != base.size() + kSuffix || name.substr(0, base.size()) != base || name[base.size()] != '.')
+    return false;
+  const std::string_view suffix = name.substr(base.size() + 1);
+  return std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool(std::string_view)>& ours) {
+  const std::string dir = folder.empty() ? "." : folder;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+  std::vector<std::string> stale;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (!ours(name)) continue;
+    const std::string path = prefix + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat sb {};
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    // Left by a writer that is gone: a plain file nobody holds a lock of any kind on, unchanged for
+    // a while (a writer may be between making its file and taking it).
+    const bool gone = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && now - sb.st_mtime >= GNFILE_STALE_SECONDS &&
+                      ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+    ::close(fd);
+    if (gone) stale.push_back(path);
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) {
+    (void)::unlink(path.c_str());
+    (void)::unlink((path + "-journal").c_str());
+  }
+}
+
+Status GNfile_SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return MappedOrGeneral(errno);
+  const int rc = ::fsync(dfd);
+  const int error = errno;
+  ::close(dfd);
+  if (rc != 0) return MappedOrGeneral(error);
   return STATUS_OK;
 }
 

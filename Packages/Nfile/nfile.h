@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,25 @@ inline constexpr std::size_t GNFILE_MAX_PATH = 260;
 // the mapped errno when the folder refuses the file.
 [[nodiscard]] Status GNfile_MakeTempName(std::string* out, std::size_t size, const std::string& folder,
                                          const std::string& prefix, const std::string& extension);
+// The same, and the new file stays open in *fd (owned by the caller) with a lock that tells every
+// other process it is in use: the caller writes through *fd and never opens the name again.
+[[nodiscard]] Status GNfile_MakeTempFile(std::string* out, std::size_t size, const std::string& folder,
+                                         const std::string& prefix, const std::string& extension, int* fd);
+// A new temporary file path + "." + six characters beside path (mode 0600, made with O_EXCL), open
+// and locked in *fd as GNfile_MakeTempFile gives it.
+[[nodiscard]] Status GNfile_MakeTempBeside(const std::string& path, std::string* out, int* fd);
+// Whether a file name is one GNfile_MakeTempName makes: prefix, digits, ".", extension.
+bool GNfile_IsTempName(std::string_view name, std::string_view prefix, std::string_view extension);
+// Whether a file name is one GNfile_MakeTempBeside makes for a file of the base name.
+bool GNfile_IsTempBeside(std::string_view name, std::string_view base);
+// A temporary file unchanged this long, and held by nobody, was left by a writer that stopped.
+inline constexpr long GNFILE_STALE_SECONDS = 60;
+// Removes the files of the folder whose names `ours` takes and that a writer left when it stopped:
+// plain files that no process holds a lock on, unchanged for GNFILE_STALE_SECONDS; each with its
+// "-journal". What cannot be removed is left.
+void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool(std::string_view)>& ours);
+// Makes the folder entry of path durable (the folder is synced); a rename is durable after this.
+[[nodiscard]] Status GNfile_SyncFolderOf(const std::string& path);
 // Whether a new file can be created in the folder of path (the current folder when path has none).
 // 5015 for a path of 260 characters or more. The probe is a new temporary file, deleted at once.
 [[nodiscard]] Status GNfile_IsFolderReadOnly(const std::string& path, bool* readOnly);

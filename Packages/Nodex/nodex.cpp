@@ -113,7 +113,16 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   }
   f->aheadLength = 0;
   f->ahead.resize(NodexFile::kReadAheadBytes);
-  GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+  if (f->journaled) {
+    GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+  } else {
+    // The file may have grown shorter since it was opened (a writer beside a reader gave up its
+    // save and cut off what it had added): what is there is taken, the component's own bytes at
+    // least.
+    std::size_t got = 0;
+    GLOG_CHECK(nodexio::ReadAtLeast(f->fd, f->path, at, want, length, f->ahead.data(), &got));
+    want = got;
+  }
   f->aheadStart = at;
   f->aheadLength = want;
   std::memcpy(out, f->ahead.data(), length);
@@ -1145,12 +1154,21 @@ Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t compon
 
 namespace {
 
+// A component number far past the subfile's count is refused before the index grows to it.
+Status CheckReach(const NodexFile* f, int subfile, std::uint32_t component) {
+  const std::uint64_t reach = static_cast<std::uint64_t>(f->directory[subfile].count) + NODEX_COMPONENT_REACH;
+  if (component < reach) return STATUS_OK;
+  (void)GLog_SetMessage(("A component number lies far past the components of its subfile: " + f->path).c_str());
+  return GLOG_TRACE(NODEX_BAD_COMPONENT);
+}
+
 Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t component, const NodexComponent& data) {
   if (subfile == 0 && component >= NODEX_SUBFILE0_LIMIT) {
     // Subfile 0 keeps a one-level index; a larger number would make a file that no open accepts.
     (void)GLog_SetMessage("Subfile 0 of a record file holds at most 4096 components.");
     return GLOG_TRACE(NODEX_BAD_COMPONENT);
   }
+  GLOG_CHECK(CheckReach(f, subfile, static_cast<std::uint32_t>(component)));
   GLOG_CHECK(g_layer.cache->Insert(handle, subfile, component, data, true));
   DirEntry& d = f->directory[subfile];
   if (static_cast<std::uint32_t>(component) >= d.count) {
@@ -1255,6 +1273,7 @@ Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t c
   const nodexfmt::StoredForm form = nodexfmt::EncodeComponent(data, &packed, &length);
   const std::uint8_t* stored = form == nodexfmt::StoredForm::kPacked ? packed.data() : data.buffer;
   const auto c = static_cast<std::uint32_t>(component);
+  GLOG_CHECK(CheckReach(f, subfile, c));
   IndexEntry* e = nullptr;
   GLOG_CHECK(FindEntry(f, subfile, c, true, &e));
   if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) return NODEX_DAMAGED(f->path, "a component lies outside the file");

@@ -71,6 +71,10 @@ inline constexpr int NODEX_SUBFILE_COUNT = 32;
 inline constexpr std::int32_t NODEX_MAX_COMPONENT_SIZE = 65500;
 // Subfile 0 keeps a one-level index: its component numbers stay below this.
 inline constexpr std::int32_t NODEX_SUBFILE0_LIMIT = 4096;
+// A write may reach at most this far past a subfile's component count (a table's cell blocks are
+// numbered below 2^20): a number further out is a damaged reference, whose index would be grown to
+// gigabytes of empty slots.
+inline constexpr std::int32_t NODEX_COMPONENT_REACH = 1 << 21;
 
 // Mode word of GNodex_Open.
 inline constexpr int NODEX_OPEN_READ_ONLY = 0x1;
@@ -175,7 +179,8 @@ struct NodexComponent {
                                           const NodexComponent** view);
 // Stores a copy of the component (through the cache); raises the component count to
 // component + 1 when needed. Writing the empty vector of 16-bit integers empties the slot.
-// 6470 invalid component (also a number of 4096 or more in subfile 0), 6479 file read-only.
+// 6470 invalid component (also a number of 4096 or more in subfile 0, or one
+// NODEX_COMPONENT_REACH or more past the count), 6479 file read-only.
 [[nodiscard]] Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component,
                                            const NodexComponent& data);
 // Stores the component under number = the component count and gives that number.

@@ -238,21 +238,31 @@ Status CreateNew(const std::string& path, int* fd, FileId* id) {
   return STATUS_OK;
 }
 
-Status ReadAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length, void* buffer) {
+Status ReadAtLeast(int fd, const std::string& path, std::uint64_t offset, std::size_t length, std::size_t atLeast,
+                   void* buffer, std::size_t* got) {
   auto* p = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
+  *got = 0;
   while (done < length) {
     const ssize_t n = g_io->Pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return GLOG_TRACE(ErrnoToStatus(errno, path));
     }
-    if (n == 0) {
-      (void)GLog_SetMessage((path + " ends before the data it announces.").c_str());
-      return GLOG_TRACE(NODEX_FILE_SHORT_READ);
-    }
+    if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  *got = done;
+  if (done < atLeast) {
+    (void)GLog_SetMessage((path + " ends before the data it announces.").c_str());
+    return GLOG_TRACE(NODEX_FILE_SHORT_READ);
+  }
+  return STATUS_OK;
+}
+
+Status ReadAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length, void* buffer) {
+  std::size_t got = 0;
+  GLOG_CHECK(ReadAtLeast(fd, path, offset, length, length, buffer, &got));
   return STATUS_OK;
 }
 

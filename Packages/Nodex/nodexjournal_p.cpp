@@ -429,8 +429,14 @@ Status NodexJournal::Abandon() {
   journalDeleted_ = false;
   bool rolledBack = false;
   bool removed = false;
-  // A file never committed (a create given up) is removed rather than left empty.
-  GLOG_CHECK(nodexio::RollBack(fd_, path_, &rolledBack, committed_ == 0 ? &removed : nullptr));
+  // A file never committed (a create given up) is removed rather than left empty. The message of
+  // what made the session be given up stays: the rollback's own words are for an open that finds
+  // the journal of a stopped program.
+  std::string cause;
+  (void)GLog_GetMessage(&cause);
+  const Status undone = nodexio::RollBack(fd_, path_, &rolledBack, committed_ == 0 ? &removed : nullptr);
+  if (undone == STATUS_OK) (void)GLog_SetMessage(cause.c_str());
+  GLOG_CHECK(undone);
   if (!rolledBack) {
     // The journal was never synced, so nothing committed was overwritten: what was added goes.
     std::uint64_t size = 0;
@@ -465,6 +471,58 @@ Status RefuseJournal(const std::string& path, const std::string& journal, const 
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+}
+
+// Whether the file was overwritten where the journal's whole records from `from` on (up to
+// journalEnd) lie, or, with wholeFile, in its first bytes as the header's fingerprint has them:
+// *overwritten is true when any of those bytes differ.
+Status FileLeftOriginals(int fd, const std::string& path, int j, const std::string& journal,
+                         const std::uint8_t* header, std::uint64_t journalEnd, std::uint64_t from, bool wholeFile,
+                         bool* overwritten) {
+  *overwritten = false;
+  const std::uint64_t committed = Get64(header + 8);
+  std::uint64_t fileSize = 0;
+  GLOG_CHECK(FileSize(fd, path, &fileSize));
+  if (wholeFile) {
+    const auto printBytes = static_cast<std::size_t>(std::min(committed, kFingerprintBytes));
+    if (fileSize < printBytes) {
+      *overwritten = true;
+      return STATUS_OK;
+    }
+    std::vector<std::uint8_t> print(printBytes);
+    if (printBytes > 0) GLOG_CHECK(ReadAt(fd, path, 0, printBytes, print.data()));
+    if (Fingerprint(print.data(), printBytes) != Get64(header + 40)) {
+      *overwritten = true;
+      return STATUS_OK;
+    }
+  }
+  // Records are found from the start: `from` is a record boundary only when reached that way.
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> now;
+  for (std::uint64_t at = kRecordsStart; at + kRecordHead <= journalEnd;) {
+    std::uint8_t head[kRecordHead];
+    GLOG_CHECK(ReadAt(j, journal, at, sizeof head, head));
+    const std::uint64_t offset = Get64(head);
+    const std::uint32_t length = nodexfmt::Get32(head + 8);
+    if (at + kRecordHead + length > journalEnd || offset + length > committed || offset + length < offset) break;
+    data.resize(length);
+    GLOG_CHECK(ReadAt(j, journal, at + kRecordHead, length, data.data()));
+    if (RecordSum(offset, length, data.data()) != nodexfmt::Get32(head + 12)) break;
+    if (at >= from) {
+      if (offset + length > fileSize) {
+        *overwritten = true;
+        return STATUS_OK;
+      }
+      now.resize(length);
+      GLOG_CHECK(ReadAt(fd, path, offset, length, now.data()));
+      if (now != data) {
+        *overwritten = true;
+        return STATUS_OK;
+      }
+    }
+    at += kRecordHead + length;
+  }
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -527,10 +585,27 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
       marked = std::max(marked, end);
     }
   }
+  FileId id;
+  GLOG_CHECK(IdentifyOpen(fd, path, &id));
+  const bool ours = Get64(header + 16) == static_cast<std::uint64_t>(id.device) &&
+                    Get64(header + 24) == static_cast<std::uint64_t>(id.inode) && Get64(header + 32) == BirthTime(fd);
   if (!anyMark) {
-    // Never marked as synced: nothing of the file was overwritten on its account.
+    // Never marked as synced: nothing of the file was overwritten on its account. The header and
+    // the marks are written in one write, so a whole header cut off inside its marks is damage; and
+    // when the file's bytes are no longer the ones the journal holds, the journal was synced and
+    // its mark is what was damaged.
     if (!whole && !AllZero(header + kHeaderBytes, kRecordsStart - kHeaderBytes)) {
       return RefuseJournal(path, journal, "is damaged (its header does not check).");
+    }
+    if (whole && ours) {
+      if (journalSize < kRecordsStart) return RefuseJournal(path, journal, "is damaged (it is cut inside its marks).");
+      bool overwritten = false;
+      GLOG_CHECK(FileLeftOriginals(fd, path, j, journal, header, journalSize, kRecordsStart, true, &overwritten));
+      if (overwritten) {
+        return RefuseJournal(path, journal,
+                             "is damaged (its mark is unreadable, yet the file beside it was overwritten after it was "
+                             "synced).");
+      }
     }
     GLOG_CHECK(Delete(journal));
     GLOG_CHECK(SyncFolder(journal));
@@ -539,12 +614,7 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
 
   // A journal made for another file under this name (the file was replaced or copied since, or is
   // not the one the journal was made for) is never applied.
-  FileId id;
-  GLOG_CHECK(IdentifyOpen(fd, path, &id));
-  if (Get64(header + 16) != static_cast<std::uint64_t>(id.device) ||
-      Get64(header + 24) != static_cast<std::uint64_t>(id.inode) || Get64(header + 32) != BirthTime(fd)) {
-    return RefuseJournal(path, journal, "was made for another file of the same name.");
-  }
+  if (!ours) return RefuseJournal(path, journal, "was made for another file of the same name.");
   const std::uint64_t committed = Get64(header + 8);
   std::uint64_t fileSize = 0;
   GLOG_CHECK(FileSize(fd, path, &fileSize));
@@ -589,6 +659,15 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
     return RefuseJournal(path, journal, "does not match the file beside it (it was made for another copy).");
   }
   const std::uint64_t recordsEnd = at;
+  // Nothing a record after the mark covers was overwritten yet (its overwrite waits for the mark):
+  // file bytes that differ there belong to another state of the file, put in place since.
+  if (recordsEnd > marked) {
+    bool overwritten = false;
+    GLOG_CHECK(FileLeftOriginals(fd, path, j, journal, header, recordsEnd, marked, false, &overwritten));
+    if (overwritten) {
+      return RefuseJournal(path, journal, "does not match the file beside it (the file was changed since).");
+    }
+  }
 
   // Second pass: the original bytes go back (never under a reader's feet).
   bool excluded = false;

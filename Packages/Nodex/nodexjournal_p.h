@@ -26,8 +26,12 @@
 // - An open that finds a journal rolls the file back: the original bytes of every whole record are
 //   written back, the file is cut to its committed size and synced, and the journal deleted. A
 //   journal without a valid mark was never synced, so nothing of the file was overwritten: it is
-//   deleted. A record cut short past the last mark was never synced either, and neither was
-//   anything after it. A new file rolled back (committed size 0) is removed with its journal.
+//   deleted, once the file is seen to hold the original bytes of its whole records and the first
+//   bytes its fingerprint names (else its mark was damaged: it is refused, as is a whole header
+//   cut off inside its marks). A record cut short past the last mark was never synced either, and
+//   neither was anything after it; the whole records past the mark must match the file, whose
+//   bytes there have not been overwritten yet. A new file rolled back (committed size 0) is
+//   removed with its journal.
 // - A journal is never applied, and never deleted, when it cannot be read, when it does not check
 //   (a damaged header, a record before the mark that does not check, cut shorter than its mark),
 //   when it does not belong to the file beside it (another device, inode or birth time, a file

@@ -331,6 +331,42 @@ Status GOrbis_GetItemFieldTexts(const TableContext* ctx, std::int32_t dimension,
 
 // --- Storing values --------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a field of the type takes the text, by the rules of the store below; the clash of a code or
+// a date with another item's is left to the store.
+Status CheckValueText(const TableContext* ctx, std::uint8_t type, std::string_view text) {
+  switch (type) {
+    case ORBIS_FIELD_TEXT:
+      if (text.size() > static_cast<std::size_t>(ORBIS_TEXT_VALUE_MAX)) return GLOG_TRACE(ORBIS_TEXT_TOO_LONG);
+      return STATUS_OK;
+    case ORBIS_FIELD_SHORT:
+    case ORBIS_FIELD_LONG:
+    case ORBIS_FIELD_DOUBLE: {
+      double value = 0;
+      if (!ParseDecimal(text, &value)) return BadNumber(text);
+      if (type == ORBIS_FIELD_SHORT && !IsWholeIn(value, -32768.0, 32767.0)) return BadNumber(text);
+      if (type == ORBIS_FIELD_LONG && !IsWholeIn(value, -2147483648.0, 2147483647.0)) return BadNumber(text);
+      return STATUS_OK;
+    }
+    case ORBIS_FIELD_BOOLEAN:
+      return STATUS_OK;
+    case ORBIS_FIELD_CODE:
+      if (text.size() > static_cast<std::size_t>(ORBIS_CODE_LENGTH)) return GLOG_TRACE(ORBIS_TEXT_TOO_LONG);
+      GLOG_CHECK(GOrbis_CheckCode(text));
+      return STATUS_OK;
+    case ORBIS_FIELD_DATE: {
+      JulianDay day = 0;
+      GLOG_CHECK(GJdate_ParseDate(ctx->periodicity, text, GJDATE_DEFAULT_FORMAT, ctx->currentLanguage, &day));
+      return STATUS_OK;
+    }
+    default:
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
+}
+
+}  // namespace
+
 Status GOrbis_SetItemFieldTextCore(TableContext* ctx, std::int32_t dimension, std::int32_t index, std::int32_t item,
                                    std::string_view text) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -338,9 +374,9 @@ Status GOrbis_SetItemFieldTextCore(TableContext* ctx, std::int32_t dimension, st
   ItemBlock at;
   GLOG_CHECK(ReadItemBlock(ctx, dimension, index, item, &at));
   bool changed = true;
+  GLOG_CHECK(CheckValueText(ctx, at.blocks.type, text));
   switch (at.blocks.type) {
     case ORBIS_FIELD_TEXT:
-      if (text.size() > static_cast<std::size_t>(ORBIS_TEXT_VALUE_MAX)) return GLOG_TRACE(ORBIS_TEXT_TOO_LONG);
       GLOG_CHECK(GVchar_SetString(&at.block, at.position, text));
       break;
     case ORBIS_FIELD_SHORT:
@@ -350,10 +386,8 @@ Status GOrbis_SetItemFieldTextCore(TableContext* ctx, std::int32_t dimension, st
       if (!ParseDecimal(text, &value)) return BadNumber(text);
       std::uint8_t* p = at.block.elements;
       if (at.blocks.type == ORBIS_FIELD_SHORT) {
-        if (!IsWholeIn(value, -32768.0, 32767.0)) return BadNumber(text);
         OrbisPut16(p + static_cast<std::ptrdiff_t>(at.position) * 2, static_cast<std::int32_t>(value));
       } else if (at.blocks.type == ORBIS_FIELD_LONG) {
-        if (!IsWholeIn(value, -2147483648.0, 2147483647.0)) return BadNumber(text);
         OrbisPut32(p + static_cast<std::ptrdiff_t>(at.position) * 4, static_cast<std::int32_t>(value));
       } else {
         PutDouble(p + static_cast<std::ptrdiff_t>(at.position) * 8, value);
@@ -545,6 +579,17 @@ Status GOrbis_SetItemFieldText(TableHandle handle, std::int32_t dimension, std::
   std::int32_t index = -1;
   GLOG_CHECK(ItemFieldToWrite(handle, dimension, field, item, &ctx, &index));
   GLOG_CHECK(GOrbis_SetItemFieldTextCore(ctx, dimension, index, item, text));
+  return STATUS_OK;
+}
+
+Status GOrbis_CheckItemFieldText(TableHandle handle, std::int32_t dimension, std::int32_t field,
+                                 std::string_view text) {
+  TableContext* ctx = nullptr;
+  std::int32_t index = -1;
+  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, &index, &ctx));
+  OrbisFieldBlocks blocks;
+  GLOG_CHECK(GOrbis_LoadFieldBlocks(ctx, dimension, index, &blocks));
+  GLOG_CHECK(CheckValueText(ctx, blocks.type, text));
   return STATUS_OK;
 }
 

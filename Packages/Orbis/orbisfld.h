@@ -151,6 +151,10 @@ inline constexpr std::int32_t ORBIS_TEXT_VALUE_MAX = 254;
 //   table's date range widens to hold it.
 [[nodiscard]] Status GOrbis_SetItemFieldText(TableHandle handle, std::int32_t dimension, std::int32_t field,
                                              std::int32_t item, std::string_view text);
+// Whether GOrbis_SetItemFieldText would take the text for the field, with its statuses; nothing is
+// stored. Another item's code or date is not looked for.
+[[nodiscard]] Status GOrbis_CheckItemFieldText(TableHandle handle, std::int32_t dimension, std::int32_t field,
+                                               std::string_view text);
 // A short field stores the low 16 bits of value, a long field value; 5000 for other types.
 [[nodiscard]] Status GOrbis_SetItemFieldInt(TableHandle handle, std::int32_t dimension, std::int32_t field,
                                             std::int32_t item, std::int32_t value);

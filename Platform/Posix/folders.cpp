@@ -68,3 +68,9 @@ void GPosix_GiveUsualPermissions(const std::string& path) {
   ::umask(mask);
   (void)::chmod(path.c_str(), 0666 & ~mask);
 }
+
+void GPosix_GiveUsualPermissionsFd(int fd) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::fchmod(fd, 0666 & ~mask);
+}

@@ -19,3 +19,5 @@ std::string GPosix_SettingsPath(const std::string& name);
 // Gives a file the permissions a newly created file gets (0666 less the umask). A document written
 // under a private temporary name and renamed over its target gets them before the rename.
 void GPosix_GiveUsualPermissions(const std::string& path);
+// The same for an open file.
+void GPosix_GiveUsualPermissionsFd(int fd);

@@ -1,4 +1,5 @@
 #include "wxcanvas.h"
+#include "wxpdffile.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -279,11 +280,9 @@ bool GWxCanvas_RenderPdf(const std::string& path, const wxSize& size, const GCan
   if (path.empty() || size.x < 1 || size.y < 1 || !(pageWidthPt > 2 * kMargin) || !(pageHeightPt > 2 * kMargin)) {
     return false;
   }
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  cairo_surface_t* surface = cairo_pdf_surface_create(temp.c_str(), pageWidthPt, pageHeightPt);
+  GWxPdfFile file;
+  if (file.Open(path) != STATUS_OK) return false;
+  cairo_surface_t* surface = file.CreateSurface(pageWidthPt, pageHeightPt);
   bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   if (ok) {
     cairo_t* cr = cairo_create(surface);
@@ -305,10 +304,7 @@ bool GWxCanvas_RenderPdf(const std::string& path, const wxSize& size, const GCan
     ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   }
   cairo_surface_destroy(surface);
-  if (ok) GPosix_GiveUsualPermissions(temp);
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return ok && file.Commit() == STATUS_OK;
 }
 
 bool GWxCanvas_CopyToClipboard(const wxSize& size, const GCanvasDraw& draw) {

@@ -225,21 +225,14 @@ void GWxPdfDevice::Discard() {
     cairo_surface_destroy(impl_->surface);
     impl_->surface = nullptr;
   }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  file_.Discard();
 }
 
 Status GWxPdfDevice::Open() {
   if (impl_->surface != nullptr) return STATUS_OK;
   if (impl_->ended) return GLOG_TRACE(STATUS_FAILURE);
-  std::string pattern = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
-  ::close(fd);
-  temp_ = pattern;
-  impl_->surface = cairo_pdf_surface_create(temp_.c_str(), paper_.widthPt, paper_.heightPt);
+  GLOG_CHECK(file_.Open(path_));
+  impl_->surface = file_.CreateSurface(paper_.widthPt, paper_.heightPt);
   if (cairo_surface_status(impl_->surface) != CAIRO_STATUS_SUCCESS) {
     Discard();
     return GLOG_TRACE(STATUS_FAILURE);
@@ -325,13 +318,11 @@ Status GWxPdfDevice::EndDoc() {
     return GLOG_TRACE(st == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_WRITE_ERROR ? STATUS_NO_MEMORY
                                                                                      : STATUS_FAILURE);
   }
-  GPosix_GiveUsualPermissions(temp_);
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    const int err = errno;
+  const Status placed = file_.Commit();
+  if (placed != STATUS_OK) {
     Discard();
-    return GLOG_TRACE_SYSTEM(err);
+    return GLOG_TRACE(placed);
   }
-  temp_.clear();
   return STATUS_OK;
 }
 

@@ -29,6 +29,7 @@
 #include "Gpctrl/gpctrl.h"
 #include "Langm/dlgseam.h"
 #include "Wgdi/wgdi.h"
+#include "Wx/wxpdffile.h"
 
 class GCanvas;
 class wxGCDC;
@@ -128,7 +129,7 @@ class GWxPdfDevice : public GPrintJobDevice {
   [[nodiscard]] Status AbortDoc() override;
   std::string Describe() const override { return "pdf " + path_; }
   // The temporary file while a document is open (for tests).
-  const std::string& TempPath() const { return temp_; }
+  const std::string& TempPath() const { return file_.TempPath(); }
   // The wx device of the open document (logical units: hundredths of a millimetre, y downward,
   // from the printable area's top left corner), for pictures drawn on a page directly; null
   // before StartDoc and after EndDoc.
@@ -140,7 +141,7 @@ class GWxPdfDevice : public GPrintJobDevice {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string path_;
-  std::string temp_;
+  GWxPdfFile file_;
   GWxPaper paper_;
 };
 

@@ -361,13 +361,47 @@ TEST_F(BuildTest, ACodeBeyondItsDimensionsSlotsNamesItsFile) {
   EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
 }
 
+// A code within the slots that names no item taking records (a free slot, a deleted item, the
+// total) would be lost: refused like one past the slots, before any cell is written.
+struct NoItemCase {
+  const char* what;
+  std::int32_t items;  // region items kept (of ten codes)
+  bool total;
+  std::int32_t deleted;  // a region item deleted afterwards, -1 none
+};
+class BuildNoItemTest : public BuildTest, public ::testing::WithParamInterface<NoItemCase> {};
+
+TEST_P(BuildNoItemTest, ACodeOfNoItemInUseIsRefused) {
+  const NoItemCase& c = GetParam();
+  TieField(kRegion, c.total, c.items);
+  TieField(kSex);
+  if (c.deleted >= 0) {
+    ASSERT_EQ(GOrbis_DeleteItem(table_, 0, c.deleted), STATUS_OK);
+  }
+  std::int32_t item[] = {0};
+  std::int32_t sex[] = {0};
+  const std::int32_t* lists[] = {item, sex};
+  const double kept = 7.5;
+  ASSERT_EQ(GOrbis_WriteCellsAt(table_, 1, lists, &kept, nullptr), STATUS_OK);
+  EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
+  EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
+  double value = -1;
+  std::uint8_t flag = 9;
+  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+  EXPECT_EQ(value, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoItems, BuildNoItemTest,
+                         ::testing::Values(NoItemCase{"the tenth code on the total's slot", 9, true, -1},
+                                           NoItemCase{"codes 5 to 7 on free slots", 5, false, -1},
+                                           NoItemCase{"a deleted item's code", 10, false, 3}));
+
 TEST_F(BuildTest, FieldFilesOfAnotherExtractAreRefusedWithTheirPath) {
   TieField(kRegion);
   TieField(kSex);
   const std::string other = testenv::NewDir("other");
   ASSERT_EQ(GSamples_MakeExtract(other, 100), STATUS_OK);
-  // Another record count. The last dimension's file is read first and gives the count, so the
-  // first dimension's file is the one that differs.
+  // Another record count: the first dimension's file differs from the last one's and the weight's.
   SourceFieldEntry* region = nullptr;
   ASSERT_EQ(def_.FindSourceField("REGION", &region), STATUS_OK);
   const std::string regionFile = region->codeFile;
@@ -375,6 +409,15 @@ TEST_F(BuildTest, FieldFilesOfAnotherExtractAreRefusedWithTheirPath) {
   EXPECT_EQ(Build(), STATUS_BLD_OTHER_COUNT);
   EXPECT_NE(Pending().find(region->codeFile), std::string::npos);
   region->codeFile = regionFile;
+  // The file read first differs from the others: it is the one named, not the sound one after it.
+  SourceFieldEntry* first = nullptr;
+  ASSERT_EQ(def_.FindSourceField("SEX", &first), STATUS_OK);
+  const std::string firstFile = first->codeFile;
+  first->codeFile = other + "/person_sex.qxd";
+  EXPECT_EQ(Build(), STATUS_BLD_OTHER_COUNT);
+  EXPECT_NE(Pending().find(first->codeFile), std::string::npos) << Pending();
+  EXPECT_EQ(Pending().find(regionFile), std::string::npos) << Pending();
+  first->codeFile = firstFile;
   def_.GetWorkState().extractRecordCount = 0;
   SourceFieldEntry* sex = nullptr;
   ASSERT_EQ(def_.FindSourceField("SEX", &sex), STATUS_OK);

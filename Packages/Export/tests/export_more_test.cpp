@@ -1,5 +1,8 @@
 // The formats' limits, the item list, the TSD layout and the import of items.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,6 +284,40 @@ TEST_F(ExportBig, ACancelledWriteKeepsTheOldFile) {
     EXPECT_NE(ReadFile(Path(c.name)), "old");
   }
   EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+// While an export writes, its temporary file is held, so that no other run of a writer takes it
+// for one left by a stopped writer; the finished file is in place and no temporary one is left.
+TEST_F(ExportBig, TheTemporaryFileIsHeldWhileItIsWritten) {
+  MakeView(5000, 30, 1.5);
+  class Watching : public FakeJob {
+   public:
+    explicit Watching(std::string dir) : dir_(std::move(dir)) {}
+    Status ReportCount(std::int32_t kind, std::int32_t done, std::uint32_t total) override {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("~mx", 0) != 0) continue;
+        ++seen;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) ++held;
+        if (fd >= 0) ::close(fd);
+      }
+      return FakeJob::ReportCount(kind, done, total);
+    }
+    int seen = 0;
+    int held = 0;
+
+   private:
+    std::string dir_;
+  };
+  Watching job(dir_);
+  ASSERT_EQ(GExport_WriteDelimitedText(&bigView_, Path("held.csv"), &job), STATUS_OK);
+  EXPECT_GT(job.seen, 0);
+  EXPECT_EQ(job.held, job.seen);
+  EXPECT_EQ(TemporaryFiles(dir_), 0u);
+  EXPECT_FALSE(ReadFile(Path("held.csv")).empty());
 }
 
 // --- Import of items ---

@@ -184,6 +184,26 @@ TEST_F(ImportTest, OddFilesAreTakenOrRefusedWhole) {
   }
 }
 
+// A value the field refuses in a later line leaves every earlier line unstored: each value is
+// checked by the store's own rules before the first store.
+TEST_F(ImportTest, AValueTheFieldRefusesChangesNothing) {
+  const TableHandle h = Make("short.qxt", {"R0", "R1"});
+  std::int32_t field = 0;
+  ASSERT_EQ(GOrbis_AddField(h, 0, "S", ORBIS_FIELD_SHORT, &field), STATUS_OK);
+  Attach(h);
+  for (const char* bad : {"", " ", "+", "1.5", "32768"}) {
+    SCOPED_TRACE(bad);
+    boxes_.Clear();
+    EXPECT_EQ(Text(std::string("Code,Label,S\nR0,first,1\nR1,second,") + bad + "\n"), STATUS_CANCELLED);
+    EXPECT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(Value("R0", "Label"), "LR0");
+    EXPECT_EQ(Value("R0", "S"), "0");
+    EXPECT_EQ(Value("R1", "Label"), "LR1");
+  }
+  ASSERT_EQ(Text("Code,Label,S\nR0,first,1\nR1,second, -2 \n"), STATUS_OK);
+  EXPECT_EQ(Value("R1", "S"), "-2");
+}
+
 // OEM text is read in code page 437; without the option the bytes are taken as they are.
 TEST_F(ImportTest, OemTextIsConverted) {
   Attach(Make("oem.qxt", {"R0"}));
@@ -242,6 +262,7 @@ TEST_F(ImportTest, DimensionFileRefusedOrIgnored) {
   const TableHandle src = Make("typed.qxd", {"R1", "R2"});
   std::int32_t field = 0;
   ASSERT_EQ(GOrbis_AddField(src, 0, "Count", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, field, 0, "3"), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, field, 1, "many"), STATUS_OK);
   ASSERT_EQ(GOrbis_SetItemFieldText(src, 0, 1, 0, "changed"), STATUS_OK);
   TableHandle series = ORBIS_NO_TABLE;

@@ -118,6 +118,8 @@ TEST_F(LdqxnTest, BadLinesGiveTheirStatusAndText) {
       {"a sound file reads", "[Options]\r\nName=R\r\n", STATUS_OK, ""},
       {"unknown option", head + "Colour=red\r\n", 8492, "Colour=red"},
       {"version past any int", head + "Version=1e98\r\n", 8492, "Version=1e98"},
+      {"decimals past any int", head + "[ExtraFields]\r\nField1=_Decimals,Integer\r\n[Series]\r\nA,1e98\r\n", 8492,
+       "A,1e98"},
       {"new-codes letter", head + "NewCodes=Q\r\n", STATUS_FAILURE, ""},
       {"unknown section", head + "[Other]\r\n", STATUS_FAILURE, "[Other"},
       {"field type", head + "[ExtraFields]\r\nField1=A,Colour\r\n", STATUS_FAILURE, "A field line"},

@@ -3,6 +3,7 @@
 //   1 A square (0,0)-(500,500); 2 B square (500,0)-(1000,500) with the hole (600,100)-(900,400);
 //   3 C triangle (500,500) (1000,500) (750,1000); 4 T city at (750,750); 5 N rectangle
 //   (0,500)-(500,1000) with a map of its own holding 6 N1 (0,500)-(250,1000) and 7 N2.
+#include <filesystem>
 #include <map>
 
 #include "map_testutil.h"
@@ -335,6 +336,34 @@ TEST_F(MapObjectTest, AReadOnlyCodeDimensionHasNoMaps) {
   // A collection outlives its table only as a closed object.
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   EXPECT_EQ(maps->GetMapCount(&count), STATUS_NOT_INITIALISED);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory record naming an entry table far past the map components (a damaged file) is refused
+// when the directory is read: deleting the item of that map fails and the file is not grown to the
+// number it names.
+TEST_F(MapObjectTest, AMapNumberPastItsComponentsIsRefusedNotFollowed) {
+  TableHandle h = MakeMapTable("damaged.qxt", 8);
+  Build(h);
+  std::int32_t count = 0;
+  ASSERT_EQ(GNodex_GetComponentCount(File(h), MAP_SUBFILE, &count), STATUS_OK);
+  for (const std::int32_t damaged : {570359809, count, -3}) {
+    SCOPED_TRACE(damaged);
+    NodexComponent dir = Read(h, MAP_SUBFILE, 0);
+    MapDirRecord rec = GMap_DecodeDirRecord(dir.elements + 5 * MAP_DIR_RECORD);
+    rec.component = damaged;
+    ASSERT_EQ(GMap_EncodeDirRecord(rec, dir.elements + 5 * MAP_DIR_RECORD), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(File(h), MAP_SUBFILE, 0, dir), STATUS_OK);
+    EXPECT_NE(GOrbis_DeleteItem(h, 0, 5), STATUS_OK);
+    std::int32_t after = 0;
+    ASSERT_EQ(GNodex_GetComponentCount(File(h), MAP_SUBFILE, &after), STATUS_OK);
+    EXPECT_EQ(after, count);
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  EXPECT_LT(std::filesystem::file_size(Path("damaged.qxt")), 1u << 20);
 }
 
 }  // namespace

@@ -93,7 +93,15 @@ TEST_F(NodexFileTest, ComponentCountsAndEmptySlots) {
   // Subfile 0 keeps a one-level index, which an open accepts only up to 4096 slots.
   EXPECT_EQ(GNodex_WriteComponent(h, 0, 4096, Bytes(4)), NODEX_BAD_COMPONENT);
   EXPECT_EQ(GNodex_WriteComponent(h, 0, 4095, Bytes(4)), STATUS_OK);
+  // A number far past the count is a damaged reference: refused, the count and the file unchanged.
+  EXPECT_EQ(GNodex_WriteComponent(h, 6, 4 + NODEX_COMPONENT_REACH, Bytes(4)), NODEX_BAD_COMPONENT);
+  EXPECT_EQ(GNodex_WriteComponent(h, 6, 570359809, Bytes(4)), NODEX_BAD_COMPONENT);
+  ASSERT_EQ(GNodex_GetComponentCount(h, 6, &count), STATUS_OK);
+  EXPECT_EQ(count, 4);
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  struct stat sb {};
+  ASSERT_EQ(::stat(Path("counts.qxt").c_str(), &sb), 0);
+  EXPECT_LT(sb.st_size, 1 << 20);
   ASSERT_EQ(GNodex_Open(Path("counts.qxt"), 0, &h), STATUS_OK);
   ASSERT_EQ(GNodex_GetComponentCount(h, 4, &count), STATUS_OK);
   EXPECT_EQ(count, 11) << "emptying a component does not lower the count";

@@ -150,6 +150,11 @@ TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
       {"the last record's bytes", [&] { flip(journalSize() - 1); }},
       {"the journal cut short", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), static_cast<off_t>(journalSize() - 5)), 0); }},
       {"the journal cut to its header", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 88), 0); }},
+      // The mark that says the records were synced, damaged: the file's bytes show that they were.
+      {"the mark's journal end", [&] { flip(56); }},
+      {"the mark's check sum", [&] { flip(64); }},
+      {"the journal cut inside its marks", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 60), 0); }},
+      {"the journal cut before its first record", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 80), 0); }},
       {"another table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(otherPath)); }},
       {"the file cut short", [&] { ASSERT_EQ(::truncate(work.c_str(), 500), 0); }},
       {"a copy of the torn file under the name", [&] {
@@ -293,6 +298,33 @@ TEST_F(NodexJournalTest, AReaderBesideASaveReadsOnlyWhatItOpened) {
   for (int i = 0; i < 30; ++i) {
     ASSERT_EQ(GNodex_ReadComponent(r, 3, i, &c), STATUS_OK);
     EXPECT_TRUE(SameBytes(c, Bytes(40 + 9 * i, 100 + i))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
+}
+
+// A reader opened while a writer beside it had added to the file keeps reading once the writer
+// gives up its save and cuts the file back: reading ahead takes the bytes that are there.
+TEST_F(NodexJournalTest, AReaderKeepsReadingAfterAWriterBesideItGivesUp) {
+  const std::string path = MakeOld("grown.rf");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  NodexHandle w = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &w), STATUS_OK);
+  for (int c = 0; c < 20; ++c) ASSERT_EQ(GNodex_WriteComponent(w, 4, c, Bytes(3000, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(NODEX_CACHE_START_BUDGET + 1), STATUS_OK);  // written back, past the end
+  struct stat grown {};
+  ASSERT_EQ(::stat(path.c_str(), &grown), 0);
+  ASSERT_GT(grown.st_size, before.st_size + 50000);
+  NodexHandle r = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), STATUS_OK);
+  ASSERT_EQ(GNodex_Discard(&w), STATUS_OK);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  NodexComponent c;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(GNodex_ReadComponent(r, 3, i, &c), STATUS_OK) << i;
+    EXPECT_TRUE(SameBytes(c, Bytes(40 + 9 * i, i))) << i;
   }
   ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
 }

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <wx/init.h>
@@ -172,6 +175,23 @@ TEST_F(WxPrintTest, ThreePageReportToPdf) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// The temporary file a killed print to PDF left beside its target is removed by the next print
+// to that target once nobody holds it and it has not changed for a while; other files stay.
+TEST_F(WxPrintTest, APdfLeftByAKilledPrintIsRemovedByTheNext) {
+  const std::string path = folder_ + "/again.pdf";
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {"again.pdf.Ab3xYz", "again.pdf.fresh1", "other.pdf.Ab3xYz", "again.pdf.toolong"}) {
+    testenv::WriteFile(folder_ + "/" + name, "%PDF-1.5 cut");
+    if (std::string(name) != "again.pdf.fresh1") std::filesystem::last_write_time(folder_ + "/" + name, old);
+  }
+  ReportJob job(&report_, path);
+  GPrintInfo info;
+  ASSERT_EQ(job.Print(report_, info, options_), STATUS_OK);
+  std::vector<std::string> names = FilesIn(folder_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"again.pdf", "again.pdf.fresh1", "again.pdf.toolong", "other.pdf.Ab3xYz"}));
 }
 
 TEST_F(WxPrintTest, CancelledJobLeavesNoFile) {

@@ -1,0 +1,70 @@
+#include "Wx/wxpdffile.h"
+
+#include <cairo-pdf.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Posix/folders.h"
+
+Status GWxPdfFile::Open(const std::string& target) {
+  Discard();
+  target_ = target;
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  GNfile_RemoveStaleTemps(folder, [&](std::string_view name) { return GNfile_IsTempBeside(name, base); });
+  GLOG_CHECK(GNfile_MakeTempBeside(target, &temp_, &fd_));
+  writeError_ = 0;
+  return STATUS_OK;
+}
+
+cairo_status_t GWxPdfFile::WriteBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* self = static_cast<GWxPdfFile*>(closure);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(self->fd_, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      self->writeError_ = n < 0 ? errno : ENOSPC;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* GWxPdfFile::CreateSurface(double widthPt, double heightPt) {
+  return cairo_pdf_surface_create_for_stream(&GWxPdfFile::WriteBytes, this, widthPt, heightPt);
+}
+
+Status GWxPdfFile::Commit() {
+  if (fd_ < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (writeError_ != 0) {
+    const int error = writeError_;
+    Discard();
+    return GLOG_TRACE_SYSTEM(error);
+  }
+  GPosix_GiveUsualPermissionsFd(fd_);
+  int error = ::fsync(fd_) != 0 ? errno : 0;
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error == 0 && std::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    return GLOG_TRACE_SYSTEM(error);
+  }
+  temp_.clear();
+  GLOG_CHECK(GNfile_SyncFolderOf(target_));
+  return STATUS_OK;
+}
+
+void GWxPdfFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
