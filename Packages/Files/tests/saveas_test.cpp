@@ -53,7 +53,7 @@ class SaveAsTest : public ::testing::Test {
 };
 
 TEST_F(SaveAsTest, TheKindOfTheChosenNamePicksTheWriter) {
-  for (const char* name : {"v.qxt", "v.csv", "v.wk1", "v.wks", "v.txt", "v.dat"}) {
+  for (const char* name : {"v.qxt", "v.csv", "v.wk1", "v.wks", "v.txt", "v.dat", "v.htm"}) {
     SCOPED_TRACE(name);
     dialogs_.QueuePath(dir_ + name);
     FileKind kind = 0;
@@ -62,9 +62,10 @@ TEST_F(SaveAsTest, TheKindOfTheChosenNamePicksTheWriter) {
   }
   // The offered types, the delimited text first.
   ASSERT_FALSE(dialogs_.shown().empty());
-  EXPECT_EQ(dialogs_.shown()[0].types.size(), 7u);
+  EXPECT_EQ(dialogs_.shown()[0].types.size(), 8u);
   EXPECT_EQ(dialogs_.shown()[0].types[0].pattern, "*.qxt");
   EXPECT_EQ(Read(dir_ + "v.wk1").substr(0, 6), std::string("\0\0\2\0\6\4", 6));
+  EXPECT_NE(Read(dir_ + "v.htm").find("<TABLE"), std::string::npos);
 }
 
 TEST_F(SaveAsTest, ANameOfAnotherKindKeepsTheDialogOpenAndReplacingAsksFirst) {
