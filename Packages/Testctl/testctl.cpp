@@ -225,6 +225,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         list->GetSelections(chosen);
         out << " count=" << list->GetCount() << " selections=";
         for (std::size_t i = 0; i < chosen.size(); ++i) out << (i > 0 ? "," : "") << chosen[i];
+        out << " items=";
+        for (unsigned i = 0; i < list->GetCount(); ++i) out << (i > 0 ? "|" : "") << GWx_FromWx(list->GetString(i));
       } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
         const int sel = items->GetSelection();
         out << " count=" << items->GetCount() << " selected=" << sel;
