@@ -1118,7 +1118,11 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "shot") {
     wxWindow* target = frame;
-    if (!arg.empty() && arg != "main") target = wxWindow::FindWindowById(std::atoi(arg.c_str()));
+    if (arg == "dialog") {
+      target = TopDialog();
+    } else if (!arg.empty() && arg != "main") {
+      target = wxWindow::FindWindowById(std::atoi(arg.c_str()));
+    }
     if (target == nullptr) return "error no such window";
     return Screenshot(target);
   }

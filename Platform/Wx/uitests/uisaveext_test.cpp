@@ -2,7 +2,8 @@
 // File > Save extract with an SPSS program chosen in the save dialog, REGION and AGE chosen in the
 // extract-field dialog with the query applied; pspp runs the program over the data file and counts
 // the generator's women. A subset of the same fields without the query is saved as a new extract
-// and opened.
+// and opened. A name of another kind is refused with a warning; an existing data file is kept
+// when the user says No, and the data file takes the name of the second dialog.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,35 @@ TEST_F(SaveExtractTest, SpssExportOfChosenFieldsRunsInPsppAndSubsetOpens) {
   int lines = 0;
   for (std::string line; std::getline(text, line);) ++lines;
   EXPECT_EQ(lines, GSAMPLES_PERSON_COUNT);
+}
+
+// The names the command refuses or asks about: a kind it cannot write ends with a warning and no
+// file; an SPSS program whose data file exists asks, and No leads to a second dialog whose name
+// the program then reads.
+TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/fields.csv"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("fields.csv") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("fields.csv is not a kind"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/fields.csv"));
+
+  testenv::WriteFile(dir_ + "/kept.txt", "mine\n");
+  ASSERT_EQ(program_.Request("answers no"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/kept.sps|" + dir_ + "/other.txt"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  const std::string d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+  EXPECT_NE(program_.BoxLog().find("kept.txt exists already"), std::string::npos) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("choose 7981 0"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/other.txt"); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/kept.txt"), "mine\n");
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/kept.sps")) << program_.BoxLog();
+  EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
 }
 
 }  // namespace
