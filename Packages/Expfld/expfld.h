@@ -43,3 +43,9 @@ class GExpfldChoice {
   bool checkEnabled_ = false;
   bool checked_ = false;
 };
+
+// The dialog's window (template 7980): the fields of the cursor to choose from, the check box
+// enabled when *check is set on entry; after OK *check is its state and *chosen the selected
+// fields' indexes in list order (replacing what it held). 2 when cancelled: nothing handed back.
+[[nodiscard]] Status GExpfld_RunDialog(GSourceFieldList* fields, bool sort, bool* check,
+                                       std::vector<std::int32_t>* chosen);

@@ -18,6 +18,7 @@ constexpr std::array kBuilt = {
     31115,  // File > Check a file
     31120,  // File > Refresh extract definitions
     32104,  // File > Save a table in the older format
+    31117,  // File > Save extract (the fields chosen; as an extract, dBASE, text, SAS or SPSS)
     31109,  // File > Print (the table view's pages, the dimension view's item list)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy

@@ -13,6 +13,7 @@
 #include "Derived/lngdlg.h"
 #include "Dview/dview.h"
 #include "Files/saveas.h"
+#include "Files/saveextcmd.h"
 #include "Find/finddlg.h"
 #include "Find/sortcmd.h"
 #include "Find/tsdlg.h"
@@ -88,6 +89,11 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31328); }); }, 31328);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] {
+      return GMarvix_SaveExtract(model_ != nullptr ? model_->Model() : nullptr, &wxGetApp().JobStatus());
+    });
+  }, GCMD_SAVE_EXTRACT);
   // The build command of the document's definition.
   GMarvix_BindBuildCommand(this);
 }

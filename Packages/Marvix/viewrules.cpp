@@ -17,6 +17,7 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
              ((f.buildKind == 0 || f.buildKind == 5) && f.dimensionCount == 0);
     case 31207:
     case 31601:
+    case 31117:
       return IsExtract(f);
     case 31606:
       return f.buildHasSourceFields && f.builderSourceFieldNamed;

@@ -225,6 +225,8 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         list->GetSelections(chosen);
         out << " count=" << list->GetCount() << " selections=";
         for (std::size_t i = 0; i < chosen.size(); ++i) out << (i > 0 ? "," : "") << chosen[i];
+        out << " items=";
+        for (unsigned i = 0; i < list->GetCount(); ++i) out << (i > 0 ? "|" : "") << GWx_FromWx(list->GetString(i));
       } else if (auto* items = dynamic_cast<wxItemContainerImmutable*>(child)) {
         const int sel = items->GetSelection();
         out << " count=" << items->GetCount() << " selected=" << sel;
@@ -1116,7 +1118,11 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "shot") {
     wxWindow* target = frame;
-    if (!arg.empty() && arg != "main") target = wxWindow::FindWindowById(std::atoi(arg.c_str()));
+    if (arg == "dialog") {
+      target = TopDialog();
+    } else if (!arg.empty() && arg != "main") {
+      target = wxWindow::FindWindowById(std::atoi(arg.c_str()));
+    }
     if (target == nullptr) return "error no such window";
     return Screenshot(target);
   }

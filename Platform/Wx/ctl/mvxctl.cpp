@@ -4,7 +4,7 @@
 //   mvxctl command <id>         runs a menu command of the active window
 //   mvxctl key <code> [ctrl]    a key press on the active view
 //   mvxctl click <control id>   presses a button of the front dialog
-//   mvxctl shot [main|<id>]     a PNG of a window, written to standard output
+//   mvxctl shot [main|dialog|<id>]  a PNG of a window (dialog: the front dialog), to standard output
 //   mvxctl clipboard            the clipboard's text
 //   mvxctl open <path>          opens a file
 //   mvxctl language <n>         switches the interface language

@@ -1,0 +1,194 @@
+// Save extract as a person uses it: person.qxx opened, a query of women made in the query view,
+// File > Save extract with an SPSS program chosen in the save dialog, REGION and AGE chosen in the
+// extract-field dialog with the query applied; pspp runs the program over the data file and counts
+// the generator's women. A subset of the same fields without the query is saved as a new extract
+// and opened. A name of another kind is refused with a warning; an existing data file is kept
+// when the user says No, and the data file takes the name of the second dialog.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/init.h>
+
+#include "Samples/extractgen.h"
+#include "Wx/uitests/uiquery.h"
+
+namespace {
+
+using namespace uitest;
+
+// The line of a control in a dialog state ("control 7981 wxListBox enabled count=6 ...").
+std::string ControlLine(const std::string& state, int id) {
+  const std::string head = "control " + std::to_string(id) + " ";
+  const std::size_t at = state.find(head);
+  if (at == std::string::npos) return std::string();
+  return state.substr(at, state.find('\n', at) - at);
+}
+
+// The row of a field in the dialog's list, or -1.
+int RowOf(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(" items=");
+  if (at == std::string::npos) return -1;
+  std::istringstream in(line.substr(at + 7));
+  int row = 0;
+  for (std::string item; std::getline(in, item, '|'); ++row)
+    if (item == name) return row;
+  return -1;
+}
+
+class SaveExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::NewDir("uisaveext");
+    (void)CopySampleExtract(dir_);
+    program_.Start({dir_ + "/person.qxx"});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  // The field dialog of the command, once it is up.
+  std::string FieldDialog() { return WaitForDialog(program_, "7980"); }
+
+  wxInitializer wx_;
+  std::string dir_;
+  Program program_{Resources()};
+};
+
+TEST_F(SaveExtractTest, SpssExportOfChosenFieldsRunsInPsppAndSubsetOpens) {
+  // Without a query the record constraint cannot be applied: the check box is disabled.
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/all.sps"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  std::string d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d;
+  EXPECT_NE(ControlLine(d, 7980).find("disabled checked=0"), std::string::npos) << d;
+  const std::string list = ControlLine(d, 7981);
+  EXPECT_NE(list.find("count=6 selections= items="), std::string::npos) << list;
+  // Cancel writes nothing.
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/all.sps"));
+
+  // The query: women only.
+  ASSERT_EQ(program_.Request("command 31609"), "ok");
+  for (int i = 0; i < 100 && program_.Request("qview dump").rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(DropOnQueryCell(program_, "SEX", 0, 0), "move 11 drop 6");
+  const auto [x, y] = QueryCell(program_, 0, -1);
+  ASSERT_EQ(program_.Request("qview dclick " + std::to_string(x) + " " + std::to_string(y)), "ok");
+  ASSERT_EQ(WaitForDialog(program_, "7210").rfind("dialog: 7210", 0), 0u);
+  ASSERT_EQ(program_.Request("choose 7212 1"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+
+  // SPSS: REGION and AGE, the query applied.
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/women.sps"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d;
+  EXPECT_NE(ControlLine(d, 7980).find("enabled checked=1"), std::string::npos) << d;
+  const int region = RowOf(ControlLine(d, 7981), "Region");
+  const int age = RowOf(ControlLine(d, 7981), "Age");
+  ASSERT_GE(region, 0) << d;
+  ASSERT_GE(age, 0) << d;
+  ASSERT_EQ(program_.Request("choose 7981 " + std::to_string(region) + " " + std::to_string(age)), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/women.txt"); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/women.sps")) << program_.BoxLog();
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/women.txt")) << program_.BoxLog();
+
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
+  int women = 0;
+  long ages = 0;
+  for (const GSamplesPerson& p : people) {
+    if (p.sex != "2") continue;
+    ++women;
+    ages += p.age;
+  }
+  ASSERT_GT(women, 0);
+  ASSERT_LT(women, GSAMPLES_PERSON_COUNT);
+  // pspp reads the data file through the program and counts the cases and the ages (the fields in
+  // the list's order: V1 is the age, V2 the region, both codes).
+  {
+    std::ofstream driver(dir_ + "/count.sps");
+    driver << "INCLUDE FILE='" << dir_ << "/women.sps'.\n"
+           << "COMPUTE one=1.\nCOMPUTE age=NUMBER(V1, F2.0).\n"
+           << "AGGREGATE OUTFILE=* /BREAK=one /n=N /ages=SUM(age).\n"
+           << "PRINT /'cases=' n (F8.0) ' ages=' ages (F12.0).\nEXECUTE.\n";
+  }
+  const std::string run = "cd '" + dir_ + "' && pspp -b -O format=txt -o '" + dir_ + "/count.txt' '" + dir_ +
+                          "/count.sps' > '" + dir_ + "/pspp.log' 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0) << testenv::ReadFile(dir_ + "/pspp.log");
+  const std::string out = testenv::ReadFile(dir_ + "/count.txt") + testenv::ReadFile(dir_ + "/pspp.log");
+  EXPECT_NE(out.find("cases=" + std::string(8 - std::to_string(women).size(), ' ') + std::to_string(women)),
+            std::string::npos) << out;
+  EXPECT_NE(out.find(" ages=" + std::string(12 - std::to_string(ages).size(), ' ') + std::to_string(ages)),
+            std::string::npos) << out;
+
+  // A subset of the same fields, every record: written as a new extract and opened.
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/part.qxx"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d;
+  ASSERT_EQ(program_.Request("check 7980 0"), "ok");
+  ASSERT_EQ(program_.Request("choose 7981 " + std::to_string(region) + " " + std::to_string(age)), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/part.qxx")) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("open " + dir_ + "/part.qxx"), "ok");
+  const std::string two = program_.WaitFor("documents", "2");
+  ASSERT_EQ(Field(two, "documents"), "2") << two << program_.BoxLog();
+  // The new extract offers its two fields, every record behind them.
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/part.txt"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d;
+  EXPECT_NE(ControlLine(d, 7981).find("count=2 "), std::string::npos) << d;
+  ASSERT_EQ(program_.Request("choose 7981 0 1"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/part.txt"); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  std::ifstream text(dir_ + "/part.txt");
+  int lines = 0;
+  for (std::string line; std::getline(text, line);) ++lines;
+  EXPECT_EQ(lines, GSAMPLES_PERSON_COUNT);
+}
+
+// The names the command refuses or asks about: a kind it cannot write ends with a warning and no
+// file; an SPSS program whose data file exists asks, and No leads to a second dialog whose name
+// the program then reads.
+TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/fields.csv"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("fields.csv") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("fields.csv is not a kind"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/fields.csv"));
+
+  testenv::WriteFile(dir_ + "/kept.txt", "mine\n");
+  ASSERT_EQ(program_.Request("answers no"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/kept.sps|" + dir_ + "/other.txt"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  const std::string d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+  EXPECT_NE(program_.BoxLog().find("kept.txt exists already"), std::string::npos) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("choose 7981 0"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/other.txt"); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/kept.txt"), "mine\n");
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/kept.sps")) << program_.BoxLog();
+  EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
+}
+
+}  // namespace
