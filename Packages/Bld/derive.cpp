@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Bld/reband.h"
+#include "Bld/recode.h"
 #include "Blddef/blddef.h"
+#include "Bndtbl/bndtbl.h"
+#include "Fnutil/fnkind.h"
 #include "Dt/dt.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -383,5 +387,107 @@ Status DefinitionFieldSource::GetField(std::int32_t index, std::string* name, st
   *name = field->name;
   *path = field->codeFile;
   GLOG_CHECK(GDt_IsNumericType(field->dataType, numeric));
+  return STATUS_OK;
+}
+
+namespace {
+
+// The reband of the intermediate with the derived field's own texts.
+class DerivedFieldBuilder : public RebandFieldBuilder {
+ public:
+  DerivedFieldBuilder(const GUserFieldSpec* request, std::int32_t formatFlag)
+      : request_(request), formatFlag_(formatFlag) {}
+  bool Truncated() const { return truncated_; }
+
+ protected:
+  Status Describe(TableHandle newTable) override {
+    bool stop = false;
+    struct Context {
+      DerivedFieldBuilder* self;
+      TableHandle table;
+    } ctx{this, newTable};
+    GLOG_CHECK(GOrbis_ForEachLanguage(
+        source_,
+        [](LanguageNumber language, void* user, bool* halt) -> Status {
+          *halt = false;
+          auto* c = static_cast<Context*>(user);
+          return c->self->DescribeLanguage(language, c->table);
+        },
+        &ctx, &stop));
+    return STATUS_OK;
+  }
+
+ private:
+  Status DescribeLanguage(LanguageNumber language, TableHandle newTable) {
+    std::string t;
+    GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_DERIVED_HEADING, language, &t));
+    GLOG_CHECK(GOrbis_SetTableCategory(newTable, language, t));
+    const std::string d = t + request_->expression;
+    GLOG_CHECK(GOrbis_SetDimensionDescription(newTable, 0, language, d.size() >= 50 ? d.substr(0, 49) : d));
+    const std::size_t titleMax = formatFlag_ == ORBIS_FORMAT_LONG ? 255 : 60;
+    GLOG_CHECK(GOrbis_SetTableTitle(newTable, language, d.size() >= titleMax ? d.substr(0, titleMax) : d));
+    std::string notes = t + "\r\n" + request_->expression;
+    if (notes.size() >= 32000) {
+      notes = notes.substr(0, 31997) + "...";
+      truncated_ = true;
+    }
+    GLOG_CHECK(GOrbis_SetDimensionNotes(newTable, 0, language, notes));
+    return STATUS_OK;
+  }
+
+  const GUserFieldSpec* request_;
+  std::int32_t formatFlag_;
+  bool truncated_ = false;
+};
+
+}  // namespace
+
+Status DeriveTable(GJobStatusBase* job, GDerivedInputList* list, GBandProvider* provider, const std::string& outPath,
+                   std::int32_t formatFlag, int mode, GUserFieldSpec* request, bool* truncated) {
+  if (request == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (request->name.empty() || request->expression.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  if (list == nullptr || provider == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::string work;
+  GLOG_CHECK(GFnutil_MakeTempPath(&work, FILEKIND_DIMENSION));
+  // The temporary name is taken exclusively; the intermediate takes its place at once.
+  GLOG_CHECK(GNfile_Delete(work));
+  TableHandle intermediate = ORBIS_NO_TABLE;
+  std::int32_t count = 0;
+  DerivedStatistics statistics;
+  {
+    GDerivedIntermediate stage1;
+    GLOG_CHECK(stage1.Make(list, request, formatFlag, work, &intermediate, &count, &statistics));
+  }
+  BandTable<Band>* bands = nullptr;
+  Status st = provider->MakeBands(statistics.Flags(), static_cast<std::uint32_t>(count), statistics.smallest,
+                                  statistics.largest, &bands);
+  DerivedFieldBuilder builder(request, formatFlag);
+  if (st == STATUS_OK) st = builder.Init(job, mode);
+  if (st == STATUS_OK) {
+    builder.Prepare(intermediate, bands);
+    ExtractNumberStream numbers;
+    st = builder.Run(intermediate, &numbers, outPath, request->name, formatFlag);
+  }
+  const Status cleared = provider->ClearBands();
+  const Status deleted = GOrbis_CloseAndDeleteTable(&intermediate);
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  GLOG_CHECK(cleared);
+  GLOG_CHECK(deleted);
+  if (truncated != nullptr) *truncated = builder.Truncated();
+  return STATUS_OK;
+}
+
+DerivedBandsProvider::~DerivedBandsProvider() = default;
+
+Status DerivedBandsProvider::MakeBands(std::uint32_t flags, std::uint32_t count, double minimum, double maximum,
+                                       BandTable<Band>** bands) {
+  if (bands == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GBndtbl_AddAutomaticBands(&table_, (flags & 0xFF) != 0, count, minimum, maximum));
+  *bands = &table_;
+  return STATUS_OK;
+}
+
+Status DerivedBandsProvider::ClearBands() {
+  GLOG_CHECK(table_.RemoveAll());
   return STATUS_OK;
 }

@@ -114,3 +114,26 @@ class DefinitionFieldSource : public GDerivedInputList {
  private:
   GBuildDefinition* definition_ = nullptr;
 };
+
+// The derived command's bands: automatic bands over the computed range (fractional steps when some
+// value is not whole).
+class DerivedBandsProvider : public GBandProvider {
+ public:
+  ~DerivedBandsProvider() override;
+  [[nodiscard]] Status MakeBands(std::uint32_t flags, std::uint32_t count, double minimum, double maximum,
+                                 BandTable<Band>** bands) override;
+  [[nodiscard]] Status ClearBands() override;
+
+ private:
+  BandTable<Band> table_;
+};
+
+class GJobStatusBase;
+// The derived field request->name computed from request->expression over the inputs, banded with
+// the provider's bands, written at outPath. mode 2 (the command's) keeps the computed values. 5000
+// for an empty name or expression; the parser's statuses (the error token marked in the request);
+// 6367 for an expression of 256 characters or more; 6354 for more than 32 names. On failure
+// neither the intermediate nor the new file remains.
+[[nodiscard]] Status DeriveTable(GJobStatusBase* job, GDerivedInputList* list, GBandProvider* provider,
+                                 const std::string& outPath, std::int32_t formatFlag, int mode,
+                                 GUserFieldSpec* request, bool* truncated);
