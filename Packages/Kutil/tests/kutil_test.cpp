@@ -168,3 +168,50 @@ TEST_F(KutilTest, CodeFilesGiveTheirDimensionType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KutilTest, ANumericFieldSummedInTheCellsMakesTheSeriesAndItsDimension) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  // The unit chooser is offered the first free method with an empty name; the user names it.
+  std::vector<std::int32_t> offered;
+  const GKutilUnitChooser chooser = [&](const GBuildDefinition*, const std::string& field, std::string* name,
+                                        std::int32_t* method) -> Status {
+    EXPECT_EQ(field, "INCOME");
+    EXPECT_TRUE(name->empty());
+    offered.push_back(*method);
+    *name = "INC" + std::to_string(*method);
+    return STATUS_OK;
+  };
+  std::int32_t axis = -1, position = -1;
+  ASSERT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, chooser), STATUS_OK);
+  // The new series (text 7280) on the page axis, fed by the series, with the member as its item.
+  EXPECT_EQ(axis, 2);
+  EXPECT_EQ(position, 0);
+  std::vector<std::string> ties = Ties();
+  std::sort(ties.begin(), ties.end());
+  EXPECT_EQ(ties, (std::vector<std::string>{"Measures=Measures", "Region=REGION", "Sex=SEX"}));
+  bool found = false;
+  std::int32_t d = -1, items = 0;
+  ASSERT_EQ(vm_.FindDimensionByName("Measures", &found, &d), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 1);
+  // A second drop adds a member to the same series with the next free method.
+  ASSERT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, chooser), STATUS_OK);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_NE(offered[0], offered[1]);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 2);
+  std::int32_t n = 0;
+  ASSERT_EQ(vm_.GetDimensionCount(&n), STATUS_OK);
+  EXPECT_EQ(n, 3);
+  // A cancelled chooser changes nothing.
+  const GKutilUnitChooser cancel = [](const GBuildDefinition*, const std::string&, std::string*,
+                                      std::int32_t*) -> Status { return STATUS_CANCELLED; };
+  EXPECT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, cancel), STATUS_CANCELLED);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 2);
+}
+
+}  // namespace
