@@ -7,6 +7,7 @@
 #include "Langm/dlgseam.h"
 #include "Ldqxn/ldqxn.h"
 #include "Ldqxs/ldqxs.h"
+#include "Ldqxx/ldqxx.h"
 #include "Method/method.h"
 #include "Lngdat/lngdat.h"
 #include "Nfile/nfile.h"
@@ -16,6 +17,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbislang.h"
 #include "Orbisu/orbisu.h"
@@ -399,4 +401,62 @@ Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldNa
     GLOG_CHECK(definition->SetDimensionField(dimension, series));
     return STATUS_OK;
   });
+}
+
+namespace {
+
+// Whether path opens as a field data file of the definition's extract.
+Status IsFieldOfExtract(const GBuildDefinition& definition, const std::string& path, bool* belongs) {
+  *belongs = false;
+  if (path.empty()) return STATUS_OK;
+  TableHandle table = ORBIS_NO_TABLE;
+  if (GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table) != STATUS_OK) {
+    (void)GLog_Clear();
+    return STATUS_OK;
+  }
+  std::uint8_t extract = 0;
+  std::int32_t word0 = 0, word1 = 0;
+  Status st = GOrbis_IsExtract(table, &extract);
+  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord0(table, &word0);
+  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord1(table, &word1);
+  const Status closed = GOrbis_CloseTable(&table);
+  GLOG_CHECK(st);
+  GLOG_CHECK(closed);
+  *belongs = extract != 0 && word0 == definition.GetSerialId() && word1 == definition.GetProcessId();
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GKutil_DeleteExtractField(GViewModel* model, GBuildDefinition* definition, const std::string& name,
+                                 const std::string& extractPath) {
+  if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool used = false, throughSeries = false;
+  GLOG_CHECK(model->IsSourceFieldUsed(name, 0xFFFFFFFFu, &used, &throughSeries));
+  if (used || throughSeries) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool found = false;
+  GLOG_CHECK(definition->FindField(name, &index, &kind, &found));
+  if (!found || kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(definition->GetSourceField(index, &field));
+  const std::string dataFile = field->codeFile;
+  bool belongs = false;
+  GLOG_CHECK(IsFieldOfExtract(*definition, dataFile, &belongs));
+  GLOG_CHECK(definition->DeleteField(index, kind));
+  // The definition no longer names the file before the file goes.
+  GLOG_CHECK(GLdqxx_SaveDefinition(extractPath, definition));
+  bool writable = false;
+  if (belongs && GNfile_IsWritable(dataFile, &writable) != STATUS_OK) {
+    (void)GLog_Clear();
+    writable = false;
+  }
+  if (belongs && writable) {
+    GLOG_CHECK(GNfile_Delete(dataFile));
+    return STATUS_OK;
+  }
+  const Status shown = GLangm_MessageBox(1, GKUTIL_TEXT_CANNOT_DELETE_FILE, dataFile);
+  if (shown != STATUS_OK) return GLOG_TRACE(shown);
+  return STATUS_OK;
 }

@@ -10,6 +10,7 @@
 #include "Blddef/blddef.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
+#include "Ldqxx/ldqxx.h"
 #include "Langm/langm.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
@@ -212,6 +213,44 @@ TEST_F(KutilTest, ANumericFieldSummedInTheCellsMakesTheSeriesAndItsDimension) {
   EXPECT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, cancel), STATUS_CANCELLED);
   ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
   EXPECT_EQ(items, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnDataFile) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  const std::string qxx = dir_ + "/person.qxx";
+  // A field the table uses stays, with its file.
+  EXPECT_EQ(GKutil_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_region.qxd"));
+  EXPECT_NE(GKutil_DeleteExtractField(&vm_, def, "NOSUCH", qxx), STATUS_OK);
+  (void)GLog_Clear();
+
+  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "SEX", qxx), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(dir_ + "/person_sex.qxd"));
+  EXPECT_TRUE(boxes_.boxes().empty());
+  GBuildDefinition saved;
+  ASSERT_EQ(GLdqxx_LoadDefinition(qxx, &saved), STATUS_OK);
+  SourceFieldEntry* field = nullptr;
+  EXPECT_NE(saved.FindSourceField("SEX", &field), STATUS_OK);
+  (void)GLog_Clear();
+
+  // A field whose data file is not one of this extract's (here: a file of the user's that the
+  // definition was pointed at): the entry goes, the file stays and the warning names it.
+  const std::string foreign = dir_ + "/notes.txt";
+  testenv::WriteFile(foreign, "the user's own file");
+  ASSERT_EQ(def->FindSourceField("YEAR", &field), STATUS_OK);
+  field->codeFile = foreign;
+  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "YEAR", qxx), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(foreign), "the user's own file");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find(foreign), std::string::npos) << boxes_.boxes()[0].text;
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_year.qxd"));
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
 }
 
 }  // namespace
