@@ -39,7 +39,8 @@ class GBandDialog : public GFieldDialog {
   Status InitStep(bool*) override {
     GLOG_CHECK(InitFieldCombo());
     for (int id : {kFieldText, kCount, kMinimum, kMaximum, kStart, kWidth, kLabel, kLower, kUpper, kNumbering,
-                   kLowerClosed, kUpperClosed, kCodedOnly, kMakeEqual, kRemove, kAdd, kExpand, kList, wxID_OK}) {
+                   kLowerClosed, kUpperClosed, kCodedOnly, kMakeEqual, kRemove, kAdd, kExpand, kList,
+                   static_cast<int>(wxID_OK)}) {
       if (FindWindow(id) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     }
     list_ = static_cast<wxListBox*>(FindWindow(kList));
