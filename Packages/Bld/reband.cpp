@@ -1,6 +1,7 @@
 #include "Bld/reband.h"
 #include "Bld/recode.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -49,6 +50,8 @@ Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
     *code = missingItem_;
     return STATUS_OK;
   }
+  if (Lookup(value, code)) return STATUS_OK;
+  // Not found by halving: the table's own search decides (bands out of order, or no band).
   bool in = false;
   Band band;
   std::uint32_t key = 0;
@@ -58,7 +61,52 @@ Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
   return STATUS_OK;
 }
 
+Status BandCodeStream::LoadSlots() {
+  slots_.clear();
+  try {
+    bool found = false;
+    Band band;
+    std::uint32_t key = 0;
+    GLOG_CHECK(bands_->GetFirstBand(&found, &band, &key));
+    while (found) {
+      Slot slot;
+      slot.lowerKind = band.GetLowerKind();
+      slot.upperKind = band.GetUpperKind();
+      if (band.HasLower()) GLOG_CHECK(band.GetLower(&slot.lower));
+      if (band.HasUpper()) GLOG_CHECK(band.GetUpper(&slot.upper));
+      slot.item = band.GetValue();
+      slots_.push_back(slot);
+      GLOG_CHECK(bands_->GetNextBand(&found, &band, &key));
+    }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
+  if (std::isnan(value) || slots_.empty()) return false;
+  std::size_t lo = 0, hi = slots_.size() - 1;
+  for (;;) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Slot& s = slots_[mid];
+    const bool aboveLower = s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
+    const bool belowUpper = s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
+    if (aboveLower && belowUpper) {
+      *item = s.item;
+      return true;
+    }
+    if (!aboveLower) {
+      if (mid == lo) return false;
+      hi = mid - 1;
+    } else {
+      if (mid == hi) return false;
+      lo = mid + 1;
+    }
+  }
+}
+
 Status BandCodeStream::RewindSource(bool* empty) {
+  GLOG_CHECK(LoadSlots());
   std::uint8_t e = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Bld/recbld.h"
 #include "Log/status.h"
@@ -34,10 +35,23 @@ class BandCodeStream : public CountingCodeStream {
   Status RewindSource(bool* empty) override;
 
  private:
+  // The bands' bounds and items in the table's order, read once per pass: a value is looked up by
+  // halving, as the table's own search does, without walking its list or copying its bands.
+  struct Slot {
+    std::int32_t lowerKind = BAND_NONE;
+    std::int32_t upperKind = BAND_NONE;
+    double lower = 0;
+    double upper = 0;
+    std::int32_t item = 0;
+  };
+  Status LoadSlots();
+  bool Lookup(double value, std::int32_t* item) const;
+
   bool hasMissingItem_ = false;
   TableHandle source_ = ORBIS_NO_TABLE;
   std::int32_t missingItem_ = 0;
   BandTable<Band>* bands_ = nullptr;
+  std::vector<Slot> slots_;
 };
 
 class RebandFieldBuilder : public RecodeBuilder {
