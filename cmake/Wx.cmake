@@ -51,6 +51,7 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uibuild_test.cpp)
   # The build command on a query edited in the query view.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiquerybuild_test.cpp)
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifieldcmd_test.cpp)
   # The builder's field list of the sample extract: search, field texts, choice.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiattr_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)
