@@ -81,7 +81,7 @@ Status FrequencyFieldVisitor::Visit(std::uint32_t index, std::uint32_t count, bo
 Status CountingCodeStream::Next(bool* found, std::int32_t* code) {
   if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(ReadCode(code, found));
-  if (*found) {
+  if (*found && counting_) {
     if (*code < 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
     GLOG_CHECK(frequency_.Increment(static_cast<std::uint32_t>(*code)));
   }
@@ -89,7 +89,7 @@ Status CountingCodeStream::Next(bool* found, std::int32_t* code) {
 }
 
 Status CountingCodeStream::Rewind(bool* empty) {
-  GLOG_CHECK(frequency_.ResetCounts());
+  if (counting_) GLOG_CHECK(frequency_.ResetCounts());
   GLOG_CHECK(RewindSource(empty));
   return STATUS_OK;
 }
@@ -97,8 +97,18 @@ Status CountingCodeStream::Rewind(bool* empty) {
 Status CountingCodeStream::Write(TableHandle newTable, std::int32_t recordCount, GIndexSource* items) {
   newTable_ = newTable;
   GLOG_CHECK(frequency_.LoadFromEnumerator(items));
+  // A field without items (a numeric field's codes name none) has nothing to count.
+  struct Any : GFrequencyVisitor {
+    Status Visit(std::uint32_t, std::uint32_t, bool* stop) override {
+      *stop = true;
+      return STATUS_OK;
+    }
+  } any;
+  bool stop = false;
+  GLOG_CHECK(frequency_.ForEach(&any, &stop));
+  counting_ = stop;
   Status st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
-  if (st == STATUS_OK) st = WriteFrequencyField();
+  if (st == STATUS_OK && counting_) st = WriteFrequencyField();
   Keep(&st, frequency_.Unload());
   if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
   return st;

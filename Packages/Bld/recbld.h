@@ -86,7 +86,9 @@ class FrequencyFieldVisitor : public GFrequencyVisitor {
 // A code stream that counts, per item of the new field, the records it hands out. ReadCode gives
 // the next record's new code (found false at the end); RewindSource goes back to the first record.
 // The counts are zeroed at the start of each of the writer's passes, so after Write they are the
-// number of records per item. A code that is not an item of the new field fails with 8991.
+// number of records per item. A code that is not an item of the new field fails with 8991 (5029
+// past the last item); a field without any item (a numeric field whose codes name none) is written
+// without counts.
 class CountingCodeStream : public GIndexEnumerator {
  public:
   [[nodiscard]] Status Next(bool* found, std::int32_t* code) final;
@@ -103,6 +105,7 @@ class CountingCodeStream : public GIndexEnumerator {
  private:
   GSparseFrequency frequency_;
   TableHandle newTable_ = ORBIS_NO_TABLE;
+  bool counting_ = true;
 };
 
 // The numbers of the source extract, each passed through Transform (which here changes nothing),

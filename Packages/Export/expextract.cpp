@@ -33,14 +33,14 @@ void Keep(Status* first, Status st) {
   if (*first == STATUS_OK && st != STATUS_OK) *first = st;
 }
 
-// A value right-aligned in its width: blanks in front, the first width characters of a longer one.
-inline void AppendFixed(std::string* out, const char* text, std::size_t length, std::size_t width) {
-  if (length >= width) {
-    out->append(text, width);
-  } else {
-    out->append(width - length, ' ');
-    out->append(text, length);
-  }
+// A value right-aligned in its width at *at: blanks in front, the first width characters of a
+// longer one. Byte loops: the values are a few bytes each.
+inline void PutFixed(char** at, const char* text, std::size_t length, std::size_t width) {
+  char* p = *at;
+  if (length > width) length = width;
+  for (std::size_t i = length; i < width; ++i) *p++ = ' ';
+  for (std::size_t i = 0; i < length; ++i) *p++ = text[i];
+  *at = p;
 }
 
 // The exported text of a number into buf (room 64); its length. The plain form comes from
@@ -49,8 +49,14 @@ std::size_t NumberText(double value, char* buf, unsigned* decimals) {
   *decimals = 0;
   auto [end, ec] = std::to_chars(buf, buf + 63, value, std::chars_format::general, 15);
   std::size_t length = ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0;
-  if (length == 0 || std::memchr(buf, 'e', length) != nullptr || std::memchr(buf, 'n', length) != nullptr ||
-      std::memchr(buf, 'i', length) != nullptr) {
+  bool plain = length > 0;
+  std::size_t p = length;  // the point's place
+  for (std::size_t i = 0; i < length && plain; ++i) {
+    const char c = buf[i];
+    if (c == '.') p = i;
+    else if (c != '-' && (c < '0' || c > '9')) plain = false;  // exponent, inf, nan
+  }
+  if (!plain) {
     GDouble d;
     d.Set(value);
     d.SetDecimalsLimit(5);
@@ -60,9 +66,7 @@ std::size_t NumberText(double value, char* buf, unsigned* decimals) {
     std::memcpy(buf, text.data(), length);
     return length;
   }
-  const char* point = static_cast<const char*>(std::memchr(buf, '.', length));
-  if (point != nullptr) {
-    std::size_t p = static_cast<std::size_t>(point - buf);
+  if (p < length) {
     if (length > p + 6) length = p + 6;  // at most 5 decimals, cut
     while (length > p + 1 && buf[length - 1] == '0') --length;
     if (length == p + 1) --length;
@@ -326,9 +330,8 @@ Status ExtractExporter::WriteRecords(GExportFile* file, std::uint32_t prefix, co
         codes[f].resize(block);
       }
     }
-    std::string out;
-    out.reserve(block * (prefix + recordLength_ + lineEnd.size()));
-    const std::string blanks(prefix, ' ');
+    const std::size_t stride = prefix + recordLength_ + lineEnd.size();
+    std::vector<char> out(block * stride);
     const std::string fileName = dataPath_.substr(dataPath_.find_last_of('/') + 1);
     std::uint32_t written = 0;
     for (std::int32_t at = 0, b = 0; st == STATUS_OK && at < sourceRecords_ && written < recordCount_;
@@ -338,18 +341,19 @@ Status ExtractExporter::WriteRecords(GExportFile* file, std::uint32_t prefix, co
         st = chosen_[f].numeric ? GOrbis_ReadExtractNumbers(tables[f], count, values[f].data(), below[f].data())
                                 : GOrbis_ReadExtractCodes(tables[f], count, codes[f].data());
       }
+      char* put = out.data();
       for (std::int32_t k = 0; st == STATUS_OK && k < count && written < recordCount_; ++k) {
         if (selectionPresent_ && selected_[static_cast<std::size_t>(at + k)] == 0) continue;
-        out.append(blanks);
+        for (std::uint32_t i = 0; i < prefix; ++i) *put++ = ' ';
         for (std::size_t f = 0; f < n; ++f) {
           const std::size_t width = widths_[f];
           if (chosen_[f].numeric) {
             if (below[f][k] != 0) {
-              AppendFixed(&out, missing.data(), missing.size(), width);
+              PutFixed(&put, missing.data(), missing.size(), width);
             } else {
               char buf[64];
               unsigned d = 0;
-              AppendFixed(&out, buf, NumberText(values[f][k], buf, &d), width);
+              PutFixed(&put, buf, NumberText(values[f][k], buf, &d), width);
             }
           } else {
             const std::int32_t code = codes[f][k];
@@ -360,14 +364,13 @@ Status ExtractExporter::WriteRecords(GExportFile* file, std::uint32_t prefix, co
               break;
             }
             const std::string& text = field.codes[static_cast<std::size_t>(code)];
-            AppendFixed(&out, text.data(), text.size(), width);
+            PutFixed(&put, text.data(), text.size(), width);
           }
         }
-        out.append(lineEnd);
+        for (char c : lineEnd) *put++ = c;
         ++written;
       }
-      if (st == STATUS_OK) st = file->Write(out);
-      out.clear();
+      if (st == STATUS_OK) st = file->Write(std::string_view(out.data(), static_cast<std::size_t>(put - out.data())));
       if (st == STATUS_OK) st = phases_.ReportNamedCountInPhase(fileName, b + 1);
     }
   }

@@ -102,7 +102,9 @@ Status SyntaxExtractExporter::WriteSyntaxHeaderComment() {
   GMultiLangText* store = nullptr;
   GLOG_CHECK(definition_->GetTextStore(&store));
   std::string description;
-  GLOG_CHECK(store->GetTextWithFallback(language_, GLNGDAT_TITLE, &description));
+  std::int32_t languages = 0;
+  GLOG_CHECK(store->GetLanguageCount(&languages));
+  if (languages > 0) GLOG_CHECK(store->GetTextWithFallback(language_, GLNGDAT_TITLE, &description));
   std::string path, named;
   GLOG_CHECK(definition_->GetFilePath(&path));
   GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_DEFINITION_FILE}, &named, path));
@@ -206,10 +208,12 @@ void SpssExtractExporter::GetCommentDelimiters(std::string* opening, std::string
   *closing = std::string(".") + kCrLf;
 }
 
-// A comment ends at a line that ends in a period: a period at the end of a line of text is dropped.
+// A comment ends at a line that ends in a period and at a blank line: a period at the end of a
+// line of text is dropped, and a blank line gets a star.
 std::string SpssExtractExporter::CommentText(const std::string& text) {
   std::string out = OneLine(text);
   while (!out.empty() && (out.back() == '.' || out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  if (out.empty()) out = "*";
   return out;
 }
 

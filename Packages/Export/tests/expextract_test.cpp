@@ -3,9 +3,9 @@
 // the syntax, fields of another length, cancel and failure keeping the old target.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,8 +24,10 @@
 #include "Orbis/orbisfmt.h"
 #include "Orbisu/orbisu.h"
 #include "Query/query.h"
+#include "Samples/extractgen.h"
 #include "Srcfld/srcfld.h"
 #include "support/extractfix.h"
+#include "support/fileslist.h"
 #include "support/testenv.h"
 
 namespace {
@@ -39,34 +41,15 @@ class CancelAt : public GNullJobStatus {
   Status ReportNamedCount(std::int32_t kind, const std::string&, std::int32_t, std::uint32_t) override {
     return kind == kind_ ? STATUS_CANCELLED : STATUS_OK;
   }
+  Status ReportCount(std::int32_t kind, std::int32_t, std::uint32_t) override {
+    return kind == kind_ ? STATUS_CANCELLED : STATUS_OK;
+  }
 
  private:
   std::int32_t kind_;
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = opendir(dir.c_str());
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") out.push_back(name);
-  }
-  closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class ExtractExportTest : public ::testing::Test {
  protected:
@@ -166,7 +149,7 @@ TEST_F(ExtractExportTest, WorkedTextAndDbaseFiles) {
   Example();
   const std::string text = dir_ + "/out.txt";
   ASSERT_EQ(ExportTextExtract(text, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(text), "  A1.5\r\nB12  -\r\n  A100\r\n");
+  EXPECT_EQ(testenv::ReadFile(text), "  A1.5\r\nB12  -\r\n  A100\r\n");
 
   const std::string dbf = dir_ + "/out.dbf";
   bool changed = true;
@@ -184,10 +167,10 @@ TEST_F(ExtractExportTest, WorkedTextAndDbaseFiles) {
   d2[16] = 3;
   d2[17] = 1;
   expected += d1 + d2 + "\x0D" + "   A1.5" + " B12   " + "   A100";
-  EXPECT_EQ(Slurp(dbf).size(), 118u);
-  EXPECT_EQ(Slurp(dbf), expected);
+  EXPECT_EQ(testenv::ReadFile(dbf).size(), 118u);
+  EXPECT_EQ(testenv::ReadFile(dbf), expected);
   // Nothing but the two outputs is left in the folder.
-  EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"Inco1.qxd", "Regi0.qxd", "out.dbf", "out.txt"}));
+  EXPECT_EQ(testenv::FilesIn(dir_), (std::vector<std::string>{"Inco1.qxd", "Regi0.qxd", "out.dbf", "out.txt"}));
 }
 
 TEST_F(ExtractExportTest, WorkedSpssAndSasFiles) {
@@ -195,17 +178,17 @@ TEST_F(ExtractExportTest, WorkedSpssAndSasFiles) {
   const std::string data = dir_ + "/EXTRACT.DAT";
   const std::string sps = dir_ + "/out.sps";
   ASSERT_EQ(ExportSpssExtract(sps, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(data), "  A1.5\r\nB12   \r\n  A100\r\n");
+  EXPECT_EQ(testenv::ReadFile(data), "  A1.5\r\nB12   \r\n  A100\r\n");
   const std::string head = "* People\r\n   Extract definition " + dir_ + "/x.qxx.\r\n\r\n";
-  EXPECT_EQ(Slurp(sps), head +
+  EXPECT_EQ(testenv::ReadFile(sps), head +
                             "\r\nDATA LIST FILE='" + data + "' /\r\n   V1 1-3 (A)\r\n   V2 4-6.\r\n"
                             "\r\nVARIABLE LABELS\r\n   V1 'Region'\r\n   V2 'Income'.\r\n"
                             "\r\nVALUE LABELS\r\n   V1\r\n   'A' 'North'\r\n   'B12' 'South' /.\r\n");
 
   const std::string sas = dir_ + "/out.sas";
   ASSERT_EQ(ExportSasExtract(sas, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(data), "  A1.5\r\nB12  .\r\n  A100\r\n");
-  EXPECT_EQ(Slurp(sas), "/* People\r\n   Extract definition " + dir_ + "/x.qxx */\r\n"
+  EXPECT_EQ(testenv::ReadFile(data), "  A1.5\r\nB12  .\r\n  A100\r\n");
+  EXPECT_EQ(testenv::ReadFile(sas), "/* People\r\n   Extract definition " + dir_ + "/x.qxx */\r\n"
                         "\r\nPROC FORMAT;\r\n   VALUE $V1FT\r\n   'A' = 'North'\r\n   'B12' = 'South';\r\n"
                         "\r\nDATA;\r\nINFILE '" + data + "' LRECL=6;\r\nINPUT\r\n   V1 $ 1-3\r\n   V2 4-6;\r\n"
                         "\r\nLABEL\r\n   V1 = 'Region'\r\n   V2 = 'Income';\r\n"
@@ -217,10 +200,10 @@ TEST_F(ExtractExportTest, WithoutCodedFieldsTheLabelSectionsAreEmpty) {
   const std::string data = dir_ + "/d.dat";
   const std::string sps = dir_ + "/o.sps";
   ASSERT_EQ(ExportSpssExtract(sps, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_NE(Slurp(sps).find("\r\nVALUE LABELS.\r\n"), std::string::npos);
+  EXPECT_NE(testenv::ReadFile(sps).find("\r\nVALUE LABELS.\r\n"), std::string::npos);
   const std::string sas = dir_ + "/o.sas";
   ASSERT_EQ(ExportSasExtract(sas, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  const std::string text = Slurp(sas);
+  const std::string text = testenv::ReadFile(sas);
   EXPECT_NE(text.find("\r\nPROC FORMAT;\r\n\r\nDATA;"), std::string::npos);
   EXPECT_NE(text.find("\r\nFORMAT;\r\n"), std::string::npos);
 }
@@ -233,7 +216,7 @@ TEST_F(ExtractExportTest, ApostrophesAndCommentEndsCannotBreakTheSyntax) {
   const std::string data = dir_ + "/it's.dat";
   const std::string sps = dir_ + "/o.sps";
   ASSERT_EQ(ExportSpssExtract(sps, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  const std::string spss = Slurp(sps);
+  const std::string spss = testenv::ReadFile(sps);
   EXPECT_EQ(spss.substr(0, spss.find("\r\n")), "* Survey */ of the year");
   EXPECT_NE(spss.find("FILE='" + dir_ + "/it''s.dat'"), std::string::npos);
   EXPECT_NE(spss.find("V1 'Owner''s place'"), std::string::npos);
@@ -241,7 +224,7 @@ TEST_F(ExtractExportTest, ApostrophesAndCommentEndsCannotBreakTheSyntax) {
   EXPECT_NE(spss.find("'C' 'C' /."), std::string::npos);  // no label: the code again
   const std::string sasPath = dir_ + "/o.sas";
   ASSERT_EQ(ExportSasExtract(sasPath, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  const std::string sas = Slurp(sasPath);
+  const std::string sas = testenv::ReadFile(sasPath);
   EXPECT_EQ(sas.substr(0, sas.find("\r\n")), "/* Survey * / of the year.");
 }
 
@@ -252,26 +235,33 @@ TEST_F(ExtractExportTest, RecordConstraintKeepsSelectedRecordsAndRemovesItsWorkF
   const std::string text = dir_ + "/sel.txt";
   ASSERT_EQ(ExportTextExtract(text, Fields(), All(), &def_, true, GLANG_ENGLISH, &job_), STATUS_OK);
   // Income is measured on the selected records only: 2.25 sets width 4.
-  EXPECT_EQ(Slurp(text), "B122.25\r\n  C   3\r\nB12   4\r\n");
+  EXPECT_EQ(testenv::ReadFile(text), "B122.25\r\n  C   3\r\nB12   4\r\n");
   // Without the flag the constraint is not applied.
   ASSERT_EQ(ExportTextExtract(text, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(text).size(), 5u * 9);
+  EXPECT_EQ(testenv::ReadFile(text).size(), 5u * 9);
   // The SPSS comment lists the query under the definition line.
   const std::string sps = dir_ + "/q.sps";
   ASSERT_EQ(ExportSpssExtract(sps, dir_ + "/q.dat", Fields(), All(), &def_, true, GLANG_ENGLISH, &job_), STATUS_OK);
-  const std::string spss = Slurp(sps);
+  const std::string spss = testenv::ReadFile(sps);
   EXPECT_NE(spss.find("x.qxx\r\n      "), std::string::npos);
-  for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.find("BOOL"), std::string::npos) << name;
-  for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
+  // A cancel in either phase removes the selection work file too.
+  for (std::int32_t kind : {EXPORT_JOB_EXTRACT_SETUP, EXPORT_JOB_EXTRACT_WRITE}) {
+    CancelAt cancel(kind);
+    EXPECT_EQ(ExportTextExtract(dir_ + "/c.txt", Fields(), All(), &def_, true, GLANG_ENGLISH, &cancel),
+              STATUS_CANCELLED);
+  }
+  EXPECT_FALSE(testenv::FileExists(dir_ + "/c.txt"));
+  for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("BOOL"), std::string::npos) << name;
+  for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
 }
 
 TEST_F(ExtractExportTest, FieldsOfAnotherLengthFailBeforeAnyFileAndTheOldTargetStays) {
   Coded("Region", "Region", {{"A", ""}}, {0, 0, 0});
   Numeric("Income", "Income", {1, 2}, {false, false});
   const std::string text = dir_ + "/old.txt";
-  Put(text, "old");
+  testenv::WriteFile(text, "old");
   EXPECT_EQ(ExportTextExtract(text, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_FAILURE);
-  EXPECT_EQ(Slurp(text), "old");
+  EXPECT_EQ(testenv::ReadFile(text), "old");
   EXPECT_EQ(ExportTextExtract(text, Fields(), {}, &def_, false, GLANG_ENGLISH, &job_), STATUS_FAILURE);
 }
 
@@ -279,13 +269,13 @@ TEST_F(ExtractExportTest, CancelWhileWritingKeepsTheOldTargets) {
   Example();
   const std::string data = dir_ + "/d.dat";
   const std::string sps = dir_ + "/o.sps";
-  Put(data, "old data");
-  Put(sps, "old syntax");
+  testenv::WriteFile(data, "old data");
+  testenv::WriteFile(sps, "old syntax");
   CancelAt cancel(EXPORT_JOB_EXTRACT_WRITE);
   EXPECT_EQ(ExportSpssExtract(sps, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &cancel), STATUS_CANCELLED);
-  EXPECT_EQ(Slurp(data), "old data");
-  EXPECT_EQ(Slurp(sps), "old syntax");
-  for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
+  EXPECT_EQ(testenv::ReadFile(data), "old data");
+  EXPECT_EQ(testenv::ReadFile(sps), "old syntax");
+  for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
 }
 
 TEST_F(ExtractExportTest, NarrowAndWideColumns) {
@@ -294,12 +284,12 @@ TEST_F(ExtractExportTest, NarrowAndWideColumns) {
   Coded("Long", "Long", {{"ABCDEFGHIJKLMNOP", ""}, {"Q", ""}, {"NEVERUSEDCODE", ""}}, {0, 1});
   const std::string text = dir_ + "/n.txt";
   ASSERT_EQ(ExportTextExtract(text, Fields(), {1, 0}, &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(text), "ABCDEFGHIJKLMNOP-\r\n               Q-\r\n");
+  EXPECT_EQ(testenv::ReadFile(text), "ABCDEFGHIJKLMNOP-\r\n               Q-\r\n");
   const std::string data = dir_ + "/n.dat";
   const std::string sps = dir_ + "/n.sps";
   ASSERT_EQ(ExportSpssExtract(sps, data, Fields(), {0}, &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
-  EXPECT_EQ(Slurp(data), " \r\n \r\n");
-  EXPECT_NE(Slurp(sps).find("V1 1-1."), std::string::npos);
+  EXPECT_EQ(testenv::ReadFile(data), " \r\n \r\n");
+  EXPECT_NE(testenv::ReadFile(sps).find("V1 1-1."), std::string::npos);
 }
 
 TEST_F(ExtractExportTest, DbaseNamesAreMadeUnique) {
@@ -310,7 +300,7 @@ TEST_F(ExtractExportTest, DbaseNamesAreMadeUnique) {
   bool changed = false;
   ASSERT_EQ(ExportDbfExtract(dbf, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_, &changed), STATUS_OK);
   EXPECT_TRUE(changed);
-  const std::string bytes = Slurp(dbf);
+  const std::string bytes = testenv::ReadFile(dbf);
   std::vector<std::string> names;
   for (int i = 0; i < 4; ++i) names.push_back(bytes.substr(32 + 32 * i, 11).c_str());
   EXPECT_EQ(names, (std::vector<std::string>{"AGE", "AGE1", "AGE12", "F2ND_WAVE"}));
@@ -320,7 +310,96 @@ TEST_F(ExtractExportTest, DbaseNamesAreMadeUnique) {
   const std::string empty = dir_ + "/e.dbf";
   ASSERT_EQ(ExportDbfExtract(empty, Fields(), {4}, &def_, false, GLANG_ENGLISH, &job_, &changed), STATUS_OK);
   EXPECT_FALSE(changed);
-  EXPECT_EQ(Slurp(empty).size(), 32u + 32 + 1);
+  EXPECT_EQ(testenv::ReadFile(empty).size(), 32u + 32 + 1);
+}
+
+// The sample extract under a query, exported in the three formats that other programs read, and
+// read back by pspp, by an independent reading of the SAS program, and by dbfread and ssconvert.
+TEST_F(ExtractExportTest, OtherProgramsReadTheSampleExtract) {
+  GBuildDefinition sample;
+  const std::string folder = testenv::NewDir("expextract_sample");
+  constexpr std::int32_t kCount = 400;
+  ASSERT_EQ(GSamples_BuildExtractDefinition(folder, &sample, kCount), STATUS_OK);
+  // Region 02, 05 or 10.
+  {
+    GQuery* query = nullptr;
+    ASSERT_EQ(sample.GetQuery(&query), STATUS_OK);
+    GQueryGroup group;
+    ASSERT_EQ(group.CreateInQuery(*query), STATUS_OK);
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(sample.FindSourceField("REGION", &f), STATUS_OK);
+    GQueryConstraint c;
+    ASSERT_EQ(c.CreateFromDataFile(group, "REGION", f->codeFile), STATUS_OK);
+    for (std::int32_t i = 0; i < 10; ++i) {
+      if (i != 1 && i != 4 && i != 9) {
+        ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      }
+    }
+  }
+  GAllSourceFields fields;
+  ASSERT_EQ(fields.AttachEx(&sample, GLANG_ENGLISH, GLANG_ENGLISH, GSRCFLD_CODE_FILE_TEXTS), STATUS_OK);
+  // The expected records: values as text, null for missing, and each coded value's label.
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kCount, &people), STATUS_OK);
+  std::vector<std::map<std::string, std::string>> labels(4);
+  for (std::int32_t f = 0; f < 4; ++f) {
+    ASSERT_EQ(fields.Select(f), STATUS_OK);
+    bool stop = false;
+    ASSERT_EQ(fields.ForEachCode(
+                  [&](std::int32_t, const std::string& code, const std::string& label, bool*) {
+                    labels[static_cast<std::size_t>(f)][code] = label.empty() ? code : label;
+                    return STATUS_OK;
+                  },
+                  &stop),
+              STATUS_OK);
+  }
+  auto quote = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out + "\"";
+  };
+  std::string rows, labelRows;
+  int selected = 0;
+  for (const GSamplesPerson& p : people) {
+    if (p.region != "02" && p.region != "05" && p.region != "10") continue;
+    std::string income = "null";
+    if (!p.incomeMissing) {
+      unsigned d = 0;
+      std::string text;
+      GExport_ExtractNumberText(p.income, &text, &d);
+      income = quote(text);
+    }
+    const std::vector<std::string> coded = {p.region, p.sex, std::to_string(p.age), std::to_string(p.year)};
+    std::string row = "[", labelRow = "[";
+    for (std::size_t f = 0; f < coded.size(); ++f) {
+      row += quote(coded[f]) + ",";
+      labelRow += quote(labels[f][coded[f]]) + ",";
+    }
+    rows += (selected ? "," : "") + row + quote(std::to_string(p.weight)) + "," + income + "]";
+    labelRows += (selected ? "," : "") + labelRow + "null,null]";
+    ++selected;
+  }
+  ASSERT_GT(selected, 50);
+  const std::string expected = dir_ + "/expected.json";
+  testenv::WriteFile(expected, "{\"types\": \"CCCCNN\", \"rows\": [" + rows + "], \"labels\": [" + labelRows + "]}");
+  const std::string check = std::string("/usr/bin/python3 ") + EXPORT_TEST_DIR + "/extract_check.py ";
+  const std::vector<std::int32_t> all = {0, 1, 2, 3, 4, 5};
+
+  const std::string data = dir_ + "/person's data.txt";
+  const std::string sps = dir_ + "/person.sps";
+  ASSERT_EQ(ExportSpssExtract(sps, data, &fields, all, &sample, true, GLANG_ENGLISH, &job_), STATUS_OK);
+  EXPECT_EQ(std::system((check + "spss '" + sps + "' " + expected).c_str()), 0);
+  const std::string sasData = dir_ + "/sas.dat";
+  const std::string sas = dir_ + "/person.sas";
+  ASSERT_EQ(ExportSasExtract(sas, sasData, &fields, all, &sample, true, GLANG_ENGLISH, &job_), STATUS_OK);
+  EXPECT_EQ(std::system((check + "sas " + sas + " " + expected).c_str()), 0);
+  const std::string dbf = dir_ + "/person.dbf";
+  bool changed = false;
+  ASSERT_EQ(ExportDbfExtract(dbf, &fields, all, &sample, true, GLANG_ENGLISH, &job_, &changed), STATUS_OK);
+  EXPECT_EQ(std::system((check + "dbf " + dbf + " " + expected).c_str()), 0);
 }
 
 TEST(ExtractNumberText, MatchesTheShortDecimalText) {

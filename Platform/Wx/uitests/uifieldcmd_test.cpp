@@ -16,17 +16,14 @@ class FieldCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testenv::NewDir("uifieldcmd");
-    (void)CopySampleExtract(dir_);
-    program_.Start({dir_ + "/person.qxx"});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
+    ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
   }
   void TearDown() override {
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
   bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
-  // The dump line of a control of the dialog shown, and one of its "key=value" words.
+  // The dump line of a control of the dialog shown.
   std::string Control(int id) {
     const std::string d = program_.Request("dialogstate");
     const std::string key = "control " + std::to_string(id) + " ";
@@ -34,15 +31,9 @@ class FieldCommandTest : public ::testing::Test {
     if (at == std::string::npos) return {};
     return d.substr(at, d.find('\n', at) - at);
   }
-  static std::string Value(const std::string& line, const std::string& key) {
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) return {};
-    const std::size_t from = at + key.size() + 2;
-    return line.substr(from, line.find(' ', from) - from);
-  }
   // Picks the field whose text starts with name in the field choice (7290) as a user would, entry by entry.
   bool PickField(const std::string& name) {
-    const int count = std::atoi(Value(Control(7290), "count").c_str());
+    const int count = std::atoi(Word(Control(7290), "count").c_str());
     for (int n = 0; n < count; ++n) {
       if (program_.Request("choose 7290 " + std::to_string(n)) != "ok") return false;
       if (Control(7290).find(" value=" + name) != std::string::npos) return true;
@@ -70,13 +61,13 @@ TEST_F(FieldCommandTest, RecodeAndBandAddFieldsToTheDefinition) {
   ASSERT_EQ(program_.Request("type 7291 REGION2"), "ok");
   ASSERT_EQ(program_.Request("type 5600 N"), "ok");
   ASSERT_EQ(program_.Request("choose 5601 0 1"), "ok");
-  const int before = std::atoi(Value(Control(5601), "count").c_str());
+  const int before = std::atoi(Word(Control(5601), "count").c_str());
   ASSERT_GT(before, 2);
   ASSERT_EQ(program_.Request("click 5603"), "ok");
   int left = before;
   for (int i = 0; i < 100 && left == before; ++i) {
     std::this_thread::sleep_for(50ms);
-    left = std::atoi(Value(Control(5601), "count").c_str());
+    left = std::atoi(Word(Control(5601), "count").c_str());
   }
   ASSERT_EQ(left, before - 2);
   ASSERT_EQ(program_.Request("type 5600 S"), "ok");
