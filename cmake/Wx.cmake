@@ -53,6 +53,8 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiquerybuild_test.cpp)
   # Save extract on the sample extract: the field dialog, an SPSS program run by pspp, a subset.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisaveext_test.cpp)
+  # The builder commands of an extract: recode and band through their dialogs.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifieldcmd_test.cpp)
   # The builder's field list of the sample extract: search, field texts, choice.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiattr_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)

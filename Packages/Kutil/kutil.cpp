@@ -7,6 +7,8 @@
 #include "Langm/dlgseam.h"
 #include "Ldqxn/ldqxn.h"
 #include "Ldqxs/ldqxs.h"
+#include "Ldqxx/ldqxx.h"
+#include "Method/method.h"
 #include "Lngdat/lngdat.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbiscell.h"
@@ -15,6 +17,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbislang.h"
 #include "Orbisu/orbisu.h"
@@ -305,5 +308,155 @@ Status GKutil_GetCodeFileDimensionInfo(const std::string& path, std::int32_t* ty
   const Status closed = GOrbis_CloseTable(&table);
   if (st == STATUS_OK) st = closed;
   if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
+}
+
+namespace {
+
+// The series that feeds an output dimension, if any.
+Status FindSeriesDimension(GViewModel* model, GBuildDefinition* definition, bool* found, std::int32_t* dimension,
+                           std::string* series) {
+  *found = false;
+  std::int32_t count = 0;
+  GLOG_CHECK(model->GetDimensionCount(&count));
+  for (std::int32_t d = 0; d < count && !*found; ++d) {
+    std::string name;
+    bool has = false;
+    GLOG_CHECK(definition->GetDimensionField(d, &name, &has));
+    if (!has) continue;
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool known = false;
+    GLOG_CHECK(definition->FindField(name, &index, &kind, &known));
+    if (known && kind == GBLDDEF_SERIES) {
+      *found = true;
+      *dimension = d;
+      *series = name;
+    }
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldName, std::int32_t* axis,
+                                   std::int32_t* position, const GKutilUnitChooser& chooser) {
+  if (model == nullptr || axis == nullptr || position == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return WithDefinition(model, [&](GBuildDefinition* definition) -> Status {
+    std::string name = fieldName;
+    std::int32_t method = 1;
+    if (definition->GetKind() == GBLDDEF_EXTRACT) {
+      MethodCode free = 0;
+      bool stop = false;
+      GLOG_CHECK(GMethod_ForEach(
+          [&](MethodCode code, bool* done) -> Status {
+            bool used = false;
+            GLOG_CHECK(definition->IsSeriesMethodValue(fieldName, code, &used));
+            if (!used) {
+              free = code;
+              *done = true;
+            }
+            return STATUS_OK;
+          },
+          &stop));
+      if (free == 0) return GLOG_TRACE(GLangm_SetErrorText(GKUTIL_TEXT_METHODS_USED, STATUS_FAILURE, fieldName));
+      if (!chooser) return GLOG_TRACE(STATUS_FAILURE);
+      name.clear();
+      method = free;
+      const Status chosen = chooser(definition, fieldName, &name, &method);
+      if (chosen != STATUS_OK) return chosen;
+    }
+    bool hasSeries = false;
+    std::int32_t dimension = -1;
+    std::string series;
+    GLOG_CHECK(FindSeriesDimension(model, definition, &hasSeries, &dimension, &series));
+    if (!hasSeries) {
+      GLOG_CHECK(GLangm_FormatText(GKUTIL_TEXT_SERIES_NAME, &series));
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      bool found = false;
+      GLOG_CHECK(definition->FindField(series, &index, &kind, &found));
+      if (found) GLOG_CHECK(definition->DeleteField(index, kind));
+      GLOG_CHECK(definition->AddSeries(series, 0));
+    }
+    {
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      bool found = false;
+      GLOG_CHECK(definition->FindField(name, &index, &kind, &found));
+      if (!found) GLOG_CHECK(definition->AddUserField(name, "Raw", nullptr, "", method, fieldName));
+      GLOG_CHECK(definition->AddSeriesMember(series, name, name, ""));
+    }
+    if (!hasSeries) {
+      GLOG_CHECK(model->AddDimension(2, 0, series, series, 0, 0, 0));
+      bool found = false;
+      GLOG_CHECK(model->FindDimensionByName(series, &found, &dimension));
+      if (!found) return GLOG_TRACE(STATUS_FAILURE);
+      std::int32_t count = 0;
+      GLOG_CHECK(model->GetDimensionCount(&count));
+      GLOG_CHECK(MoveDimensionFields(definition, dimension, count));
+    }
+    GLOG_CHECK(model->AddItemsFromDefinitionField(dimension, series));
+    GLOG_CHECK(model->FindDimensionPlace(dimension, axis, position));
+    GLOG_CHECK(definition->SetDimensionField(dimension, series));
+    return STATUS_OK;
+  });
+}
+
+namespace {
+
+// Whether path opens as a field data file of the definition's extract.
+Status IsFieldOfExtract(const GBuildDefinition& definition, const std::string& path, bool* belongs) {
+  *belongs = false;
+  if (path.empty()) return STATUS_OK;
+  TableHandle table = ORBIS_NO_TABLE;
+  if (GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table) != STATUS_OK) {
+    (void)GLog_Clear();
+    return STATUS_OK;
+  }
+  std::uint8_t extract = 0;
+  std::int32_t word0 = 0, word1 = 0;
+  Status st = GOrbis_IsExtract(table, &extract);
+  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord0(table, &word0);
+  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord1(table, &word1);
+  const Status closed = GOrbis_CloseTable(&table);
+  GLOG_CHECK(st);
+  GLOG_CHECK(closed);
+  *belongs = extract != 0 && word0 == definition.GetSerialId() && word1 == definition.GetProcessId();
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GKutil_DeleteExtractField(GViewModel* model, GBuildDefinition* definition, const std::string& name,
+                                 const std::string& extractPath) {
+  if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool used = false, throughSeries = false;
+  GLOG_CHECK(model->IsSourceFieldUsed(name, 0xFFFFFFFFu, &used, &throughSeries));
+  if (used || throughSeries) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool found = false;
+  GLOG_CHECK(definition->FindField(name, &index, &kind, &found));
+  if (!found || kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(definition->GetSourceField(index, &field));
+  const std::string dataFile = field->codeFile;
+  bool belongs = false;
+  GLOG_CHECK(IsFieldOfExtract(*definition, dataFile, &belongs));
+  GLOG_CHECK(definition->DeleteField(index, kind));
+  // The definition no longer names the file before the file goes.
+  GLOG_CHECK(GLdqxx_SaveDefinition(extractPath, definition));
+  bool writable = false;
+  if (belongs && GNfile_IsWritable(dataFile, &writable) != STATUS_OK) {
+    (void)GLog_Clear();
+    writable = false;
+  }
+  if (belongs && writable) {
+    GLOG_CHECK(GNfile_Delete(dataFile));
+    return STATUS_OK;
+  }
+  const Status shown = GLangm_MessageBox(1, GKUTIL_TEXT_CANNOT_DELETE_FILE, dataFile);
+  if (shown != STATUS_OK) return GLOG_TRACE(shown);
   return STATUS_OK;
 }

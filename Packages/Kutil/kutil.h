@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Log/status.h"
@@ -17,6 +18,8 @@ class GJobStatusBase;
 class GViewModel;
 
 inline constexpr TextId GKUTIL_TEXT_FIELD_USED{8293};
+inline constexpr TextId GKUTIL_TEXT_METHODS_USED{8294};  // every method is summed for %s already
+inline constexpr TextId GKUTIL_TEXT_SERIES_NAME{7280};
 inline constexpr TextId GKUTIL_TEXT_STRUCTURE_TITLE{8290};
 inline constexpr TextId GKUTIL_TEXT_TOO_MANY_ITEMS{7385};
 inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
@@ -51,3 +54,24 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 [[nodiscard]] Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fieldName,
                                                       std::int32_t type, std::int32_t flags, std::int32_t axis,
                                                       std::int32_t position);
+
+// The unit dialog of a numeric field summed in the data cells: name and method code in as the
+// proposal, out as chosen; 2 when cancelled.
+using GKutilUnitChooser = std::function<Status(const GBuildDefinition* definition, const std::string& field,
+                                               std::string* name, std::int32_t* method)>;
+// A numeric field dropped on the data cells: a series member for it (an extract definition asks the
+// unit chooser for its name and method, proposing the first method not yet used for the field;
+// pending 8294 and 5000 when every method is), added to the series of the series dimension, or to
+// a new series (text 7280) with its dimension on the page axis. Gives the series dimension's place.
+[[nodiscard]] Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldName, std::int32_t* axis,
+                                                 std::int32_t* position, const GKutilUnitChooser& chooser);
+
+inline constexpr TextId GKUTIL_TEXT_CANNOT_DELETE_FILE{1049};
+// Deletes a source field of an extract definition (the delete command's step): refused with 5000
+// while the table uses the field in any way, and for a name that is no source field. The entry is
+// removed and the definition written to extractPath first; only then is the field's data file
+// deleted, and only when it opens as a field data file of this extract (its SerialID and
+// ProcessID) and can be written; otherwise the file stays and warning 1049 names it. A failed
+// write leaves the data file alone.
+[[nodiscard]] Status GKutil_DeleteExtractField(GViewModel* model, GBuildDefinition* definition,
+                                               const std::string& name, const std::string& extractPath);

@@ -27,6 +27,7 @@ inline constexpr Status STATUS_LDQXX_NOT_EXTRACT = 8635;   // text 8635 with the
 inline constexpr Status STATUS_LDQXX_NO_FREE_NAME = 8636;  // text 8636: a line that cannot be read
 inline constexpr Status STATUS_LDQXX_MALFORMED = 8637;     // text 8637: a field name used twice
 inline constexpr Status STATUS_LDQXX_BAD_DATA_FILE = 8638;
+inline constexpr Status STATUS_LDQXX_NO_DATA_FILES = 8639;  // text 8639 with the path: a refresh kept the file
 
 inline constexpr std::int32_t GLDQXX_REFRESH_READ = 0;  // missing data files are accepted
 inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must exist
@@ -63,7 +64,8 @@ inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must 
 // Writes the definition to its file when it has source fields; with none, deletes the file.
 [[nodiscard]] Status GLdqxx_SaveOrDelete(GBuildDefinition* definition, Callback<std::string>* handler);
 // Reads the definition file (missing data files accepted), rebuilds its fields from "*.qxd" of
-// its folder and writes it back, or deletes it when no field is left.
+// its folder and writes it back. When no field is left the file is kept as it was and the result
+// is 8639 with its pending text naming the path: a refresh never deletes the user's definition.
 [[nodiscard]] Status GLdqxx_RefreshDefinition(const std::string& path, Callback<std::string>* handler = nullptr);
 // For each extract (SerialID, ProcessID; both 0 or more) among the field data files that the path
 // or pattern finds, at most 100 (5000 above): the definition file of the folder with its numbers

@@ -9,6 +9,7 @@
 #include "Findf/findf.h"
 #include "Fnutil/fnutil.h"
 #include "Ldqxx/ldqxx.h"
+#include "Langm/langm.h"
 #include "Linef/linef.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -385,7 +386,9 @@ Status GLdqxx_RefreshDefinition(const std::string& path, Callback<std::string>* 
     std::string folder;
     GLOG_CHECK(GFnutil_GetFolder(path, &folder));
     GLOG_CHECK(GLdqxx_RebuildFields(def.get(), folder + "*.qxd"));
-    const Status st = GLdqxx_SaveOrDelete(def.get(), handler);
+    if (def->GetSourceFieldCount() == 0)
+      return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_NO_DATA_FILES), STATUS_LDQXX_NO_DATA_FILES, path));
+    const Status st = GLdqxx_SaveDefinition(path, def.get(), handler);
     if (st == STATUS_CANCELLED) return st;
     GLOG_CHECK(st);
   }

@@ -44,6 +44,8 @@ constexpr std::array kBuilt = {
     31324,  // first month of the fiscal year
     31611,  // table languages and the missing-value mode
     31612,  // build the table of the extract definition
+    31602,  // recode a source field into a new field
+    31603,  // band a numeric source field into a new field
     31402,  // sort items
     31405,  // find items
     32003,  // find next

@@ -1,6 +1,7 @@
 #include "Mapview/map.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
+#include "Qview/bldcmd.h"
 #include "Qview/mrvdata.h"
 
 #include "Chart/chart.h"
@@ -96,6 +97,8 @@ GMarvixView::GMarvixView() {
   }, GCMD_SAVE_EXTRACT);
   // The build command of the document's definition.
   GMarvix_BindBuildCommand(this);
+  // The builder's field commands: recode, band, derived field, find, delete, weight.
+  GMarvix_BindBuilderCommands(this);
 }
 
 Status GMarvixView::RunTableCommand(int id) {

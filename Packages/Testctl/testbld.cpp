@@ -65,6 +65,11 @@ std::string Definition(GViewModel* vm) {
     (void)def->GetDimensionField(d, &name, &has);
     out << "field " << d << ": " << (has ? name : std::string("-")) << "\n";
   }
+  for (std::int32_t i = 0; i < def->GetSourceFieldCount(); ++i) {
+    SourceFieldEntry* field = nullptr;
+    if (def->GetSourceField(i, &field) != STATUS_OK || field == nullptr) continue;
+    out << "source " << i << ": " << field->name << " type=" << static_cast<int>(field->dataType) << "\n";
+  }
   (void)vm->ReleaseBuildDefinition(&def);
   return out.str();
 }

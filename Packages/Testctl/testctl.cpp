@@ -206,8 +206,10 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
   for (wxWindow* child : parent->GetChildren()) {
     if (child->IsTopLevel()) continue;
     const int id = child->GetId();
-    // Our own control ids, not the toolkit's standard ones (wxID_LOWEST to wxID_HIGHEST).
-    if (id > 0 && (id < wxID_LOWEST || id > wxID_HIGHEST)) {
+    // Our own control ids, not the toolkit's standard ones (wxID_LOWEST to wxID_HIGHEST); a
+    // template's control named by its own number is ours even inside that range (5600...).
+    const bool named = GWx_FromWx(child->GetName()) == std::to_string(id);
+    if (id > 0 && (id < wxID_LOWEST || id > wxID_HIGHEST || named)) {
       out << "control " << id << " " << GWx_FromWx(child->GetClassInfo()->GetClassName())
           << (child->IsEnabled() ? " enabled" : " disabled") << (child->IsShown() ? "" : " hidden");
       if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {

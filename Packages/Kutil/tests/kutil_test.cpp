@@ -10,6 +10,7 @@
 #include "Blddef/blddef.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
+#include "Ldqxx/ldqxx.h"
 #include "Langm/langm.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
@@ -165,6 +166,91 @@ TEST_F(KutilTest, CodeFilesGiveTheirDimensionType) {
   ASSERT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/codes.csv", &type, &periodicity), STATUS_OK);
   EXPECT_EQ(type, 0);
   EXPECT_EQ(GKutil_GetCodeFileDimensionInfo(dir_ + "/work.qxt", &type, &periodicity), STATUS_FAILURE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KutilTest, ANumericFieldSummedInTheCellsMakesTheSeriesAndItsDimension) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  // The unit chooser is offered the first free method with an empty name; the user names it.
+  std::vector<std::int32_t> offered;
+  const GKutilUnitChooser chooser = [&](const GBuildDefinition*, const std::string& field, std::string* name,
+                                        std::int32_t* method) -> Status {
+    EXPECT_EQ(field, "INCOME");
+    EXPECT_TRUE(name->empty());
+    offered.push_back(*method);
+    *name = "INC" + std::to_string(*method);
+    return STATUS_OK;
+  };
+  std::int32_t axis = -1, position = -1;
+  ASSERT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, chooser), STATUS_OK);
+  // The new series (text 7280) on the page axis, fed by the series, with the member as its item.
+  EXPECT_EQ(axis, 2);
+  EXPECT_EQ(position, 0);
+  std::vector<std::string> ties = Ties();
+  std::sort(ties.begin(), ties.end());
+  EXPECT_EQ(ties, (std::vector<std::string>{"Measures=Measures", "Region=REGION", "Sex=SEX"}));
+  bool found = false;
+  std::int32_t d = -1, items = 0;
+  ASSERT_EQ(vm_.FindDimensionByName("Measures", &found, &d), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 1);
+  // A second drop adds a member to the same series with the next free method.
+  ASSERT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, chooser), STATUS_OK);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_NE(offered[0], offered[1]);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 2);
+  std::int32_t n = 0;
+  ASSERT_EQ(vm_.GetDimensionCount(&n), STATUS_OK);
+  EXPECT_EQ(n, 3);
+  // A cancelled chooser changes nothing.
+  const GKutilUnitChooser cancel = [](const GBuildDefinition*, const std::string&, std::string*,
+                                      std::int32_t*) -> Status { return STATUS_CANCELLED; };
+  EXPECT_EQ(GKutil_AddDimensionForField(&vm_, "INCOME", &axis, &position, cancel), STATUS_CANCELLED);
+  ASSERT_EQ(GOrbis_GetItemCount(table_, d, &items), STATUS_OK);
+  EXPECT_EQ(items, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnDataFile) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  const std::string qxx = dir_ + "/person.qxx";
+  // A field the table uses stays, with its file.
+  EXPECT_EQ(GKutil_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_region.qxd"));
+  EXPECT_NE(GKutil_DeleteExtractField(&vm_, def, "NOSUCH", qxx), STATUS_OK);
+  (void)GLog_Clear();
+
+  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "SEX", qxx), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(dir_ + "/person_sex.qxd"));
+  EXPECT_TRUE(boxes_.boxes().empty());
+  GBuildDefinition saved;
+  ASSERT_EQ(GLdqxx_LoadDefinition(qxx, &saved), STATUS_OK);
+  SourceFieldEntry* field = nullptr;
+  EXPECT_NE(saved.FindSourceField("SEX", &field), STATUS_OK);
+  (void)GLog_Clear();
+
+  // A field whose data file is not one of this extract's (here: a file of the user's that the
+  // definition was pointed at): the entry goes, the file stays and the warning names it.
+  const std::string foreign = dir_ + "/notes.txt";
+  testenv::WriteFile(foreign, "the user's own file");
+  ASSERT_EQ(def->FindSourceField("YEAR", &field), STATUS_OK);
+  field->codeFile = foreign;
+  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "YEAR", qxx), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(foreign), "the user's own file");
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find(foreign), std::string::npos) << boxes_.boxes()[0].text;
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_year.qxd"));
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(LdqxxRefreshTest, RefreshFollowsTheDataFilesOfTheFolder) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(LdqxxRefreshTest, RefreshClearsAGoneWeightFieldAndDeletesADefinitionWithoutFields) {
+TEST_F(LdqxxRefreshTest, RefreshClearsAGoneWeightFieldAndKeepsADefinitionWithoutFields) {
   ASSERT_EQ(std::remove((dir_ + "person_weight.qxd").c_str()), 0);
   ASSERT_EQ(GLdqxx_RefreshDefinition(Sample()), STATUS_OK);
   GBuildDefinition def;
@@ -182,8 +182,16 @@ TEST_F(LdqxxRefreshTest, RefreshClearsAGoneWeightFieldAndDeletesADefinitionWitho
 
   for (const char* f : {"region", "sex", "age", "year", "income"})
     ASSERT_EQ(std::remove((dir_ + "person_" + f + ".qxd").c_str()), 0);
-  ASSERT_EQ(GLdqxx_RefreshDefinition(Sample()), STATUS_OK);
-  EXPECT_FALSE(testenv::FileExists(Sample()));
+  // None of the data files is left: the definition file stays byte for byte and the refresh says
+  // so, naming the file.
+  const std::string before = testenv::ReadFile(Sample());
+  EXPECT_EQ(GLdqxx_RefreshDefinition(Sample()), STATUS_LDQXX_NO_DATA_FILES);
+  std::string message;
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_NE(message.find(Sample()), std::string::npos) << message;
+  (void)GLog_Clear();
+  ASSERT_TRUE(testenv::FileExists(Sample()));
+  EXPECT_EQ(testenv::ReadFile(Sample()), before);
 }
 
 TEST_F(LdqxxRefreshTest, RecreateFailsForAFileThatIsNoTable) {

@@ -17,10 +17,7 @@ class BuildCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testenv::NewDir("uibuild");
-    (void)CopySampleExtract(dir_);
-    program_.Start({dir_ + "/person.qxx"});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
+    ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
   }
   void TearDown() override {
     EXPECT_EQ(program_.Request("quit"), "ok");

@@ -31,6 +31,14 @@ inline std::string CopySampleExtract(const std::string& folder) {
   return folder + "/person.qxx";
 }
 
+// Starts the program on a copy of the sample extract in folder and waits for its window. Call it
+// through ASSERT_NO_FATAL_FAILURE.
+inline void StartOnPersonExtract(Program& program, const std::string& folder) {
+  program.Start({CopySampleExtract(folder)});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+}
+
 // Starts the program on a copy of the population sample in folder and waits until the table view
 // shows its first page. Call it through ASSERT_NO_FATAL_FAILURE.
 inline void StartOnPopulation(Program& program, const std::string& folder) {

@@ -19,11 +19,7 @@ using namespace uitest;
 class QueryBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string dir = testenv::NewDir("uiquerybuild");
-    (void)CopySampleExtract(dir);
-    program_.Start({dir + "/person.qxx"});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
+    ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, testenv::NewDir("uiquerybuild")));
   }
   void TearDown() override {
     EXPECT_EQ(program_.Request("quit"), "ok");

@@ -1,0 +1,87 @@
+// The reband transform: a new coded field of an extract made from a numeric field by sorting each
+// record's value into one of a table of bands; a band's label is the code its values get, and
+// bands that share a label make one item. Each item's band field holds the interval text of its
+// bands and serves as its label; a source with missing values gets a missing-values item (code:
+// one above the largest numeric label, "[-]" as its band text).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Bld/recbld.h"
+#include "Log/status.h"
+#include "band.h"
+#include "bndtbl.h"
+
+inline constexpr TextId GBLD_TEXT_BAND_FIELD{8295};
+inline constexpr TextId GBLD_TEXT_REBAND_HEADING{747};
+
+// Each record's value mapped to the item of its band (the band's value, set by the builder); a
+// missing value to the missing-values item.
+class BandCodeStream : public CountingCodeStream {
+ public:
+  void Prepare(TableHandle source, BandTable<Band>* bands) {
+    source_ = source;
+    bands_ = bands;
+  }
+  void SetMissingItem(std::int32_t item) {
+    missingItem_ = item;
+    hasMissingItem_ = true;
+  }
+
+ protected:
+  Status ReadCode(std::int32_t* code, bool* found) override;
+  Status RewindSource(bool* empty) override;
+
+ private:
+  // The bands' bounds and items in the table's order, read once per pass: a value is looked up by
+  // halving, as the table's own search does, without walking its list or copying its bands.
+  struct Slot {
+    std::int32_t lowerKind = BAND_NONE;
+    std::int32_t upperKind = BAND_NONE;
+    double lower = 0;
+    double upper = 0;
+    std::int32_t item = 0;
+  };
+  Status LoadSlots();
+  bool Lookup(double value, std::int32_t* item) const;
+
+  bool hasMissingItem_ = false;
+  TableHandle source_ = ORBIS_NO_TABLE;
+  std::int32_t missingItem_ = 0;
+  BandTable<Band>* bands_ = nullptr;
+  std::vector<Slot> slots_;
+};
+
+class RebandFieldBuilder : public RecodeBuilder {
+ public:
+  void Prepare(TableHandle source, BandTable<Band>* bands) {
+    source_ = source;
+    bands_ = bands;
+    codes_.Prepare(source, bands);
+  }
+  [[nodiscard]] Status Run(TableHandle source, ExtractNumberStream* numbers, const std::string& path,
+                           const std::string& fieldName, std::int32_t formatFlag) {
+    return Build(source, &codes_, numbers, path, fieldName, formatFlag);
+  }
+
+ protected:
+  Status CreateItems(TableHandle newTable, std::int32_t* itemCount) override;
+  Status AddMissingItem(TableHandle newTable, std::int32_t* itemCount) override;
+  Status PrepareOutput(TableHandle newTable) override;
+  Status Describe(TableHandle newTable) override;
+
+  TableHandle source_ = ORBIS_NO_TABLE;
+  std::int32_t largestLabel_ = INT32_MIN;
+  std::int32_t bandField_ = 0;
+  BandTable<Band>* bands_ = nullptr;
+  BandCodeStream codes_;
+};
+
+// The reband of the open numeric source field data file into a new field data file at outPath;
+// mode 2 keeps the values. 5008 without bands; 5645 when the source is no extract; 5000 for a
+// value that no band holds. On failure the new file is gone.
+[[nodiscard]] Status GBld_RebandTable(GJobStatusBase* job, TableHandle source, const std::string& outPath,
+                                      const std::string& fieldName, std::int32_t formatFlag, int mode,
+                                      BandTable<Band>* bands);

@@ -1,0 +1,280 @@
+#include "Bld/recode.h"
+
+#include <algorithm>
+#include <map>
+
+#include "Fnutil/fnutil.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbistable.h"
+
+namespace {
+
+constexpr Status kDuplicateCode = 6007;
+constexpr std::int32_t kCodeSize = 16;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Maps each record's old code to the new item of the first row that lists it.
+class RecodeCodeStream : public CountingCodeStream {
+ public:
+  void Prepare(TableHandle source, RecodeTable* table) {
+    source_ = source;
+    table_ = table;
+  }
+  // The row that lists the old code; 5000 when none does.
+  Status FindRow(std::int32_t oldCode, std::size_t* row) const {
+    for (std::size_t r = 0; r < table_->rows.size(); ++r) {
+      const std::vector<std::int32_t>& old = table_->rows[r].oldCodes;
+      if (std::binary_search(old.begin(), old.end(), oldCode)) {
+        *row = r;
+        return STATUS_OK;
+      }
+    }
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+
+ protected:
+  Status ReadCode(std::int32_t* code, bool* found) override {
+    std::uint8_t f = 0;
+    std::int32_t old = 0;
+    GLOG_CHECK(GOrbis_TryReadExtractCode(source_, &f, &old));
+    *found = f != 0;
+    if (!*found) return STATUS_OK;
+    // One lookup per distinct old code: the rows are searched once, then remembered.
+    if (old >= 0 && static_cast<std::size_t>(old) < lookup_.size() && lookup_[static_cast<std::size_t>(old)] >= 0) {
+      *code = lookup_[static_cast<std::size_t>(old)];
+      return STATUS_OK;
+    }
+    std::size_t row = 0;
+    GLOG_CHECK(FindRow(old, &row));
+    *code = table_->rows[row].newItem;
+    if (old >= 0 && old < (1 << 20)) {
+      try {
+        if (static_cast<std::size_t>(old) >= lookup_.size()) lookup_.resize(static_cast<std::size_t>(old) + 1, -1);
+        lookup_[static_cast<std::size_t>(old)] = *code;
+      }
+      GLOG_CATCH_ALL
+    }
+    return STATUS_OK;
+  }
+  Status RewindSource(bool* empty) override {
+    std::uint8_t e = 0;
+    GLOG_CHECK(GOrbis_RewindExtractCodes(source_, &e));
+    *empty = e != 0;
+    return STATUS_OK;
+  }
+
+ private:
+  TableHandle source_ = ORBIS_NO_TABLE;
+  RecodeTable* table_ = nullptr;
+  std::vector<std::int32_t> lookup_;
+};
+
+class RecodeFieldBuilder : public RecodeBuilder {
+ public:
+  Status Prepare(TableHandle source, const std::string& definitionPath, RecodeTable* table) {
+    source_ = source;
+    definitionPath_ = definitionPath;
+    table_ = table;
+    codes_.Prepare(source, table);
+    GLOG_CHECK(GBld_PrepareRecodeTable(table));
+    return STATUS_OK;
+  }
+  Status Run(TableHandle source, const std::string& path, const std::string& fieldName, std::int32_t formatFlag) {
+    return Build(source, &codes_, &numbers_, path, fieldName, formatFlag);
+  }
+  bool Truncated() const { return truncated_; }
+
+ protected:
+  Status CreateItems(TableHandle newTable, std::int32_t* itemCount) override {
+    *itemCount = 0;
+    GLOG_CHECK(phases_.StartItemsPhase(static_cast<unsigned>(table_->rows.size())));
+    Status st = STATUS_OK;
+    try {
+      std::map<std::string, std::int32_t> seen;
+      for (std::size_t r = 0; r < table_->rows.size() && st == STATUS_OK; ++r) {
+        st = phases_.ReportCountInPhase(static_cast<int>(r));
+        if (st != STATUS_OK) break;
+        RecodeRow& row = table_->rows[r];
+        if (seen.count(row.newCode) != 0) {
+          st = GLOG_TRACE(kDuplicateCode);
+          break;
+        }
+        std::string code;
+        st = GOrbis_NormalizeCode(row.newCode, &code, kCodeSize);
+        std::int32_t item = 0;
+        if (st == STATUS_OK) st = GOrbis_AddItem(newTable, 0, code, &item);
+        if (st != STATUS_OK) break;
+        seen.emplace(code, item);
+        row.newItem = item;
+        ++*itemCount;
+      }
+    } catch (...) {
+      st = GLog_CaughtToStatus(__FILE__, __LINE__);
+    }
+    const Status ended = phases_.EndPhase();
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    GLOG_CHECK(ended);
+    return STATUS_OK;
+  }
+
+  Status Describe(TableHandle newTable) override {
+    std::string base;
+    GLOG_CHECK(GFnutil_GetBaseName(definitionPath_, &base));
+    struct Context {
+      RecodeFieldBuilder* self;
+      TableHandle table;
+      const std::string* base;
+    } ctx{this, newTable, &base};
+    bool stop = false;
+    GLOG_CHECK(GOrbis_ForEachLanguage(
+        source_,
+        [](LanguageNumber language, void* user, bool* halt) -> Status {
+          *halt = false;
+          auto* c = static_cast<Context*>(user);
+          return c->self->DescribeLanguage(language, c->table, *c->base);
+        },
+        &ctx, &stop));
+    return STATUS_OK;
+  }
+
+ private:
+  Status DescribeLanguage(LanguageNumber language, TableHandle newTable, const std::string& base) {
+    std::string name;
+    GLOG_CHECK(GOrbis_GetDimensionName(source_, 0, language, &name, kCodeSize + 1));
+    std::string heading, columns;
+    GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_RECODE_HEADING, language, &heading, name, base));
+    GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_RECODE_COLUMNS, language, &columns));
+    std::vector<std::string> lines;
+    std::size_t length = heading.size() + columns.size();
+    for (const RecodeRow& row : table_->rows) {
+      if (length > GBLD_NOTES_MAX) break;
+      std::string code;
+      GLOG_CHECK(GOrbis_GetItemCodeText(newTable, 0, language, row.newItem, &code, kCodeSize + 1));
+      std::string line = code;
+      if (line.size() < 16) line.append(16 - line.size(), ' ');
+      line += ' ';
+      for (std::size_t i = 0; i < row.oldCodes.size(); ++i) {
+        if (length + line.size() > GBLD_NOTES_MAX) break;
+        std::string old;
+        GLOG_CHECK(GOrbis_GetItemCodeText(source_, 0, language, row.oldCodes[i], &old, kCodeSize + 1));
+        line += old;
+        line += i + 1 < row.oldCodes.size() ? ", " : "\r\n";
+      }
+      length += line.size();
+      lines.push_back(std::move(line));
+    }
+    std::string notes;
+    std::int32_t notesLength = 0;
+    if (GOrbis_GetDimensionNotesLength(source_, 0, language, &notesLength) == STATUS_OK && notesLength > 0) {
+      GLOG_CHECK(GOrbis_GetDimensionNotes(source_, 0, language, &notes, notesLength + 4));
+    } else {
+      (void)GLog_Clear();
+    }
+    std::string description;
+    bool cut = false;
+    GLOG_CHECK(GBld_DescribeRecode(heading, columns, lines, notes, &description, &cut));
+    if (cut) truncated_ = true;
+    GLOG_CHECK(GOrbis_SetDimensionNotes(newTable, 0, language, description));
+    GLOG_CHECK(GOrbis_SetDimensionDescription(newTable, 0, language, heading));
+    GLOG_CHECK(GOrbis_SetTableTitle(newTable, language, heading));
+    return STATUS_OK;
+  }
+
+  TableHandle source_ = ORBIS_NO_TABLE;
+  std::string definitionPath_;
+  RecodeTable* table_ = nullptr;
+  bool truncated_ = false;
+  RecodeCodeStream codes_;
+  ExtractNumberStream numbers_;
+};
+
+}  // namespace
+
+std::vector<std::int32_t> GBld_RecodeSortOrder(const std::vector<std::string>& codes) {
+  std::size_t longest = 0;
+  for (const std::string& c : codes) longest = std::max(longest, c.size());
+  struct Key {
+    std::string text;
+    std::int32_t row;
+  };
+  std::vector<Key> keys;
+  keys.reserve(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const std::string& c = codes[i];
+    std::string text = (!c.empty() && IsDigit(c[0])) ? std::string(longest - c.size(), ' ') + c : c;
+    keys.push_back({std::move(text), static_cast<std::int32_t>(i)});
+  }
+  // std::string compares its bytes as unsigned char.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.text < b.text; });
+  std::vector<std::int32_t> order;
+  order.reserve(keys.size());
+  for (const Key& k : keys) order.push_back(k.row);
+  return order;
+}
+
+Status GBld_PrepareRecodeTable(RecodeTable* table) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    if (table->rows.size() >= 2) {
+      std::vector<std::string> codes;
+      for (const RecodeRow& row : table->rows) codes.push_back(row.newCode);
+      std::vector<RecodeRow> sorted;
+      sorted.reserve(table->rows.size());
+      for (const std::int32_t i : GBld_RecodeSortOrder(codes)) sorted.push_back(table->rows[static_cast<std::size_t>(i)]);
+      table->rows = std::move(sorted);
+    }
+    std::erase_if(table->rows, [](const RecodeRow& row) { return row.newCode.empty(); });
+    for (RecodeRow& row : table->rows) std::sort(row.oldCodes.begin(), row.oldCodes.end());
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GBld_DescribeRecode(const std::string& heading, const std::string& columns,
+                           const std::vector<std::string>& lines, const std::string& notes, std::string* out,
+                           bool* truncated) {
+  if (out == nullptr || truncated == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *truncated = false;
+  try {
+    std::string d = heading + columns;
+    for (const std::string& line : lines) d += line;
+    if (d.size() > GBLD_NOTES_MAX) {
+      d.resize(GBLD_NOTES_MAX - 3);
+      d += "...";
+      *truncated = true;
+      *out = std::move(d);
+      return STATUS_OK;
+    }
+    std::string n = notes;
+    // HTML notes are not mixed with the plain lines: the source keeps them.
+    if (!n.empty() && n[0] == '<') n.clear();
+    if (!n.empty() && d.size() + n.size() >= GBLD_NOTES_MAX) {
+      const std::size_t room = d.size() + 3 <= GBLD_NOTES_MAX ? GBLD_NOTES_MAX - 3 - d.size() : 0;
+      n.resize(std::min(n.size(), room));
+      n += "...";
+      if (d.size() + n.size() > GBLD_NOTES_MAX) n.clear();
+      *truncated = true;
+    }
+    *out = d + n;
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GBld_RecodeTable(GJobStatusBase* job, TableHandle source, const std::string& definitionPath,
+                        const std::string& outPath, const std::string& fieldName, std::int32_t formatFlag, int mode,
+                        RecodeTable* table, bool* truncated) {
+  if (table == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  ExtractInfo info;
+  GLOG_CHECK(GOrbis_GetExtractInfo(source, &info));
+  RecodeFieldBuilder builder;
+  GLOG_CHECK(builder.Init(job, mode));
+  GLOG_CHECK(builder.Prepare(source, definitionPath, table));
+  GLOG_CHECK(builder.Run(source, outPath, fieldName, formatFlag));
+  if (truncated != nullptr) *truncated = builder.Truncated();
+  return STATUS_OK;
+}

@@ -1,0 +1,148 @@
+// Derived fields: the intermediate values computed from the generator's records, the statistics,
+// missing and undefined results, and the expressions that are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Bld/derive.h"
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
+#include "Samples/extractgen.h"
+#include "support/testenv.h"
+
+namespace {
+
+constexpr std::int32_t kRecords = 700;
+
+class DeriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    dir_ = testenv::NewDir("derive");
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kRecords, &people_), STATUS_OK);
+    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, kRecords), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    source_.SetDefinition(&def_);
+    work_ = dir_ + "/work.qxd";
+  }
+  void TearDown() override {
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    (void)GLangm_Unload();
+  }
+
+  // Makes the intermediate of expression and reads its values back.
+  Status Derive(const std::string& expression, std::vector<double>* values, std::vector<bool>* missing,
+                DerivedStatistics* stats, GUserFieldSpec* spec = nullptr) {
+    GUserFieldSpec local{"NEW", expression};
+    GUserFieldSpec& request = spec != nullptr ? *spec : local;
+    request.expression = expression;
+    GDerivedIntermediate intermediate;
+    TableHandle table = ORBIS_NO_TABLE;
+    std::int32_t count = 0;
+    const Status st = intermediate.Make(&source_, &request, ORBIS_FORMAT_LONG, work_, &table, &count, stats);
+    if (st != STATUS_OK) return st;
+    std::uint8_t empty = 0;
+    EXPECT_EQ(GOrbis_RewindExtractNumbers(table, &empty), STATUS_OK);
+    for (std::int32_t i = 0; i < count; ++i) {
+      double v = 0;
+      std::uint8_t below = 0;
+      EXPECT_EQ(GOrbis_ReadExtractNumber(table, &v, &below), STATUS_OK);
+      values->push_back(v);
+      missing->push_back(below != 0);
+    }
+    EXPECT_EQ(GOrbis_CloseAndDeleteTable(&table), STATUS_OK);
+    return STATUS_OK;
+  }
+
+  std::string dir_, work_;
+  std::vector<GSamplesPerson> people_;
+  GBuildDefinition def_;
+  DefinitionFieldSource source_;
+  testenv::LogScope log_;
+};
+
+TEST_F(DeriveTest, ComputesEveryRecordAndItsStatistics) {
+  std::vector<double> values;
+  std::vector<bool> missing;
+  DerivedStatistics stats;
+  // Names ignore case; a coded field compares with a quoted code; each input is read once per
+  // record however often it occurs.
+  ASSERT_EQ(Derive("[weight] * 2 + WEIGHT + (if REGION = \"03\" then 1000 else 0 endif)", &values, &missing, &stats),
+            STATUS_OK);
+  ASSERT_EQ(values.size(), people_.size());
+  double lo = 1e300, hi = -1e300;
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const double want = people_[i].weight * 3 + (people_[i].region == "03" ? 1000 : 0);
+    EXPECT_EQ(values[i], want) << i;
+    EXPECT_FALSE(missing[i]);
+    lo = std::min(lo, want);
+    hi = std::max(hi, want);
+  }
+  EXPECT_EQ(stats.smallest, lo);
+  EXPECT_EQ(stats.largest, hi);
+  EXPECT_FALSE(stats.nonInteger);
+  EXPECT_FALSE(stats.missing);
+  EXPECT_FALSE(testenv::FileExists(work_));
+}
+
+TEST_F(DeriveTest, MissingInputsAndDivisionsByZeroAreMissingNeverAHugeNumber) {
+  std::vector<double> values;
+  std::vector<bool> missing;
+  DerivedStatistics stats;
+  // A division by zero for the weights up to 250, and the missing incomes.
+  ASSERT_EQ(Derive("INCOME / (WEIGHT - WEIGHT + (WEIGHT > 250))", &values, &missing, &stats), STATUS_OK);
+  ASSERT_EQ(values.size(), people_.size());
+  double hi = -1e300;
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const GSamplesPerson& p = people_[i];
+    const bool undefined = p.incomeMissing || p.weight <= 250;
+    EXPECT_EQ(missing[i], undefined) << i;
+    if (!undefined) {
+      EXPECT_NEAR(values[i], p.income, 1e-6) << i;
+      hi = std::max(hi, p.income);
+    }
+  }
+  EXPECT_TRUE(stats.missing);
+  EXPECT_TRUE(stats.nonInteger);
+  EXPECT_NEAR(stats.largest, hi, 1e-6);
+  EXPECT_LT(stats.largest, 1e300);
+}
+
+TEST_F(DeriveTest, RefusesLongExpressionsManyNamesAndMarksSyntaxErrors) {
+  std::vector<double> values;
+  std::vector<bool> missing;
+  DerivedStatistics stats;
+  // 255 characters parse; 256 do not.
+  std::string e255 = "WEIGHT";
+  while (e255.size() < 251) e255 += " + 1";
+  e255 += std::string(255 - e255.size(), ' ');
+  ASSERT_EQ(e255.size(), 255u);
+  EXPECT_EQ(Derive(e255, &values, &missing, &stats), STATUS_OK);
+  EXPECT_EQ(Derive(e255 + " ", &values, &missing, &stats), GPARSE_TEXT_TOO_LONG);
+  // 32 names are bound; 33 are refused as too complex.
+  std::string names = "WEIGHT";
+  for (int i = 1; i < 32; ++i) names += "+INCOME";
+  EXPECT_EQ(Derive(names, &values, &missing, &stats), STATUS_OK);
+  EXPECT_EQ(Derive(names + "+WEIGHT", &values, &missing, &stats), GPARSE_TOO_COMPLEX);
+  // A syntax error marks the token where parsing stopped.
+  GUserFieldSpec spec{"NEW", ""};
+  EXPECT_NE(Derive("INCOME + * 2", &values, &missing, &stats, &spec), STATUS_OK);
+  EXPECT_EQ(spec.errorStart, 9);
+  EXPECT_EQ(spec.errorEnd, 10);
+  EXPECT_EQ(Derive("WEIGHT + NOSUCH", &values, &missing, &stats), GPARSE_UNKNOWN_NAME);
+  // A quoted code the field does not have matches no record.
+  values.clear();
+  missing.clear();
+  EXPECT_EQ(Derive("REGION = \"99\"", &values, &missing, &stats), STATUS_OK);
+  EXPECT_EQ(stats.largest, 0);
+  (void)GLog_Clear();
+  EXPECT_FALSE(testenv::FileExists(work_));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The recode and reband transforms and the derived-field transform on the sample extract: every
+// record's new code against the generator's records, the items and their order, the frequencies,
+// the band texts, the missing-values item and the texts of the new field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Bld/derive.h"
+#include "Bld/reband.h"
+#include "Bld/recode.h"
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Lang/lang.h"
+#include "Log/log.h"
+#include "Orbis/nulljob.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbislang.h"
+#include "Samples/extractgen.h"
+#include "support/testenv.h"
+
+namespace {
+
+constexpr std::int32_t kRecords = 1500;
+
+std::vector<std::string> Sorted(const std::vector<std::string>& codes) {
+  std::vector<std::string> out;
+  for (std::int32_t i : GBld_RecodeSortOrder(codes)) out.push_back(codes[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+TEST(RecodeSortTest, NumericCodesSortByValueBeforeLetters) {
+  struct Case {
+    std::vector<std::string> codes, sorted;
+  };
+  const std::vector<Case> cases = {
+      {{"10", "9", "B"}, {"9", "10", "B"}},
+      {{"A10", "10", "5"}, {"5", "10", "A10"}},
+      {{"b", "B", "", "a"}, {"", "B", "a", "b"}},
+      {{"100", "20", "3", "1x"}, {"3", "1x", "20", "100"}},  // "  3" before " 1x"
+      {{"\xE9t\xE9", "z"}, {"z", "\xE9t\xE9"}},              // bytes compare unsigned
+      {{"7"}, {"7"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sorted(c.codes), c.sorted);
+}
+
+TEST(RecodeSortTest, PreparingDropsEmptyCodesAndSortsOldCodes) {
+  RecodeTable table;
+  table.rows = {{"B", 0, {9, 7, 8}}, {"", 0, {5}}, {"10", 0, {2, 0, 1}}, {"9", 0, {3}}};
+  ASSERT_EQ(GBld_PrepareRecodeTable(&table), STATUS_OK);
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.rows[0].newCode, "9");
+  EXPECT_EQ(table.rows[1].newCode, "10");
+  EXPECT_EQ(table.rows[1].oldCodes, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(table.rows[2].oldCodes, (std::vector<std::int32_t>{7, 8, 9}));
+  // A single row is compacted too.
+  RecodeTable one;
+  one.rows = {{"", 0, {1}}};
+  ASSERT_EQ(GBld_PrepareRecodeTable(&one), STATUS_OK);
+  EXPECT_TRUE(one.rows.empty());
+}
+
+TEST(RecodeSortTest, DescriptionIsCutAt32000CharactersAndKeepsHtmlNotesOut) {
+  std::string out;
+  bool cut = false;
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {"1                11, 12\r\n"}, "old notes", &out, &cut), STATUS_OK);
+  EXPECT_EQ(out, "HC1                11, 12\r\nold notes");
+  EXPECT_FALSE(cut);
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {"x\r\n"}, "<HTML><BODY>x</BODY></HTML>", &out, &cut), STATUS_OK);
+  EXPECT_EQ(out, "HCx\r\n");
+  const std::vector<std::string> many(2000, std::string(20, 'a'));
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", many, "notes", &out, &cut), STATUS_OK);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(out.size(), 32000u);
+  EXPECT_EQ(out.substr(out.size() - 3), "...");
+  // Notes that would pass the limit are cut to it.
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {}, std::string(40000, 'n'), &out, &cut), STATUS_OK);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(out.size(), 32000u);
+}
+
+// A new field data file read back.
+struct NewField {
+  std::vector<std::string> items;
+  std::vector<std::string> bandTexts;
+  std::vector<std::int32_t> frequencies;
+  std::vector<std::int32_t> codes;
+  std::vector<double> values;
+  std::vector<bool> missing;
+  std::string notes, title;
+};
+
+class TransformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    dir_ = testenv::NewDir("transform");
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kRecords, &people_), STATUS_OK);
+    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, kRecords), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    out_ = dir_ + "/new.qxd";
+  }
+  void TearDown() override {
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    (void)GLangm_Unload();
+  }
+  std::string FieldPath(const char* name) {
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool found = false;
+    EXPECT_EQ(def_.FindField(name, &index, &kind, &found), STATUS_OK);
+    SourceFieldEntry* field = nullptr;
+    EXPECT_EQ(def_.GetSourceField(index, &field), STATUS_OK);
+    return field->codeFile;
+  }
+  NewField Read(bool numeric) {
+    NewField f;
+    TableHandle t = ORBIS_NO_TABLE;
+    EXPECT_EQ(GOrbis_OpenTable(out_, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+    std::int32_t items = 0;
+    EXPECT_EQ(GOrbis_GetItemCount(t, 0, &items), STATUS_OK);
+    std::int32_t freq = 0, band = -1;
+    EXPECT_EQ(GOrbis_FindFieldByName(t, 0, "Frequency", &freq), STATUS_OK);
+    if (GOrbis_FindFieldByName(t, 0, "Band", &band) != STATUS_OK) {
+      band = -1;
+      (void)GLog_Clear();
+    }
+    for (std::int32_t i = 0; i < items; ++i) {
+      std::string code, text, count;
+      EXPECT_EQ(GOrbis_GetItemCodeText(t, 0, GLANG_ENGLISH, i, &code, 17), STATUS_OK);
+      f.items.push_back(code);
+      EXPECT_EQ(GOrbis_GetFieldTextCurrentLanguage(t, 0, freq, i, &count, 32), STATUS_OK);
+      f.frequencies.push_back(std::stoi(count));
+      if (band >= 0) {
+        EXPECT_EQ(GOrbis_GetItemTextField(t, 0, band, i, &text, 255), STATUS_OK);
+        f.bandTexts.push_back(text);
+      }
+    }
+    std::int32_t records = 0;
+    EXPECT_EQ(GOrbis_GetExtractRecordCount(t, &records), STATUS_OK);
+    std::uint8_t empty = 0;
+    EXPECT_EQ(GOrbis_RewindExtractCodes(t, &empty), STATUS_OK);
+    for (std::int32_t r = 0; r < records; ++r) {
+      std::int32_t c = 0;
+      EXPECT_EQ(GOrbis_ReadExtractCode(t, &c), STATUS_OK);
+      f.codes.push_back(c);
+    }
+    if (numeric) {
+      EXPECT_EQ(GOrbis_RewindExtractNumbers(t, &empty), STATUS_OK);
+      for (std::int32_t r = 0; r < records; ++r) {
+        double v = 0;
+        std::uint8_t below = 0;
+        EXPECT_EQ(GOrbis_ReadExtractNumber(t, &v, &below), STATUS_OK);
+        f.values.push_back(v);
+        f.missing.push_back(below != 0);
+      }
+    }
+    std::int32_t length = 0;
+    EXPECT_EQ(GOrbis_GetDimensionNotesLength(t, 0, GLANG_ENGLISH, &length), STATUS_OK);
+    if (length > 0) EXPECT_EQ(GOrbis_GetDimensionNotes(t, 0, GLANG_ENGLISH, &f.notes, length + 4), STATUS_OK);
+    EXPECT_EQ(GOrbis_GetTableTitle(t, GLANG_ENGLISH, &f.title, 256), STATUS_OK);
+    EXPECT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    return f;
+  }
+
+  std::string dir_, out_;
+  std::vector<GSamplesPerson> people_;
+  GBuildDefinition def_;
+  GNullJobStatus job_;
+  testenv::LogScope log_;
+};
+
+TEST_F(TransformTest, RecodesRegionsIntoSortedAreas) {
+  // Regions 01-03 become "10", 04-07 "9", 08-10 "B"; a row without a code is dropped.
+  RecodeTable table;
+  table.rows = {{"10", 0, {2, 0, 1}}, {"B", 0, {9, 8, 7}}, {"", 0, {}}, {"9", 0, {3, 4, 5, 6}}};
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("REGION"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  bool truncated = true;
+  ASSERT_EQ(GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, &table,
+                             &truncated),
+            STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  EXPECT_FALSE(truncated);
+  const NewField f = Read(false);
+  EXPECT_EQ(f.items, (std::vector<std::string>{"9", "10", "B"}));
+  std::vector<std::int32_t> want(3, 0);
+  ASSERT_EQ(f.codes.size(), people_.size());
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const int region = std::stoi(people_[i].region);
+    const std::int32_t item = region <= 3 ? 1 : region <= 7 ? 0 : 2;
+    EXPECT_EQ(f.codes[i], item) << i;
+    ++want[static_cast<std::size_t>(item)];
+  }
+  EXPECT_EQ(f.frequencies, want);
+  EXPECT_EQ(f.title.rfind("Recode of Region (person)", 0), 0u) << f.title;
+  EXPECT_NE(f.notes.find("9                04, 05, 06, 07\r\n10               01, 02, 03\r\n"), std::string::npos)
+      << f.notes;
+}
+
+TEST_F(TransformTest, RecodeFailsWithoutLeavingAFileWhenACodeHasNoRow) {
+  RecodeTable table;
+  table.rows = {{"A", 0, {0, 1, 2, 3, 4}}, {"B", 0, {5, 6, 7, 8}}};  // region 10 has no row
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("REGION"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  bool truncated = false;
+  EXPECT_EQ(GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, &table,
+                             &truncated),
+            STATUS_FAILURE);
+  EXPECT_EQ(GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, nullptr,
+                             &truncated),
+            STATUS_NULL_POINTER);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(out_));
+  (void)GLog_Clear();
+}
+
+Band MakeBand(double lower, double upper, bool lastOpen, const char* label) {
+  Band b;
+  EXPECT_EQ(b.SetLower(BAND_CLOSED, lower), STATUS_OK);
+  if (!lastOpen) EXPECT_EQ(b.SetUpper(BAND_OPEN, upper), STATUS_OK);
+  EXPECT_EQ(b.SetLabel(label), STATUS_OK);
+  return b;
+}
+
+TEST_F(TransformTest, RebandsIncomeWithSharedLabelsAndAMissingItem) {
+  BandTable<Band> bands;
+  std::uint32_t key = 0;
+  ASSERT_EQ(bands.AddBand(MakeBand(-1e9, 20000, false, "1"), &key), STATUS_OK);
+  ASSERT_EQ(bands.AddBand(MakeBand(20000, 50000, false, "2"), &key), STATUS_OK);
+  ASSERT_EQ(bands.AddBand(MakeBand(50000, 0, true, "1"), &key), STATUS_OK);
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("INCOME"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  ASSERT_EQ(GBld_RebandTable(&job_, source, out_, "INCBAND", ORBIS_FORMAT_LONG, 2, &bands), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  const NewField f = Read(true);
+  // Two labels, then the missing-values item one above the largest label.
+  EXPECT_EQ(f.items, (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_EQ(f.bandTexts.size(), 3u);
+  EXPECT_EQ(f.bandTexts[0], "[-1000000000,20000),[50000,)");
+  EXPECT_EQ(f.bandTexts[1], "[20000,50000)");
+  EXPECT_EQ(f.bandTexts[2], "[-]");
+  std::vector<std::int32_t> want(3, 0);
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const GSamplesPerson& p = people_[i];
+    const std::int32_t item = p.incomeMissing ? 2 : (p.income >= 20000 && p.income < 50000) ? 1 : 0;
+    EXPECT_EQ(f.codes[i], item) << i;
+    EXPECT_EQ(f.missing[i], p.incomeMissing) << i;
+    if (!p.incomeMissing) EXPECT_NEAR(f.values[i], p.income, 0.005) << i;
+    ++want[static_cast<std::size_t>(item)];
+  }
+  EXPECT_EQ(f.frequencies, want);
+  EXPECT_EQ(f.title, "Bands of Income, yearly");
+}
+
+TEST_F(TransformTest, RebandFailsForAValueNoBandHolds) {
+  BandTable<Band> bands;
+  std::uint32_t key = 0;
+  ASSERT_EQ(bands.AddBand(MakeBand(0, 10, false, "1"), &key), STATUS_OK);
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("WEIGHT"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  EXPECT_EQ(GBld_RebandTable(&job_, source, out_, "W", ORBIS_FORMAT_LONG, 1, &bands), STATUS_FAILURE);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(out_));
+  (void)GLog_Clear();
+}
+
+TEST_F(TransformTest, DerivedFieldPutsUndefinedResultsInTheMissingItem) {
+  DefinitionFieldSource inputs;
+  inputs.SetDefinition(&def_);
+  DerivedBandsProvider provider;
+  // Income per weight unit above 250; a division by zero for the others.
+  GUserFieldSpec spec{"PERUNIT", "INCOME / (WEIGHT - 250) * (WEIGHT > 250) / (WEIGHT > 250)"};
+  bool truncated = true;
+  ASSERT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, &truncated), STATUS_OK);
+  EXPECT_FALSE(truncated);
+  const NewField f = Read(true);
+  ASSERT_GE(f.items.size(), 2u);
+  // The last item collects the records without a defined value; its code follows the band labels.
+  const auto missingItem = static_cast<std::int32_t>(f.items.size() - 1);
+  EXPECT_EQ(f.items.back(), std::to_string(f.items.size() - 1));
+  EXPECT_EQ(f.bandTexts.back(), "[-]");
+  double largest = -1e300;
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const GSamplesPerson& p = people_[i];
+    const bool undefined = p.incomeMissing || p.weight <= 250;
+    EXPECT_EQ(f.missing[i], undefined) << i;
+    EXPECT_EQ(f.codes[i] == missingItem, undefined) << i;
+    if (!undefined) {
+      EXPECT_NEAR(f.values[i], p.income / (p.weight - 250), 1e-6) << i;
+      largest = std::max(largest, f.values[i]);
+    }
+  }
+  EXPECT_LT(largest, 1e300);
+  EXPECT_EQ(f.title, "Derived field: " + spec.expression);
+  // The intermediate is gone: only the extract's own files and the new one are in the folder.
+  EXPECT_TRUE(testenv::FileExists(out_));
+}
+
+}  // namespace

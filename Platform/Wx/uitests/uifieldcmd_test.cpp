@@ -1,0 +1,111 @@
+// The builder's field commands on the real program: person.qxx opened, Region recoded into two new
+// codes and Income banded through their dialogs (driven like a user would, control by control), and the
+// new fields found in the extract definition, both in the open view and in the file written again.
+#include <cstdlib>
+#include <string>
+
+#include <wx/init.h>
+
+#include "Wx/uitests/uiquery.h"
+
+namespace {
+
+using namespace uitest;
+
+class FieldCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::NewDir("uifieldcmd");
+    ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
+  // The dump line of a control of the dialog shown.
+  std::string Control(int id) {
+    const std::string d = program_.Request("dialogstate");
+    const std::string key = "control " + std::to_string(id) + " ";
+    const std::size_t at = d.find(key);
+    if (at == std::string::npos) return {};
+    return d.substr(at, d.find('\n', at) - at);
+  }
+  // Picks the field whose text starts with name in the field choice (7290) as a user would, entry by entry.
+  bool PickField(const std::string& name) {
+    const int count = std::atoi(Word(Control(7290), "count").c_str());
+    for (int n = 0; n < count; ++n) {
+      if (program_.Request("choose 7290 " + std::to_string(n)) != "ok") return false;
+      if (Control(7290).find(" value=" + name) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Runs a command that opens a dialog and waits for the dialog.
+  std::string Open(int command, const std::string& dialog) {
+    EXPECT_EQ(program_.Request("command " + std::to_string(command)), "ok");
+    return WaitForDialog(program_, dialog);
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+  std::string dir_;
+};
+
+TEST_F(FieldCommandTest, RecodeAndBandAddFieldsToTheDefinition) {
+  for (int id : {31602, 31603}) EXPECT_TRUE(Enabled(id)) << id;
+  // Derived fields, find, delete and the weight field stay greyed until they are tried.
+  for (int id : {31604, 31605, 31607, 31608}) EXPECT_FALSE(Enabled(id)) << id;
+
+  // Region: codes 0 and 1 under "N", the rest under "S".
+  std::string d = Open(31602, "5600");
+  ASSERT_EQ(d.rfind("dialog: 5600", 0), 0u) << d;
+  ASSERT_TRUE(PickField("Region")) << d;
+  ASSERT_EQ(program_.Request("type 7291 REGION2"), "ok");
+  ASSERT_EQ(program_.Request("type 5600 N"), "ok");
+  ASSERT_EQ(program_.Request("choose 5601 0 1"), "ok");
+  const int before = std::atoi(Word(Control(5601), "count").c_str());
+  ASSERT_GT(before, 2);
+  ASSERT_EQ(program_.Request("click 5603"), "ok");
+  int left = before;
+  for (int i = 0; i < 100 && left == before; ++i) {
+    std::this_thread::sleep_for(50ms);
+    left = std::atoi(Word(Control(5601), "count").c_str());
+  }
+  ASSERT_EQ(left, before - 2);
+  ASSERT_EQ(program_.Request("type 5600 S"), "ok");
+  std::string all;
+  for (int i = 0; i < left; ++i) all += " " + std::to_string(i);
+  ASSERT_EQ(program_.Request("choose 5601" + all), "ok");
+  ASSERT_EQ(program_.Request("click 5603"), "ok");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(program_.Request("answers ok"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  d = WaitForNoDialog(program_);
+  ASSERT_EQ(d.rfind("dialog: none", 0), 0u) << d;
+
+  // Income (Age is a coded field here) banded with the automatic bands the dialog offers.
+  d = Open(31603, "6600");
+  ASSERT_EQ(d.rfind("dialog: 6600", 0), 0u) << d;
+  ASSERT_TRUE(PickField("Income")) << program_.Request("dialogstate");
+  ASSERT_EQ(program_.Request("type 7291 INCBAND"), "ok");
+  // A new script (the same one again would go on after its used answer).
+  EXPECT_EQ(program_.Request("answers ok,ok"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  d = WaitForNoDialog(program_);
+  ASSERT_EQ(d.rfind("dialog: none", 0), 0u) << d;
+
+  std::string def;
+  for (int i = 0; i < 100; ++i) {
+    def = program_.Request("definition");
+    if (def.find(": INCBAND ") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(def.find(": REGION2 "), std::string::npos) << def;
+  EXPECT_NE(def.find(": INCBAND "), std::string::npos) << def;
+  // The definition file was written again with the new fields.
+  const std::string file = testenv::ReadFile(dir_ + "/person.qxx");
+  EXPECT_NE(file.find("REGION2"), std::string::npos);
+  EXPECT_NE(file.find("INCBAND"), std::string::npos);
+}
+
+}  // namespace

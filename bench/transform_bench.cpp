@@ -1,0 +1,296 @@
+// New fields of a 10^7-record extract (the generator's person records): recoding REGION into
+// three areas and banding INCOME into automatic bands through the transforms, beside writing the
+// same codes with the engine's extract calls alone.
+//
+//   Recode_Region       GBld_RecodeTable: the items, the codes counted per item, texts
+//   Reband_Income       GBld_RebandTable with the automatic bands of the field's range
+//   Engine_RecodeRegion the source's codes read with GOrbis_TryReadExtractCode, mapped through an
+//                       array and written with GOrbis_WriteExtractCodes into a new extract
+//   Engine_BandIncome   the source's numbers read with GOrbis_TryReadExtractNumber, banded by
+//                       arithmetic on the same bounds and written the same way
+//
+// Each run writes a new field data file, deleted untimed afterwards. Before any time counts, the
+// transforms' codes are compared with the plain ones. The extract is the one of build_bench
+// ($MARVIX_BENCH_DATA, default a kept folder in the temporary folder), made when missing.
+//
+//   build-bench/bench/transform_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bld/reband.h"
+#include "Bld/recode.h"
+#include "Blddef/blddef.h"
+#include "Bndtbl/bndtbl.h"
+#include "Langm/langm.h"
+#include "Ldqxx/ldqxx.h"
+#include "Orbis/nulljob.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
+#include "Samples/extractgen.h"
+
+namespace {
+
+constexpr std::int32_t kRecords = 10000000;
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "transform_bench: %s failed\n", what);
+  std::exit(1);
+}
+
+std::string Folder() {
+  const char* given = std::getenv("MARVIX_BENCH_DATA");
+  const std::filesystem::path d =
+      given != nullptr ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "marvix_build_bench";
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+
+struct Data {
+  std::string dir, region, income;
+  double minimum = 0, maximum = 0;
+  BandTable<Band> bands;
+  GNullJobStatus job;
+};
+
+// Regions 01-03, 04-07, 08-10.
+std::int32_t AreaOf(std::int32_t item) { return item <= 2 ? 0 : item <= 6 ? 1 : 2; }
+
+void Fill(RecodeTable* table) {
+  table->rows = {{"1", 0, {0, 1, 2}}, {"2", 0, {3, 4, 5, 6}}, {"3", 0, {7, 8, 9}}};
+}
+
+Data& Prepared() {
+  static Data* data = [] {
+    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
+    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
+    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    auto* d = new Data;
+    d->dir = Folder();
+    const std::string qxx = d->dir + "/" + GSAMPLES_EXTRACT_FILE;
+    GBuildDefinition def;
+    bool reuse = std::filesystem::exists(qxx) && GLdqxx_LoadDefinition(qxx, &def) == STATUS_OK;
+    SourceFieldEntry* f = nullptr;
+    if (reuse) {
+      Check(def.FindSourceField("REGION", &f) == STATUS_OK, "region");
+      TableHandle t = ORBIS_NO_TABLE;
+      std::int32_t n = 0;
+      reuse = GOrbis_OpenTable(f->codeFile, 2, &t) == STATUS_OK && GOrbis_GetExtractRecordCount(t, &n) == STATUS_OK &&
+              n == kRecords;
+      if (t != ORBIS_NO_TABLE) (void)GOrbis_CloseTable(&t);
+    }
+    if (!reuse) {
+      std::fprintf(stderr, "transform_bench: making the extract of %d records in %s\n", kRecords, d->dir.c_str());
+      Check(GSamples_MakeExtract(d->dir, kRecords) == STATUS_OK, "extract");
+      GBuildDefinition fresh;
+      Check(GLdqxx_LoadDefinition(qxx, &fresh) == STATUS_OK, "definition");
+      def.Swap(fresh);
+    }
+    Check(def.FindSourceField("REGION", &f) == STATUS_OK, "region");
+    d->region = f->codeFile;
+    Check(def.FindSourceField("INCOME", &f) == STATUS_OK, "income");
+    d->income = f->codeFile;
+    TableHandle t = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(d->income, 2, &t) == STATUS_OK, "open income");
+    ExtractInfo info;
+    Check(GOrbis_GetExtractInfo(t, &info) == STATUS_OK, "income info");
+    // The range of the present values.
+    std::uint8_t empty = 0, found = 0, missing = 0;
+    double v = 0, lo = 1e300, hi = -1e300;
+    Check(GOrbis_RewindExtractNumbers(t, &empty) == STATUS_OK, "rewind");
+    for (;;) {
+      Check(GOrbis_TryReadExtractNumber(t, &found, &v, &missing) == STATUS_OK, "number");
+      if (found == 0) break;
+      if (missing == 0) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    }
+    Check(GOrbis_CloseTable(&t) == STATUS_OK, "close");
+    d->minimum = lo;
+    d->maximum = hi;
+    Check(GBndtbl_AddAutomaticBands(&d->bands, true, static_cast<std::uint32_t>(kRecords), lo, hi) == STATUS_OK,
+          "bands");
+    return d;
+  }();
+  return *data;
+}
+
+std::string OutPath(const char* name) { return Prepared().dir + "/" + name + ".qxd"; }
+
+void Remove(const std::string& path) { std::filesystem::remove(path); }
+
+// The new extract of the plain runs: items 0 .. count - 1, an extract with the source's stamps.
+TableHandle NewExtract(const std::string& path, TableHandle source, std::int32_t items) {
+  TableHandle t = ORBIS_NO_TABLE;
+  Check(GOrbis_CreateTableWithoutData(path, &t, ORBIS_FORMAT_LONG) == STATUS_OK, "create");
+  for (std::int32_t i = 0; i < items; ++i) {
+    std::int32_t item = 0;
+    Check(GOrbis_AddItem(t, 0, std::to_string(i), &item) == STATUS_OK, "item");
+  }
+  Check(GOrbis_MakeExtract(t, 0, ORBIS_EXTRACT_CODED, 1) == STATUS_OK, "make extract");
+  std::int32_t w = 0;
+  Check(GOrbis_GetExtractInfoWord0(source, &w) == STATUS_OK && GOrbis_SetExtractInfoWord0(t, w) == STATUS_OK, "word 0");
+  Check(GOrbis_GetExtractInfoWord1(source, &w) == STATUS_OK && GOrbis_SetExtractInfoWord1(t, w) == STATUS_OK, "word 1");
+  return t;
+}
+
+class MappedCodes : public ExtractCodeSource {
+ public:
+  explicit MappedCodes(TableHandle source) : source_(source) {}
+  Status Next(bool* found, std::int32_t* code) override {
+    std::uint8_t f = 0;
+    std::int32_t old = 0;
+    const Status st = GOrbis_TryReadExtractCode(source_, &f, &old);
+    *found = f != 0;
+    if (*found) *code = map_[static_cast<std::size_t>(old)];
+    return st;
+  }
+  Status Rewind(bool* empty) override {
+    std::uint8_t e = 0;
+    const Status st = GOrbis_RewindExtractCodes(source_, &e);
+    *empty = e != 0;
+    return st;
+  }
+
+ private:
+  TableHandle source_;
+  std::int32_t map_[10] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2};
+};
+
+class BandedNumbers : public ExtractCodeSource {
+ public:
+  BandedNumbers(TableHandle source, double start, double step, std::int32_t count)
+      : source_(source), start_(start), step_(step), count_(count) {}
+  Status Next(bool* found, std::int32_t* code) override {
+    std::uint8_t f = 0, missing = 0;
+    double v = 0;
+    const Status st = GOrbis_TryReadExtractNumber(source_, &f, &v, &missing);
+    *found = f != 0;
+    if (*found) {
+      const auto band = static_cast<std::int32_t>(std::floor((v - start_) / step_));
+      *code = missing != 0 ? count_ : std::min(band, count_ - 1);
+    }
+    return st;
+  }
+  Status Rewind(bool* empty) override {
+    std::uint8_t e = 0;
+    const Status st = GOrbis_RewindExtractNumbers(source_, &e);
+    *empty = e != 0;
+    return st;
+  }
+
+ private:
+  TableHandle source_;
+  double start_, step_;
+  std::int32_t count_;
+};
+
+std::vector<std::int32_t> ReadCodes(const std::string& path) {
+  TableHandle t = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(path, 2, &t) == STATUS_OK, "open result");
+  std::vector<std::int32_t> codes(kRecords);
+  std::uint8_t empty = 0;
+  Check(GOrbis_RewindExtractCodes(t, &empty) == STATUS_OK, "rewind result");
+  Check(GOrbis_ReadExtractCodes(t, kRecords, codes.data()) == STATUS_OK, "codes");
+  Check(GOrbis_CloseTable(&t) == STATUS_OK, "close result");
+  return codes;
+}
+
+void RunRecode(const std::string& out) {
+  Data& d = Prepared();
+  RecodeTable table;
+  Fill(&table);
+  TableHandle source = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(d.region, 2, &source) == STATUS_OK, "open region");
+  bool truncated = false;
+  Check(GBld_RecodeTable(&d.job, source, d.dir + "/person.qxx", out, "AREA", ORBIS_FORMAT_LONG, 1, &table,
+                         &truncated) == STATUS_OK,
+        "recode");
+  Check(GOrbis_CloseTable(&source) == STATUS_OK, "close region");
+}
+
+void RunReband(const std::string& out) {
+  Data& d = Prepared();
+  TableHandle source = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(d.income, 2, &source) == STATUS_OK, "open income");
+  Check(GBld_RebandTable(&d.job, source, out, "INCBAND", ORBIS_FORMAT_LONG, 1, &d.bands) == STATUS_OK, "reband");
+  Check(GOrbis_CloseTable(&source) == STATUS_OK, "close income");
+}
+
+void RunPlain(const std::string& out, bool band) {
+  Data& d = Prepared();
+  TableHandle source = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(band ? d.income : d.region, 2, &source) == STATUS_OK, "open source");
+  double start = 0, step = 0;
+  std::uint32_t count = 0;
+  Check(GBndtbl_ComputeRange(true, kRecords, d.minimum, d.maximum, &start, &step, &count) == STATUS_OK, "range");
+  TableHandle t = NewExtract(out, source, band ? static_cast<std::int32_t>(count) + 1 : 3);
+  if (band) {
+    BandedNumbers codes(source, start, step, static_cast<std::int32_t>(count));
+    Check(GOrbis_WriteExtractCodes(t, kRecords, &codes) == STATUS_OK, "write");
+  } else {
+    MappedCodes codes(source);
+    Check(GOrbis_WriteExtractCodes(t, kRecords, &codes) == STATUS_OK, "write");
+  }
+  Check(GOrbis_CloseTable(&t) == STATUS_OK, "close new");
+  Check(GOrbis_CloseTable(&source) == STATUS_OK, "close source");
+}
+
+void Verify() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::string a = OutPath("verify_a"), b = OutPath("verify_b");
+  Remove(a);
+  Remove(b);
+  RunRecode(a);
+  RunPlain(b, false);
+  // The recode's items are the areas 1, 2, 3 in that order: the same codes as the plain map.
+  Check(ReadCodes(a) == ReadCodes(b), "recoded codes");
+  Remove(a);
+  Remove(b);
+  RunReband(a);
+  RunPlain(b, true);
+  Check(ReadCodes(a) == ReadCodes(b), "banded codes");
+  Remove(a);
+  Remove(b);
+}
+
+template <class F>
+void Timed(benchmark::State& state, const char* name, F run) {
+  Verify();
+  const std::string out = OutPath(name);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Remove(out);
+    state.ResumeTiming();
+    run(out);
+  }
+  Remove(out);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void Recode_Region(benchmark::State& state) { Timed(state, "bench_recode", RunRecode); }
+void Reband_Income(benchmark::State& state) { Timed(state, "bench_reband", RunReband); }
+void Engine_RecodeRegion(benchmark::State& state) {
+  Timed(state, "bench_plain_recode", [](const std::string& out) { RunPlain(out, false); });
+}
+void Engine_BandIncome(benchmark::State& state) {
+  Timed(state, "bench_plain_band", [](const std::string& out) { RunPlain(out, true); });
+}
+
+BENCHMARK(Recode_Region)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Engine_RecodeRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Reband_Income)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Engine_BandIncome)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
