@@ -86,7 +86,9 @@ Status CollectCode(const char* record, std::uint32_t dataLength, void* context) 
 // The table's texts and its dimension: a time series for a dated field, named after the field.
 Status SetUpScanTable(Scan* scan) {
   const SourceFieldEntry& f = *scan->field;
-  if (f.texts != nullptr) GLOG_CHECK(GOrbisu_SetTableSummary(scan->table, 0xFFFFFFFFu, *f.texts));
+  std::int32_t languages = 0;
+  if (f.texts != nullptr) GLOG_CHECK(f.texts->GetLanguageCount(&languages));
+  if (languages > 0) GLOG_CHECK(GOrbisu_SetTableSummary(scan->table, 0xFFFFFFFFu, *f.texts));
   if (f.fieldKind == GBLDDEF_KIND_DATED || (f.fieldKind == GBLDDEF_KIND_NONE && f.dataType == GDT_DATE)) {
     GLOG_CHECK(GOrbis_SetDimensionType(scan->table, 0, kTimeSeries, f.periodicity));
     scan->time = true;

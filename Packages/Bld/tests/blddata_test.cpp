@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -171,6 +172,32 @@ TEST_F(DataBuildTest, EveryFormatBuildsTheGeneratorsSums) {
       ASSERT_EQ(GNfile_Delete(path), STATUS_OK);
     }
   }
+}
+
+// The dBASE III file as an independent reader sees it: every record, its fields and the blank
+// incomes of the missing ones.
+TEST_F(DataBuildTest, DbaseFileReadsBackWithDbfread) {
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) GTEST_SKIP() << "no dbfread";
+  MakeData(GSamplesDataFormat::kDbase);
+  const std::string out = dir_ + "/dbf.txt";
+  const std::string script =
+      "import dbfread\n"
+      "t = dbfread.DBF('" + data_ + "', encoding='cp1252')\n"
+      "o = open('" + out + "', 'w')\n"
+      "for r in t:\n"
+      "  o.write('%d %s %s %d %d %d %s\\n' % (r['ID'], r['REGION'], r['SEX'], r['AGE'], r['YEAR'], r['WEIGHT'],\n"
+      "          'none' if r['INCOME'] is None else '%.2f' % r['INCOME']))\n";
+  WriteBytes(dir_ + "/read.py", script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + dir_ + "/read.py").c_str()), 0);
+  std::string want;
+  std::int64_t id = 0;
+  for (const GSamplesPerson& p : people_) {
+    char income[32];
+    std::snprintf(income, sizeof income, "%.2f", p.income);
+    want += std::to_string(++id) + " " + p.region + " " + p.sex + " " + std::to_string(p.age) + " " +
+            std::to_string(p.year) + " " + std::to_string(p.weight) + " " + (p.incomeMissing ? "none" : income) + "\n";
+  }
+  EXPECT_EQ(testenv::ReadFile(out), want);
 }
 
 // A region list of 01 to 05 and each policy for the codes 06 to 10.
