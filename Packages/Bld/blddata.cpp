@@ -2,6 +2,7 @@
 // processing and the reject file.
 #include "Bld/blddata.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,61 @@ constexpr std::int32_t kTextRoom = 256;
 
 enum class Feed { kSource, kUserConstant, kUserField, kSeries };
 
+// Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
+// into one word, in an open-addressed table that doubles when half full.
+class ShortRawItems {
+ public:
+  static bool Fits(std::string_view raw) { return raw.size() <= 7; }
+  static std::uint64_t Key(std::string_view raw) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, raw.data(), raw.size());
+    return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
+  }
+  bool Find(std::uint64_t key, std::int32_t* item) const {
+    if (keys_.empty()) return false;
+    for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) {
+        *item = items_[i];
+        return true;
+      }
+      if (keys_[i] == 0) return false;
+    }
+  }
+  void Insert(std::uint64_t key, std::int32_t item) {
+    if (2 * (count_ + 1) > keys_.size()) Grow();
+    std::size_t i = Slot(key);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = key;
+    items_[i] = item;
+  }
+  std::size_t Size() const { return count_; }
+  void Clear() {
+    keys_.clear();
+    items_.clear();
+    count_ = 0;
+  }
+
+ private:
+  std::size_t Slot(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & mask_; }
+  void Grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<std::int32_t> items = std::move(items_);
+    const std::size_t size = keys.empty() ? 64 : keys.size() * 2;
+    keys_.assign(size, 0);
+    items_.assign(size, -1);
+    mask_ = size - 1;
+    count_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] != 0) Insert(keys[i], items[i]);
+    }
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> items_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
 struct Member {
   std::int32_t item = -1;
   bool counts = false;  // a member of data type 64: 1 per record
@@ -73,7 +129,15 @@ struct Dimension {
   std::string lastCode;
   std::int32_t lastItem = -1;
   bool haveLast = false;
+  // The items of raw field texts met before (a source field only): the same bytes always give the
+  // same code, so their conversion and lookup are done once. Only found items are kept.
+  ShortRawItems shortRawItems;
+  std::unordered_map<std::string, std::int32_t> rawItems;
+  std::string rawKey;
 };
+
+// Raw texts a dimension remembers at most; past that, every record converts its text again.
+constexpr std::size_t kRawCacheRoom = 100000;
 
 struct Pass {
   GBuildDefinition* def = nullptr;
@@ -114,7 +178,7 @@ std::string RightTrimmed(const std::string& text) {
 }
 
 template <typename T>
-T FromBytes(const std::string& raw) {
+T FromBytes(std::string_view raw) {
   T value{};
   std::memcpy(&value, raw.data(), std::min(sizeof(T), raw.size()));
   return value;
@@ -129,41 +193,46 @@ std::string Format(const char* format, double value) {
 }
 
 // A whole decimal text as a number; blank reads as 0.
-bool ParseNumber(const std::string& raw, double* out) {
-  const std::string text = Trimmed(raw);
-  if (text.empty()) {
+bool ParseNumber(std::string_view raw, double* out) {
+  std::size_t b = 0, e = raw.size();
+  while (b < e && raw[b] == ' ') ++b;
+  while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+  if (b == e) {
     *out = 0.0;
     return true;
   }
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0' && std::isfinite(*out);
+  if (raw[b] == '+') ++b;
+  const char* first = raw.data() + b;
+  const char* last = raw.data() + e;
+  const auto [end, error] = std::from_chars(first, last, *out);
+  return error == std::errc() && end == last && std::isfinite(*out);
 }
 
-bool IsMissingValue(const SourceFieldEntry& field, const std::string& raw) {
+bool IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
   if (field.missingTexts.empty()) return false;
-  const std::string text = RightTrimmed(Trimmed(raw));
+  const std::string text = RightTrimmed(Trimmed(std::string(raw)));
   for (const std::string& missing : field.missingTexts) {
     if (GOrbis_EqualNoCase(text, missing)) return true;
   }
   return false;
 }
 
-std::string RawField(const char* record, std::uint32_t dataLength, std::int32_t start, std::int32_t length) {
+std::string_view RawView(const char* record, std::uint32_t dataLength, std::int32_t start, std::int32_t length) {
   if (start < 0 || static_cast<std::uint32_t>(start) >= dataLength) return {};
   const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(length), dataLength - static_cast<std::uint32_t>(start));
-  return std::string(record + start, n);
+  return std::string_view(record + start, n);
 }
 
-Status NotANumber(const Pass& pass, const std::string& field, const std::string& raw) {
+
+Status NotANumber(const Pass& pass, const std::string& field, std::string_view raw) {
   (void)GLangm_SetErrorText(kTextNotNumber, STATUS_RECEVAL_NOT_NUMBER, std::to_string(pass.recordNumber), field,
-                            Trimmed(raw));
+                            Trimmed(std::string(raw)));
   return GLOG_TRACE(STATUS_RECEVAL_NOT_NUMBER);
 }
 
 // A numeric reading of a field's bytes for a weight or a series value: decimal text must be a
 // whole number (a text that is none fails naming the record and the field).
-Status NumericValue(const Pass& pass, const std::string& name, SourceDataType type, const std::string& raw,
+Status NumericValue(const Pass& pass, const std::string& name, SourceDataType type, std::string_view raw,
                     std::int32_t decimals, double scale, double* out) {
   switch (type) {
     case GDT_NUMERIC:
@@ -528,9 +597,29 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     switch (dim.feed) {
       case Feed::kSource: {
         const SourceFieldEntry& f = *dim.field;
-        const std::string raw = RawField(record, dataLength, f.start, f.length);
-        GLOG_CHECK(GBld_FieldCodeText(raw, f.dataType, f.decimals, true, dim.name, &text));
-        break;
+        const std::string_view raw = RawView(record, dataLength, f.start, f.length);
+        const bool isShort = ShortRawItems::Fits(raw);
+        const std::uint64_t key = isShort ? ShortRawItems::Key(raw) : 0;
+        if (isShort) {
+          if (dim.shortRawItems.Find(key, &items[d])) continue;
+        } else {
+          dim.rawKey.assign(raw);
+          const auto known = dim.rawItems.find(dim.rawKey);
+          if (known != dim.rawItems.end()) {
+            items[d] = known->second;
+            continue;
+          }
+        }
+        GLOG_CHECK(GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, &text));
+        bool rejected = false;
+        const Status mapped = MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
+        if (mapped != STATUS_OK) return mapped;
+        reject = reject || rejected;
+        if (!rejected && items[d] >= 0) {
+          if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(key, items[d]);
+          else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, items[d]);
+        }
+        continue;
       }
       case Feed::kUserConstant:
         items[d] = dim.constantItem;
@@ -558,7 +647,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     std::uint8_t missing = 0;
     if (pass->weight != nullptr) {
       const SourceFieldEntry& w = *pass->weight;
-      const std::string raw = RawField(record, dataLength, w.start, w.length);
+      const std::string_view raw = RawView(record, dataLength, w.start, w.length);
       if (IsMissingValue(w, raw)) {
         value = 0.0;
         missing = 1;
@@ -574,7 +663,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     double value = 1.0;
     std::uint8_t missing = 0;
     if (!m.counts) {
-      const std::string raw = RawField(record, dataLength, m.start, m.length);
+      const std::string_view raw = RawView(record, dataLength, m.start, m.length);
       if (IsMissingValue(*m.field, raw)) {
         value = 0.0;
         missing = 1;
@@ -596,7 +685,14 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   pass->work->recordCounters = {};
   pass->recordNumber = 0;
   pass->haveDate = false;
-  for (Dimension& dim : pass->dims) dim.haveLast = false;
+  for (Dimension& dim : pass->dims) {
+    dim.haveLast = false;
+    // Sorting a time series after the pre-scan renumbers its items.
+    if (dim.time) {
+      dim.rawItems.clear();
+      dim.shortRawItems.Clear();
+    }
+  }
   GBuildDefinition& def = *pass->def;
   return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
                               ProcessDataRecord, pass->def, pass, progress);

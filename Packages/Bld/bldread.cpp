@@ -150,10 +150,11 @@ Status GTextReader::ReadBlock(ReaderState* state, bool* end) const {
     state->position += whole * L;
   }
   if (terminated) {
-    const std::uint32_t termLength = L - state->dataLength;
+    const bool two = L - state->dataLength == 2;
+    const std::uint8_t first = state->terminator[0], second = state->terminator[1];
     for (std::size_t i = 0; i < whole; ++i) {
       const std::uint8_t* t = state->blockBuffer + i * L + state->dataLength;
-      if (std::memcmp(t, state->terminator, termLength) != 0) {
+      if (t[0] != first || (two && t[1] != second)) {
         (void)GLangm_SetErrorText(GBLDREAD_TEXT_SHIFTED, STATUS_BLDREAD_SHIFTED,
                                   RecordNumberText(state->recordsDelivered + i + 1),
                                   static_cast<std::int32_t>(state->dataLength));
@@ -438,10 +439,10 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
   }
   if (st == STATUS_OK) {
     std::vector<std::uint8_t> block;
-    std::vector<char> record;
     try {
-      block.assign(static_cast<std::size_t>(L) * perBlock, 0);
-      record.assign(static_cast<std::size_t>(L) + 1, 0);
+      // One byte more than the records, so that the last record of a block can be followed by a
+      // zero byte as well.
+      block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
     } catch (...) {
       st = GLOG_TRACE(STATUS_NO_MEMORY);
     }
@@ -452,14 +453,19 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
       std::uint64_t nextReport = step;
       bool end = false;
       while (st == STATUS_OK) {
-        state.bytesPerRead = static_cast<std::uint32_t>(block.size());
+        state.bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
         st = driver.ReadBlock(&state, &end);
         if (st != STATUS_OK || end) break;
         const std::uint32_t records = state.bytesPerRead / L;
+        char* const bytes = reinterpret_cast<char*>(block.data());
         for (std::uint32_t i = 0; i < records && st == STATUS_OK; ++i) {
-          std::memcpy(record.data(), block.data() + static_cast<std::size_t>(i) * L, L);
+          // The record is handed out in place; the byte after it is made a zero for the callback
+          // and given back afterwards (it is the next record's first byte).
+          char* const record = bytes + static_cast<std::size_t>(i) * L;
+          const char after = record[L];
           record[L] = '\0';
-          st = onRecord(record.data(), state.dataLength, context);
+          st = onRecord(record, state.dataLength, context);
+          record[L] = after;
           if (st != STATUS_OK) break;
           if (++count == nextReport) {
             nextReport += step;

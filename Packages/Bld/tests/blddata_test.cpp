@@ -200,6 +200,25 @@ TEST_F(DataBuildTest, DbaseFileReadsBackWithDbfread) {
   EXPECT_EQ(testenv::ReadFile(out), want);
 }
 
+// Year read as a date into a yearly time series: the pre-scan adds the years (in the order the
+// records bring them), the series is sorted, and the data pass finds every record's year.
+TEST_F(DataBuildTest, DatesIntoATimeSeries) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  SourceFieldEntry* year = nullptr;
+  ASSERT_EQ(def_.FindSourceField("YEAR", &year), STATUS_OK);
+  year->dataType = GDT_DATE;
+  MakeTable({"REGION", "SEX", "YEAR"}, 0);
+  ASSERT_EQ(GOrbis_SetDimensionType(table_, 2, 2, 1), STATUS_OK);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table_, 2, &count), STATUS_OK);
+  EXPECT_EQ(count, 20);
+  std::string first;
+  ASSERT_EQ(GOrbis_GetItemCodeText(table_, 2, 0, 0, &first, 16), STATUS_OK);
+  EXPECT_EQ(first, "2001") << "the years are sorted; the first record's year is " << people_[0].year;
+  ExpectCells(Expected(All(), false));
+}
+
 // A region list of 01 to 05 and each policy for the codes 06 to 10.
 TEST_F(DataBuildTest, NewCodesPolicies) {
   const std::vector<std::string> regions = {"01", "02", "03", "04", "05"};
