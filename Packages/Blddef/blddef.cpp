@@ -443,7 +443,16 @@ Status GBuildDefinition::CheckFieldInRecord(std::int32_t recordLength, std::int3
   std::string name = field->name;
   std::int32_t languages = 0;
   if (field->texts != nullptr) GLOG_CHECK(field->texts->GetLanguageCount(&languages));
-  if (languages > 0) GLOG_CHECK(GetOwnFieldText(field->name, GLNGDAT_DIMENSION_NAME, 0, &name));
+  // Else by its name text in the first language it has (a text it lacks keeps the name).
+  for (LanguageNumber language = 0; languages > 0 && language < GLANG_SLOTS; ++language) {
+    bool has = false;
+    GLOG_CHECK(field->texts->HasLanguage(language, &has));
+    if (!has) continue;
+    std::string text;
+    GLOG_CHECK(GetOwnFieldText(field->name, GLNGDAT_DIMENSION_NAME, language, &text));
+    if (!text.empty()) name = text;
+    break;
+  }
   if (field->length > GBLDDEF_MAX_FIELD_LENGTH) {
     (void)GLangm_SetErrorText(TextId(6057), STATUS_FAILURE, name, GBLDDEF_MAX_FIELD_LENGTH);
     return GLOG_TRACE(STATUS_FAILURE);

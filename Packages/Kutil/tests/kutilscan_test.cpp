@@ -2,6 +2,7 @@
 // the other, dated fields, and the table a failed scan must not leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "Blddef/blddef.h"
+#include "Dt/dt.h"
 #include "Kutil/kutilscan.h"
 #include "Langm/langm.h"
 #include "Nfile/nfile.h"
+#include "Ldqxx/ldqxx.h"
 #include "Orbis/orbis.h"
+#include "Samples/datafilegen.h"
 #include "support/testenv.h"
 
 namespace {
@@ -104,6 +108,47 @@ TEST_F(ScanTest, FailedScanLeavesNoTable) {
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename().string(), "data.txt");
   }
+}
+
+// A field with texts of its own (the sample extract's definition placed over the generator's
+// fixed-length file) is scanned like any other: its codes, in the order the records first give
+// them.
+TEST_F(ScanTest, AFieldWithTextsOfItsOwnIsScanned) {
+  constexpr std::int32_t kCount = 50;
+  ASSERT_EQ(GSamples_MakeExtract(dir_, kCount), STATUS_OK);
+  ASSERT_EQ(GSamples_WriteDataFile(dir_ + "/person.txt", GSamplesDataFormat::kFixedCrLf, kCount), STATUS_OK);
+  ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + "/person.qxx", &def_), STATUS_OK);
+  def_.readerName = "QXTEXT.DLL";
+  def_.recordLengthMode = GBLDDEF_ENDS_CRLF;
+  def_.sourceDataPath = dir_ + "/person.txt";
+  def_.SetKind(GBLDDEF_DATA_SOURCE);
+  struct Place {
+    const char* name;
+    std::int32_t start, length;
+    SourceDataType type;
+  };
+  for (const Place& p : {Place{"REGION", 10, 2, GDT_CHARACTER}, Place{"SEX", 12, 1, GDT_CHARACTER},
+                         Place{"AGE", 13, 3, GDT_NUMERIC}, Place{"YEAR", 16, 4, GDT_CHARACTER},
+                         Place{"WEIGHT", 20, 5, GDT_NUMERIC}, Place{"INCOME", 25, 16, GDT_NUMERIC}}) {
+    SourceFieldEntry* field = nullptr;
+    ASSERT_EQ(def_.FindSourceField(p.name, &field), STATUS_OK);
+    field->start = p.start;
+    field->length = p.length;
+    field->dataType = p.type;
+  }
+  SourceFieldEntry* region = nullptr;
+  ASSERT_EQ(def_.FindSourceField("REGION", &region), STATUS_OK);
+  region->hasCodeFile = false;
+  region->codeFile.clear();
+  std::string path;
+  ASSERT_EQ(GKutil_BuildFieldCodeTable(&def_, "REGION", &path), STATUS_OK);
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kCount, &people), STATUS_OK);
+  std::vector<std::string> want;
+  for (const GSamplesPerson& person : people)
+    if (std::find(want.begin(), want.end(), person.region) == want.end()) want.push_back(person.region);
+  EXPECT_EQ(Codes(path), want);
+  EXPECT_EQ(region->codeFile, path);
 }
 
 }  // namespace
