@@ -250,6 +250,16 @@ Status GSamples_PersonRecords(std::uint32_t seed, std::int32_t count, std::vecto
   return STATUS_OK;
 }
 
+Status GSamples_ForEachPerson(std::uint32_t seed, std::int32_t count,
+                              Status (*visit)(const GSamplesPerson& person, void* user), void* user) {
+  if (visit == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  PersonStream people(seed, count);
+  GSamplesPerson p;
+  while (people.Next(&p)) GLOG_CHECK(visit(p, user));
+  return STATUS_OK;
+}
+
 Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes) {
   if (codes == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   codes->clear();

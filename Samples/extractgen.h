@@ -47,6 +47,9 @@ struct GSamplesPersonField {
 extern const GSamplesPersonField GSAMPLES_PERSON_FIELDS[6];
 
 [[nodiscard]] Status GSamples_PersonRecords(std::uint32_t seed, std::int32_t count, std::vector<GSamplesPerson>* out);
+// The same records one by one, without holding them (visit's failure ends the walk).
+[[nodiscard]] Status GSamples_ForEachPerson(std::uint32_t seed, std::int32_t count,
+                                            Status (*visit)(const GSamplesPerson& person, void* user), void* user);
 // The codes of a coded field's list, in item order (empty for the numeric fields): the item of a
 // record's value is the position of its code here.
 [[nodiscard]] Status GSamples_PersonCodes(std::int32_t field, std::vector<std::string>* codes);

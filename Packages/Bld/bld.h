@@ -51,7 +51,7 @@ inline constexpr std::int32_t GBLD_BLOCK_RECORDS = 8192;
 inline constexpr std::int32_t GBLD_MAX_SERIES_ITEMS = 8192;
 
 // The build entry: an extract definition is built by GBld_BuildFromExtract (itemsOnly is not
-// passed on); the data-file driver is not part of this program, so any other kind gives 5012.
+// passed on), any other by the data-file build (Bld/blddata.h).
 // A failure is traced once more here; a cancel (2) passes through untraced.
 [[nodiscard]] Status GBld_RunTableBuild(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
 [[nodiscard]] Status GBld_BuildFromExtract(GJobStatusBase* progress, GBuildDefinition* definition);

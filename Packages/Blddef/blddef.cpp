@@ -399,6 +399,16 @@ void GBuildDefinition::SetReadOnly(bool readOnly) {
   readOnly_ = readOnly;
 }
 
+DimensionFileLink GBuildDefinition::GetDimensionLink(std::int32_t dimension) const {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return {};
+  return links_[static_cast<std::size_t>(dimension)];
+}
+
+std::string GBuildDefinition::GetLookupFieldName(std::int32_t dimension) const {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return {};
+  return lookupFieldName_[static_cast<std::size_t>(dimension)];
+}
+
 Status GBuildDefinition::GetMissingMode(std::int32_t* enabled, std::int32_t* zeroIsMissing) const {
   GLOG_CHECK(GOrbis_GetMissingMode(outputTable_, enabled, zeroIsMissing));
   return STATUS_OK;
@@ -429,8 +439,20 @@ Status GBuildDefinition::GetFilePath(std::string* out) const {
 Status GBuildDefinition::CheckFieldInRecord(std::int32_t recordLength, std::int32_t sourceIndex) const {
   SourceFieldEntry* field = nullptr;
   GLOG_CHECK(GetSourceField(sourceIndex, &field));
-  std::string name;
-  GLOG_CHECK(GetOwnFieldText(field->name, GLNGDAT_DIMENSION_NAME, 0, &name));
+  // A field without texts of its own (one a data file describes) is named by its name.
+  std::string name = field->name;
+  std::int32_t languages = 0;
+  if (field->texts != nullptr) GLOG_CHECK(field->texts->GetLanguageCount(&languages));
+  // Else by its name text in the first language it has (a text it lacks keeps the name).
+  for (LanguageNumber language = 0; languages > 0 && language < GLANG_SLOTS; ++language) {
+    bool has = false;
+    GLOG_CHECK(field->texts->HasLanguage(language, &has));
+    if (!has) continue;
+    std::string text;
+    GLOG_CHECK(GetOwnFieldText(field->name, GLNGDAT_DIMENSION_NAME, language, &text));
+    if (!text.empty()) name = text;
+    break;
+  }
   if (field->length > GBLDDEF_MAX_FIELD_LENGTH) {
     (void)GLangm_SetErrorText(TextId(6057), STATUS_FAILURE, name, GBLDDEF_MAX_FIELD_LENGTH);
     return GLOG_TRACE(STATUS_FAILURE);

@@ -167,6 +167,9 @@ class GBuildDefinition {
   [[nodiscard]] Status ClearDimensionField(std::int32_t dimension);
   // The code file a dimension was filled from (empty: none).
   [[nodiscard]] Status SetDimensionLinkPath(std::int32_t dimension, std::string_view path);
+  // The code file link and the lookup field name of a dimension (empty ones outside 0 to 9).
+  DimensionFileLink GetDimensionLink(std::int32_t dimension) const;
+  std::string GetLookupFieldName(std::int32_t dimension) const;
   [[nodiscard]] Status GetRecodeName(std::int32_t index, std::string* out) const;
   std::int32_t GetRecodeCount() const { return static_cast<std::int32_t>(recodes_.size()); }
   [[nodiscard]] Status GetRecode(std::int32_t index, const RecodeEntry** out) const;

@@ -47,6 +47,8 @@ struct GBuildWorkState {
   std::vector<std::uint8_t> recordFlags;
   std::vector<std::int32_t> recordIndexes;
   std::array<std::int64_t, 4> recordCounters{};
+  // The data-file path: the records the reader found in the data file.
+  std::uint64_t dataRecordCount = 0;
   // The extract path: the record count (0 not yet known), the field data file of every plain
   // output dimension, the variables and the data file of each of their keys, and, while a record
   // constraint applies, the selection flags of one block and the open selection file.

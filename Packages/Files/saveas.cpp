@@ -3,6 +3,8 @@
 #include "Export/exphtml.h"
 #include "Export/export.h"
 #include "Export/exptable.h"
+#include "Blddef/blddef.h"
+#include "Ldqxu/ldqxu.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -40,6 +42,7 @@ class GSaveViewDialog : public GFileSaveDialog {
 }  // namespace
 
 bool GMarvix_CanSaveViewAsKind(FileKind kind) {
+  if (kind == FILEKIND_BUILD_DEFINITION) return true;
   for (const FileKind k : kViewKinds)
     if (k == kind) return true;
   return false;
@@ -48,17 +51,35 @@ bool GMarvix_CanSaveViewAsKind(FileKind kind) {
 Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds) {
   if (vm == nullptr || kinds == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   kinds->clear();
+  // The build definition is offered whenever the table has one, before the last kind.
+  bool definition = false;
+  GLOG_CHECK(vm->HasBuildDefinition(&definition));
   std::int32_t dimensions = 0;
   GLOG_CHECK(vm->GetDimensionCount(&dimensions));
-  if (dimensions < 2) return STATUS_OK;
   std::int32_t visible = 0;
-  GLOG_CHECK(vm->GetVisibleItemCount(0, &visible));
-  if (visible < 1) return STATUS_OK;
+  if (dimensions >= 2) GLOG_CHECK(vm->GetVisibleItemCount(0, &visible));
+  if (dimensions < 2 || visible < 1) {
+    if (definition) kinds->push_back(FILEKIND_BUILD_DEFINITION);
+    return STATUS_OK;
+  }
   kinds->assign(std::begin(kViewKinds), std::end(kViewKinds));
+  if (definition) kinds->insert(kinds->end() - 1, FILEKIND_BUILD_DEFINITION);
   return STATUS_OK;
 }
 
 namespace {
+
+// The table's build definition as a build definition file (5000 when the table has none).
+Status WriteBuildDefinition(GViewModel* vm, const std::string& path) {
+  bool has = false;
+  GLOG_CHECK(vm->HasBuildDefinition(&has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
+  GBuildDefinition* definition = nullptr;
+  GLOG_CHECK(vm->GetBuildDefinition(&definition));
+  const Status st = GLdqxu_SaveBuildDefinition(path, definition);
+  const Status released = vm->ReleaseBuildDefinition(&definition);
+  return st != STATUS_OK ? st : released;
+}
 
 // The writer of the kind, in the job when one is given.
 Status WriteKind(GViewModel* vm, const std::string& path, FileKind k, const GSaveTableOptions* options,
@@ -70,6 +91,7 @@ Status WriteKind(GViewModel* vm, const std::string& path, FileKind k, const GSav
       return GExport_SaveViewAsTable(vm, path, chosen);
     }
     case FILEKIND_CSV: return GExport_WriteDelimitedText(vm, path, job);
+    case FILEKIND_BUILD_DEFINITION: return WriteBuildDefinition(vm, path);
     case FILEKIND_WKS:
     case FILEKIND_WK1: return GExport_WriteWorksheet(vm, path, job);
     case FILEKIND_DBF: return GExport_WriteDbf(vm, path, job);

@@ -22,13 +22,16 @@ inline constexpr TextId TEXT_EXPORT_TITLE{129};
 inline constexpr TextId TEXT_SAVEAS_CANNOT_WRITE{8549};  // "The view cannot be saved as %s ..."
 inline constexpr TextId TEXT_SAVEAS_KEEP_PAGES{8551};     // the check box "Keep page dimensions"
 inline constexpr TextId TEXT_SAVEAS_COPY_CELLS{8552};     // the check box "Copy cell data"
+inline constexpr FileKind FILEKIND_BUILD_DEFINITION = 5;
 inline constexpr FileKind FILEKIND_CSV = 10;
 inline constexpr FileKind FILEKIND_WKS = 13;
 inline constexpr FileKind FILEKIND_WK1 = 14;
 inline constexpr FileKind FILEKIND_DBF = 17;
 inline constexpr FileKind FILEKIND_TSD = 20;
 
-// The kinds the save dialog offers for the view, in order (none: the command has nothing to do).
+// The kinds the save dialog offers for the view, in order (none: the command has nothing to do);
+// a table with a build definition is offered the build definition file, alone when the view has
+// nothing else to write.
 [[nodiscard]] Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds);
 // Whether a name of the kind can be written by the save-as command.
 bool GMarvix_CanSaveViewAsKind(FileKind kind);

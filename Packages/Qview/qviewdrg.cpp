@@ -4,6 +4,7 @@
 
 #include "Blddef/blddef.h"
 #include "Drgobj/drgwx.h"
+#include "Kutil/kutilscan.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
@@ -231,8 +232,8 @@ Status GQview::DropField(GDragObject* object, std::int32_t* answer) {
     GLOG_CHECK(def.GetSourceField(draggedField_, &field));
     std::string path = field->hasCodeFile ? field->codeFile : std::string();
     if (path.empty()) {
-      // Every field of an extract has its data file; a coded or dated field of a data source would
-      // need its codes scanned from the data, which this program does not do.
+      // Every field of an extract has its data file; a coded or dated field of a data source has
+      // its codes scanned from the data file into a new code table.
       if (def.GetKind() == GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
       const bool codedKind = field->fieldKind == GBLDDEF_KIND_CODED || field->fieldKind == GBLDDEF_KIND_DATED ||
                              (field->fieldKind == GBLDDEF_KIND_NONE &&
@@ -240,9 +241,10 @@ Status GQview::DropField(GDragObject* object, std::int32_t* answer) {
       if (codedKind) {
         if (field->dataType == GDT_DATE && field->periodicity == 0)
           return GLangm_MessageBoxCancel(1, TextId(GQVIEW_TEXT_NO_PERIODICITY));
+        GLOG_CHECK(GKutil_BuildFieldCodeTable(&def, field->name, &path));
+      } else if (field->dataType != GDT_NUMERIC) {
         return GLOG_TRACE(STATUS_FAILURE);
       }
-      if (field->dataType != GDT_NUMERIC) return GLOG_TRACE(STATUS_FAILURE);
     }
     std::int32_t count = 0, visibleColumn = 0;
     GLOG_CHECK(ColumnCount(&count));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Blddef/blddef.h"
+#include "Dt/dt.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Log/log.h"
@@ -45,6 +46,53 @@ std::string Weight(GViewModel* vm, const std::string& field) {
   return StatusReply(st != STATUS_OK ? st : released);
 }
 
+// The data source of the definition (the test channel sets it; no dialog does): the reader, the
+// record length mode and length, and the data file; the definition becomes a data-source one.
+std::string DataSource(GViewModel* vm, const std::string& arg) {
+  std::istringstream in(arg);
+  std::string reader;
+  std::int32_t mode = 0, length = 0;
+  in >> reader >> mode >> length;
+  std::string path;
+  std::getline(in >> std::ws, path);
+  GBuildDefinition* def = nullptr;
+  const Status st = vm->GetBuildDefinition(&def);
+  if (st != STATUS_OK) return StatusReply(st);
+  def->readerName = reader;
+  def->recordLengthMode = mode;
+  def->recordLength = length;
+  def->sourceDataPath = GWx_Utf8ToCp1252(path);
+  def->SetKind(GBLDDEF_DATA_SOURCE);
+  return StatusReply(vm->ReleaseBuildDefinition(&def));
+}
+
+// A source field's place in the records (start counted from 1) and its data type; "nocodes" after
+// them takes its code table away, so that its codes come from the data file.
+std::string FieldAt(GViewModel* vm, const std::string& arg) {
+  std::istringstream in(arg);
+  std::string name, type, codes;
+  std::int32_t start = 0, length = 0;
+  in >> name >> start >> length >> type >> codes;
+  GBuildDefinition* def = nullptr;
+  Status st = vm->GetBuildDefinition(&def);
+  if (st != STATUS_OK) return StatusReply(st);
+  SourceFieldEntry* field = nullptr;
+  SourceDataType dataType = 0;
+  st = def->FindSourceField(name, &field);
+  if (st == STATUS_OK) st = GDt_ParseTypeName(type.c_str(), &dataType, GLANG_ENGLISH);
+  if (st == STATUS_OK) {
+    field->start = start - 1;
+    field->length = length;
+    field->dataType = dataType;
+    if (codes == "nocodes") {
+      field->hasCodeFile = false;
+      field->codeFile.clear();
+    }
+  }
+  const Status released = vm->ReleaseBuildDefinition(&def);
+  return StatusReply(st != STATUS_OK ? st : released);
+}
+
 std::string Definition(GViewModel* vm) {
   GBuildDefinition* def = nullptr;
   const Status st = vm->GetBuildDefinition(&def);
@@ -53,6 +101,7 @@ std::string Definition(GViewModel* vm) {
   out << "kind: " << def->GetKind() << "\n";
   out << "path: " << GWx_Cp1252ToUtf8(def->GetExtractPath()) << "\n";
   out << "weight: " << def->GetWeightFieldName() << "\n";
+  out << "source: " << GWx_Cp1252ToUtf8(def->sourceDataPath) << "\n";
   out << "records: " << def->GetWorkState().extractRecordCount << "\n";
   std::int32_t code = -1;
   (void)def->CheckComplete(&code);
@@ -127,7 +176,10 @@ std::string Cells(GViewModel* vm) {
 
 bool GTestControl_BuilderRequest(GMarvixView* view, const std::string& verb, const std::string& arg,
                                  std::string* reply) {
-  if (verb != "tie" && verb != "weight" && verb != "definition" && verb != "cells") return false;
+  if (verb != "tie" && verb != "weight" && verb != "definition" && verb != "cells" && verb != "datasource" &&
+      verb != "fieldat") {
+    return false;
+  }
   GViewModel* vm = view != nullptr && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
   if (vm == nullptr) {
     *reply = "error no view";
@@ -137,6 +189,10 @@ bool GTestControl_BuilderRequest(GMarvixView* view, const std::string& verb, con
     *reply = Weight(vm, arg);
   } else if (verb == "definition") {
     *reply = Definition(vm);
+  } else if (verb == "datasource") {
+    *reply = DataSource(vm, arg);
+  } else if (verb == "fieldat") {
+    *reply = FieldAt(vm, arg);
   } else {
     *reply = Cells(vm);
   }

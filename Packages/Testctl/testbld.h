@@ -3,6 +3,9 @@
 //   weight <field>                  the definition's weight field
 //   definition                      the definition's state: kind, path, weight, dimension fields
 //   cells                           every cell of the active table, by item codes
+//   datasource <reader> <mode> <length> <path>   the data file the definition builds from
+//   fieldat <field> <start> <length> <type> [nocodes]   a source field's place in the records
+//                                   (from 1); nocodes: without its code table
 #pragma once
 
 #include <string>

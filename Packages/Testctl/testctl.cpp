@@ -1321,7 +1321,8 @@ std::string GTestControl::Handle(const std::string& request) {
     });
     return "ok";
   }
-  if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells") {
+  if (verb == "tie" || verb == "weight" || verb == "definition" || verb == "cells" || verb == "datasource" ||
+      verb == "fieldat") {
     GMarvixView* view = nullptr;
     bool has = false;
     if (frame->FindActiveView(&view, &has) != STATUS_OK || !has) return "error no view";

@@ -117,7 +117,8 @@ TEST_F(BlddefTest, RawValuesByDataType) {
   const std::int16_t minus = -7;
   record.append(reinterpret_cast<const char*>(&minus), 2);
   std::string text;
-  ASSERT_EQ(def_.FormatFieldValue(record, 0, &text), 6911);  // no neutral name row yet
+  // A field without texts of its own is named by its name (the data-file build reads such fields).
+  ASSERT_EQ(def_.FormatFieldValue(record, 0, &text), STATUS_OK);
   for (int i = 0; i < 3; ++i) {
     SourceFieldEntry* f = nullptr;
     ASSERT_EQ(def_.GetSourceField(i, &f), STATUS_OK);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Blddef/blddef.h"
+#include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
@@ -13,6 +15,7 @@
 #include "Marvix/closecheck.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Samples/extractgen.h"
 #include "Samples/samplegen.h"
 #include "Status/jobstat.h"
 #include "support/testenv.h"
@@ -225,6 +228,62 @@ TEST_F(SaveAsTest, TheDialogsOptionsDecideWhatTheNewTableHolds) {
   FileKind kind = 0;
   ASSERT_EQ(GMarvix_SaveViewAs(&vm_, "", &kind), STATUS_OK);
   EXPECT_EQ(kind, FILEKIND_CSV);
+}
+
+// A table with a build definition is offered the build definition file before the TSD file (alone
+// where the view has nothing else to write); a name without extension under that type is written
+// as one, and a write that fails keeps the definition.
+TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_, 50), STATUS_OK);
+  // Definitions are loaded into tables without cells; dimensions are tied to fields by name.
+  struct Case {
+    const char* table;
+    std::int32_t dimensions;
+    std::vector<FileKind> kinds;
+  };
+  const std::vector<FileKind> all = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_WKS,
+                                     FILEKIND_WK1,   FILEKIND_DBF, FILEKIND_BUILD_DEFINITION, FILEKIND_TSD};
+  for (const Case& c : {Case{"two.qxt", 2, all}, Case{"none.qxt", 0, {FILEKIND_BUILD_DEFINITION}}}) {
+    SCOPED_TRACE(c.table);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_CreateTable(dir_ + c.table, &h, ORBIS_FORMAT_LONG), STATUS_OK);
+    for (std::int32_t d = 0; d < c.dimensions; ++d) {
+      ASSERT_EQ(GOrbis_InsertDimension(h, d == 0 ? "REGION" : "SEX", d), STATUS_OK);
+      std::int32_t item = 0;
+      ASSERT_EQ(GOrbis_AddItem(h, d, "C", &item), STATUS_OK);
+    }
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    ASSERT_EQ(vm.LoadBuildDefinition(dir_ + GSAMPLES_EXTRACT_FILE), STATUS_OK);
+    GBuildDefinition* loaded = nullptr;
+    ASSERT_EQ(vm.GetBuildDefinition(&loaded), STATUS_OK);
+    EXPECT_EQ(GKutil_MapDimensionsToFields(h, loaded), STATUS_OK);
+    ASSERT_EQ(vm.ReleaseBuildDefinition(&loaded), STATUS_OK);
+    std::vector<FileKind> kinds;
+    ASSERT_EQ(GMarvix_SaveAsKinds(&vm, &kinds), STATUS_OK);
+    EXPECT_EQ(kinds, c.kinds);
+
+    const std::string saved = dir_ + "def" + std::to_string(c.dimensions);
+    dialogs_.QueuePath(saved, static_cast<int>(kinds.size()) - (c.dimensions > 0 ? 2 : 1));
+    FileKind kind = 0;
+    ASSERT_EQ(GMarvix_SaveViewAs(&vm, "", &kind), STATUS_OK) << boxes_.boxes().size();
+    EXPECT_EQ(kind, FILEKIND_BUILD_DEFINITION);
+    const std::string text = Read(saved + ".qxu");
+    EXPECT_EQ(text.rfind("[Input]\r\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("[Output]\r\n"), std::string::npos);
+
+    // Into a folder that does not exist: an error, no file, the definition still the table's.
+    FileKind failed = 0;
+    EXPECT_NE(GMarvix_WriteViewAs(&vm, dir_ + "none/def.qxu", &failed), STATUS_OK);
+    EXPECT_EQ(failed, FILEKIND_BUILD_DEFINITION);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "none/def.qxu"));
+    GBuildDefinition* def = nullptr;
+    ASSERT_EQ(vm.GetBuildDefinition(&def), STATUS_OK);
+    EXPECT_EQ(def->GetKind(), GBLDDEF_EXTRACT);
+    EXPECT_EQ(vm.ReleaseBuildDefinition(&def), STATUS_OK);
+    (void)vm.Close();
+    EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
 }
 
 // A status window whose user presses Cancel (and confirms) after some messages were shown.

@@ -1,11 +1,15 @@
 // Building a table from the sample extract on the real program: person.qxx opened, Region, Sex and
 // Year tied to dimensions, the weight set, the build command 31612; the finished table in its new
 // window is checked cell for cell against weighted sums computed from the generator's records, and
-// the working view goes on with an empty temporary table.
+// the working view goes on with an empty temporary table. The sample extract's definition turned,
+// through the test channel (no dialog sets a data source), into one over the generator's fixed-
+// length data file: saved by File > Save view as a build definition file, and a field without code
+// table dropped on the query view, which scans its codes from the data file.
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
+#include "Samples/datafilegen.h"
 #include "Samples/extractgen.h"
 #include "Wx/uitests/uiquery.h"
 
@@ -84,6 +88,50 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   ASSERT_EQ(docs.size(), 2u);
   EXPECT_EQ(docs[0].rfind("state=4 ", 0), 0u) << docs[0];
   EXPECT_EQ(docs[1].rfind("state=0 ", 0), 0u) << docs[1];
+}
+
+// The definition over the fixed-length data file: the data source and the fields' places in the
+// records; REGION without its code table.
+class DataFileTest : public BuildCommandTest {
+ protected:
+  void SetUp() override {
+    BuildCommandTest::SetUp();
+    ASSERT_EQ(GSamples_WriteDataFile(dir_ + "/person.txt", GSamplesDataFormat::kFixedCrLf, GSAMPLES_PERSON_COUNT),
+              STATUS_OK);
+    ASSERT_EQ(program_.Request("datasource QXTEXT.DLL -3 0 " + dir_ + "/person.txt"), "ok");
+    ASSERT_EQ(program_.Request("fieldat REGION 11 2 Character nocodes"), "ok");
+    ASSERT_EQ(program_.Request("fieldat SEX 13 1 Character"), "ok");
+    ASSERT_EQ(program_.Request("fieldat AGE 14 3 Numeric"), "ok");
+    ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Character"), "ok");
+    ASSERT_EQ(program_.Request("fieldat WEIGHT 21 5 Numeric"), "ok");
+    ASSERT_EQ(program_.Request("fieldat INCOME 26 16 Numeric"), "ok");
+  }
+};
+
+TEST_F(DataFileTest, SaveViewWritesTheBuildDefinitionFile) {
+  // The data-source definition's table view offers the save an extract's greys.
+  EXPECT_TRUE(Enabled(31107));
+  EXPECT_EQ(program_.Request("dialogs " + dir_ + "/person.qxu"), "ok");
+  EXPECT_EQ(program_.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir_ + "/person.qxu")) << program_.BoxLog();
+  const std::string text = testenv::ReadFile(dir_ + "/person.qxu");
+  EXPECT_EQ(text.rfind("[Input]\r\n", 0), 0u) << text.substr(0, 300);
+  // The data file lies in the definition's folder: named bare.
+  EXPECT_NE(text.find("Source=person.txt\r\n"), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("[Output]\r\n"), std::string::npos);
+}
+
+TEST_F(DataFileTest, AFieldWithoutCodeTableDroppedOnTheQueryViewHasItsCodesScanned) {
+  ASSERT_EQ(program_.Request("command 31609"), "ok");
+  std::string q;
+  for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(q.rfind("columns=0 ", 0), 0u) << q;
+  EXPECT_EQ(DropOnQueryCell(program_, "REGION", 0, 0), "move 11 drop 6") << program_.BoxLog();
+  q = program_.Request("qview dump");
+  // The ten regions of the data file, every one selected as a dropped field's codes are.
+  EXPECT_EQ(Column(q, 0).substr(0, 30), "REGION coded ends=1 values=10:") << q << program_.BoxLog();
+  for (const char* code : {"\"01\"", "\"10\""}) EXPECT_NE(Column(q, 0).find(code), std::string::npos) << code;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Steps and reply readers that several user-interface test files share: the program started on
-// the population sample, a copy of the sample extract, a `name=value` word of a reply, waiting for a dialog (or for none),
+// the population sample, a copy of the sample extract, waiting for a file, a `name=value` word of a reply, waiting for a dialog (or for none),
 // printing to a file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,15 @@ inline std::string Word(const std::string& text, const std::string& name) {
   if (at == std::string::npos) return "<missing " + name + ">";
   const std::size_t start = at + name.size() + 1;
   return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+// Waits up to ten seconds for a file the program writes to exist with something in it.
+inline bool WaitFile(const std::string& path) {
+  for (int i = 0; i < 200; ++i) {
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 // Copies the sample extract (its definition and the six field data files) into folder and gives

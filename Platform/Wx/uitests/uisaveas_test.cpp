@@ -12,20 +12,13 @@
 
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
 namespace {
 
 using namespace uitest;
-
-bool WaitFile(const std::string& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   Program program(Resources());

@@ -1,0 +1,839 @@
+// The data-file build: set-up of the output dimensions, the passes over the records, the record
+// processing and the reject file.
+#include "Bld/blddata.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Bld/bld.h"
+#include "Bld/bldread.h"
+#include "Blddef/blddef.h"
+#include "Ctrans/ctrans.h"
+#include "Jdate/jdate.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbistable.h"
+#include "Orbisu/orbisu.h"
+#include "Qeval/receval.h"
+#include "Str/str.h"
+
+namespace {
+
+constexpr TextId kTextBadCode{6000};
+constexpr TextId kTextBadDate{6001};
+constexpr TextId kTextCannotAdd{6007};
+constexpr TextId kTextNewCode{6008};
+constexpr TextId kTextNewCodeInRecord{6010};
+constexpr TextId kTextNewDate{6011};
+constexpr TextId kTextBadType{6016};
+constexpr TextId kTextReadOnlyUntitled{6025};
+constexpr TextId kTextNoName{6027};
+constexpr TextId kTextNotNumber{6060};
+
+constexpr std::int32_t kPolicyAdd = 0;
+constexpr std::int32_t kPolicyIgnore = 1;
+constexpr std::int32_t kPolicyFail = 2;
+constexpr std::int32_t kPolicyLog = 3;
+constexpr std::int32_t kTimeSeries = 2;
+constexpr std::int32_t kCodeRoom = 16;
+constexpr std::int32_t kTextRoom = 256;
+
+enum class Feed { kSource, kUserConstant, kUserField, kSeries };
+
+// Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
+// into one word, in an open-addressed table that doubles when half full.
+class ShortRawItems {
+ public:
+  static bool Fits(std::string_view raw) { return raw.size() <= 7; }
+  static std::uint64_t Key(std::string_view raw) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, raw.data(), raw.size());
+    return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
+  }
+  bool Find(std::uint64_t key, std::int32_t* item) const {
+    if (keys_.empty()) return false;
+    for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) {
+        *item = items_[i];
+        return true;
+      }
+      if (keys_[i] == 0) return false;
+    }
+  }
+  void Insert(std::uint64_t key, std::int32_t item) {
+    if (2 * (count_ + 1) > keys_.size()) Grow();
+    std::size_t i = Slot(key);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = key;
+    items_[i] = item;
+  }
+  std::size_t Size() const { return count_; }
+  void Clear() {
+    keys_.clear();
+    items_.clear();
+    count_ = 0;
+  }
+
+ private:
+  std::size_t Slot(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & mask_; }
+  void Grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<std::int32_t> items = std::move(items_);
+    const std::size_t size = keys.empty() ? 64 : keys.size() * 2;
+    keys_.assign(size, 0);
+    items_.assign(size, -1);
+    mask_ = size - 1;
+    count_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] != 0) Insert(keys[i], items[i]);
+    }
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> items_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
+struct Member {
+  std::int32_t item = -1;
+  bool counts = false;  // a member of data type 64: 1 per record
+  std::int32_t start = 0;
+  std::int32_t length = 0;
+  SourceDataType type = 0;
+  double scale = 1.0;
+  const SourceFieldEntry* field = nullptr;
+};
+
+struct Dimension {
+  Feed feed = Feed::kSource;
+  std::int32_t policy = kPolicyAdd;
+  bool time = false;
+  std::string name;                      // its name, for the messages
+  const SourceFieldEntry* field = nullptr;  // a source field, or the field a user field shows
+  std::int32_t sourceIndex = -1;
+  std::int32_t dateFormat = 999;
+  bool cutAtPoint = false;               // a Date user field: the code ends at its first '.'
+  std::int32_t constantItem = -1;
+  std::unordered_map<std::string, std::int32_t> lookup;  // code -> item
+  std::string lastCode;
+  std::int32_t lastItem = -1;
+  bool haveLast = false;
+  // The items of raw field texts met before (a source field only): the same bytes always give the
+  // same code, so their conversion and lookup are done once. Only found items are kept.
+  ShortRawItems shortRawItems;
+  std::unordered_map<std::string, std::int32_t> rawItems;
+  std::string rawKey;
+};
+
+// Raw texts a dimension remembers at most; past that, every record converts its text again.
+constexpr std::size_t kRawCacheRoom = 100000;
+
+struct Pass {
+  GBuildDefinition* def = nullptr;
+  TableHandle table = ORBIS_NO_TABLE;
+  GBuildWorkState* work = nullptr;
+  std::int32_t number = 0;  // 1 pre-scan, 2 data pass
+  std::int32_t periodicity = 0;
+  std::vector<Dimension> dims;
+  std::int32_t seriesDimension = -1;
+  std::vector<Member> members;           // the members that have an item, in series order
+  bool hasConstraint = false;
+  GRawRecordCallback callback;
+  GRecordEvaluator evaluator;
+  std::int32_t writeMode = ORBIS_WRITE_ADD;
+  const SourceFieldEntry* weight = nullptr;
+  std::uint32_t recordLength = 0;
+  std::uint64_t recordNumber = 0;
+  std::string dataPath;
+  std::FILE* reject = nullptr;
+  // The date cache of the time-series dimension: the last text read and its item.
+  std::string lastDateText;
+  std::int32_t lastDateItem = -1;
+  bool haveDate = false;
+  bool itemsAdded = false;
+};
+
+std::string Trimmed(const std::string& text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+  return text.substr(b, e - b);
+}
+
+std::string RightTrimmed(const std::string& text) {
+  std::size_t e = text.size();
+  while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+  return e == 0 ? std::string(" ") : text.substr(0, e);
+}
+
+template <typename T>
+T FromBytes(std::string_view raw) {
+  T value{};
+  std::memcpy(&value, raw.data(), std::min(sizeof(T), raw.size()));
+  return value;
+}
+
+bool IsTrueLetter(char c) { return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+std::string Format(const char* format, double value) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// A whole decimal text as a number; blank reads as 0.
+bool ParseNumber(std::string_view raw, double* out) {
+  std::size_t b = 0, e = raw.size();
+  while (b < e && raw[b] == ' ') ++b;
+  while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
+  if (b == e) {
+    *out = 0.0;
+    return true;
+  }
+  if (raw[b] == '+') ++b;
+  const char* first = raw.data() + b;
+  const char* last = raw.data() + e;
+  const auto [end, error] = std::from_chars(first, last, *out);
+  return error == std::errc() && end == last && std::isfinite(*out);
+}
+
+bool IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
+  if (field.missingTexts.empty()) return false;
+  const std::string text = RightTrimmed(Trimmed(std::string(raw)));
+  for (const std::string& missing : field.missingTexts) {
+    if (GOrbis_EqualNoCase(text, missing)) return true;
+  }
+  return false;
+}
+
+std::string_view RawView(const char* record, std::uint32_t dataLength, std::int32_t start, std::int32_t length) {
+  if (start < 0 || static_cast<std::uint32_t>(start) >= dataLength) return {};
+  const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(length), dataLength - static_cast<std::uint32_t>(start));
+  return std::string_view(record + start, n);
+}
+
+
+Status NotANumber(const Pass& pass, const std::string& field, std::string_view raw) {
+  (void)GLangm_SetErrorText(kTextNotNumber, STATUS_RECEVAL_NOT_NUMBER, std::to_string(pass.recordNumber), field,
+                            Trimmed(std::string(raw)));
+  return GLOG_TRACE(STATUS_RECEVAL_NOT_NUMBER);
+}
+
+// A numeric reading of a field's bytes for a weight or a series value: decimal text must be a
+// whole number (a text that is none fails naming the record and the field).
+Status NumericValue(const Pass& pass, const std::string& name, SourceDataType type, std::string_view raw,
+                    std::int32_t decimals, double scale, double* out) {
+  switch (type) {
+    case GDT_NUMERIC:
+    case GDT_ZONED:
+      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
+      if (type == GDT_ZONED) *out = decimals > 0 && scale == 1.0 ? *out / std::pow(10.0, decimals) : *out * scale;
+      return STATUS_OK;
+    case GDT_RAW:
+      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
+      *out = std::trunc(*out);
+      return STATUS_OK;
+    case GDT_SHORT: *out = FromBytes<std::int16_t>(raw); return STATUS_OK;
+    case GDT_LONG: *out = FromBytes<std::int32_t>(raw); return STATUS_OK;
+    case GDT_DOUBLE: *out = FromBytes<double>(raw); return STATUS_OK;
+    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return STATUS_OK;
+    default: return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
+  }
+}
+
+// --- Items ------------------------------------------------------------------------------------------
+
+Status ParseDate(const Pass& pass, const std::string& text, std::int32_t format, JulianDay* day) {
+  return GJdate_ParseDate(pass.periodicity, Trimmed(text), format, GLANG_ENGLISH, day);
+}
+
+// A code or date of the set-up (a series member, a constant user field) found, or handled by the
+// dimension's policy; *item -1 when the member is left out.
+Status SetUpItem(Pass* pass, std::int32_t d, const std::string& text, std::int32_t* item) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  *item = -1;
+  bool found = false;
+  JulianDay day = 0;
+  std::string code;
+  if (dim.time) {
+    GLOG_CHECK(ParseDate(*pass, text, 999, &day));
+    GLOG_CHECK(GOrbis_FindItemByDate(pass->table, d, day, item, &found));
+  } else {
+    GLOG_CHECK(GOrbis_NormalizeCode(text, &code, kCodeRoom));
+    GLOG_CHECK(GOrbis_FindItemByCode(pass->table, d, code, item, &found));
+  }
+  if (found) return STATUS_OK;
+  *item = -1;
+  switch (dim.policy) {
+    case kPolicyAdd: {
+      const Status st = dim.time ? GOrbis_AddDateItem(pass->table, d, day, item) : GOrbis_AddItem(pass->table, d, code, item);
+      if (st != STATUS_OK) {
+        (void)GLangm_SetErrorText(kTextCannotAdd, st, text);
+        return GLOG_TRACE(st);
+      }
+      pass->itemsAdded = pass->itemsAdded || dim.time;
+      return STATUS_OK;
+    }
+    case kPolicyFail:
+      (void)GLangm_SetErrorText(kTextNewCode, STATUS_BLDDATA_REFUSED, text, dim.name);
+      return GLOG_TRACE(STATUS_BLDDATA_REFUSED);
+    default:
+      return STATUS_OK;
+  }
+}
+
+// The item of a code met in a record, by the dimension's policy.
+Status MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, std::int32_t dateFormat,
+                     std::int32_t* item, bool* reject, bool* log) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  *item = -1;
+  if (dim.time) {
+    if (pass->haveDate && text == pass->lastDateText) {
+      *item = pass->lastDateItem;
+      return STATUS_OK;
+    }
+    JulianDay day = 0;
+    const Status parsed = ParseDate(*pass, text, dateFormat, &day);
+    if (parsed != STATUS_OK) {
+      std::string picture;
+      (void)GJdate_GetFormat(dateFormat, &picture, nullptr);
+      (void)GLangm_SetErrorText(kTextBadDate, parsed, text, picture);
+      if (dim.policy == kPolicyLog) {
+        *reject = *log = true;
+        return STATUS_OK;
+      }
+      return GLOG_TRACE(dim.policy == kPolicyFail ? STATUS_BLDDATA_REFUSED : parsed);
+    }
+    bool found = false;
+    GLOG_CHECK(GOrbis_FindItemByDate(pass->table, d, day, item, &found));
+    if (!found) {
+      switch (dim.policy) {
+        case kPolicyAdd: {
+          GLOG_CHECK(GOrbis_FlushCells(pass->table));
+          const Status st = GOrbis_AddDateItem(pass->table, d, day, item);
+          if (st != STATUS_OK) {
+            (void)GLangm_SetErrorText(kTextCannotAdd, st, text);
+            return GLOG_TRACE(st);
+          }
+          pass->itemsAdded = true;
+          break;
+        }
+        case kPolicyIgnore: *reject = true; return STATUS_OK;
+        case kPolicyLog: *reject = *log = true; return STATUS_OK;
+        default:
+          (void)GLangm_SetErrorText(kTextNewDate, STATUS_FAILURE, std::to_string(pass->recordNumber), text, dim.name);
+          return GLOG_TRACE(STATUS_FAILURE);
+      }
+    }
+    pass->lastDateText = text;
+    pass->lastDateItem = *item;
+    pass->haveDate = true;
+    return STATUS_OK;
+  }
+  if (dim.haveLast && text == dim.lastCode) {
+    *item = dim.lastItem;
+    return STATUS_OK;
+  }
+  std::string code;
+  const Status normalised = GOrbis_NormalizeCode(text, &code, kCodeRoom);
+  if (normalised != STATUS_OK) {
+    (void)GLangm_SetErrorText(kTextBadCode, normalised, text, dim.name);
+    return normalised;
+  }
+  const auto it = dim.lookup.find(code);
+  if (it != dim.lookup.end()) {
+    *item = it->second;
+  } else {
+    switch (dim.policy) {
+      case kPolicyAdd: {
+        GLOG_CHECK(GOrbis_FlushCells(pass->table));
+        const Status st = GOrbis_AddItem(pass->table, d, code, item);
+        if (st != STATUS_OK) {
+          (void)GLangm_SetErrorText(kTextNewCode, st, code, dim.name);
+          return GLOG_TRACE(st);
+        }
+        dim.lookup.emplace(code, *item);
+        break;
+      }
+      case kPolicyIgnore: *reject = true; return STATUS_OK;
+      case kPolicyLog: *reject = *log = true; return STATUS_OK;
+      default:
+        (void)GLangm_SetErrorText(kTextNewCodeInRecord, STATUS_FAILURE, std::to_string(pass->recordNumber), code,
+                                  dim.name);
+        return GLOG_TRACE(STATUS_FAILURE);
+    }
+  }
+  dim.lastCode = text;
+  dim.lastItem = *item;
+  dim.haveLast = true;
+  return STATUS_OK;
+}
+
+// --- Set-up -----------------------------------------------------------------------------------------
+
+Status CollectCode(std::int32_t item, void* user, bool* stop) {
+  (void)stop;
+  auto* pair = static_cast<std::pair<Pass*, std::int32_t>*>(user);
+  Dimension& dim = pair->first->dims[static_cast<std::size_t>(pair->second)];
+  std::string code;
+  GLOG_CHECK(GOrbis_GetItemCodeText(pair->first->table, pair->second, 0, item, &code, kCodeRoom));
+  if (!dim.lookup.emplace(code, item).second) {
+    const std::string line = "E" + std::to_string(6007) + ": Duplicate lookup code " + code;
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return 6007;
+  }
+  return STATUS_OK;
+}
+
+Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
+  pass->seriesDimension = d;
+  for (const SeriesMember& m : series.members) {
+    Member member;
+    GLOG_CHECK(SetUpItem(pass, d, m.text, &member.item));
+    if (m.dataType == GDT_COUNTS && !pass->dims[static_cast<std::size_t>(d)].time) {
+      member.counts = true;
+    } else {
+      SourceFieldEntry* field = nullptr;
+      bool found = false;
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      GLOG_CHECK(pass->def->FindField(m.fieldName, &index, &kind, &found));
+      if (!found) {
+        (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, m.fieldName);
+        return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
+      }
+      if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+      GLOG_CHECK(pass->def->GetSourceField(index, &field));
+      member.field = field;
+      member.start = field->start;
+      member.length = field->length;
+      member.type = field->dataType == GDT_CHARACTER ? m.dataType : field->dataType;
+      member.scale = member.type == GDT_ZONED ? std::pow(10.0, -field->decimals) : 1.0;
+    }
+    if (member.item >= 0) pass->members.push_back(member);
+  }
+  if (pass->members.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+// A user field: "[name]" shows a source field's value per record, anything else is a constant code.
+Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  dim.dateFormat = user.dateFormat;
+  dim.cutAtPoint = user.dataType == GDT_DATE;
+  const std::string& expression = user.expression;
+  std::string literal;
+  bool bracket = false;
+  for (std::size_t i = 0; i < expression.size(); ++i) {
+    if (expression[i] == '[' && i + 1 < expression.size() && expression[i + 1] == '[') {
+      literal += '[';
+      ++i;
+    } else if (expression[i] == '[') {
+      bracket = true;
+      break;
+    } else {
+      literal += expression[i];
+    }
+  }
+  if (!bracket) {
+    dim.feed = Feed::kUserConstant;
+    return SetUpItem(pass, d, literal, &dim.constantItem);
+  }
+  if (expression.empty() || expression[0] != '[') return GLOG_TRACE(STATUS_FAILURE);
+  const std::size_t close = expression.find(']');
+  if (close == std::string::npos) return GLOG_TRACE(STATUS_FAILURE);
+  const std::string name = expression.substr(1, close - 1);
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool found = false;
+  GLOG_CHECK(pass->def->FindField(name, &index, &kind, &found));
+  if (!found) {
+    (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
+    return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
+  }
+  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(pass->def->GetSourceField(index, &field));
+  dim.feed = Feed::kUserField;
+  dim.field = field;
+  dim.sourceIndex = index;
+  return STATUS_OK;
+}
+
+Status SetUpDimensions(Pass* pass) {
+  std::int32_t count = 0;
+  GLOG_CHECK(GOrbis_GetDimensionCount(pass->table, &count));
+  pass->dims.assign(static_cast<std::size_t>(count), Dimension{});
+  bool hasTime = false;
+  GLOG_CHECK(GOrbis_HasTimeSeries(pass->table, &hasTime));
+  if (hasTime) GLOG_CHECK(GOrbis_GetPeriodicity(pass->table, &pass->periodicity));
+  for (std::int32_t d = 0; d < count; ++d) {
+    Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+    std::int32_t flags = 0, type = 0;
+    GLOG_CHECK(GOrbis_GetDimensionFlags(pass->table, d, &flags));
+    GLOG_CHECK(GOrbis_GetDimensionType(pass->table, d, &type));
+    dim.policy = flags & 7;
+    dim.time = type == kTimeSeries;
+    (void)GOrbis_GetDimensionName(pass->table, d, 0, &dim.name, 64);
+  }
+  for (std::int32_t d = 0; d < count; ++d) {
+    Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+    std::string name;
+    bool has = false;
+    GLOG_CHECK(pass->def->GetDimensionField(d, &name, &has));
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool found = false;
+    if (has) GLOG_CHECK(pass->def->FindField(name, &index, &kind, &found));
+    if (!found) {
+      (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
+      return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
+    }
+    switch (kind) {
+      case GBLDDEF_SOURCE_FIELD: {
+        SourceFieldEntry* field = nullptr;
+        GLOG_CHECK(pass->def->GetSourceField(index, &field));
+        dim.feed = Feed::kSource;
+        dim.field = field;
+        dim.sourceIndex = index;
+        dim.dateFormat = field->dateFormat;
+        break;
+      }
+      case GBLDDEF_SERIES: {
+        SeriesEntry* series = nullptr;
+        GLOG_CHECK(pass->def->GetSeries(index, &series));
+        dim.feed = Feed::kSeries;
+        GLOG_CHECK(SetUpSeries(pass, d, *series));
+        break;
+      }
+      case GBLDDEF_USER_FIELD: {
+        UserFieldEntry* user = nullptr;
+        GLOG_CHECK(pass->def->GetUserField(index, &user));
+        GLOG_CHECK(SetUpUserField(pass, d, *user));
+        break;
+      }
+      default:
+        // Recoding through a recode table is not a road of the data-file build here.
+        return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+    }
+  }
+  if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
+  return STATUS_OK;
+}
+
+Status BuildLookupIndexes(Pass* pass) {
+  for (std::int32_t d = 0; d < static_cast<std::int32_t>(pass->dims.size()); ++d) {
+    Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+    dim.lookup.clear();
+    if (dim.time) continue;
+    std::pair<Pass*, std::int32_t> user{pass, d};
+    bool stop = false;
+    GLOG_CHECK(GOrbis_ForEachItem(pass->table, d, CollectCode, &user, &stop));
+  }
+  return STATUS_OK;
+}
+
+// --- Records ----------------------------------------------------------------------------------------
+
+Status LogRejectedRecord(Pass* pass, const char* record) {
+  if (pass->reject == nullptr) {
+    std::string path;
+    GLOG_CHECK(GBld_RejectFilePath(pass->dataPath, &path));
+    GLOG_CHECK(GNfile_Create(path, &pass->reject));
+  }
+  const std::uint32_t L = pass->recordLength;
+  GLOG_CHECK(GNfile_Append(pass->reject, L, record));
+  if (pass->def->recordLengthMode != GBLDDEF_FIXED_LENGTH && L > 0 && record[L - 1] != '\r' &&
+      record[L - 1] != '\n') {
+    GLOG_CHECK(GNfile_Append(pass->reject, 2, "\r\n"));
+  }
+  return STATUS_OK;
+}
+
+Status OnDataOpened(std::uint32_t count, std::uint32_t recordLength, void* context) {
+  (void)count;
+  auto* pass = static_cast<Pass*>(context);
+  GLOG_CHECK(GBld_CheckFieldsFitRecord(*pass->def, false, static_cast<std::int32_t>(recordLength)));
+  pass->def->recordLength = static_cast<std::int32_t>(recordLength);
+  pass->recordLength = recordLength;
+  return STATUS_OK;
+}
+
+Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
+  auto* pass = static_cast<Pass*>(context);
+  auto& counters = pass->work->recordCounters;
+  ++counters[GBLDDATA_RECORDS_READ];
+  ++pass->recordNumber;
+  if (pass->hasConstraint) {
+    GLOG_CHECK(pass->callback.SetRecord(std::string_view(record, dataLength)));
+    pass->callback.SetRecordNumber(pass->recordNumber);
+    bool selected = false;
+    const Status st = pass->evaluator.Evaluate(&selected);
+    if (st != STATUS_OK) return st;
+    if (!selected) {
+      ++counters[GBLDDATA_RECORDS_REJECTED];
+      return STATUS_OK;
+    }
+  }
+  std::int32_t items[GBLDDEF_MAX_DIMENSIONS] = {};
+  bool reject = false, log = false;
+  const auto count = static_cast<std::int32_t>(pass->dims.size());
+  for (std::int32_t d = 0; d < count && !reject; ++d) {
+    Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+    items[d] = -1;
+    if (pass->number == 1 && dim.policy != kPolicyAdd) continue;
+    std::string text;
+    switch (dim.feed) {
+      case Feed::kSource: {
+        const SourceFieldEntry& f = *dim.field;
+        const std::string_view raw = RawView(record, dataLength, f.start, f.length);
+        const bool isShort = ShortRawItems::Fits(raw);
+        const std::uint64_t key = isShort ? ShortRawItems::Key(raw) : 0;
+        if (isShort) {
+          if (dim.shortRawItems.Find(key, &items[d])) continue;
+        } else {
+          dim.rawKey.assign(raw);
+          const auto known = dim.rawItems.find(dim.rawKey);
+          if (known != dim.rawItems.end()) {
+            items[d] = known->second;
+            continue;
+          }
+        }
+        GLOG_CHECK(GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, &text));
+        bool rejected = false;
+        const Status mapped = MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
+        if (mapped != STATUS_OK) return mapped;
+        reject = reject || rejected;
+        if (!rejected && items[d] >= 0) {
+          if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(key, items[d]);
+          else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, items[d]);
+        }
+        continue;
+      }
+      case Feed::kUserConstant:
+        items[d] = dim.constantItem;
+        continue;
+      case Feed::kUserField:
+        GLOG_CHECK(pass->def->FormatFieldValue(std::string_view(record, dataLength), dim.sourceIndex, &text));
+        if (text.empty()) text = " ";
+        if (dim.cutAtPoint) text = text.substr(0, text.find('.'));
+        break;
+      case Feed::kSeries:
+        continue;
+    }
+    const Status st = MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &reject, &log);
+    if (st != STATUS_OK) return st;
+  }
+  if (reject) {
+    ++counters[GBLDDATA_RECORDS_REJECTED];
+    if (!log || pass->number != 2) return STATUS_OK;
+    ++counters[GBLDDATA_RECORDS_LOGGED];
+    return LogRejectedRecord(pass, record);
+  }
+  if (pass->number != 2) return STATUS_OK;
+  if (pass->seriesDimension < 0) {
+    double value = 1.0;
+    std::uint8_t missing = 0;
+    if (pass->weight != nullptr) {
+      const SourceFieldEntry& w = *pass->weight;
+      const std::string_view raw = RawView(record, dataLength, w.start, w.length);
+      if (IsMissingValue(w, raw)) {
+        value = 0.0;
+        missing = 1;
+      } else {
+        GLOG_CHECK(NumericValue(*pass, w.name, w.dataType, raw, w.decimals, 1.0, &value));
+      }
+    }
+    GLOG_CHECK(GOrbis_PutCell(pass->table, items, value, missing, pass->writeMode));
+    ++counters[GBLDDATA_VALUES_WRITTEN];
+    return STATUS_OK;
+  }
+  for (const Member& m : pass->members) {
+    double value = 1.0;
+    std::uint8_t missing = 0;
+    if (!m.counts) {
+      const std::string_view raw = RawView(record, dataLength, m.start, m.length);
+      if (IsMissingValue(*m.field, raw)) {
+        value = 0.0;
+        missing = 1;
+      } else if (m.type == GDT_CHARACTER || m.type == GDT_DATE) {
+        return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
+      } else {
+        GLOG_CHECK(NumericValue(*pass, m.field->name, m.type, raw, m.field->decimals, m.scale, &value));
+      }
+    }
+    items[pass->seriesDimension] = m.item;
+    GLOG_CHECK(GOrbis_PutCell(pass->table, items, value, missing, pass->writeMode));
+    ++counters[GBLDDATA_VALUES_WRITTEN];
+  }
+  return STATUS_OK;
+}
+
+Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
+  pass->number = number;
+  pass->work->recordCounters = {};
+  pass->recordNumber = 0;
+  pass->haveDate = false;
+  for (Dimension& dim : pass->dims) {
+    dim.haveLast = false;
+    // Sorting a time series after the pre-scan renumbers its items.
+    if (dim.time) {
+      dim.rawItems.clear();
+      dim.shortRawItems.Clear();
+    }
+  }
+  GBuildDefinition& def = *pass->def;
+  return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
+                              ProcessDataRecord, pass->def, pass, progress);
+}
+
+Status CompletenessStatus(std::int32_t code) {
+  const char* message = nullptr;
+  Status st = STATUS_OK;
+  if (code >= 1 && code <= 3) {
+    st = STATUS_BLDDATA_INPUT;
+    message = "Insufficient input information";
+  } else if (code >= 4 && code <= 7) {
+    st = STATUS_BLDDATA_RULES;
+    message = "Insufficient rules specifications";
+  } else if (code >= 8 && code <= 11) {
+    st = STATUS_BLDDATA_OUTPUT;
+    message = "Insufficient output information";
+  } else if (code > 11) {
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+  if (message == nullptr) return STATUS_OK;
+  const std::string line = "E" + std::to_string(st) + ": " + message;
+  (void)GLog_SetMessage(line.c_str());
+  return GLOG_TRACE(st);
+}
+
+Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pass* pass) {
+  pass->def = def;
+  pass->table = def->GetOutputTable();
+  pass->work = &def->GetWorkState();
+  pass->dataPath = def->sourceDataPath;
+  std::int32_t code = 0;
+  GLOG_CHECK(def->CheckComplete(&code));
+  GLOG_CHECK(CompletenessStatus(code));
+  if (def->GetReadOnly() && def->IsUntitled()) {
+    (void)GLangm_SetErrorText(kTextReadOnlyUntitled, STATUS_FAILURE);
+    return GLOG_TRACE(6000);
+  }
+  GLOG_CHECK(def->HasRecordConstraint(&pass->hasConstraint));
+  if (pass->hasConstraint) {
+    GLOG_CHECK(pass->callback.SetDefinition(def));
+    GLOG_CHECK(pass->evaluator.Prepare(&pass->callback));
+  }
+  bool noData = true;
+  GLOG_CHECK(GOrbis_HasNoData(pass->table, &noData));
+  if (def->GetIfFileExists() == 3 && !noData) {
+    GLOG_CHECK(GOrbis_ClearData(pass->table));
+    noData = true;
+  }
+  pass->writeMode = def->GetIfDataExists() == 1 ? ORBIS_WRITE_ADD : ORBIS_WRITE_STORE;
+  std::int32_t weightIndex = -1;
+  bool hasWeight = false;
+  GLOG_CHECK(def->GetWeightField(&weightIndex, &hasWeight));
+  if (hasWeight) {
+    SourceFieldEntry* weight = nullptr;
+    GLOG_CHECK(def->GetSourceField(weightIndex, &weight));
+    pass->weight = weight;
+  }
+  GLOG_CHECK(SetUpDimensions(pass));
+  GLOG_CHECK(BuildLookupIndexes(pass));
+  bool prescan = false;
+  if (noData) {
+    for (const Dimension& dim : pass->dims) prescan = prescan || dim.policy == kPolicyAdd;
+  }
+  if (prescan) {
+    GLOG_CHECK(RunPass(pass, 1, progress));
+    GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
+    pass->itemsAdded = false;
+  }
+  if (!itemsOnly) {
+    GLOG_CHECK(RunPass(pass, 2, progress));
+    GLOG_CHECK(GOrbis_FlushCells(pass->table));
+    if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
+  }
+  GLOG_CHECK(GOrbis_CalculateGroups(pass->table));
+  GLOG_CHECK(GOrbis_CommitTable(pass->table));
+  if (def->GetReadOnly()) GLOG_CHECK(GOrbis_SetLocked(pass->table, true));
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  auto pass = std::make_unique<Pass>();
+  Status st = Build(progress, definition, itemsOnly, pass.get());
+  if (pass->reject != nullptr) {
+    const Status closed = GNfile_Close(&pass->reject);
+    if (st == STATUS_OK) st = closed;
+  }
+  return st;
+}
+
+Status GBld_RejectFilePath(const std::string& dataPath, std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  const std::size_t slash = dataPath.find_last_of("/\\");
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t point = dataPath.find_last_of('.');
+  const std::string stem = point != std::string::npos && point >= nameStart ? dataPath.substr(0, point) : dataPath;
+  *out = stem + ".LOG";
+  // A data file that is itself named .LOG keeps its records: its reject file gets a name of its own.
+  if (GOrbis_EqualNoCase(*out, dataPath)) *out = dataPath + ".LOG";
+  return STATUS_OK;
+}
+
+Status GBld_CheckFieldsFitRecord(const GBuildDefinition& definition, bool skipIgnored, std::int32_t recordLength) {
+  for (std::int32_t i = 0; i < definition.GetSourceFieldCount(); ++i) {
+    SourceFieldEntry* field = nullptr;
+    GLOG_CHECK(definition.GetSourceField(i, &field));
+    if (skipIgnored && field->fieldKind == GBLDDEF_KIND_IGNORED) continue;
+    GLOG_CHECK(definition.CheckFieldInRecord(recordLength, i));
+  }
+  return STATUS_OK;
+}
+
+Status GBld_FieldCodeText(const std::string& raw, std::int32_t dataType, std::int32_t decimals, bool readRaw,
+                          const std::string& dimensionName, std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  switch (dataType) {
+    case GDT_CHARACTER: {
+      std::string code;
+      const Status st = GOrbis_NormalizeCode(raw, &code, kTextRoom);
+      if (st != STATUS_OK) {
+        (void)GLangm_SetErrorText(kTextBadCode, st, raw, dimensionName);
+        return st;
+      }
+      return GCtrans_OemToAnsi(code, out);
+    }
+    case GDT_NUMERIC: *out = RightTrimmed(Trimmed(raw)); return STATUS_OK;
+    case GDT_DATE: *out = raw; return STATUS_OK;
+    case GDT_SHORT: *out = std::to_string(FromBytes<std::int16_t>(raw)); return STATUS_OK;
+    case GDT_LONG: *out = std::to_string(FromBytes<std::int32_t>(raw)); return STATUS_OK;
+    case GDT_DOUBLE: *out = Format("%-f", FromBytes<double>(raw)); return STATUS_OK;
+    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? "1" : "0"; return STATUS_OK;
+    case GDT_RAW:
+      if (!readRaw) return GLOG_TRACE(STATUS_FAILURE);
+      *out = std::to_string(std::atol(raw.c_str()));
+      return STATUS_OK;
+    case GDT_ZONED: *out = Format("%-f", std::atof(raw.c_str()) / std::pow(10.0, decimals)); return STATUS_OK;
+    default:
+      (void)GLangm_SetErrorText(kTextBadType, STATUS_FAILURE, dimensionName, dataType);
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
+}

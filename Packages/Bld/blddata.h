@@ -1,0 +1,58 @@
+// The build of a table from the records of a data file (a definition that is not an extract
+// definition and names a data file and its reader, Bld/bldread.h).
+//
+// BuildTable checks that the definition is complete, prepares every output dimension (the items
+// of a series, the constant item or the source field of a user-defined field, a code index per
+// dimension), runs a pre-scan pass that only adds new items when the table holds no data yet and
+// some dimension adds new codes, then the data pass that writes one cell value per record (or one
+// per series member), and finally computes the group items and commits the table. Each output
+// dimension's new-codes policy (the low three bits of its flags) decides what a code the dimension
+// lacks does: Add (0) adds an item, Ignore (1) passes the record over, Fail (2) stops the build
+// with a message naming the record, the code and the dimension, Log (3) passes the record over and
+// copies it to the reject file. Records that the record constraint excludes are counted as
+// rejected and never logged.
+//
+// The reject file is the data file's path with its extension replaced by ".LOG", created at the
+// first logged record of the data pass, or the data file's path with ".LOG" added when that would
+// name the data file itself. It has the data file's record format.
+//
+// A failure in the middle of a pass leaves the items and cells added so far in the table; the
+// table is then neither computed nor committed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Log/status.h"
+
+class GBuildDefinition;
+class GJobStatusBase;
+
+inline constexpr Status STATUS_BLDDATA_INPUT = 6009;    // the definition names no data source or reader
+inline constexpr Status STATUS_BLDDATA_OUTPUT = 6013;   // the output dimensions are not all fed
+inline constexpr Status STATUS_BLDDATA_RULES = 6014;    // too few fields or dimensions
+inline constexpr Status STATUS_BLDDATA_REFUSED = 6015;  // a code or date under the policy Fail
+
+// The four record counters of a pass, kept in the definition's work state.
+inline constexpr std::size_t GBLDDATA_RECORDS_READ = 0;
+inline constexpr std::size_t GBLDDATA_VALUES_WRITTEN = 1;
+inline constexpr std::size_t GBLDDATA_RECORDS_REJECTED = 2;
+inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
+
+// Builds the output table of a data-source definition (itemsOnly: the items, no cells).
+[[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
+// The reject file of a data file (never the data file itself).
+[[nodiscard]] Status GBld_RejectFilePath(const std::string& dataPath, std::string* out);
+// The data-file build's check of the fields against the reader's record length: every source
+// field (the ignored ones too unless skipIgnored) must fit a record (6057, 6058 as
+// GBuildDefinition::CheckFieldInRecord says).
+[[nodiscard]] Status GBld_CheckFieldsFitRecord(const GBuildDefinition& definition, bool skipIgnored,
+                                               std::int32_t recordLength);
+// A source field's bytes as the code text a dimension without band table gets: Character
+// normalised (at most 256 characters) and translated from OEM to ANSI; Numeric trimmed (blank: one
+// blank); Date as it stands; Short, Long, Double written with %d, %ld, %f; Boolean "1" or "0";
+// Raw as a long; Zoned divided by 10 to the decimals, %f. 5000 for another data type; a
+// normalisation failure sets the pending text 6000 with the text and dimensionName.
+[[nodiscard]] Status GBld_FieldCodeText(const std::string& raw, std::int32_t dataType, std::int32_t decimals,
+                                        bool readRaw, const std::string& dimensionName, std::string* out);

@@ -1,0 +1,488 @@
+// The built-in text and dBASE III readers and the record loop.
+#include "Bld/bldread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbisjob.h"
+#include "Str/str.h"
+
+namespace {
+
+constexpr std::uint8_t kCr = '\r';
+constexpr std::uint8_t kLf = '\n';
+constexpr std::int32_t kProgressKind = 12;
+
+const GTextReader kTextReader;
+const GDbaseReader kDbaseReader;
+
+struct ReaderRow {
+  const char* name;
+  const GDataReader* reader;
+};
+const ReaderRow kReaderTable[] = {{GBLDREAD_TEXT_READER, &kTextReader}, {GBLDREAD_DBASE_READER, &kDbaseReader}};
+
+Status ReadAt(std::FILE* file, std::uint64_t offset, std::size_t length, void* buffer, std::size_t* got) {
+  *got = 0;
+  const int fd = ::fileno(file);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  while (*got < length) {
+    const ssize_t n = ::pread(fd, out + *got, length - *got, static_cast<off_t>(offset + *got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
+    }
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return STATUS_OK;
+}
+
+Status OpenWithSize(const std::string& path, ReaderState* state) {
+  GLOG_CHECK(GNfile_OpenRead(path, &state->file));
+  struct stat st {};
+  if (::fstat(::fileno(state->file), &st) != 0) {
+    (void)GNfile_Close(&state->file);
+    return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
+  }
+  state->fileSize = static_cast<std::uint64_t>(st.st_size);
+  return STATUS_OK;
+}
+
+// The reader's failure after the file was opened: the file is closed and the failure returned.
+Status CloseOnFailure(ReaderState* state, Status st) {
+  if (state->file != nullptr) (void)GNfile_Close(&state->file);
+  state->header.clear();
+  return st;
+}
+
+std::int32_t Int16At(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t UInt32At(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A record of the data file, counted from 1, as a text for the messages.
+std::string RecordNumberText(std::uint64_t number) { return std::to_string(number); }
+
+}  // namespace
+
+// --- Text reader --------------------------------------------------------------------------------
+
+Status GTextReader::Open(const std::string& path, ReaderState* state) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (state->recordLengthMode == -4) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  GLOG_CHECK(OpenWithSize(path, state));
+  const std::int32_t mode = state->recordLengthMode;
+  if (mode == GBLDDEF_ENDS_CR || mode == GBLDDEF_ENDS_LF || mode == GBLDDEF_ENDS_CRLF) {
+    if (state->workBuffer == nullptr) return CloseOnFailure(state, GLOG_TRACE(STATUS_NULL_POINTER));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(state->fileSize, GBLDREAD_BLOCK_SIZE));
+    std::size_t got = 0;
+    const Status st = ReadAt(state->file, 0, want, state->workBuffer, &got);
+    if (st != STATUS_OK) return CloseOnFailure(state, st);
+    const std::uint8_t* b = state->workBuffer;
+    bool found = false;
+    // A terminator at the very first byte does not end the first record.
+    for (std::size_t i = 1; i < got && !found; ++i) {
+      std::uint32_t length = 0;
+      if (mode == GBLDDEF_ENDS_CR && b[i] == kCr) length = 1;
+      else if (mode == GBLDDEF_ENDS_LF && b[i] == kLf) length = 1;
+      else if (mode == GBLDDEF_ENDS_CRLF && b[i] == kCr) length = (i + 1 < got && b[i + 1] == kLf) ? 2 : 1;
+      else if (mode == GBLDDEF_ENDS_CRLF && b[i] == kLf && i + 1 < got && b[i + 1] == kCr) length = 2;
+      if (length == 0) continue;
+      found = true;
+      state->dataLength = static_cast<std::uint32_t>(i);
+      state->recordLength = static_cast<std::uint32_t>(i) + length;
+      state->terminator[0] = b[i];
+      state->terminator[1] = length == 2 ? b[i + 1] : 0;
+    }
+    if (!found) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NO_RECORD_END));
+  } else {
+    state->dataLength = state->recordLength;
+  }
+  if (state->recordLength == 0) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_ZERO_LENGTH));
+  state->blockSize -= state->blockSize % state->recordLength;
+  state->position = 0;
+  state->recordsDelivered = 0;
+  state->totalRecords = state->fileSize / state->recordLength;
+  return STATUS_OK;
+}
+
+Status GTextReader::ReadBlock(ReaderState* state, bool* end) const {
+  if (state == nullptr || end == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *end = false;
+  if (state->position >= state->fileSize) {
+    *end = true;
+    return STATUS_OK;
+  }
+  const std::uint32_t L = state->recordLength;
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(state->bytesPerRead, state->fileSize - state->position));
+  std::size_t got = 0;
+  GLOG_CHECK(ReadAt(state->file, state->position, want, state->blockBuffer, &got));
+  std::size_t whole = got / L;
+  const std::size_t rest = got % L;
+  const bool terminated = state->recordLengthMode != GBLDDEF_FIXED_LENGTH;
+  if (rest != 0 && whole == 0) {
+    // The last line of a line-terminated file may lack its terminator; any other rest is a record
+    // cut short.
+    if (terminated && rest == state->dataLength && state->position + rest == state->fileSize) {
+      std::memcpy(state->blockBuffer + rest, state->terminator, L - state->dataLength);
+      whole = 1;
+    } else {
+      (void)GLangm_SetErrorText(GBLDREAD_TEXT_PARTIAL, STATUS_BLDREAD_PARTIAL,
+                                RecordNumberText(state->recordsDelivered + 1), static_cast<std::int32_t>(rest),
+                                static_cast<std::int32_t>(L));
+      return GLOG_TRACE(STATUS_BLDREAD_PARTIAL);
+    }
+    state->position = state->fileSize;
+  } else {
+    state->position += whole * L;
+  }
+  if (terminated) {
+    const bool two = L - state->dataLength == 2;
+    const std::uint8_t first = state->terminator[0], second = state->terminator[1];
+    for (std::size_t i = 0; i < whole; ++i) {
+      const std::uint8_t* t = state->blockBuffer + i * L + state->dataLength;
+      if (t[0] != first || (two && t[1] != second)) {
+        (void)GLangm_SetErrorText(GBLDREAD_TEXT_SHIFTED, STATUS_BLDREAD_SHIFTED,
+                                  RecordNumberText(state->recordsDelivered + i + 1),
+                                  static_cast<std::int32_t>(state->dataLength));
+        return GLOG_TRACE(STATUS_BLDREAD_SHIFTED);
+      }
+    }
+  }
+  state->recordsInBlock = static_cast<std::uint32_t>(whole);
+  state->bytesPerRead = static_cast<std::uint32_t>(whole * L);
+  state->recordsDelivered += whole;
+  return STATUS_OK;
+}
+
+Status GTextReader::Close(ReaderState* state) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (state->file == nullptr) return STATUS_OK;
+  return GNfile_Close(&state->file);
+}
+
+Status GTextReader::QueryFlag(std::uint8_t* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = 1;
+  return STATUS_OK;
+}
+
+Status GTextReader::Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  switch (operation) {
+    case GBLDREAD_CONTROL_IS_TEXT:
+      if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+      *static_cast<std::uint8_t*>(out) = 1;
+      return STATUS_OK;
+    case GBLDREAD_CONTROL_REWIND:
+      state->position = 0;
+      state->recordsDelivered = 0;
+      return STATUS_OK;
+    case GBLDREAD_CONTROL_OPTIONS:
+      state->options = static_cast<std::uint32_t>(argument);
+      return STATUS_OK;
+    default:
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
+}
+
+// --- dBASE III reader ---------------------------------------------------------------------------
+
+Status GDbaseReader::Open(const std::string& path, ReaderState* state) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(OpenWithSize(path, state));
+  std::uint8_t first[64] = {};
+  std::size_t got = 0;
+  Status st = ReadAt(state->file, 0, sizeof first, first, &got);
+  if (st != STATUS_OK) return CloseOnFailure(state, st);
+  if (got < 32 || (first[0] != 3 && first[0] != 0x83)) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
+  // The header holds at least its 32 bytes and the end mark, and lies within the file.
+  const std::int32_t headerLength = Int16At(first + 8);
+  if (headerLength < 33 || static_cast<std::uint64_t>(headerLength) > state->fileSize) {
+    return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
+  }
+  try {
+    state->header.assign(static_cast<std::size_t>(headerLength), 0);
+  } catch (...) {
+    return CloseOnFailure(state, GLOG_TRACE(STATUS_NO_MEMORY));
+  }
+  st = ReadAt(state->file, 0, state->header.size(), state->header.data(), &got);
+  if (st != STATUS_OK) return CloseOnFailure(state, st);
+  if (got != state->header.size()) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
+  const std::int32_t recordLength = Int16At(state->header.data() + 10);
+  if (recordLength <= 0) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_DBASE_LENGTH));
+  const std::uint64_t total = UInt32At(state->header.data() + 4);
+  // The records the header announces must be in the file; the end-of-file mark after them (and
+  // anything else there) is not read.
+  const std::uint64_t end = static_cast<std::uint64_t>(headerLength) + total * static_cast<std::uint64_t>(recordLength);
+  if (end > state->fileSize) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_DBASE_LENGTH));
+  state->fileSize = end;
+  state->recordLength = static_cast<std::uint32_t>(recordLength);
+  state->dataLength = state->recordLength;
+  state->blockSize -= state->blockSize % state->recordLength;
+  state->position = static_cast<std::uint64_t>(headerLength);
+  state->recordsDelivered = 0;
+  state->totalRecords = total;
+  return STATUS_OK;
+}
+
+Status GDbaseReader::ReadBlock(ReaderState* state, bool* end) const {
+  if (state == nullptr || end == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *end = false;
+  const std::uint32_t L = state->recordLength;
+  std::size_t room = state->bytesPerRead;
+  std::uint8_t* destination = state->blockBuffer;
+  state->recordsInBlock = 0;
+  for (;;) {
+    if (state->position >= state->fileSize || room < L) {
+      if (state->recordsInBlock > 0) {
+        state->bytesPerRead = state->recordsInBlock * L;
+        state->recordsDelivered += state->recordsInBlock;
+      } else {
+        *end = true;
+      }
+      return STATUS_OK;
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, state->fileSize - state->position));
+    std::size_t got = 0;
+    GLOG_CHECK(ReadAt(state->file, state->position, want, destination, &got));
+    if (got == 0) return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
+    state->position += got;
+    const std::size_t k = got / L;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::uint8_t* record = destination + i * L;
+      if (record[0] == '*') continue;
+      if (kept != i) std::memmove(destination + kept * L, record, L);
+      ++kept;
+    }
+    state->recordsInBlock += static_cast<std::uint32_t>(kept);
+    room -= kept * L;
+    destination += kept * L;
+    if (kept == k) {
+      state->bytesPerRead = state->recordsInBlock * L;
+      state->recordsDelivered += state->recordsInBlock;
+      if (state->recordsInBlock == 0) *end = true;
+      return STATUS_OK;
+    }
+  }
+}
+
+Status GDbaseReader::Close(ReaderState* state) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  state->header.clear();
+  state->header.shrink_to_fit();
+  if (state->file == nullptr) return STATUS_OK;
+  return GNfile_Close(&state->file);
+}
+
+Status GDbaseReader::QueryFlag(std::uint8_t* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = 0;
+  return STATUS_OK;
+}
+
+namespace {
+
+// The field descriptors of a dBASE header: (header length - 33) / 32 entries of 32 bytes.
+std::size_t DescriptorCount(const ReaderState& state) {
+  return state.header.size() < 33 ? 0 : (state.header.size() - 33) / 32;
+}
+
+}  // namespace
+
+Status GDbaseReader::Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out) const {
+  if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  switch (operation) {
+    case GBLDREAD_CONTROL_FIELD_COUNT:
+    case GBLDREAD_CONTROL_DESCRIBE_FIELD: {
+      if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+      if (state->header.empty()) return GLOG_TRACE(STATUS_FAILURE);
+      if (state->header[0] != 3 && state->header[0] != 0x83) return GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE);
+      std::int32_t counted = 0;
+      std::int32_t start = 1;  // the deletion flag
+      for (std::size_t i = 0; i < DescriptorCount(*state); ++i) {
+        const std::uint8_t* d = state->header.data() + 32 + i * 32;
+        const char letter = static_cast<char>(d[11] >= 'a' && d[11] <= 'z' ? d[11] - 'a' + 'A' : d[11]);
+        const std::int32_t length = d[16];
+        const bool counts = letter != 'M' || state->options != 0;
+        if (counts && operation == GBLDREAD_CONTROL_DESCRIBE_FIELD && counted == argument) {
+          SourceDataType type = 0;
+          switch (letter) {
+            case 'C': case 'M': type = GDT_CHARACTER; break;
+            case 'D': type = GDT_DATE; break;
+            case 'L': type = GDT_BOOLEAN; break;
+            case 'N': type = GDT_NUMERIC; break;
+            default: return GLOG_TRACE(STATUS_BLDREAD_FIELD_TYPE);
+          }
+          auto* entry = static_cast<SourceFieldEntry*>(out);
+          const auto* name = reinterpret_cast<const char*>(d);
+          entry->name.assign(name, strnlen(name, 11));
+          entry->dataType = type;
+          entry->dateFormat = 999;
+          entry->start = start;
+          entry->length = length;
+          return STATUS_OK;
+        }
+        if (counts) ++counted;
+        start += length;
+      }
+      if (operation == GBLDREAD_CONTROL_FIELD_COUNT) {
+        *static_cast<std::int32_t*>(out) = counted;
+        return STATUS_OK;
+      }
+      return GLOG_TRACE(STATUS_BLDREAD_NO_FIELD);
+    }
+    case GBLDREAD_CONTROL_DATE_PICTURE:
+      if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+      *static_cast<std::string*>(out) = "yyyymmdd";
+      return STATUS_OK;
+    case GBLDREAD_CONTROL_REWIND:
+      if (state->header.size() < 12) return GLOG_TRACE(STATUS_FAILURE);
+      state->position = static_cast<std::uint64_t>(Int16At(state->header.data() + 8));
+      state->recordsDelivered = 0;
+      return STATUS_OK;
+    case GBLDREAD_CONTROL_OPTIONS:
+      state->options = static_cast<std::uint32_t>(argument);
+      return STATUS_OK;
+    default:
+      return GLOG_TRACE(STATUS_FAILURE);
+  }
+}
+
+// --- The facade ---------------------------------------------------------------------------------
+
+Status GInputDriver::SelectByName(const std::string& name) {
+  for (const ReaderRow& row : kReaderTable) {
+    bool equal = false;
+    GLOG_CHECK(GStr_EqualNoCase(name, row.name, &equal));
+    if (equal) {
+      reader_ = row.reader;
+      return STATUS_OK;
+    }
+  }
+  return GLOG_TRACE(STATUS_BLDREAD_NO_READER);
+}
+
+Status GInputDriver::Open(const std::string& path, ReaderState* state) {
+  if (reader_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  return reader_->Open(path, state);
+}
+
+Status GInputDriver::ReadBlock(ReaderState* state, bool* end) {
+  if (reader_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  return reader_->ReadBlock(state, end);
+}
+
+Status GInputDriver::Close(ReaderState* state) {
+  if (reader_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  return reader_->Close(state);
+}
+
+Status GInputDriver::Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out) {
+  if (reader_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  return reader_->Control(state, operation, argument, out);
+}
+
+Status GInputDriver::Release() {
+  reader_ = nullptr;
+  return STATUS_OK;
+}
+
+// --- The record loop ----------------------------------------------------------------------------
+
+Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName, std::int32_t recordLengthMode,
+                            std::int32_t recordLength, GBldBlockCallback onBlock, GBldRecordCallback onRecord,
+                            GBuildDefinition* definition, void* context, GJobStatusBase* progress) {
+  if (onRecord == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::vector<std::uint8_t> work;
+  try {
+    work.assign(GBLDREAD_BLOCK_SIZE, 0);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  ReaderState state;
+  state.workBuffer = work.data();
+  state.blockSize = GBLDREAD_BLOCK_SIZE;
+  state.recordLengthMode = recordLengthMode;
+  state.recordLength = recordLength > 0 ? static_cast<std::uint32_t>(recordLength) : 0;
+  GInputDriver driver;
+  GLOG_CHECK(driver.SelectByName(readerName));
+  Status st = driver.Open(dataPath, &state);
+  if (st != STATUS_OK) {
+    const std::string line = "E" + std::to_string(st) + ": Unable to open " + dataPath;
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return st;
+  }
+  const std::uint32_t L = state.recordLength;
+  const std::uint32_t perBlock = L == 0 ? 0 : GBLDREAD_BLOCK_SIZE / L;
+  const std::uint64_t step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
+  if (onBlock != nullptr) st = onBlock(0, L, context);
+  if (st == STATUS_OK && perBlock == 0) {
+    // A record that does not fit a block cannot be read block by block: said, not passed over.
+    (void)GLangm_SetErrorText(GBLDREAD_TEXT_RECORD_TOO_LONG, STATUS_BLDREAD_RECORD_TOO_LONG,
+                              static_cast<std::int32_t>(L), static_cast<std::int32_t>(GBLDREAD_BLOCK_SIZE));
+    st = GLOG_TRACE(STATUS_BLDREAD_RECORD_TOO_LONG);
+  }
+  if (st == STATUS_OK) {
+    std::vector<std::uint8_t> block;
+    try {
+      // One byte more than the records, so that the last record of a block can be followed by a
+      // zero byte as well.
+      block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
+    } catch (...) {
+      st = GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    if (st == STATUS_OK) {
+      definition->GetWorkState().dataRecordCount = state.totalRecords;
+      state.blockBuffer = block.data();
+      std::uint64_t count = 0;
+      std::uint64_t nextReport = step;
+      bool end = false;
+      while (st == STATUS_OK) {
+        state.bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
+        st = driver.ReadBlock(&state, &end);
+        if (st != STATUS_OK || end) break;
+        const std::uint32_t records = state.bytesPerRead / L;
+        char* const bytes = reinterpret_cast<char*>(block.data());
+        for (std::uint32_t i = 0; i < records && st == STATUS_OK; ++i) {
+          // The record is handed out in place; the byte after it is made a zero for the callback
+          // and given back afterwards (it is the next record's first byte).
+          char* const record = bytes + static_cast<std::size_t>(i) * L;
+          const char after = record[L];
+          record[L] = '\0';
+          st = onRecord(record, state.dataLength, context);
+          record[L] = after;
+          if (st != STATUS_OK) break;
+          if (++count == nextReport) {
+            nextReport += step;
+            if (progress != nullptr) {
+              constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
+              const Status answer = progress->ReportCount(
+                  kProgressKind, static_cast<std::int32_t>(std::min(count, kMax)),
+                  static_cast<std::uint32_t>(std::min<std::uint64_t>(state.totalRecords, UINT32_MAX)));
+              if (answer == STATUS_CANCELLED) st = STATUS_CANCELLED;
+            }
+          }
+        }
+      }
+    }
+  }
+  const Status closed = driver.Close(&state);
+  if (st == STATUS_OK && closed != STATUS_OK) st = closed;
+  (void)driver.Release();
+  return st;
+}

@@ -1,0 +1,149 @@
+// The built-in readers of data files and the record loop over them.
+//
+// A data-source definition names its reader by the name of the old input library: "QXTEXT.DLL"
+// reads fixed-length records, optionally each ended by CR, LF or CR LF; "QXDBASE.DLL" reads
+// dBASE III files and passes over deleted records. No library is loaded; the two readers are
+// objects of this program that keep no state of their own: everything about an open file lives
+// in the ReaderState the caller owns. Offsets and counts are 64-bit.
+//
+// A reader never hands out a record it has not checked:
+//  - a line-terminated text file takes its record length from its first line, and every later
+//    record must end with the same terminator at the same place: one that does not stops the read
+//    with 5795 and a pending message naming the record (a line of another length would shift every
+//    record after it);
+//  - a file that ends inside a record stops the read with 5799 once the whole records before it
+//    were delivered (the pending message names the record);
+//  - a dBASE header whose lengths do not fit the file gives 5792 (header) or 5793 (records).
+//
+// GBld_ReadDataRecords drives a reader block by block (blocks of at most 32,768 bytes), hands each
+// record, followed by a zero byte, to a record callback and reports progress every hundredth of
+// the records. A record longer than a block cannot be read this way and gives 5790.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Log/status.h"
+
+class GBuildDefinition;
+class GJobStatusBase;
+struct SourceFieldEntry;
+
+inline constexpr Status STATUS_BLDREAD_RECORD_TOO_LONG = 5790;
+inline constexpr Status STATUS_BLDREAD_NO_READER = 5791;
+inline constexpr Status STATUS_BLDREAD_NOT_DBASE = 5792;
+inline constexpr Status STATUS_BLDREAD_DBASE_LENGTH = 5793;
+inline constexpr Status STATUS_BLDREAD_NO_FIELD = 5794;
+inline constexpr Status STATUS_BLDREAD_SHIFTED = 5795;
+inline constexpr Status STATUS_BLDREAD_NO_RECORD_END = 5796;
+inline constexpr Status STATUS_BLDREAD_ZERO_LENGTH = 5797;
+inline constexpr Status STATUS_BLDREAD_FIELD_TYPE = 5798;
+inline constexpr Status STATUS_BLDREAD_PARTIAL = 5799;
+
+inline constexpr TextId GBLDREAD_TEXT_RECORD_TOO_LONG{5790};
+inline constexpr TextId GBLDREAD_TEXT_SHIFTED{5795};
+inline constexpr TextId GBLDREAD_TEXT_PARTIAL{5799};
+
+inline constexpr std::uint32_t GBLDREAD_BLOCK_SIZE = 32768;
+
+inline constexpr const char* GBLDREAD_TEXT_READER = "QXTEXT.DLL";
+inline constexpr const char* GBLDREAD_DBASE_READER = "QXDBASE.DLL";
+
+// Control operations of the readers.
+inline constexpr std::int32_t GBLDREAD_CONTROL_IS_TEXT = 2;
+inline constexpr std::int32_t GBLDREAD_CONTROL_FIELD_COUNT = 3;
+inline constexpr std::int32_t GBLDREAD_CONTROL_DESCRIBE_FIELD = 4;
+inline constexpr std::int32_t GBLDREAD_CONTROL_DATE_PICTURE = 5;
+inline constexpr std::int32_t GBLDREAD_CONTROL_REWIND = 7;
+inline constexpr std::int32_t GBLDREAD_CONTROL_OPTIONS = 8;
+
+// What the caller and the reader share about one open file. The caller zeroes it (a new
+// ReaderState), gives the work buffer, the record length mode, the record length for mode 0, the
+// block size and, before the first read, the block buffer and the bytes per read.
+struct ReaderState {
+  std::uint8_t* workBuffer = nullptr;   // GBLDREAD_BLOCK_SIZE bytes, used while opening
+  std::uint8_t* blockBuffer = nullptr;
+  std::int32_t recordLengthMode = 0;    // 0 fixed, -1 CR, -2 LF, -3 CR LF
+  std::uint32_t recordLength = 0;       // with the terminator
+  std::uint32_t dataLength = 0;         // without it
+  std::uint32_t blockSize = 0;
+  std::uint32_t bytesPerRead = 0;
+  std::uint32_t recordsInBlock = 0;
+  std::FILE* file = nullptr;
+  std::uint64_t position = 0;
+  std::uint64_t fileSize = 0;
+  std::uint64_t recordsDelivered = 0;
+  std::uint64_t totalRecords = 0;
+  std::vector<std::uint8_t> header;     // dBASE only: the whole header, until Close
+  std::uint32_t options = 0;
+  std::uint8_t terminator[2] = {0, 0};  // the first record's line end, which every record repeats
+};
+
+class GDataReader {
+ public:
+  virtual ~GDataReader() = default;
+  [[nodiscard]] virtual Status Open(const std::string& path, ReaderState* state) const = 0;
+  // Fills the block buffer with whole records (state->bytesPerRead says how many bytes on return);
+  // end is set, with nothing delivered, once the file is read.
+  [[nodiscard]] virtual Status ReadBlock(ReaderState* state, bool* end) const = 0;
+  [[nodiscard]] virtual Status Close(ReaderState* state) const = 0;
+  [[nodiscard]] virtual Status QueryFlag(std::uint8_t* out) const = 0;
+  // out points at an int (field count), a SourceFieldEntry (field description), a std::string
+  // (date picture) or an std::uint8_t (operation 2), as the operation says.
+  [[nodiscard]] virtual Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument,
+                                       void* out) const = 0;
+};
+
+class GTextReader final : public GDataReader {
+ public:
+  [[nodiscard]] Status Open(const std::string& path, ReaderState* state) const override;
+  [[nodiscard]] Status ReadBlock(ReaderState* state, bool* end) const override;
+  [[nodiscard]] Status Close(ReaderState* state) const override;
+  [[nodiscard]] Status QueryFlag(std::uint8_t* out) const override;
+  [[nodiscard]] Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument,
+                               void* out) const override;
+};
+
+class GDbaseReader final : public GDataReader {
+ public:
+  [[nodiscard]] Status Open(const std::string& path, ReaderState* state) const override;
+  [[nodiscard]] Status ReadBlock(ReaderState* state, bool* end) const override;
+  [[nodiscard]] Status Close(ReaderState* state) const override;
+  [[nodiscard]] Status QueryFlag(std::uint8_t* out) const override;
+  [[nodiscard]] Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument,
+                               void* out) const override;
+};
+
+// The facade the record loop uses: one of the registered readers, chosen by name.
+class GInputDriver {
+ public:
+  virtual ~GInputDriver() = default;
+  // Compares without regard to case; 5791 when no reader has the name.
+  [[nodiscard]] Status SelectByName(const std::string& name);
+  // 5000 while none is selected.
+  [[nodiscard]] Status Open(const std::string& path, ReaderState* state);
+  [[nodiscard]] Status ReadBlock(ReaderState* state, bool* end);
+  [[nodiscard]] Status Close(ReaderState* state);
+  [[nodiscard]] Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out);
+  Status Release();
+
+ private:
+  const GDataReader* reader_ = nullptr;
+};
+
+// Called once after the file is opened, before any record: the records in the block so far (0)
+// and the record length.
+using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLength, void* context);
+// Called for each record in file order with its bytes followed by a zero byte and its data length.
+using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
+
+// Reads every record of the data file through the named reader. An open failure writes the log
+// line "E<status>: Unable to open <path>". The definition's record count is set to the file's
+// record count before the first record. progress may be null; its cancel answer ends the read
+// with 2.
+[[nodiscard]] Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName,
+                                          std::int32_t recordLengthMode, std::int32_t recordLength,
+                                          GBldBlockCallback onBlock, GBldRecordCallback onRecord,
+                                          GBuildDefinition* definition, void* context, GJobStatusBase* progress);

@@ -1,0 +1,265 @@
+// Building a table from a fixed-length-record data file: 10^7 generated person records of 42 bytes
+// (41 characters and LF), a table of region x sex x year (each with its total item) x a series of
+// two members, the count of the records and the sum of their weights, beside reading the same file
+// in blocks of 32 KB and touching each record (the floor of any reader of this file).
+//
+//   Build_DataFile_KnownItems  the whole build through the build entry, every code already an item
+//                              (no pre-scan): records read in 32 KB blocks, fields cut, codes
+//                              mapped, cells written, totals computed, the table committed
+//   Build_DataFile_NewItems    the same into dimensions without items: a pre-scan pass adds the
+//                              codes first, then the data pass
+//   Read_Blocks_32K            the same bytes read with pread in blocks of 32 KB, one byte of each
+//                              record touched (warm page cache, as for the build)
+//
+// Before any time counts, the built table is compared cell for cell with sums computed from the
+// generator's records; they are written to cells.csv for bench/duckdb/datafile_duckdb.mjs, which
+// runs the same cross-tabulation in DuckDB over the same file. The data file is made once into
+// $MARVIX_BENCH_DATA/datafile (default: a folder in the temporary folder that is kept).
+//
+//   build-bench/bench/datafile_bench [--benchmark_filter=...]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bld/bld.h"
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbislang.h"
+#include "Orbisu/orbisu.h"
+#include "Samples/datafilegen.h"
+#include "Samples/extractgen.h"
+
+namespace {
+
+constexpr std::int32_t kRecords = 10000000;
+constexpr std::size_t kRecordBytes = GSAMPLES_DATA_LENGTH + 1;
+constexpr std::size_t kBlock = 32768;
+const char* const kFields[] = {"REGION", "SEX", "YEAR"};
+const std::int32_t kPersonField[] = {0, 1, 3};
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "datafile_bench: %s failed\n", what);
+  std::exit(1);
+}
+
+std::string Folder() {
+  const char* given = std::getenv("MARVIX_BENCH_DATA");
+  const std::filesystem::path base =
+      given != nullptr ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "marvix_build_bench";
+  const std::filesystem::path d = base / "datafile";
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+
+// Cells: 11 regions x 3 sexes x 21 years (the totals last) x 2 values (count, weight).
+std::size_t At(std::size_t r, std::size_t s, std::size_t y, std::size_t v) { return ((r * 3 + s) * 21 + y) * 2 + v; }
+
+struct Data {
+  std::string path;
+  std::vector<double> expected;
+};
+
+Status Accumulate(const GSamplesPerson& p, void* user) {
+  auto* sums = static_cast<std::vector<double>*>(user);
+  const std::size_t r = static_cast<std::size_t>(std::stoi(p.region) - 1);
+  const std::size_t s = p.sex == "1" ? 0 : 1;
+  const std::size_t y = static_cast<std::size_t>(p.year - 2001);
+  for (std::size_t rr : {r, std::size_t{10}})
+    for (std::size_t ss : {s, std::size_t{2}})
+      for (std::size_t yy : {y, std::size_t{20}}) {
+        (*sums)[At(rr, ss, yy, 0)] += 1;
+        (*sums)[At(rr, ss, yy, 1)] += p.weight;
+      }
+  return STATUS_OK;
+}
+
+// The sums for the DuckDB side: region, sex, year as codes, "" for a total.
+void WriteCells(const Data& d, const std::string& dir) {
+  std::FILE* f = std::fopen((dir + "/cells.csv").c_str(), "w");
+  Check(f != nullptr, "cells.csv");
+  std::fprintf(f, "region,sex,year,count,weight\n");
+  for (int r = 0; r < 11; ++r)
+    for (int s = 0; s < 3; ++s)
+      for (int y = 0; y < 21; ++y) {
+        const std::string region = r == 10 ? "" : (r < 9 ? "0" : "") + std::to_string(r + 1);
+        const std::string sex = s == 2 ? "" : std::to_string(s + 1);
+        const std::string year = y == 20 ? "" : std::to_string(2001 + y);
+        const auto i = static_cast<std::size_t>(r), j = static_cast<std::size_t>(s), k = static_cast<std::size_t>(y);
+        std::fprintf(f, "%s,%s,%s,%.17g,%.17g\n", region.c_str(), sex.c_str(), year.c_str(), d.expected[At(i, j, k, 0)],
+                     d.expected[At(i, j, k, 1)]);
+      }
+  Check(std::fclose(f) == 0, "cells.csv");
+}
+
+Data& Prepared() {
+  static Data* data = [] {
+    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
+    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
+    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    auto* d = new Data;
+    const std::string dir = Folder();
+    d->path = dir + "/person.txt";
+    std::error_code ec;
+    if (std::filesystem::file_size(d->path, ec) != kRecordBytes * kRecords) {
+      std::fprintf(stderr, "datafile_bench: writing %d records to %s\n", kRecords, d->path.c_str());
+      Check(GSamples_WriteDataFile(d->path, GSamplesDataFormat::kFixedLf, kRecords) == STATUS_OK, "data file");
+    }
+    d->expected.assign(11 * 3 * 21 * 2, 0.0);
+    Check(GSamples_ForEachPerson(GSAMPLES_PERSON_SEED, kRecords, Accumulate, &d->expected) == STATUS_OK, "sums");
+    WriteCells(*d, dir);
+    return d;
+  }();
+  return *data;
+}
+
+// A new definition over the data file and a new output table tied to it; with items, every code is
+// an item already and a new code would fail the build.
+struct Output {
+  GBuildDefinition definition;
+  TableHandle table = ORBIS_NO_TABLE;
+};
+
+void NewOutput(Data& d, Output* out, bool items, int round) {
+  Check(out->definition.Clear() == STATUS_OK, "clear");
+  Check(GSamples_DataFileDefinition(d.path, GSamplesDataFormat::kFixedLf, &out->definition) == STATUS_OK, "definition");
+  Check(out->definition.AddSeries("VALUES", 0) == STATUS_OK, "series");
+  Check(out->definition.AddSeriesMember("VALUES", "Count", "", "Counts") == STATUS_OK, "count");
+  Check(out->definition.AddSeriesMember("VALUES", "Weight", "WEIGHT", "Numeric") == STATUS_OK, "weight");
+  const std::string path = Folder() + "/out" + std::to_string(round) + ".qxt";
+  std::filesystem::remove(path);
+  TableHandle t = ORBIS_NO_TABLE;
+  Check(GOrbis_CreateTable(path, &t, ORBIS_FORMAT_LONG) == STATUS_OK, "output");
+  Check(GOrbis_AddLanguage(t, GLANG_ENGLISH) == STATUS_OK, "language");
+  for (std::int32_t k = 0; k < 3; ++k) {
+    Check(GOrbis_InsertDimension(t, kFields[k], k) == STATUS_OK, "dimension");
+    Check(GOrbis_SetDimensionFlags(t, k, items ? 2 : 0) == STATUS_OK, "policy");
+    if (items) {
+      std::vector<std::string> codes;
+      Check(GSamples_PersonCodes(kPersonField[k], &codes) == STATUS_OK, "codes");
+      for (const std::string& c : codes) {
+        std::int32_t item = 0;
+        Check(GOrbis_AddItem(t, k, c, &item) == STATUS_OK, "item");
+      }
+      Check(GOrbisu_AddTotalItem(t, k) == STATUS_OK, "total");
+    }
+    Check(out->definition.SetDimensionField(k, kFields[k]) == STATUS_OK, "tie");
+  }
+  Check(GOrbis_InsertDimension(t, "VALUES", 3) == STATUS_OK, "series dimension");
+  Check(GOrbis_SetDimensionFlags(t, 3, 0) == STATUS_OK, "policy");
+  Check(out->definition.SetDimensionField(3, "VALUES") == STATUS_OK, "tie");
+  out->definition.SetOutputTable(t);
+  out->table = t;
+}
+
+// Every member cell (and, with the totals, every total) against the generator's sums.
+void Agree(Data& d, TableHandle t, bool totals) {
+  std::vector<std::int32_t> item[4];
+  for (std::int32_t k = 0; k < 3; ++k) {
+    std::vector<std::string> codes;
+    Check(GSamples_PersonCodes(kPersonField[k], &codes) == STATUS_OK, "codes");
+    for (const std::string& c : codes) {
+      std::int32_t i = 0;
+      Check(GOrbis_GetItemByCode(t, k, c, &i) == STATUS_OK, "item of a code");
+      item[k].push_back(i);
+    }
+    if (totals) item[k].push_back(static_cast<std::int32_t>(codes.size()));
+  }
+  for (const char* member : {"Count", "Weight"}) {
+    std::int32_t i = 0;
+    Check(GOrbis_GetItemByCode(t, 3, member, &i) == STATUS_OK, "member");
+    item[3].push_back(i);
+  }
+  const std::size_t limit[3] = {item[0].size(), item[1].size(), item[2].size()};
+  for (std::size_t r = 0; r < limit[0]; ++r)
+    for (std::size_t s = 0; s < limit[1]; ++s)
+      for (std::size_t y = 0; y < limit[2]; ++y)
+        for (std::size_t v = 0; v < 2; ++v) {
+          const std::int32_t* lists[4] = {&item[0][r], &item[1][s], &item[2][y], &item[3][v]};
+          double value = 0;
+          std::uint8_t missing = 0;
+          Check(GOrbis_ReadCellsAt(t, nullptr, 1, lists, &value, &missing) == STATUS_OK, "read");
+          const std::size_t rr = totals && r == limit[0] - 1 ? 10 : r;
+          const std::size_t ss = totals && s == limit[1] - 1 ? 2 : s;
+          const std::size_t yy = totals && y == limit[2] - 1 ? 20 : y;
+          const double want = d.expected[At(rr, ss, yy, v)];
+          Check(std::fabs(value - want) <= 1e-9 * std::max(1.0, want), "agreement with the sums");
+        }
+}
+
+void Build(benchmark::State& state, bool items) {
+  Data& d = Prepared();
+  static int round = 0;
+  {
+    Output out;
+    NewOutput(d, &out, items, round++);
+    Check(GBld_RunTableBuild(nullptr, &out.definition, false) == STATUS_OK, "first build");
+    Agree(d, out.table, items);
+    Check(GOrbis_CloseAndDeleteTable(&out.table) == STATUS_OK, "drop");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Output out;
+    NewOutput(d, &out, items, round++);
+    state.ResumeTiming();
+    Check(GBld_RunTableBuild(nullptr, &out.definition, false) == STATUS_OK, "build");
+    state.PauseTiming();
+    Check(GOrbis_CloseAndDeleteTable(&out.table) == STATUS_OK, "drop");
+    state.ResumeTiming();
+  }
+  state.counters["records"] = kRecords;
+}
+
+void BM_Build_DataFile_KnownItems(benchmark::State& state) { Build(state, true); }
+void BM_Build_DataFile_NewItems(benchmark::State& state) { Build(state, false); }
+
+void BM_Read_Blocks_32K(benchmark::State& state) {
+  Data& d = Prepared();
+  std::vector<char> buffer(kBlock - kBlock % kRecordBytes);
+  std::uint64_t touched = 0;
+  for (auto _ : state) {
+    touched = 0;
+    const int fd = ::open(d.path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open");
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+      Check(n >= 0, "pread");
+      if (n == 0) break;
+      at += n;
+      for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(kRecordBytes)) touched += static_cast<unsigned char>(buffer[static_cast<std::size_t>(i) + 12]);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(touched);
+  }
+  state.counters["records"] = kRecords;
+}
+
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
+  return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  (void)GOrbis_StopEngine();
+  return 0;
+}
