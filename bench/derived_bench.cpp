@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "Derived/derived.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
-#include "Marvix/derived.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"

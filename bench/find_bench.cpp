@@ -22,9 +22,9 @@
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
-#include "Marvix/zoomutil.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Shellutil/zoomutil.h"
 
 namespace {
 

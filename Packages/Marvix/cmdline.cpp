@@ -17,9 +17,9 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixview.h"
-#include "Marvix/qxutils.h"
 #include "Nfile/nfile.h"
 #include "Posix/profile.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/ctl/ctlclient.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
-#include "Marvix/filedlg.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisval.h"
+#include "Shellutil/filedlg.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "Help/help.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/filedlg.h"
-#include "Marvix/qxutils.h"
 #include "Nfile/nfile.h"
+#include "Shellutil/filedlg.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/wxtext.h"
 
 namespace {

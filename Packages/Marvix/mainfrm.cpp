@@ -1,7 +1,7 @@
-#include "Marvix/mapview.h"
-#include "Marvix/profiledlg.h"
+#include "Mapview/mapview.h"
+#include "Files/profiledlg.h"
 #include "Marvix/mainfrm.h"
-#include "Marvix/qview.h"
+#include "Qview/qview.h"
 #include "Marvix/mainfrmcmd.h"
 
 #include <algorithm>
@@ -11,22 +11,22 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "Chart/cview.h"
 #include "Drgobj/drgwx.h"
+#include "Dview/dview.h"
+#include "Files/catdlg.h"
 #include "Help/help.h"
-#include "Langm/langm.h"
 #include "Kview/kview.h"
+#include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/catdlg.h"
 #include "Marvix/cmdbuilt.h"
 #include "Marvix/dimcombo.h"
-#include "Marvix/cview.h"
-#include "Marvix/dview.h"
-#include "Marvix/viewutil.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/panes.h"
 #include "Marvix/report.h"
+#include "Marvix/viewutil.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "Tips/tips.h"

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include "Files/prefsdlg.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/framecmd.h"
@@ -19,7 +20,6 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/mvxhelp.h"
-#include "Marvix/prefsdlg.h"
 #include "Marvix/viewutil.h"
 #include "Wx/wxtext.h"
 

@@ -12,12 +12,12 @@
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixview.h"
-#include "Orbis/orbistable.h"
 #include "Marvix/report.h"
-#include "Marvix/tview.h"
 #include "Nfile/nfile.h"
+#include "Orbis/orbistable.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Tview/tview.h"
 #include "Wx/wxtext.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(GMarvixDoc, wxDocument);

@@ -12,7 +12,7 @@
 #include "Log/status.h"
 #include "Marvix/docrules.h"
 #include "Marvix/viewmodel.h"
-#include "Marvix/zoomutil.h"
+#include "Shellutil/zoomutil.h"
 
 class GMarvixView;
 

@@ -78,7 +78,7 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status CollectViewModelFacts(const GViewModel& vm, GViewFacts* out) const;
   // Decides the update of a command with a base rule (skips it otherwise).
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  // The item commands (Marvix/itemcmd.h) and the base commands on the current dimension.
+  // The item commands (Items/itemcmd.h) and the base commands on the current dimension.
   [[nodiscard]] Status RunItemCommand(int commandId);
   [[nodiscard]] Status RunDimensionCommand(int commandId);
   // After a group expansion: every map of the view on the dimension shows the map around its own

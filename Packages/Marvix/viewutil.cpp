@@ -111,3 +111,16 @@ bool GMarvix_HasEmptyDimension(const ViewState* vs) {
   }
   return false;
 }
+
+Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out) {
+  if (model == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = false;
+  std::int32_t count = 0;
+  GLOG_CHECK(model->GetDimensionCount(&count));
+  for (std::int32_t d = 0; d < count && !*out; ++d) {
+    std::int32_t selected = 0;
+    GLOG_CHECK(model->GetSelectionCount(d, &selected));
+    *out = selected > 0;
+  }
+  return STATUS_OK;
+}

@@ -52,3 +52,10 @@ bool GMarvix_IsWindowMaximized(wxWindow* window);
 // Close checks by view kind and of a child frame.
 [[nodiscard]] Status GMarvix_QueryCloseView(GMarvixView* view, bool* mayClose);
 [[nodiscard]] Status GMarvix_QueryCloseChildWindow(GMarvixView* view, bool* mayClose);
+
+// Some dimension of the view has selected items.
+[[nodiscard]] Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out);
+// The same question as the table print asks it (whether to offer printing the selection only).
+[[nodiscard]] inline Status GMarvix_HasAnySelection(GViewModel* model, bool* out) {
+  return GMarvix_AnyDimensionHasSelection(model, out);
+}

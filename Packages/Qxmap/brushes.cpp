@@ -30,7 +30,7 @@ QxmapColour MixColour(double t, QxmapColour to, QxmapColour from) {
 
 bool Continuous(std::int32_t mode) { return (mode & 0x0004) != 0; }
 
-bool Overlap(const QxmapRect& e, const QxmapRect& b) {
+bool GQxmap_RectsOverlap(const QxmapRect& e, const QxmapRect& b) {
   return e.left < b.right && b.left < e.right && e.bottom < b.top && b.bottom < e.top;
 }
 
@@ -110,7 +110,7 @@ void LabelBackground(const QxmapWindowData& data, QxmapArea* a, std::int32_t mod
 }
 
 // The label step of one area: whether its label is shown, and its text and place.
-Status UpdateLabel(QxmapWindow* window, std::int32_t index, bool* shown) {
+Status GQxmap_UpdateLabel(QxmapWindow* window, std::int32_t index, bool* shown) {
   QxmapWindowData& data = *window->data;
   QxmapArea& a = window->areas->areas[static_cast<std::size_t>(index)];
   const std::uint16_t o = data.options;
@@ -386,7 +386,7 @@ Status GQxmap_UpdateAreaStates(QxmapWindow* window, GCanvas& canvas) {
     window->title.measure = true;
     relayout = true;
   }
-  if (window->title.measure) GQxmap_MeasureLabel(&window->title, canvas);
+  if (window->title.measure) GQxmap_MeasureLines(&window->title, canvas);
   const std::int32_t mode = GQxmap_PaintMode(data);
   const bool recompute = (f & (QXMAP_FLAG_VALUES | QXMAP_FLAG_PAINT_MODE)) != 0 && mode != 0;
   if (relayout) {
@@ -407,18 +407,18 @@ Status GQxmap_UpdateAreaStates(QxmapWindow* window, GCanvas& canvas) {
     if (recompute || relayout || (f & QXMAP_FLAG_LABEL_VISIBILITY) != 0) a.revisit = 1;
     if (relayout) a.reshape = 1;
     if (a.kind == 2)
-      a.inExtent = (o & QXMAP_OPT_CITIES) != 0 && Overlap(data.extent, a.bounds) ? 1 : 0;
+      a.inExtent = (o & QXMAP_OPT_CITIES) != 0 && GQxmap_RectsOverlap(data.extent, a.bounds) ? 1 : 0;
     else if (relayout)
-      a.inExtent = Overlap(data.extent, a.bounds) ? 1 : 0;
+      a.inExtent = GQxmap_RectsOverlap(data.extent, a.bounds) ? 1 : 0;
   }
   if (recompute) GQxmap_ComputeBreaks(&data, areas);
   for (std::size_t i = 0; i < areas.size(); ++i) {
     bool shown = false;
-    GLOG_CHECK(UpdateLabel(window, static_cast<std::int32_t>(i), &shown));
+    GLOG_CHECK(GQxmap_UpdateLabel(window, static_cast<std::int32_t>(i), &shown));
     (void)shown;
     QxmapArea& a = areas[i];
     if (a.recolour != 0 && a.hasValue != 0) LabelBackground(data, &a, mode);
-    if (a.label.measure) GQxmap_MeasureLabel(&a.label, canvas);
+    if (a.label.measure) GQxmap_MeasureLines(&a.label, canvas);
   }
   return STATUS_OK;
 }
@@ -575,9 +575,9 @@ Status GQxmap_PaintMap(QxmapWindow* window, GCanvas& canvas) {
   if ((data.options & (QXMAP_OPT_LABEL_NAME | QXMAP_OPT_LABEL_VALUE)) != 0) {
     for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
       const QxmapArea& a = areas[static_cast<std::size_t>(i)];
-      if (GQxmap_LabelShown(data, a)) GQxmap_DrawLabel(a.label, a.labelFramed != 0, canvas);
+      if (GQxmap_LabelShown(data, a)) GQxmap_DrawLines(a.label, a.labelFramed != 0, canvas);
     }
   }
-  GQxmap_DrawLabel(window->title, false, canvas);
+  GQxmap_DrawLines(window->title, false, canvas);
   return STATUS_OK;
 }

@@ -6,7 +6,7 @@
 #include "Qxmap/qxmap.h"
 #include "Qxmap/qxmap_p.h"
 
-Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, const QxmapTick& tick) {
+Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, const QxmapTick& tick) {
   if (window == nullptr || window->data == nullptr) return GLOG_TRACE(QXMAP_NO_DATA);
   if (window->areas == nullptr || window->areas->header.magic != QXMAP_ARRAY_MAGIC) return GLOG_TRACE(STATUS_FAILURE);
   const QxmapWindowData& screen = *window->data;
@@ -18,7 +18,7 @@ Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, 
 
   // The title at the top centre of the page; the map below it.
   QxmapLabel title = window->title;
-  GQxmap_MeasureLabel(&title, canvas);
+  GQxmap_MeasureLines(&title, canvas);
   title.width += 2 * mx - 7;
   title.height += 2 * my - 7;
   title.anchor = QxmapPoint{page.width / 2, 0};
@@ -72,17 +72,17 @@ Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, 
       const QxmapArea& a = areas[static_cast<std::size_t>(i)];
       if (!GQxmap_LabelShown(data, a)) continue;
       QxmapLabel label = a.label;
-      GQxmap_MeasureLabel(&label, canvas);
+      GQxmap_MeasureLines(&label, canvas);
       QxmapPoint anchor = a.label.anchor;
       if (GQxmap_ClientToMap(screen, &anchor) != STATUS_OK || GQxmap_MapToClient(data, &anchor) != STATUS_OK) continue;
       label.anchor = anchor;
-      GQxmap_DrawLabel(label, a.labelFramed != 0, canvas);
+      GQxmap_DrawLines(label, a.labelFramed != 0, canvas);
       if (tick) {
         if (const Status st = tick(10); st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
       }
     }
   }
   title.background = 0xFFFFFF;
-  GQxmap_DrawLabel(title, false, canvas);
+  GQxmap_DrawLines(title, false, canvas);
   return STATUS_OK;
 }

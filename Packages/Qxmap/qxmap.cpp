@@ -16,7 +16,7 @@ bool g_grouping = false;
 
 bool IsNoKey(std::int32_t key) { return key == QXMAP_KEY_NONE || key == QXMAP_KEY_ASSIGNED || key == QXMAP_NO_KEY; }
 
-Status ReadMapList(TableHandle table, QxmapMapList* list) {
+Status GQxmap_ReadMapList(TableHandle table, QxmapMapList* list) {
   NodexHandle file = NODEX_NO_FILE;
   GLOG_CHECK(GOrbis_GetComponentFile(table, &file));
   list->entries.clear();
@@ -77,7 +77,7 @@ void Select(QxmapWindow* window, std::int32_t key) {
   window->invalidated = true;
 }
 
-void UpdateLabelFont(QxmapWindow* window) {
+void GQxmap_UpdateLabelFont(QxmapWindow* window) {
   QxmapWindowData& data = *window->data;
   if (data.labelPointSize == 0) return;
   window->labelFontHeight = static_cast<std::int32_t>(
@@ -140,13 +140,13 @@ Status GQxmap_CreateMapWindow(std::int32_t dimension, const std::string& path, c
   window->data->mapTable = table;
   window->data->mapDimension = dimension;
   auto list = std::make_unique<QxmapMapList>();
-  Status st = ReadMapList(table, list.get());
+  Status st = GQxmap_ReadMapList(table, list.get());
   if (st != STATUS_OK) {
     (void)GOrbis_CloseTable(&table);
     return GLOG_TRACE(st);
   }
   window->mapList = std::move(list);
-  UpdateLabelFont(window.get());
+  GQxmap_UpdateLabelFont(window.get());
   if (rect != nullptr) {
     window->client = *rect;
     window->visible = true;
@@ -161,7 +161,7 @@ Status GQxmap_OpenMapTable(QxmapWindow* window, std::int32_t dimension, const st
   if (GOrbis_OpenTable(path, 0, &table) != STATUS_OK) GLOG_CHECK(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table));
   QxmapWindowData& data = *window->data;
   auto list = std::make_unique<QxmapMapList>();
-  const Status st = ReadMapList(table, list.get());
+  const Status st = GQxmap_ReadMapList(table, list.get());
   if (st != STATUS_OK) {
     (void)GOrbis_CloseTable(&table);
     return GLOG_TRACE(st);
@@ -296,7 +296,7 @@ Status GQxmap_Command(QxmapWindow* window, std::int32_t command, std::int32_t in
     case 1500:
       if (index != data.labelPointSize) {
         data.labelPointSize = index;
-        UpdateLabelFont(window);
+        GQxmap_UpdateLabelFont(window);
       }
       return STATUS_OK;
     case 1600:

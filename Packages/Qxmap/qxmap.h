@@ -379,9 +379,9 @@ QxmapRect GQxmap_LabelRect(const QxmapLabel& label);
 QxmapPoint GQxmap_LabelAnchor(const QxmapRect& rect, std::uint8_t style);
 // Measures the lines in the canvas's current font: the box is the widest line + 7 by the lines'
 // height + 7.
-void GQxmap_MeasureLabel(QxmapLabel* label, GCanvas& canvas);
+void GQxmap_MeasureLines(QxmapLabel* label, GCanvas& canvas);
 // Draws a label box (frame, background, lines); selected adds the black inner frame.
-void GQxmap_DrawLabel(const QxmapLabel& label, bool selected, GCanvas& canvas);
+void GQxmap_DrawLines(const QxmapLabel& label, bool selected, GCanvas& canvas);
 GCanvasFont GQxmap_LabelFont(const QxmapWindowData& data);
 
 // --- Classing and drawing (Packages/Qxmap/brushes.cpp) ------------------------------------------
@@ -427,5 +427,5 @@ bool GQxmap_LegendRange(const QxmapWindowData& data, const std::vector<QxmapArea
 // hears of the progress: 1 after each region, 10 after each city and each label; any answer but
 // 0 ends the print with that answer (2: the user cancelled).
 using QxmapTick = std::function<Status(std::int32_t every)>;
-[[nodiscard]] Status GQxmap_PrintPage(QxmapWindow* window, GCanvas& canvas, GCanvasSize page,
-                                      const QxmapTick& tick = {});
+[[nodiscard]] Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page,
+                                     const QxmapTick& tick = {});

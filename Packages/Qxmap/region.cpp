@@ -35,7 +35,7 @@ QxmapRect GQxmap_LabelRect(const QxmapLabel& label) {
   return QxmapRect{at.x, at.y, at.x + label.width, at.y + label.height};
 }
 
-void GQxmap_MeasureLabel(QxmapLabel* label, GCanvas& canvas) {
+void GQxmap_MeasureLines(QxmapLabel* label, GCanvas& canvas) {
   std::int32_t width = 0;
   std::int32_t height = 0;
   for (const std::string& line : label->lines) {
@@ -55,7 +55,7 @@ GCanvasFont GQxmap_LabelFont(const QxmapWindowData& data) {
   return font;
 }
 
-void GQxmap_DrawLabel(const QxmapLabel& label, bool selected, GCanvas& canvas) {
+void GQxmap_DrawLines(const QxmapLabel& label, bool selected, GCanvas& canvas) {
   if (label.lines.empty() || label.width <= 0) return;
   const QxmapRect r = GQxmap_LabelRect(label);
   GCanvasRect box{r.left, r.top, r.right, r.bottom};

@@ -23,7 +23,7 @@ void Notify(QxmapWindow* window, std::int32_t message, std::uint32_t flags, std:
 
 bool InRect(const QxmapRect& r, QxmapPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-QxmapRect Normalise(QxmapPoint a, QxmapPoint b) {
+QxmapRect GQxmap_NormaliseRect(QxmapPoint a, QxmapPoint b) {
   return QxmapRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
@@ -68,7 +68,7 @@ std::int32_t LabelAt(QxmapWindow* window, QxmapPoint p) {
   return -1;
 }
 
-void Select(QxmapWindow* window, std::int32_t key) {
+void GQxmap_MoveSelection(QxmapWindow* window, std::int32_t key) {
   QxmapWindowData& data = *window->data;
   if (key == data.selectedKey) return;
   GQxmap_HighlightArea(&window->areas->areas, key, data.selectedKey);
@@ -187,7 +187,7 @@ Status GQxmap_ShowMap(QxmapWindow* window, std::int32_t index, std::int32_t* key
   }
   if (entry.present == 0 || entry.component <= 0) return GLOG_TRACE(STATUS_FAILURE);
   if (entry.key == data.currentMapKey && window->areas != nullptr) {
-    if (requested != data.selectedKey) Select(window, requested);
+    if (requested != data.selectedKey) GQxmap_MoveSelection(window, requested);
     *key = entry.key;
     return STATUS_OK;
   }
@@ -344,7 +344,7 @@ Status GQxmap_LeftDown(QxmapWindow* window, QxmapPoint p, std::uint32_t flags, b
       return STATUS_OK;
     }
     if (!linked) return STATUS_OK;
-    if (a.key != data.selectedKey) Select(window, a.key);
+    if (a.key != data.selectedKey) GQxmap_MoveSelection(window, a.key);
     Notify(window, doubleClick ? QXMAP_MSG_DOUBLE_CLICK : QXMAP_MSG_CLICK, flags, Pack(a.key, data.currentMapKey));
     return STATUS_OK;
   }
@@ -371,7 +371,7 @@ Status GQxmap_LeftDown(QxmapWindow* window, QxmapPoint p, std::uint32_t flags, b
   if (key == QXMAP_NO_KEY) GLOG_CHECK(GQxmap_GetEntryKey(window, data.currentEntry, &key));
   if (key < 0) return STATUS_OK;
   if (doubleClick && key == QXMAP_KEY_ASSIGNED) GLOG_CHECK(GQxmap_GetParentKey(window, data.currentEntry, &key));
-  if (key != QXMAP_KEY_ASSIGNED && key != data.selectedKey) Select(window, key);
+  if (key != QXMAP_KEY_ASSIGNED && key != data.selectedKey) GQxmap_MoveSelection(window, key);
   const std::int32_t message = (flags & QXMAP_MK_CONTROL) != 0 ? QXMAP_MSG_CONTROL_CLICK
                                : doubleClick                    ? QXMAP_MSG_DOUBLE_CLICK
                                                                 : QXMAP_MSG_CLICK;
@@ -390,7 +390,7 @@ Status GQxmap_MouseMove(QxmapWindow* window, QxmapPoint p, std::uint32_t) {
   QxmapDrag& d = window->drag;
   switch (d.kind) {
     case QxmapDrag::Kind::Band:
-      d.rect = Normalise(d.anchor, ClipTo(window->data->mapRect, p));
+      d.rect = GQxmap_NormaliseRect(d.anchor, ClipTo(window->data->mapRect, p));
       break;
     case QxmapDrag::Kind::Label:
     case QxmapDrag::Kind::Legend: {
@@ -432,7 +432,7 @@ Status GQxmap_LeftUp(QxmapWindow* window, QxmapPoint p, std::uint32_t flags) {
   }
   if (d.kind != QxmapDrag::Kind::Band || window->areas == nullptr) return STATUS_OK;
   if (!InRect(data.mapRect, p)) return STATUS_OK;
-  const QxmapRect band = Normalise(d.anchor, ClipTo(data.mapRect, p));
+  const QxmapRect band = GQxmap_NormaliseRect(d.anchor, ClipTo(data.mapRect, p));
   if (band.right - band.left < 3 || band.bottom - band.top < 3) {
     std::int32_t key = QXMAP_NO_KEY;
     GLOG_CHECK(GQxmap_HitTest(window, p, &key));

@@ -64,7 +64,7 @@ std::string UnreadableText() {
 
 // A delimited-text field: unchanged unless it holds a comma or a double quote. A text that the line
 // reader would change (a blank or a '+' at its end, which trim or continue the line) is quoted too.
-std::string QuoteField(std::string_view text) {
+std::string GMarvix_QuoteCsvText(std::string_view text) {
   const bool plain = text.find_first_of(",\"") == std::string_view::npos &&
                      (text.empty() || (text.back() != ' ' && text.back() != '+'));
   if (plain) return std::string(text);
@@ -611,20 +611,20 @@ Status WriteTableCatalogue(TableCatalogue* cat) {
     text = "[Summary]\r\nCategories=" + std::to_string(cat->categories.size()) + "\r\nFiles=" + std::to_string(tables) +
            "\r\nExtracts=" + std::to_string(extracts) + "\r\n\r\n[Categories]\r\n";
     for (std::size_t i = 0; i < cat->categories.size(); ++i)
-      text += "C" + std::to_string(i + 1) + "=" + QuoteField(cat->categories[i].name) + "\r\n";
+      text += "C" + std::to_string(i + 1) + "=" + GMarvix_QuoteCsvText(cat->categories[i].name) + "\r\n";
     text += "\r\n[Files]\r\n";
     std::int32_t n = 0;
     for (const CatalogueEntry& e : cat->entries) {
       if (e.kind != 1) continue;
-      text += "T" + std::to_string(++n) + "=" + QuoteField(e.fileName) + "," + QuoteField(e.title) + "," + std::to_string(e.category) +
-              (e.view ? ",View\r\n" : ",Table\r\n");
+      text += "T" + std::to_string(++n) + "=" + GMarvix_QuoteCsvText(e.fileName) + "," + GMarvix_QuoteCsvText(e.title) +
+              "," + std::to_string(e.category) + (e.view ? ",View\r\n" : ",Table\r\n");
     }
     text += "\r\n[Extracts]\r\n";
     n = 0;
     for (const CatalogueEntry& e : cat->entries) {
       if (e.kind == 1) continue;
-      text += "X" + std::to_string(++n) + "=" + QuoteField(e.fileName) + "," + QuoteField(e.title) + "," + std::to_string(e.category) +
-              "\r\n";
+      text += "X" + std::to_string(++n) + "=" + GMarvix_QuoteCsvText(e.fileName) + "," + GMarvix_QuoteCsvText(e.title) +
+              "," + std::to_string(e.category) + "\r\n";
     }
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);

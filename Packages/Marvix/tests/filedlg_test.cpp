@@ -1,11 +1,11 @@
-#include "Marvix/filedlg.h"
+#include "Shellutil/filedlg.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
 
 #include "Help/help.h"
-#include "Nfile/nfile.h"
 #include "Langm/langm.h"
+#include "Nfile/nfile.h"
 #include "support/testenv.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Dialog/dialog.h"
+#include "Files/suminfo.h"
 #include "Langm/langm.h"
 #include "Marvix/docrules.h"
 #include "Marvix/marvix.h"
 #include "Marvix/panes.h"
-#include "Marvix/qxutils.h"
-#include "Marvix/suminfo.h"
 #include "Posix/profile.h"
+#include "Shellutil/qxutils.h"
 #include "support/testenv.h"
 
 namespace {

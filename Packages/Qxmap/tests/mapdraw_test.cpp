@@ -402,7 +402,7 @@ TEST_F(QxmapMapTest, PrintedPageHoldsMapLegendAndFootnote) {
   window_->data->flags |= QXMAP_FLAG_PAINT_MODE;
   Paint();
   GRecordCanvas page(300.0);
-  ASSERT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
+  ASSERT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
   const std::string dump = page.Dump();
   EXPECT_NE(dump.find("\"Source: census\""), std::string::npos);
   EXPECT_NE(dump.find("\"Region: Total\""), std::string::npos);
@@ -412,7 +412,7 @@ TEST_F(QxmapMapTest, PrintedPageHoldsMapLegendAndFootnote) {
   window_->legend = QxmapRect{600, 10, 640, 60};
   window_->legendMoved = true;
   page.Clear();
-  ASSERT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
+  ASSERT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
   std::int32_t mapRight = 0, legendRight = 0;
   for (const GRecord& r : page.Records()) {
     if (r.kind == GRecordKind::Rectangle && r.brush.fill == GCanvasFill::Null) mapRight = std::max(mapRight, r.rect.right);
@@ -432,7 +432,7 @@ TEST_F(QxmapMapTest, APrintTicksForEveryRegionAndACancelStopsIt) {
   ASSERT_GT(regions, 2);
   GRecordCanvas page(300.0);
   std::vector<std::int32_t> ticks;
-  ASSERT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+  ASSERT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300},
                              [&ticks](std::int32_t every) {
                                ticks.push_back(every);
                                return STATUS_OK;
@@ -442,7 +442,7 @@ TEST_F(QxmapMapTest, APrintTicksForEveryRegionAndACancelStopsIt) {
   // Cancelled at the third region: nothing more is drawn (no title, no legend) and the answer is 2.
   page.Clear();
   int calls = 0;
-  EXPECT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+  EXPECT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300},
                              [&calls](std::int32_t) { return ++calls == 3 ? STATUS_CANCELLED : STATUS_OK; }),
             STATUS_CANCELLED);
   EXPECT_EQ(calls, 3);
@@ -450,7 +450,7 @@ TEST_F(QxmapMapTest, APrintTicksForEveryRegionAndACancelStopsIt) {
   EXPECT_EQ(dump.find("\"Region: Total\""), std::string::npos);
   EXPECT_EQ(dump.find(" < x < "), std::string::npos);
   // Any other failure of the tick ends the print with it too.
-  EXPECT_EQ(GQxmap_PrintPage(window_.get(), page, GCanvasSize{2400, 3300},
+  EXPECT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300},
                              [](std::int32_t) { return STATUS_FAILURE; }),
             STATUS_FAILURE);
 }

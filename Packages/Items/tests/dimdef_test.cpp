@@ -1,0 +1,198 @@
+// The dimension definition record: what chosen files put into it and how an accepted record
+// reaches the table and the view.
+#include "Items/dimdef.h"
+
+#include <gtest/gtest.h>
+
+#include "Kview/tests/kview_fixture.h"
+#include "Orbis/orbiscell.h"
+
+namespace {
+
+using kviewtest::Visible;
+
+std::vector<std::string> Codes(TableHandle h, std::int32_t d) {
+  std::vector<std::string> codes;
+  std::int32_t slots = 0;
+  EXPECT_EQ(GOrbis_GetAllocatedItemCount(h, d, &slots), STATUS_OK);
+  for (std::int32_t i = 0; i < slots; ++i) {
+    std::string code;
+    if (GOrbis_GetItemCodeText(h, d, 0, i, &code, 64) == STATUS_OK) codes.push_back(code);
+  }
+  return codes;
+}
+
+std::vector<std::string> Names(TableHandle h) {
+  std::int32_t count = 0;
+  EXPECT_EQ(GOrbis_GetDimensionCount(h, &count), STATUS_OK);
+  std::vector<std::string> names;
+  for (std::int32_t d = 0; d < count; ++d) {
+    std::string name;
+    EXPECT_EQ(GOrbis_GetDimensionName(h, d, 0, &name, 16), STATUS_OK);
+    names.push_back(name);
+  }
+  return names;
+}
+
+class DimensionDefinition : public kviewtest::EngineTest {};
+
+// Each kind of chosen file, and the files that are refused: a refused file leaves the record's
+// values as they were and its code file empty.
+TEST_F(DimensionDefinition, ChosenFilesFillTheRecordOrAreRefused) {
+  testenv::WriteFile(Path("Regions.csv"), "Code,Name,\"Short, name\"\r\n01,North,N\r\n");
+  testenv::WriteFile(Path("oneline.csv"), "Code,Name");
+  testenv::WriteFile(Path("lower.csv"), "code,Name\r\n01,North\r\n");
+  testenv::WriteFile(Path("empty.csv"), "");
+  testenv::WriteFile(Path("longfield.csv"), "Code,AFieldNameOf17Chr\r\n");
+  testenv::WriteFile(Path("ok.qxn"),
+                     "[Options]\r\nName=Fifteen_chars_\r\nLabel=" + std::string(50, 'L') +
+                         "\r\nNewCodes=Fail\r\nType=Time\r\nPeriodicity=Quarterly\r\nDefaultLabel=Name\r\n"
+                         "[ExtraFields]\r\nField1=Name,Label\r\nField3=Other,Label\r\n");
+  testenv::WriteFile(Path("longname.qxn"), "[Options]\r\nName=Sixteen_chars___\r\n");
+  testenv::WriteFile(Path("badtype.qxn"), "[Options]\r\nName=X\r\nType=Zebra\r\n");
+  testenv::WriteFile(Path("other.txt"), "Code\r\n");
+  struct Case {
+    std::string file;
+    Status status;
+    TextId message;
+    std::string name;  // the record's name after the import
+    std::vector<std::string> fields;
+    bool fixed;
+  };
+  const std::vector<std::string> start{"Code"};
+  const Case cases[] = {
+      {"Regions.csv", STATUS_OK, TextId{0}, "Regions", {"Code", "Name", "Short, name"}, true},
+      {"oneline.csv", STATUS_OK, TextId{0}, "oneline", {"Code", "Name"}, true},
+      {"lower.csv", 2, GDIMDEF_TEXT_NO_CODE_COLUMN, "Old", start, false},
+      {"empty.csv", 2, GDIMDEF_TEXT_NO_CODE_COLUMN, "Old", start, false},
+      {"longfield.csv", 2, GDIMDEF_TEXT_FIELD_TOO_LONG, "Old", start, false},
+      {"ok.qxn", STATUS_OK, GDIMDEF_TEXT_LABEL_TOO_LONG, "Fifteen_chars_", {"Timeseries", "Name"}, true},
+      {"longname.qxn", 2, GDIMDEF_TEXT_NAME_TOO_LONG, "Old", start, false},
+      {"badtype.qxn", STATUS_FAILURE, TextId{0}, "Old", start, false},
+      {"missing.csv", STATUS_OK, TextId{0}, "Old", start, false},
+      {"other.txt", STATUS_OK, TextId{0}, "Old", start, false},
+  };
+  for (const Case& c : cases) {
+    DimensionEditRecord r;
+    r.name = "Old";
+    r.allFields = start;
+    r.labelFields = start;
+    r.codeFile = "previous.csv";
+    GDimdefFixed fixed;
+    GDimdefMessage message;
+    EXPECT_EQ(GMarvix_ImportDimensionDefinition(Path(c.file), &r, &fixed, &message), c.status) << c.file;
+    EXPECT_EQ(message.id, c.message) << c.file;
+    EXPECT_EQ(r.name, c.name) << c.file;
+    EXPECT_EQ(r.allFields, c.fields) << c.file;
+    EXPECT_EQ(fixed.any, c.fixed) << c.file;
+    EXPECT_EQ(r.codeFile.empty(), !c.fixed) << c.file;
+  }
+  // What the definition file set besides its name.
+  DimensionEditRecord r;
+  GDimdefFixed fixed;
+  GDimdefMessage message;
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("ok.qxn"), &r, &fixed, &message), STATUS_OK);
+  EXPECT_EQ(r.description, std::string(49, 'L'));
+  EXPECT_TRUE(message.warning);
+  EXPECT_EQ(r.type, 2);
+  EXPECT_EQ(r.periodicity, 4);
+  EXPECT_EQ(r.newCodes, 2);
+  EXPECT_EQ(r.defaultLabel, "Name");
+  EXPECT_TRUE(fixed.name);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("Regions.csv"), &r, &fixed, &message), STATUS_OK);
+  EXPECT_FALSE(fixed.name);  // a code file leaves the name to the user
+  EXPECT_EQ(r.type, 0);
+  EXPECT_EQ(r.defaultLabel, "Code");
+}
+
+// A new table gets its first dimension from a code file (on the rows) and a second (on the
+// columns); a malformed code file and a taken name leave the table as it was.
+TEST_F(DimensionDefinition, NewDimensionsFromCodeFiles) {
+  testenv::WriteFile(Path("Regions.csv"), "Code,Name\r\n01,North\r\n02,South\r\n03,East\r\n");
+  testenv::WriteFile(Path("Sex.csv"), "Code,Name\r\nM,Male\r\nF,Female\r\n");
+  testenv::WriteFile(Path("bad.csv"), "Code,Name\r\nA,a\r\nB,b,extra\r\n");
+  TableHandle h = MakeTable("new.qxt", {}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  auto add = [&](const std::string& file, Status expected, TextId message) {
+    DimensionEditRecord r;
+    bool ask = true;
+    EXPECT_EQ(GDimdef_StartNew(vm, 0, &r, &ask), STATUS_OK);
+    r.position = r.dimensionCount;
+    GDimdefMessage m;
+    EXPECT_EQ(GMarvix_ImportDimensionDefinition(Path(file), &r, nullptr, &m), STATUS_OK) << file;
+    EXPECT_EQ(GMarvix_ApplyNewDimension(vm, &r, &m), expected) << file;
+    EXPECT_EQ(m.id, message) << file;
+    return ask;
+  };
+  EXPECT_FALSE(add("Regions.csv", STATUS_OK, TextId{0}));
+  EXPECT_EQ(Names(h), (std::vector<std::string>{"Regions"}));
+  EXPECT_EQ(Codes(h, 0), (std::vector<std::string>{"01", "02", "03"}));
+  EXPECT_EQ(Visible(vm, 0), (std::vector<std::int32_t>{0, 1, 2}));
+  std::int32_t rows = 0, columns = 0, dimension = -1;
+  ASSERT_EQ(vm.GetRowDimensionCount(&rows), STATUS_OK);
+  EXPECT_EQ(rows, 1);
+  // The same name again, then a file that fails on its third line: nothing changes.
+  EXPECT_TRUE(add("Regions.csv", 2, GDIMDEF_TEXT_NAME_TAKEN));
+  EXPECT_TRUE(add("bad.csv", 2, GDIMDEF_TEXT_ITEMS_FAILED));
+  EXPECT_EQ(Names(h), (std::vector<std::string>{"Regions"}));
+  EXPECT_TRUE(add("Sex.csv", STATUS_OK, TextId{0}));
+  EXPECT_EQ(Names(h), (std::vector<std::string>{"Regions", "Sex"}));
+  EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"M", "F"}));
+  EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
+  ASSERT_EQ(vm.GetColumnDimensionCount(&columns), STATUS_OK);
+  ASSERT_EQ(vm.GetColumnDimension(0, &dimension), STATUS_OK);
+  EXPECT_EQ(columns, 1);
+  EXPECT_EQ(dimension, 1);
+  ASSERT_EQ(vm.GetCurrentDimension(&dimension), STATUS_OK);
+  EXPECT_EQ(dimension, 1);
+}
+
+TEST_F(DimensionDefinition, PositionFollowsTheChoiceAndKeepsTimeSeriesLast) {
+  EXPECT_EQ(GDimdef_InsertPosition(1, true, false), 2);
+  EXPECT_EQ(GDimdef_InsertPosition(1, false, false), 1);
+  EXPECT_EQ(GDimdef_InsertPosition(2, true, true), 2);
+  TableHandle h = MakeTable("ts.qxt", {0}, false);
+  ASSERT_EQ(GOrbis_SetDimensionType(h, 0, 2, 1), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  DimensionEditRecord r;
+  bool ask = true;
+  ASSERT_EQ(GDimdef_StartNew(vm, 0, &r, &ask), STATUS_OK);
+  EXPECT_FALSE(ask);  // a single time series: the new one goes before it
+  EXPECT_EQ(r.position, 0);
+}
+
+// Properties: own name in another case is taken, another dimension's is refused; a refused code
+// file leaves the items; a time series switched to codes takes "Code" as its default label.
+TEST_F(DimensionDefinition, PropertiesRenameRefillAndRetype) {
+  testenv::WriteFile(Path("bad.csv"), "Code,Name\r\nA,a\r\nB,b,extra\r\n");
+  testenv::WriteFile(Path("r.csv"), "Code,Name\r\nX,x\r\nY,y\r\n");
+  TableHandle h = MakeTable("p.qxt", {2, 3}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  DimensionEditRecord r;
+  GDimdefMessage m;
+  ASSERT_EQ(GDimdef_StartProperties(vm, 0, &r), STATUS_OK);
+  EXPECT_EQ(r.name, "D0");
+  r.name = "D1";
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), 2);
+  EXPECT_EQ(m.id, GDIMDEF_TEXT_NAME_TAKEN);
+  r.name = "d0";
+  r.description = "First";
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(Names(h), (std::vector<std::string>{"d0", "D1"}));
+  ASSERT_EQ(GDimdef_StartProperties(vm, 1, &r), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("bad.csv"), &r, nullptr, &m), STATUS_OK);
+  r.name = "D1";
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), 2);
+  EXPECT_EQ(m.id, GDIMDEF_TEXT_ITEMS_FAILED);
+  EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"C0", "C1", "C2"}));
+  ASSERT_EQ(GMarvix_ImportDimensionDefinition(Path("r.csv"), &r, nullptr, &m), STATUS_OK);
+  r.name = "D1";
+  EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// How a table view keeps its chart and map windows in step: the calls the table view, the base
+// view and the view commands make on the charts (Chart/cview.h, Chart/chart.h) and the maps
+// (Mapview/map.h) of a view state, without knowing those windows.
+#pragma once
+
+#include <cstdint>
+
+#include "Log/status.h"
+
+struct ViewState;
+
+// The number of chart slots of the view state that hold a chart.
+std::int32_t GMarvix_CountChartSlotsInUse(const ViewState* vs);
+// Closes every chart window of the table view (its structure is about to change).
+[[nodiscard]] Status GMarvix_CloseChartWindows(ViewState* vs);
+// After the time-series settings changed: new item lists, then every chart opens again.
+[[nodiscard]] Status GMarvix_ReloadChartItems(ViewState* vs);
+// Brings the linked maps of the view up to date (slot -1: all); unless forced only when a current
+// item moved since the last refresh.
+[[nodiscard]] Status GMarvix_UpdateMapWindows(ViewState* vs, std::int32_t slot, bool force);
