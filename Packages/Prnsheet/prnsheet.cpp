@@ -374,6 +374,23 @@ class GPrintFontPage : public GPrintPage {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
+// A text's limit. GTK takes a maximum length only for a one-line box; a box of several lines
+// cuts what goes past the limit as it is typed.
+void LimitText(wxTextCtrl* edit, unsigned long limit) {
+  if (!edit->IsMultiLine()) {
+    edit->SetMaxLength(limit);
+    return;
+  }
+  edit->Bind(wxEVT_TEXT, [edit, limit](wxCommandEvent& event) {
+    event.Skip();
+    const wxString value = edit->GetValue();
+    if (value.length() <= limit) return;
+    edit->ChangeValue(value.Left(limit));
+    edit->SetInsertionPointEnd();
+    edit->MarkDirty();
+  });
+}
+
 class GPrintTextPage : public GPrintPage {
  public:
   GPrintTextPage() : GPrintPage(GPRNDLG_TEXT_TEMPLATE) {}
@@ -389,10 +406,10 @@ class GPrintTextPage : public GPrintPage {
         sourceDefault == nullptr) {
       return GLOG_TRACE(STATUS_FAILURE);
     }
-    title->SetMaxLength(GPRNDLG_TITLE_LIMIT);
-    row->SetMaxLength(GPRNDLG_ROW_TITLE_LIMIT);
-    source->SetMaxLength(GPRNDLG_SOURCE_LIMIT);
-    second->SetMaxLength(GPRNDLG_SECOND_LIMIT);
+    LimitText(title, GPRNDLG_TITLE_LIMIT);
+    LimitText(row, GPRNDLG_ROW_TITLE_LIMIT);
+    LimitText(source, GPRNDLG_SOURCE_LIMIT);
+    LimitText(second, GPRNDLG_SECOND_LIMIT);
     GLOG_CHECK(state_.Load(*options_));
     GLOG_CHECK(ExchangeStep(true));
     // An own title or source counts as changed from the start, so applying keeps it own.
