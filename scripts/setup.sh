@@ -6,7 +6,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libzip-dev libsqlite3-dev
           zip ccache libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev xvfb xauth fonts-dejavu-core xdotool openbox
-          poppler-utils libcairo2-dev libcups2-dev fonts-liberation gnumeric python3-dbfread python3-pandas librsvg2-bin)
+          poppler-utils libcairo2-dev libcups2-dev fonts-liberation gnumeric python3-dbfread python3-pandas librsvg2-bin pspp)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,7 @@
 #include "Srcfld/srcfld.h"
 
+#include "Orbis/orbisfmt.h"
+
 #include <new>
 #include <vector>
 
@@ -348,7 +350,7 @@ Status GSrcfld_MakeUniqueName(const GBuildDefinition& definition, std::string* n
 Status GSrcfld_GetCodeAndLabel(TableHandle table, LanguageNumber language, std::int32_t item, std::string* code,
                                std::string* label) {
   if (code == nullptr || label == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(GOrbis_GetItemCodeText(table, 0, language, item, code, 15));
+  GLOG_CHECK(GOrbis_GetItemCodeText(table, 0, language, item, code, ORBIS_CODE_LENGTH));
   std::int32_t field = 0;
   GLOG_CHECK(LabelField(table, language, &field));
   label->clear();

@@ -91,7 +91,7 @@ class GNumericSourceFields : public GSourceFieldList {
 // The first 13 characters of the name and "_%u" with 1 to 99: the first form no source field of
 // the definition has as stored name (without regard to case); empty when all 99 are taken.
 [[nodiscard]] Status GSrcfld_MakeUniqueName(const GBuildDefinition& definition, std::string* name);
-// The item's code (at most 15 characters) and its label in the language: the dimension's label
+// The item's code (at most 16 characters, the longest the engine stores) and its label in the language: the dimension's label
 // field for the language when that is a text field, else the first text field of that language;
 // empty without one.
 [[nodiscard]] Status GSrcfld_GetCodeAndLabel(TableHandle table, LanguageNumber language, std::int32_t item,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Log/log.h"
-#include "Status/jobstat.h"
+#include "Orbis/orbisjob.h"
 
 struct GJobPhases::Impl {
   struct Entry {
@@ -15,7 +15,7 @@ struct GJobPhases::Impl {
   };
   bool initialised = false;
   bool sealed = false;
-  GJobStatus* job = nullptr;
+  GJobStatusBase* job = nullptr;
   unsigned capacity = 0;
   unsigned expected = 0;
   unsigned steps = 0;
@@ -47,7 +47,7 @@ GJobPhases::~GJobPhases() {
   }
 }
 
-Status GJobPhases::Init(GJobStatus* jobStatus, unsigned maxPhases) {
+Status GJobPhases::Init(GJobStatusBase* jobStatus, unsigned maxPhases) {
   if (!impl_) return GLOG_TRACE(STATUS_FAILURE);
   Status st = STATUS_OK;
   if (jobStatus == nullptr) {

@@ -12,8 +12,9 @@
 // count on as the job status's ReportCount and ReportNamedCount do (a count of a phase expecting 0
 // steps leaves the gauge where it is, like any count of total 0).
 //
-// The job status is not owned: it must outlive the phase object's last call. Every operation
-// answers the job status's own statuses as they come (2 once the user cancelled).
+// The job status (the program's GJobStatus, or any other GJobStatusBase in headless jobs) is not
+// owned: it must outlive the phase object's last call. Every operation answers the job status's
+// own statuses as they come (2 once the user cancelled).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@
 
 #include "Log/status.h"
 
-class GJobStatus;
+class GJobStatusBase;
 
 inline constexpr Status JOBPHASE_NO_JOB_STATUS = 5008;
 inline constexpr Status JOBPHASE_NO_PHASES = 5856;
@@ -46,7 +47,7 @@ class GJobPhases {
 
   // Binds the job status and makes room for maxPhases phases. A failure leaves the object not
   // initialised.
-  [[nodiscard]] Status Init(GJobStatus* jobStatus, unsigned maxPhases);
+  [[nodiscard]] Status Init(GJobStatusBase* jobStatus, unsigned maxPhases);
   // index receives 0, 1, 2 ... in the order of adding.
   [[nodiscard]] Status AddPhase(unsigned weight, int* index);
   [[nodiscard]] Status AddCountedPhase(int messageKind, unsigned weight, int* index);

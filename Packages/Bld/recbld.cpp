@@ -1,0 +1,318 @@
+#include "Bld/recbld.h"
+
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbis/orbisjob.h"
+#include "Orbis/orbislang.h"
+#include "Orbisu/orbisu.h"
+
+namespace {
+
+// Keeps the first failure.
+void Keep(Status* first, Status st) {
+  if (*first == STATUS_OK && st != STATUS_OK) *first = st;
+}
+
+}  // namespace
+
+// --- Phases --------------------------------------------------------------------------------------
+
+Status TransformPhases::Init(GJobStatusBase* job, int mode) {
+  if (initialised_) return GLOG_TRACE(STATUS_FAILURE);
+  const bool numeric = mode == GBLD_MODE_NUMERIC;
+  Status st = GJobPhases::Init(job, numeric ? 4 : 3);
+  if (st == STATUS_OK) st = AddCountedPhase(GBLD_KIND_MAKING_ITEMS, 1, &items_);
+  if (st == STATUS_OK) st = AddCountedPhase(GBLD_KIND_SCANNING, 1, &scan_);
+  if (st == STATUS_OK) st = AddPhase(1, &codes_);
+  if (st == STATUS_OK && numeric) st = AddPhase(1, &numbers_);
+  if (st != STATUS_OK) {
+    (void)Clear();
+    return GLOG_TRACE(st);
+  }
+  initialised_ = true;
+  return STATUS_OK;
+}
+
+Status TransformPhases::StartItemsPhase(unsigned expectedSteps) {
+  if (!initialised_) return GLOG_TRACE(STATUS_FAILURE);
+  return StartCountedPhase(items_, expectedSteps);
+}
+
+Status TransformPhases::StartScanPhase(unsigned expectedSteps) {
+  if (!initialised_) return GLOG_TRACE(STATUS_FAILURE);
+  return StartCountedPhase(scan_, expectedSteps);
+}
+
+Status TransformPhases::StartCodesPhase() {
+  if (!initialised_) return GLOG_TRACE(STATUS_FAILURE);
+  return StartPhase(codes_);
+}
+
+Status TransformPhases::StartNumbersPhase() {
+  if (!initialised_ || numbers_ < 0) return GLOG_TRACE(STATUS_FAILURE);
+  return StartPhase(numbers_);
+}
+
+// --- Small sources and visitors ------------------------------------------------------------------
+
+Status IndexCounter::Next(std::uint32_t* index, bool* end) {
+  if (index == nullptr || end == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *end = position_ >= count_;
+  if (!*end) *index = static_cast<std::uint32_t>(position_++);
+  return STATUS_OK;
+}
+
+Status IndexCounter::Restart() {
+  position_ = 0;
+  return STATUS_OK;
+}
+
+Status FrequencyFieldVisitor::Visit(std::uint32_t index, std::uint32_t count, bool*) {
+  GLOG_CHECK(GOrbis_SetItemFieldInt(table_, 0, field_, static_cast<std::int32_t>(index),
+                                    static_cast<std::int32_t>(count)));
+  return STATUS_OK;
+}
+
+// --- Counting code stream ------------------------------------------------------------------------
+
+Status CountingCodeStream::Next(bool* found, std::int32_t* code) {
+  if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(ReadCode(code, found));
+  if (*found && counting_) {
+    if (*code < 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
+    GLOG_CHECK(frequency_.Increment(static_cast<std::uint32_t>(*code)));
+  }
+  return STATUS_OK;
+}
+
+Status CountingCodeStream::Rewind(bool* empty) {
+  if (counting_) GLOG_CHECK(frequency_.ResetCounts());
+  GLOG_CHECK(RewindSource(empty));
+  return STATUS_OK;
+}
+
+Status CountingCodeStream::Write(TableHandle newTable, std::int32_t recordCount, GIndexSource* items) {
+  newTable_ = newTable;
+  GLOG_CHECK(frequency_.LoadFromEnumerator(items));
+  // A field without items (a numeric field's codes name none) has nothing to count.
+  struct Any : GFrequencyVisitor {
+    Status Visit(std::uint32_t, std::uint32_t, bool* stop) override {
+      *stop = true;
+      return STATUS_OK;
+    }
+  } any;
+  bool stop = false;
+  GLOG_CHECK(frequency_.ForEach(&any, &stop));
+  counting_ = stop;
+  Status st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
+  if (st == STATUS_OK && counting_) st = WriteFrequencyField();
+  Keep(&st, frequency_.Unload());
+  if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
+  return st;
+}
+
+Status CountingCodeStream::WriteFrequencyField() {
+  std::string name;
+  GLOG_CHECK(GLangm_FormatTextIn(GBLD_TEXT_FREQUENCY_FIELD, 0, &name));
+  bool has = false;
+  GLOG_CHECK(GOrbis_HasField(newTable_, 0, name, &has));
+  std::int32_t field = 0;
+  if (has) {
+    GLOG_CHECK(GOrbis_FindFieldByName(newTable_, 0, name, &field));
+  } else {
+    GLOG_CHECK(GOrbisu_AddFieldWithAttributes(newTable_, 0, name, ORBIS_FIELD_LONG, true, true, &field));
+  }
+  FrequencyFieldVisitor visitor(newTable_, field);
+  bool stop = false;
+  GLOG_CHECK(frequency_.ForEach(&visitor, &stop));
+  return STATUS_OK;
+}
+
+// --- Number stream -------------------------------------------------------------------------------
+
+Status ExtractNumberStream::Next(bool* found, bool* missing, double* value) {
+  if (found == nullptr || missing == nullptr || value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::uint8_t got = 0;
+  std::uint8_t below = 0;
+  GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &got, value, &below));
+  *found = got != 0;
+  *missing = below != 0;
+  if (*found) GLOG_CHECK(Transform(value));
+  return STATUS_OK;
+}
+
+Status ExtractNumberStream::Scale(double* unit) {
+  if (unit == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *unit = unit_;
+  return STATUS_OK;
+}
+
+Status ExtractNumberStream::Rewind(bool* empty) {
+  std::uint8_t e = 0;
+  GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
+  *empty = e != 0;
+  return STATUS_OK;
+}
+
+Status ExtractNumberStream::Transform(double*) { return STATUS_OK; }
+
+Status ExtractNumberStream::Write(TableHandle source, TableHandle newTable, double unit, std::int32_t recordCount) {
+  unit_ = unit;
+  source_ = source;
+  const Status st = GOrbis_WriteExtractNumbers(newTable, recordCount, this);
+  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+  return st;
+}
+
+// --- The builder ---------------------------------------------------------------------------------
+
+Status RecodeBuilder::AddMissingItem(TableHandle, std::int32_t*) { return STATUS_OK; }
+Status RecodeBuilder::PrepareOutput(TableHandle) { return STATUS_OK; }
+Status RecodeBuilder::Describe(TableHandle) { return STATUS_OK; }
+
+Status RecodeBuilder::Init(GJobStatusBase* job, int mode) {
+  job_ = job;
+  mode_ = mode;
+  GLOG_CHECK(phases_.Init(job, mode));
+  return STATUS_OK;
+}
+
+Status RecodeBuilder::CopyLanguages(TableHandle source, TableHandle newTable, const std::string& fieldName) {
+  struct Ctx {
+    TableHandle source, target;
+    const std::string* name;
+    Status st = STATUS_OK;
+  } ctx{source, newTable, &fieldName};
+  auto visit = [](LanguageNumber language, void* user, bool* stop) -> Status {
+    auto* c = static_cast<Ctx*>(user);
+    bool has = false;
+    Status st = GOrbis_HasLanguage(c->target, language, &has);
+    if (st == STATUS_OK && !has && language != 0) st = GOrbis_AddLanguage(c->target, language);
+    std::string category;
+    if (st == STATUS_OK) st = GOrbis_GetTableCategory(c->source, language, &category);
+    if (st == STATUS_OK) st = GOrbis_SetTableCategory(c->target, language, category);
+    if (st == STATUS_OK) st = GOrbis_SetDimensionName(c->target, 0, language, *c->name);
+    if (st != STATUS_OK) {
+      c->st = st;
+      *stop = true;
+    }
+    return STATUS_OK;
+  };
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachLanguage(source, visit, &ctx, &stop));
+  if (ctx.st != STATUS_OK) return GLOG_TRACE(ctx.st);
+  return STATUS_OK;
+}
+
+Status RecodeBuilder::CloseOutput(Status status, TableHandle* newTable, const std::string& path) {
+  const Status st = status != STATUS_OK ? GOrbis_CloseAndDeleteTable(newTable) : GOrbis_CloseTable(newTable);
+  if (st != STATUS_OK) {
+    (void)GLOG_TRACE(st);
+    // A table that could not be closed may still be open under the handle: let it go unsaved.
+    if (*newTable != ORBIS_NO_TABLE) (void)GOrbis_CloseAndDeleteTable(newTable);
+    const Status del = GNfile_Delete(path);
+    if (del != STATUS_OK) (void)GLOG_TRACE(del);
+  }
+  return st;
+}
+
+Status RecodeBuilder::CreateOutput(TableHandle source, const std::string& path, const std::string& fieldName,
+                                   std::int32_t formatFlag, TableHandle* newTable) {
+  GLOG_CHECK(job_->ReportStep(GBLD_KIND_CREATING_FIELD, 0));
+  const Status created = GOrbis_CreateTableWithoutData(path, newTable, formatFlag);
+  if (created != STATUS_OK) {
+    (void)GLangm_SetErrorText(GBLD_TEXT_CANNOT_CREATE_FIELD, created, path);
+    return GLOG_TRACE(created);
+  }
+  Status st = CopyLanguages(source, *newTable, fieldName);
+  if (st == STATUS_OK) st = PrepareOutput(*newTable);
+  if (st != STATUS_OK) {
+    (void)CloseOutput(st, newTable, path);
+    if (st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
+    return st;
+  }
+  return STATUS_OK;
+}
+
+Status RecodeBuilder::ScanForMissing(TableHandle source, std::int32_t recordCount, std::int32_t kind,
+                                     bool* missing) {
+  *missing = false;
+  Status st = phases_.StartScanPhase(static_cast<unsigned>(recordCount < 0 ? 0 : recordCount));
+  if (st == STATUS_OK && kind == ORBIS_EXTRACT_NUMERIC) {
+    std::uint8_t empty = 0;
+    st = GOrbis_RewindExtractNumbers(source, &empty);
+    std::int32_t read = 0;
+    bool found = true;
+    while (st == STATUS_OK && read < recordCount && !*missing && found) {
+      if (read % 1024 == 0) st = phases_.ReportCountInPhase(read);
+      if (st != STATUS_OK) break;
+      std::uint8_t got = 0;
+      std::uint8_t below = 0;
+      double value = 0;
+      st = GOrbis_TryReadExtractNumber(source, &got, &value, &below);
+      found = got != 0;
+      if (st == STATUS_OK && found) {
+        ++read;
+        if (below != 0) *missing = true;
+      }
+    }
+  }
+  Keep(&st, phases_.EndPhase());
+  if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
+  return st;
+}
+
+Status RecodeBuilder::Build(TableHandle source, CountingCodeStream* codes, ExtractNumberStream* numbers,
+                            const std::string& path, const std::string& fieldName, std::int32_t formatFlag) {
+  if (job_ == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (codes == nullptr || (mode_ == GBLD_MODE_NUMERIC && numbers == nullptr)) {
+    return GLOG_TRACE(STATUS_NULL_POINTER);
+  }
+  std::int32_t kind = 0;
+  GLOG_CHECK(GOrbis_GetExtractKind(source, &kind));
+  if (mode_ == GBLD_MODE_NUMERIC && kind != ORBIS_EXTRACT_NUMERIC) return GLOG_TRACE(ORBIS_NOT_NUMERIC_EXTRACT);
+
+  TableHandle newTable = ORBIS_NO_TABLE;
+  {
+    const Status st = CreateOutput(source, path, fieldName, formatFlag, &newTable);
+    if (st != STATUS_OK) return st;
+  }
+  std::int32_t itemCount = 0;
+  ExtractInfo info;
+  bool missing = false;
+  Status st = CreateItems(newTable, &itemCount);
+  if (st == STATUS_OK) st = GOrbis_GetExtractInfo(source, &info);
+  if (st == STATUS_OK) st = ScanForMissing(source, info.recordCount, kind, &missing);
+  if (st == STATUS_OK && missing) st = AddMissingItem(newTable, &itemCount);
+  if (st == STATUS_OK) st = job_->ReportStep(GBLD_KIND_TRANSFORM_START, 0);
+  std::uint8_t unset = 0;
+  std::int32_t packed = 0;
+  if (st == STATUS_OK) st = GOrbis_GetExtractStorage(source, &unset, &packed);
+  if (st == STATUS_OK && unset != 0) packed = 0;
+  if (st == STATUS_OK) st = GOrbis_MakeExtract(newTable, missing ? 1 : 0, mode_, packed);
+  if (st == STATUS_OK) st = GOrbis_SetExtractLabel(newTable, fieldName);
+  std::int32_t word = 0;
+  if (st == STATUS_OK) st = GOrbis_GetExtractInfoWord1(source, &word);
+  if (st == STATUS_OK) st = GOrbis_SetExtractInfoWord1(newTable, word);
+  if (st == STATUS_OK) st = GOrbis_GetExtractInfoWord0(source, &word);
+  if (st == STATUS_OK) st = GOrbis_SetExtractInfoWord0(newTable, word);
+  if (st == STATUS_OK) {
+    st = phases_.StartCodesPhase();
+    IndexCounter counter(itemCount);
+    if (st == STATUS_OK) st = codes->Write(newTable, info.recordCount, &counter);
+    Keep(&st, phases_.EndPhase());
+  }
+  if (st == STATUS_OK && mode_ == GBLD_MODE_NUMERIC) {
+    st = phases_.StartNumbersPhase();
+    if (st == STATUS_OK) st = numbers->Write(source, newTable, info.scale == 0 ? 1.0 : info.scale, info.recordCount);
+    Keep(&st, phases_.EndPhase());
+  }
+  if (st == STATUS_OK) st = Describe(newTable);
+  const Status closed = CloseOutput(st, &newTable, path);
+  Keep(&st, closed);
+  if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
+  return st;
+}

@@ -1,0 +1,200 @@
+// Extract subsets of the sample extract: the chosen fields and the records of the constraint in a
+// new extract that reopens as one, its identity, and every failure leaving no file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Bld/bldsubset.h"
+#include "Blddef/blddef.h"
+#include "Langm/langm.h"
+#include "Lang/lang.h"
+#include "Ldqxx/ldqxx.h"
+#include "Nfile/nfile.h"
+#include "Orbis/nulljob.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisext.h"
+#include "Orbis/orbisfld.h"
+#include "Query/query.h"
+#include "Samples/extractgen.h"
+#include "Srcfld/srcfld.h"
+#include "support/extractfix.h"
+#include "support/fileslist.h"
+#include "support/testenv.h"
+
+namespace {
+
+constexpr std::int32_t kCount = 300;
+
+class CancelIn : public GNullJobStatus {
+ public:
+  explicit CancelIn(int at) : at_(at) {}
+  Status PushRange(std::uint32_t, std::uint32_t) override { return ++pushes_ == at_ ? STATUS_CANCELLED : 0; }
+
+ private:
+  int at_;
+  int pushes_ = 0;
+};
+
+
+class SubsetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    dir_ = testenv::NewDir("subset");
+    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, kCount), STATUS_OK);
+    ASSERT_EQ(fields_.AttachEx(&def_, GLANG_ENGLISH, GLANG_ENGLISH, GSRCFLD_CODE_FILE_TEXTS), STATUS_OK);
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kCount, &people_), STATUS_OK);
+  }
+  void TearDown() override {
+    EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+    (void)GLangm_Unload();
+  }
+  // Region 03 or 07.
+  void Constrain() {
+    GQuery* query = nullptr;
+    ASSERT_EQ(def_.GetQuery(&query), STATUS_OK);
+    GQueryGroup group;
+    ASSERT_EQ(group.CreateInQuery(*query), STATUS_OK);
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(def_.FindSourceField("REGION", &f), STATUS_OK);
+    GQueryConstraint c;
+    ASSERT_EQ(c.CreateFromDataFile(group, "REGION", f->codeFile), STATUS_OK);
+    for (std::int32_t i = 0; i < 10; ++i) {
+      if (i != 2 && i != 6) {
+        ASSERT_EQ(c.DeselectItem(i), STATUS_OK);
+      }
+    }
+  }
+  std::vector<std::int32_t> Codes(const std::string& path) {
+    TableHandle t = ORBIS_NO_TABLE;
+    EXPECT_EQ(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+    std::vector<std::int32_t> out;
+    std::uint8_t empty = 0, found = 1;
+    EXPECT_EQ(GOrbis_RewindExtractCodes(t, &empty), STATUS_OK);
+    std::int32_t code = 0;
+    while (GOrbis_TryReadExtractCode(t, &found, &code) == STATUS_OK && found) out.push_back(code);
+    EXPECT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    return out;
+  }
+
+  std::string dir_;
+  GBuildDefinition def_;
+  GAllSourceFields fields_;
+  std::vector<GSamplesPerson> people_;
+  GNullJobStatus job_;
+};
+
+TEST_F(SubsetTest, ChosenFieldsAndSelectedRecordsReopenAsOneExtract) {
+  Constrain();
+  const std::string path = dir_ + "/south.qxx";
+  bool cut = true;
+  // Income and region, in the list's positions; the weight field is left out.
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, path, &fields_, {5, 0}, true, &cut), STATUS_OK);
+  EXPECT_FALSE(cut);
+  std::string sourcePath;
+  ASSERT_EQ(def_.GetFilePath(&sourcePath), STATUS_OK);
+  EXPECT_EQ(sourcePath, dir_ + "/" + GSAMPLES_EXTRACT_FILE);  // the source's path is back
+
+  GBuildDefinition subset;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &subset), STATUS_OK);
+  ASSERT_EQ(subset.GetSourceFieldCount(), 2);
+  EXPECT_NE(subset.GetSerialId(), def_.GetSerialId());
+  std::int32_t weight = 0;
+  bool found = true;
+  ASSERT_EQ(subset.GetWeightField(&weight, &found), STATUS_OK);
+  EXPECT_FALSE(found);
+  bool valid = false;
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, ""), STATUS_OK);
+  EXPECT_TRUE(valid);
+
+  std::vector<std::int32_t> regions;
+  std::vector<GSamplesPerson> kept;
+  for (const GSamplesPerson& p : people_) {
+    if (p.region == "03" || p.region == "07") {
+      regions.push_back(std::stoi(p.region) - 1);
+      kept.push_back(p);
+    }
+  }
+  SourceFieldEntry* region = nullptr;
+  ASSERT_EQ(subset.FindSourceField("REGION", &region), STATUS_OK);
+  EXPECT_EQ(region->codeFile.substr(0, dir_.size() + 1), dir_ + "/");
+  EXPECT_EQ(Codes(region->codeFile), regions);
+  SourceFieldEntry* income = nullptr;
+  ASSERT_EQ(subset.FindSourceField("INCOME", &income), STATUS_OK);
+  TableHandle t = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(income->codeFile, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+  ExtractInfo info;
+  ASSERT_EQ(GOrbis_GetExtractInfo(t, &info), STATUS_OK);
+  EXPECT_EQ(info.stamp0, subset.GetSerialId());
+  EXPECT_EQ(info.stamp1, subset.GetProcessId());
+  ASSERT_EQ(info.recordCount, static_cast<std::int32_t>(kept.size()));
+  std::uint8_t empty = 0;
+  ASSERT_EQ(GOrbis_RewindExtractNumbers(t, &empty), STATUS_OK);
+  for (const GSamplesPerson& p : kept) {
+    double v = 0;
+    std::uint8_t below = 0;
+    ASSERT_EQ(GOrbis_ReadExtractNumber(t, &v, &below), STATUS_OK);
+    EXPECT_EQ(below != 0, p.incomeMissing);
+    if (!p.incomeMissing) EXPECT_NEAR(v, p.income, 1e-9);
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+  // The region file counts its records per item; the notes name the source.
+  ASSERT_EQ(GOrbis_OpenTable(region->codeFile, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+  std::int32_t field = 0;
+  ASSERT_EQ(GOrbis_FindFieldByName(t, 0, "Frequency", &field), STATUS_OK);
+  std::string count;
+  ASSERT_EQ(GOrbis_GetFieldTextCurrentLanguage(t, 0, field, 2, &count, 16), STATUS_OK);
+  EXPECT_EQ(std::stoi(count), static_cast<int>(std::count(regions.begin(), regions.end(), 2)));
+  std::string notes;
+  ASSERT_EQ(GOrbis_GetDimensionNotes(t, 0, GLANG_ENGLISH, &notes, 4000), STATUS_OK);
+  EXPECT_NE(notes.find(GSAMPLES_EXTRACT_FILE), std::string::npos);
+  ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+  // No work file is left.
+  for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
+}
+
+TEST_F(SubsetTest, TwoSubsetsOfOneSecondDiffer) {
+  std::vector<std::int32_t> serials;
+  for (const char* name : {"/a.qxx", "/b.qxx"}) {
+    bool cut = false;
+    ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + name, &fields_, {1}, false, &cut), STATUS_OK);
+    GBuildDefinition d;
+    ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + name, &d), STATUS_OK);
+    serials.push_back(d.GetSerialId());
+    SourceFieldEntry* sex = nullptr;
+    ASSERT_EQ(d.FindSourceField("SEX", &sex), STATUS_OK);
+    EXPECT_EQ(Codes(sex->codeFile).size(), static_cast<std::size_t>(kCount));
+  }
+  EXPECT_NE(serials[0], serials[1]);
+}
+
+TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
+  const std::vector<std::string> before = testenv::FilesIn(dir_);
+  bool cut = false;
+  EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, "", &fields_, {0}, false, &cut), STATUS_FAILURE);
+  EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/n.qxx", &fields_, {}, false, &cut), STATUS_FAILURE);
+  // Cancel in the selection, in the first field and in the last.
+  Constrain();
+  for (int at : {1, 2, 3}) {
+    SCOPED_TRACE(at);
+    CancelIn cancel(at);
+    EXPECT_EQ(GBld_SaveExtractSubset(&cancel, &def_, dir_ + "/c.qxx", &fields_, {0, 5}, true, &cut), STATUS_CANCELLED);
+    EXPECT_EQ(testenv::FilesIn(dir_), before);
+  }
+  // A field data file shorter than the others.
+  SourceFieldEntry* age = nullptr;
+  ASSERT_EQ(def_.FindSourceField("AGE", &age), STATUS_OK);
+  const std::string shorter = dir_ + "/short.qxd";
+  ASSERT_EQ(extractfix::WriteCoded(shorter, {"0"}, {0, 0}, def_.GetSerialId(), def_.GetProcessId()), STATUS_OK);
+  const std::string old = age->codeFile;
+  age->codeFile = shorter;
+  const std::vector<std::string> withShort = testenv::FilesIn(dir_);
+  EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/s.qxx", &fields_, {0, 2}, false, &cut), STATUS_FAILURE);
+  EXPECT_EQ(testenv::FilesIn(dir_), withShort);
+  age->codeFile = old;
+}
+
+}  // namespace

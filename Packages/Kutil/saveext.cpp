@@ -1,0 +1,80 @@
+#include "Kutil/saveext.h"
+
+#include "Bld/bldsubset.h"
+#include "Blddef/blddef.h"
+#include "Export/expextract.h"
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Lngdat/lngdat.h"
+#include "Log/log.h"
+#include "Prefs/prefs.h"
+#include "Srcfld/srcfld.h"
+#include "memarr.h"
+
+Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind, const std::string& dataPath,
+                          GJobStatusBase* job, const GExtractFieldDialog& fieldDialog, bool* namesChanged) {
+  if (vm == nullptr || namesChanged == nullptr || !fieldDialog) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *namesChanged = false;
+  bool has = false;
+  GLOG_CHECK(vm->HasBuildDefinition(&has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
+  GBuildDefinition* definition = nullptr;
+  GLOG_CHECK(vm->GetBuildDefinition(&definition));
+  // The definition is lent for this call only.
+  struct Lent {
+    GViewModel* vm;
+    GBuildDefinition** definition;
+    ~Lent() { (void)vm->ReleaseBuildDefinition(definition); }
+  } lent{vm, &definition};
+  if (definition->GetKind() != GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
+
+  LanguageNumber tableLanguage = 0, interfaceLanguage = 0, language = 0;
+  GLOG_CHECK(vm->GetCurrentLanguage(&tableLanguage));
+  GLOG_CHECK(GLangm_GetLanguage(&interfaceLanguage));
+  GMultiLangText* store = nullptr;
+  GLOG_CHECK(definition->GetTextStore(&store));
+  MemArray<LanguageNumber> preferences;
+  GLOG_CHECK(preferences.Append(&tableLanguage));
+  GLOG_CHECK(preferences.Append(&interfaceLanguage));
+  std::int32_t count = 0;
+  GLOG_CHECK(store->GetLanguageCount(&count));
+  language = tableLanguage;
+  if (count > 0) GLOG_CHECK(store->GetPreferredLanguage(&preferences, &language));
+
+  GAllSourceFields fields;
+  GLOG_CHECK(fields.AttachEx(definition, tableLanguage, interfaceLanguage, GSRCFLD_CODE_FILE_TEXTS));
+  bool check = false;
+  GLOG_CHECK(definition->HasRecordConstraint(&check));
+  bool sort = false;
+  GLOG_CHECK(GPrefs_GetSortQxx(&sort));
+  std::vector<std::int32_t> chosen;
+  {
+    const Status st = fieldDialog(&fields, sort, &check, &chosen);
+    if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  }
+  if (chosen.empty()) return STATUS_OK;
+
+  Status st = STATUS_OK;
+  bool cut = false;
+  switch (kind) {
+    case FILEKIND_EXTRACT:
+      st = GBld_SaveExtractSubset(job, definition, path, &fields, chosen, check, &cut);
+      break;
+    case FILEKIND_TEXT:
+      st = ExportTextExtract(path, &fields, chosen, definition, check, language, job);
+      break;
+    case FILEKIND_DBASE:
+      st = ExportDbfExtract(path, &fields, chosen, definition, check, language, job, namesChanged);
+      break;
+    case FILEKIND_SAS:
+      st = ExportSasExtract(path, dataPath, &fields, chosen, definition, check, language, job);
+      break;
+    case FILEKIND_SPSS:
+      st = ExportSpssExtract(path, dataPath, &fields, chosen, definition, check, language, job);
+      break;
+    default:
+      st = STATUS_FAILURE;
+  }
+  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
+  return st;
+}

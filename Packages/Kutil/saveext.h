@@ -1,0 +1,37 @@
+// The save-extract command without its windows: a view's extract saved as a new extract of the
+// chosen fields (kind 3), or exported as dBASE III (17), fixed-width text (11), or fixed-width text
+// with a SAS (25) or SPSS (26) program beside it. The field dialog is the caller's (the program
+// runs the extract-field dialog; tests script it).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Fnutil/fnkind.h"
+#include "Log/status.h"
+
+class GViewModel;
+class GJobStatusBase;
+class GSourceFieldList;
+
+inline constexpr FileKind FILEKIND_EXTRACT = 3;
+inline constexpr FileKind FILEKIND_DBASE = 17;
+inline constexpr FileKind FILEKIND_SAS = 25;
+inline constexpr FileKind FILEKIND_SPSS = 26;
+inline constexpr TextId GKUTIL_TEXT_NAMES_CHANGED{1046};
+
+// Runs the field dialog: the cursor, the sort preference, in: whether the constraint can be
+// applied, out: whether it is; out: the chosen source-field indexes in output order. 2 on Cancel.
+using GExtractFieldDialog =
+    std::function<Status(GSourceFieldList* fields, bool sort, bool* check, std::vector<std::int32_t>* chosen)>;
+
+// The view's extract definition, its texts in the table language (else the interface language,
+// else the definition's first), the field dialog, then the writer of the kind (dataPath: the data
+// file of kinds 25 and 26). No field chosen: nothing is written and 0 returned. 5000 for a view
+// without an extract definition and for another kind. namesChanged: a dBASE field name was made
+// unique (the caller tells the user, text 1046).
+[[nodiscard]] Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind,
+                                        const std::string& dataPath, GJobStatusBase* job,
+                                        const GExtractFieldDialog& fieldDialog, bool* namesChanged);

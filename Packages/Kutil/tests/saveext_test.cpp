@@ -1,0 +1,101 @@
+// The save-extract command without its windows, on the sample extract behind a view: the field
+// dialog's answer, each kind's writer, and the cases that write nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kutil/saveext.h"
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Langm/msgbox.h"
+#include "Ldqxx/ldqxx.h"
+#include "Nfile/nfile.h"
+#include "Orbis/nulljob.h"
+#include "Orbis/orbis.h"
+#include "Samples/extractgen.h"
+#include "Srcfld/srcfld.h"
+#include "support/testenv.h"
+
+namespace {
+
+class SaveExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    dir_ = testenv::NewDir("saveext");
+    ASSERT_EQ(GSamples_MakeExtract(dir_, 50), STATUS_OK);
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+    ASSERT_EQ(GOrbis_CreateTable(dir_ + "/work.qxt", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(vm_.AttachTable(table_), STATUS_OK);
+  }
+  void TearDown() override {
+    (void)GOrbis_StopEngine();
+    (void)GLangm_Unload();
+  }
+  bool Exists(const std::string& path) {
+    bool exists = false;
+    EXPECT_EQ(GNfile_Exists(path, &exists), STATUS_OK);
+    return exists;
+  }
+  // A field dialog that answers with the fields and remembers what it was asked.
+  GExtractFieldDialog Answer(std::vector<std::int32_t> fields, Status status = STATUS_OK) {
+    return [this, fields, status](GSourceFieldList*, bool, bool* check, std::vector<std::int32_t>* chosen) {
+      askedCheck_ = *check;
+      ++asked_;
+      if (status == STATUS_OK) *chosen = fields;
+      return status;
+    };
+  }
+
+  testenv::LogScope log_;
+  std::string dir_;
+  TableHandle table_ = ORBIS_NO_TABLE;
+  GViewModel vm_;
+  GNullJobStatus job_;
+  bool askedCheck_ = true;
+  int asked_ = 0;
+};
+
+TEST_F(SaveExtractTest, EachKindWritesItsFiles) {
+  ASSERT_EQ(vm_.LoadBuildDefinition(dir_ + "/person.qxx"), STATUS_OK);
+  bool changed = true;
+  ASSERT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/p.sps", FILEKIND_SPSS, dir_ + "/p.txt", &job_, Answer({5, 0}),
+                               &changed),
+            STATUS_OK);
+  EXPECT_FALSE(askedCheck_);  // the sample has no record constraint
+  EXPECT_TRUE(Exists(dir_ + "/p.sps"));
+  EXPECT_TRUE(Exists(dir_ + "/p.txt"));
+  ASSERT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/p.sas", FILEKIND_SAS, dir_ + "/s.txt", &job_, Answer({1}), &changed),
+            STATUS_OK);
+  EXPECT_TRUE(Exists(dir_ + "/p.sas"));
+  ASSERT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/p.dat", FILEKIND_TEXT, "", &job_, Answer({1}), &changed), STATUS_OK);
+  EXPECT_TRUE(Exists(dir_ + "/p.dat"));
+  ASSERT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/p.dbf", FILEKIND_DBASE, "", &job_, Answer({1, 2}), &changed),
+            STATUS_OK);
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(Exists(dir_ + "/p.dbf"));
+  ASSERT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/sub.qxx", FILEKIND_EXTRACT, "", &job_, Answer({3}), &changed),
+            STATUS_OK);
+  GBuildDefinition subset;
+  ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + "/sub.qxx", &subset), STATUS_OK);
+  EXPECT_EQ(subset.GetSourceFieldCount(), 1);
+  EXPECT_EQ(asked_, 5);
+}
+
+TEST_F(SaveExtractTest, NothingChosenCancelAndNoExtractWriteNothing) {
+  bool changed = false;
+  // No definition behind the view.
+  EXPECT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/n.txt", FILEKIND_TEXT, "", &job_, Answer({0}), &changed),
+            STATUS_FAILURE);
+  ASSERT_EQ(vm_.LoadBuildDefinition(dir_ + "/person.qxx"), STATUS_OK);
+  EXPECT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/n.txt", FILEKIND_TEXT, "", &job_, Answer({}), &changed), STATUS_OK);
+  EXPECT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/n.txt", FILEKIND_TEXT, "", &job_, Answer({0}, STATUS_CANCELLED),
+                               &changed),
+            STATUS_CANCELLED);
+  EXPECT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/n.xyz", 99, "", &job_, Answer({0}), &changed), STATUS_FAILURE);
+  EXPECT_FALSE(Exists(dir_ + "/n.txt"));
+  EXPECT_FALSE(Exists(dir_ + "/n.xyz"));
+}
+
+}  // namespace
