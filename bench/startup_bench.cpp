@@ -2,7 +2,8 @@
 // command line to the first grid painted in the table window, beside a bare wx frame (bareframe)
 // that paints as many texts into a window of the same size; and, in a program already running,
 // from its receipt of the request to open the table to that table's first painted grid. Medians of the runs; the
-// goals are the start within 1.3x of the bare frame and the open with its paint under 50 ms.
+// goals are the start within 1.3x of the bare frame and the open with its paint under 50 ms. The
+// settings file holds every print setting, which the start reads.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/startup_bench [runs]
 #include <unistd.h>
@@ -65,12 +66,28 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   benchprog::Program program("startup_bench");
   const std::string table = (program.Dir() / GSAMPLES_LARGE_FILE).string();
-  // A start with no file goes straight to the empty frame, not to the table catalogue.
+  // A start with no file goes straight to the empty frame, not to the table catalogue. Every print
+  // setting is set, so the start reads them all.
   {
     std::FILE* ini = std::fopen((program.Dir() / "home" / "mvxt5.ini").c_str(), "wb");
-    Check(ini != nullptr && std::fputs("[UserPreferences]\r\nCategoriesOnLoading=False\r\n", ini) >= 0 &&
-              std::fclose(ini) == 0,
-          "writing the settings");
+    const char* const settings =
+        "[UserPreferences]\r\nCategoriesOnLoading=False\r\n"
+        "[Tabulon]\r\n"
+        "PrintHeightCol=0,40\r\nPrintFontCol=DejaVu Sans,8,700,False,False,False\r\nPrintJustCol=Right\r\n"
+        "PrintFontColNesting=DejaVu Sans,8,700,False,False,False\r\nPrintJustColNest=Center\r\n"
+        "PrintWidthCol=0,100\r\nPrintFontData=DejaVu Sans,8,400,False,False,False\r\nPrintJustData=Right\r\n"
+        "PrintFontPage=DejaVu Sans,8,400,True,False,False\r\nPrintJustPage=Center\r\nPrintHeightPage=0,100\r\n"
+        "PrintFontRowTitle=DejaVu Sans,8,700,False,True,False\r\nPrintJustRow=Left\r\n"
+        "PrintHeightRowLabel=0,100\r\nPrintWidthRowLabel=0,25\r\n"
+        "PrintFontRowLabel=DejaVu Sans,8,400,False,False,False\r\n"
+        "PrintFontRowNesting=DejaVu Sans,8,700,False,False,False\r\n"
+        "PrintFontTitle2=DejaVu Sans,10,400,False,False,False\r\nPrintJustTitle2=Left\r\nPrintHeightTitle2=0,100\r\n"
+        "PrintFontSource=DejaVu Sans,8,400,True,False,False\r\nPrintJustSource=Left\r\nPrintHeightSource=0,100\r\n"
+        "PrintFontTitle=DejaVu Serif,14,700,False,False,False\r\nPrintJustTitle=Center\r\nPrintHeightTitle=0,100\r\n"
+        "PrintContentTitle=True,Population\r\nPrintContent2Rows=True\r\nPrintContent2Cols=True\r\n"
+        "PrintContent2Other=False\r\nPrintContentTitle2=False,\r\nPrintContentRow=Regions\r\n"
+        "PrintContentSource=True,Census\r\nPrintContentPage=True,Footer\r\n";
+    Check(ini != nullptr && std::fputs(settings, ini) >= 0 && std::fclose(ini) == 0, "writing the settings");
   }
   (void)GLangm_Load(GLANGM_PREFIX);
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");

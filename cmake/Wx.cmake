@@ -39,6 +39,7 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprintsetup_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uimap_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uitprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifind_test.cpp

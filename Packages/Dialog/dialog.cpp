@@ -252,8 +252,13 @@ Status GPropertyPage::CreateIn(GPropertySheet* sheet) {
   if (st != STATUS_OK) return GLOG_TRACE(st);
   st = GLangm_LoadPanel(this, sheet->GetBookCtrl(), templateId);
   if (st != STATUS_OK) return GLOG_TRACE(st);
+  // Caption 0: the template's own title.
   std::string caption;
-  if (GLangm_FormatText(captionId_, &caption) != STATUS_OK) caption.clear();
+  if (captionId_.value == 0) {
+    if (GLangm_TemplateTitle(templateId, &caption) != STATUS_OK) caption.clear();
+  } else if (GLangm_FormatText(captionId_, &caption) != STATUS_OK) {
+    caption.clear();
+  }
   sheet->AddPropertyPage(this, GWx_ToWx(caption));
   bool focusSet = false;
   st = InitStep(&focusSet);

@@ -309,6 +309,93 @@ Status GTableReportOptions::SetAreaSwitches(const GPrintAreaSwitches& value) {
   return STATUS_OK;
 }
 
+GWgdiFontDesc GKprint_FontDescOf(const GPrintAreaFont& font) {
+  GWgdiFontDesc desc;
+  desc.face = font.face;
+  desc.height = font.height;
+  desc.width = 0;
+  desc.weight = font.weight;
+  desc.italic = font.italic;
+  desc.underline = font.underline;
+  desc.strikeout = font.strikeout;
+  desc.family = 0;
+  return desc;
+}
+
+GPrintAreaFont GKprint_AreaFontOf(const GWgdiFontDesc& desc) {
+  GPrintAreaFont font;
+  font.face = desc.face.substr(0, GPREFS_FACE_SIZE);
+  font.height = desc.height;
+  font.weight = desc.weight;
+  font.italic = desc.italic;
+  font.underline = desc.underline;
+  font.strikeout = desc.strikeout;
+  return font;
+}
+
+namespace {
+// Runs use on the template's area number (its failure returned, traced here).
+template <class Use>
+Status UseArea(const GPageTemplate& options, std::uint32_t number, Use use) {
+  try {
+    PtrPrintArea area;
+    GLOG_CHECK(options.GetArea(number, area));
+    GLOG_CHECK(use(*area.Pointee()));
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+}  // namespace
+
+Status GTableReportOptions::GetAreaFont(std::uint32_t area, GPrintAreaFont* out) const {
+  GLOG_CHECK(ValidOptions());
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return UseArea(*this, area, [out](PrintArea& a) {
+    GWgdiFontDesc desc;
+    GLOG_CHECK(a.GetLogFont(&desc));
+    *out = GKprint_AreaFontOf(desc);
+    return STATUS_OK;
+  });
+}
+
+Status GTableReportOptions::SetAreaFont(std::uint32_t area, const GPrintAreaFont& value) {
+  GLOG_CHECK(ValidOptions());
+  return UseArea(*this, area, [&value](PrintArea& a) { return a.SetLogFont(GKprint_FontDescOf(value)); });
+}
+
+Status GTableReportOptions::GetAreaAlignment(std::uint32_t area, std::int32_t* out) const {
+  GLOG_CHECK(ValidOptions());
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return UseArea(*this, area, [out](PrintArea& a) { return a.GetAlignment(out); });
+}
+
+Status GTableReportOptions::SetAreaAlignment(std::uint32_t area, std::int32_t value) {
+  GLOG_CHECK(ValidOptions());
+  return UseArea(*this, area, [value](PrintArea& a) { return a.SetAlignment(value); });
+}
+
+Status GTableReportOptions::GetAreaHeightRange(std::uint32_t area, BandRangeULong* out) const {
+  GLOG_CHECK(ValidOptions());
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return UseArea(*this, area, [out](PrintArea& a) { return a.GetHeightRange(out); });
+}
+
+Status GTableReportOptions::SetAreaHeightRange(std::uint32_t area, const BandRangeULong& value) {
+  GLOG_CHECK(ValidOptions());
+  return UseArea(*this, area, [&value](PrintArea& a) { return a.SetHeightRange(value); });
+}
+
+Status GTableReportOptions::GetAreaWidthRange(std::uint32_t area, BandRangeULong* out) const {
+  GLOG_CHECK(ValidOptions());
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return UseArea(*this, area, [out](PrintArea& a) { return a.GetWidthRange(out); });
+}
+
+Status GTableReportOptions::SetAreaWidthRange(std::uint32_t area, const BandRangeULong& value) {
+  GLOG_CHECK(ValidOptions());
+  return UseArea(*this, area, [&value](PrintArea& a) { return a.SetWidthRange(value); });
+}
+
 Status GKprint_CreateReportOptions(GTableReportOptions** out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *out = nullptr;

@@ -72,6 +72,16 @@ class GTableReportOptions : public GPageTemplate, public GPrintContentOptions {
   [[nodiscard]] Status SetRowTitle(const std::string& value) override;
   [[nodiscard]] Status GetAreaSwitches(GPrintAreaSwitches* out) const override;
   [[nodiscard]] Status SetAreaSwitches(const GPrintAreaSwitches& value) override;
+  // The attributes of the template's areas, as the print settings keep them (5029 for an area
+  // past the list, the area's 10040 and 10041).
+  [[nodiscard]] Status GetAreaFont(std::uint32_t area, GPrintAreaFont* out) const override;
+  [[nodiscard]] Status SetAreaFont(std::uint32_t area, const GPrintAreaFont& value) override;
+  [[nodiscard]] Status GetAreaAlignment(std::uint32_t area, std::int32_t* out) const override;
+  [[nodiscard]] Status SetAreaAlignment(std::uint32_t area, std::int32_t value) override;
+  [[nodiscard]] Status GetAreaHeightRange(std::uint32_t area, BandRangeULong* out) const override;
+  [[nodiscard]] Status SetAreaHeightRange(std::uint32_t area, const BandRangeULong& value) override;
+  [[nodiscard]] Status GetAreaWidthRange(std::uint32_t area, BandRangeULong* out) const override;
+  [[nodiscard]] Status SetAreaWidthRange(std::uint32_t area, const BandRangeULong& value) override;
 
   GViewModel* View() const { return view_; }
 
@@ -92,6 +102,11 @@ class GTableReportOptions : public GPageTemplate, public GPrintContentOptions {
 };
 
 using PtrReportOptions = Ptr<GTableReportOptions>;
+
+// The font of the settings as a device font description and back: the settings keep face, height,
+// weight and the three flags; the description's width and family are 0 (the face's own, any).
+GWgdiFontDesc GKprint_FontDescOf(const GPrintAreaFont& font);
+GPrintAreaFont GKprint_AreaFontOf(const GWgdiFontDesc& desc);
 
 // A new report template (5001 when there is no memory).
 [[nodiscard]] Status GKprint_CreateReportOptions(GTableReportOptions** out);

@@ -20,6 +20,8 @@ constexpr std::array kBuilt = {
     32104,  // File > Save a table in the older format
     31117,  // File > Save extract (the fields chosen; as an extract, dBASE, text, SAS or SPSS)
     31109,  // File > Print (the table view's pages, the dimension view's item list)
+    30222,  // File > Print setup (the table view's print settings)
+    31113,  // File > Printer (the printer Print offers first)
     31104,  // File > Table catalogue
     31201,  // Edit > Copy
     31202,  // Edit > Paste

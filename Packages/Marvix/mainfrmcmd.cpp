@@ -21,6 +21,7 @@
 #include "Marvix/marvixview.h"
 #include "Marvix/mvxhelp.h"
 #include "Marvix/viewutil.h"
+#include "Wx/wxprint.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -205,6 +206,7 @@ void GMarvix_UpdateWindowList(GMainFrame* frame) {
 
 void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, CheckFile(frame)); }, GCMD_CHECK_FILE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GWx_RunPrinterSetup()); }, GCMD_PRINTER_SETUP);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, RefreshExtracts()); }, GCMD_REFRESH_EXTRACTS);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, SaveInOlderFormat()); }, GCMD_SAVE_OLDER_FORMAT);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_TileWindows(frame)); }, GCMD_TILE);

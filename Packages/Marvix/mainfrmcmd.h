@@ -1,4 +1,4 @@
-// The main frame's own commands: the file utilities, the arrangement and closing of the child
+// The main frame's own commands: the file utilities, the printer choice, the arrangement and closing of the child
 // windows, the window list, the next interface language and help. Their work without a window is
 // in Marvix/framecmd.h; a failure goes to the error report as a failed command.
 //
@@ -11,6 +11,7 @@
 class GMainFrame;
 
 inline constexpr int GCMD_CHECK_FILE = 31115;
+inline constexpr int GCMD_PRINTER_SETUP = 31113;
 inline constexpr int GCMD_REFRESH_EXTRACTS = 31120;
 inline constexpr int GCMD_PREFERENCES = 31805;
 inline constexpr int GCMD_NEXT_LANGUAGE = 32101;

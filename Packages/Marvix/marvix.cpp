@@ -526,8 +526,13 @@ Status GMarvixApp::BeginTablePrinting() {
   GLOG_CHECK(tablePrint_.GetPrintable(options));
   try {
     GPrintPrefs prefs;
+    // A bad key is reported once, here, with its name; the keys after it are in the options.
     const Status loaded = prefs.Load(*options.Pointee());
-    if (loaded != STATUS_OK) GLOG_TRACE(loaded);
+    if (loaded != STATUS_OK) {
+      GLOG_TRACE(loaded);
+      const Status shown = GLangm_ShowPendingMessage();
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -48,6 +48,7 @@ wxWeakRef<wxWindow> g_activeTableWindow;
 
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
+  Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 30222);  // print setup
   for (const int id : {31502, 31503, 31505, 31507, 31508, 31509, 31510}) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunItemCommand(id); }); }, id);
   }
@@ -613,6 +614,10 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
 }
 
 void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  if (event.GetId() == 30222) {
+    event.Enable(HasPrintSetup());
+    return;
+  }
   if (DisablesCommand(event.GetId())) {
     event.Enable(false);
     return;

@@ -97,6 +97,8 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status RunSaveView();
   // The table's stored view: 31329 stores the current view in it, 31330 rebuilds the view from it.
   [[nodiscard]] Status RunStoredView(int commandId);
+  // Print setup (30222) belongs to the table view: every other kind greys it.
+  virtual bool HasPrintSetup() const { return false; }
   // Commands a kind of view never offers, whatever the base rule says.
   virtual bool DisablesCommand(int /*commandId*/) const { return false; }
   // Repaints every window of the view's document.

@@ -25,6 +25,7 @@
 
 #include "Lang/lang.h"
 #include "Log/status.h"
+#include "band.h"
 
 inline constexpr Status STATUS_PREFS_BAD_LOGIN = 6450;  // Authorization is not user,password
 
@@ -137,6 +138,22 @@ struct GPrintAreaSwitches {
   bool footer = false;
   bool master = false;
 };
+// The font of a print area as the settings keep it: face (at most 31 characters), height in
+// points, weight (400 normal, 700 bold), italic, underline, strikeout.
+inline constexpr std::size_t GPREFS_FACE_SIZE = 31;
+struct GPrintAreaFont {
+  std::string face;
+  std::int32_t height = 0;
+  std::int32_t weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  bool operator==(const GPrintAreaFont&) const = default;
+};
+// Alignments of a print area.
+inline constexpr std::int32_t GPREFS_ALIGN_LEFT = 0;
+inline constexpr std::int32_t GPREFS_ALIGN_CENTRE = 1;
+inline constexpr std::int32_t GPREFS_ALIGN_RIGHT = 2;
 
 // The print options that the print settings fill: the content of a printed table page. The
 // printing subsystem implements it over its table-print options.
@@ -154,15 +171,40 @@ class GPrintContentOptions {
   [[nodiscard]] virtual Status SetRowTitle(const std::string& value) = 0;
   [[nodiscard]] virtual Status GetAreaSwitches(GPrintAreaSwitches* out) const = 0;
   [[nodiscard]] virtual Status SetAreaSwitches(const GPrintAreaSwitches& value) = 0;
+  // The attributes of print area `area` (its number on the page); the implementation answers
+  // the area's own statuses (an unknown area, an attribute the area does not allow or has not set).
+  [[nodiscard]] virtual Status GetAreaFont(std::uint32_t area, GPrintAreaFont* out) const = 0;
+  [[nodiscard]] virtual Status SetAreaFont(std::uint32_t area, const GPrintAreaFont& value) = 0;
+  [[nodiscard]] virtual Status GetAreaAlignment(std::uint32_t area, std::int32_t* out) const = 0;
+  [[nodiscard]] virtual Status SetAreaAlignment(std::uint32_t area, std::int32_t value) = 0;
+  [[nodiscard]] virtual Status GetAreaHeightRange(std::uint32_t area, BandRangeULong* out) const = 0;
+  [[nodiscard]] virtual Status SetAreaHeightRange(std::uint32_t area, const BandRangeULong& value) = 0;
+  [[nodiscard]] virtual Status GetAreaWidthRange(std::uint32_t area, BandRangeULong* out) const = 0;
+  [[nodiscard]] virtual Status SetAreaWidthRange(std::uint32_t area, const BandRangeULong& value) = 0;
 };
 
-// Reads the print-content keys of the current edition's section of mvxt5.ini into options, in the
-// order title, second title with its three line flags, row title, source, page-number lines. A
-// key that is missing or empty leaves its option as it was; the three line flags count only
-// together with PrintContentTitle2. The first failure stops the load (what was set stays set).
+// The message of a print setting that could not be read: "%s" is the key.
+inline constexpr TextId GPREFS_TEXT_BAD_PRINT_KEY{10187};
+
+// Reads the print keys of the current edition's section of mvxt5.ini into options: first the
+// fourteen area entries (font, justification, height and width keys of the print areas; the
+// header and the footer share PrintFontPage, PrintJustPage and PrintHeightPage), then the content
+// keys in the order title, second title with its three line flags, row title, source, page-number
+// lines. A key that is missing or empty leaves its option as it was; the three line flags count
+// only together with PrintContentTitle2.
+//
+// A key that cannot be applied (a font of other than six fields or without a positive height, a
+// justification other than Left, Center or Right, a range of fewer than two numbers, 6810 for a
+// maximum below the minimum, the area's own refusal) is traced and skipped with its option left
+// as it was, and the load goes on with the next key: one bad key hand-edited into the file never
+// costs the others. The load then answers the first such failure, with text 10187 naming its key
+// as the pending message, so that the caller reports it once. A failure to find the section stops
+// the load at once.
 [[nodiscard]] Status GPrefs_LoadPrintSettings(GPrintContentOptions& options);
-// Writes the same keys from options, in the same order. Page-number lines in both the header and
-// the footer are refused with 5000. The first failure stops the save (what was written stays).
+// Writes the same keys from options, in the same order (the shared header and footer keys end
+// with the header's values). Page-number lines in both the header and the footer, and an
+// alignment other than 0, 1, 2, are refused with 5000. The first failure stops the save (what was
+// written stays).
 [[nodiscard]] Status GPrefs_SavePrintSettings(const GPrintContentOptions& options);
 
 // The store of the print settings.

@@ -2,6 +2,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -16,6 +17,7 @@
 #include "Files/hsfieldsdlg.h"
 #include "Files/profiledlg.h"
 #include "Files/suminfo.h"
+#include "Prnsheet/prnsheet.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -66,6 +68,29 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
       }
     }
     *reply = out.str();
+    return true;
+  }
+  if (verb == "printsetup") {
+    // printsetup: the print setup sheet's state; printsetup page <n>: shows page n as a click on
+    // its tab would (the page left runs its checks first and may refuse).
+    GPropertySheet* sheet = GPrndlg_CurrentSheet();
+    if (sheet == nullptr) {
+      *reply = "error no print setup";
+      return true;
+    }
+    std::istringstream in(arg);
+    std::string word;
+    int n = -1;
+    if (in >> word) {
+      if (word != "page" || !(in >> n) || n < 0 || static_cast<std::size_t>(n) >= sheet->GetBookCtrl()->GetPageCount()) {
+        *reply = "error no such page";
+        return true;
+      }
+      sheet->GetBookCtrl()->SetSelection(static_cast<std::size_t>(n));
+      *reply = sheet->GetBookCtrl()->GetSelection() == n ? "ok" : "refused";
+      return true;
+    }
+    *reply = GPrndlg_DumpSheet();
     return true;
   }
   if (verb == "summary") {
@@ -148,6 +173,21 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     event.SetEventObject(list);
     event.SetInt(items.empty() ? -1 : items.front());
     list->GetEventHandler()->ProcessEvent(event);
+    *reply = "ok";
+    return true;
+  }
+  if (auto* combo = dynamic_cast<wxComboBox*>(control)) {
+    // An entry of a combo box's list, as a click on it would choose it.
+    if (verb != "choose" || items.size() != 1 || items[0] < 0 || items[0] >= static_cast<int>(combo->GetCount())) {
+      *reply = "error no such item";
+      return true;
+    }
+    combo->SetFocus();
+    combo->SetSelection(items[0]);
+    wxCommandEvent event(wxEVT_COMBOBOX, id);
+    event.SetEventObject(combo);
+    event.SetInt(items[0]);
+    combo->GetEventHandler()->ProcessEvent(event);
     *reply = "ok";
     return true;
   }

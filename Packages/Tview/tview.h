@@ -91,8 +91,11 @@ class GTableView : public GMarvixView {
   // The table's print (31109) needs a dimension on the rows and one on the columns, and items in
   // every dimension.
   bool DisablesCommand(int commandId) const override;
-  // The print command (tvprint.cpp).
+  // The print and print setup commands (tvprint.cpp).
   void BindPrintCommands();
+  // File > Print setup: the print setup sheet over the application's print options.
+  void OnPrintSetup();
+  bool HasPrintSetup() const override { return true; }
 
   // The initial update; a failure has been reported and the window closes when next activated.
   [[nodiscard]] Status OnInitialUpdate();

@@ -9,6 +9,8 @@
 #include "Log/log.h"
 #include "Marvix/marvix.h"
 #include "Marvix/viewutil.h"
+#include "Prefs/prefs.h"
+#include "Prnsheet/prnsheet.h"
 #include "Status/jobstat.h"
 #include "Tview/tview.h"
 
@@ -124,6 +126,21 @@ Status GMarvix_CanPrintTable(GViewModel* view, bool* out) {
   return STATUS_OK;
 }
 
+Status GMarvix_PrintSetup(GViewModel* view) {
+  if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GMarvixApp& app = wxGetApp();
+  try {
+    GPrintPrefs prefs;
+    PtrTablePrintOptions options;
+    GLOG_CHECK(app.TablePrint().GetPrintable(options));
+    const Status st = GPrndlg_RunPrintSetup(view, &app.PrintOptions(), &prefs, options.Pointee());
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
 Status GMarvix_PrintTable(GViewModel* view) {
   if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GMarvixApp& app = wxGetApp();
@@ -157,7 +174,10 @@ bool GTableView::DisablesCommand(int commandId) const {
   return GMarvix_CanPrintTable(Model(), &can) != STATUS_OK || !can;
 }
 
+void GTableView::OnPrintSetup() { (void)RunCommand([this] { return GMarvix_PrintSetup(Model()); }); }
+
 void GTableView::BindPrintCommands() {
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintSetup(); }, GCMD_TABLE_PRINT_SETUP);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_PrintTable(Model()); }); },
        GCMD_TABLE_PRINT);
 }

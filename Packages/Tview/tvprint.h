@@ -14,6 +14,7 @@ class GViewModel;
 class GJobStatus;
 
 inline constexpr int GCMD_TABLE_PRINT = 31109;
+inline constexpr int GCMD_TABLE_PRINT_SETUP = 30222;
 
 // The job of one print of a view: the print dialog (selection only offered when some dimension
 // has selected items), the layout, the pages, the end of the layout. A layout is always dropped
@@ -50,6 +51,9 @@ class GTablePrintJob : public GPrintJobControl {
 // Whether the view can be printed: at least one dimension, every dimension with items, a dimension
 // on the rows and one on the columns.
 [[nodiscard]] Status GMarvix_CanPrintTable(GViewModel* view, bool* out);
+// The table view's print setup: the print setup sheet over the engine's options and the
+// application's print options (0 after OK or the save button, 2 after Cancel).
+[[nodiscard]] Status GMarvix_PrintSetup(GViewModel* view);
 // The table view's print command over the application's engine and print options.
 [[nodiscard]] Status GMarvix_PrintTable(GViewModel* view);
 // The state of the application's table print engine for the test channel: begun, laid out, the

@@ -37,7 +37,8 @@ struct GWgdiRect {
 };
 
 // The description of a font: face, size in points (positive), width 0 for the face's own, weight
-// (400 normal, 600 semi-bold, 700 bold), italic, pitch-and-family (0 any, 0x10 roman, 0x20 swiss).
+// (400 normal, 600 semi-bold, 700 bold), italic, pitch-and-family (0 any, 0x10 roman, 0x20 swiss),
+// underline and strikeout (lines the device draws through the text it writes).
 struct GWgdiFontDesc {
   std::string face;
   std::int32_t height = 10;
@@ -45,6 +46,8 @@ struct GWgdiFontDesc {
   std::int32_t weight = 400;
   bool italic = false;
   std::int32_t family = 0;
+  bool underline = false;
+  bool strikeout = false;
   bool operator==(const GWgdiFontDesc&) const = default;
 };
 

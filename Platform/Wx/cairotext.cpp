@@ -2,6 +2,9 @@
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,9 @@
 #include "Wx/wxtext.h"
 
 namespace {
+
+// The longest face name a font description keeps.
+constexpr std::size_t GWX_FACE_SIZE = 31;
 
 // Logical units are hundredths of a millimetre; the PDF surface's user space is points.
 constexpr double kPointsPerUnit = 72.0 / 2540.0;
@@ -34,6 +40,30 @@ GWxCairoFont::GWxCairoFont(cairo_scaled_font_t* font) : font_(font) {
   cairo_scaled_font_extents(font_, &e);
   ascent_ = e.ascent;
   descent_ = e.descent;
+  // Without tables of its own, the lines sit as most faces put them: the underline a third of
+  // the descent below the baseline, the strikeout at half the height of a small letter.
+  cairo_matrix_t matrix;
+  cairo_scaled_font_get_font_matrix(font_, &matrix);
+  const double size = matrix.yy;
+  underlineThickness_ = strikeoutThickness_ = size / 14;
+  underlineOffset_ = descent_ / 3;
+  strikeoutOffset_ = -ascent_ / 4;
+  FT_Face face = cairo_ft_scaled_font_lock_face(font_);
+  if (face == nullptr) return;
+  if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
+    const double scale = size / face->units_per_EM;
+    if (face->underline_thickness > 0) {
+      underlineThickness_ = face->underline_thickness * scale;
+      underlineOffset_ = -face->underline_position * scale;
+    }
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+      strikeoutThickness_ = os2->yStrikeoutSize * scale;
+      // The position is the top of the stroke above the baseline.
+      strikeoutOffset_ = -(os2->yStrikeoutPosition - os2->yStrikeoutSize / 2.0) * scale;
+    }
+  }
+  cairo_ft_scaled_font_unlock_face(font_);
 }
 
 GWxCairoFont::~GWxCairoFont() { cairo_scaled_font_destroy(font_); }
@@ -136,6 +166,32 @@ GWxCairoFont* GWxCairoFonts::Get(const GWgdiFontDesc& desc, std::int32_t pointTe
     return nullptr;
   }
   return fonts_.emplace(key, std::make_unique<GWxCairoFont>(scaled)).first->second.get();
+}
+
+std::vector<std::string> GWx_ScalableFontFamilies() {
+  std::vector<std::string> out;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return out;
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      // The first name of a family is its own; the others are translations.
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr) continue;
+      const std::string utf8(reinterpret_cast<const char*>(family));
+      const std::string name = GWx_Utf8ToCp1252(utf8);
+      if (name.empty() || name.size() > GWX_FACE_SIZE || GWx_Cp1252ToUtf8(name) != utf8) continue;
+      out.push_back(name);
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 // ---- The device context ----------------------------------------------------------------------
@@ -259,19 +315,36 @@ Status GWxCairoWgdiDC::DoTextOut(const GWgdiFont* font, std::int32_t x, std::int
     f->AppendGlyphs(text, x, height_ - y + f->Ascent(), &run->second);
   }
   GLOG_CATCH_ALL
+  const GWgdiFontDesc& desc = font->Desc();
+  if (desc.underline || desc.strikeout) {
+    const double baseline = height_ - y + f->Ascent();
+    const double right = x + f->Width(text);
+    if (desc.underline) {
+      const double ly = baseline + f->UnderlineOffset();
+      GLOG_CHECK(GatherLine(std::max(Rounded(f->UnderlineThickness()), 1), x, ly, right, ly));
+    }
+    if (desc.strikeout) {
+      const double ly = baseline + f->StrikeoutOffset();
+      GLOG_CHECK(GatherLine(std::max(Rounded(f->StrikeoutThickness()), 1), x, ly, right, ly));
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GWxCairoWgdiDC::GatherLine(std::int32_t width, double x0, double y0, double x1, double y1) {
+  try {
+    auto set = std::find_if(lines_.begin(), lines_.end(), [width](const auto& l) { return l.first == width; });
+    if (set == lines_.end()) set = lines_.emplace(lines_.end(), width, std::vector<std::array<double, 4>>{});
+    set->second.push_back({x0, y0, x1, y1});
+  }
+  GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
 Status GWxCairoWgdiDC::DoLine(const GWgdiPen& pen, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                               std::int32_t y1) {
   GLOG_CHECK(Gather(pen.Colour()));
-  try {
-    const std::int32_t width = pen.Width();
-    auto set = std::find_if(lines_.begin(), lines_.end(), [width](const auto& l) { return l.first == width; });
-    if (set == lines_.end()) set = lines_.emplace(lines_.end(), width, std::vector<std::array<double, 4>>{});
-    set->second.push_back({static_cast<double>(x0), height_ - y0, static_cast<double>(x1), height_ - y1});
-  }
-  GLOG_CATCH_ALL
+  GLOG_CHECK(GatherLine(pen.Width(), x0, height_ - y0, x1, height_ - y1));
   return STATUS_OK;
 }
 

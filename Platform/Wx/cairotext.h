@@ -49,6 +49,12 @@ class GWxCairoFont {
   cairo_scaled_font_t* Scaled() const { return font_; }
   double Ascent() const { return ascent_; }
   double Descent() const { return descent_; }
+  // The underline and the strikeout line: the offset of the line's middle below the baseline
+  // (negative above it) and the line's thickness, from the face's own tables where it has them.
+  double UnderlineOffset() const { return underlineOffset_; }
+  double UnderlineThickness() const { return underlineThickness_; }
+  double StrikeoutOffset() const { return strikeoutOffset_; }
+  double StrikeoutThickness() const { return strikeoutThickness_; }
   // False when some byte of text has no glyph of its own in this face.
   bool CanShow(std::string_view text);
   // The sum of the advances; only for a text CanShow accepted.
@@ -68,6 +74,10 @@ class GWxCairoFont {
   cairo_scaled_font_t* font_;
   double ascent_ = 0;
   double descent_ = 0;
+  double underlineOffset_ = 0;
+  double underlineThickness_ = 0;
+  double strikeoutOffset_ = 0;
+  double strikeoutThickness_ = 0;
   std::array<Glyph, 256> glyphs_{};
 };
 
@@ -90,6 +100,11 @@ class GWxCairoFonts {
   std::map<FaceKey, cairo_font_face_t*> faces_;
   std::map<std::pair<cairo_font_face_t*, std::int32_t>, std::unique_ptr<GWxCairoFont>> fonts_;
 };
+
+// The font families fontconfig offers as scalable outlines, each once, sorted (code page 1252
+// names; a family whose name has no code page 1252 spelling is left out). These are the faces the
+// PDF device can print as chosen.
+std::vector<std::string> GWx_ScalableFontFamilies();
 
 // The PDF device's context: text, lines and rectangles drawn on the cairo context directly; the
 // wx device over the same context stays available for pictures (Device()) and for texts the fast
@@ -130,6 +145,8 @@ class GWxCairoWgdiDC : public GWxWgdiDC {
   // What is gathered, all in one colour: glyph runs by font, lines (x0, y0, x1, y1) by pen width.
   // Few fonts and widths appear on a page, so the lists are searched in order.
   [[nodiscard]] Status Gather(std::uint32_t colour);
+  // Adds a line of the gathered colour, in the context's coordinates.
+  [[nodiscard]] Status GatherLine(std::int32_t width, double x0, double y0, double x1, double y1);
   bool gathering_ = false;
   std::uint32_t colour_ = 0;
   std::vector<std::pair<GWxCairoFont*, std::vector<cairo_glyph_t>>> runs_;

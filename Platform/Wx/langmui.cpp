@@ -152,4 +152,19 @@ Status GLangm_LoadPanel(wxPanel* panel, wxWindow* parent, int templateId) {
   });
 }
 
+Status GLangm_TemplateTitle(int templateId, std::string* out) {
+  out->clear();
+  BundleResource* res = nullptr;
+  GLOG_CHECK(CurrentResource(&res));
+  const wxXmlNode* node = res->GetResourceNode(wxString::Format("%d", templateId));
+  if (node == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  for (const wxXmlNode* child = node->GetChildren(); child != nullptr; child = child->GetNext()) {
+    if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "title") {
+      *out = GWx_FromWx(child->GetNodeContent());
+      break;
+    }
+  }
+  return STATUS_OK;
+}
+
 void GLangm_UnloadInterfaceResources() { Cache().clear(); }

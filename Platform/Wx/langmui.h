@@ -26,6 +26,8 @@
 [[nodiscard]] Status GLangm_LoadDialog(wxDialog* dialog, wxWindow* parent, int templateId);
 // Creates panel as the template `templateId` (a property page) of the current bundle.
 [[nodiscard]] Status GLangm_LoadPanel(wxPanel* panel, wxWindow* parent, int templateId);
+// The title a template gives itself (a page's caption); empty when it gives none.
+[[nodiscard]] Status GLangm_TemplateTitle(int templateId, std::string* out);
 // True when the current bundle has the dialog template.
 bool GLangm_HasDialog(int templateId);
 // Drops every bundle's loaded resources (at shutdown, before the bundles are unloaded).

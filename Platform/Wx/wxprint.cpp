@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include <wx/checkbox.h>
+#include <wx/choicdlg.h>
 #include <wx/choice.h>
 #include <wx/dcgraph.h>
 #include <wx/radiobut.h>
@@ -65,7 +66,7 @@ Status GWxWgdiDC::DetachFrom() {
 
 const wxFont& GWxWgdiDC::FontFor(const GWgdiFont& font) {
   const GWgdiFontDesc& d = font.Desc();
-  const auto key = std::make_tuple(d.face, font.PointTenths(), d.weight, d.italic);
+  const auto key = std::make_tuple(d.face, font.PointTenths(), d.weight, d.italic, d.underline, d.strikeout);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   // Logical units are hundredths of a millimetre; wx sizes a font of p points as p * ppi / 72
@@ -76,6 +77,8 @@ const wxFont& GWxWgdiDC::FontFor(const GWgdiFont& font) {
   if (d.family == 0x10) info.Family(wxFONTFAMILY_ROMAN);
   if (d.family == 0x20) info.Family(wxFONTFAMILY_SWISS);
   info.Italic(d.italic);
+  info.Underlined(d.underline);
+  info.Strikethrough(d.strikeout);
   wxFont made(info);
   made.SetNumericWeight(d.weight);
   made.SetFractionalPointSize(size);
@@ -414,6 +417,19 @@ constexpr int kTo = 1153;
 constexpr int kCopies = 1154;
 constexpr int kCollate = 1041;
 
+// The printers of the system after the PDF file, and the entry selected first; none when the
+// print system cannot be reached or does not answer in time (traced, no box).
+GPrinterEntries PrinterEntries() {
+  std::vector<GPrinterInfo> printers;
+  std::string byDefault;
+  if (GWx_ListPrintersWithin(GWx_CurrentPrintSystem(), GWX_PRINTER_LIST_WAIT, &printers, &byDefault) != STATUS_OK) {
+    (void)GLOG_TRACE(STATUS_FAILURE);
+    printers.clear();
+    byDefault.clear();
+  }
+  return GWx_PrinterEntries(printers, byDefault, GWx_RememberedPrinter());
+}
+
 class GWxPrintDialog : public GDialog {
  public:
   GWxPrintDialog(const GPrintRequest& request, GPrintChoice* choice)
@@ -459,14 +475,7 @@ class GWxPrintDialog : public GDialog {
     // reached or does not answer in time (traced, no box).
     auto* printer = Control<wxChoice>(kPrinter);
     if (printer == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-    std::vector<GPrinterInfo> printers;
-    std::string byDefault;
-    if (GWx_ListPrintersWithin(GWx_CurrentPrintSystem(), GWX_PRINTER_LIST_WAIT, &printers, &byDefault) != STATUS_OK) {
-      (void)GLOG_TRACE(STATUS_FAILURE);
-      printers.clear();
-      byDefault.clear();
-    }
-    const GPrinterEntries entries = GWx_PrinterEntries(printers, byDefault, GWx_RememberedPrinter());
+    const GPrinterEntries entries = PrinterEntries();
     printers_ = entries.names;
     for (const std::string& name : printers_) printer->Append(wxString::FromUTF8(name));
     printer->SetSelection(entries.selected);
@@ -563,6 +572,28 @@ void GWx_CheckPdfTarget(const std::string& path, std::string* message) {
   const std::string reason = GWx_Utf8ToCp1252(::strerror_r(error, buf, sizeof buf));
   if (GLangm_FormatText(GWX_TEXT_PDF_TARGET, message, path.c_str(), reason.c_str()) != STATUS_OK)
     *message = path + ": " + reason;
+}
+
+Status GWx_RunPrinterSetup() {
+  const GPrinterEntries entries = PrinterEntries();
+  std::string caption;
+  std::string prompt;
+  std::string pdf;
+  GLOG_CHECK(GLangm_FormatText(GWX_TEXT_PRINTER_SETUP, &caption));
+  GLOG_CHECK(GLangm_FormatText(GWX_TEXT_PRINTER_PROMPT, &prompt));
+  GLOG_CHECK(GLangm_FormatText(GWX_TEXT_PDF_ENTRY, &pdf));
+  wxArrayString names;
+  names.Add(GWx_ToWx(pdf));
+  for (const std::string& name : entries.names) names.Add(wxString::FromUTF8(name));
+  wxSingleChoiceDialog dialog(wxTheApp->GetTopWindow(), GWx_ToWx(prompt), GWx_ToWx(caption), names);
+  dialog.SetName("printersetup");
+  dialog.SetSelection(entries.selected);
+  if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
+  const int chosen = dialog.GetSelection();
+  GWx_RememberPrinter(chosen <= 0 || static_cast<std::size_t>(chosen) > entries.names.size()
+                          ? std::string()
+                          : entries.names[static_cast<std::size_t>(chosen) - 1]);
+  return STATUS_OK;
 }
 
 Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice) {

@@ -64,7 +64,7 @@ class GWxWgdiDC : public GWgdiDC {
   // Selects the font into the wx device only when it changes (a wx font selection makes a new
   // graphics font).
   void UseFont(const GWgdiFont& font);
-  using FontKey = std::tuple<std::string, std::int32_t, std::int32_t, bool>;
+  using FontKey = std::tuple<std::string, std::int32_t, std::int32_t, bool, bool, bool>;
   wxDC* dc_ = nullptr;
   const wxFont* current_ = nullptr;
   // Measurements repeat from page to page (the same headers, titles and labels): kept per font.
@@ -154,6 +154,13 @@ class GWxPdfDevice : public GPrintJobDevice {
 // The native print dialog of the seam (template 10070): printer, file, range, copies, collate.
 // The first printer entry is the PDF file, then the printers of the system (Wx/wxprinters.h).
 [[nodiscard]] Status GWx_RunPrintDialog(const GPrintRequest& request, GPrintChoice* choice);
+
+// The application's printer, chosen without printing: the PDF file or a printer of the system,
+// the one the print dialog selects first from then on. 0 when chosen, 2 when cancelled.
+[[nodiscard]] Status GWx_RunPrinterSetup();
+inline constexpr TextId GWX_TEXT_PRINTER_SETUP{10188};   // "Printer Setup"
+inline constexpr TextId GWX_TEXT_PRINTER_PROMPT{10189};  // "The printer that Print offers first:"
+inline constexpr TextId GWX_TEXT_PDF_ENTRY{10190};       // "PDF file"
 
 // Whether a PDF file can be made at path (cp1252 bytes): its folder exists and may be written.
 // *message: empty when it can, else the user's text naming the file and the reason.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,55 @@ class PageOptions : public GPrintContentOptions {
   Status GetAreaSwitches(GPrintAreaSwitches* out) const override { return *out = switches, STATUS_OK; }
   Status SetAreaSwitches(const GPrintAreaSwitches& v) override { return switches = v, STATUS_OK; }
 
+  // Fourteen areas, as the table print options have them.
+  struct Area {
+    GPrintAreaFont font{"Liberation Sans", 10, 400, false, false, false};
+    std::int32_t alignment = 0;
+    std::pair<std::uint32_t, std::uint32_t> height{0, 100};
+    std::pair<std::uint32_t, std::uint32_t> width{0, 100};
+    bool operator==(const Area&) const = default;
+  };
+  std::array<Area, 14> areas;
+  Status GetAreaFont(std::uint32_t n, GPrintAreaFont* out) const override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return *out = areas[n].font, STATUS_OK;
+  }
+  Status SetAreaFont(std::uint32_t n, const GPrintAreaFont& v) override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return areas[n].font = v, STATUS_OK;
+  }
+  Status GetAreaAlignment(std::uint32_t n, std::int32_t* out) const override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return *out = areas[n].alignment, STATUS_OK;
+  }
+  Status SetAreaAlignment(std::uint32_t n, std::int32_t v) override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return areas[n].alignment = v, STATUS_OK;
+  }
+  static Status ToBand(std::pair<std::uint32_t, std::uint32_t> r, BandRangeULong* out) {
+    return out->SetBounds(BAND_CLOSED, r.first, BAND_CLOSED, r.second);
+  }
+  static Status FromBand(const BandRangeULong& b, std::pair<std::uint32_t, std::uint32_t>* out) {
+    if (b.GetLower(&out->first) != STATUS_OK) return STATUS_FAILURE;
+    return b.GetUpper(&out->second);
+  }
+  Status GetAreaHeightRange(std::uint32_t n, BandRangeULong* out) const override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return ToBand(areas[n].height, out);
+  }
+  Status SetAreaHeightRange(std::uint32_t n, const BandRangeULong& v) override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return FromBand(v, &areas[n].height);
+  }
+  Status GetAreaWidthRange(std::uint32_t n, BandRangeULong* out) const override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return ToBand(areas[n].width, out);
+  }
+  Status SetAreaWidthRange(std::uint32_t n, const BandRangeULong& v) override {
+    if (n >= areas.size()) return STATUS_FAILURE;
+    return FromBand(v, &areas[n].width);
+  }
+
   bool operator==(const PageOptions& o) const {
     return title.useOwnText == o.title.useOwnText && title.text == o.title.text &&
            second.useOwnText == o.second.useOwnText && second.text == o.second.text &&
@@ -349,7 +400,7 @@ class PageOptions : public GPrintContentOptions {
            second.otherLine == o.second.otherLine && source.useOwnText == o.source.useOwnText &&
            source.text == o.source.text && rowTitle == o.rowTitle &&
            switches.header == o.switches.header && switches.footer == o.switches.footer &&
-           switches.master == o.switches.master;
+           switches.master == o.switches.master && areas == o.areas;
   }
 
   GPrintTextOption title{false, "{Title}"};
@@ -367,14 +418,161 @@ class PrintSettings : public Prefs {
     ASSERT_EQ(edition.SetSection("Edition"), STATUS_OK);
     ASSERT_EQ(edition.MakeCurrent(), STATUS_OK);
   }
-  PageOptions Loaded(const std::string& keys) {
+  PageOptions Loaded(const std::string& keys, Status expected = STATUS_OK) {
     WriteIni("[Edition]\n" + keys);
     PageOptions options;
     GPrintPrefs store;
-    EXPECT_EQ(store.Load(options), STATUS_OK) << keys;
+    EXPECT_EQ(store.Load(options), expected) << keys;
     return options;
   }
 };
+
+// Every area key with a value of its own: a font, justification or range per entry.
+const char* const kEveryAreaKey =
+    "PrintHeightCol=3,30\n"
+    "PrintFontCol=Liberation Serif,9,700,False,False,False\n"
+    "PrintJustCol=Right\n"
+    "PrintFontColNesting=Liberation Mono,8,400,True,False,False\n"
+    "PrintJustColNest=Center\n"
+    "PrintWidthCol=4,40\n"
+    "PrintFontData=DejaVu Sans,7,400,False,True,False\n"
+    "PrintJustData=Left\n"
+    "PrintFontPage=DejaVu Serif,6,400,False,False,True\n"
+    "PrintJustPage=Center\n"
+    "PrintHeightPage=1,5\n"
+    "PrintFontRowTitle=Liberation Sans,11,700,True,True,True\n"
+    "PrintJustRow=Right\n"
+    "PrintHeightRowLabel=2,20\n"
+    "PrintWidthRowLabel=25,50\n"
+    "PrintFontRowLabel=Liberation Sans,12,400,False,False,False\n"
+    "PrintFontRowNesting=Liberation Sans,13,700,False,False,False\n"
+    "PrintFontTitle2=Liberation Sans,14,400,True,False,False\n"
+    "PrintJustTitle2=Right\n"
+    "PrintHeightTitle2=6,16\n"
+    "PrintFontSource=Liberation Sans,8,400,False,True,False\n"
+    "PrintJustSource=Center\n"
+    "PrintHeightSource=7,17\n"
+    "PrintFontTitle=Arial,12,700,True,False,False\n"
+    "PrintJustTitle=Left\n"
+    "PrintHeightTitle=8,18\n";
+
+TEST_F(PrintSettings, AreaKeysLoadIntoTheirAreas) {
+  const PageOptions o = Loaded(kEveryAreaKey);
+  EXPECT_EQ(o.areas[1].font, (GPrintAreaFont{"Arial", 12, 700, true, false, false})) << "the title";
+  EXPECT_EQ(o.areas[1].height, std::make_pair(8u, 18u));
+  EXPECT_EQ(o.areas[6].height, std::make_pair(3u, 30u)) << "the column-heading block";
+  EXPECT_EQ(o.areas[10].font.face, "Liberation Serif");
+  EXPECT_EQ(o.areas[10].alignment, GPREFS_ALIGN_RIGHT);
+  EXPECT_EQ(o.areas[9].alignment, GPREFS_ALIGN_CENTRE);
+  EXPECT_EQ(o.areas[13].width, std::make_pair(4u, 40u));
+  EXPECT_TRUE(o.areas[13].font.underline);
+  EXPECT_TRUE(o.areas[2].font.strikeout) << "the footer reads the page keys";
+  EXPECT_EQ(o.areas[0], o.areas[2]) << "header and footer share their keys";
+  EXPECT_EQ(o.areas[0].height, std::make_pair(1u, 5u));
+  EXPECT_EQ(o.areas[7].height, std::make_pair(2u, 20u));
+  EXPECT_EQ(o.areas[7].width, std::make_pair(25u, 50u));
+  EXPECT_EQ(o.areas[5].font, (GPrintAreaFont{"Liberation Sans", 11, 700, true, true, true}));
+  EXPECT_EQ(o.areas[12].font.height, 12);
+  EXPECT_EQ(o.areas[11].font.height, 13);
+  EXPECT_EQ(o.areas[3].alignment, GPREFS_ALIGN_RIGHT);
+  EXPECT_EQ(o.areas[4].height, std::make_pair(7u, 17u));
+  EXPECT_EQ(o.areas[8], PageOptions::Area{}) << "area 8 has no keys";
+
+  // Case is ignored in the words; 0 to 0 and 100 to 100 are ranges like any other.
+  const PageOptions c = Loaded("PrintJustTitle=center\nPrintHeightTitle=100,100\nPrintHeightCol=0,0\n"
+                               "PrintFontTitle=X,10,400,TRUE,true,False\n");
+  EXPECT_EQ(c.areas[1].alignment, GPREFS_ALIGN_CENTRE);
+  EXPECT_EQ(c.areas[1].height, std::make_pair(100u, 100u));
+  EXPECT_EQ(c.areas[6].height, std::make_pair(0u, 0u));
+  EXPECT_EQ(c.areas[1].font, (GPrintAreaFont{"X", 10, 400, true, true, false}));
+
+  // A stored face longer than the 31 characters a face holds is cut.
+  const PageOptions l = Loaded("PrintFontTitle=" + std::string(40, 'F') + ",10,400,False,False,False\n");
+  EXPECT_EQ(l.areas[1].font.face, std::string(31, 'F'));
+}
+
+TEST_F(PrintSettings, ABadAreaKeyIsSkippedAndTheRestStillLoads) {
+  enum Which { kHeight, kFont, kJustification };
+  struct BadCase {
+    const char* key;
+    Status status;
+    Which which;
+  };
+  // The first keys of the load: the heading block's range, the headings' font and justification.
+  for (const BadCase& c : std::vector<BadCase>{{"PrintHeightCol=10,5", BAND_BAD_SHAPE, kHeight},
+                                               {"PrintHeightCol=10", STATUS_FAILURE, kHeight},
+                                               {"PrintHeightCol=-1,5", STATUS_FAILURE, kHeight},
+                                               {"PrintFontCol=Arial,12,700", STATUS_FAILURE, kFont},
+                                               {"PrintFontCol=Arial,0,700,False,False,False", STATUS_FAILURE, kFont},
+                                               {"PrintFontCol=Arial,x,700,False,False,False", STATUS_FAILURE, kFont},
+                                               {"PrintJustCol=Middle", STATUS_FAILURE, kJustification}}) {
+    // The bad key comes first in the file, the good ones after it, then a second bad key.
+    std::string text = std::string(c.key) + "\n" + kEveryAreaKey + "PrintContentTitle=True,Own\n";
+    // The good values of the bad keys leave the file.
+    for (const std::string key : {std::string(c.key, std::string_view(c.key).find('=')), std::string("PrintJustSource")}) {
+      const std::size_t at = text.find("\n" + key + "=");
+      text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    text += "PrintJustSource=Middle\n";
+    const PageOptions o = Loaded(text, c.status);
+    const PageOptions defaults;
+    // The bad key's option keeps its default.
+    if (c.which == kHeight) EXPECT_EQ(o.areas[6].height, defaults.areas[6].height) << c.key;
+    if (c.which == kFont) EXPECT_EQ(o.areas[10].font, defaults.areas[10].font) << c.key;
+    if (c.which == kJustification) EXPECT_EQ(o.areas[10].alignment, defaults.areas[10].alignment) << c.key;
+    EXPECT_EQ(o.areas[1].font.face, "Arial") << c.key << ": a later key is applied";
+    EXPECT_EQ(o.areas[13].width, std::make_pair(4u, 40u)) << c.key;
+    EXPECT_EQ(o.areas[4].alignment, defaults.areas[4].alignment) << c.key;
+    EXPECT_EQ(o.title.text, "Own") << c.key << ": the content keys are read as well";
+  }
+}
+
+TEST_F(PrintSettings, AreaKeysRoundTripAndThePageKeysKeepTheHeader) {
+  PageOptions saved;
+  for (std::uint32_t n = 0; n < saved.areas.size(); ++n) {
+    PageOptions::Area& a = saved.areas[n];
+    a.font = {"Face " + std::to_string(n), static_cast<std::int32_t>(6 + n), n % 2 == 0 ? 400 : 700, n % 3 == 0,
+              n % 4 == 0, n % 5 == 0};
+    a.alignment = static_cast<std::int32_t>(n % 3);
+    a.height = {n, 50 + n};
+    a.width = {n + 1, 60 + n};
+  }
+  GPrintPrefs store;
+  ASSERT_EQ(store.Save(saved), STATUS_OK);
+  EXPECT_EQ(Value("Edition", "PrintFontTitle"), "Face 1,7,700,False,False,False");
+  EXPECT_EQ(Value("Edition", "PrintFontPage"), "Face 0,6,400,True,True,True") << "the header's values";
+  EXPECT_EQ(Value("Edition", "PrintJustPage"), "Left");
+  EXPECT_EQ(Value("Edition", "PrintHeightPage"), "0,50");
+  EXPECT_EQ(Value("Edition", "PrintJustCol"), "Center");
+  EXPECT_EQ(Value("Edition", "PrintJustColNest"), "Left");
+  EXPECT_EQ(Value("Edition", "PrintWidthRowLabel"), "8,67");
+
+  PageOptions loaded;
+  ASSERT_EQ(store.Load(loaded), STATUS_OK);
+  PageOptions expected = saved;
+  expected.areas[2].font = saved.areas[0].font;
+  expected.areas[2].alignment = saved.areas[0].alignment;
+  expected.areas[2].height = saved.areas[0].height;
+  // Only the keyed attributes travel.
+  for (std::uint32_t n = 0; n < 13; ++n) {
+    if (n != 7) expected.areas[n].width = PageOptions::Area{}.width;
+  }
+  for (std::uint32_t n : {5u, 8u, 9u, 10u, 11u, 12u, 13u}) expected.areas[n].height = PageOptions::Area{}.height;
+  for (std::uint32_t n : {6u, 7u, 8u}) expected.areas[n].font = PageOptions::Area{}.font;
+  for (std::uint32_t n : {6u, 7u, 8u, 11u, 12u}) expected.areas[n].alignment = PageOptions::Area{}.alignment;
+  for (std::uint32_t n = 0; n < 14; ++n) EXPECT_EQ(loaded.areas[n], expected.areas[n]) << "area " << n;
+}
+
+TEST_F(PrintSettings, SaveRefusesAnAlignmentItCannotName) {
+  PageOptions options;
+  options.areas[9].alignment = 3;
+  GPrintPrefs store;
+  EXPECT_EQ(store.Save(options), STATUS_FAILURE);
+  EXPECT_EQ(Value("Edition", "PrintJustColNest"), "<missing>");
+  EXPECT_EQ(Value("Edition", "PrintFontData"), "<missing>") << "the save stops there";
+  EXPECT_EQ(Value("Edition", "PrintFontColNesting"), "Liberation Sans,10,400,False,False,False")
+      << "keys before it stay written";
+}
 
 TEST_F(PrintSettings, LoadReadsEachKeyByItsRule) {
   const PageOptions defaults;

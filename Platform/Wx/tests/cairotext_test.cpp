@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
@@ -219,6 +220,58 @@ TEST_F(CairoTextTest, PaintingOrderAcrossColours) {
     if (top == tops[1]) {
       EXPECT_GT(dark, 10);
     }
+  }
+}
+
+// An underlined and struck-out font draws its two lines across the whole text, spaces too: below
+// the baseline and through the middle of the small letters.
+TEST_F(CairoTextTest, UnderlineAndStrikeoutRunAcrossTheText) {
+  GWgdiFontDesc lined = Desc("Liberation Sans", 400, false);
+  lined.underline = true;
+  lined.strikeout = true;
+  PtrFont withLines = MakeFont(*fast_, lined, 400);
+  PtrFont plain = MakeFont(*fast_, Desc("Liberation Sans", 400, false), 400);
+  const std::string text = "x        x";
+  const std::int32_t tops[] = {26000, 16000};
+  std::uint32_t width = 0;
+  std::uint32_t cell = 0;
+  GWgdiTextMetrics tm;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(fast_->SelectFont(i == 0 ? withLines.RawPointee() : plain.RawPointee()), STATUS_OK);
+    ASSERT_EQ(fast_->GetTextSize(text, &width, &cell), STATUS_OK);
+    ASSERT_EQ(fast_->GetTextMetrics(&tm), STATUS_OK);
+    ASSERT_EQ(fast_->TextOut(2000, tops[i], text), STATUS_OK);
+  }
+  ASSERT_EQ(fast_->SelectFont(nullptr), STATUS_OK);
+  Finish();
+
+  // 100 pixels an inch: 25.4 units a pixel. The column in the middle of the blanks.
+  const std::string ppm = path_ + ".ppm";
+  ASSERT_EQ(testenv::CommandOutput("pdftoppm -r 100 -singlefile '" + path_ + "' '" + path_ + "' && echo ok"), "ok\n");
+  const std::string image = testenv::ReadFile(ppm);
+  int w = 0;
+  int h = 0;
+  int offset = 0;
+  ASSERT_EQ(std::sscanf(image.c_str(), "P6 %d %d 255%n", &w, &h, &offset), 2);
+  ++offset;
+  const int column = static_cast<int>((2000 + width / 2) / 25.4);
+  for (int i = 0; i < 2; ++i) {
+    const int first = static_cast<int>((kHeight - tops[i]) / 25.4);
+    const int baseline = static_cast<int>((kHeight - tops[i] + tm.ascent) / 25.4);
+    const int last = static_cast<int>((kHeight - tops[i] + cell) / 25.4);
+    std::vector<int> dark;
+    for (int row = first; row <= last && row < h; ++row) {
+      const auto* p = reinterpret_cast<const unsigned char*>(image.data()) + offset + (row * w + column) * 3;
+      if (p[0] < 100 && p[1] < 100 && p[2] < 100) dark.push_back(row);
+    }
+    SCOPED_TRACE(i == 0 ? "lined" : "plain");
+    if (i == 1) {
+      EXPECT_TRUE(dark.empty());
+      continue;
+    }
+    ASSERT_FALSE(dark.empty());
+    EXPECT_LT(dark.front(), baseline - 3) << "the strikeout lies above the baseline";
+    EXPECT_GE(dark.back(), baseline) << "the underline lies below it";
   }
 }
 

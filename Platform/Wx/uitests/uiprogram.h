@@ -172,6 +172,8 @@ class Program {
   }
   std::string LogFile() const { return testenv::ReadFile(temp_ + "/marvix.log"); }
   const std::string& root() const { return root_; }
+  // The settings folder (MARVIX_HOME): mvxt5.ini and the program's other settings.
+  const std::string& Home() const { return home_; }
   const std::string& runtime() const { return runtime_; }
 
  private:
