@@ -241,7 +241,7 @@ TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
     std::int32_t dimensions;
     std::vector<FileKind> kinds;
   };
-  const std::vector<FileKind> all = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_WKS,
+  const std::vector<FileKind> all = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_HTML, FILEKIND_WKS,
                                      FILEKIND_WK1,   FILEKIND_DBF, FILEKIND_BUILD_DEFINITION, FILEKIND_TSD};
   for (const Case& c : {Case{"two.qxt", 2, all}, Case{"none.qxt", 0, {FILEKIND_BUILD_DEFINITION}}}) {
     SCOPED_TRACE(c.table);
