@@ -43,37 +43,8 @@ Status PrintPicture(const std::string& title, int width, int height, const GXgra
   auto* pdf = dynamic_cast<GWxPdfDevice*>(device.get());
   // Only devices with a wx page take pictures.
   if (pdf == nullptr) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
-  GLOG_CHECK(device->StartDoc(title));
-  Status st = device->StartPage();
-  wxDC* dc = pdf->PageDc();
-  if (st == STATUS_OK && dc == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
-  if (st == STATUS_OK) {
-    const auto pageWidth = static_cast<int>(GWX_A4_WIDTH_PT * 2540.0 / 72.0);
-    const auto pageHeight = static_cast<int>(GWX_A4_HEIGHT_PT * 2540.0 / 72.0);
-    const int roomW = pageWidth - 2 * kPageMargin;
-    const int roomH = pageHeight - 2 * kPageMargin;
-    const double scale = std::min(static_cast<double>(roomW) / std::max(width, 1),
-                                  static_cast<double>(roomH) / std::max(height, 1));
-    // The picture's units are the screen's pixels: the page's scale takes them to the margins.
-    const double base = 72.0 / 2540.0;
-    dc->SetUserScale(base * scale, base * scale);
-    dc->SetDeviceOrigin(static_cast<wxCoord>(kPageMargin * base), static_cast<wxCoord>(kPageMargin * base));
-    {
-      GWxCanvas canvas(*dc, 96.0);
-      canvas.SetClip({0, 0, width, height});
-      draw(canvas);
-      canvas.ResetClip();
-    }
-    dc->SetDeviceOrigin(0, 0);
-    dc->SetUserScale(base, base);
-    st = device->EndPage();
-  }
-  if (st != STATUS_OK) {
-    (void)device->AbortDoc();
-    return GLOG_TRACE(st);
-  }
-  GLOG_CHECK(device->EndDoc());
-  return STATUS_OK;
+  // The picture fills the device's own paper within the margin.
+  return GWx_PrintPicture(pdf, title, width, height, draw, kPageMargin);
 }
 
 }  // namespace
