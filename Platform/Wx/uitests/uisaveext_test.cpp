@@ -142,9 +142,16 @@ TEST_F(SaveExtractTest, SpssExportOfChosenFieldsRunsInPsppAndSubsetOpens) {
   ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(std::filesystem::exists(dir_ + "/part.qxx")) << program_.BoxLog();
+  const std::string first = Field(program_.Request("dump"), "active");
   ASSERT_EQ(program_.Request("open " + dir_ + "/part.qxx"), "ok");
   const std::string two = program_.WaitFor("documents", "2");
   ASSERT_EQ(Field(two, "documents"), "2") << two << program_.BoxLog();
+  // The command goes to the window in front: wait until the new extract's window is that window.
+  for (int i = 0; i < 200; ++i) {
+    const std::string now = program_.Request("dump");
+    if (Field(now, "tabs") == "2" && Field(now, "active") != first) break;
+    std::this_thread::sleep_for(50ms);
+  }
   // The new extract offers its two fields, every record behind them.
   ASSERT_EQ(program_.Request("dialogs " + dir_ + "/part.txt"), "ok");
   ASSERT_EQ(program_.Request("command 31117"), "ok");
