@@ -2,7 +2,7 @@
 // that computes it (7373, at most 255), with the source fields of the extract definition listed
 // (7374) for insertion into the expression (7372, or a double click); a name text that is not all
 // letters and digits is inserted in brackets. After an expression error the erroneous token is
-// selected. On OK the specification gets the name and the expression; 2 when cancelled.
+// selected. On OK the field request gets the name and the expression; 2 when cancelled.
 #pragma once
 
 #include "Bld/derive.h"
