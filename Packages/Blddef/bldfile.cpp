@@ -32,8 +32,7 @@ Status GBlddef_ReplaceFile(const std::string& path, std::string_view text, FileK
   GLOG_CHECK(GFnutil_GetFolder(path, &folder));
   GLOG_CHECK(GFnutil_MakeTempPathIn(&temp, folder, kind));
   Status st = WriteAndSync(temp, text);
-  struct stat old {};
-  if (st == STATUS_OK && ::stat(path.c_str(), &old) == 0) (void)::chmod(temp.c_str(), old.st_mode & 07777);
+  if (st == STATUS_OK) GNfile_TakeTargetMode(temp, path);
   if (st == STATUS_OK) st = GNfile_Rename(temp, path);
   if (st != STATUS_OK) {
     (void)GNfile_Delete(temp);

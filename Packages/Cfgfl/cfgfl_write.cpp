@@ -174,8 +174,7 @@ Status ReplaceRange(GConfigFile::Record& r, std::uint32_t start, std::uint32_t e
     return GLOG_TRACE(st);
   }
 
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) (void)::chmod(temp.c_str(), old.st_mode & 07777);
+  GNfile_TakeTargetMode(temp, path);
   st = r.file.Close();
   if (st == STATUS_OK) st = GNfile_Rename(temp, path);
   if (st != STATUS_OK) {

@@ -381,9 +381,7 @@ class GChartElementDialogWx : public GDialog {
   Status OkStep(bool* close) override {
     switch (which_) {
       case GChartElementDialog::Bar:
-        e_.bar.fill = GXgraph_PaletteRgb(ValueOf(this, 2064, GXgraph_PaletteIndex(e_.bar.fill)));
-        e_.bar.second = ValueOf(this, 2062, e_.bar.second);
-        e_.bar.hatch = ValueOf(this, 2063, e_.bar.hatch);
+        ReadFill(2064, 2062, 2063);
         break;
       case GChartElementDialog::Scatter:
         e_.scatter.marker = ValueOf(this, 2220, e_.scatter.marker);
@@ -392,9 +390,7 @@ class GChartElementDialogWx : public GDialog {
         e_.scatter.flagD = CheckOf(this, 2222, e_.scatter.flagD);
         break;
       case GChartElementDialog::Pie:
-        e_.bar.fill = GXgraph_PaletteRgb(ValueOf(this, 2227, GXgraph_PaletteIndex(e_.bar.fill)));
-        e_.bar.second = ValueOf(this, 2228, e_.bar.second);
-        e_.bar.hatch = ValueOf(this, 2226, e_.bar.hatch);
+        ReadFill(2227, 2228, 2226);
         if (auto* explode = Find<wxChoice>(this, 2225); explode != nullptr && explode->GetSelection() >= 0) {
           e_.explode = explode->GetSelection() * 0.1;
         }
@@ -420,6 +416,13 @@ class GChartElementDialogWx : public GDialog {
   }
 
  private:
+  // A bar's or a pie slice's fill: its palette colour, second colour and hatch.
+  void ReadFill(int fill, int second, int hatch) {
+    e_.bar.fill = GXgraph_PaletteRgb(ValueOf(this, fill, GXgraph_PaletteIndex(e_.bar.fill)));
+    e_.bar.second = ValueOf(this, second, e_.bar.second);
+    e_.bar.hatch = ValueOf(this, hatch, e_.bar.hatch);
+  }
+
   GChartElementDialog which_;
   GChartElement e_;
 };

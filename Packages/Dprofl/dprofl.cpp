@@ -129,11 +129,6 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Gives the file that replaces path the permissions path has.
-void KeepMode(const std::string& path, const std::string& replacement) {
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) (void)::chmod(replacement.c_str(), old.st_mode & 07777);
-}
-
 Status SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
@@ -175,7 +170,7 @@ Status EditOnCopy(GConfigFile& inner, const std::function<Status(GConfigFile&)>&
     }
     if (st == STATUS_OK) st = SyncFile(temp);
     if (st == STATUS_OK) {
-      KeepMode(path, temp);
+      GNfile_TakeTargetMode(temp, path);
       st = GNfile_Rename(temp, path);
     }
     if (st == STATUS_OK) {
@@ -314,7 +309,7 @@ Status GDimProfileFile::CreateNew(const std::string& path) {
   std::string folder, temp;
   GLOG_CHECK(GFnutil_GetFolder(path, &folder));
   GLOG_CHECK(NewProfileTemp(folder, &temp));
-  KeepMode(path, temp);
+  GNfile_TakeTargetMode(temp, path);
   Status st = GNfile_Rename(temp, path);
   if (st != STATUS_OK) {
     (void)GNfile_Delete(temp);

@@ -267,6 +267,7 @@ Status PutInPlace(TableHandle* table, const std::string& temp, const std::string
     (void)GOrbis_CloseAndDeleteTable(table);
     return GLOG_TRACE(st);
   }
+  GNfile_TakeTargetMode(temp, path);
   st = GNfile_Rename(temp, path);
   if (st != STATUS_OK) {
     std::remove(temp.c_str());

@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include "Bandlg/bandlg.h"
@@ -170,9 +171,21 @@ class GBandDialog : public GFieldDialog {
 
   void SetShown(bool expanded) {
     expanded_ = expanded;
-    for (int id : kEditing) FindWindow(id)->Show(expanded);
+    // A row of the band area goes as a whole, its captions with its boxes; the list sits alone
+    // in the dialog's own column.
+    for (int id : kEditing) {
+      wxWindow* control = FindWindow(id);
+      wxSizer* row = control->GetContainingSizer();
+      if (row != nullptr && row != GetSizer()) {
+        row->ShowItems(expanded);
+      } else {
+        control->Show(expanded);
+      }
+    }
+    // The collapsed dialog shrinks to what it shows.
+    SetMinSize(wxDefaultSize);
     Layout();
-    Fit();
+    GetSizer()->SetSizeHints(this);
   }
 
   Status ToggleExpanded() {

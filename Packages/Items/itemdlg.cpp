@@ -449,6 +449,18 @@ std::string DumpField(wxDialog* d, bool add) {
   return out.str();
 }
 
+// The field dialogs' OK: closes on success; after a failure, shown once, the dialog stays open
+// with what the user typed; a cancelled question also keeps it open.
+Status CloseUnlessFailed(wxWindow* dialog, Status st, bool* close) {
+  *close = st == STATUS_OK;
+  if (st != STATUS_OK && st != STATUS_CANCELLED) {
+    GLOG_TRACE(st);
+    const Status shown = GMarvix_ReportError(dialog, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }
+  return STATUS_OK;
+}
+
 class GAddFieldDialog : public GDialog {
  public:
   GAddFieldDialog(wxWindow* parent, GViewModel& vm) : GDialog(GADDFIELD_TEMPLATE, parent), vm_(vm) {}
@@ -502,17 +514,7 @@ class GAddFieldDialog : public GDialog {
     r.typeName = Selected(Control<wxChoice>(this, kAddType));
     r.languageText = Selected(Control<wxChoice>(this, kLanguage));
     r.label = Control<wxCheckBox>(this, kAddLabel)->GetValue();
-    const Status st = GMarvix_AddFieldOk(vm_, r, interface_, &listed_);
-    if (st == STATUS_CANCELLED) return STATUS_OK;
-    if (st != STATUS_OK) {
-      // The dialog stays open after a failure; it was shown once.
-      GLOG_TRACE(st);
-      const Status shown = GMarvix_ReportError(this, st, false);
-      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-      return STATUS_OK;
-    }
-    *close = true;
-    return STATUS_OK;
+    return CloseUnlessFailed(this, GMarvix_AddFieldOk(vm_, r, interface_, &listed_), close);
   }
 
  private:
@@ -576,16 +578,7 @@ class GEditFieldDialog : public GDialog {
     auto* language = Control<wxChoice>(this, kLanguage);
     r.languageSelected = language->GetSelection() != wxNOT_FOUND;
     r.languageText = Selected(language);
-    const Status st = GMarvix_EditFieldOk(vm_, d_, field_, filter_, r, interface_);
-    if (st == STATUS_CANCELLED) return STATUS_OK;
-    if (st != STATUS_OK) {
-      GLOG_TRACE(st);
-      const Status shown = GMarvix_ReportError(this, st, false);
-      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-      return STATUS_OK;
-    }
-    *close = true;
-    return STATUS_OK;
+    return CloseUnlessFailed(this, GMarvix_EditFieldOk(vm_, d_, field_, filter_, r, interface_), close);
   }
 
  private:

@@ -32,7 +32,10 @@ Status GLogView_CopyFile(const std::string& source, const std::string& destinati
   std::string temp;
   GLOG_CHECK(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, folder, "~lv", "tmp"));
   Status st = GNfile_Copy(source, temp);
-  if (st == STATUS_OK) st = GNfile_Rename(temp, destination);
+  if (st == STATUS_OK) {
+    GNfile_TakeTargetMode(temp, destination);
+    st = GNfile_Rename(temp, destination);
+  }
   if (st != STATUS_OK) {
     const Status removed = GNfile_Delete(temp);
     if (removed != STATUS_OK) GLOG_TRACE(removed);

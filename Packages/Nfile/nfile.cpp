@@ -266,6 +266,17 @@ Status GNfile_Delete(const std::string& path) {
   return STATUS_OK;
 }
 
+void GNfile_TakeTargetMode(const std::string& temp, const std::string& target) {
+  struct stat sb {};
+  if (::stat(target.c_str(), &sb) == 0) {
+    (void)::chmod(temp.c_str(), sb.st_mode & 07777);
+    return;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::chmod(temp.c_str(), 0666 & ~mask);
+}
+
 Status GNfile_Rename(const std::string& oldPath, const std::string& newPath) {
   if (::rename(oldPath.c_str(), newPath.c_str()) != 0) return MappedOrGeneral(errno);
   return STATUS_OK;

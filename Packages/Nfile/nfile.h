@@ -101,6 +101,11 @@ inline constexpr std::size_t GNFILE_MAX_PATH = 260;
 [[nodiscard]] Status GNfile_Delete(const std::string& path);
 // Renames or moves the file, replacing a file at the new path. 6251 across file systems.
 [[nodiscard]] Status GNfile_Rename(const std::string& oldPath, const std::string& newPath);
+
+// Gives a temporary file that is about to replace target the mode the target has, or, when there is
+// no target yet, the mode a new file of the user's gets (0666 less the process's umask), so that a
+// file written through a private temporary is not left readable by its owner only.
+void GNfile_TakeTargetMode(const std::string& temp, const std::string& target);
 // Copies the file, replacing the destination. A failed copy leaves no destination file. Copying a
 // file onto itself (the same file by any name) is refused with 5010 and changes nothing.
 [[nodiscard]] Status GNfile_Copy(const std::string& source, const std::string& destination);

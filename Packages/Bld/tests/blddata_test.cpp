@@ -316,7 +316,9 @@ TEST_F(DataBuildTest, RecordConstraintSelectsRecords) {
   ASSERT_EQ(age.AddBand(band, &key), STATUS_OK);
   ASSERT_EQ(region.CreateFromDataFile(second, "REGION", dir_ + "/REGION.qxd"), STATUS_OK);
   for (std::int32_t i = 0; i < 10; ++i) {
-    if (i != 6) ASSERT_EQ(region.DeselectItem(i), STATUS_OK);
+    if (i != 6) {
+      ASSERT_EQ(region.DeselectItem(i), STATUS_OK);
+    }
   }
   MakeTable({"REGION", "SEX", "YEAR"}, 0);
   SetWeight();

@@ -138,7 +138,9 @@ TEST_F(SubsetTest, ChosenFieldsAndSelectedRecordsReopenAsOneExtract) {
     std::uint8_t below = 0;
     ASSERT_EQ(GOrbis_ReadExtractNumber(t, &v, &below), STATUS_OK);
     EXPECT_EQ(below != 0, p.incomeMissing);
-    if (!p.incomeMissing) EXPECT_NEAR(v, p.income, 1e-9);
+    if (!p.incomeMissing) {
+      EXPECT_NEAR(v, p.income, 1e-9);
+    }
   }
   ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
   // The region file counts its records per item; the notes name the source.

@@ -58,7 +58,9 @@ class ScanTest : public ::testing::Test {
       EXPECT_EQ(GOrbis_GetItemCodeText(t, 0, 0, i, &code, 16), STATUS_OK);
       out.push_back(code);
     }
-    if (type != nullptr) EXPECT_EQ(GOrbis_GetDimensionType(t, 0, type), STATUS_OK);
+    if (type != nullptr) {
+      EXPECT_EQ(GOrbis_GetDimensionType(t, 0, type), STATUS_OK);
+    }
     EXPECT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
     return out;
   }

@@ -151,6 +151,27 @@ TEST_F(NfileTest, SeekRefusesTheLastOffsetAndTakesLargeOnesFromTheStart) {
   EXPECT_EQ(GNfile_Close(&f), STATUS_NULL_POINTER);
 }
 
+// A file written through a private temporary (made 0600) and renamed over its target keeps the
+// target's mode, and a new file gets the mode any new file of the user's gets, not owner-only.
+TEST_F(NfileTest, AReplacementTakesTheTargetsModeOrTheUsersDefault) {
+  const mode_t saved = ::umask(022);
+  for (const bool existing : {true, false}) {
+    const std::string target = Path(existing ? "old.qxx" : "new.qxx");
+    if (existing) {
+      testenv::WriteFile(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    }
+    std::string temp;
+    ASSERT_EQ(GNfile_MakeTempName(&temp, GNFILE_MAX_PATH, dir_, "~t", "tmp"), STATUS_OK);
+    GNfile_TakeTargetMode(temp, target);
+    ASSERT_EQ(GNfile_Rename(temp, target), STATUS_OK);
+    struct stat sb {};
+    ASSERT_EQ(::stat(target.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 07777, existing ? 0640u : 0644u) << target;
+  }
+  ::umask(saved);
+}
+
 TEST_F(NfileTest, CopyReplacesTheDestination) {
   std::string big(40000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
