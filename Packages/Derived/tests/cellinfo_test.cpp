@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Kview/kview.h"
+#include "Kview/tests/kview_fixture.h"
 #include "Langm/langm.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
@@ -34,24 +35,20 @@ class Recorder : public CellInfoProvider {
   Status SetVersion(const std::string& s) override { return Note("Version " + s); }
 };
 
-class CellInfoTest : public ::testing::Test {
+class CellInfoTest : public kviewtest::EngineTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+    kviewtest::EngineTest::SetUp();
     ASSERT_EQ(GLangm_SetLanguage(1), STATUS_OK);
-    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
-    path_ = testenv::NewDir("cellinfo") + "/" + GSAMPLES_POPULATION_FILE;
-    ASSERT_EQ(GSamples_MakePopulation(path_), STATUS_OK);
-    ASSERT_EQ(GOrbis_OpenTable(path_, ORBIS_OPEN_READ_ONLY, &table_), STATUS_OK);
+    path_ = Path(GSAMPLES_POPULATION_FILE);
+    table_ = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE, ORBIS_OPEN_READ_ONLY);
     vm_ = std::make_unique<GViewModel>();
     ASSERT_EQ(vm_->AttachTable(table_), STATUS_OK);
   }
   void TearDown() override {
-    (void)vm_->ReleaseTableData();
+    if (vm_ != nullptr) (void)vm_->ReleaseTableData();
     vm_.reset();
-    EXPECT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
-    (void)GOrbis_StopEngine();
-    (void)GLangm_Unload();
+    kviewtest::EngineTest::TearDown();
   }
   testenv::LogScope log_;
   std::string path_;
