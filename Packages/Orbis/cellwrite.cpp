@@ -108,8 +108,10 @@ Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::
   for (std::size_t k = first; k < last; ++k) {
     const std::int32_t i = order[k];
     const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
-    const double v = values != nullptr ? values[i] : 0.0;
     const bool missing = flags != nullptr && flags[i] != 0;
+    // A cell is missing only with the value 0: one written as missing is stored as 0, so that it
+    // reads back missing whatever value came with it (without missing values the flag means nothing).
+    const double v = values == nullptr || (missing && !add && ctx->missingSetting != 0) ? 0.0 : values[i];
     if (!add) {
       GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidth(v)));
       GLOG_CHECK(GOrbis_SetMissingBit(ctx, area, offset, v, missing));

@@ -12,8 +12,7 @@
 // Missing values. The missing-value setting is chosen while the table holds no data: 0 none, 1
 // missing values marked, 3 zero is missing unless marked present. Between the engine and its
 // callers missing values travel as one flag byte per cell (0 present, any other value missing); a
-// missing cell reads as 0, and a cell written as missing with a value other than 0 reads back as
-// present.
+// missing cell reads as 0, and a cell written as missing is stored as 0, whatever value came with it.
 //
 // Single cells. GOrbis_PutCell keeps cells in the table's write cache; they reach the data blocks
 // when the cache is full, when the write mode changes, at GOrbis_FlushCells and when the table is

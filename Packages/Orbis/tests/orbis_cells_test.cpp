@@ -214,11 +214,11 @@ TEST_F(OrbisCellsTest, MarkedMissingValuesKeepTheNarrowestBlock) {
   ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
   EXPECT_EQ(Block(h, 0).dimension1, 2048);  // no bit: no area
   EXPECT_EQ(Block(h, 0).elementSize, 2u);
-  // A cell written as missing with a value other than 0 is present.
+  // A cell written as missing with a value other than 0 is stored as a missing 0.
   Put(h, {4}, 6, 1);
   ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
-  EXPECT_EQ(ReadAt(h, {{4}}, &flags), std::vector<double>({6}));
-  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(ReadAt(h, {{4}}, &flags), std::vector<double>({0}));
+  EXPECT_EQ(flags[0], 1);
 }
 
 TEST_F(OrbisCellsTest, ZeroIsMissingUnlessMarkedPresent) {
@@ -230,14 +230,14 @@ TEST_F(OrbisCellsTest, ZeroIsMissingUnlessMarkedPresent) {
   EXPECT_EQ(flags, std::vector<std::uint8_t>({1, 1}));
 
   Put(h, {0, 0}, 0, 0);  // a present zero: its bit is set
-  Put(h, {0, 1}, 5, 1);  // 5 "missing": stored, reads present
+  Put(h, {0, 1}, 5, 1);  // 5 "missing": stored as a missing 0
   Put(h, {0, 2}, 9, 0);
   ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
   const NodexComponent block = Block(h, 0);
   EXPECT_EQ(block.dimension1, 2176);
   EXPECT_EQ(block.elements[4096], 0x80);
-  EXPECT_EQ(ReadAt(h, {{0, 0, 0, 1}, {0, 1, 2, 0}}, &flags), std::vector<double>({0, 5, 9, 0}));
-  EXPECT_EQ(flags, std::vector<std::uint8_t>({0, 0, 0, 1}));
+  EXPECT_EQ(ReadAt(h, {{0, 0, 0, 1}, {0, 1, 2, 0}}, &flags), std::vector<double>({0, 0, 9, 0}));
+  EXPECT_EQ(flags, std::vector<std::uint8_t>({0, 1, 0, 1}));
 
   // Only missing zeros and non-zero values: no area at all.
   Put(h, {0, 0}, 0, 1);
@@ -368,10 +368,10 @@ TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsFlagsItIsNotGiven) {
   EXPECT_FALSE(noData);
 }
 
-// Through the writer by item arrays a cell written as missing reads back missing whatever value
-// came with it, in both settings with missing values; without missing values the flag means
-// nothing.
-TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsAMissingCellMissingWhateverItsValue) {
+// Through the writer by item arrays and through the write cache a cell written as missing reads
+// back missing whatever value came with it, in both settings with missing values; without missing
+// values the flag means nothing.
+TEST_F(OrbisCellsTest, EveryWriterKeepsAMissingCellMissingWhateverItsValue) {
   struct Case {
     double value;
     std::uint8_t flag;
@@ -383,10 +383,11 @@ TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsAMissingCellMissingWhateverItsV
       {0, 0, 0, 0},     {7, 0, 7, 0},    {-3.5, 0, -3.5, 0},
   };
   const auto n = static_cast<std::int32_t>(std::size(cases));
+  for (const bool cache : {false, true})
   for (const std::int32_t setting : {0, 1, 3}) {
-    SCOPED_TRACE(setting);
-    TableHandle h = MakeCells("writeflags" + std::to_string(setting) + ".qxt", {{ORBIS_DIM_CODE, 3, Codes(8), {}}}, 0,
-                              setting);
+    SCOPED_TRACE(std::to_string(setting) + (cache ? " write cache" : " item arrays"));
+    TableHandle h = MakeCells("writeflags" + std::to_string(setting) + (cache ? "c" : "") + ".qxt",
+                              {{ORBIS_DIM_CODE, 3, Codes(8), {}}}, 0, setting);
     std::vector<std::int32_t> items;
     std::vector<double> values;
     std::vector<std::uint8_t> flags;
@@ -396,7 +397,16 @@ TEST_F(OrbisCellsTest, TheWriterByItemArraysKeepsAMissingCellMissingWhateverItsV
       flags.push_back(cases[i].flag);
     }
     const std::int32_t* arrays[] = {items.data()};
-    ASSERT_EQ(GOrbis_WriteCellsAt(h, n, arrays, values.data(), flags.data()), STATUS_OK);
+    if (cache) {
+      for (std::int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(GOrbis_PutCell(h, &items[static_cast<std::size_t>(i)], cases[i].value, cases[i].flag,
+                                 ORBIS_WRITE_STORE),
+                  STATUS_OK);
+      }
+      ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
+    } else {
+      ASSERT_EQ(GOrbis_WriteCellsAt(h, n, arrays, values.data(), flags.data()), STATUS_OK);
+    }
     std::vector<std::uint8_t> read;
     const std::vector<double> got = ReadAt(h, {items}, &read);
     for (std::int32_t i = 0; i < n; ++i) {
