@@ -475,7 +475,7 @@ Status WriteWrappedNoteText(std::string* out, const std::string& text) {
 
 Status GLdqxu_FormatBuildDefinition(GBuildDefinition* definition, const std::string& folder, std::string* out) {
   if (definition == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  Writer w{definition, definition->GetOutputTable(), folder, out};
+  Writer w{definition, definition->GetOutputTable(), folder, out, 0, {}};
   out->clear();
   GLOG_CHECK(GOrbis_GetDimensionCount(w.table, &w.dimensions));
   bool stop = false;

@@ -162,7 +162,9 @@ class TransformTest : public ::testing::Test {
     }
     std::int32_t length = 0;
     EXPECT_EQ(GOrbis_GetDimensionNotesLength(t, 0, GLANG_ENGLISH, &length), STATUS_OK);
-    if (length > 0) EXPECT_EQ(GOrbis_GetDimensionNotes(t, 0, GLANG_ENGLISH, &f.notes, length + 4), STATUS_OK);
+    if (length > 0) {
+      EXPECT_EQ(GOrbis_GetDimensionNotes(t, 0, GLANG_ENGLISH, &f.notes, length + 4), STATUS_OK);
+    }
     EXPECT_EQ(GOrbis_GetTableTitle(t, GLANG_ENGLISH, &f.title, 256), STATUS_OK);
     EXPECT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
     return f;
@@ -223,7 +225,9 @@ TEST_F(TransformTest, RecodeFailsWithoutLeavingAFileWhenACodeHasNoRow) {
 Band MakeBand(double lower, double upper, bool lastOpen, const char* label) {
   Band b;
   EXPECT_EQ(b.SetLower(BAND_CLOSED, lower), STATUS_OK);
-  if (!lastOpen) EXPECT_EQ(b.SetUpper(BAND_OPEN, upper), STATUS_OK);
+  if (!lastOpen) {
+    EXPECT_EQ(b.SetUpper(BAND_OPEN, upper), STATUS_OK);
+  }
   EXPECT_EQ(b.SetLabel(label), STATUS_OK);
   return b;
 }
@@ -251,7 +255,9 @@ TEST_F(TransformTest, RebandsIncomeWithSharedLabelsAndAMissingItem) {
     const std::int32_t item = p.incomeMissing ? 2 : (p.income >= 20000 && p.income < 50000) ? 1 : 0;
     EXPECT_EQ(f.codes[i], item) << i;
     EXPECT_EQ(f.missing[i], p.incomeMissing) << i;
-    if (!p.incomeMissing) EXPECT_NEAR(f.values[i], p.income, 0.005) << i;
+    if (!p.incomeMissing) {
+      EXPECT_NEAR(f.values[i], p.income, 0.005) << i;
+    }
     ++want[static_cast<std::size_t>(item)];
   }
   EXPECT_EQ(f.frequencies, want);

@@ -509,7 +509,7 @@ TEST_F(PrintSettings, ABadAreaKeyIsSkippedAndTheRestStillLoads) {
     // The bad key comes first in the file, the good ones after it, then a second bad key.
     std::string text = std::string(c.key) + "\n" + kEveryAreaKey + "PrintContentTitle=True,Own\n";
     // The good values of the bad keys leave the file.
-    for (const std::string key : {std::string(c.key, std::string_view(c.key).find('=')), std::string("PrintJustSource")}) {
+    for (const std::string& key : {std::string(c.key, std::string_view(c.key).find('=')), std::string("PrintJustSource")}) {
       const std::size_t at = text.find("\n" + key + "=");
       text.erase(at + 1, text.find('\n', at + 1) - at);
     }
@@ -517,9 +517,15 @@ TEST_F(PrintSettings, ABadAreaKeyIsSkippedAndTheRestStillLoads) {
     const PageOptions o = Loaded(text, c.status);
     const PageOptions defaults;
     // The bad key's option keeps its default.
-    if (c.which == kHeight) EXPECT_EQ(o.areas[6].height, defaults.areas[6].height) << c.key;
-    if (c.which == kFont) EXPECT_EQ(o.areas[10].font, defaults.areas[10].font) << c.key;
-    if (c.which == kJustification) EXPECT_EQ(o.areas[10].alignment, defaults.areas[10].alignment) << c.key;
+    if (c.which == kHeight) {
+      EXPECT_EQ(o.areas[6].height, defaults.areas[6].height) << c.key;
+    }
+    if (c.which == kFont) {
+      EXPECT_EQ(o.areas[10].font, defaults.areas[10].font) << c.key;
+    }
+    if (c.which == kJustification) {
+      EXPECT_EQ(o.areas[10].alignment, defaults.areas[10].alignment) << c.key;
+    }
     EXPECT_EQ(o.areas[1].font.face, "Arial") << c.key << ": a later key is applied";
     EXPECT_EQ(o.areas[13].width, std::make_pair(4u, 40u)) << c.key;
     EXPECT_EQ(o.areas[4].alignment, defaults.areas[4].alignment) << c.key;

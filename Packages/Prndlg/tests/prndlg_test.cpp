@@ -63,7 +63,9 @@ TEST_F(PrintSetupTest, SpacingChecksEachEntryBeforeItIsTaken) {
     EXPECT_EQ(check.ok, c.warning == none) << c.minimum << " " << c.maximum;
     EXPECT_EQ(check.warning, c.warning) << c.minimum << " " << c.maximum;
     EXPECT_EQ(check.focus, c.focus) << c.minimum << " " << c.maximum;
-    if (!check.ok) EXPECT_EQ(Bounds(s.Band(0)), before) << "a refused entry leaves the item";
+    if (!check.ok) {
+      EXPECT_EQ(Bounds(s.Band(0)), before) << "a refused entry leaves the item";
+    }
   }
 }
 
@@ -308,7 +310,9 @@ TEST_F(PrintSettingsFile, TheEnginesOptionsRoundTripWithTheHeaderInThePageKeys) 
     GPrintAreaFont got;
     ASSERT_EQ(Options().GetAreaFont(area == GAREA_FOOTER ? GAREA_HEADER : area, &want), STATUS_OK);
     ASSERT_EQ(loaded->GetAreaFont(area, &got), STATUS_OK);
-    if (area != 8) EXPECT_EQ(got, want) << "area " << area;
+    if (area != 8) {
+      EXPECT_EQ(got, want) << "area " << area;
+    }
   }
   GPrintAreaFont footer;
   ASSERT_EQ(loaded->GetAreaFont(GAREA_FOOTER, &footer), STATUS_OK);
