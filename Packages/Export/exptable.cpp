@@ -40,7 +40,7 @@ Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
 }
 
 // The table notes of every language, after a note on where the table came from; kept whole.
-Status CopyNotesWithSource(TableHandle source, TableHandle target) {
+Status GMarvix_CopyTableNotesWithSource(TableHandle source, TableHandle target) {
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(Languages(target, &languages));
   std::string path;
@@ -99,7 +99,7 @@ Status KeepListed(TableHandle target, std::int32_t dimension, const std::set<std
   return STATUS_OK;
 }
 
-Status CopyMapLink(TableHandle source, std::int32_t d, TableHandle target, std::int32_t t) {
+Status GMarvix_CopyDimensionMapLink(TableHandle source, std::int32_t d, TableHandle target, std::int32_t t) {
   std::string mapPath;
   if (GOrbis_GetMapFilePath(source, d, &mapPath, 261) != STATUS_OK || mapPath.empty()) return STATUS_OK;
   std::int32_t link = 0;
@@ -178,7 +178,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   GLOG_CHECK(GOrbis_SetMissingMode(b.target, enabled, zeroIsMissing));
   GLOG_CHECK(GOrbisu_CopyLanguages(b.target, b.source));
   GLOG_CHECK(GOrbisu_CopyTableTextsSelected(b.target, b.source, ORBISU_TEXT_ALL & ~ORBISU_TEXT_NOTES));
-  GLOG_CHECK(CopyNotesWithSource(b.source, b.target));
+  GLOG_CHECK(GMarvix_CopyTableNotesWithSource(b.source, b.target));
   std::int32_t decimals = 0;
   GLOG_CHECK(b.vm->GetDefaultDecimals(&decimals));
   GLOG_CHECK(GOrbis_SetDecimalsCompat(b.target, std::clamp(decimals, 0, 9)));
@@ -210,7 +210,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
     GLOG_CHECK(GOrbisu_CopyDimensionHeader(b.target, next, b.source, d));
     GLOG_CHECK(GOrbis_CopyDimension(b.source, d, b.target, next));
     GLOG_CHECK(KeepListed(b.target, next, std::set<std::int32_t>(b.listed[i].begin(), b.listed[i].end())));
-    GLOG_CHECK(CopyMapLink(b.source, d, b.target, next));
+    GLOG_CHECK(GMarvix_CopyDimensionMapLink(b.source, d, b.target, next));
     b.map[i] = next++;
   }
   if (options.copyCells) {
@@ -341,7 +341,7 @@ Status BuildDimensionFile(GViewModel* vm, TableHandle source, std::int32_t d, Ta
   if (items.empty()) return GExport_Refuse(EXPORT_TEXT_NO_ITEMS);
   GLOG_CHECK(GOrbis_CopyDimension(source, d, target, 0));
   GLOG_CHECK(KeepListed(target, 0, std::set<std::int32_t>(items.begin(), items.end())));
-  GLOG_CHECK(CopyMapLink(source, d, target, 0));
+  GLOG_CHECK(GMarvix_CopyDimensionMapLink(source, d, target, 0));
   // The dimension's notes become the file's notes, whole.
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(Languages(source, &languages));

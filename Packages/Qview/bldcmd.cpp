@@ -82,7 +82,7 @@ Status Languages(GViewModel* vm, LanguageNumber* view, LanguageNumber* fallback)
 
 // The common start of recode and band: the cursor bound to the definition, the element selected
 // in the builder bar preselected when the cursor offers it, else the first field it offers.
-Status PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
+Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
   GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view->ViewWindow(), definition));
   LanguageNumber language = 0, fallback = 0;
   GLOG_CHECK(Languages(vm, &language, &fallback));
@@ -120,7 +120,7 @@ Status OpenSourceField(GBuildDefinition* definition, GSourceFieldList* cursor, c
 }
 
 // The new field from its data file, and the definition written at once.
-Status AddTransformedField(GBuildDefinition* definition, const std::string& name, const std::string& work,
+Status GMarvix_AddTransformedField(GBuildDefinition* definition, const std::string& name, const std::string& work,
                            SourceDataType type) {
   GLOG_CHECK(definition->AddFieldFromDataFile(name, work, definition->GetExtractPath(), type));
   GLOG_CHECK(SaveDefinition(definition));
@@ -132,7 +132,7 @@ Status Transform(GMarvixView* view, bool band) {
     GAllSourceFields all;
     GNumericSourceFields numeric;
     GSourceFieldList* cursor = band ? static_cast<GSourceFieldList*>(&numeric) : &all;
-    GLOG_CHECK(PrepareFieldCommand(view, vm, definition, cursor));
+    GLOG_CHECK(GMarvix_PrepareFieldCommand(view, vm, definition, cursor));
     std::string name;
     RecodeTable recode;
     BandTable<Band> bands;
@@ -165,7 +165,7 @@ Status Transform(GMarvixView* view, bool band) {
     const Status ended = job.End();
     if (st == STATUS_OK) st = ended;
     if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-    GLOG_CHECK(AddTransformedField(definition, name, work, band && mode == 2 ? GDT_RAW : GDT_CODED));
+    GLOG_CHECK(GMarvix_AddTransformedField(definition, name, work, band && mode == 2 ? GDT_RAW : GDT_CODED));
     RefreshFrame();
     return STATUS_OK;
   });
@@ -290,7 +290,7 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
     int answer = 0;
     GLOG_CHECK(GLangm_Question(1, &answer, GBLDCMD_TEXT_DELETE_QUESTION, name, path));
     if (answer != 2) return STATUS_OK;
-    GLOG_CHECK(GKutil_DeleteExtractField(vm, definition, name, definition->GetExtractPath()));
+    GLOG_CHECK(GMarvix_DeleteExtractField(vm, definition, name, definition->GetExtractPath()));
     view->builderSourceField.clear();
     RefreshFrame();
     return STATUS_OK;
