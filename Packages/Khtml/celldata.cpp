@@ -215,7 +215,7 @@ Status GKhtml_AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlig
 }
 
 // A TD without attributes holding a text run with the text.
-Status MakeValueCell(const std::string& text, PtrHtmlTd* cell) {
+Status GKhtml_AddValueCell(const std::string& text, PtrHtmlTd* cell) {
   try {
     PtrHtmlText content;
     GLOG_CHECK(GHdoc_New(*cell));
@@ -334,7 +334,7 @@ Status GKhtml_WriteCellStrip(GViewModel& view, const GNumberFormat& format, Html
         GLOG_CHECK(format.FormatValue(strip.Value(i), strip.Decimals(i), &text));
       }
       PtrHtmlTd cell;
-      GLOG_CHECK(MakeValueCell(text, &cell));
+      GLOG_CHECK(GKhtml_AddValueCell(text, &cell));
       GLOG_CHECK(cells[i].Assign(cell.RawPointee()));
     }
     GLOG_CHECK(row.PointeeRef().AppendChildren(cells));

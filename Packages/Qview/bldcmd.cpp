@@ -106,7 +106,7 @@ Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefi
 }
 
 // The selected source field's data file opened read-only, and the new field's work file named.
-Status OpenSourceField(GBuildDefinition* definition, GSourceFieldList* cursor, const std::string& newName,
+Status GMarvix_OpenSourceFieldTable(GBuildDefinition* definition, GSourceFieldList* cursor, const std::string& newName,
                        std::string* work, TableHandle* table) {
   bool selected = false;
   std::int32_t index = 0;
@@ -144,7 +144,7 @@ Status Transform(GMarvixView* view, bool band) {
     TableHandle source = ORBIS_NO_TABLE;
     GJobStatus& job = wxGetApp().JobStatus();
     GLOG_CHECK(job.Begin(true));
-    Status st = OpenSourceField(definition, cursor, name, &work, &source);
+    Status st = GMarvix_OpenSourceFieldTable(definition, cursor, name, &work, &source);
     if (st == STATUS_OK) {
       if (band) {
         st = GBld_RebandTable(&job, source, work, name, definition->GetFormatCode(),
