@@ -680,7 +680,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
   return STATUS_OK;
 }
 
-Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
+// The start of a pass: its number, the counters and the remembered dates and codes cleared.
+void GBld_StartPass(Pass* pass, std::int32_t number) {
   pass->number = number;
   pass->work->recordCounters = {};
   pass->recordNumber = 0;
@@ -693,6 +694,10 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
       dim.shortRawItems.Clear();
     }
   }
+}
+
+Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
+  GBld_StartPass(pass, number);
   GBuildDefinition& def = *pass->def;
   return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
                               ProcessDataRecord, pass->def, pass, progress);
@@ -717,6 +722,14 @@ Status CompletenessStatus(std::int32_t code) {
   const std::string line = "E" + std::to_string(st) + ": " + message;
   (void)GLog_SetMessage(line.c_str());
   return GLOG_TRACE(st);
+}
+
+// A table without data takes a pass that only adds items first when some dimension adds new codes.
+bool GBld_NeedsPrescan(const Pass& pass) {
+  for (const Dimension& dim : pass.dims) {
+    if (dim.policy == kPolicyAdd) return true;
+  }
+  return false;
 }
 
 Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pass* pass) {
@@ -753,11 +766,7 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
   }
   GLOG_CHECK(GBld_SetUpDimensions(pass));
   GLOG_CHECK(GBld_BuildLookupIndexes(pass));
-  bool prescan = false;
-  if (noData) {
-    for (const Dimension& dim : pass->dims) prescan = prescan || dim.policy == kPolicyAdd;
-  }
-  if (prescan) {
+  if (noData && GBld_NeedsPrescan(*pass)) {
     GLOG_CHECK(RunPass(pass, 1, progress));
     GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
     pass->itemsAdded = false;
