@@ -70,6 +70,20 @@ Status ChosenPositions(const ViewState& vs, std::int32_t d, std::vector<std::int
   return STATUS_OK;
 }
 
+// The label fields of the target dimension as the view has them for the source dimension, language
+// by language; a language whose field the target lacks keeps its label field.
+Status GMarvix_CopyDimensionLabelFields(GViewModel* vm, std::int32_t source, TableHandle target, std::int32_t dimension,
+                                        const std::vector<LanguageNumber>& languages) {
+  for (const LanguageNumber l : languages) {
+    std::string name;
+    if (vm->GetLabelFieldNameIn(source, l, &name) != STATUS_OK || name.empty()) continue;
+    std::int32_t field = 0;
+    if (GOrbis_FindFieldByName(target, dimension, name, &field) != STATUS_OK) continue;
+    GLOG_CHECK(GOrbis_SetLabelField(target, dimension, l, field));
+  }
+  return STATUS_OK;
+}
+
 Status AxisDimensions(GViewModel* vm, std::int32_t axis, std::vector<std::int32_t>* out) {
   std::int32_t n = 0;
   if (axis == KVIEW_AXIS_ROWS) GLOG_CHECK(vm->GetRowDimensionCount(&n));
@@ -445,16 +459,7 @@ Status Builder::FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t 
         GLOG_CHECK(GOrbis_SetMapLinkField(table_, k, field));
     }
   }
-  if (type != ORBIS_DIM_TIME_SERIES) {
-    // The label fields as the view has them, language by language.
-    for (const LanguageNumber l : languages_) {
-      std::string name;
-      if (vm_->GetLabelFieldNameIn(s, l, &name) != STATUS_OK || name.empty()) continue;
-      std::int32_t field = 0;
-      if (GOrbis_FindFieldByName(table_, k, name, &field) != STATUS_OK) continue;
-      GLOG_CHECK(GOrbis_SetLabelField(table_, k, l, field));
-    }
-  }
+  if (type != ORBIS_DIM_TIME_SERIES) GLOG_CHECK(GMarvix_CopyDimensionLabelFields(vm_, s, table_, k, languages_));
   if (hasDecimals) {
     std::int32_t slots = 0;
     GLOG_CHECK(GOrbis_GetAllocatedItemCount(table_, k, &slots));
