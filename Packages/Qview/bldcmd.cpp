@@ -171,6 +171,13 @@ Status Transform(GMarvixView* view, bool band) {
   });
 }
 
+// The derived field from its work file, and the definition written at once.
+Status GMarvix_AddDerivedField(GBuildDefinition* definition, const GUserFieldSpec& spec, const std::string& work) {
+  GLOG_CHECK(definition->AddFieldFromDataFile(spec.name, work, definition->GetExtractPath(), GDT_RAW));
+  GLOG_CHECK(GLdqxx_SaveDefinition(definition->GetExtractPath(), definition));
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status GMarvix_SaveExtractDefinitionAs(wxWindow*, GBuildDefinition* definition) {
@@ -247,8 +254,7 @@ Status GMarvix_DerivedField(GMarvixView* view) {
         continue;
       }
       if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-      GLOG_CHECK(definition->AddFieldFromDataFile(spec.name, work, definition->GetExtractPath(), GDT_RAW));
-      GLOG_CHECK(GLdqxx_SaveDefinition(definition->GetExtractPath(), definition));
+      GLOG_CHECK(GMarvix_AddDerivedField(definition, spec, work));
       RefreshFrame();
       return STATUS_OK;
     }
