@@ -167,6 +167,19 @@ Status CopyCells(Build& b) {
   return STATUS_OK;
 }
 
+// The source's view stored in the new table as its table view, when it fits the new table.
+Status GMarvix_StoreViewInTable(GViewModel* source, TableHandle target) {
+  GViewModel stored;
+  Status st = stored.AttachTable(target);
+  bool fits = false;
+  if (st == STATUS_OK) st = stored.ApplyViewIfFits(*source, &fits);
+  if (st == STATUS_OK && fits) st = stored.SaveAsTableView();
+  const Status released = stored.ReleaseTableData();
+  GLOG_CHECK(st);
+  GLOG_CHECK(released);
+  return STATUS_OK;
+}
+
 Status BuildTable(Build& b, const GSaveTableOptions& options) {
   ViewState* vs = nullptr;
   GLOG_CHECK(b.vm->GetViewState(&vs));
@@ -218,14 +231,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   }
   GLOG_CHECK(GOrbis_CommitTable(b.target));
   if (options.keepPageDimensions) {
-    GViewModel stored;
-    Status st = stored.AttachTable(b.target);
-    bool fits = false;
-    if (st == STATUS_OK) st = stored.ApplyViewIfFits(*b.vm, &fits);
-    if (st == STATUS_OK && fits) st = stored.SaveAsTableView();
-    const Status released = stored.ReleaseTableData();
-    GLOG_CHECK(st);
-    GLOG_CHECK(released);
+    GLOG_CHECK(GMarvix_StoreViewInTable(b.vm, b.target));
   } else {
     for (std::int32_t d = 0; d < dims; ++d)
       if (b.map[static_cast<std::size_t>(d)] >= 0) {
