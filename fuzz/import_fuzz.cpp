@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.keyField = (data[0] >> 3) % 3;
     GImportResult result;
     g_boxes.Clear();
-    if (GImport_DelimitedText(&vm, o, &result) != STATUS_OK)
+    if (GMarvix_ImportDelimitedText(&vm, o, &result) != STATUS_OK)
       fuzz::Require(Snapshot(h) == before, kTarget, "a failed import changed the dimension");
     (void)vm.Close();
   }

@@ -208,7 +208,7 @@ bool ParseNumber(std::string_view raw, double* out) {
   return error == std::errc() && end == last && std::isfinite(*out);
 }
 
-bool IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
+bool GBld_IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
   if (field.missingTexts.empty()) return false;
   const std::string text = RightTrimmed(Trimmed(std::string(raw)));
   for (const std::string& missing : field.missingTexts) {
@@ -294,7 +294,7 @@ Status SetUpItem(Pass* pass, std::int32_t d, const std::string& text, std::int32
 }
 
 // The item of a code met in a record, by the dimension's policy.
-Status MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, std::int32_t dateFormat,
+Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, std::int32_t dateFormat,
                      std::int32_t* item, bool* reject, bool* log) {
   Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
   *item = -1;
@@ -471,7 +471,7 @@ Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
   return STATUS_OK;
 }
 
-Status SetUpDimensions(Pass* pass) {
+Status GBld_SetUpDimensions(Pass* pass) {
   std::int32_t count = 0;
   GLOG_CHECK(GOrbis_GetDimensionCount(pass->table, &count));
   pass->dims.assign(static_cast<std::size_t>(count), Dimension{});
@@ -532,7 +532,7 @@ Status SetUpDimensions(Pass* pass) {
   return STATUS_OK;
 }
 
-Status BuildLookupIndexes(Pass* pass) {
+Status GBld_BuildLookupIndexes(Pass* pass) {
   for (std::int32_t d = 0; d < static_cast<std::int32_t>(pass->dims.size()); ++d) {
     Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
     dim.lookup.clear();
@@ -612,7 +612,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
         }
         GLOG_CHECK(GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, &text));
         bool rejected = false;
-        const Status mapped = MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
+        const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
         if (mapped != STATUS_OK) return mapped;
         reject = reject || rejected;
         if (!rejected && items[d] >= 0) {
@@ -632,7 +632,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
       case Feed::kSeries:
         continue;
     }
-    const Status st = MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &reject, &log);
+    const Status st = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &reject, &log);
     if (st != STATUS_OK) return st;
   }
   if (reject) {
@@ -648,7 +648,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     if (pass->weight != nullptr) {
       const SourceFieldEntry& w = *pass->weight;
       const std::string_view raw = RawView(record, dataLength, w.start, w.length);
-      if (IsMissingValue(w, raw)) {
+      if (GBld_IsMissingValue(w, raw)) {
         value = 0.0;
         missing = 1;
       } else {
@@ -664,7 +664,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     std::uint8_t missing = 0;
     if (!m.counts) {
       const std::string_view raw = RawView(record, dataLength, m.start, m.length);
-      if (IsMissingValue(*m.field, raw)) {
+      if (GBld_IsMissingValue(*m.field, raw)) {
         value = 0.0;
         missing = 1;
       } else if (m.type == GDT_CHARACTER || m.type == GDT_DATE) {
@@ -680,7 +680,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
   return STATUS_OK;
 }
 
-Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
+// The start of a pass: its number, the counters and the remembered dates and codes cleared.
+void GBld_StartPass(Pass* pass, std::int32_t number) {
   pass->number = number;
   pass->work->recordCounters = {};
   pass->recordNumber = 0;
@@ -693,6 +694,10 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
       dim.shortRawItems.Clear();
     }
   }
+}
+
+Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
+  GBld_StartPass(pass, number);
   GBuildDefinition& def = *pass->def;
   return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
                               ProcessDataRecord, pass->def, pass, progress);
@@ -717,6 +722,14 @@ Status CompletenessStatus(std::int32_t code) {
   const std::string line = "E" + std::to_string(st) + ": " + message;
   (void)GLog_SetMessage(line.c_str());
   return GLOG_TRACE(st);
+}
+
+// A table without data takes a pass that only adds items first when some dimension adds new codes.
+bool GBld_NeedsPrescan(const Pass& pass) {
+  for (const Dimension& dim : pass.dims) {
+    if (dim.policy == kPolicyAdd) return true;
+  }
+  return false;
 }
 
 Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pass* pass) {
@@ -751,13 +764,9 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
     GLOG_CHECK(def->GetSourceField(weightIndex, &weight));
     pass->weight = weight;
   }
-  GLOG_CHECK(SetUpDimensions(pass));
-  GLOG_CHECK(BuildLookupIndexes(pass));
-  bool prescan = false;
-  if (noData) {
-    for (const Dimension& dim : pass->dims) prescan = prescan || dim.policy == kPolicyAdd;
-  }
-  if (prescan) {
+  GLOG_CHECK(GBld_SetUpDimensions(pass));
+  GLOG_CHECK(GBld_BuildLookupIndexes(pass));
+  if (noData && GBld_NeedsPrescan(*pass)) {
     GLOG_CHECK(RunPass(pass, 1, progress));
     GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
     pass->itemsAdded = false;

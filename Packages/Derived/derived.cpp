@@ -70,6 +70,20 @@ Status ChosenPositions(const ViewState& vs, std::int32_t d, std::vector<std::int
   return STATUS_OK;
 }
 
+// The label fields of the target dimension as the view has them for the source dimension, language
+// by language; a language whose field the target lacks keeps its label field.
+Status GMarvix_CopyDimensionLabelFields(GViewModel* vm, std::int32_t source, TableHandle target, std::int32_t dimension,
+                                        const std::vector<LanguageNumber>& languages) {
+  for (const LanguageNumber l : languages) {
+    std::string name;
+    if (vm->GetLabelFieldNameIn(source, l, &name) != STATUS_OK || name.empty()) continue;
+    std::int32_t field = 0;
+    if (GOrbis_FindFieldByName(target, dimension, name, &field) != STATUS_OK) continue;
+    GLOG_CHECK(GOrbis_SetLabelField(target, dimension, l, field));
+  }
+  return STATUS_OK;
+}
+
 Status AxisDimensions(GViewModel* vm, std::int32_t axis, std::vector<std::int32_t>* out) {
   std::int32_t n = 0;
   if (axis == KVIEW_AXIS_ROWS) GLOG_CHECK(vm->GetRowDimensionCount(&n));
@@ -115,8 +129,8 @@ class Builder {
   Status AddPeriodLabelFields(std::int32_t k, std::map<LanguageNumber, std::int32_t>* fields);
   Status FillMeasureDimension(std::int32_t k);
   Status FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t total);
-  Status CopyGroups(std::int32_t k);
-  Status CopyNotes(std::int32_t k, bool series);
+  Status GMarvix_CopyDimensionGroups(std::int32_t k);
+  Status GMarvix_CopyDimensionItemTexts(std::int32_t k, bool series);
   Status Classify(std::int32_t d, std::int32_t item, const std::set<std::int32_t>& chosen, int depth, int* cls);
   Status AxisFlags(const std::vector<std::int32_t>& dims, std::int32_t count, std::vector<std::uint8_t>* flags);
   Status SetPage(std::int64_t page, std::vector<std::int32_t>* pagePositions);
@@ -262,7 +276,7 @@ Status Builder::Construct() {
   }
   for (std::int32_t k = 0; k < newCount_; ++k) {
     if (rq_->order[At(k)] < 0 || rq_->itemCount[At(k)] < 2) continue;
-    const Status st = CopyGroups(k);
+    const Status st = GMarvix_CopyDimensionGroups(k);
     if (st != STATUS_OK) {
       (void)GLOG_TRACE(st);
       if (st != STATUS_CANCELLED) (void)GLangm_MessageBox(1, DERIVED_TEXT_GROUP_COPY, st);
@@ -428,7 +442,7 @@ Status Builder::FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t 
 
   std::int32_t type = 0;
   GLOG_CHECK(GOrbis_GetDimensionType(source_, s, &type));
-  GLOG_CHECK(CopyNotes(k, type == ORBIS_DIM_TIME_SERIES));
+  GLOG_CHECK(GMarvix_CopyDimensionItemTexts(k, type == ORBIS_DIM_TIME_SERIES));
   if (type == ORBIS_DIM_GEOGRAPHIC) {
     bool linked = false, embedded = false;
     GLOG_CHECK(GOrbis_HasMaps(source_, &linked, &embedded));
@@ -445,16 +459,7 @@ Status Builder::FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t 
         GLOG_CHECK(GOrbis_SetMapLinkField(table_, k, field));
     }
   }
-  if (type != ORBIS_DIM_TIME_SERIES) {
-    // The label fields as the view has them, language by language.
-    for (const LanguageNumber l : languages_) {
-      std::string name;
-      if (vm_->GetLabelFieldNameIn(s, l, &name) != STATUS_OK || name.empty()) continue;
-      std::int32_t field = 0;
-      if (GOrbis_FindFieldByName(table_, k, name, &field) != STATUS_OK) continue;
-      GLOG_CHECK(GOrbis_SetLabelField(table_, k, l, field));
-    }
-  }
+  if (type != ORBIS_DIM_TIME_SERIES) GLOG_CHECK(GMarvix_CopyDimensionLabelFields(vm_, s, table_, k, languages_));
   if (hasDecimals) {
     std::int32_t slots = 0;
     GLOG_CHECK(GOrbis_GetAllocatedItemCount(table_, k, &slots));
@@ -469,7 +474,7 @@ Status Builder::FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t 
 }
 
 // The dimension's notes and its items' notes, language by language.
-Status Builder::CopyNotes(std::int32_t k, bool series) {
+Status Builder::GMarvix_CopyDimensionItemTexts(std::int32_t k, bool series) {
   const std::int32_t s = rq_->order[At(k)];
   bool converted = false;
   if (series) GLOG_CHECK(vm_->IsPeriodicityConverted(&converted));
@@ -494,7 +499,7 @@ Status Builder::CopyNotes(std::int32_t k, bool series) {
 
 // The view's groups among the taken items: a member group keeps the members the new dimension
 // has; a formula group is copied when every item it names is there.
-Status Builder::CopyGroups(std::int32_t k) {
+Status Builder::GMarvix_CopyDimensionGroups(std::int32_t k) {
   const std::int32_t s = rq_->order[At(k)];
   std::int32_t groups = 0;
   GLOG_CHECK(GOrbis_GetGroupCount(source_, s, &groups));

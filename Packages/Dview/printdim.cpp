@@ -223,18 +223,24 @@ Status GMarvix_CollectItemList(GViewModel* model, std::int32_t dimension, bool s
   return STATUS_OK;
 }
 
-Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bool filterHidden, bool filterNotLabel,
-                                   bool filterOtherLanguages) {
-  if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  bool selection = false;
-  GLOG_CHECK(GMarvix_AnyDimensionHasSelection(model, &selection));
+// The print dialog of an item list: one copy, collated, no page range; the selection offered when
+// some dimension has one. 2 when the user cancels.
+Status GMarvix_RunItemListPrintDialog(bool selection, GPrintChoice* choice) {
   GPrintRequest request;
   request.selectionAvailable = selection;
   request.pageNumbersAllowed = false;
   request.collate = true;
   request.copies = 1;
+  return GPopdlg_AskPrinter(request, HelpContextId{GPRINTDIM_HELP_CONTEXT}, choice);
+}
+
+Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bool filterHidden, bool filterNotLabel,
+                                   bool filterOtherLanguages) {
+  if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool selection = false;
+  GLOG_CHECK(GMarvix_AnyDimensionHasSelection(model, &selection));
   GPrintChoice choice;
-  const Status chosen = GPopdlg_AskPrinter(request, HelpContextId{GPRINTDIM_HELP_CONTEXT}, &choice);
+  const Status chosen = GMarvix_RunItemListPrintDialog(selection, &choice);
   if (chosen == STATUS_CANCELLED) return chosen;
   GLOG_CHECK(chosen);
 

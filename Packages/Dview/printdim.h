@@ -72,6 +72,9 @@ std::vector<GItemListPage> GMarvix_PaginateItemList(const GItemListMetrics& metr
 [[nodiscard]] Status GMarvix_CollectItemList(GViewModel* model, std::int32_t dimension, bool selectionOnly,
                                              bool filterHidden, bool filterNotLabel, bool filterOtherLanguages,
                                              GItemListTexts* out);
+// The print dialog of an item list (the selection offered when some dimension has one); 2 when cancelled.
+struct GPrintChoice;
+[[nodiscard]] Status GMarvix_RunItemListPrintDialog(bool selection, GPrintChoice* choice);
 // The command: the print dialog, then the print of the items to the chosen device.
 [[nodiscard]] Status GMarvix_PrintDimensionItems(GViewModel* model, std::int32_t dimension, bool filterHidden,
                                                  bool filterNotLabel, bool filterOtherLanguages);

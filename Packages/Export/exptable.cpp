@@ -40,7 +40,7 @@ Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
 }
 
 // The table notes of every language, after a note on where the table came from; kept whole.
-Status CopyNotesWithSource(TableHandle source, TableHandle target) {
+Status GMarvix_CopyTableNotesWithSource(TableHandle source, TableHandle target) {
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(Languages(target, &languages));
   std::string path;
@@ -99,7 +99,7 @@ Status KeepListed(TableHandle target, std::int32_t dimension, const std::set<std
   return STATUS_OK;
 }
 
-Status CopyMapLink(TableHandle source, std::int32_t d, TableHandle target, std::int32_t t) {
+Status GMarvix_CopyDimensionMapLink(TableHandle source, std::int32_t d, TableHandle target, std::int32_t t) {
   std::string mapPath;
   if (GOrbis_GetMapFilePath(source, d, &mapPath, 261) != STATUS_OK || mapPath.empty()) return STATUS_OK;
   std::int32_t link = 0;
@@ -167,6 +167,19 @@ Status CopyCells(Build& b) {
   return STATUS_OK;
 }
 
+// The source's view stored in the new table as its table view, when it fits the new table.
+Status GMarvix_StoreViewInTable(GViewModel* source, TableHandle target) {
+  GViewModel stored;
+  Status st = stored.AttachTable(target);
+  bool fits = false;
+  if (st == STATUS_OK) st = stored.ApplyViewIfFits(*source, &fits);
+  if (st == STATUS_OK && fits) st = stored.SaveAsTableView();
+  const Status released = stored.ReleaseTableData();
+  GLOG_CHECK(st);
+  GLOG_CHECK(released);
+  return STATUS_OK;
+}
+
 Status BuildTable(Build& b, const GSaveTableOptions& options) {
   ViewState* vs = nullptr;
   GLOG_CHECK(b.vm->GetViewState(&vs));
@@ -178,7 +191,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   GLOG_CHECK(GOrbis_SetMissingMode(b.target, enabled, zeroIsMissing));
   GLOG_CHECK(GOrbisu_CopyLanguages(b.target, b.source));
   GLOG_CHECK(GOrbisu_CopyTableTextsSelected(b.target, b.source, ORBISU_TEXT_ALL & ~ORBISU_TEXT_NOTES));
-  GLOG_CHECK(CopyNotesWithSource(b.source, b.target));
+  GLOG_CHECK(GMarvix_CopyTableNotesWithSource(b.source, b.target));
   std::int32_t decimals = 0;
   GLOG_CHECK(b.vm->GetDefaultDecimals(&decimals));
   GLOG_CHECK(GOrbis_SetDecimalsCompat(b.target, std::clamp(decimals, 0, 9)));
@@ -210,7 +223,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
     GLOG_CHECK(GOrbisu_CopyDimensionHeader(b.target, next, b.source, d));
     GLOG_CHECK(GOrbis_CopyDimension(b.source, d, b.target, next));
     GLOG_CHECK(KeepListed(b.target, next, std::set<std::int32_t>(b.listed[i].begin(), b.listed[i].end())));
-    GLOG_CHECK(CopyMapLink(b.source, d, b.target, next));
+    GLOG_CHECK(GMarvix_CopyDimensionMapLink(b.source, d, b.target, next));
     b.map[i] = next++;
   }
   if (options.copyCells) {
@@ -218,14 +231,7 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   }
   GLOG_CHECK(GOrbis_CommitTable(b.target));
   if (options.keepPageDimensions) {
-    GViewModel stored;
-    Status st = stored.AttachTable(b.target);
-    bool fits = false;
-    if (st == STATUS_OK) st = stored.ApplyViewIfFits(*b.vm, &fits);
-    if (st == STATUS_OK && fits) st = stored.SaveAsTableView();
-    const Status released = stored.ReleaseTableData();
-    GLOG_CHECK(st);
-    GLOG_CHECK(released);
+    GLOG_CHECK(GMarvix_StoreViewInTable(b.vm, b.target));
   } else {
     for (std::int32_t d = 0; d < dims; ++d)
       if (b.map[static_cast<std::size_t>(d)] >= 0) {
@@ -342,7 +348,7 @@ Status BuildDimensionFile(GViewModel* vm, TableHandle source, std::int32_t d, Ta
   if (items.empty()) return GExport_Refuse(EXPORT_TEXT_NO_ITEMS);
   GLOG_CHECK(GOrbis_CopyDimension(source, d, target, 0));
   GLOG_CHECK(KeepListed(target, 0, std::set<std::int32_t>(items.begin(), items.end())));
-  GLOG_CHECK(CopyMapLink(source, d, target, 0));
+  GLOG_CHECK(GMarvix_CopyDimensionMapLink(source, d, target, 0));
   // The dimension's notes become the file's notes, whole.
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(Languages(source, &languages));

@@ -131,7 +131,7 @@ struct NoteCopy {
 };
 
 // The note of the source item with the same code or date as the target item, when it has one.
-Status CopyMatchingItemNote(std::int32_t item, void* context, bool* stop) {
+Status GMarvix_CopyMatchingItemNote(std::int32_t item, void* context, bool* stop) {
   (void)stop;
   const auto* c = static_cast<const NoteCopy*>(context);
   std::int32_t match = 0;
@@ -393,7 +393,7 @@ Status ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImpor
 
 }  // namespace
 
-Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
+Status GMarvix_ImportDelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result) {
   GExportJob progress(options.job);
   return ImportText(vm, options, result, progress);
 }
@@ -425,6 +425,6 @@ Status GMarvix_ImportDimensionTexts(GViewModel* vm, std::int32_t dimension, Tabl
   }
   NoteCopy copy{source, sourceDimension, table, dimension, language};
   bool stop = false;
-  GLOG_CHECK(vm->ForEachSelectedItem(dimension, CopyMatchingItemNote, &copy, &stop));
+  GLOG_CHECK(vm->ForEachSelectedItem(dimension, GMarvix_CopyMatchingItemNote, &copy, &stop));
   return STATUS_OK;
 }

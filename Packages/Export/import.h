@@ -40,7 +40,7 @@ struct GImportResult {
 };
 
 // Refusals show a warning and give 2 with nothing changed; the engine's statuses otherwise.
-[[nodiscard]] Status GImport_DelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result);
+[[nodiscard]] Status GMarvix_ImportDelimitedText(GViewModel* vm, const GImportOptions& options, GImportResult* result);
 
 inline constexpr std::int32_t IMPORT_TEXT_BAD_FILE_VALUE = 8550;  // item %s: %s is not a value of %s
 

@@ -290,7 +290,7 @@ Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, 
       };
     }
     st = p.kind == FILEKIND_DIMENSION ? GMarvix_ImportDimensionFile(vm, p, &result)
-                                      : GImport_DelimitedText(vm, p, &result);
+                                      : GMarvix_ImportDelimitedText(vm, p, &result);
     if (job != nullptr) {
       const Status ended = job->End();
       if (st == STATUS_OK) st = ended;

@@ -96,10 +96,10 @@ class GFindDialog : public GDialog {
     if (auto* button = dynamic_cast<wxRadioButton*>(FindWindow(kModes[mode < 0 || mode > 2 ? 0 : mode])))
       button->SetValue(true);
     shownKind_ = -1;
-    ShowInputs(entries_[static_cast<std::size_t>(initial)].kind);
+    GMarvix_ShowFindInputs(entries_[static_cast<std::size_t>(initial)].kind);
     fields_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
       const int at = fields_->GetSelection();
-      if (at >= 0) ShowInputs(entries_[static_cast<std::size_t>(at)].kind);
+      if (at >= 0) GMarvix_ShowFindInputs(entries_[static_cast<std::size_t>(at)].kind);
     });
     yesNo_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { HandleOk(); });
     if (wxWindow* help = FindWindow(kHelp))
@@ -145,7 +145,7 @@ class GFindDialog : public GDialog {
   }
 
  private:
-  void ShowInputs(int kind) {
+  void GMarvix_ShowFindInputs(int kind) {
     for (const auto* group : {&kTextControls, &kYesNoControls, &kNumberControls, &kYearControls, &kMonthControls,
                               &kDayControls})
       ShowIds(*group, false);

@@ -175,7 +175,7 @@ struct RowProgress {
   std::int64_t total;
 };
 
-Status AddHeadingText(PtrHtmlTh& cell, const std::string& text, PtrHtmlTr& row) {
+Status GKhtml_AddHeadingText(PtrHtmlTh& cell, const std::string& text, PtrHtmlTr& row) {
   try {
     GLOG_CHECK(cell.PointeeRef().SetNowrap());
     PtrHtmlText content;
@@ -188,19 +188,19 @@ Status AddHeadingText(PtrHtmlTh& cell, const std::string& text, PtrHtmlTr& row) 
   return STATUS_OK;
 }
 
-Status AddSpanHeading(std::uint32_t colspan, HtmlAlign align, const std::string& text, PtrHtmlTr& row) {
+Status GKhtml_AddSpanHeading(std::uint32_t colspan, HtmlAlign align, const std::string& text, PtrHtmlTr& row) {
   try {
     PtrHtmlTh cell;
     GLOG_CHECK(GHdoc_New(cell));
     GLOG_CHECK(cell.PointeeRef().SetAlign(align));
     if (colspan > 1) GLOG_CHECK(cell.PointeeRef().SetColspan(static_cast<std::int32_t>(colspan)));
-    GLOG_CHECK(AddHeadingText(cell, text, row));
+    GLOG_CHECK(GKhtml_AddHeadingText(cell, text, row));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
-Status AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlign align, const std::string& text,
+Status GKhtml_AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlign align, const std::string& text,
                        PtrHtmlTr& row) {
   try {
     PtrHtmlTh cell;
@@ -208,14 +208,14 @@ Status AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlign align
     GLOG_CHECK(cell.PointeeRef().SetAlign(align));
     GLOG_CHECK(cell.PointeeRef().SetVAlign(valign));
     if (rowspan > 1) GLOG_CHECK(cell.PointeeRef().SetRowspan(static_cast<std::int32_t>(rowspan)));
-    GLOG_CHECK(AddHeadingText(cell, text, row));
+    GLOG_CHECK(GKhtml_AddHeadingText(cell, text, row));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
 // A TD without attributes holding a text run with the text.
-Status MakeValueCell(const std::string& text, PtrHtmlTd* cell) {
+Status GKhtml_AddValueCell(const std::string& text, PtrHtmlTd* cell) {
   try {
     PtrHtmlText content;
     GLOG_CHECK(GHdoc_New(*cell));
@@ -227,7 +227,7 @@ Status MakeValueCell(const std::string& text, PtrHtmlTd* cell) {
   return STATUS_OK;
 }
 
-Status NewDataRow(PtrHtmlTr& row) {
+Status GKhtml_NewDataRow(PtrHtmlTr& row) {
   try {
     GLOG_CHECK(GHdoc_New(row));
     GLOG_CHECK(row.PointeeRef().SetAlign(AlignRight));
@@ -246,7 +246,7 @@ Status AppendRow(PtrHtmlTable& table, PtrHtmlTr& row) {
 
 // The number of dimensions of the columns (0) or rows (1) and the product of their visible item
 // counts, each at least 1.
-Status GetAxisExtent(GViewModel& view, int axis, std::uint32_t* dimensionCount, std::uint32_t* product) {
+Status GKhtml_GetAxisExtent(GViewModel& view, int axis, std::uint32_t* dimensionCount, std::uint32_t* product) {
   if (axis != 0 && axis != 1) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t count = 0;
   GLOG_CHECK(axis == 0 ? view.GetColumnDimensionCount(&count) : view.GetRowDimensionCount(&count));
@@ -264,9 +264,9 @@ Status GetAxisExtent(GViewModel& view, int axis, std::uint32_t* dimensionCount, 
   return STATUS_OK;
 }
 
-Status WriteColumnHeadings(GViewModel& view, PtrHtmlTable& table) {
+Status GKhtml_WriteColumnHeadings(GViewModel& view, PtrHtmlTable& table) {
   std::uint32_t columns = 0, leaves = 0;
-  GLOG_CHECK(GetAxisExtent(view, 0, &columns, &leaves));
+  GLOG_CHECK(GKhtml_GetAxisExtent(view, 0, &columns, &leaves));
   std::int32_t rows = 0;
   GLOG_CHECK(view.GetRowDimensionCount(&rows));
   // A view without row dimensions has one empty heading column.
@@ -280,7 +280,7 @@ Status WriteColumnHeadings(GViewModel& view, PtrHtmlTable& table) {
     GLOG_CHECK(cursor.GetDimensionName(&name));
     PtrHtmlTr row;
     GLOG_CHECK(GHdoc_New(row));
-    GLOG_CHECK(AddSpanHeading(headingColumns, AlignRight, name, row));
+    GLOG_CHECK(GKhtml_AddSpanHeading(headingColumns, AlignRight, name, row));
     std::uint32_t m = 0;
     GLOG_CHECK(cursor.GetVisibleItemCount(&m));
     span /= m > 0 ? m : 1;
@@ -289,9 +289,9 @@ Status WriteColumnHeadings(GViewModel& view, PtrHtmlTable& table) {
     for (std::uint32_t r = 0; r < repeat; ++r) {
       for (std::uint32_t p = 0; p < m; ++p) {
         if (k + 1 == columns) {
-          GLOG_CHECK(AddBlockHeading(2, VAlignTop, AlignCenter, labels[p], row));
+          GLOG_CHECK(GKhtml_AddBlockHeading(2, VAlignTop, AlignCenter, labels[p], row));
         } else {
-          GLOG_CHECK(AddSpanHeading(span, AlignCenter, labels[p], row));
+          GLOG_CHECK(GKhtml_AddSpanHeading(span, AlignCenter, labels[p], row));
         }
       }
     }
@@ -301,9 +301,9 @@ Status WriteColumnHeadings(GViewModel& view, PtrHtmlTable& table) {
   return STATUS_OK;
 }
 
-Status WriteRowDimensionHeadings(GViewModel& view, PtrHtmlTable& table, std::uint32_t* rowCount) {
+Status GKhtml_WriteRowDimensionHeadings(GViewModel& view, PtrHtmlTable& table, std::uint32_t* rowCount) {
   std::uint32_t rows = 0;
-  GLOG_CHECK(GetAxisExtent(view, 1, &rows, rowCount));
+  GLOG_CHECK(GKhtml_GetAxisExtent(view, 1, &rows, rowCount));
   std::int32_t columns = 0;
   GLOG_CHECK(view.GetColumnDimensionCount(&columns));
   PtrHtmlTr row;
@@ -313,16 +313,16 @@ Status WriteRowDimensionHeadings(GViewModel& view, PtrHtmlTable& table, std::uin
     GLOG_CHECK(cursor.Init(view, 1, static_cast<int>(k)));
     std::string name;
     GLOG_CHECK(cursor.GetDimensionName(&name));
-    GLOG_CHECK(AddBlockHeading(1, VAlignMiddle, AlignLeft, name, row));
+    GLOG_CHECK(GKhtml_AddBlockHeading(1, VAlignMiddle, AlignLeft, name, row));
   }
-  if (rows == 0) GLOG_CHECK(AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), row));
-  if (columns == 0) GLOG_CHECK(AddBlockHeading(1, VAlignMiddle, AlignCenter, std::string(), row));
+  if (rows == 0) GLOG_CHECK(GKhtml_AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), row));
+  if (columns == 0) GLOG_CHECK(GKhtml_AddBlockHeading(1, VAlignMiddle, AlignCenter, std::string(), row));
   GLOG_CHECK(AppendRow(table, row));
   return STATUS_OK;
 }
 
 // The value cells of one strip go into the row in one step, so a long row grows its list once.
-Status WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStrip& strip, PtrHtmlTr& row) {
+Status GKhtml_WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStrip& strip, PtrHtmlTr& row) {
   GLOG_CHECK(strip.Read(view));
   try {
     std::vector<PtrHtmlElement> cells(strip.Count());
@@ -334,7 +334,7 @@ Status WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStr
         GLOG_CHECK(format.FormatValue(strip.Value(i), strip.Decimals(i), &text));
       }
       PtrHtmlTd cell;
-      GLOG_CHECK(MakeValueCell(text, &cell));
+      GLOG_CHECK(GKhtml_AddValueCell(text, &cell));
       GLOG_CHECK(cells[i].Assign(cell.RawPointee()));
     }
     GLOG_CHECK(row.PointeeRef().AppendChildren(cells));
@@ -343,10 +343,10 @@ Status WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStr
   return STATUS_OK;
 }
 
-Status WriteColumnLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t columnCount, std::uint32_t level,
+Status GKhtml_WriteColumnLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t columnCount, std::uint32_t level,
                         HtmlCellStrip& strip, PtrHtmlTr& row) {
   if (level + 1 >= columnCount) {
-    GLOG_CHECK(WriteCellStrip(view, format, strip, row));
+    GLOG_CHECK(GKhtml_WriteCellStrip(view, format, strip, row));
     return STATUS_OK;
   }
   HtmlAxisCursor cursor;
@@ -357,7 +357,7 @@ Status WriteColumnLevel(GViewModel& view, const GNumberFormat& format, std::uint
   GLOG_CHECK(cursor.GetDimension(&dimension));
   for (std::uint32_t p = 0; p < m; ++p) {
     strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
-    GLOG_CHECK(WriteColumnLevel(view, format, columnCount, level + 1, strip, row));
+    GLOG_CHECK(GKhtml_WriteColumnLevel(view, format, columnCount, level + 1, strip, row));
   }
   return STATUS_OK;
 }
@@ -367,9 +367,9 @@ Status CompleteDataRow(GViewModel& view, const GNumberFormat& format, HtmlCellSt
                        PtrHtmlTable& table, RowProgress& told) {
   std::int32_t columns = 0;
   GLOG_CHECK(view.GetColumnDimensionCount(&columns));
-  GLOG_CHECK(WriteColumnLevel(view, format, static_cast<std::uint32_t>(columns), 0, strip, row));
+  GLOG_CHECK(GKhtml_WriteColumnLevel(view, format, static_cast<std::uint32_t>(columns), 0, strip, row));
   GLOG_CHECK(AppendRow(table, row));
-  GLOG_CHECK(NewDataRow(row));
+  GLOG_CHECK(GKhtml_NewDataRow(row));
   ++told.done;
   if (told.progress != nullptr && *told.progress) {
     const Status st = (*told.progress)(told.done, told.total);
@@ -378,7 +378,7 @@ Status CompleteDataRow(GViewModel& view, const GNumberFormat& format, HtmlCellSt
   return STATUS_OK;
 }
 
-Status WriteRowLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t rowDimensionCount, std::uint32_t level,
+Status GKhtml_WriteRowLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t rowDimensionCount, std::uint32_t level,
                      std::uint32_t rowsBelow, HtmlCellStrip& strip, PtrHtmlTr& row, PtrHtmlTable& table,
                      RowProgress& told) {
   HtmlAxisCursor cursor;
@@ -392,31 +392,31 @@ Status WriteRowLevel(GViewModel& view, const GNumberFormat& format, std::uint32_
   for (std::uint32_t p = 0; p < m; ++p) {
     strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
     GLOG_CHECK(cursor.GetItemLabel(static_cast<std::int32_t>(p), &label));
-    GLOG_CHECK(AddBlockHeading(per, VAlignMiddle, AlignLeft, label, row));
+    GLOG_CHECK(GKhtml_AddBlockHeading(per, VAlignMiddle, AlignLeft, label, row));
     if (level + 1 == rowDimensionCount) {
       GLOG_CHECK(CompleteDataRow(view, format, strip, row, table, told));
     } else {
-      GLOG_CHECK(WriteRowLevel(view, format, rowDimensionCount, level + 1, per, strip, row, table, told));
+      GLOG_CHECK(GKhtml_WriteRowLevel(view, format, rowDimensionCount, level + 1, per, strip, row, table, told));
     }
   }
   return STATUS_OK;
 }
 
-Status WriteDataRows(GViewModel& view, const GNumberFormat& format, std::uint32_t rowCount, PtrHtmlTable& table,
+Status GKhtml_WriteDataRows(GViewModel& view, const GNumberFormat& format, std::uint32_t rowCount, PtrHtmlTable& table,
                      const HtmlRenderProgress* progress) {
   RowProgress told{progress, 0, rowCount};
   PtrHtmlTr row;
-  GLOG_CHECK(NewDataRow(row));
+  GLOG_CHECK(GKhtml_NewDataRow(row));
   std::int32_t rows = 0;
   GLOG_CHECK(view.GetRowDimensionCount(&rows));
   HtmlCellStrip strip;
   Status st = strip.Build(view);
   if (st == STATUS_OK) {
     if (rows > 0) {
-      st = WriteRowLevel(view, format, static_cast<std::uint32_t>(rows), 0, rowCount, strip, row, table, told);
+      st = GKhtml_WriteRowLevel(view, format, static_cast<std::uint32_t>(rows), 0, rowCount, strip, row, table, told);
     } else {
       // One data row under the empty heading.
-      st = AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), row);
+      st = GKhtml_AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), row);
       if (st == STATUS_OK) st = CompleteDataRow(view, format, strip, row, table, told);
     }
   }
@@ -425,7 +425,7 @@ Status WriteDataRows(GViewModel& view, const GNumberFormat& format, std::uint32_
   return STATUS_OK;
 }
 
-Status AttachCellTable(PtrHtmlBody& body, PtrHtmlTable& table) {
+Status GKhtml_AttachCellTable(PtrHtmlBody& body, PtrHtmlTable& table) {
   try {
     PtrHtmlBr before, after;
     GLOG_CHECK(GHdoc_New(before));
@@ -498,10 +498,10 @@ Status GKhtml_WriteCellTable(GViewModel& view, const GNumberFormat& format, PtrH
                              const HtmlRenderProgress* progress) {
   PtrHtmlTable table;
   GLOG_CHECK(GHdoc_New(table));
-  GLOG_CHECK(AttachCellTable(body, table));
-  GLOG_CHECK(WriteColumnHeadings(view, table));
+  GLOG_CHECK(GKhtml_AttachCellTable(body, table));
+  GLOG_CHECK(GKhtml_WriteColumnHeadings(view, table));
   std::uint32_t rowCount = 0;
-  GLOG_CHECK(WriteRowDimensionHeadings(view, table, &rowCount));
-  GLOG_CHECK(WriteDataRows(view, format, rowCount, table, progress));
+  GLOG_CHECK(GKhtml_WriteRowDimensionHeadings(view, table, &rowCount));
+  GLOG_CHECK(GKhtml_WriteDataRows(view, format, rowCount, table, progress));
   return STATUS_OK;
 }

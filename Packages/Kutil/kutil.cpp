@@ -50,7 +50,7 @@ Status WarnIfUsed(GViewModel* model, const std::string& name, std::int32_t excep
   return STATUS_OK;
 }
 
-Status SetUpFieldDimension(GViewModel* model, GBuildDefinition* definition, const std::string& name,
+Status GKutil_SetUpFieldDimension(GViewModel* model, GBuildDefinition* definition, const std::string& name,
                            std::int32_t dimension) {
   std::int32_t index = 0;
   EntryKind kind = 0;
@@ -191,7 +191,7 @@ Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldNa
   GLOG_CHECK(model->GetDimensionCount(&count));
   return WithDefinition(model, [&](GBuildDefinition* definition) {
     GLOG_CHECK(MoveDimensionFields(definition, dimension, count));
-    return SetUpFieldDimension(model, definition, fieldName, dimension);
+    return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });
 }
 
@@ -205,7 +205,7 @@ Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fi
   if (warned != STATUS_OK) return warned;
   GLOG_CHECK(model->RedefineDimension(dimension, fieldName, fieldName, type, flags, 0));
   return WithDefinition(model, [&](GBuildDefinition* definition) {
-    return SetUpFieldDimension(model, definition, fieldName, dimension);
+    return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });
 }
 
@@ -216,7 +216,7 @@ constexpr FileKind kDimensionDefinitionKind = 4;
 constexpr FileKind kCsvKind = 10;
 
 // The field kind a data type has unless told otherwise.
-FieldKind DefaultFieldKind(SourceDataType type) {
+FieldKind GKutil_DefaultFieldKind(SourceDataType type) {
   bool numeric = false;
   if (GDt_IsNumericType(type, &numeric) == STATUS_OK && numeric) return GBLDDEF_KIND_NUMERIC;
   return type == GDT_DATE ? GBLDDEF_KIND_DATED : GBLDDEF_KIND_CODED;
@@ -236,8 +236,8 @@ Status SaysMoreThanData(const SourceFieldEntry& f, bool* more) {
       break;
     }
   }
-  const FieldKind kind = f.fieldKind == GBLDDEF_KIND_NONE ? DefaultFieldKind(f.dataType) : f.fieldKind;
-  const FieldKind standard = DefaultFieldKind(f.dataType);
+  const FieldKind kind = f.fieldKind == GBLDDEF_KIND_NONE ? GKutil_DefaultFieldKind(f.dataType) : f.fieldKind;
+  const FieldKind standard = GKutil_DefaultFieldKind(f.dataType);
   *more = *more || !f.codeFile.empty() || kind != standard ||
           (standard == GBLDDEF_KIND_DATED && f.periodicity != 0 && f.periodicity != 1) || f.dataType == GDT_ZONED ||
           !f.missingTexts.empty();
@@ -428,7 +428,7 @@ Status IsFieldOfExtract(const GBuildDefinition& definition, const std::string& p
 
 }  // namespace
 
-Status GKutil_DeleteExtractField(GViewModel* model, GBuildDefinition* definition, const std::string& name,
+Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definition, const std::string& name,
                                  const std::string& extractPath) {
   if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   bool used = false, throughSeries = false;

@@ -73,5 +73,5 @@ inline constexpr TextId GKUTIL_TEXT_CANNOT_DELETE_FILE{1049};
 // deleted, and only when it opens as a field data file of this extract (its SerialID and
 // ProcessID) and can be written; otherwise the file stays and warning 1049 names it. A failed
 // write leaves the data file alone.
-[[nodiscard]] Status GKutil_DeleteExtractField(GViewModel* model, GBuildDefinition* definition,
+[[nodiscard]] Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definition,
                                                const std::string& name, const std::string& extractPath);

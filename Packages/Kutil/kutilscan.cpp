@@ -45,7 +45,7 @@ Status OnScanOpened(std::uint32_t count, std::uint32_t recordLength, void* conte
   return STATUS_OK;
 }
 
-Status CollectCode(const char* record, std::uint32_t dataLength, void* context) {
+Status GBld_CollectCode(const char* record, std::uint32_t dataLength, void* context) {
   auto* scan = static_cast<Scan*>(context);
   const SourceFieldEntry& f = *scan->field;
   std::string raw;
@@ -84,7 +84,7 @@ Status CollectCode(const char* record, std::uint32_t dataLength, void* context) 
 }
 
 // The table's texts and its dimension: a time series for a dated field, named after the field.
-Status SetUpScanTable(Scan* scan) {
+Status GBld_SetUpScanTable(Scan* scan) {
   const SourceFieldEntry& f = *scan->field;
   std::int32_t languages = 0;
   if (f.texts != nullptr) GLOG_CHECK(f.texts->GetLanguageCount(&languages));
@@ -136,10 +136,10 @@ Status BuildDimensionItemsFromInput(GJobStatusBase* progress, GBuildDefinition* 
     (void)GLangm_SetErrorText(GKUTIL_TEXT_SCAN_CANNOT_CREATE, STATUS_BLD_CANNOT_WRITE, tablePath);
     return GLOG_TRACE(STATUS_BLD_CANNOT_WRITE);
   }
-  st = SetUpScanTable(&scan);
+  st = GBld_SetUpScanTable(&scan);
   if (st == STATUS_OK) {
     st = GBld_ReadDataRecords(definition->sourceDataPath, definition->readerName, definition->recordLengthMode,
-                              definition->recordLength, OnScanOpened, CollectCode, definition, &scan, progress);
+                              definition->recordLength, OnScanOpened, GBld_CollectCode, definition, &scan, progress);
   }
   if (st == STATUS_OK && scan.time) st = GOrbisu_SortTimeSeriesItems(scan.table);
   if (st == STATUS_OK) {

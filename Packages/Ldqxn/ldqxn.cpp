@@ -106,7 +106,7 @@ struct Scan {
   std::string defaultName;
 };
 
-Status ScanOptions(const std::string& path, Scan* scan) {
+Status GLdqxn_ScanOptions(const std::string& path, Scan* scan) {
   Lines lines;
   GLOG_CHECK(GLinef_Open(path.c_str(), &lines.reader));
   bool inOptions = false;
@@ -557,7 +557,7 @@ Status GLdqxn_ReadDimensionDefinition(TableHandle table, std::int32_t dimension,
     r.dimension = dimension;
     r.path = &path;
     r.units = units;
-    GLOG_CHECK(ScanOptions(path, &r.scan));
+    GLOG_CHECK(GLdqxn_ScanOptions(path, &r.scan));
     if (r.scan.defaultName.empty()) return Fail(GLDQXN_TEXT_NO_NAME, STATUS_FAILURE, path);
     std::int32_t type = 0;
     GLOG_CHECK(GOrbis_GetDimensionType(table, dimension, &type));
@@ -582,7 +582,7 @@ Status GLdqxn_GetLanguages(const std::string& path, std::vector<LanguageNumber>*
   if (languages == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     Scan scan;
-    GLOG_CHECK(ScanOptions(path, &scan));
+    GLOG_CHECK(GLdqxn_ScanOptions(path, &scan));
     *languages = std::move(scan.languages);
   }
   GLOG_CATCH_ALL

@@ -383,8 +383,7 @@ void CMapView::OnMapNotice(const QxmapNotice& notice) {
   bool has = false;
   if (st == STATUS_OK && dimension >= 0 && vm->GetCurrentDimensionIfAny(&current, &has) == STATUS_OK &&
       (!has || current != dimension)) {
-    st = vm->SetCurrentDimension(dimension);
-    if (st == STATUS_OK) Report(GMarvix_RefreshDimensionCombo(window_));
+    st = GMarvix_SetCurrentDimension(window_, vm, dimension);
   }
   Report(st);
   if (table != nullptr) table->Refresh(false);
@@ -392,9 +391,8 @@ void CMapView::OnMapNotice(const QxmapNotice& notice) {
   window_->Sync();
 }
 
-bool CMapView::CanShowSelectedMap() const {
-  if (window_ == nullptr || window_->Map() == nullptr || window_->Map()->areas == nullptr) return false;
-  QxmapWindow* map = window_->Map();
+bool GMarvix_CanShowSelectedMap(QxmapWindow* map) {
+  if (map == nullptr || map->areas == nullptr) return false;
   std::int32_t selected = QXMAP_NO_KEY, shown = QXMAP_NO_KEY;
   if (GQxmap_GetSelectedArea(map, &selected) != STATUS_OK || GQxmap_GetCurrentMap(map, true, &shown) != STATUS_OK)
     return false;
@@ -403,18 +401,22 @@ bool CMapView::CanShowSelectedMap() const {
   return GQxmap_EntryHasMap(map, selected, &has) == STATUS_OK && has;
 }
 
-bool CMapView::CanShowParentMap() const {
-  if (window_ == nullptr || window_->Map() == nullptr || window_->Map()->areas == nullptr) return false;
-  QxmapWindow* map = window_->Map();
+bool GMarvix_CanShowParentMap(QxmapWindow* map, const ViewState* vs, std::int32_t slotIndex) {
+  if (map == nullptr || map->areas == nullptr) return false;
   std::int32_t selected = QXMAP_NO_KEY, shown = QXMAP_NO_KEY;
   if (GQxmap_GetSelectedArea(map, &selected) != STATUS_OK || GQxmap_GetCurrentMap(map, true, &shown) != STATUS_OK)
     return false;
   bool has = false;
   if (GQxmap_ParentHasMap(map, selected, &has) != STATUS_OK || !has) return false;
-  const ViewState* vs = State();
-  const MapSlot* slot = GMarvix_MapSlot(const_cast<ViewState*>(vs), slot_);
+  const MapSlot* slot = GMarvix_MapSlot(const_cast<ViewState*>(vs), slotIndex);
   if (slot == nullptr) return false;
   return GMarvix_MapVisiblePosition(vs, slot->dimension, shown) >= 0;
+}
+
+bool CMapView::CanShowSelectedMap() const { return window_ != nullptr && GMarvix_CanShowSelectedMap(window_->Map()); }
+
+bool CMapView::CanShowParentMap() const {
+  return window_ != nullptr && GMarvix_CanShowParentMap(window_->Map(), State(), slot_);
 }
 
 Status CMapView::OnZoomIn() {

@@ -119,5 +119,10 @@ CMapView* GMapView_FindActive();
 // The state of a map view for the test channel: slot, map, extent, selection, areas with their
 // keys, values, classes, colours and shapes, the legend's rows, labels and the title.
 std::string GMapView_Dump(CMapView* view, const std::string& what);
+// Whether the map can show the selected area's own map (it has one and is not the one shown), and
+// whether it can go up to the parent's map (the parent has one and the shown map's key is a visible
+// item of the slot's dimension): the enabling tests of zoom in and zoom out.
+bool GMarvix_CanShowSelectedMap(QxmapWindow* map);
+bool GMarvix_CanShowParentMap(QxmapWindow* map, const ViewState* vs, std::int32_t slotIndex);
 // The options dialog (3021) over a map; changed when OK or save applied something.
 [[nodiscard]] Status GMarvix_EditMapOptions(wxWindow* owner, QxmapWindow* map, bool* changed);

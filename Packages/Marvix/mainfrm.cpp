@@ -513,6 +513,14 @@ Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow) {
   return STATUS_OK;
 }
 
+Status GMarvix_SetCurrentDimension(wxWindow* viewWindow, GViewModel* vm, std::int32_t dimension) {
+  if (vm == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(vm->SetCurrentDimension(dimension));
+  if (viewWindow != nullptr) viewWindow->Refresh(false);
+  GLOG_CHECK(GMarvix_RefreshDimensionCombo(viewWindow));
+  return STATUS_OK;
+}
+
 void GMainFrame::OnSize(wxSizeEvent& event) {
   event.Skip();
   if (IsIconized()) return;

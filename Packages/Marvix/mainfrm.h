@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "Log/status.h"
 
 class GDragManager;
+class GViewModel;
 class GMarvixDoc;
 class GMarvixView;
 class GShellViewModel;
@@ -54,6 +56,8 @@ std::string GMarvix_QueueLogPath(std::string builderLog);
 
 // The box follows the active view (viewWindow non-null) or is emptied (null).
 Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow);
+// Makes dimension the view model's current one: the view window is redrawn and the box follows.
+[[nodiscard]] Status GMarvix_SetCurrentDimension(wxWindow* viewWindow, GViewModel* vm, std::int32_t dimension);
 
 class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
  public:

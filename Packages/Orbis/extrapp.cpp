@@ -55,7 +55,7 @@ std::uint16_t WidthFor(std::int32_t largest) {
 
 // --- Codes -----------------------------------------------------------------------------------
 
-Status AnalyseCodes(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractCodeSource* source) {
+Status GOrbis_AnalyseExtractCodes(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractCodeSource* source) {
   bool empty = false;
   EXTRACT_CHECK(source->Rewind(&empty));
   if (empty) return STATUS_OK;
@@ -88,7 +88,7 @@ Status AnalyseCodes(TableContext* ctx, const std::string& label, std::int32_t ex
 }
 
 // Appends the buffer's first `elements` elements to subfile 3 and counts its codes as records.
-Status AppendCodes(TableContext* ctx, std::vector<std::uint8_t>& buffer, std::int32_t elements,
+Status GOrbis_AppendCodeComponent(TableContext* ctx, std::vector<std::uint8_t>& buffer, std::int32_t elements,
                    std::int32_t codes) {
   const ExtractInfo& info = ctx->extractInfo;
   NodexComponent component;
@@ -108,7 +108,7 @@ Status AppendCodes(TableContext* ctx, std::vector<std::uint8_t>& buffer, std::in
   return STATUS_OK;
 }
 
-Status StoreCodes(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractCodeSource* source) {
+Status GOrbis_StoreExtractCodes(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractCodeSource* source) {
   bool empty = false;
   EXTRACT_CHECK(source->Rewind(&empty));
   if (empty) return STATUS_OK;
@@ -139,7 +139,7 @@ Status StoreCodes(TableContext* ctx, const std::string& label, std::int32_t expe
       } else {
         // The last entry of a full component stays the empty run of the zeroed buffer.
         if (used == capacity - 1) {
-          GLOG_CHECK(AppendCodes(ctx, buffer, capacity, held));
+          GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
           used = held = 0;
         }
         std::uint8_t* run = buffer.data() + static_cast<std::size_t>(used) * 4;
@@ -161,13 +161,13 @@ Status StoreCodes(TableContext* ctx, const std::string& label, std::int32_t expe
     previous = code;
     ++held;
     if (!runs && used == capacity) {
-      GLOG_CHECK(AppendCodes(ctx, buffer, capacity, held));
+      GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
       used = held = 0;
     }
     if (++count % kReportEvery == 0) EXTRACT_CHECK(Report(kReportStore, label, count, expected));
   }
   if (bit > 0) ++used;
-  if (used > 0) GLOG_CHECK(AppendCodes(ctx, buffer, used, held));
+  if (used > 0) GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, used, held));
   ctx->tableInfoChanged = true;
   EXTRACT_CHECK(Report(kReportStore, label, count, count));
   return STATUS_OK;
@@ -184,7 +184,7 @@ IntegerRange RangeOf(std::int32_t size) {
   return size == 2 ? IntegerRange{-32768.0, 32767.0} : IntegerRange{-2147483648.0, 2147483647.0};
 }
 
-Status AnalyseNumbers(TableContext* ctx, const std::string& label, std::int32_t expected,
+Status GOrbis_AnalyseExtractNumbers(TableContext* ctx, const std::string& label, std::int32_t expected,
                       ExtractNumberSource* source) {
   ExtractInfo& info = ctx->extractInfo;
   if (info.recordCount > 0) (void)GLOG_TRACE(STATUS_NOT_SUPPORTED);
@@ -268,7 +268,7 @@ Status AppendNumbers(TableContext* ctx, std::vector<std::uint8_t>& buffer, std::
   return STATUS_OK;
 }
 
-Status StoreNumbers(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractNumberSource* source) {
+Status GOrbis_StoreExtractNumbers(TableContext* ctx, const std::string& label, std::int32_t expected, ExtractNumberSource* source) {
   const ExtractInfo& info = ctx->extractInfo;
   std::int32_t size = 0;
   GLOG_CHECK(GOrbis_NumericWidthToSize(info.numericWidth, &size));
@@ -358,8 +358,8 @@ Status GOrbis_WriteExtractCodes(TableHandle table, std::int32_t expected, Extrac
   if (st == STATUS_OK) {
     const bool analyse = info.codeWidth == 0 || info.codeStorage == ORBIS_EXTRACT_NOT_CHOSEN;
     st = AnalyseAndStore(
-        analyse, [&] { return AnalyseCodes(ctx, label, expected, source); },
-        [&] { return StoreCodes(ctx, label, expected, source); });
+        analyse, [&] { return GOrbis_AnalyseExtractCodes(ctx, label, expected, source); },
+        [&] { return GOrbis_StoreExtractCodes(ctx, label, expected, source); });
   }
   info.codesRewriting = 0;
   return Fail(st);
@@ -383,8 +383,8 @@ Status GOrbis_WriteExtractNumbers(TableHandle table, std::int32_t expected, Extr
   // limits were drawn from other data): a present number below them would read back as missing.
   const bool analyse = info.numericEncoding == 0 || stored == 0;
   const Status st = AnalyseAndStore(
-      analyse, [&] { return AnalyseNumbers(ctx, label, expected, source); },
-      [&] { return StoreNumbers(ctx, label, expected, source); });
+      analyse, [&] { return GOrbis_AnalyseExtractNumbers(ctx, label, expected, source); },
+      [&] { return GOrbis_StoreExtractNumbers(ctx, label, expected, source); });
   info.numbersRewriting = 0;
   return Fail(st);
 }

@@ -63,10 +63,10 @@ class Calculation {
  public:
   explicit Calculation(TableContext* ctx) : ctx_(ctx) {}
 
-  Status Run();
+  Status GOrbis_CalculateGroupsCore();
 
  private:
-  Status ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
+  Status GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
   // The cross cells of every dimension but g: their base addresses, the last dimension fastest.
   Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
   // Reads cells (address) with the results so far laid over the file.
@@ -74,8 +74,8 @@ class Calculation {
   // The decoded block b from the cache, read on a miss (a read ticks the progress sink).
   Status Decoded(std::int32_t b, const DecodedBlock** out);
   void Store(std::int32_t address, const Cell& cell);
-  Status SumGroup(const GroupOrderRecord& group);
-  Status FormulaGroup(const GroupOrderRecord& group);
+  Status GOrbis_SumListGroup(const GroupOrderRecord& group);
+  Status GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group);
   Status Report(const GroupOrderRecord& group, std::int32_t percent);
   bool IsComputedGroup(std::int32_t d, std::int32_t item) const {
     const std::uint8_t flag = ctx_->dims[static_cast<std::size_t>(d)].itemFlags[static_cast<std::size_t>(item)];
@@ -95,7 +95,7 @@ class Calculation {
   std::vector<std::uint8_t> flags_;
 };
 
-Status Calculation::ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
+Status Calculation::GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
   const OrbisDimensionState& dim = ctx_->dims[static_cast<std::size_t>(d)];
   items->clear();
   for (std::size_t i = 0; i < dim.itemFlags.size(); ++i) {
@@ -115,7 +115,7 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
       lists[static_cast<std::size_t>(d)] = {0};
       continue;
     }
-    GLOG_CHECK(ListItemsInUse(d, &lists[static_cast<std::size_t>(d)]));
+    GLOG_CHECK(GOrbis_ListItemsInUse(d, &lists[static_cast<std::size_t>(d)]));
     total *= static_cast<std::int64_t>(lists[static_cast<std::size_t>(d)].size());
   }
   bases->clear();
@@ -198,7 +198,7 @@ Status Calculation::Report(const GroupOrderRecord& group, std::int32_t percent) 
   return STATUS_OK;
 }
 
-Status Calculation::SumGroup(const GroupOrderRecord& group) {
+Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   const std::int32_t g = group.dimension;
   std::vector<std::int32_t> members;
   std::int32_t count = 0;
@@ -274,7 +274,7 @@ Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::
 
 namespace {
 
-Status Calculation::FormulaGroup(const GroupOrderRecord& group) {
+Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) {
   const std::int32_t g = group.dimension;
   FormulaParser parser;
   FormulaTree tree;
@@ -364,7 +364,7 @@ Status Calculation::WriteResults() {
   return STATUS_OK;
 }
 
-Status Calculation::Run() {
+Status Calculation::GOrbis_CalculateGroupsCore() {
   const std::int32_t n = ctx_->dimensionCount;
   std::vector<std::int32_t> counts(static_cast<std::size_t>(n), 0);
   std::int32_t total = 0;
@@ -409,9 +409,9 @@ Status Calculation::Run() {
     const GroupOrderRecord& group = records[static_cast<std::size_t>(i)];
     CALC_CHECK(Report(group, i * 100 / groups));
     if (group.type == 1) {
-      CALC_CHECK(SumGroup(group));
+      CALC_CHECK(GOrbis_SumListGroup(group));
     } else if (group.type == 2) {
-      CALC_CHECK(FormulaGroup(group));
+      CALC_CHECK(GOrbis_CalculateFormulaGroup(group));
     }
   }
   CALC_CHECK(GOrbis_PopProgressRange());
@@ -429,7 +429,7 @@ Status GOrbis_CalculateGroups(TableHandle table) {
   if (ctx->cellCache.active) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
   try {
     Calculation calculation(ctx);
-    return Pass(calculation.Run());
+    return Pass(calculation.GOrbis_CalculateGroupsCore());
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -137,7 +137,7 @@ std::string CodeOf(TableContext* ctx, std::int32_t d, std::int32_t item) {
 
 // The ordering check from one root: an explicit stack, so that a long chain of groups in a
 // damaged file cannot exhaust the program's stack.
-Status WalkFromRoot(TableContext* ctx, std::int32_t d, std::vector<GroupOrderRecord>* records,
+Status GOrbis_VisitGroup(TableContext* ctx, std::int32_t d, std::vector<GroupOrderRecord>* records,
                     const std::vector<std::int32_t>& recordOf, std::size_t root, std::vector<std::uint8_t>* visited) {
   struct Frame {
     std::size_t record;
@@ -215,7 +215,7 @@ struct BindData {
   std::int32_t dimension;
 };
 
-Status BindGroupName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
+Status GOrbis_BindGroupName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
   auto* data = static_cast<BindData*>(user);
   std::int32_t item = -1;
   bool found = false;
@@ -245,7 +245,7 @@ Status ParseGroupFormula(TableContext* ctx, std::int32_t d, std::string_view for
   (void)GParse_InitTree(&tree, &parser);
   BindData data{ctx, d};
   std::int32_t slots = 0;
-  st = GParse_BindNames(&tree, members, &slots, nullptr, nullptr, BindGroupName, &data);
+  st = GParse_BindNames(&tree, members, &slots, nullptr, nullptr, GOrbis_BindGroupName, &data);
   (void)GParse_ReleaseTree(&tree);
   (void)GParse_FreeParser(&parser);
   if (st != STATUS_OK) return GLOG_TRACE(st);
@@ -333,7 +333,7 @@ Status GOrbis_OrderGroups(TableContext* ctx, std::int32_t dimension, std::vector
   for (std::size_t root = 0; root < records->size(); ++root) {
     for (GroupOrderRecord& record : *records) record.depth = -1;
     std::fill(visited.begin(), visited.end(), 0);
-    GLOG_CHECK(WalkFromRoot(ctx, dimension, records, recordOf, root, &visited));
+    GLOG_CHECK(GOrbis_VisitGroup(ctx, dimension, records, recordOf, root, &visited));
     for (GroupOrderRecord& record : *records) record.level = std::max(record.level, record.depth);
   }
   return STATUS_OK;

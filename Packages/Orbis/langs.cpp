@@ -23,7 +23,7 @@ OrbisDimensionState& Dim(TableContext* ctx, std::int32_t d) { return ctx->dims[s
 bool IsEmptyComponent(const NodexComponent& c) { return c.elementSize == 2 && c.rank == 1 && c.dimension1 == 0; }
 
 // The dimension's records component, checked: byte rows of 86 bytes.
-Status ReadRows(const TableContext* ctx, std::int32_t d, NodexComponent* rows) {
+Status GOrbis_GetDimensionLanguageRecords(const TableContext* ctx, std::int32_t d, NodexComponent* rows) {
   const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
   if (dim.extInfoComponent <= ORBIS_DIMCOMP_FIELD_DIR) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(GNodex_ReadComponent(ctx->file, ctx->DimensionSubfile(d), dim.extInfoComponent, rows));
@@ -268,7 +268,7 @@ Status GOrbis_AddLanguageCore(TableContext* ctx, LanguageNumber language) {
   std::array<NodexComponent, ORBIS_MAX_DIMENSIONS> rows;
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
     NodexComponent old;
-    GLOG_CHECK(ReadRows(ctx, d, &old));
+    GLOG_CHECK(GOrbis_GetDimensionLanguageRecords(ctx, d, &old));
     if (old.dimension1 < count) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
     NodexComponent& grown = rows[static_cast<std::size_t>(d)];
     GLOG_CHECK(ResizeRows(&old, count + 1, &grown));
@@ -425,7 +425,7 @@ Status GOrbis_DeleteLanguage(TableHandle handle, LanguageNumber language) {
     if (row.notesField > 0 && static_cast<std::size_t>(row.notesField) < dim.fields.size())
       GLOG_CHECK(DropNotesField(ctx, d, row.notesField));
     NodexComponent rows;
-    GLOG_CHECK(ReadRows(ctx, d, &rows));
+    GLOG_CHECK(GOrbis_GetDimensionLanguageRecords(ctx, d, &rows));
     if (rows.dimension1 <= position) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
     NodexComponent shrunk;
     GLOG_CHECK(ResizeRows(nullptr, rows.dimension1 - 1, &shrunk));

@@ -157,6 +157,11 @@ Status TestField(const TableContext* ctx, std::int32_t dimension, std::int32_t i
   return STATUS_OK;
 }
 
+Status GOrbis_SelectItemsByValue(TableContext* ctx, const TimeSeriesConverter* converter, std::int32_t dimension,
+                                 std::int32_t field, std::int32_t mode, const OrbisSearchRecord& record,
+                                 std::vector<std::int32_t>* order, std::vector<std::int32_t>* shown,
+                                 const std::int32_t* items);
+
 }  // namespace
 
 Status GOrbis_SearchItems(TableHandle handle, const GTsCalc* settings, std::int32_t dimension, std::int32_t field,
@@ -172,6 +177,18 @@ Status GOrbis_SearchItems(TableHandle handle, const GTsCalc* settings, std::int3
     GLOG_CHECK(GOrbis_GetConverter(ctx, settings, &converter));
     if (converter != nullptr) GLOG_CHECK(converter->IsConverted(ctx->periodicity, &converted));
   }
+  return GOrbis_SelectItemsByValue(ctx, converted ? converter.get() : nullptr, dimension, field, mode, record, order,
+                                   shown, items);
+}
+
+namespace {
+
+// The selection by value: the positions of order that match the record, within or beside the shown
+// ones by the mode; converter is the last dimension's when the view converts its periodicity.
+Status GOrbis_SelectItemsByValue(TableContext* ctx, const TimeSeriesConverter* converter, std::int32_t dimension,
+                                 std::int32_t field, std::int32_t mode, const OrbisSearchRecord& record,
+                                 std::vector<std::int32_t>* order, std::vector<std::int32_t>* shown,
+                                 const std::int32_t* items) {
   std::vector<std::uint8_t> state;
   try {
     state.assign(order->size(), kUndecided);
@@ -184,9 +201,8 @@ Status GOrbis_SearchItems(TableHandle handle, const GTsCalc* settings, std::int3
   }
   const bool seriesDimension = ctx->dims[static_cast<std::size_t>(dimension)].type == ORBIS_DIM_TIME_SERIES;
   if (field < 0) {
-    GLOG_CHECK(TestCells(ctx, converted ? converter.get() : nullptr, dimension, mode, record, *order, *shown, items,
-                         &state));
-  } else if (seriesDimension && converted) {
+    GLOG_CHECK(TestCells(ctx, converter, dimension, mode, record, *order, *shown, items, &state));
+  } else if (seriesDimension && converter != nullptr) {
     // The periods of the converted series, by their dates.
     for (std::size_t p = 0; p < order->size(); ++p) {
       std::int32_t day = 0;
@@ -213,3 +229,5 @@ Status GOrbis_SearchItems(TableHandle handle, const GTsCalc* settings, std::int3
   *shown = std::move(result);
   return STATUS_OK;
 }
+
+}  // namespace

@@ -205,7 +205,7 @@ Status RenumberGroups(TableContext* ctx, std::int32_t d, const FieldValues& code
   return STATUS_OK;
 }
 
-Status CanReorderPhysically(const TableContext* ctx, bool* can) {
+Status GOrbis_CanReorderPhysically(const TableContext* ctx, bool* can) {
   std::int32_t maps = 0;
   GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_MAPS, &maps));
   *can = maps == 0 && (ctx->tableFlags & ORBIS_TABLEFLAG_NO_DATA) != 0 &&
@@ -214,7 +214,7 @@ Status CanReorderPhysically(const TableContext* ctx, bool* can) {
 }
 
 // Moves every item of the dimension to its position in the order.
-Status ReorderPhysically(TableContext* ctx, std::int32_t d, const std::vector<std::int32_t>& order) {
+Status GOrbis_PermuteFieldValues(TableContext* ctx, std::int32_t d, const std::vector<std::int32_t>& order) {
   OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
   const std::int32_t slots = dim.itemSlots;
   std::vector<std::int32_t> from;
@@ -264,7 +264,7 @@ Status ReorderPhysically(TableContext* ctx, std::int32_t d, const std::vector<st
   return STATUS_OK;
 }
 
-Status SortByKeys(std::vector<std::int32_t>* order, bool descending, auto less) {
+Status GOrbis_SortOrder(std::vector<std::int32_t>* order, bool descending, auto less) {
   try {
     std::stable_sort(order->begin(), order->end(), [&](std::int32_t a, std::int32_t b) {
       return descending ? less(ItemOf(b), ItemOf(a)) : less(ItemOf(a), ItemOf(b));
@@ -306,12 +306,12 @@ Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::
         for (const std::string& text : texts) numbers.push_back(LeadingNumber(text));
       }
       GLOG_CATCH_ALL
-      GLOG_CHECK(SortByKeys(order, descending, [&](std::int32_t a, std::int32_t b) {
+      GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
         return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
       }));
     } else {
       // Byte by byte as unsigned characters; a prefix sorts first.
-      GLOG_CHECK(SortByKeys(order, descending, [&](std::int32_t a, std::int32_t b) {
+      GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
         return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
       }));
     }
@@ -334,7 +334,7 @@ Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::
     }
   }
   GLOG_CATCH_ALL
-  GLOG_CHECK(SortByKeys(order, descending, [&](std::int32_t a, std::int32_t b) {
+  GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
     return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
   }));
   return STATUS_OK;
@@ -375,7 +375,7 @@ Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const 
         numbers[static_cast<std::size_t>(listed[at + static_cast<std::size_t>(i)])] = values[static_cast<std::size_t>(i)];
     }
   }
-  GLOG_CHECK(SortByKeys(order, descending, [&](std::int32_t a, std::int32_t b) {
+  GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
     return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
   }));
   return STATUS_OK;
@@ -404,7 +404,7 @@ Status GOrbis_SetItemOrder(TableHandle handle, std::int32_t dimension, std::vect
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
   if (*physical) {
     bool can = false;
-    GLOG_CHECK(CanReorderPhysically(ctx, &can));
+    GLOG_CHECK(GOrbis_CanReorderPhysically(ctx, &can));
     *physical = can;
   }
   if (*physical) {
@@ -434,7 +434,7 @@ Status GOrbis_SetItemOrder(TableHandle handle, std::int32_t dimension, std::vect
   bool hasSort = false;
   GLOG_CHECK(GOrbis_FindFieldIndex(ctx, dimension, kSortField, &sortField, &hasSort));
   if (*physical) {
-    GLOG_CHECK(ReorderPhysically(ctx, dimension, *order));
+    GLOG_CHECK(GOrbis_PermuteFieldValues(ctx, dimension, *order));
     if (hasSort) GLOG_CHECK(GOrbis_DeleteFieldCore(ctx, dimension, sortField));
     for (std::size_t h = 0; h < order->size(); ++h) (*order)[h] = static_cast<std::int32_t>(h);
     GLOG_CHECK(GOrbis_DropCodeIndexCore(ctx, dimension));

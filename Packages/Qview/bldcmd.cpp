@@ -82,7 +82,7 @@ Status Languages(GViewModel* vm, LanguageNumber* view, LanguageNumber* fallback)
 
 // The common start of recode and band: the cursor bound to the definition, the element selected
 // in the builder bar preselected when the cursor offers it, else the first field it offers.
-Status PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
+Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
   GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view->ViewWindow(), definition));
   LanguageNumber language = 0, fallback = 0;
   GLOG_CHECK(Languages(vm, &language, &fallback));
@@ -106,7 +106,7 @@ Status PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* 
 }
 
 // The selected source field's data file opened read-only, and the new field's work file named.
-Status OpenSourceField(GBuildDefinition* definition, GSourceFieldList* cursor, const std::string& newName,
+Status GMarvix_OpenSourceFieldTable(GBuildDefinition* definition, GSourceFieldList* cursor, const std::string& newName,
                        std::string* work, TableHandle* table) {
   bool selected = false;
   std::int32_t index = 0;
@@ -120,7 +120,7 @@ Status OpenSourceField(GBuildDefinition* definition, GSourceFieldList* cursor, c
 }
 
 // The new field from its data file, and the definition written at once.
-Status AddTransformedField(GBuildDefinition* definition, const std::string& name, const std::string& work,
+Status GMarvix_AddTransformedField(GBuildDefinition* definition, const std::string& name, const std::string& work,
                            SourceDataType type) {
   GLOG_CHECK(definition->AddFieldFromDataFile(name, work, definition->GetExtractPath(), type));
   GLOG_CHECK(SaveDefinition(definition));
@@ -132,7 +132,7 @@ Status Transform(GMarvixView* view, bool band) {
     GAllSourceFields all;
     GNumericSourceFields numeric;
     GSourceFieldList* cursor = band ? static_cast<GSourceFieldList*>(&numeric) : &all;
-    GLOG_CHECK(PrepareFieldCommand(view, vm, definition, cursor));
+    GLOG_CHECK(GMarvix_PrepareFieldCommand(view, vm, definition, cursor));
     std::string name;
     RecodeTable recode;
     BandTable<Band> bands;
@@ -144,7 +144,7 @@ Status Transform(GMarvixView* view, bool band) {
     TableHandle source = ORBIS_NO_TABLE;
     GJobStatus& job = wxGetApp().JobStatus();
     GLOG_CHECK(job.Begin(true));
-    Status st = OpenSourceField(definition, cursor, name, &work, &source);
+    Status st = GMarvix_OpenSourceFieldTable(definition, cursor, name, &work, &source);
     if (st == STATUS_OK) {
       if (band) {
         st = GBld_RebandTable(&job, source, work, name, definition->GetFormatCode(),
@@ -165,10 +165,17 @@ Status Transform(GMarvixView* view, bool band) {
     const Status ended = job.End();
     if (st == STATUS_OK) st = ended;
     if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-    GLOG_CHECK(AddTransformedField(definition, name, work, band && mode == 2 ? GDT_RAW : GDT_CODED));
+    GLOG_CHECK(GMarvix_AddTransformedField(definition, name, work, band && mode == 2 ? GDT_RAW : GDT_CODED));
     RefreshFrame();
     return STATUS_OK;
   });
+}
+
+// The derived field from its work file, and the definition written at once.
+Status GMarvix_AddDerivedField(GBuildDefinition* definition, const GUserFieldSpec& spec, const std::string& work) {
+  GLOG_CHECK(definition->AddFieldFromDataFile(spec.name, work, definition->GetExtractPath(), GDT_RAW));
+  GLOG_CHECK(GLdqxx_SaveDefinition(definition->GetExtractPath(), definition));
+  return STATUS_OK;
 }
 
 }  // namespace
@@ -247,8 +254,7 @@ Status GMarvix_DerivedField(GMarvixView* view) {
         continue;
       }
       if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-      GLOG_CHECK(definition->AddFieldFromDataFile(spec.name, work, definition->GetExtractPath(), GDT_RAW));
-      GLOG_CHECK(GLdqxx_SaveDefinition(definition->GetExtractPath(), definition));
+      GLOG_CHECK(GMarvix_AddDerivedField(definition, spec, work));
       RefreshFrame();
       return STATUS_OK;
     }
@@ -290,7 +296,7 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
     int answer = 0;
     GLOG_CHECK(GLangm_Question(1, &answer, GBLDCMD_TEXT_DELETE_QUESTION, name, path));
     if (answer != 2) return STATUS_OK;
-    GLOG_CHECK(GKutil_DeleteExtractField(vm, definition, name, definition->GetExtractPath()));
+    GLOG_CHECK(GMarvix_DeleteExtractField(vm, definition, name, definition->GetExtractPath()));
     view->builderSourceField.clear();
     RefreshFrame();
     return STATUS_OK;

@@ -252,7 +252,7 @@ Status GTableView::OnInitialUpdate() {
   if (st == STATUS_OK) st = doc->UpdateTitle();
   for (std::int32_t d = 0; d < count && st == STATUS_OK; ++d) st = vm->FixHiddenLabelFields(d);
   if (st == STATUS_OK && count > 0) st = vm->SetCurrentDimension(std::max(0, count - 2));
-  if (st == STATUS_OK) st = FitHeaderWidths();
+  if (st == STATUS_OK) st = GMarvix_FitHeaderWidths(window_, vm);
   if (st == STATUS_OK && count >= 2) {
     std::int32_t type = 0;
     TableHandle table = ORBIS_NO_TABLE;
@@ -283,14 +283,15 @@ Status GTableView::OnInitialUpdate() {
   return st;
 }
 
-Status GTableView::FitHeaderWidths() {
-  GViewModel* vm = Model();
-  if (vm == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+// The header widths of the dimensions that ask for a fit: the widest label of each, measured in the
+// table font, plus 10, at most half the window.
+Status GMarvix_FitHeaderWidths(wxWindow* window, GViewModel* vm) {
+  if (vm == nullptr || window == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t count = 0;
   GLOG_CHECK(vm->GetDimensionCount(&count));
-  wxClientDC dc(window_);
+  wxClientDC dc(window);
   if (GMarvix_MainFrame() != nullptr) dc.SetFont(GMarvix_MainFrame()->TableFont());
-  const int half = std::max(1, window_->GetClientSize().x / 2);
+  const int half = std::max(1, window->GetClientSize().x / 2);
   std::array<int, 256> charWidths;
   charWidths.fill(-1);
   for (std::int32_t d = 0; d < count; ++d) {
@@ -326,7 +327,7 @@ Status GTableView::FitHeaderWidths() {
       if (estimates[p] + slack >= widestEstimate && estimates[p] + slack > widest)
         widest = std::max(widest, dc.GetTextExtent(GWx_ToWx(texts[p])).x);
     }
-    const int width = window_->GetClientSize().x > 0 ? std::min(widest + 10, half) : widest + 10;
+    const int width = window->GetClientSize().x > 0 ? std::min(widest + 10, half) : widest + 10;
     GLOG_CHECK(vm->SetHeaderWidth(d, width));
   }
   return STATUS_OK;

@@ -149,7 +149,6 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status ComputeLayout();
   [[nodiscard]] Status ClearAllSelections();
   [[nodiscard]] Status ClearScrollBars();
-  [[nodiscard]] Status FitHeaderWidths();
 
   // Timers.
   [[nodiscard]] Status StartAutoScroll();
@@ -289,3 +288,6 @@ std::int64_t GTableView_FirstGridPaintTime();
 
 // The table view of window (its table window or its frame), or null.
 GTableView* GMarvix_FindTableViewOfWindow(wxWindow* window);
+
+// Fits the header widths of the dimensions that ask for it to their widest labels.
+[[nodiscard]] Status GMarvix_FitHeaderWidths(wxWindow* window, GViewModel* vm);

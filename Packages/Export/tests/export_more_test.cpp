@@ -344,7 +344,7 @@ class ImportItems : public ExportTest {
     o.addNewItems = add;
     o.keyField = key;
     GImportResult r;
-    return GImport_DelimitedText(&vm_, o, &r);
+    return GMarvix_ImportDelimitedText(&vm_, o, &r);
   }
 };
 
@@ -398,7 +398,7 @@ TEST_F(ImportItems, ACancelledImportLeavesTheDimensionAsItWas) {
     o.reportLines = [&cancelled](std::int32_t lines, std::int32_t percent) {
       return cancelled.ReportCount(42, lines, static_cast<std::uint32_t>(percent));
     };
-    EXPECT_EQ(GImport_DelimitedText(&vm_, o, &r), STATUS_CANCELLED);
+    EXPECT_EQ(GMarvix_ImportDelimitedText(&vm_, o, &r), STATUS_CANCELLED);
     EXPECT_EQ(Field(0, "Label"), labels_[0][0]);
   }
   EXPECT_TRUE(boxes_.boxes().empty());
@@ -407,7 +407,7 @@ TEST_F(ImportItems, ACancelledImportLeavesTheDimensionAsItWas) {
   o.reportLines = [&done](std::int32_t lines, std::int32_t percent) {
     return done.ReportCount(42, lines, static_cast<std::uint32_t>(percent));
   };
-  EXPECT_EQ(GImport_DelimitedText(&vm_, o, &r), STATUS_OK);
+  EXPECT_EQ(GMarvix_ImportDelimitedText(&vm_, o, &r), STATUS_OK);
   EXPECT_EQ(done.reports, (std::vector<std::string>{"42 0/0", "42 1024/34", "42 2048/68", "16 100"}));
   EXPECT_FALSE(done.cancellable);
   EXPECT_EQ(Field(0, "Label"), "Changed");
@@ -434,7 +434,7 @@ TEST_F(ImportItems, AnotherKeyFieldMatchesEveryItemWithTheValue) {
   o.caseSensitive = false;
   ASSERT_EQ(GOrbis_FindFieldByName(table_, 0, "Zone", &o.keyField), STATUS_OK);
   GImportResult r;
-  ASSERT_EQ(GImport_DelimitedText(&vm_, o, &r), STATUS_OK);
+  ASSERT_EQ(GMarvix_ImportDelimitedText(&vm_, o, &r), STATUS_OK);
   EXPECT_EQ(Field(0, "Note"), "seen");
   EXPECT_EQ(Field(1, "Note"), "seen");
   EXPECT_EQ(Field(0, "Code"), "C0");

@@ -86,7 +86,7 @@ class ImportTest : public ::testing::Test {
     std::ofstream(Path("in.csv"), std::ios::binary) << text;
     o.path = Path("in.csv");
     GImportResult r;
-    return GImport_DelimitedText(&vm_, o, &r);
+    return GMarvix_ImportDelimitedText(&vm_, o, &r);
   }
 
   std::string dir_;

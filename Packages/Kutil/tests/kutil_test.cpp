@@ -225,12 +225,12 @@ TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnData
   ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
   const std::string qxx = dir_ + "/person.qxx";
   // A field the table uses stays, with its file.
-  EXPECT_EQ(GKutil_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
+  EXPECT_EQ(GMarvix_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
   EXPECT_TRUE(testenv::FileExists(dir_ + "/person_region.qxd"));
-  EXPECT_NE(GKutil_DeleteExtractField(&vm_, def, "NOSUCH", qxx), STATUS_OK);
+  EXPECT_NE(GMarvix_DeleteExtractField(&vm_, def, "NOSUCH", qxx), STATUS_OK);
   (void)GLog_Clear();
 
-  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "SEX", qxx), STATUS_OK);
+  ASSERT_EQ(GMarvix_DeleteExtractField(&vm_, def, "SEX", qxx), STATUS_OK);
   EXPECT_FALSE(testenv::FileExists(dir_ + "/person_sex.qxd"));
   EXPECT_TRUE(boxes_.boxes().empty());
   GBuildDefinition saved;
@@ -245,7 +245,7 @@ TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnData
   testenv::WriteFile(foreign, "the user's own file");
   ASSERT_EQ(def->FindSourceField("YEAR", &field), STATUS_OK);
   field->codeFile = foreign;
-  ASSERT_EQ(GKutil_DeleteExtractField(&vm_, def, "YEAR", qxx), STATUS_OK);
+  ASSERT_EQ(GMarvix_DeleteExtractField(&vm_, def, "YEAR", qxx), STATUS_OK);
   EXPECT_EQ(testenv::ReadFile(foreign), "the user's own file");
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_NE(boxes_.boxes()[0].text.find(foreign), std::string::npos) << boxes_.boxes()[0].text;
