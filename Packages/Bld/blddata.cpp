@@ -450,6 +450,15 @@ Status CollectCode(std::int32_t item, void* user, bool* stop) {
   return STATUS_OK;
 }
 
+// The entry a name gives; 6051 (pending text 6027 naming it) when none does.
+Status FindEntry(const Pass& pass, const std::string& name, std::int32_t* index, EntryKind* kind) {
+  bool found = false;
+  GLOG_CHECK(pass.def->FindField(name, index, kind, &found));
+  if (found) return STATUS_OK;
+  (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
+  return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
+}
+
 // --- File-name parameters -------------------------------------------------------------------------
 
 // The parameters of the data file's name by the pattern: a run of a digit 1 to 8 gives that text
@@ -658,12 +667,7 @@ Status SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry
   Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
   std::int32_t index = 0;
   EntryKind kind = 0;
-  bool found = false;
-  GLOG_CHECK(pass->def->FindField(entry.texts[0], &index, &kind, &found));
-  if (!found) {
-    (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, entry.texts[0]);
-    return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
-  }
+  GLOG_CHECK(FindEntry(*pass, entry.texts[0], &index, &kind));
   // Recoding the members of a series through a table is not a road of this build.
   if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
   SourceFieldEntry* field = nullptr;
@@ -679,6 +683,7 @@ Status SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry
   }
   std::int32_t recodeDimension = 0;
   if (!entry.texts[1].empty()) {
+    bool found = false;
     GLOG_CHECK(GOrbisu_FindDimensionAnyLanguage(dim.recodeTable, entry.texts[1], &found, &recodeDimension));
     if (!found) {
       (void)GLangm_SetErrorText(kTextNoRecodeDimension, STATUS_FAILURE, entry.texts[1], entry.path);
@@ -750,14 +755,9 @@ Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
       member.counts = true;
     } else {
       SourceFieldEntry* field = nullptr;
-      bool found = false;
       std::int32_t index = 0;
       EntryKind kind = 0;
-      GLOG_CHECK(pass->def->FindField(m.fieldName, &index, &kind, &found));
-      if (!found) {
-        (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, m.fieldName);
-        return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
-      }
+      GLOG_CHECK(FindEntry(*pass, m.fieldName, &index, &kind));
       if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
       GLOG_CHECK(pass->def->GetSourceField(index, &field));
       member.field = field;
@@ -803,12 +803,7 @@ Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
   const std::string name = expression.substr(1, close - 1);
   std::int32_t index = 0;
   EntryKind kind = 0;
-  bool found = false;
-  GLOG_CHECK(pass->def->FindField(name, &index, &kind, &found));
-  if (!found) {
-    (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
-    return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
-  }
+  GLOG_CHECK(FindEntry(*pass, name, &index, &kind));
   if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
   SourceFieldEntry* field = nullptr;
   GLOG_CHECK(pass->def->GetSourceField(index, &field));

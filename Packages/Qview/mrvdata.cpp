@@ -113,14 +113,14 @@ Status GMarvix_BuildTable(GMarvixView* view) {
       GWx_Beep(GBeepKind::Error);
       return STATUS_CANCELLED;
     }
-    if (extract) {
-      GJobStatus& job = wxGetApp().JobStatus();
-      GLOG_CHECK(job.Begin(true));
-      const Status built = GKutil_BuildAndRefreshView(vm, &job, definition, false);
-      const Status ended = job.End();
-      if (built != STATUS_OK) return built == STATUS_CANCELLED ? built : GLOG_TRACE(built);
-      GLOG_CHECK(ended);
-    }
+    // Every definition is built: an extract definition from its extract, any other from its data
+    // file (a definition that names none is incomplete and never gets here).
+    GJobStatus& job = wxGetApp().JobStatus();
+    GLOG_CHECK(job.Begin(true));
+    const Status built = GKutil_BuildAndRefreshView(vm, &job, definition, false);
+    const Status ended = job.End();
+    if (built != STATUS_OK) return built == STATUS_CANCELLED ? built : GLOG_TRACE(built);
+    GLOG_CHECK(ended);
     // The new window's document was opened under the path of the table the definition was built
     // into, the path the definition recorded when it was lent out.
     if (extract) {
