@@ -126,13 +126,15 @@ Status GMarvix_BuildTable(GMarvixView* view) {
     if (extract) {
       GLOG_CHECK(ShowBuiltTable(view, vm, definition, &shown));
     } else {
+      // The reload ends the view's builder state, definition included: it is given back first.
+      GLOG_CHECK(vm->ReleaseBuildDefinition(&definition));
       GLOG_CHECK(CloseQueryView(view, vm));
     }
     GLOG_CHECK(shown->Document()->SetState(GDOC_TABLE, tableState != 0));
     return STATUS_OK;
   };
   Status st = work();
-  const Status released = vm->ReleaseBuildDefinition(&definition);
+  const Status released = definition != nullptr ? vm->ReleaseBuildDefinition(&definition) : STATUS_OK;
   if (st == STATUS_OK) st = released;
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   if (view->ViewWindow() != nullptr) {

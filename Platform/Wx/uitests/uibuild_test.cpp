@@ -153,6 +153,7 @@ class DataFileTest : public BuildCommandTest {
     const std::vector<std::string> docs = Lines(program_.Request("dump"), "document");
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0].rfind("state=0 ", 0), 0u) << docs[0];
+    EXPECT_EQ(program_.BoxLog(), "");
     EXPECT_EQ(program_.Request("answers no"), "ok");
   }
 };
