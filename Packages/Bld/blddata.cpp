@@ -459,6 +459,16 @@ Status FindEntry(const Pass& pass, const std::string& name, std::int32_t* index,
   return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
 }
 
+// A dimension fed by the source field of that index, in the way given.
+Status FeedFromSourceField(const Pass& pass, Dimension* dim, Feed feed, std::int32_t index) {
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(pass.def->GetSourceField(index, &field));
+  dim->feed = feed;
+  dim->field = field;
+  dim->sourceIndex = index;
+  return STATUS_OK;
+}
+
 // --- File-name parameters -------------------------------------------------------------------------
 
 // The parameters of the data file's name by the pattern: a run of a digit 1 to 8 gives that text
@@ -670,11 +680,7 @@ Status SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry
   GLOG_CHECK(FindEntry(*pass, entry.texts[0], &index, &kind));
   // Recoding the members of a series through a table is not a road of this build.
   if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
-  SourceFieldEntry* field = nullptr;
-  GLOG_CHECK(pass->def->GetSourceField(index, &field));
-  dim.feed = Feed::kRecode;
-  dim.field = field;
-  dim.sourceIndex = index;
+  GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kRecode, index));
   const Status opened = GOrbis_OpenTable(entry.path, ORBIS_OPEN_READ_ONLY, &dim.recodeTable);
   if (opened != STATUS_OK) {
     const std::string line = "E" + std::to_string(opened) + ": Unable to open recode file " + entry.path;
@@ -805,12 +811,7 @@ Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
   EntryKind kind = 0;
   GLOG_CHECK(FindEntry(*pass, name, &index, &kind));
   if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
-  SourceFieldEntry* field = nullptr;
-  GLOG_CHECK(pass->def->GetSourceField(index, &field));
-  dim.feed = Feed::kUserField;
-  dim.field = field;
-  dim.sourceIndex = index;
-  return STATUS_OK;
+  return FeedFromSourceField(*pass, &dim, Feed::kUserField, index);
 }
 
 Status SetUpDimensions(Pass* pass) {
@@ -845,15 +846,10 @@ Status SetUpDimensions(Pass* pass) {
       return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
     }
     switch (kind) {
-      case GBLDDEF_SOURCE_FIELD: {
-        SourceFieldEntry* field = nullptr;
-        GLOG_CHECK(pass->def->GetSourceField(index, &field));
-        dim.feed = Feed::kSource;
-        dim.field = field;
-        dim.sourceIndex = index;
-        dim.dateFormat = field->dateFormat;
+      case GBLDDEF_SOURCE_FIELD:
+        GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kSource, index));
+        dim.dateFormat = dim.field->dateFormat;
         break;
-      }
       case GBLDDEF_SERIES: {
         SeriesEntry* series = nullptr;
         GLOG_CHECK(pass->def->GetSeries(index, &series));
