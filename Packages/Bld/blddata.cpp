@@ -13,6 +13,7 @@
 
 #include "Bld/bld.h"
 #include "Bld/bldread.h"
+#include "Bndtxt/bndtxt.h"
 #include "Blddef/blddef.h"
 #include "Ctrans/ctrans.h"
 #include "Jdate/jdate.h"
@@ -22,6 +23,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisfld.h"
 #include "Orbis/orbistable.h"
 #include "Orbisu/orbisu.h"
 #include "Qeval/receval.h"
@@ -39,6 +41,21 @@ constexpr TextId kTextBadType{6016};
 constexpr TextId kTextReadOnlyUntitled{6025};
 constexpr TextId kTextNoName{6027};
 constexpr TextId kTextNotNumber{6060};
+constexpr TextId kTextNameEndsInRun{10450};
+constexpr TextId kTextBadPlaceholder{10451};
+constexpr TextId kTextBadYearOffset{10452};
+constexpr TextId kTextNoRecodeDimension{10453};
+constexpr TextId kTextBadBand{10454};
+constexpr TextId kTextNoBand{10455};
+constexpr TextId kTextNotRecoded{10456};
+constexpr TextId kTextParameterTooLong{10457};
+constexpr TextId kTextBadDateLimit{10458};
+
+constexpr Status kStatusNoBand = 6023;
+constexpr Status kStatusBadName = 6000;
+constexpr Status kStatusBadPlaceholder = 6001;
+constexpr Status kStatusBadYearOffset = 6002;
+constexpr std::size_t kParameterRoom = 17;
 
 constexpr std::int32_t kPolicyAdd = 0;
 constexpr std::int32_t kPolicyIgnore = 1;
@@ -48,7 +65,7 @@ constexpr std::int32_t kTimeSeries = 2;
 constexpr std::int32_t kCodeRoom = 16;
 constexpr std::int32_t kTextRoom = 256;
 
-enum class Feed { kSource, kUserConstant, kUserField, kSeries };
+enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode };
 
 // Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
 // into one word, in an open-addressed table that doubles when half full.
@@ -134,6 +151,18 @@ struct Dimension {
   ShortRawItems shortRawItems;
   std::unordered_map<std::string, std::int32_t> rawItems;
   std::string rawKey;
+  // An item field whose values are matched instead of the item codes (0: by code).
+  std::int32_t lookupField = 0;
+  // A banded dimension: each band with its label (its item's code), and the label of the
+  // missing-values band.
+  bool banded = false;
+  std::vector<std::pair<BandRangeDouble, std::string>> bands;
+  bool hasMissingBand = false;
+  std::string missingLabel;
+  // A recode dimension: the recode table (open for the build) and, for each code its code field
+  // holds, the value field's text of the first item holding it.
+  TableHandle recodeTable = ORBIS_NO_TABLE;
+  std::unordered_map<std::string, std::string> recoded;
 };
 
 // Raw texts a dimension remembers at most; past that, every record converts its text again.
@@ -315,6 +344,12 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
       }
       return GLOG_TRACE(dim.policy == kPolicyFail ? STATUS_BLDDATA_REFUSED : parsed);
     }
+    // Dates outside the range of the definition are passed over, never logged.
+    const GBuildWorkState& work = *pass->work;
+    if ((work.firstDay != 0 && day < work.firstDay) || (work.lastDay != 0 && day > work.lastDay)) {
+      *reject = true;
+      return STATUS_OK;
+    }
     bool found = false;
     GLOG_CHECK(GOrbis_FindItemByDate(pass->table, d, day, item, &found));
     if (!found) {
@@ -346,10 +381,28 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
     return STATUS_OK;
   }
   std::string code;
-  const Status normalised = GOrbis_NormalizeCode(text, &code, kCodeRoom);
-  if (normalised != STATUS_OK) {
-    (void)GLangm_SetErrorText(kTextBadCode, normalised, text, dim.name);
-    return normalised;
+  if (dim.lookupField > 0) {
+    code = RightTrimmed(Trimmed(text));
+  } else {
+    const Status normalised = GOrbis_NormalizeCode(text, &code, kCodeRoom);
+    if (normalised != STATUS_OK) {
+      (void)GLangm_SetErrorText(kTextBadCode, normalised, text, dim.name);
+      return normalised;
+    }
+  }
+  if (dim.feed == Feed::kRecode) {
+    // The code becomes the recode table's value for it.
+    const auto recoded = dim.recoded.find(code);
+    if (recoded == dim.recoded.end()) {
+      (void)GLangm_SetErrorText(kTextNotRecoded, STATUS_BLDDATA_REFUSED, std::to_string(pass->recordNumber), code,
+                                dim.name);
+      return GLOG_TRACE(STATUS_BLDDATA_REFUSED);
+    }
+    const Status normalised = GOrbis_NormalizeCode(recoded->second, &code, kCodeRoom);
+    if (normalised != STATUS_OK) {
+      (void)GLangm_SetErrorText(kTextBadCode, normalised, recoded->second, dim.name);
+      return normalised;
+    }
   }
   const auto it = dim.lookup.find(code);
   if (it != dim.lookup.end()) {
@@ -363,6 +416,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
           (void)GLangm_SetErrorText(kTextNewCode, st, code, dim.name);
           return GLOG_TRACE(st);
         }
+        if (dim.lookupField > 0) GLOG_CHECK(GOrbis_SetItemFieldText(pass->table, d, dim.lookupField, *item, code));
         dim.lookup.emplace(code, *item);
         break;
       }
@@ -396,23 +450,320 @@ Status CollectCode(std::int32_t item, void* user, bool* stop) {
   return STATUS_OK;
 }
 
+// The entry a name gives; 6051 (pending text 6027 naming it) when none does.
+Status FindEntry(const Pass& pass, const std::string& name, std::int32_t* index, EntryKind* kind) {
+  bool found = false;
+  GLOG_CHECK(pass.def->FindField(name, index, kind, &found));
+  if (found) return STATUS_OK;
+  (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
+  return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
+}
+
+// A dimension fed by the source field of that index, in the way given.
+Status FeedFromSourceField(const Pass& pass, Dimension* dim, Feed feed, std::int32_t index) {
+  SourceFieldEntry* field = nullptr;
+  GLOG_CHECK(pass.def->GetSourceField(index, &field));
+  dim->feed = feed;
+  dim->field = field;
+  dim->sourceIndex = index;
+  return STATUS_OK;
+}
+
+// --- File-name parameters -------------------------------------------------------------------------
+
+// The parameters of the data file's name by the pattern: a run of a digit 1 to 8 gives that text
+// parameter, a run of y, m, d or p the year, month, day or period; any other pattern character
+// skips one character of the name.
+Status ReadFileNameParameters(GBuildWorkState* work, const std::string& pattern, const std::string& dataPath) {
+  work->textParameters = {};
+  work->year = work->month = work->day = work->period = 0;
+  if (pattern.empty()) return STATUS_OK;
+  const std::size_t slash = dataPath.find_last_of("/\\:");
+  std::string name = slash == std::string::npos ? dataPath : dataPath.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  std::size_t i = 0;
+  while (i < pattern.size() && i < name.size()) {
+    const char c = pattern[i];
+    std::size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    if (c >= '1' && c <= '8') {
+      const std::string text = name.substr(i, run);
+      if (text.size() > kParameterRoom) {
+        (void)GLangm_SetErrorText(kTextParameterTooLong, kStatusBadName, name, pattern);
+        return GLOG_TRACE(kStatusBadName);
+      }
+      work->textParameters[static_cast<std::size_t>(c - '1')] = text;
+    } else if (c == 'y' || c == 'm' || c == 'd' || c == 'p') {
+      if (i + run > name.size()) {
+        (void)GLangm_SetErrorText(kTextNameEndsInRun, kStatusBadName, name, pattern);
+        return GLOG_TRACE(kStatusBadName);
+      }
+      std::int32_t value = static_cast<std::int32_t>(std::atol(name.substr(i, run).c_str()));
+      if (c == 'y') {
+        if (value < 100) value += value < 50 ? 2000 : 1900;
+        work->year = value;
+      } else if (c == 'm') {
+        work->month = value;
+      } else if (c == 'd') {
+        work->day = value;
+      } else {
+        work->period = value;
+      }
+    } else {
+      run = 1;
+    }
+    i += run;
+  }
+  return STATUS_OK;
+}
+
+// The template with its placeholders replaced ({1} to {8}, {year}, {year+N}, {month}, {day},
+// {period}); a brace before any other word is dropped. userField: a bad {year+N} fails with 6001
+// and no message, as a user field's code does.
+Status ExpandParameters(const GBuildWorkState& work, std::string_view templ, bool userField, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < templ.size();) {
+    if (templ[i] != '{' || i + 1 >= templ.size()) {
+      *out += templ[i++];
+      continue;
+    }
+    const char c = templ[i + 1];
+    if (i + 2 < templ.size() && templ[i + 2] == '}') {
+      if (c < '1' || c > '8') {
+        (void)GLangm_SetErrorText(kTextBadPlaceholder, kStatusBadPlaceholder, std::string(templ.substr(i, 3)));
+        return GLOG_TRACE(kStatusBadPlaceholder);
+      }
+      *out += work.textParameters[static_cast<std::size_t>(c - '1')];
+      i += 3;
+    } else if (c == 'y' && i + 5 < templ.size() && templ[i + 5] == '+') {
+      const std::size_t close = templ.find('}', i);
+      const std::size_t end = close == std::string_view::npos ? templ.size() : close;
+      const std::string_view digits = templ.substr(i + 6, end > i + 6 ? end - i - 6 : 0);
+      bool good = !digits.empty() && digits.size() < 9;
+      for (char k : digits) good = good && k >= '0' && k <= '9';
+      if (!good) {
+        if (userField) return GLOG_TRACE(kStatusBadPlaceholder);
+        (void)GLangm_SetErrorText(kTextBadYearOffset, kStatusBadYearOffset, std::string(templ.substr(i, end - i)));
+        return GLOG_TRACE(kStatusBadYearOffset);
+      }
+      *out += std::to_string(work.year + std::atoi(std::string(digits).c_str()));
+      i = close == std::string_view::npos ? templ.size() : close + 1;
+    } else if (c == 'y') {
+      *out += std::to_string(work.year);
+      i += 6;
+    } else if (c == 'm') {
+      std::string month;
+      GLOG_CHECK(GJdate_GetMonthAbbrev(work.month, GLANG_ENGLISH, &month));
+      *out += month;
+      i += 7;
+    } else if (c == 'd') {
+      *out += std::to_string(work.day);
+      i += 5;
+    } else if (c == 'p') {
+      *out += std::to_string(work.period);
+      i += 8;
+    } else {
+      ++i;
+    }
+  }
+  return STATUS_OK;
+}
+
+// --- Bands, lookups and recode tables -----------------------------------------------------------------
+
+struct BandCollector {
+  Pass* pass;
+  std::int32_t dimension;
+  Dimension* dim;
+};
+
+Status CollectBand(std::int32_t item, const std::string& text, void* user, bool* stop) {
+  (void)stop;
+  if (text.empty()) return STATUS_OK;
+  auto* c = static_cast<BandCollector*>(user);
+  BandRangeDouble band;
+  bool missing = false;
+  const Status parsed = GBndtxt_ParseBand(text, GBNDTXT_INTERVAL, &band, &missing);
+  if (parsed != STATUS_OK) {
+    (void)GLangm_SetErrorText(kTextBadBand, parsed, text, c->dim->name);
+    return GLOG_TRACE(parsed);
+  }
+  std::string label;
+  GLOG_CHECK(GOrbis_GetItemCodeText(c->pass->table, c->dimension, 0, item, &label, kCodeRoom));
+  if (missing) {
+    c->dim->hasMissingBand = true;
+    c->dim->missingLabel = label;
+  } else {
+    c->dim->bands.emplace_back(band, label);
+  }
+  return STATUS_OK;
+}
+
+// The band table of a dimension whose items carry band texts in their band field.
+Status BuildBandTable(Pass* pass, std::int32_t d) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  std::int32_t field = 0;
+  bool found = false;
+  GLOG_CHECK(GOrbis_GetBandField(pass->table, d, &field, &found));
+  if (!found) return STATUS_OK;
+  BandCollector collector{pass, d, &dim};
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachFieldValue(pass->table, d, field, CollectBand, &collector, &stop));
+  dim.banded = true;
+  return STATUS_OK;
+}
+
+// The code of a value by its band (missing: the missing-values band); 6023 when no band holds it.
+Status BandCode(const Pass& pass, const Dimension& dim, double value, bool missing, const std::string& text,
+                std::string* code) {
+  const std::string* label = nullptr;
+  if (missing) {
+    if (dim.hasMissingBand) label = &dim.missingLabel;
+  } else {
+    for (const auto& [band, bandLabel] : dim.bands) {
+      bool in = false;
+      GLOG_CHECK(band.Contains(value, &in));
+      if (in) {
+        label = &bandLabel;
+        break;
+      }
+    }
+  }
+  if (label == nullptr) {
+    (void)GLangm_SetErrorText(kTextNoBand, kStatusNoBand, std::to_string(pass.recordNumber), Trimmed(text), dim.name);
+    return GLOG_TRACE(kStatusNoBand);
+  }
+  if (label->empty()) return GLOG_TRACE(STATUS_FAILURE);
+  *code = *label;
+  return STATUS_OK;
+}
+
+struct LookupCollector {
+  Dimension* dim;
+};
+
+Status CollectLookupValue(std::int32_t item, const std::string& text, void* user, bool* stop) {
+  (void)stop;
+  Dimension& dim = *static_cast<LookupCollector*>(user)->dim;
+  if (!dim.lookup.emplace(RightTrimmed(Trimmed(text)), item).second) {
+    const std::string line = "E" + std::to_string(6007) + ": Duplicate lookup code " + text;
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return 6007;
+  }
+  return STATUS_OK;
+}
+
+struct RecodeCollector {
+  TableHandle table;
+  std::int32_t dimension;
+  std::int32_t valueField;
+  std::unordered_map<std::string, std::string>* recoded;
+};
+
+Status CollectRecode(std::int32_t item, const std::string& text, void* user, bool* stop) {
+  (void)stop;
+  auto* c = static_cast<RecodeCollector*>(user);
+  // The first item that holds a code decides it.
+  if (c->recoded->count(text) != 0) return STATUS_OK;
+  std::string value;
+  GLOG_CHECK(GOrbis_GetFieldTextCurrentLanguage(c->table, c->dimension, c->valueField, item, &value, kTextRoom + 1));
+  c->recoded->emplace(text, value);
+  return STATUS_OK;
+}
+
+// A dimension fed through a recode table: the recoded field's value of a record, looked up in
+// the recode table's code field, gives the code of the value field.
+Status SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(FindEntry(*pass, entry.texts[0], &index, &kind));
+  // Recoding the members of a series through a table is not a road of this build.
+  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kRecode, index));
+  const Status opened = GOrbis_OpenTable(entry.path, ORBIS_OPEN_READ_ONLY, &dim.recodeTable);
+  if (opened != STATUS_OK) {
+    const std::string line = "E" + std::to_string(opened) + ": Unable to open recode file " + entry.path;
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return opened;
+  }
+  std::int32_t recodeDimension = 0;
+  if (!entry.texts[1].empty()) {
+    bool found = false;
+    GLOG_CHECK(GOrbisu_FindDimensionAnyLanguage(dim.recodeTable, entry.texts[1], &found, &recodeDimension));
+    if (!found) {
+      (void)GLangm_SetErrorText(kTextNoRecodeDimension, STATUS_FAILURE, entry.texts[1], entry.path);
+      return GLOG_TRACE(STATUS_FAILURE);
+    }
+  }
+  std::int32_t codeField = 0, valueField = 0;
+  GLOG_CHECK(GOrbis_FindFieldByName(dim.recodeTable, recodeDimension, entry.texts[2], &codeField));
+  const Status valued = GOrbis_FindFieldByName(dim.recodeTable, recodeDimension, entry.valueField, &valueField);
+  if (valued != STATUS_OK) {
+    const std::string line = "E" + std::to_string(valued) + ": Unable to find value field " + entry.valueField +
+                             " for lookup.";
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return valued;
+  }
+  RecodeCollector collector{dim.recodeTable, recodeDimension, valueField, &dim.recoded};
+  bool stop = false;
+  GLOG_CHECK(GOrbis_ForEachFieldValue(dim.recodeTable, recodeDimension, codeField, CollectRecode, &collector, &stop));
+  return STATUS_OK;
+}
+
+// The range of the time-series dimension: its ends as day numbers, and, with both ends, an item
+// for every period between them.
+Status SetUpDateRange(Pass* pass, std::int32_t d) {
+  GBuildWorkState& work = *pass->work;
+  const GBuildDefinition& def = *pass->def;
+  JulianDay day = 0;
+  if (!def.firstDate.empty()) {
+    const Status st = GJdate_ParseDate(pass->periodicity, def.firstDate, 999, GLANG_ENGLISH, &day);
+    if (st != STATUS_OK) {
+      (void)GLangm_SetErrorText(kTextBadDateLimit, st, def.firstDate);
+      return GLOG_TRACE(st);
+    }
+    work.firstDay = day;
+  }
+  if (!def.lastDate.empty()) {
+    const Status st = GJdate_ParseDate(pass->periodicity, def.lastDate, 999, GLANG_ENGLISH, &day);
+    if (st != STATUS_OK) {
+      (void)GLangm_SetErrorText(kTextBadDateLimit, st, def.lastDate);
+      return GLOG_TRACE(st);
+    }
+    GLOG_CHECK(GJdate_PeriodEnd(day, pass->periodicity, 1, &day));
+    work.lastDay = day;
+  }
+  if (work.firstDay == 0 || work.lastDay == 0 || work.firstDay >= work.lastDay) return STATUS_OK;
+  for (JulianDay period = work.firstDay; period <= work.lastDay;) {
+    std::int32_t item = 0;
+    bool found = false;
+    GLOG_CHECK(GOrbis_FindItemByDate(pass->table, d, period, &item, &found));
+    if (!found) {
+      GLOG_CHECK(GOrbis_AddDateItem(pass->table, d, period, &item));
+      pass->itemsAdded = true;
+    }
+    JulianDay end = 0;
+    GLOG_CHECK(GJdate_PeriodEnd(period, pass->periodicity, 1, &end));
+    period = end + 1;
+  }
+  return STATUS_OK;
+}
+
 Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
   pass->seriesDimension = d;
   for (const SeriesMember& m : series.members) {
     Member member;
-    GLOG_CHECK(SetUpItem(pass, d, m.text, &member.item));
+    std::string text;
+    GLOG_CHECK(ExpandParameters(*pass->work, m.text, false, &text));
+    GLOG_CHECK(SetUpItem(pass, d, text, &member.item));
     if (m.dataType == GDT_COUNTS && !pass->dims[static_cast<std::size_t>(d)].time) {
       member.counts = true;
     } else {
       SourceFieldEntry* field = nullptr;
-      bool found = false;
       std::int32_t index = 0;
       EntryKind kind = 0;
-      GLOG_CHECK(pass->def->FindField(m.fieldName, &index, &kind, &found));
-      if (!found) {
-        (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, m.fieldName);
-        return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
-      }
+      GLOG_CHECK(FindEntry(*pass, m.fieldName, &index, &kind));
       if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
       GLOG_CHECK(pass->def->GetSourceField(index, &field));
       member.field = field;
@@ -448,7 +799,9 @@ Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
   }
   if (!bracket) {
     dim.feed = Feed::kUserConstant;
-    return SetUpItem(pass, d, literal, &dim.constantItem);
+    std::string code;
+    GLOG_CHECK(ExpandParameters(*pass->work, literal, true, &code));
+    return SetUpItem(pass, d, code, &dim.constantItem);
   }
   if (expression.empty() || expression[0] != '[') return GLOG_TRACE(STATUS_FAILURE);
   const std::size_t close = expression.find(']');
@@ -456,19 +809,9 @@ Status SetUpUserField(Pass* pass, std::int32_t d, const UserFieldEntry& user) {
   const std::string name = expression.substr(1, close - 1);
   std::int32_t index = 0;
   EntryKind kind = 0;
-  bool found = false;
-  GLOG_CHECK(pass->def->FindField(name, &index, &kind, &found));
-  if (!found) {
-    (void)GLangm_SetErrorText(kTextNoName, STATUS_BLDDEF_NO_SUCH_NAME, name);
-    return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
-  }
+  GLOG_CHECK(FindEntry(*pass, name, &index, &kind));
   if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
-  SourceFieldEntry* field = nullptr;
-  GLOG_CHECK(pass->def->GetSourceField(index, &field));
-  dim.feed = Feed::kUserField;
-  dim.field = field;
-  dim.sourceIndex = index;
-  return STATUS_OK;
+  return FeedFromSourceField(*pass, &dim, Feed::kUserField, index);
 }
 
 Status GBld_SetUpDimensions(Pass* pass) {
@@ -478,6 +821,7 @@ Status GBld_SetUpDimensions(Pass* pass) {
   bool hasTime = false;
   GLOG_CHECK(GOrbis_HasTimeSeries(pass->table, &hasTime));
   if (hasTime) GLOG_CHECK(GOrbis_GetPeriodicity(pass->table, &pass->periodicity));
+  pass->work->firstDay = pass->work->lastDay = 0;
   for (std::int32_t d = 0; d < count; ++d) {
     Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
     std::int32_t flags = 0, type = 0;
@@ -487,6 +831,7 @@ Status GBld_SetUpDimensions(Pass* pass) {
     dim.time = type == kTimeSeries;
     (void)GOrbis_GetDimensionName(pass->table, d, 0, &dim.name, 64);
   }
+  if (count > 0 && pass->dims.back().time) GLOG_CHECK(SetUpDateRange(pass, count - 1));
   for (std::int32_t d = 0; d < count; ++d) {
     Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
     std::string name;
@@ -501,15 +846,10 @@ Status GBld_SetUpDimensions(Pass* pass) {
       return GLOG_TRACE(STATUS_BLDDEF_NO_SUCH_NAME);
     }
     switch (kind) {
-      case GBLDDEF_SOURCE_FIELD: {
-        SourceFieldEntry* field = nullptr;
-        GLOG_CHECK(pass->def->GetSourceField(index, &field));
-        dim.feed = Feed::kSource;
-        dim.field = field;
-        dim.sourceIndex = index;
-        dim.dateFormat = field->dateFormat;
+      case GBLDDEF_SOURCE_FIELD:
+        GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kSource, index));
+        dim.dateFormat = dim.field->dateFormat;
         break;
-      }
       case GBLDDEF_SERIES: {
         SeriesEntry* series = nullptr;
         GLOG_CHECK(pass->def->GetSeries(index, &series));
@@ -523,10 +863,16 @@ Status GBld_SetUpDimensions(Pass* pass) {
         GLOG_CHECK(SetUpUserField(pass, d, *user));
         break;
       }
+      case GBLDDEF_RECODE: {
+        const RecodeEntry* entry = nullptr;
+        GLOG_CHECK(pass->def->GetRecode(index, &entry));
+        GLOG_CHECK(SetUpRecodeDimension(pass, d, *entry));
+        break;
+      }
       default:
-        // Recoding through a recode table is not a road of the data-file build here.
-        return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+        return GLOG_TRACE(STATUS_FAILURE);
     }
+    if (!dim.time) GLOG_CHECK(BuildBandTable(pass, d));
   }
   if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
   return STATUS_OK;
@@ -537,8 +883,14 @@ Status GBld_BuildLookupIndexes(Pass* pass) {
     Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
     dim.lookup.clear();
     if (dim.time) continue;
-    std::pair<Pass*, std::int32_t> user{pass, d};
     bool stop = false;
+    dim.lookupField = pass->def->GetLookupFieldNumber(d);
+    if (dim.lookupField > 0) {
+      LookupCollector collector{&dim};
+      GLOG_CHECK(GOrbis_ForEachFieldValue(pass->table, d, dim.lookupField, CollectLookupValue, &collector, &stop));
+      continue;
+    }
+    std::pair<Pass*, std::int32_t> user{pass, d};
     GLOG_CHECK(GOrbis_ForEachItem(pass->table, d, CollectCode, &user, &stop));
   }
   return STATUS_OK;
@@ -559,6 +911,22 @@ Status LogRejectedRecord(Pass* pass, const char* record) {
     GLOG_CHECK(GNfile_Append(pass->reject, 2, "\r\n"));
   }
   return STATUS_OK;
+}
+
+// The code of a source field's bytes: by its band in a banded dimension (a missing value by the
+// missing-values band), else as GBld_FieldCodeText gives it; a Character field matched against a
+// lookup field keeps its text, trimmed on the right.
+Status SourceCode(const Pass& pass, const Dimension& dim, std::string_view raw, std::string* text) {
+  const SourceFieldEntry& f = *dim.field;
+  if (dim.banded && f.dataType != GDT_DATE) {
+    if (GBld_IsMissingValue(f, raw)) return BandCode(pass, dim, 0.0, true, std::string(raw), text);
+    double value = 0.0;
+    if (f.dataType == GDT_CHARACTER) value = GBndtxt_LeadingNumber(raw);
+    else GLOG_CHECK(NumericValue(pass, f.name, f.dataType, raw, f.decimals, 1.0, &value));
+    return BandCode(pass, dim, value, false, std::string(raw), text);
+  }
+  if (dim.lookupField > 0 && f.dataType == GDT_CHARACTER) return GCtrans_OemToAnsi(RightTrimmed(std::string(raw)), text);
+  return GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, text);
 }
 
 Status OnDataOpened(std::uint32_t count, std::uint32_t recordLength, void* context) {
@@ -610,7 +978,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
             continue;
           }
         }
-        GLOG_CHECK(GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, &text));
+        GLOG_CHECK(SourceCode(*pass, dim, raw, &text));
         bool rejected = false;
         const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
         if (mapped != STATUS_OK) return mapped;
@@ -625,6 +993,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
         items[d] = dim.constantItem;
         continue;
       case Feed::kUserField:
+      case Feed::kRecode:
         GLOG_CHECK(pass->def->FormatFieldValue(std::string_view(record, dataLength), dim.sourceIndex, &text));
         if (text.empty()) text = " ";
         if (dim.cutAtPoint) text = text.substr(0, text.find('.'));
@@ -726,8 +1095,10 @@ Status CompletenessStatus(std::int32_t code) {
 
 // A table without data takes a pass that only adds items first when some dimension adds new codes.
 bool GBld_NeedsPrescan(const Pass& pass) {
+  // A time series whose range has both ends has all its items already.
+  const bool ranged = pass.work->firstDay != 0 && pass.work->lastDay != 0;
   for (const Dimension& dim : pass.dims) {
-    if (dim.policy == kPolicyAdd) return true;
+    if (dim.policy == kPolicyAdd && !(dim.time && ranged)) return true;
   }
   return false;
 }
@@ -764,6 +1135,7 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
     GLOG_CHECK(def->GetSourceField(weightIndex, &weight));
     pass->weight = weight;
   }
+  GLOG_CHECK(ReadFileNameParameters(pass->work, def->filenameParameters, def->sourceDataPath));
   GLOG_CHECK(GBld_SetUpDimensions(pass));
   GLOG_CHECK(GBld_BuildLookupIndexes(pass));
   if (noData && GBld_NeedsPrescan(*pass)) {
@@ -788,11 +1160,27 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   auto pass = std::make_unique<Pass>();
   Status st = Build(progress, definition, itemsOnly, pass.get());
+  for (Dimension& dim : pass->dims) {
+    if (dim.recodeTable == ORBIS_NO_TABLE) continue;
+    const Status closed = GOrbis_CloseTable(&dim.recodeTable);
+    if (st == STATUS_OK) st = closed;
+  }
   if (pass->reject != nullptr) {
     const Status closed = GNfile_Close(&pass->reject);
     if (st == STATUS_OK) st = closed;
   }
   return st;
+}
+
+Status GBld_ExpandParameters(GBuildDefinition* definition, std::string* out, std::string_view templ) {
+  if (definition == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return ExpandParameters(definition->GetWorkState(), templ, false, out);
+}
+
+Status GBld_ReadFileNameParameters(GBuildDefinition* definition) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  return ReadFileNameParameters(&definition->GetWorkState(), definition->filenameParameters,
+                                definition->sourceDataPath);
 }
 
 Status GBld_RejectFilePath(const std::string& dataPath, std::string* out) {

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Log/status.h"
 
@@ -41,7 +42,24 @@ inline constexpr std::size_t GBLDDATA_RECORDS_REJECTED = 2;
 inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 
 // Builds the output table of a data-source definition (itemsOnly: the items, no cells).
+//
+// Before the passes: the FilenameParameters= pattern is read against the data file's name (a run
+// of y, m, d or p that the name ends inside: 6000); the texts of series members and constant user
+// fields are expanded (GBld_ExpandParameters); a time-series dimension limited by the Dates= texts
+// gets an item for every period between them, and records dated outside them are passed over; a
+// dimension whose items carry band texts in its band field takes the code of the band that holds
+// a record's value (6023 when none does, a missing value without missing-values band included); a
+// dimension with a lookup field matches codes against that field's values; a recode entry's
+// dimension takes, for the recoded field's value, the value field's text of the recode table's
+// item whose code field holds it (6015 when none does). Recoding a series is refused (5012).
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
+// The template with the parameters of the definition's last build: {1} to {8}, {year}, {year+N},
+// {month} (its short English name), {day}, {period}; a brace before any other word is dropped.
+// 6001 for a brace, a character other than 1 to 8 and a closing brace; 6002 for {year+N} without
+// a number.
+[[nodiscard]] Status GBld_ExpandParameters(GBuildDefinition* definition, std::string* out, std::string_view templ);
+// Reads the FilenameParameters= pattern against the data file's name into the work state.
+[[nodiscard]] Status GBld_ReadFileNameParameters(GBuildDefinition* definition);
 // The reject file of a data file (never the data file itself).
 [[nodiscard]] Status GBld_RejectFilePath(const std::string& dataPath, std::string* out);
 // The data-file build's check of the fields against the reader's record length: every source

@@ -101,6 +101,9 @@ void GBuildDefinition::Swap(GBuildDefinition& other) noexcept {
   std::swap(statementText, other.statementText);
   std::swap(recordLengthMode, other.recordLengthMode);
   std::swap(recordLength, other.recordLength);
+  std::swap(filenameParameters, other.filenameParameters);
+  std::swap(firstDate, other.firstDate);
+  std::swap(lastDate, other.lastDate);
   std::swap(kind_, other.kind_);
   std::swap(untitled_, other.untitled_);
   std::swap(extractPath_, other.extractPath_);
@@ -181,6 +184,41 @@ Status GBuildDefinition::GetRecode(std::int32_t index, const RecodeEntry** out) 
 Status GBuildDefinition::SetLookupFieldNumber(std::int32_t dimension, std::int32_t number) {
   if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
   lookupFieldNumber_[static_cast<std::size_t>(dimension)] = number;
+  return STATUS_OK;
+}
+
+std::int32_t GBuildDefinition::GetLookupFieldNumber(std::int32_t dimension) const {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return 0;
+  return lookupFieldNumber_[static_cast<std::size_t>(dimension)];
+}
+
+Status GBuildDefinition::SetLookupField(std::int32_t dimension, std::string_view name) {
+  GLOG_CHECK(CheckDimension(dimension));
+  const auto d = static_cast<std::size_t>(dimension);
+  std::int32_t number = 0;
+  if (!name.empty()) GLOG_CHECK(GOrbis_FindFieldByName(outputTable_, dimension, name, &number));
+  try {
+    lookupFieldName_[d] = name;
+  }
+  GLOG_CATCH_ALL
+  lookupFieldNumber_[d] = number;
+  modified_ = true;
+  return STATUS_OK;
+}
+
+Status GBuildDefinition::AddRecodeEntry(const RecodeEntry& entry) {
+  try {
+    auto recode = std::make_unique<RecodeEntry>(entry);
+    GLOG_CHECK(TrimmedName(entry.name, GBLDDEF_MEMBER_FIELD_ROOM, &recode->name));
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool found = false;
+    GLOG_CHECK(FindField(recode->name, &index, &kind, &found));
+    if (found) return NameUsed(recode->name);
+    recodes_.push_back(std::move(recode));
+  }
+  GLOG_CATCH_ALL
+  modified_ = true;
   return STATUS_OK;
 }
 

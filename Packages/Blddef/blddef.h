@@ -117,10 +117,15 @@ struct SeriesEntry {
   std::vector<SeriesMember> members;
 };
 
+// A recode entry feeds an output dimension with the codes of another entry translated through a
+// recode table: texts[0] names the recoded entry, texts[1] the dimension of the recode table (empty:
+// its first), texts[2] the item field that holds the codes to match, valueField the item field
+// whose text becomes the output code; path is the recode table.
 struct RecodeEntry {
   std::string name;
   std::string texts[3];
   std::string path;
+  std::string valueField;
 };
 
 struct DimensionFileLink {
@@ -232,6 +237,14 @@ class GBuildDefinition {
   GBuildWorkState& GetWorkState() { return work_; }
   // A dimension's lookup field number, which the data-file path reads and the extract path resets.
   [[nodiscard]] Status SetLookupFieldNumber(std::int32_t dimension, std::int32_t number);
+  std::int32_t GetLookupFieldNumber(std::int32_t dimension) const;
+  // Matches a dimension's codes against the values of its item field name instead of its item
+  // codes (empty: by code). The field must be a user field of the output table's dimension (the
+  // engine's 5617 or 5615 otherwise, nothing changed); its number is kept with the name.
+  [[nodiscard]] Status SetLookupField(std::int32_t dimension, std::string_view name);
+  // Adds a recode entry (as the definition files and tests give them): 6054 (pending text 6054)
+  // for a name another entry has; 6055 for a name over 27 characters.
+  [[nodiscard]] Status AddRecodeEntry(const RecodeEntry& entry);
 
   // Data-source members (no operation of the program sets them but tests and the definition
   // files).
@@ -243,6 +256,12 @@ class GBuildDefinition {
   std::string statementText;
   std::int32_t recordLengthMode = GBLDDEF_ENDS_CRLF;
   std::int32_t recordLength = 0;
+  // The FilenameParameters= pattern: which characters of the data file's name are the text
+  // parameters {1} to {8} and the year, month, day and period (Bld/blddata.h).
+  std::string filenameParameters;
+  // The Dates= limits of a time-series output dimension (empty: no limit).
+  std::string firstDate;
+  std::string lastDate;
   // Filled by the view that lends the definition out: its table's path (empty when the table is
   // not open) and the view's table-state flag.
   std::string outputTablePath;

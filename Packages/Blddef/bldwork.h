@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,15 @@ struct GBuildWorkState {
   std::array<std::int64_t, 4> recordCounters{};
   // The data-file path: the records the reader found in the data file.
   std::uint64_t dataRecordCount = 0;
+  // The data-file path: the parameters read from the data file's name ({1} to {8}, {year},
+  // {month}, {day}, {period}) and the day numbers of the date range (0: no limit).
+  std::array<std::string, 8> textParameters;
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t period = 0;
+  std::int32_t firstDay = 0;
+  std::int32_t lastDay = 0;
   // The extract path: the record count (0 not yet known), the field data file of every plain
   // output dimension, the variables and the data file of each of their keys, and, while a record
   // constraint applies, the selection flags of one block and the open selection file.

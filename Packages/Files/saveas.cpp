@@ -54,6 +54,17 @@ Status GMarvix_SaveAsKinds(GViewModel* vm, std::vector<FileKind>* kinds) {
   // The build definition is offered whenever the table has one, before the last kind.
   bool definition = false;
   GLOG_CHECK(vm->HasBuildDefinition(&definition));
+  if (definition) {
+    // The view of an extract definition saves its definition alone.
+    GBuildDefinition* def = nullptr;
+    GLOG_CHECK(vm->GetBuildDefinition(&def));
+    const bool extract = def->GetKind() == GBLDDEF_EXTRACT;
+    GLOG_CHECK(vm->ReleaseBuildDefinition(&def));
+    if (extract) {
+      kinds->push_back(FILEKIND_BUILD_DEFINITION);
+      return STATUS_OK;
+    }
+  }
   std::int32_t dimensions = 0;
   GLOG_CHECK(vm->GetDimensionCount(&dimensions));
   std::int32_t visible = 0;

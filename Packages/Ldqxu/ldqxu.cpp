@@ -76,6 +76,7 @@ struct Writer {
       if (!d.tableName.empty()) Line("Table=" + d.tableName);
       if (!d.queryText.empty()) Line("Query=" + d.queryText);
     }
+    if (!d.filenameParameters.empty()) Line("FilenameParameters=" + d.filenameParameters);
     *out += kEnd;
     return STATUS_OK;
   }

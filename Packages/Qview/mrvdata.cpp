@@ -113,26 +113,28 @@ Status GMarvix_BuildTable(GMarvixView* view) {
       GWx_Beep(GBeepKind::Error);
       return STATUS_CANCELLED;
     }
-    if (extract) {
-      GJobStatus& job = wxGetApp().JobStatus();
-      GLOG_CHECK(job.Begin(true));
-      const Status built = GKutil_BuildAndRefreshView(vm, &job, definition, false);
-      const Status ended = job.End();
-      if (built != STATUS_OK) return built == STATUS_CANCELLED ? built : GLOG_TRACE(built);
-      GLOG_CHECK(ended);
-    }
+    // Every definition is built: an extract definition from its extract, any other from its data
+    // file (a definition that names none is incomplete and never gets here).
+    GJobStatus& job = wxGetApp().JobStatus();
+    GLOG_CHECK(job.Begin(true));
+    const Status built = GKutil_BuildAndRefreshView(vm, &job, definition, false);
+    const Status ended = job.End();
+    if (built != STATUS_OK) return built == STATUS_CANCELLED ? built : GLOG_TRACE(built);
+    GLOG_CHECK(ended);
     // The new window's document was opened under the path of the table the definition was built
     // into, the path the definition recorded when it was lent out.
     if (extract) {
       GLOG_CHECK(ShowBuiltTable(view, vm, definition, &shown));
     } else {
+      // The reload ends the view's builder state, definition included: it is given back first.
+      GLOG_CHECK(vm->ReleaseBuildDefinition(&definition));
       GLOG_CHECK(CloseQueryView(view, vm));
     }
     GLOG_CHECK(shown->Document()->SetState(GDOC_TABLE, tableState != 0));
     return STATUS_OK;
   };
   Status st = work();
-  const Status released = vm->ReleaseBuildDefinition(&definition);
+  const Status released = definition != nullptr ? vm->ReleaseBuildDefinition(&definition) : STATUS_OK;
   if (st == STATUS_OK) st = released;
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   if (view->ViewWindow() != nullptr) {

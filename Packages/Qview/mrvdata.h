@@ -1,7 +1,8 @@
 // The build command of the views of a table document (31612): builds the table of the document's
-// extract definition, opens the finished table in a new window and lets the working view go on
-// with a new temporary table. For any other definition it builds nothing: the query view is
-// closed and the view reloaded.
+// definition. For an extract definition it opens the finished table in a new window and lets the
+// working view go on with a new temporary table. A definition over a data file is built into the
+// view's own table: the query view is closed and the view, reloaded, shows the built table, now a
+// table without definition.
 #pragma once
 
 #include "Log/status.h"

@@ -21,6 +21,8 @@
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
 #include "Orbis/orbisval.h"
 #include "Orbisu/orbisu.h"
 #include "Query/query.h"
@@ -96,6 +98,27 @@ class DataBuildTest : public ::testing::Test {
       if (pass(p)) out[{p.region, p.sex, std::to_string(p.year)}] += weighted ? p.weight : 1.0;
     }
     return out;
+  }
+  // The expected counts by the codes key gives a record (false: the record is left out).
+  std::map<Key, double> ExpectedBy(const std::function<bool(const GSamplesPerson&, Key*)>& key) const {
+    std::map<Key, double> out;
+    for (const GSamplesPerson& p : people_) {
+      Key k;
+      if (key(p, &k)) out[k] += 1.0;
+    }
+    return out;
+  }
+  // A text item field of the dimension with a value per item code (items without one stay empty).
+  std::int32_t AddTextField(std::int32_t dimension, const std::string& name,
+                            const std::map<std::string, std::string>& values) {
+    std::int32_t field = 0;
+    EXPECT_EQ(GOrbis_AddField(table_, dimension, name, ORBIS_FIELD_TEXT, &field), STATUS_OK);
+    for (const auto& [code, value] : values) {
+      std::int32_t item = 0;
+      EXPECT_EQ(GOrbis_GetItemByCode(table_, dimension, code, &item), STATUS_OK) << code;
+      EXPECT_EQ(GOrbis_SetItemFieldText(table_, dimension, field, item, value), STATUS_OK) << value;
+    }
+    return field;
   }
   // Every cell of the region x sex x year table against the sums; cells of no record hold nothing.
   void ExpectCells(const std::map<Key, double>& want) {
@@ -482,6 +505,227 @@ TEST_F(DataBuildTest, IncompleteDefinitionsSayWhatIsMissing) {
   EXPECT_EQ(Pending(), "E6009: Insufficient input information");
   def_.readerName = "QXODBC.DLL";
   EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_BLDREAD_NO_READER);
+}
+
+// --- Bands, lookup fields, recode tables, file-name parameters, date ranges ---------------------------
+
+std::string Band(std::int32_t value, std::int32_t low, std::int32_t high, const char* lowCode, const char* midCode,
+                 const char* highCode) {
+  return value < low ? lowCode : value <= high ? midCode : highCode;
+}
+
+// Region (a Character field) banded by its number, age by its value and income with its missing
+// values: each record lands in the band that holds its value.
+TEST_F(DataBuildTest, BandedDimensionsTakeTheCodeOfTheBand) {
+  MakeData(GSamplesDataFormat::kFixedCrLf);
+  MakeTable({"REGION", "AGE", "INCOME"}, 2, {{"LOW", "HIGH"}, {"YOUNG", "MIDDLE", "OLD"}, {"NONE", "POOR", "RICH"}});
+  const std::int32_t regionBands = AddTextField(0, "Bands", {{"LOW", "[1,5]"}, {"HIGH", "(5,10]"}});
+  const std::int32_t ageBands = AddTextField(1, "Bands", {{"YOUNG", "(,30)"}, {"MIDDLE", "[30,60)"}, {"OLD", "[60,)"}});
+  const std::int32_t incomeBands = AddTextField(2, "Bands", {{"NONE", "[-]"}, {"POOR", "(,30000)"}, {"RICH", "[30000,)"}});
+  ASSERT_EQ(GOrbis_SetBandField(table_, 0, regionBands, true), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetBandField(table_, 1, ageBands, true), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetBandField(table_, 2, incomeBands, true), STATUS_OK);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  ExpectCells(ExpectedBy([](const GSamplesPerson& p, Key* k) {
+    *k = {std::atoi(p.region.c_str()) <= 5 ? "LOW" : "HIGH", Band(p.age, 30, 59, "YOUNG", "MIDDLE", "OLD"),
+          p.incomeMissing ? "NONE" : p.income < 30000 ? "POOR" : "RICH"};
+    return true;
+  }));
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table_, 2, &count), STATUS_OK);
+  EXPECT_EQ(count, 3) << "the bands' own items only";
+}
+
+// A value that no band holds, and a missing value where no band is the missing values' band, stop
+// the build naming the record.
+TEST_F(DataBuildTest, AValueOutsideEveryBandIsReported) {
+  std::int32_t firstOld = 0, firstMissing = 0;
+  while (people_[static_cast<std::size_t>(firstOld)].age < 60) ++firstOld;
+  while (!people_[static_cast<std::size_t>(firstMissing)].incomeMissing) ++firstMissing;
+  struct Case {
+    const char* field;
+    std::map<std::string, std::string> bands;
+    std::int32_t record;
+  };
+  const Case cases[] = {
+      {"AGE", {{"A", "(,30)"}, {"B", "[30,60)"}}, firstOld + 1},
+      {"INCOME", {{"A", "(,30000)"}, {"B", "[30000,)"}}, firstMissing + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    ASSERT_EQ(def_.Clear(), STATUS_OK);
+    MakeData(GSamplesDataFormat::kFixedLf);
+    MakeTable({"SEX", c.field}, 2, {{"1", "2"}, {"A", "B"}});
+    ASSERT_EQ(GOrbis_SetBandField(table_, 1, AddTextField(1, "Bands", c.bands), true), STATUS_OK);
+    EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), 6023);
+    EXPECT_NE(Pending().find("Record " + std::to_string(c.record) + ":"), std::string::npos) << Pending();
+    ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  }
+}
+
+// Regions matched against an item field instead of the codes; the regions the table lacks are
+// added under the Add policy with the field set.
+TEST_F(DataBuildTest, LookupFieldMatchesItemFieldValues) {
+  MakeData(GSamplesDataFormat::kDbase);
+  MakeTable({"REGION", "SEX", "YEAR"}, 0, {{"NORTH", "SOUTH", "EAST", "WEST", "MIDDLE"}});
+  AddTextField(0, "Source", {{"NORTH", "01"}, {"SOUTH", "02"}, {"EAST", "03"}, {"WEST", "04"}, {"MIDDLE", "05"}});
+  ASSERT_EQ(def_.SetLookupField(0, "Source"), STATUS_OK);
+  std::int32_t code = -1;
+  ASSERT_EQ(def_.CheckComplete(&code), STATUS_OK);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  const std::map<std::string, std::string> names = {
+      {"01", "NORTH"}, {"02", "SOUTH"}, {"03", "EAST"}, {"04", "WEST"}, {"05", "MIDDLE"}};
+  ExpectCells(ExpectedBy([&](const GSamplesPerson& p, Key* k) {
+    const auto it = names.find(p.region);
+    *k = {it == names.end() ? p.region : it->second, p.sex, std::to_string(p.year)};
+    return true;
+  }));
+  std::int32_t item = 0, field = 0;
+  ASSERT_EQ(GOrbis_GetItemByCode(table_, 0, "07", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_FindFieldByName(table_, 0, "Source", &field), STATUS_OK);
+  std::string value;
+  ASSERT_EQ(GOrbis_GetItemTextField(table_, 0, field, item, &value, 32), STATUS_OK);
+  EXPECT_EQ(value, "07");
+  // A field the dimension lacks is refused and changes nothing.
+  EXPECT_NE(def_.SetLookupField(1, "Nothing"), STATUS_OK);
+  EXPECT_EQ(def_.GetLookupFieldName(1), "");
+}
+
+// The recode table of regions into two areas: a table file whose items carry the old code and the
+// new one.
+class RecodeBuildTest : public DataBuildTest {
+ protected:
+  void MakeRecodeTable(std::int32_t regions) {
+    recodePath_ = dir_ + "/areas.qxt";
+    TableHandle t = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_CreateTable(recodePath_, &t, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbis_InsertDimension(t, "Regions", 0), STATUS_OK);
+    ASSERT_EQ(GOrbis_InsertDimension(t, "Other", 1), STATUS_OK);
+    std::int32_t old = 0, area = 0;
+    ASSERT_EQ(GOrbis_AddField(t, 0, "Old", ORBIS_FIELD_TEXT, &old), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddField(t, 0, "Area", ORBIS_FIELD_TEXT, &area), STATUS_OK);
+    for (std::int32_t r = 1; r <= regions; ++r) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02d", r);
+      std::int32_t item = 0;
+      ASSERT_EQ(GOrbis_AddItem(t, 0, std::string("R") + code, &item), STATUS_OK);
+      ASSERT_EQ(GOrbis_SetItemFieldText(t, 0, old, item, code), STATUS_OK);
+      ASSERT_EQ(GOrbis_SetItemFieldText(t, 0, area, item, r <= 4 ? "North" : "South"), STATUS_OK);
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    RecodeEntry entry;
+    entry.name = "AREA";
+    entry.texts[0] = "REGION";
+    entry.texts[1] = "regions";
+    entry.texts[2] = "Old";
+    entry.valueField = "Area";
+    entry.path = recodePath_;
+    ASSERT_EQ(def_.AddRecodeEntry(entry), STATUS_OK);
+  }
+  std::string recodePath_;
+};
+
+TEST_F(RecodeBuildTest, RecodeTableGivesTheCodes) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  MakeRecodeTable(10);
+  MakeTable({"AREA", "SEX", "YEAR"}, 0);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  ExpectCells(ExpectedBy([](const GSamplesPerson& p, Key* k) {
+    *k = {p.region <= "04" ? "North" : "South", p.sex, std::to_string(p.year)};
+    return true;
+  }));
+  // The recode table was closed: it can be deleted and made again.
+  ASSERT_EQ(GNfile_Delete(recodePath_), STATUS_OK);
+}
+
+TEST_F(RecodeBuildTest, ACodeTheRecodeTableLacksIsReported) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  MakeRecodeTable(9);
+  MakeTable({"AREA", "SEX", "YEAR"}, 0);
+  std::int32_t first = 0;
+  while (people_[static_cast<std::size_t>(first)].region != "10") ++first;
+  EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_BLDDATA_REFUSED);
+  const std::string message = Pending();
+  EXPECT_NE(message.find("Record " + std::to_string(first + 1) + ":"), std::string::npos) << message;
+  EXPECT_NE(message.find("10"), std::string::npos) << message;
+  // A recode table that is not there.
+  ASSERT_EQ(GNfile_Delete(recodePath_), STATUS_OK);
+  EXPECT_NE(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK);
+}
+
+TEST_F(DataBuildTest, FileNameParameters) {
+  struct Case {
+    const char* pattern;
+    const char* data;
+    const char* templ;
+    Status status;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"xxxxyy", "/d/DATA49.TXT", "{year}", STATUS_OK, "2049"},
+      {"xxxxyy", "/d/DATA99.TXT", "{year}", STATUS_OK, "1999"},
+      {"xxxxyyy", "/d/DATA49.TXT", "{year}", 6000, ""},
+      {"xxyyyy", "/d/AB1998.TXT", "{year+2}", STATUS_OK, "2000"},
+      {"xxyyyy", "/d/AB1998.TXT", "{year+x}", 6002, ""},
+      {"xxyyyy", "/d/AB1998.TXT", "{9}", 6001, ""},
+      {"11mmdd22", "/d/NO0315SE.dat", "{1}-{month}-{day}-{2}", STATUS_OK, "NO-Mar-15-SE"},
+      {"pp", "/d/07.dat", "Q{period}{x", STATUS_OK, "Q7x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.templ);
+    def_.filenameParameters = c.pattern;
+    def_.sourceDataPath = c.data;
+    Status st = GBld_ReadFileNameParameters(&def_);
+    std::string out;
+    if (st == STATUS_OK) st = GBld_ExpandParameters(&def_, &out, c.templ);
+    EXPECT_EQ(st, c.status) << Pending();
+    if (st == STATUS_OK) {
+      EXPECT_EQ(out, c.expanded);
+    }
+  }
+}
+
+// The year of the data file's name as a constant dimension, and a series member named by it.
+TEST_F(DataBuildTest, ParametersOfTheFileNameGiveConstantCodes) {
+  MakeData(GSamplesDataFormat::kFixedLf, "P2017N.dat");
+  def_.filenameParameters = "xyyyy1";
+  ASSERT_EQ(def_.AddUserField("WHEN", "Character", "Y{year}", "", 0, ""), STATUS_OK);
+  ASSERT_EQ(def_.AddSeries("VALUES", 0), STATUS_OK);
+  ASSERT_EQ(def_.AddSeriesMember("VALUES", "Persons{1}", "", "Counts"), STATUS_OK);
+  MakeTable({"REGION", "WHEN", "VALUES"}, 0);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  ExpectCells(ExpectedBy([](const GSamplesPerson& p, Key* k) {
+    *k = {p.region, "Y2017", "PersonsN"};
+    return true;
+  }));
+}
+
+// Years limited to 2005 to 2012: the time series holds those years, from the start, and records
+// of other years are passed over without being logged.
+TEST_F(DataBuildTest, DateRangeLimitsTheTimeSeries) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  SourceFieldEntry* year = nullptr;
+  ASSERT_EQ(def_.FindSourceField("YEAR", &year), STATUS_OK);
+  year->dataType = GDT_DATE;
+  def_.firstDate = "2005";
+  def_.lastDate = "2012";
+  MakeTable({"REGION", "SEX", "YEAR"}, 0);
+  ASSERT_EQ(GOrbis_SetDimensionType(table_, 2, 2, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionFlags(table_, 2, 3), STATUS_OK);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table_, 2, &count), STATUS_OK);
+  EXPECT_EQ(count, 8);
+  auto inRange = [](const GSamplesPerson& p) { return p.year >= 2005 && p.year <= 2012; };
+  std::int64_t outside = 0;
+  for (const GSamplesPerson& p : people_) outside += inRange(p) ? 0 : 1;
+  EXPECT_EQ(Counter(GBLDDATA_RECORDS_REJECTED), outside);
+  EXPECT_EQ(Counter(GBLDDATA_RECORDS_LOGGED), 0);
+  ExpectCells(Expected(inRange, false));
+  bool exists = true;
+  ASSERT_EQ(GNfile_Exists(dir_ + "/person.LOG", &exists), STATUS_OK);
+  EXPECT_FALSE(exists);
 }
 
 }  // namespace

@@ -230,9 +230,10 @@ TEST_F(SaveAsTest, TheDialogsOptionsDecideWhatTheNewTableHolds) {
   EXPECT_EQ(kind, FILEKIND_CSV);
 }
 
-// A table with a build definition is offered the build definition file before the TSD file (alone
-// where the view has nothing else to write); a name without extension under that type is written
-// as one, and a write that fails keeps the definition.
+// A table with a build definition over a data file is offered the build definition file before
+// the TSD file; an extract definition's view, or a view with nothing else to write, is offered it
+// alone. A name without extension under that type is written as one, and a write that fails keeps
+// the definition.
 TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
   ASSERT_EQ(GSamples_MakeExtract(dir_, 50), STATUS_OK);
   // Definitions are loaded into tables without cells; dimensions are tied to fields by name.
@@ -243,7 +244,10 @@ TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
   };
   const std::vector<FileKind> all = {FILEKIND_TABLE, FILEKIND_CSV, FILEKIND_TEXT, FILEKIND_HTML, FILEKIND_WKS,
                                      FILEKIND_WK1,   FILEKIND_DBF, FILEKIND_BUILD_DEFINITION, FILEKIND_TSD};
-  for (const Case& c : {Case{"two.qxt", 2, all}, Case{"none.qxt", 0, {FILEKIND_BUILD_DEFINITION}}}) {
+  // An extract definition's view offers its definition alone; over a data file it is one kind
+  // among the table's.
+  for (const Case& c : {Case{"two.qxt", 2, {FILEKIND_BUILD_DEFINITION}}, Case{"none.qxt", 0, {FILEKIND_BUILD_DEFINITION}},
+                        Case{"data.qxt", 2, all}}) {
     SCOPED_TRACE(c.table);
     TableHandle h = ORBIS_NO_TABLE;
     ASSERT_EQ(GOrbis_CreateTable(dir_ + c.table, &h, ORBIS_FORMAT_LONG), STATUS_OK);
@@ -258,15 +262,20 @@ TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
     GBuildDefinition* loaded = nullptr;
     ASSERT_EQ(vm.GetBuildDefinition(&loaded), STATUS_OK);
     EXPECT_EQ(GKutil_MapDimensionsToFields(h, loaded), STATUS_OK);
+    if (c.kinds.size() > 1) {
+      loaded->SetKind(GBLDDEF_DATA_SOURCE);
+      loaded->sourceDataPath = dir_ + "person.txt";
+      loaded->readerName = "QXTEXT.DLL";
+    }
     ASSERT_EQ(vm.ReleaseBuildDefinition(&loaded), STATUS_OK);
     std::vector<FileKind> kinds;
     ASSERT_EQ(GMarvix_SaveAsKinds(&vm, &kinds), STATUS_OK);
     EXPECT_EQ(kinds, c.kinds);
 
-    const std::string saved = dir_ + "def" + std::to_string(c.dimensions);
-    dialogs_.QueuePath(saved, static_cast<int>(kinds.size()) - (c.dimensions > 0 ? 2 : 1));
+    const std::string saved = dir_ + "def" + std::to_string(c.dimensions) + "_" + std::to_string(c.kinds.size());
+    dialogs_.QueuePath(saved, static_cast<int>(kinds.size()) - (kinds.size() > 1 ? 2 : 1));
     FileKind kind = 0;
-    ASSERT_EQ(GMarvix_SaveViewAs(&vm, "", &kind), STATUS_OK) << boxes_.boxes().size();
+    ASSERT_EQ(GMarvix_SaveViewAs(&vm, "", &kind), STATUS_OK) << (boxes_.boxes().empty() ? "" : boxes_.boxes().back().text);
     EXPECT_EQ(kind, FILEKIND_BUILD_DEFINITION);
     const std::string text = Read(saved + ".qxu");
     EXPECT_EQ(text.rfind("[Input]\r\n", 0), 0u) << text.substr(0, 200);
@@ -279,7 +288,7 @@ TEST_F(SaveAsTest, ATableWithABuildDefinitionSavesItAsABuildDefinitionFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "none/def.qxu"));
     GBuildDefinition* def = nullptr;
     ASSERT_EQ(vm.GetBuildDefinition(&def), STATUS_OK);
-    EXPECT_EQ(def->GetKind(), GBLDDEF_EXTRACT);
+    EXPECT_EQ(def->GetKind(), c.kinds.size() > 1 ? GBLDDEF_DATA_SOURCE : GBLDDEF_EXTRACT);
     EXPECT_EQ(vm.ReleaseBuildDefinition(&def), STATUS_OK);
     (void)vm.Close();
     EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);

@@ -67,6 +67,8 @@ TEST_F(QxuTest, DataFileDefinition) {
   def_.recordLengthMode = GBLDDEF_FIXED_LENGTH;
   def_.recordLength = 41;
   EXPECT_TRUE(Has(Text(), "Definition=QXTEXT.DLL,41\r\n"));
+  def_.filenameParameters = "xxxxyy";
+  EXPECT_TRUE(Has(Text(), "Source=person.txt\r\nFilenameParameters=xxxxyy\r\n\r\n"));
 }
 
 TEST_F(QxuTest, ConstraintsOfTwoGroups) {

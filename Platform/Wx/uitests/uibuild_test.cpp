@@ -1,7 +1,8 @@
 // Building a table from the sample extract on the real program: person.qxx opened, Region, Sex and
 // Year tied to dimensions, the weight set, the build command 31612; the finished table in its new
 // window is checked cell for cell against weighted sums computed from the generator's records, and
-// the working view goes on with an empty temporary table. The sample extract's definition turned,
+// the working view goes on with an empty temporary table. The same definition over the generator's
+// fixed-length and dBASE III files built by the same command into the view's own table. The sample extract's definition turned,
 // through the test channel (no dialog sets a data source), into one over the generator's fixed-
 // length data file: saved by File > Save view as a build definition file, and a field without code
 // table dropped on the query view, which scans its codes from the data file.
@@ -90,23 +91,81 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   EXPECT_EQ(docs[1].rfind("state=0 ", 0), 0u) << docs[1];
 }
 
-// The definition over the fixed-length data file: the data source and the fields' places in the
+// The definition over the generator's data file (fixed-length records ended by CR LF, or dBASE
+// III, whose records start with the deletion flag): the data source and the fields' places in the
 // records; REGION without its code table.
 class DataFileTest : public BuildCommandTest {
  protected:
   void SetUp() override {
     BuildCommandTest::SetUp();
-    ASSERT_EQ(GSamples_WriteDataFile(dir_ + "/person.txt", GSamplesDataFormat::kFixedCrLf, GSAMPLES_PERSON_COUNT),
+    const bool dbase = Dbase();
+    const std::string path = dir_ + (dbase ? "/person.dbf" : "/person.txt");
+    ASSERT_EQ(GSamples_WriteDataFile(path, dbase ? GSamplesDataFormat::kDbase : GSamplesDataFormat::kFixedCrLf,
+                                     GSAMPLES_PERSON_COUNT),
               STATUS_OK);
-    ASSERT_EQ(program_.Request("datasource QXTEXT.DLL -3 0 " + dir_ + "/person.txt"), "ok");
-    ASSERT_EQ(program_.Request("fieldat REGION 11 2 Character nocodes"), "ok");
-    ASSERT_EQ(program_.Request("fieldat SEX 13 1 Character"), "ok");
-    ASSERT_EQ(program_.Request("fieldat AGE 14 3 Numeric"), "ok");
-    ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Character"), "ok");
-    ASSERT_EQ(program_.Request("fieldat WEIGHT 21 5 Numeric"), "ok");
-    ASSERT_EQ(program_.Request("fieldat INCOME 26 16 Numeric"), "ok");
+    ASSERT_EQ(program_.Request(std::string("datasource ") + (dbase ? "QXDBASE.DLL 0 0 " : "QXTEXT.DLL -3 0 ") + path),
+              "ok");
+    const int flag = dbase ? 1 : 0;
+    auto at = [&](const char* name, int start, const char* rest) {
+      return program_.Request(std::string("fieldat ") + name + " " + std::to_string(start + flag) + " " + rest);
+    };
+    ASSERT_EQ(at("REGION", 11, "2 Character nocodes"), "ok");
+    ASSERT_EQ(at("SEX", 13, "1 Character"), "ok");
+    ASSERT_EQ(at("AGE", 14, "3 Numeric"), "ok");
+    ASSERT_EQ(at("YEAR", 17, "4 Character"), "ok");
+    ASSERT_EQ(at("WEIGHT", 21, "5 Numeric"), "ok");
+    ASSERT_EQ(at("INCOME", 26, "16 Numeric"), "ok");
+  }
+  virtual bool Dbase() const { return false; }
+
+  // Region, sex and year tied to the dimensions, the weight set, the build command: the view's own
+  // table holds the weighted sums of the generator's records, cell for cell; the regions came from
+  // the data file.
+  void BuildAndCheck(const std::string& shot) {
+    ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
+    ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
+    ASSERT_EQ(program_.Request("tie YEAR 2 0"), "ok");
+    ASSERT_EQ(program_.Request("weight WEIGHT"), "ok");
+    EXPECT_EQ(Field(program_.Request("definition"), "complete"), "0");
+    EXPECT_TRUE(Enabled(31612));
+    ASSERT_EQ(program_.Request("command 31612"), "ok") << program_.BoxLog();
+    // The built table's document becomes a table (state 0) once the build is through.
+    for (int i = 0; i < 400 && Field(program_.Request("dump"), "document").rfind("state=0 ", 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    Shot(shot);
+    std::vector<GSamplesPerson> people;
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
+    std::map<std::string, double> want;
+    for (const GSamplesPerson& p : people) want[p.region + "|" + p.sex + "|" + std::to_string(p.year)] += p.weight;
+    const std::string cells = program_.Request("cells");
+    const std::map<std::string, std::string> got = CellsByCodes(cells, {{10u, 0}, {2u, 1}, {20u, 2}});
+    ASSERT_EQ(got.size(), 10u * 2u * 20u) << cells.substr(0, 600) << program_.BoxLog();
+    for (const auto& [key, value] : got) {
+      const auto it = want.find(key);
+      if (it == want.end()) {
+        EXPECT_TRUE(value == "missing" || value == "0") << key << " " << value;
+      } else {
+        EXPECT_NEAR(std::atof(value.c_str()), it->second, 1e-6) << key;
+      }
+    }
+    // One document: the view's table, built, now a table (state 0) still to be saved, which the
+    // program asks about when it closes.
+    const std::vector<std::string> docs = Lines(program_.Request("dump"), "document");
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].rfind("state=0 ", 0), 0u) << docs[0];
+    EXPECT_EQ(program_.BoxLog(), "");
+    EXPECT_EQ(program_.Request("answers no"), "ok");
   }
 };
+
+class DbaseFileTest : public DataFileTest {
+ protected:
+  bool Dbase() const override { return true; }
+};
+
+TEST_F(DataFileTest, BuildCommandBuildsTheTableFromTheDataFile) { BuildAndCheck("build-datafile"); }
+
+TEST_F(DbaseFileTest, BuildCommandBuildsTheTableFromTheDbaseFile) { BuildAndCheck("build-dbase"); }
 
 TEST_F(DataFileTest, SaveViewWritesTheBuildDefinitionFile) {
   // The data-source definition's table view offers the save an extract's greys.
