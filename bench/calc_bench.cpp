@@ -146,6 +146,20 @@ void ReadFlat(const std::string& path, std::vector<double>* out) {
   ::close(fd);
 }
 
+// Writes cells to a new file with pwrite in 1 MB pieces, synced when sync says so.
+void WriteFlat(const std::string& path, const std::vector<double>& cells, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Check(fd >= 0, "open for writing");
+  const auto* bytes = reinterpret_cast<const char*>(cells.data());
+  const std::size_t total = cells.size() * sizeof(double);
+  for (std::size_t at = 0; at < total; at += kPiece) {
+    const std::size_t n = std::min(kPiece, total - at);
+    Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
+  }
+  if (sync) Check(::fsync(fd) == 0, "fsync");
+  ::close(fd);
+}
+
 void BM_GroupCalc_Engine(benchmark::State& state) {
   Build("calc", 1);
   TableHandle h = ORBIS_NO_TABLE;
@@ -224,15 +238,7 @@ void BM_GroupCalc_Plain(benchmark::State& state) {
   for (auto _ : state) {
     ReadFlat(FlatPath("calc"), &members);
     PlainTotals(members, &all);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "open totals");
-    const auto* bytes = reinterpret_cast<const char*>(all.data());
-    const std::size_t total = all.size() * sizeof(double);
-    for (std::size_t at = 0; at < total; at += kPiece) {
-      const std::size_t n = std::min(kPiece, total - at);
-      Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
-    }
-    ::close(fd);
+    WriteFlat(out, all, false);
   }
 }
 
@@ -303,16 +309,7 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
     ReadFlat(FlatPath("merged"), &first);
     ReadFlat(FlatPath("other"), &second);
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = second[i];
-    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "open work");
-    const auto* bytes = reinterpret_cast<const char*>(first.data());
-    const std::size_t total = first.size() * sizeof(double);
-    for (std::size_t at = 0; at < total; at += kPiece) {
-      const std::size_t n = std::min(kPiece, total - at);
-      Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
-    }
-    Check(::fsync(fd) == 0, "fsync");
-    ::close(fd);
+    WriteFlat(work, first, true);
     Check(std::rename(work.c_str(), FlatPath("merged").c_str()) == 0, "rename");
   }
 }

@@ -20,8 +20,13 @@
 // Before any time counts, the regions of the first page are checked against the cells: the
 // data texts are the formatted cell values.
 //
-// Measured on the development machine (8 cores shared by other builds; RelWithDebInfo; medians of
-// 3): see the figures in the history of this file's commits.
+// Measured on the development machine (8 cores shared by other builds, load about 20;
+// RelWithDebInfo; medians of 3, CPU times): 10^6 cells, 1,183 pages: TableToPdf 10.7 s,
+// PagesWithCairo 7.5 s (1.44 times). 10^7 cells, 12,096 pages: TableToPdf 102 s (9.5 times the
+// 10^6 figure), PagesWithCairo 70 s (1.47 times). Before each block of cells read only its own
+// visible items (the view model listed every visible item of both axes for each printed row),
+// TableToPdf took 11.3 s and 145 s (12.8 times). Most of the print is cairo's PDF output, which
+// the floor pays as well.
 //
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/tprint_bench --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true (one command line)
