@@ -30,11 +30,11 @@ constexpr std::int32_t kReportDimension = 18;  // text 5850
 constexpr std::int32_t kReportOrder = 19;      // text 5892
 constexpr std::int32_t kReportGroup = 20;      // text 5851
 constexpr std::int32_t kMaxNames = 255;
-// Decoded blocks kept (direct-mapped by block number): at least 256 (about 4.7 MB), and every
-// block of the table while that takes at most 4096 (about 75 MB), so that each block of a
-// table of up to 8 million cell places is read and decoded once.
+// Decoded blocks kept (direct-mapped by block number): 256 (about 4.7 MB), or every block of
+// the table while that takes at most 1024 (about 19 MB), so that each block of a table of up to
+// 2 million cell places is read and decoded once.
 constexpr std::size_t kLeastCacheSlots = 256;
-constexpr std::size_t kMostCacheSlots = 4096;
+constexpr std::size_t kMostCacheSlots = 1024;
 
 struct Cell {
   double value = 0;
