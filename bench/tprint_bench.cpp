@@ -176,29 +176,40 @@ void TableToPdf(benchmark::State& state) {
   (void)engine.End();
 }
 
+// What the benchmarks that lay out by hand share: a PDF device's context and a started engine,
+// ended with the benchmark.
+struct HandLayout {
+  GWxPdfDevice device;
+  PtrWgdi dc;
+  GTablePrint engine;
+  NoJob job;
+  HandLayout(benchmark::State& state, const std::string& path) : device(path) {
+    if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
+    if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
+  }
+  ~HandLayout() { (void)engine.End(); }
+  HandLayout(const HandLayout&) = delete;
+  HandLayout& operator=(const HandLayout&) = delete;
+};
+
 void LayoutOnly(benchmark::State& state) {
   Fixture& t = TheTable();
-  GWxPdfDevice device(Folder() + "/layout.pdf");
-  PtrWgdi dc;
-  if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
-  GTablePrint engine;
-  if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
-  NoJob job;
+  HandLayout hand(state, Folder() + "/layout.pdf");
+  PtrWgdi& dc = hand.dc;
+  GTablePrint& engine = hand.engine;
+  NoJob& job = hand.job;
   for (auto _ : state) {
     if (engine.LayOutTable(dc, &job, &t.view, false) != STATUS_OK) state.SkipWithError("layout failed");
     if (engine.EndLayout() != STATUS_OK) state.SkipWithError("layout not ended");
   }
-  (void)engine.End();
 }
 
 void RegionsOnly(benchmark::State& state) {
   Fixture& t = TheTable();
-  GWxPdfDevice device(Folder() + "/regions.pdf");
-  PtrWgdi dc;
-  if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
-  GTablePrint engine;
-  if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
-  NoJob job;
+  HandLayout hand(state, Folder() + "/regions.pdf");
+  PtrWgdi& dc = hand.dc;
+  GTablePrint& engine = hand.engine;
+  NoJob& job = hand.job;
   std::size_t regions = 0;
   for (auto _ : state) {
     if (engine.LayOutTable(dc, &job, &t.view, false) != STATUS_OK) state.SkipWithError("layout failed");
@@ -217,7 +228,6 @@ void RegionsOnly(benchmark::State& state) {
     if (engine.EndLayout() != STATUS_OK) state.SkipWithError("layout not ended");
   }
   state.counters["regions"] = static_cast<double>(regions) / static_cast<double>(state.iterations());
-  (void)engine.End();
 }
 
 // Rows of the whole width in blocks of about 8000 cells, as the pages read them.
@@ -308,12 +318,10 @@ bool FirstPageAgrees(GTablePrint& engine, PtrWgdi& dc, GViewModel& view) {
 // The floor: the print's own pages (regions made with the timing paused) written by plain cairo.
 void PagesWithCairo(benchmark::State& state) {
   Fixture& t = TheTable();
-  GWxPdfDevice device(Folder() + "/floor-regions.pdf");
-  PtrWgdi dc;
-  if (device.GetDC(dc) != STATUS_OK) state.SkipWithError("no device");
-  GTablePrint engine;
-  if (engine.Begin() != STATUS_OK) state.SkipWithError("no engine");
-  NoJob job;
+  HandLayout hand(state, Folder() + "/floor-regions.pdf");
+  PtrWgdi& dc = hand.dc;
+  GTablePrint& engine = hand.engine;
+  NoJob& job = hand.job;
   const std::string path = Folder() + "/floor.pdf";
   constexpr double kPointsPerUnit = 72.0 / 2540.0;
   constexpr double kPageHeight = 29700;
@@ -374,22 +382,15 @@ void PagesWithCairo(benchmark::State& state) {
       for (const PlainRegion& r : regions) {
         const double top = kPageHeight - r.rect.top;
         const double bottom = kPageHeight - r.rect.bottom;
-        if ((r.borders & GPRNREG_BORDER_LEFT) != 0) {
-          cairo_move_to(cr, r.rect.left, top);
-          cairo_line_to(cr, r.rect.left, bottom);
-        }
-        if ((r.borders & GPRNREG_BORDER_RIGHT) != 0) {
-          cairo_move_to(cr, r.rect.right, top);
-          cairo_line_to(cr, r.rect.right, bottom);
-        }
-        if ((r.borders & GPRNREG_BORDER_TOP) != 0) {
-          cairo_move_to(cr, r.rect.left, top);
-          cairo_line_to(cr, r.rect.right, top);
-        }
-        if ((r.borders & GPRNREG_BORDER_BOTTOM) != 0) {
-          cairo_move_to(cr, r.rect.left, bottom);
-          cairo_line_to(cr, r.rect.right, bottom);
-        }
+        const auto edge = [&](std::uint32_t flag, double x0, double y0, double x1, double y1) {
+          if ((r.borders & flag) == 0) return;
+          cairo_move_to(cr, x0, y0);
+          cairo_line_to(cr, x1, y1);
+        };
+        edge(GPRNREG_BORDER_LEFT, r.rect.left, top, r.rect.left, bottom);
+        edge(GPRNREG_BORDER_RIGHT, r.rect.right, top, r.rect.right, bottom);
+        edge(GPRNREG_BORDER_TOP, r.rect.left, top, r.rect.right, top);
+        edge(GPRNREG_BORDER_BOTTOM, r.rect.left, bottom, r.rect.right, bottom);
         double baseline = top + fe.ascent;
         for (std::size_t from = 0; from <= r.text.size();) {
           std::size_t to = r.text.find('\n', from);
@@ -420,7 +421,6 @@ void PagesWithCairo(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (std::filesystem::exists(path)) state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-  (void)engine.End();
 }
 
 BENCHMARK(TableToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
