@@ -8,6 +8,8 @@
 //   GroupCalc_Engine    every group cell of the open table computed and written (GOrbis_CalculateGroups)
 //   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
 //                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
+//   GroupCalc_Plain     the floor: the flat file read, every total of the 101^3 cells summed in
+//                       memory, and the 101^3 cells written to a file with pwrite
 //   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
 //   Read_Pread          the flat file read with pread in 1 MB pieces
 //   Merge_Engine        a second table of the same items and other cells merged into the open one
@@ -144,6 +146,20 @@ void ReadFlat(const std::string& path, std::vector<double>* out) {
   ::close(fd);
 }
 
+// Writes cells to a new file with pwrite in 1 MB pieces, synced when sync says so.
+void WriteFlat(const std::string& path, const std::vector<double>& cells, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Check(fd >= 0, "open for writing");
+  const auto* bytes = reinterpret_cast<const char*>(cells.data());
+  const std::size_t total = cells.size() * sizeof(double);
+  for (std::size_t at = 0; at < total; at += kPiece) {
+    const std::size_t n = std::min(kPiece, total - at);
+    Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
+  }
+  if (sync) Check(::fsync(fd) == 0, "fsync");
+  ::close(fd);
+}
+
 void BM_GroupCalc_Engine(benchmark::State& state) {
   Build("calc", 1);
   TableHandle h = ORBIS_NO_TABLE;
@@ -165,6 +181,65 @@ void BM_GroupCalc_Fast(benchmark::State& state) {
     GOrbis_FreeFastCalc(&fast);
   }
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+// The 101^3 cells with their totals (slot 100 of each dimension), summed from the member cells.
+void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
+  constexpr std::size_t n = kItems + 1;
+  all->assign(n * n * n, 0.0);
+  double* out = all->data();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kItems); ++i)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kItems); ++j) {
+      const double* from = members.data() + (i * kItems + j) * kItems;
+      double* row = out + (i * n + j) * n;
+      double sum = 0;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(kItems); ++k) {
+        row[k] = from[k];
+        sum += from[k];
+      }
+      row[kItems] = sum;
+    }
+  // Totals over the second dimension, then the first (each including the totals made before).
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kItems); ++i)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kItems); ++j)
+      for (std::size_t k = 0; k < n; ++k) out[(i * n + kItems) * n + k] += out[(i * n + j) * n + k];
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kItems); ++i)
+    for (std::size_t jk = 0; jk < n * n; ++jk) out[kItems * n * n + jk] += out[i * n * n + jk];
+}
+
+void BM_GroupCalc_Plain(benchmark::State& state) {
+  Build("calc", 1);
+  std::vector<double> members;
+  std::vector<double> all;
+  // Before any time counts: the plain totals are the engine's.
+  {
+    ReadFlat(FlatPath("calc"), &members);
+    PlainTotals(members, &all);
+    TableHandle h = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
+    Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+    constexpr std::int32_t n = kItems + 1;
+    std::vector<std::int32_t> items(n);
+    for (std::int32_t i = 0; i < n; ++i) items[static_cast<std::size_t>(i)] = i;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
+                                       items.data()};
+        const std::int32_t counts[] = {1, 1, n};
+        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, n) == STATUS_OK, "read");
+        const std::size_t row = (static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)) * n;
+        for (std::size_t k = 0; k < values.size(); ++k)
+          Check(values[k] == all[row + k], "agreement with the plain totals");
+      }
+    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+  }
+  const std::string out = Folder() + "/totals.flat";
+  for (auto _ : state) {
+    ReadFlat(FlatPath("calc"), &members);
+    PlainTotals(members, &all);
+    WriteFlat(out, all, false);
+  }
 }
 
 void BM_Read_Engine(benchmark::State& state) {
@@ -234,16 +309,7 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
     ReadFlat(FlatPath("merged"), &first);
     ReadFlat(FlatPath("other"), &second);
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = second[i];
-    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "open work");
-    const auto* bytes = reinterpret_cast<const char*>(first.data());
-    const std::size_t total = first.size() * sizeof(double);
-    for (std::size_t at = 0; at < total; at += kPiece) {
-      const std::size_t n = std::min(kPiece, total - at);
-      Check(::pwrite(fd, bytes + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n), "pwrite");
-    }
-    Check(::fsync(fd) == 0, "fsync");
-    ::close(fd);
+    WriteFlat(work, first, true);
     Check(std::rename(work.c_str(), FlatPath("merged").c_str()) == 0, "rename");
   }
 }
@@ -254,6 +320,7 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_GroupCalc_Engine)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_GroupCalc_Fast)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_GroupCalc_Plain)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_Engine)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_Pread)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Merge_Engine)->Apply([](auto* b) { Repeated(b); });

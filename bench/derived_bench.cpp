@@ -2,9 +2,9 @@
 // measures: 4 x 10^6 cells written), beside the same work done plainly through the same engine:
 // reading the view's cells in the same blocks and writing a new table of the same shape (a
 // four-item dimension in front of the view's two, keeping missing flags as the percent distribution
-// does) cell by cell. The derived table adds what the
-// plain side lacks: the totals, the percentages, the items with their fields and labels, and a
-// temporary file taken exclusively and deleted again by the caller.
+// does) in item arrays of 65,536 cells a call, the engine's fastest way to write. The derived
+// table adds what the plain side lacks: the totals, the percentages, the items with their fields
+// and labels, and a temporary file taken exclusively and deleted again by the caller.
 //
 // Each side runs nine times, the two alternating; the ratio is that of the medians. Goal: within
 // 1.5x. The machine the figures come from is shared: run it on a quiet one.
@@ -79,7 +79,7 @@ void MakeTable(const std::string& path, const std::vector<std::int32_t>& counts,
 }
 
 // The plain side: the view's cells read in blocks of 8,000, then a new 4 x rows x columns table
-// written cell by cell through the engine.
+// written through the engine in item arrays.
 double Plain(GViewModel& vm, int run) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<double> values(static_cast<std::size_t>(kSide) * kSide);
@@ -98,14 +98,34 @@ double Plain(GViewModel& vm, int run) {
   Check(GOrbis_OpenTable(path, 0, &h) == STATUS_OK, "open");
   // The same cell format as the percent distribution's: missing flags kept with the values.
   Check(GOrbis_SetMissingMode(h, 1, 1) == STATUS_OK, "missing mode");
-  std::int32_t items[3];
-  for (items[0] = 0; items[0] < 4; ++items[0])
-    for (items[1] = 0; items[1] < kSide; ++items[1])
-      for (items[2] = 0; items[2] < kSide; ++items[2]) {
-        const std::size_t at = static_cast<std::size_t>(items[1]) * kSide + static_cast<std::size_t>(items[2]);
-        Check(GOrbis_PutCell(h, items, values[at], missing[at], ORBIS_WRITE_STORE) == STATUS_OK, "cell");
+  // Written as the program writes at best: item arrays of 65,536 cells a call.
+  constexpr std::size_t kBatch = 65536;
+  std::vector<std::int32_t> measure, row, column;
+  std::vector<double> batchValues;
+  std::vector<std::uint8_t> batchMissing;
+  auto flush = [&] {
+    const std::int32_t* lists[] = {measure.data(), row.data(), column.data()};
+    Check(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(measure.size()), lists, batchValues.data(),
+                              batchMissing.data()) == STATUS_OK,
+          "cells");
+    measure.clear();
+    row.clear();
+    column.clear();
+    batchValues.clear();
+    batchMissing.clear();
+  };
+  for (std::int32_t m = 0; m < 4; ++m)
+    for (std::int32_t r = 0; r < kSide; ++r)
+      for (std::int32_t c = 0; c < kSide; ++c) {
+        const std::size_t at = static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c);
+        measure.push_back(m);
+        row.push_back(r);
+        column.push_back(c);
+        batchValues.push_back(values[at]);
+        batchMissing.push_back(missing[at]);
+        if (measure.size() == kBatch) flush();
       }
-  Check(GOrbis_FlushCells(h) == STATUS_OK, "flush");
+  if (!measure.empty()) flush();
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::remove(path);

@@ -4,13 +4,14 @@
 //   LineChart    the scene built (data blocks, axes, thinned category labels, numbers, 20 lines,
 //                legend, title) and painted: what opening or resizing a chart costs.
 //   GroupedBars  the same with 20 series of grouped bars (160,000 bars).
-//   PlainCairo   every point of the 20 series stroked with cairo as one smoothed path per series,
-//                nothing else: what drawing the data as it comes costs.
+//   PlainCairo   the 20 series stroked with cairo as the chart strokes them, nothing else: the
+//                points of one column of the picture reduced to its lowest and highest, pieces of
+//                48 points, unsmoothed; what drawing the data costs at least.
 // The goal is under 100 ms for each chart.
 //
 // Measured on the development machine (8 cores shared with other work, RelWithDebInfo), medians
-// of 5: line chart 39 ms, grouped bars 36 ms, plain cairo 1,001 ms at a load of about 8 (66, 58
-// and 1,566 ms at a load of 16). The chart keeps two points a series per column of the plot (its lowest and highest),
+// of 5 at a load of about 20: line chart 56 ms, grouped bars 50 ms, plain cairo 40 ms (when the
+// plain side stroked every point smoothed it took 1,437 ms). The chart keeps two points a series per column of the plot (its lowest and highest),
 // strokes lines in pieces of 48 points, draws series denser than the plot's columns unsmoothed
 // and clips only what reaches outside the plot: before those steps the line chart took 471 ms,
 // most of it in cairo's smoothing and in its clip masks.
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,7 @@ constexpr int kSeries = 20;
 constexpr int kCategories = 8000;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
+constexpr std::size_t kPiece = 48;  // points a stroked piece, as the chart strokes them
 
 struct Data {
   std::vector<double> positions;
@@ -154,24 +158,60 @@ void BM_GroupedBars(benchmark::State& state) { Run(state, true); }
 
 void BM_PlainCairo(benchmark::State& state) {
   const Data& data = TheData();
+  std::vector<std::array<int, 2>> points;
   for (auto _ : state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_line_width(cr, 1.0);
+    // Dense lines unsmoothed, as the chart draws them.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     for (int s = 0; s < kSeries; ++s) {
       cairo_set_source_rgb(cr, (s % 3) / 2.0, (s % 5) / 4.0, (s % 7) / 6.0);
-      for (int c = 0; c < kCategories; ++c) {
-        const double x = 80 + c * 770.0 / kCategories;
-        const double y = 616 - data.values[static_cast<std::size_t>(c) * kSeries + s] * 574.0 / 2400.0;
-        if (c == 0) {
-          cairo_move_to(cr, x, y);
-        } else {
-          cairo_line_to(cr, x, y);
+      // The points of one column of the picture reduced to its lowest and highest, in the order
+      // the line passes them; a missing point breaks the line.
+      points.clear();
+      auto stroke = [&] {
+        for (std::size_t from = 0; from + 1 < points.size(); from += kPiece - 1) {
+          const std::size_t n = std::min(kPiece, points.size() - from);
+          cairo_move_to(cr, points[from][0], points[from][1]);
+          for (std::size_t k = 1; k < n; ++k) cairo_line_to(cr, points[from + k][0], points[from + k][1]);
         }
+        cairo_stroke(cr);
+        points.clear();
+      };
+      bool open = false;
+      int column = 0, first = 0, lo = 0, hi = 0, last = 0;
+      auto flush = [&] {
+        if (!open) return;
+        open = false;
+        const bool down = first <= last;
+        points.push_back({column, down ? lo : hi});
+        if (lo != hi) points.push_back({column, down ? hi : lo});
+      };
+      for (int c = 0; c < kCategories; ++c) {
+        const std::size_t k = static_cast<std::size_t>(c) * kSeries + s;
+        if (data.missing[k] != 0) {
+          flush();
+          stroke();
+          continue;
+        }
+        const int x = static_cast<int>(std::lround(80 + c * 770.0 / kCategories));
+        const int y = static_cast<int>(std::lround(616 - data.values[k] * 574.0 / 2400.0));
+        if (open && x == column) {
+          lo = std::min(lo, y);
+          hi = std::max(hi, y);
+          last = y;
+          continue;
+        }
+        flush();
+        open = true;
+        column = x;
+        first = lo = hi = last = y;
       }
-      cairo_stroke(cr);
+      flush();
+      stroke();
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -440,13 +440,17 @@ class ExtractBuild {
       const ExtractFieldFile& file = work_.dimensionFiles[k];
       const std::int32_t limit = allocated_[k];
       GLOG_CHECK(GOrbis_ReadExtractCodes(file.table, c, codes_.data()));
+      const std::int32_t* codes = codes_.data();
+      const std::uint8_t* takes = takesRecords_[k].data();
+      std::int32_t* cells = cells_.data();
+      const std::int32_t shift = file.shift;
       for (std::int32_t i = 0; i < c; ++i) {
-        const std::int32_t code = codes_[static_cast<std::size_t>(i)];
-        if (code < 0 || code >= limit || takesRecords_[k][static_cast<std::size_t>(code)] == 0) {
+        const std::int32_t code = codes[i];
+        if (code < 0 || code >= limit || takes[code] == 0) {
           (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
           return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
         }
-        cells_[static_cast<std::size_t>(i)] |= code << file.shift;
+        cells[i] |= code << shift;
       }
     }
     return STATUS_OK;

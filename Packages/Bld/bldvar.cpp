@@ -206,45 +206,80 @@ Status GBld_AccumulateVariables(ExtractVariableTable* table, std::int32_t key, V
     if (code < kSum || code > kValuedWeights) return GLOG_TRACE(STATUS_FAILURE);
     double* values = v.values.data();
     std::uint8_t* missing = v.missing.data();
-    std::int32_t cell = 0;
-    double x = 0;
-    double w = 0;
-    bool hasX = false;
-    bool hasW = false;
-    while (cursor->Next(&cell, &x, &hasX, &w, &hasW)) {
-      // The cell index was checked against the dimensions' slots when it was made.
-      double& value = values[cell];
-      switch (code) {
-        case kSum:
-          if (!hasX || !hasW) continue;
-          value += x * w;
-          break;
-        case kMin:
-          if (!hasX) continue;
-          if (x < value) value = x;
-          break;
-        case kMax:
-          if (!hasX) continue;
-          if (x > value) value = x;
-          break;
-        case kRecords:
-          value += 1;
-          break;
-        case kWeights:
-          if (!hasW) continue;
-          value += w;
-          break;
-        case kValued:
-          if (!hasX) continue;
-          value += 1;
-          break;
-        default:  // kValuedWeights
-          if (!hasX || !hasW) continue;
-          value += w;
-          break;
+    // The records of the block in one loop per method (what the cursor's Next gives, inline):
+    // apply says whether the record counts, which makes the cell present.
+    const VariableRecordCursor& c = *cursor;
+    const auto each = [&](auto apply) {
+      for (std::int32_t i = c.position; i < c.count; ++i) {
+        if (c.selection != nullptr && c.selection[i] == 0) continue;
+        // The cell index was checked against the dimensions' slots when it was made.
+        const std::int32_t cell = c.cells[i];
+        double x = 0;
+        bool hasX = false;
+        if (c.values != nullptr) {
+          x = c.values[i];
+          hasX = !(c.valueCheck && x == c.valueMarker);
+        }
+        double w = 1.0;
+        bool hasW = true;
+        if (c.weights != nullptr) {
+          w = c.weights[i];
+          hasW = !(c.weightCheck && w == c.weightMarker);
+        }
+        if (apply(values[cell], x, hasX, w, hasW)) missing[cell] = 0;
       }
-      missing[cell] = 0;
+    };
+    switch (code) {
+      case kSum:
+        each([](double& value, double x, bool hasX, double w, bool hasW) {
+          if (!hasX || !hasW) return false;
+          value += x * w;
+          return true;
+        });
+        break;
+      case kMin:
+        each([](double& value, double x, bool hasX, double, bool) {
+          if (!hasX) return false;
+          if (x < value) value = x;
+          return true;
+        });
+        break;
+      case kMax:
+        each([](double& value, double x, bool hasX, double, bool) {
+          if (!hasX) return false;
+          if (x > value) value = x;
+          return true;
+        });
+        break;
+      case kRecords:
+        each([](double& value, double, bool, double, bool) {
+          value += 1;
+          return true;
+        });
+        break;
+      case kWeights:
+        each([](double& value, double, bool, double w, bool hasW) {
+          if (!hasW) return false;
+          value += w;
+          return true;
+        });
+        break;
+      case kValued:
+        each([](double& value, double, bool hasX, double, bool) {
+          if (!hasX) return false;
+          value += 1;
+          return true;
+        });
+        break;
+      default:  // kValuedWeights
+        each([](double& value, double, bool hasX, double w, bool hasW) {
+          if (!hasX || !hasW) return false;
+          value += w;
+          return true;
+        });
+        break;
     }
+    cursor->position = cursor->count;
   }
   return STATUS_OK;
 }

@@ -164,18 +164,20 @@ Status GViewModelImpl::DecimalsOf(std::int32_t item, std::uint8_t* out) const {
 namespace {
 
 // Per dimension, the chosen items of a reader: selected items when selections count and the
-// dimension has one, else visible items.
-Status ChosenItems(const GViewModelImpl& vm, std::int32_t d, bool useSelection, std::vector<std::int32_t>* items) {
+// dimension has one, else visible items. Their number, and the item at one position.
+std::int32_t ChosenCount(const GViewModelImpl& vm, std::int32_t d, bool useSelection) {
   const ViewState& vs = *vm.state;
   const std::size_t i = KvAt(d);
   const bool sel = useSelection && !vs.selections[i].empty();
-  const std::int32_t n = sel ? static_cast<std::int32_t>(vs.selections[i].size()) : vs.display[i].visibleCount;
-  items->resize(KvAt(std::max(0, n)));
-  for (std::int32_t j = 0; j < n; ++j) {
-    const std::int32_t v = sel ? vs.selections[i][KvAt(j)] : j;
-    GLOG_CHECK(vm.GetVisibleItemIndex(d, v, &(*items)[KvAt(j)]));
-  }
-  return STATUS_OK;
+  return sel ? static_cast<std::int32_t>(vs.selections[i].size()) : vs.display[i].visibleCount;
+}
+
+Status ChosenItem(const GViewModelImpl& vm, std::int32_t d, bool useSelection, std::int32_t position,
+                  std::int32_t* item) {
+  const ViewState& vs = *vm.state;
+  const std::size_t i = KvAt(d);
+  const bool sel = useSelection && !vs.selections[i].empty();
+  return vm.GetVisibleItemIndex(d, sel ? vs.selections[i][KvAt(position)] : position, item);
 }
 
 // The item arrays of a block of output rows by output columns: cell (r, c) is at r * columns + c.
@@ -185,7 +187,6 @@ Status BlockItems(const GViewModelImpl& vm, bool useSelection, std::int64_t firs
   const std::int32_t dims = vm.dimensionCount;
   const std::size_t cells = KvAt(rowCount) * KvAt(columnCount);
   out->assign(KvAt(dims), std::vector<std::int32_t>());
-  std::vector<std::int32_t> chosen;
   // Page dimensions: their current item everywhere.
   for (std::int32_t d = 0; d < dims; ++d) {
     std::int32_t axis = 0;
@@ -205,11 +206,21 @@ Status BlockItems(const GViewModelImpl& vm, bool useSelection, std::int64_t firs
     std::int64_t stride = 1;
     for (std::int32_t p = n - 1; p >= 0; --p) {
       const std::int32_t d = axisDims[p];
-      GLOG_CHECK(ChosenItems(vm, d, useSelection, &chosen));
-      const std::int64_t size = static_cast<std::int64_t>(chosen.size());
+      const std::int64_t size = std::max(0, ChosenCount(vm, d, useSelection));
       if (size == 0) return GLOG_TRACE(STATUS_FAILURE);
+      // Only the positions the block shows are looked up: a block is a few rows or columns of
+      // an axis that may hold millions.
       std::vector<std::int32_t> perIndex(KvAt(count));
-      for (std::int32_t j = 0; j < count; ++j) perIndex[KvAt(j)] = chosen[KvAt(((first + j) / stride) % size)];
+      std::int64_t looked = -1;
+      std::int32_t item = 0;
+      for (std::int32_t j = 0; j < count; ++j) {
+        const std::int64_t position = ((first + j) / stride) % size;
+        if (position != looked) {
+          GLOG_CHECK(ChosenItem(vm, d, useSelection, static_cast<std::int32_t>(position), &item));
+          looked = position;
+        }
+        perIndex[KvAt(j)] = item;
+      }
       std::vector<std::int32_t>& target = (*out)[KvAt(d)];
       target.resize(cells);
       if (isRow) {

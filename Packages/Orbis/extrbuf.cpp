@@ -13,6 +13,26 @@ namespace {
 
 constexpr std::uint32_t kComponentBytes = 16384;
 
+// The codes of bytes packed bytes of width bits each (1, 2, 4 or 8), lowest bits first.
+template <std::uint32_t Width>
+void UnpackWidth(const std::uint8_t* in, std::uint32_t bytes, std::uint32_t* out) {
+  constexpr std::uint32_t per = 8 / Width;
+  constexpr std::uint32_t mask = (1U << Width) - 1;
+  for (std::uint32_t i = 0; i < bytes; ++i) {
+    const std::uint32_t byte = in[i];
+    for (std::uint32_t k = 0; k < per; ++k) out[i * per + k] = (byte >> (k * Width)) & mask;
+  }
+}
+
+void UnpackCodes(const std::uint8_t* in, std::uint32_t bytes, std::uint32_t width, std::uint32_t* out) {
+  switch (width) {
+    case 1: UnpackWidth<1>(in, bytes, out); break;
+    case 2: UnpackWidth<2>(in, bytes, out); break;
+    case 4: UnpackWidth<4>(in, bytes, out); break;
+    default: UnpackWidth<8>(in, bytes, out); break;
+  }
+}
+
 // Codes an element holds: 8, 4, 2 or 1 (one 16-bit element a code for width 16); 0 for a width
 // that is none of 1, 2, 4, 8, 16.
 std::uint32_t CodesPerElement(std::uint32_t width) {
@@ -138,6 +158,17 @@ Status CodedExtractBuffer::Fill(bool more) {
         const std::uint32_t width = info.codeWidth;
         const std::uint32_t mask = (1U << width) - 1;
         while (chunkCount_ < want && position_ < componentElements_) {
+          // The whole bytes the chunk has room for, unpacked at once (lowest bits first); a byte
+          // that only partly fits goes by itself below.
+          const std::uint32_t bytes = std::min({(kChunk - chunkCount_) / perElement,
+                                                (want - chunkCount_ + perElement - 1) / perElement,
+                                                componentElements_ - position_});
+          if (bytes > 0) {
+            UnpackCodes(loaded_.elements + position_, bytes, width, chunk_.data() + chunkCount_);
+            position_ += bytes;
+            chunkCount_ += bytes * perElement;
+            continue;
+          }
           const std::uint32_t byte = loaded_.elements[position_++];
           for (std::uint32_t k = 0; k < perElement && chunkCount_ < kChunk; ++k)
             chunk_[chunkCount_++] = (byte >> (k * width)) & mask;
@@ -236,7 +267,8 @@ Status CodedExtractBuffer::Take(std::int32_t* codes, std::uint32_t count, std::u
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  for (std::uint32_t i = 0; i < n; ++i) codes[i] = static_cast<std::int32_t>(chunk_[indexInChunk_ + i]);
+  // Codes are below 2^16: the same bits as signed numbers.
+  std::memcpy(codes, chunk_.data() + indexInChunk_, static_cast<std::size_t>(n) * sizeof(std::int32_t));
   GLOG_CHECK(Skip(n));
   *taken = n;
   return STATUS_OK;
@@ -333,16 +365,17 @@ Status NumericExtractBuffer::Fill(bool more) {
     }
     const std::uint32_t take = std::min(want - got, componentElements_ - position_);
     const std::uint8_t* p = loaded_.elements + static_cast<std::size_t>(position_) * static_cast<std::size_t>(size);
-    for (std::uint32_t i = 0; i < take; ++i, p += size) {
-      double v = 0;
-      if (size == 2) {
-        v = OrbisGet16(p);
-      } else if (size == 4) {
-        v = OrbisGet32(p);
-      } else {
-        std::memcpy(&v, p, 8);
+    double* out = chunk_.data() + got;
+    if (size == 2) {
+      for (std::uint32_t i = 0; i < take; ++i) out[i] = static_cast<double>(OrbisGet16(p + 2 * i)) * factor;
+    } else if (size == 4) {
+      for (std::uint32_t i = 0; i < take; ++i) out[i] = static_cast<double>(OrbisGet32(p + 4 * i)) * factor;
+    } else {
+      for (std::uint32_t i = 0; i < take; ++i) {
+        double v = 0;
+        std::memcpy(&v, p + 8 * i, 8);
+        out[i] = v * factor;
       }
-      chunk_[got + i] = v * factor;
     }
     got += take;
     position_ += take;
@@ -355,7 +388,7 @@ Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  for (std::uint32_t i = 0; i < n; ++i) values[i] = chunk_[indexInChunk_ + i];
+  std::memcpy(values, chunk_.data() + indexInChunk_, static_cast<std::size_t>(n) * sizeof(double));
   GLOG_CHECK(Skip(n));
   *taken = n;
   return STATUS_OK;

@@ -10,6 +10,7 @@
 // per chunk of cross cells rather than once per member.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +30,11 @@ constexpr std::int32_t kReportDimension = 18;  // text 5850
 constexpr std::int32_t kReportOrder = 19;      // text 5892
 constexpr std::int32_t kReportGroup = 20;      // text 5851
 constexpr std::int32_t kMaxNames = 255;
-// Decoded blocks kept (direct-mapped by block number): about 4.7 MB.
-constexpr std::size_t kCacheSlots = 256;
+// Decoded blocks kept (direct-mapped by block number): 256 (about 4.7 MB), or every block of
+// the table while that takes at most 1024 (about 19 MB), so that each block of a table of up to
+// 2 million cell places is read and decoded once.
+constexpr std::size_t kLeastCacheSlots = 256;
+constexpr std::size_t kMostCacheSlots = 1024;
 
 struct Cell {
   double value = 0;
@@ -44,10 +48,11 @@ struct Result {
 };
 
 // One data block as doubles and missing flags, with the results so far.
+// Left uninitialised but for the block number: a slot is filled whole when it is first used.
 struct DecodedBlock {
   std::int32_t block = -1;
-  std::array<double, ORBIS_CELLS_PER_BLOCK> values{};
-  std::array<std::uint8_t, ORBIS_CELLS_PER_BLOCK> missing{};
+  std::array<double, ORBIS_CELLS_PER_BLOCK> values;
+  std::array<std::uint8_t, ORBIS_CELLS_PER_BLOCK> missing;
 };
 
 // Untraced for a cancel.
@@ -91,7 +96,8 @@ class Calculation {
   TableContext* ctx_;
   // The results by block, in the order they were computed.
   std::unordered_map<std::int32_t, std::vector<Result>> results_;
-  std::vector<DecodedBlock> cache_;
+  std::unique_ptr<DecodedBlock[]> cache_;
+  std::size_t cacheSlots_ = 0;
   std::vector<std::uint8_t> flags_;
 };
 
@@ -140,7 +146,7 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
 }
 
 Status Calculation::Decoded(std::int32_t b, const DecodedBlock** out) {
-  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % kCacheSlots];
+  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % cacheSlots_];
   if (slot.block != b) {
     slot.block = -1;
     NodexComponent block;
@@ -169,7 +175,7 @@ void Calculation::Store(std::int32_t address, const Cell& cell) {
   const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
   const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
   results_[b].push_back(Result{offset, cell});
-  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % kCacheSlots];
+  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % cacheSlots_];
   if (slot.block == b) {
     slot.values[static_cast<std::size_t>(offset)] = cell.value;
     slot.missing[static_cast<std::size_t>(offset)] = cell.missing ? 1 : 0;
@@ -208,31 +214,40 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   GLOG_CHECK(CrossBases(g, &bases, &crossItems));
   const std::int32_t shift = ShiftAfter(g);
   const bool optionOn = ctx_->missingInCalculations != 0;
-  std::vector<std::int32_t> addresses;
-  std::vector<Cell> cells;
+  std::vector<double> sums;
+  std::vector<std::int32_t> contributions;
+  std::vector<std::uint8_t> missing;
   for (std::size_t start = 0; start < bases.size(); start += kChunk) {
     const std::size_t end = std::min(bases.size(), start + kChunk);
     const std::size_t n = end - start;
-    std::vector<double> sums(n, 0);
-    std::vector<std::int32_t> contributions(n, 0);
-    std::vector<bool> missing(n, false);
+    sums.assign(n, 0);
+    contributions.assign(n, 0);
+    missing.assign(n, 0);
     for (std::int32_t member : members) {
-      addresses.resize(n);
-      for (std::size_t i = 0; i < n; ++i) addresses[i] = bases[start + i] + (member << shift);
-      GLOG_CHECK(ReadCells(addresses, &cells));
+      // The member's cells straight from the decoded blocks, a block looked up when it changes.
+      const std::int32_t offset = member << shift;
+      const DecodedBlock* block = nullptr;
+      std::int32_t current = -1;
       for (std::size_t i = 0; i < n; ++i) {
-        if (missing[i]) continue;  // a missing member made the group cell missing already
-        if (!cells[i].missing) {
-          sums[i] += cells[i].value;
+        const std::int32_t address = bases[start + i] + offset;
+        const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
+        if (b != current) {
+          GLOG_CHECK(Decoded(b, &block));
+          current = b;
+        }
+        if (missing[i] != 0) continue;  // a missing member made the group cell missing already
+        const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
+        if (block->missing[at] == 0) {
+          sums[i] += block->values[at];
           ++contributions[i];
         } else if (!optionOn) {
           sums[i] = 0;
-          missing[i] = true;
+          missing[i] = 1;
         }
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
-      Cell cell{sums[i], missing[i]};
+      Cell cell{sums[i], missing[i] != 0};
       if (ctx_->missingSetting != 0 && contributions[i] == 0) cell = Cell{0, true};
       Store(bases[start + i] + (group.item << shift), cell);
     }
@@ -374,7 +389,13 @@ Status Calculation::GOrbis_CalculateGroupsCore() {
     total += counts[static_cast<std::size_t>(d)];
   }
   if (total == 0) return STATUS_OK;
-  cache_.resize(kCacheSlots);
+  std::int64_t places = 1;
+  for (std::int32_t d = 0; d < n; ++d) places <<= std::max(ctx_->dims[static_cast<std::size_t>(d)].allocationShift, 0);
+  const std::int64_t blocks = ((places - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
+  cacheSlots_ = blocks <= static_cast<std::int64_t>(kMostCacheSlots)
+                    ? std::max(kLeastCacheSlots, static_cast<std::size_t>(blocks))
+                    : kLeastCacheSlots;
+  cache_.reset(new DecodedBlock[cacheSlots_]);
   flags_.resize(ORBIS_CELLS_PER_BLOCK);
   std::vector<GroupOrderRecord> records;
   CALC_CHECK(GOrbis_PushProgressRange(0, 5));

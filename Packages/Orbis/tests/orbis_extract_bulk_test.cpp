@@ -1,5 +1,5 @@
 // Reading many extract records in one call gives what reading them one by one gives, across the
-// cursors' chunks, and stops with 5648 at the end.
+// cursors' chunks, and stops with 5648 at the end; codes of every packed width read back whole.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -66,6 +66,40 @@ TEST(ExtractBulkRead, RunsOfRecordsMatchSingleReads) {
   EXPECT_EQ(GOrbis_ReadExtractNumbers(n, 1, moreValues, moreBelow), ORBIS_PAST_LAST_RECORD);
   ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+// Codes of 1, 2, 4 and 8 bits (2, 3, 13 and 200 items), a record count that fills no byte whole,
+// read in runs that cross the cursor's chunks and the file's components.
+TEST(ExtractBulkRead, EveryPackedWidthReadsBackAcrossChunksAndComponents) {
+  testenv::LogScope log;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("widths");
+  constexpr std::int32_t kCount = 140003;
+  for (const std::int32_t itemCount : {2, 3, 13, 200}) {
+    SCOPED_TRACE(itemCount);
+    std::vector<std::string> items;
+    for (std::int32_t i = 0; i < itemCount; ++i) items.push_back(std::to_string(i));
+    std::vector<std::int32_t> codes(kCount);
+    for (std::int32_t i = 0; i < kCount; ++i) codes[static_cast<std::size_t>(i)] = (i * 7 + i / 5) % itemCount;
+    const std::string path = dir + "/w" + std::to_string(itemCount) + ".qxd";
+    ASSERT_EQ(extractfix::WriteCoded(path, items, codes, 1, 2), STATUS_OK);
+    TableHandle c = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 2, &c), STATUS_OK);
+    std::uint8_t empty = 0;
+    ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+    std::vector<std::int32_t> got(kCount, -1);
+    std::int32_t at = 0;
+    for (const std::int32_t run : {7, 8191, 20000, 5}) {
+      ASSERT_EQ(GOrbis_ReadExtractCodes(c, run, got.data() + at), STATUS_OK);
+      at += run;
+    }
+    ASSERT_EQ(GOrbis_ReadExtractCodes(c, kCount - at, got.data() + at), STATUS_OK);
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], codes[i]) << i;
+    std::int32_t more = 0;
+    EXPECT_EQ(GOrbis_ReadExtractCodes(c, 1, &more), ORBIS_PAST_LAST_RECORD);
+    ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+  }
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
 
