@@ -8,9 +8,11 @@
 
 #include <wx/artprov.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "Bbar/bbar.h"
 #include "Chart/cview.h"
 #include "Drgobj/drgwx.h"
 #include "Dview/dview.h"
@@ -175,6 +177,15 @@ Status GMainFrame::CreateContents() {
     const Status st = GMarvix_ReportError(this, GMarvix_RunProfileFromCodeList(this), true);
     if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
   }, GCMD_PROFILE_FROM_CODES);
+
+  // The builder bar at the right of the tabs, shown while the active table has a definition.
+  builderBar_ = new GBuilderBar(this);
+  builderBar_->SetMinSize(wxSize(GBuilderBar::GetBarWidth(), -1));
+  builderBar_->Hide();
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  sizer->Add(GetClientWindow(), 1, wxEXPAND);
+  sizer->Add(builderBar_, 0, wxEXPAND);
+  SetSizer(sizer);
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -452,6 +463,7 @@ void GMainFrame::OnIdle(wxIdleEvent& event) {
   UpdatePanes();
   // Whatever changed the active view's current dimension, the box follows.
   (void)RefreshDimensionCombo(true);
+  if (builderBar_ != nullptr) builderBar_->Follow();
   event.Skip();
 }
 

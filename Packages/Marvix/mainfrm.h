@@ -15,6 +15,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 
+class GBuilderBar;
 class GDragManager;
 class GMarvixDoc;
 class GMarvixView;
@@ -97,6 +98,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   const wxFont& UnderlinedTableFont() const { return underlinedFont_; }
   // The program's one drag manager (Drgobj/drgobj.h); it lives as long as the frame.
   GDragManager* DragManager() const { return dragManager_.get(); }
+  // The builder bar at the right of the tabs (Bbar/bbar.h).
+  GBuilderBar* BuilderBar() const { return builderBar_; }
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -119,4 +122,5 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   wxSize normalSize_{1024, 768};
   bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
+  GBuilderBar* builderBar_ = nullptr;
 };

@@ -32,6 +32,7 @@
 #include "Dview/dview.h"
 #include "Files/catdlg.h"
 #include "Items/itemdlg.h"
+#include "Bbar/bbar.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -217,7 +218,9 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         // A password is never shown, only its length.
         std::string shown = text->HasFlag(wxTE_PASSWORD) ? std::string("(masked)") : value.substr(0, 200);
         for (char& c : shown) if (c == '\n') c = '|';
-        out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
+        // A multiline control's editable question asserts in the toolkit: its style answers.
+        const bool editable = text->IsMultiLine() ? !text->HasFlag(wxTE_READONLY) : text->IsEditable();
+        out << (editable ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
       } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
         out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
       } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {
@@ -674,6 +677,12 @@ std::string GTestControl::Handle(const std::string& request) {
     auto* event = new wxCommandEvent(wxEVT_MENU, std::atoi(arg.c_str()));
     wxQueueEvent(frame, event);
     return "ok";
+  }
+  if (verb == "builderbar") {
+    // The builder bar's rows (kind, name, selected, where on the screen), as it works them out now.
+    if (frame->BuilderBar() == nullptr) return "error no builder bar";
+    frame->BuilderBar()->Update();
+    return frame->BuilderBar()->Dump();
   }
   if (verb == "key") {
     std::string rest;
