@@ -146,10 +146,8 @@ Status GBuilderBar::ElementUse(GMarvixView* view, const std::string& name, bool*
 
 void GBuilderBar::Follow() {
   Layout layout;
-  if (Compute(&layout, false) != STATUS_OK) {
-    (void)GLog_Clear();
-    return;
-  }
+  // Called when idle: a failure leaves the bar as it is (the trail keeps what others left in it).
+  if (Compute(&layout, false) != STATUS_OK) return;
   if (layout.found != IsShown()) {
     Show(layout.found);
     if (!layout.found) {
@@ -161,7 +159,6 @@ void GBuilderBar::Follow() {
         tableView->builderElement.clear();
         tableView->builderSourceField.clear();
       }
-      (void)GLog_Clear();
     }
     painted_.clear();
     if (GetParent() != nullptr) GetParent()->Layout();

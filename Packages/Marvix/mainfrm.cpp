@@ -8,7 +8,6 @@
 
 #include <wx/artprov.h>
 #include <wx/choice.h>
-#include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
@@ -180,12 +179,7 @@ Status GMainFrame::CreateContents() {
 
   // The builder bar at the right of the tabs, shown while the active table has a definition.
   builderBar_ = new GBuilderBar(this);
-  builderBar_->SetMinSize(wxSize(GBuilderBar::GetBarWidth(), -1));
   builderBar_->Hide();
-  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  sizer->Add(GetClientWindow(), 1, wxEXPAND);
-  sizer->Add(builderBar_, 0, wxEXPAND);
-  SetSizer(sizer);
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -525,8 +519,23 @@ Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow) {
   return STATUS_OK;
 }
 
+bool GMainFrame::Layout() {
+  // The tabs take the client area; the builder bar, when shown, its right edge.
+  wxWindow* client = GetClientWindow();
+  if (client == nullptr) return wxDocParentFrameAny<wxAuiMDIParentFrame>::Layout();
+  const wxSize size = GetClientSize();
+  int bar = 0;
+  if (builderBar_ != nullptr && builderBar_->IsShown()) {
+    bar = std::min(GBuilderBar::GetBarWidth(), size.x);
+    builderBar_->SetSize(size.x - bar, 0, bar, size.y);
+  }
+  client->SetSize(0, 0, size.x - bar, size.y);
+  return true;
+}
+
 void GMainFrame::OnSize(wxSizeEvent& event) {
   event.Skip();
+  Layout();
   if (IsIconized()) return;
   if (IsMaximized() || IsFullScreen()) {
     wasMaximized_ = true;

@@ -96,6 +96,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   int InstalledMenu() const { return installedMenu_; }
   const wxFont& TableFont() const { return tableFont_; }
   const wxFont& UnderlinedTableFont() const { return underlinedFont_; }
+  // Places the tabs and, when it is shown, the builder bar at their right.
+  bool Layout() override;
   // The program's one drag manager (Drgobj/drgobj.h); it lives as long as the frame.
   GDragManager* DragManager() const { return dragManager_.get(); }
   // The builder bar at the right of the tabs (Bbar/bbar.h).

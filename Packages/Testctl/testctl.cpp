@@ -218,9 +218,7 @@ void DumpControls(wxWindow* parent, std::ostringstream& out) {
         // A password is never shown, only its length.
         std::string shown = text->HasFlag(wxTE_PASSWORD) ? std::string("(masked)") : value.substr(0, 200);
         for (char& c : shown) if (c == '\n') c = '|';
-        // A multiline control's editable question asserts in the toolkit: its style answers.
-        const bool editable = text->IsMultiLine() ? !text->HasFlag(wxTE_READONLY) : text->IsEditable();
-        out << (editable ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
+        out << (text->IsEditable() ? " editable" : " readonly") << " length=" << value.size() << " text=" << shown;
       } else if (auto* check = dynamic_cast<wxCheckBox*>(child)) {
         out << " checked=" << check->GetValue() << " label=" << GWx_FromWx(check->GetLabel());
       } else if (auto* radio = dynamic_cast<wxRadioButton*>(child)) {

@@ -168,6 +168,71 @@ TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
   EXPECT_NE(program_.BoxLog().find("INCPP"), std::string::npos) << program_.BoxLog();
 }
 
+TEST_F(BuilderBarTest, ANumericFieldOnTheCellsAndAFieldOnTheQueryView) {
+  // Income dropped on the data cells: its statistic chosen in the unit dialog, a series dimension
+  // of measures on the page line.
+  ASSERT_TRUE(DragToTable("INCOME", 300, 200));
+  std::string d = WaitForDialog(program_, "7280");
+  ASSERT_EQ(d.rfind("dialog: 7280", 0), 0u) << d;
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  const std::string table = program_.Request("table");
+  EXPECT_EQ(Field(table, "dimensions"), "1") << table;
+  EXPECT_EQ(Field(table, "pages"), "0") << table;
+  EXPECT_NE(program_.Request("definition").find("field 0: Measures"), std::string::npos);
+
+  // Region on the rows, then its label dragged onto the bar: the dimension goes, and with it the
+  // field's tie (the bar draws Region as free again).
+  ASSERT_TRUE(DragToTable("REGION", 50, 100));
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "2"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(Row("REGION").find(" used=1"), std::string::npos) << Row("REGION");
+  int labelY = -1;
+  for (int y = 21; y < 80 && labelY < 0; y += 2) {
+    const std::string hit = program_.Request("hit 30 " + std::to_string(y));
+    if (hit.rfind("area=0 ", 0) == 0 && hit.find(" dimension=-1 ") == std::string::npos) labelY = y;
+  }
+  ASSERT_GT(labelY, 0);
+  const std::vector<int> where = Ints(Field(program_.Request("where"), "table"));
+  const std::vector<int> year = RowAt("YEAR");
+  ASSERT_EQ(where.size(), 4u);
+  ASSERT_EQ(year.size(), 2u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(where[0] + 30), std::to_string(where[1] + labelY), "mousedown", "1",
+                   "sleep", "0.05", "mousemove", std::to_string(where[0] + 200), std::to_string(where[1] + 200),
+                   "sleep", "0.05", "mousemove", std::to_string(year[0]), std::to_string(year[1] + 200), "sleep",
+                   "0.05", "mousemove", std::to_string(year[0] + 2), std::to_string(year[1] + 202), "sleep", "0.1",
+                   "mouseup", "1"}));
+  for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("table"), "dimensions"), "1");
+  EXPECT_EQ(program_.Request("definition").find(": REGION\n"), std::string::npos) << program_.Request("definition");
+  EXPECT_NE(Row("REGION").find(" used=0"), std::string::npos) << Row("REGION");
+
+  // Age dropped on the query view makes a constraint column; the column dragged onto the bar goes.
+  ASSERT_EQ(program_.Request("command 31609"), "ok");
+  std::string q;
+  for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::vector<int> query = Ints(Field(program_.Request("qview where"), "query"));
+  ASSERT_EQ(query.size(), 4u);
+  ASSERT_TRUE(DragTo("AGE", query[0] + 200, query[1] + 100));
+  for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=1 ", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(q.rfind("columns=1 ", 0), 0u) << q;
+  EXPECT_EQ(Column(q, 0).rfind("AGE ", 0), 0u) << q;
+  const auto [x, y] = QueryCell(program_, 0, -1);
+  const std::vector<int> bar = RowAt("YEAR");
+  ASSERT_EQ(bar.size(), 2u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(query[0] + x), std::to_string(query[1] + y), "mousedown", "1", "sleep",
+                   "0.05", "mousemove", std::to_string(query[0] + x + 100), std::to_string(query[1] + y + 100), "sleep",
+                   "0.05", "mousemove", std::to_string(bar[0]), std::to_string(bar[1] + 200), "sleep", "0.05",
+                   "mousemove", std::to_string(bar[0] + 2), std::to_string(bar[1] + 202), "sleep", "0.1", "mouseup",
+                   "1"}));
+  for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=0 ", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(q.rfind("columns=0 ", 0), 0u) << q;
+}
+
 // The recode dialog's control line.
 std::string Control(Program& program, int id) {
   const std::string d = program.Request("dialogstate");
@@ -246,16 +311,7 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   ASSERT_EQ(Field(cells, "dimensions"), "3") << cells.substr(0, 400);
   // Each dimension is known by its items: three areas, two sexes, twenty years, each with its total.
   const std::map<std::string, std::string> got = CellsByCodes(cells, {{4u, 0}, {3u, 1}, {21u, 2}});
-  std::size_t checked = 0;
-  for (const auto& [key, value] : got) {
-    const auto it = want.find(key);
-    if (it == want.end()) {
-      EXPECT_EQ(value, "missing") << key;
-    } else {
-      EXPECT_NEAR(std::atof(value.c_str()), it->second, 1e-6) << key;
-    }
-    ++checked;
-  }
+  const std::size_t checked = ExpectCells(got, want);
   EXPECT_EQ(checked, 4u * 3u * 21u) << cells.substr(0, 400);
 }
 
