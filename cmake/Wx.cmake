@@ -57,6 +57,9 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisaveext_test.cpp)
   # The builder commands of an extract: recode and band through their dialogs.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifieldcmd_test.cpp)
+  # The builder bar: its rows, the weight, derived, find and delete commands, fields dragged onto
+  # the table and query views and built.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uibbar_test.cpp)
   # The builder's field list of the sample extract: search, field texts, choice.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiattr_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)

@@ -43,7 +43,8 @@ class GDerivedFieldDialog : public GDialog {
     name_->SetMaxLength(kNameRoom);
     name_->SetValue(GWx_ToWx(spec_->name));
     name_->SetFocus();
-    expression_->SetMaxLength(kExpressionRoom);
+    // A text of several lines keeps its limit through its change events (the toolkit has none).
+    GWx_LimitText(expression_, kExpressionRoom);
     expression_->SetValue(GWx_ToWx(spec_->expression));
     *focusSet = true;
     if (spec_->errorStart != -1) {

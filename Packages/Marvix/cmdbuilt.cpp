@@ -48,6 +48,10 @@ constexpr std::array kBuilt = {
     31612,  // build the table of the extract definition
     31602,  // recode a source field into a new field
     31603,  // band a numeric source field into a new field
+    31604,  // a derived field from an expression over the source fields
+    31605,  // find a field of the builder and show it on the builder bar
+    31607,  // delete the builder bar's selected field and its data file
+    31608,  // the weight field
     31402,  // sort items
     31405,  // find items
     32003,  // find next

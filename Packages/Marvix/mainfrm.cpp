@@ -11,6 +11,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "Bbar/bbar.h"
 #include "Chart/cview.h"
 #include "Drgobj/drgwx.h"
 #include "Dview/dview.h"
@@ -175,6 +176,10 @@ Status GMainFrame::CreateContents() {
     const Status st = GMarvix_ReportError(this, GMarvix_RunProfileFromCodeList(this), true);
     if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
   }, GCMD_PROFILE_FROM_CODES);
+
+  // The builder bar at the right of the tabs, shown while the active table has a definition.
+  builderBar_ = new GBuilderBar(this);
+  builderBar_->Hide();
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -452,6 +457,7 @@ void GMainFrame::OnIdle(wxIdleEvent& event) {
   UpdatePanes();
   // Whatever changed the active view's current dimension, the box follows.
   (void)RefreshDimensionCombo(true);
+  if (builderBar_ != nullptr) builderBar_->Follow();
   event.Skip();
 }
 
@@ -521,8 +527,23 @@ Status GMarvix_SetCurrentDimension(wxWindow* viewWindow, GViewModel* vm, std::in
   return STATUS_OK;
 }
 
+bool GMainFrame::Layout() {
+  // The tabs take the client area; the builder bar, when shown, its right edge.
+  wxWindow* client = GetClientWindow();
+  if (client == nullptr) return wxDocParentFrameAny<wxAuiMDIParentFrame>::Layout();
+  const wxSize size = GetClientSize();
+  int bar = 0;
+  if (builderBar_ != nullptr && builderBar_->IsShown()) {
+    bar = std::min(GBuilderBar::GetBarWidth(), size.x);
+    builderBar_->SetSize(size.x - bar, 0, bar, size.y);
+  }
+  client->SetSize(0, 0, size.x - bar, size.y);
+  return true;
+}
+
 void GMainFrame::OnSize(wxSizeEvent& event) {
   event.Skip();
+  Layout();
   if (IsIconized()) return;
   if (IsMaximized() || IsFullScreen()) {
     wasMaximized_ = true;

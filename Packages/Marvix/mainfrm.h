@@ -16,6 +16,7 @@
 #include "Lang/lang.h"
 #include "Log/status.h"
 
+class GBuilderBar;
 class GDragManager;
 class GViewModel;
 class GMarvixDoc;
@@ -99,8 +100,12 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   int InstalledMenu() const { return installedMenu_; }
   const wxFont& TableFont() const { return tableFont_; }
   const wxFont& UnderlinedTableFont() const { return underlinedFont_; }
+  // Places the tabs and, when it is shown, the builder bar at their right.
+  bool Layout() override;
   // The program's one drag manager (Drgobj/drgobj.h); it lives as long as the frame.
   GDragManager* DragManager() const { return dragManager_.get(); }
+  // The builder bar at the right of the tabs (Bbar/bbar.h).
+  GBuilderBar* BuilderBar() const { return builderBar_; }
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -123,4 +128,5 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   wxSize normalSize_{1024, 768};
   bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
+  GBuilderBar* builderBar_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Qview/bldcmd.h"
 
+#include "Bbar/bbar.h"
 #include "Bld/bld.h"
 #include "Bld/derive.h"
 #include "Bld/reband.h"
@@ -268,6 +269,12 @@ Status GMarvix_FindElement(GMarvixView* view) {
   const Status st = GMarvix_RunBuilderAttributeDialog(vm, view->ViewWindow(), &chosen);
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   view->builderSourceField = chosen;
+  // The bar shows the element in its first row when it is not among the rows shown.
+  if (GMainFrame* frame = GMarvix_MainFrame(); frame != nullptr && frame->BuilderBar() != nullptr) {
+    bool visible = false;
+    GLOG_CHECK(frame->BuilderBar()->IsElementVisible(chosen, &visible));
+    if (!visible) view->builderElement = chosen;
+  }
   RefreshFrame();
   return STATUS_OK;
 }

@@ -32,6 +32,7 @@
 #include "Dview/dview.h"
 #include "Files/catdlg.h"
 #include "Items/itemdlg.h"
+#include "Bbar/bbar.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -674,6 +675,12 @@ std::string GTestControl::Handle(const std::string& request) {
     auto* event = new wxCommandEvent(wxEVT_MENU, std::atoi(arg.c_str()));
     wxQueueEvent(frame, event);
     return "ok";
+  }
+  if (verb == "builderbar") {
+    // The builder bar's rows (kind, name, selected, where on the screen), as it works them out now.
+    if (frame->BuilderBar() == nullptr) return "error no builder bar";
+    frame->BuilderBar()->Update();
+    return frame->BuilderBar()->Dump();
   }
   if (verb == "key") {
     std::string rest;

@@ -123,8 +123,13 @@ bool GTestControl_DialogRequest(const std::string& verb, const std::string& arg,
     std::string text;
     std::getline(in >> std::ws, text);
     control->SetFocus();
-    edit->SelectAll();
-    edit->WriteText(GWx_ToWx(GWx_Utf8ToCp1252(text)));
+    if (auto* lines = dynamic_cast<wxTextCtrl*>(control); lines != nullptr && lines->IsMultiLine()) {
+      // A text of several lines takes no selection through its entry side in the toolkit.
+      lines->SetValue(GWx_ToWx(GWx_Utf8ToCp1252(text)));
+    } else {
+      edit->SelectAll();
+      edit->WriteText(GWx_ToWx(GWx_Utf8ToCp1252(text)));
+    }
     if (auto* textCtrl = dynamic_cast<wxTextCtrl*>(control)) textCtrl->MarkDirty();
     *reply = "ok";
     return true;

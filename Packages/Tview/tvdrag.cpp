@@ -44,6 +44,32 @@ int GTableView_DimensionDragAnswer(int area, int position, int flags, const GPiv
   return GDRAG_DIM_INFO;
 }
 
+int GTableView_FieldDropAnswer(int area, int position, int flags, const GFieldDropFacts& facts, int* target) {
+  *target = 0;
+  if (!facts.found || area < TAREA_ROW_LABELS || area > TAREA_CELLS) return GDRAG_FIELD_INFO;
+  if (area == TAREA_CELLS) return facts.numeric ? GDRAG_SERIES_ADD : GDRAG_FIELD_INFO;
+  // Right of the last page box: an insertion after it.
+  if (area == TAREA_PAGES && position < 0) {
+    flags = THIT_BOUNDARY;
+    position = facts.axisCount;
+  }
+  if ((flags & THIT_BOUNDARY) != 0) {
+    // A new dimension of a table definition, ten at most; one series feeds a dimension at most.
+    if (facts.dimensions > 9 || facts.hasData || (facts.series && facts.seriesInUse)) return GDRAG_FIELD_INFO;
+    *target = position < 0 || facts.axisCount == 0 ? 0 : position;
+    return GDRAG_FIELD_ADD;
+  }
+  if (facts.series && facts.seriesInUse) {
+    // A series only takes the place of the series dimension.
+    if (!facts.targetIsSeries || facts.axisCount == 0) return GDRAG_FIELD_INFO;
+    *target = position;
+    return GDRAG_FIELD_DROP;
+  }
+  if (facts.axisCount == 0) return GDRAG_FIELD_ADD;
+  *target = position;
+  return GDRAG_FIELD_DROP;
+}
+
 GPivotDrop GTableView_DecideDrop(int area, int position, int flags, const GPivotAxes& axes, bool selectionInside) {
   GPivotDrop drop;
   bool insert = (flags & THIT_BOUNDARY) != 0;
@@ -274,6 +300,10 @@ Status GTableView::OnDragMouseMove(GDragObject* object, int* answer) {
     GLOG_CHECK(TrackDimensionDrag(p.x, p.y, false));
   } else if (kind == GDRAG_KIND_EMPTY && itemDragSelect != nullptr) {
     GLOG_CHECK(TrackItemSelection(p.x, p.y));
+  } else if (kind == GDRAG_KIND_TEXT) {
+    std::string field;
+    GLOG_CHECK(object->GetText(&field));
+    GLOG_CHECK(TrackFieldDrag(field, p.x, p.y, false));
   }
   *answer = dragAnswer;
   return STATUS_OK;
@@ -293,6 +323,10 @@ Status GTableView::OnDragButtonUp(GDragObject* object, int* answer) {
     if (st == STATUS_OK) st = DropDimension(name, p.x, p.y);
   } else if (kind == GDRAG_KIND_EMPTY && itemDragSelect != nullptr) {
     st = EndItemSelection(p.x, p.y);
+  } else if (kind == GDRAG_KIND_TEXT) {
+    std::string field;
+    st = object->GetText(&field);
+    if (st == STATUS_OK) st = ApplyFieldDrop(field, p.x, p.y);
   }
   if (st != STATUS_OK && st != STATUS_CANCELLED) {
     GLOG_TRACE(st);
@@ -308,6 +342,12 @@ Status GTableView::OnDragNonClient(GDragObject* object) {
   if (!FromOwnDocument(*this, object)) return STATUS_OK;
   int kind = 0;
   GLOG_CHECK(object->GetKind(&kind));
+  if (kind == GDRAG_KIND_TEXT) {
+    std::string field;
+    GLOG_CHECK(object->GetText(&field));
+    GLOG_CHECK(TrackFieldDrag(field, 0, 0, true));
+    return STATUS_OK;
+  }
   if (kind != GDRAG_KIND_NAME && kind != GDRAG_KIND_EMPTY) return STATUS_OK;
   GLOG_CHECK(EraseDropFeedback());
   if (kind == GDRAG_KIND_EMPTY && itemDragSelect != nullptr && itemDragSelect->inside) GLOG_CHECK(StartAutoScroll());

@@ -75,6 +75,22 @@ struct GDropFeedback {
   }
 };
 
+// What the view knows of a builder element dragged over it (the field and the table).
+struct GFieldDropFacts {
+  bool found = false;            // the definition names the element
+  bool series = false;           // it is a series
+  bool numeric = false;          // a numeric source field, or a numeric user field of a definition not of an extract
+  bool seriesInUse = false;      // some dimension is fed by a series
+  bool targetIsSeries = false;   // the dimension under the pointer is fed by a series
+  bool hasData = false;          // the table holds data (not a table definition)
+  int dimensions = 0;            // the table's dimensions
+  int axisCount = 0;             // dimensions on the target axis
+};
+// The drag code of a builder element dropped at (area, position, flags): 5 nothing, 6 a new
+// dimension, 7 in place of the dimension there, 19 summed in the data cells. *target: the position
+// on the target axis the drop acts on.
+int GTableView_FieldDropAnswer(int area, int position, int flags, const GFieldDropFacts& facts, int* target);
+
 // Resizes: the new x of a tracked line kept within its bounds.
 int GTableView_ClampResize(int x, int lower, int upper);
 // The data columns: an x from the lower bound up to 32000 becomes min(x, client right - 10),

@@ -488,13 +488,6 @@ bool GTableView::IsUpdatePercentDistributionEnabled() {
 
 bool GTableView::IsUpdateWorksheetEnabled() { return GMarvix_CurrentDimensionHasItems(Model()); }
 
-Status GTableView::IsSourceFieldUsed(const std::string&, bool* a, bool* b) {
-  // The builder bar and its source fields are not built yet.
-  *a = false;
-  *b = false;
-  return STATUS_OK;
-}
-
 Status GTableView::QueryClose(bool* mayClose) { return GMarvixView::QueryClose(mayClose); }
 
 // --- Current cell and layout ---------------------------------------------------------------------

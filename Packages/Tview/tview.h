@@ -213,6 +213,16 @@ class GTableView : public GMarvixView {
                                         bool swap);
   [[nodiscard]] Status EraseDropFeedback();
   [[nodiscard]] Status DrawFeedbackShape(wxDC& dc, const TableRect& rect, bool line);
+  // A builder element dragged from the builder bar (tvfdrag.cpp): the feedback while it moves
+  // (leave: the pointer left the view), the answer a drop at a target gives, and the drop, which
+  // adds or redefines a dimension of the table to build or sums a numeric field in the cells.
+  [[nodiscard]] Status TrackFieldDrag(const std::string& field, int x, int y, bool leave);
+  [[nodiscard]] Status GetFieldDropAnswer(const std::string& field, int area, int position, int flags, int* answer,
+                                          int* target);
+  [[nodiscard]] Status ApplyFieldDrop(const std::string& field, int x, int y);
+  // Before a dimension of a table definition is deleted: the definition's ties of the dimensions
+  // after it move down one, so that each stays with its dimension.
+  [[nodiscard]] Status ForgetDimensionField(std::int32_t dimension);
   // Puts the recorded XOR shapes back after a paint has covered them.
   void DrawFeedbackAfterPaint(wxDC& dc);
   // Mouse selection and resizing (tvmouse.cpp).

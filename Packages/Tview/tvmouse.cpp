@@ -504,6 +504,7 @@ Status GTableView::HandleLButtonUp(bool shift, int x, int y) {
       if (answer == GDRAG_DIM_DELETE && noData) {
         std::int32_t dimension = 0;
         GLOG_CHECK(vm->GetCurrentDimension(&dimension));
+        GLOG_CHECK(ForgetDimensionField(dimension));
         GLOG_CHECK(vm->DeleteDimension(dimension));
         GLOG_CHECK(ComputeLayout());
       }

@@ -88,6 +88,54 @@ TEST(PivotRulesTest, DropsMoveInsertSwapOrLeaveTheAxesAlone) {
   EXPECT_TRUE(d.insert);
 }
 
+TEST(FieldDropTest, AnswersForABuilderFieldFollowTheTargetAndTheTable) {
+  GFieldDropFacts field;
+  field.found = true;
+  field.dimensions = 2;
+  field.axisCount = 1;
+  GFieldDropFacts numeric = field;
+  numeric.numeric = true;
+  GFieldDropFacts withData = field;
+  withData.hasData = true;
+  GFieldDropFacts ten = field;
+  ten.dimensions = 10;
+  GFieldDropFacts series = field;
+  series.series = true;
+  series.seriesInUse = true;
+  GFieldDropFacts onSeries = series;
+  onSeries.targetIsSeries = true;
+  GFieldDropFacts emptyAxis = field;
+  emptyAxis.axisCount = 0;
+  GFieldDropFacts unknown;
+  struct Case {
+    const char* what;
+    int area, position, flags;
+    GFieldDropFacts facts;
+    int answer, target;
+  };
+  const std::vector<Case> cases = {
+      {"outside", TAREA_NONE, -1, 0, field, GDRAG_FIELD_INFO, 0},
+      {"unknown field", TAREA_ROW_LABELS, 0, THIT_BOUNDARY, unknown, GDRAG_FIELD_INFO, 0},
+      {"insertion line", TAREA_ROW_LABELS, 1, THIT_BOUNDARY, field, GDRAG_FIELD_ADD, 1},
+      {"line of an empty axis", TAREA_COLUMN_LABELS, 3, THIT_BOUNDARY, emptyAxis, GDRAG_FIELD_ADD, 0},
+      {"line of a table with data", TAREA_ROW_LABELS, 1, THIT_BOUNDARY, withData, GDRAG_FIELD_INFO, 0},
+      {"line with ten dimensions", TAREA_ROW_LABELS, 1, THIT_BOUNDARY, ten, GDRAG_FIELD_INFO, 0},
+      {"right of the last page box", TAREA_PAGES, -1, THIT_LEVEL, field, GDRAG_FIELD_ADD, 1},
+      {"a dimension", TAREA_ROW_LABELS, 0, THIT_LEVEL, field, GDRAG_FIELD_DROP, 0},
+      {"a dimension of a table with data", TAREA_ROW_LABELS, 0, THIT_LEVEL, withData, GDRAG_FIELD_DROP, 0},
+      {"an empty axis", TAREA_COLUMN_LABELS, 0, THIT_LEVEL, emptyAxis, GDRAG_FIELD_ADD, 0},
+      {"a second series", TAREA_ROW_LABELS, 0, THIT_LEVEL, series, GDRAG_FIELD_INFO, 0},
+      {"a series on the series dimension", TAREA_ROW_LABELS, 0, THIT_LEVEL, onSeries, GDRAG_FIELD_DROP, 0},
+      {"coded field on the cells", TAREA_CELLS, 0, THIT_LEVEL, field, GDRAG_FIELD_INFO, 0},
+      {"numeric field on the cells", TAREA_CELLS, 0, THIT_LEVEL, numeric, GDRAG_SERIES_ADD, 0},
+  };
+  for (const Case& c : cases) {
+    int target = -7;
+    EXPECT_EQ(GTableView_FieldDropAnswer(c.area, c.position, c.flags, c.facts, &target), c.answer) << c.what;
+    EXPECT_EQ(target, c.target) << c.what;
+  }
+}
+
 TEST(DropFeedbackTest, EveryShapeIsDrawnAnEvenNumberOfTimesOnceErased) {
   std::vector<std::pair<TableRect, bool>> drawn;
   auto draw = [&](const TableRect& r, bool line) { drawn.push_back({r, line}); };

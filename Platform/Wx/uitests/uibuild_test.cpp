@@ -72,16 +72,7 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   // The engine orders the dimensions by their places in the view: each is known by its items
   // (ten regions, two sexes, twenty years, each with its total).
   const std::map<std::string, std::string> got = CellsByCodes(cells, {{11u, 0}, {3u, 1}, {21u, 2}});
-  std::size_t checked = 0;
-  for (const auto& [key, value] : got) {
-    const auto it = want.find(key);
-    if (it == want.end()) {
-      EXPECT_EQ(value, "missing") << key;
-    } else {
-      EXPECT_NEAR(std::atof(value.c_str()), it->second, 1e-6) << key;
-    }
-    ++checked;
-  }
+  const std::size_t checked = ExpectCells(got, want);
   EXPECT_EQ(checked, 11u * 3u * 21u);
   // Two documents: the working view on a new temporary extract table (state 4), the finished table
   // (state 0) in the new, active window.

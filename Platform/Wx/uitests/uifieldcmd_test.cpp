@@ -53,8 +53,6 @@ class FieldCommandTest : public ::testing::Test {
 
 TEST_F(FieldCommandTest, RecodeAndBandAddFieldsToTheDefinition) {
   for (int id : {31602, 31603}) EXPECT_TRUE(Enabled(id)) << id;
-  // Derived fields, find, delete and the weight field stay greyed until they are tried.
-  for (int id : {31604, 31605, 31607, 31608}) EXPECT_FALSE(Enabled(id)) << id;
 
   // Region: codes 0 and 1 under "N", the rest under "S".
   std::string d = Open(31602, "5600");

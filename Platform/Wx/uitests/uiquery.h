@@ -74,4 +74,20 @@ inline std::map<std::string, std::string> CellsByCodes(const std::string& cells,
   return out;
 }
 
+// Checks every cell against the expected sums (a cell no sum is expected for must be missing);
+// gives the number of cells checked.
+inline std::size_t ExpectCells(const std::map<std::string, std::string>& got, const std::map<std::string, double>& want) {
+  std::size_t checked = 0;
+  for (const auto& [key, value] : got) {
+    const auto it = want.find(key);
+    if (it == want.end()) {
+      EXPECT_EQ(value, "missing") << key;
+    } else {
+      EXPECT_NEAR(std::atof(value.c_str()), it->second, 1e-6) << key;
+    }
+    ++checked;
+  }
+  return checked;
+}
+
 }  // namespace uitest
