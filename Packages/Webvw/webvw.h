@@ -96,6 +96,7 @@ class GWebPageLoader {
  public:
   GWebPageLoader(GWebViewer* viewer, GWebHost* host) : viewer_(viewer), host_(host) {}
 
+  void SetViewer(GWebViewer* viewer) { viewer_ = viewer; }
   // The program's own page: program links work only there.
   void SetOwnPage(const std::string& address) { ownPage_ = address; }
   // The own page was rewritten while another was shown: reload when it comes back.
@@ -156,6 +157,7 @@ class GSummaryPage {
   GSummaryPage(const GSummaryPage&) = delete;
   GSummaryPage& operator=(const GSummaryPage&) = delete;
 
+  void SetViewer(GWebViewer* viewer) { viewer_ = viewer; }
   // The subject: dimension (-1 none), item index in the engine's order (-1 none), source field.
   void SetSubject(std::int32_t dimension, std::int32_t item, const std::string& topic) {
     dimension_ = dimension;
