@@ -167,16 +167,20 @@ Status GSview::Describe(std::string* out) const {
     GLOG_CHECK(viewer_->GetLocation(&location));
     GLOG_CHECK(viewer_->GetLoadState(location, &state));
   }
-  *out = "kind=" + std::to_string(page_.GetKind()) + "\n";
-  *out += "dimension=" + std::to_string(page_.GetDimension()) + "\n";
-  *out += "item=" + std::to_string(page_.GetItem()) + "\n";
-  *out += "topic=" + page_.GetTopic() + "\n";
-  *out += "address=" + page_.GetAddress() + "\n";
-  *out += "location=" + location + "\n";
-  *out += "state=" + std::string(state == WebLoadLoading ? "loading" : state == WebLoadFailed ? "failed" : "done") +
+  *out = "kind: " + std::to_string(page_.GetKind()) + "\n";
+  *out += "dimension: " + std::to_string(page_.GetDimension()) + "\n";
+  *out += "item: " + std::to_string(page_.GetItem()) + "\n";
+  *out += "topic: " + page_.GetTopic() + "\n";
+  *out += "address: " + page_.GetAddress() + "\n";
+  *out += "location: " + location + "\n";
+  *out += "state: " + std::string(state == WebLoadLoading ? "loading" : state == WebLoadFailed ? "failed" : "done") +
           "\n";
-  *out += "tracking=" + loader_.LoadingAddress() + "\n";
-  *out += "javascript=" + std::string(viewer_ != nullptr && viewer_->JavaScriptOff() ? "off" : "on") + "\n";
+  *out += "tracking: " + loader_.LoadingAddress() + "\n";
+  if (viewer_ != nullptr && viewer_->Window() != nullptr) {
+    const wxPoint at = viewer_->Window()->ClientToScreen(wxPoint(0, 0));
+    *out += "origin: " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+  }
+  *out += "javascript: " + std::string(viewer_ != nullptr && viewer_->JavaScriptOff() ? "off" : "on") + "\n";
   return STATUS_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -986,10 +987,12 @@ std::string GTestControl::Handle(const std::string& request) {
       return st == STATUS_OK ? out : "status " + std::to_string(st);
     }
     if (sub == "source") {
-      std::string out;
-      if (view->Viewer() == nullptr) return "error no viewer";
-      const Status st = view->Viewer()->PageText(&out);
-      return st == STATUS_OK ? out : "status " + std::to_string(st);
+      // The page file the viewer was sent to.
+      if (view->Page().GetPath().empty()) return "error no page";
+      std::ifstream in(view->Page().GetPath(), std::ios::binary);
+      std::ostringstream out;
+      out << in.rdbuf();
+      return out.str();
     }
     if (sub == "screen" && view->ViewWindow() != nullptr) return PngOf(ScreenOfWindow(view->ViewWindow()));
     return "error bad sview request";

@@ -647,14 +647,17 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
   if (label.dimension < 0 || hit.area == TAREA_CELLS) return STATUS_OK;
   GViewModel* vm = Model();
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const bool item = label.itemPosition >= 0;
+  // An item's notes first; a page box without item notes shows its dimension's.
+  bool item = false;
   bool notes = false;
-  if (item) {
-    GLOG_CHECK(vm->HasItemNotes(label.dimension, label.itemPosition, &notes));
-  } else {
+  if (label.itemPosition >= 0) GLOG_CHECK(vm->HasItemNotes(label.dimension, label.itemPosition, &item));
+  if (!item && (label.itemPosition < 0 || hit.area == TAREA_PAGES)) {
     GLOG_CHECK(vm->HasDimensionNotes(label.dimension, &notes));
   }
-  if (!notes) return STATUS_OK;
+  if (!item && !notes) return STATUS_OK;
+  // The page follows the label, whatever the first click left current.
+  GLOG_CHECK(vm->SetCurrentDimension(label.dimension));
+  if (label.itemPosition >= 0) GLOG_CHECK(vm->SetCurrentItem(label.dimension, label.itemPosition));
   // The page opens once the mouse event is done with, as a command of its own.
   if (GMainFrame* frame = GMarvix_MainFrame()) wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, item ? 31501 : 31401));
   return STATUS_OK;

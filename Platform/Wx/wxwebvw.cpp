@@ -100,10 +100,14 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
     if (st == STATUS_OK) st = self->loader_->OnPageShown(url);
     if (st != STATUS_OK) (void)GLOG_TRACE(st);
   });
-  view->Bind(wxEVT_WEBVIEW_ERROR, [self](wxWebViewEvent& event) {
+  // After the engine has put up its own error page, so that going back is not undone by it.
+  view->Bind(wxEVT_WEBVIEW_ERROR, [self, view](wxWebViewEvent& event) {
     self->failed_ = true;
-    const Status st = self->loader_->OnLoadState(Utf8(event.GetURL()), WebLoadFailed);
-    if (st != STATUS_OK) (void)GLOG_TRACE(st);
+    const std::string url = Utf8(event.GetURL());
+    view->CallAfter([self, url] {
+      const Status st = self->loader_->OnLoadState(url, WebLoadFailed);
+      if (st != STATUS_OK) (void)GLOG_TRACE(st);
+    });
   });
   // Pages that ask for a window of their own stay in this one.
   view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [self](wxWebViewEvent& event) {
