@@ -95,6 +95,7 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
     if (cancel) event.Veto();
   });
   view->Bind(wxEVT_WEBVIEW_LOADED, [self](wxWebViewEvent& event) {
+    self->failed_ = false;
     const std::string url = Utf8(event.GetURL());
     Status st = self->loader_->OnLoadState(url, WebLoadDone);
     if (st == STATUS_OK) st = self->loader_->OnPageShown(url);
@@ -102,7 +103,8 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
   });
   // After the engine has put up its own error page, so that going back is not undone by it.
   view->Bind(wxEVT_WEBVIEW_ERROR, [self, view](wxWebViewEvent& event) {
-    self->failed_ = true;
+    // A load that was given up (stopped, or left for another) is no failure of the page shown.
+    if (self->loader_->IsLoading()) self->failed_ = true;
     const std::string url = Utf8(event.GetURL());
     view->CallAfter([self, url] {
       const Status st = self->loader_->OnLoadState(url, WebLoadFailed);

@@ -137,7 +137,9 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   const std::string page = Source();
   ASSERT_NE(page.find("<A href=\"" + url + "\">slow</A>"), std::string::npos) << page;
   bool tracked = false;
-  for (int y = 120; y < 200 && !tracked; y += 4) {
+  // The engine may take a few seconds to paint its first page: try the line's height again.
+  for (int attempt = 0; attempt < 60 && !tracked; ++attempt) {
+    const int y = 142 + 4 * (attempt % 6);
     ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 15), std::to_string(origin[1] + y), "click", "1"}));
     for (int i = 0; i < 6 && !tracked; ++i) {
       std::this_thread::sleep_for(50ms);
