@@ -51,45 +51,23 @@ bool ReadHref(std::string_view tag, std::string* href) {
   return false;
 }
 
-class BodyNotes : public HtmlNotesVisitor {
+// The runs and links of the notes into one element: the page's BODY or a table cell.
+template <class PtrElement>
+class ElementNotes : public HtmlNotesVisitor {
  public:
-  explicit BodyNotes(const PtrHtmlBody& body) : body_(body) {}
-  Status OnText(std::string_view text, bool lineBreak) override {
-    try {
-      GLOG_CHECK(GKhtml_AddTextLine(std::string(text), body_, lineBreak));
-    }
-    GLOG_CATCH_ALL
-    return STATUS_OK;
-  }
-  Status OnLink(const std::string& href, const std::string& label) override {
-    PtrHtmlA link;
-    GLOG_CHECK(GKhtml_MakeLink(href, label, &link));
-    try {
-      GLOG_CHECK(body_.PointeeRef().AddChild(link));
-    }
-    GLOG_CATCH_ALL
-    return STATUS_OK;
-  }
-
- private:
-  const PtrHtmlBody& body_;
-};
-
-class CellNotes : public HtmlNotesVisitor {
- public:
-  explicit CellNotes(const PtrHtmlTd& cell) : cell_(cell) {}
+  explicit ElementNotes(const PtrElement& element) : element_(element) {}
   Status OnText(std::string_view text, bool lineBreak) override {
     try {
       if (!text.empty()) {
         PtrHtmlText run;
         GLOG_CHECK(GHdoc_New(run));
         GLOG_CHECK(run.PointeeRef().SetText(std::string(text)));
-        GLOG_CHECK(cell_.PointeeRef().AddChild(run));
+        GLOG_CHECK(element_.PointeeRef().AddChild(run));
       }
       if (lineBreak) {
         PtrHtmlBr br;
         GLOG_CHECK(GHdoc_New(br));
-        GLOG_CHECK(cell_.PointeeRef().AddChild(br));
+        GLOG_CHECK(element_.PointeeRef().AddChild(br));
       }
     }
     GLOG_CATCH_ALL
@@ -99,14 +77,14 @@ class CellNotes : public HtmlNotesVisitor {
     PtrHtmlA link;
     GLOG_CHECK(GKhtml_MakeLink(href, label, &link));
     try {
-      GLOG_CHECK(cell_.PointeeRef().AddChild(link));
+      GLOG_CHECK(element_.PointeeRef().AddChild(link));
     }
     GLOG_CATCH_ALL
     return STATUS_OK;
   }
 
  private:
-  const PtrHtmlTd& cell_;
+  const PtrElement& element_;
 };
 
 }  // namespace
@@ -197,13 +175,13 @@ Status GKhtml_ConvertNotes(std::string_view text, HtmlNotesVisitor& visitor) {
 }
 
 Status GKhtml_NotesToBody(std::string_view text, const PtrHtmlBody& body) {
-  BodyNotes visitor(body);
+  ElementNotes<PtrHtmlBody> visitor(body);
   GLOG_CHECK(GKhtml_ConvertNotes(text, visitor));
   return STATUS_OK;
 }
 
 Status GKhtml_NotesToCell(std::string_view text, const PtrHtmlTd& cell) {
-  CellNotes visitor(cell);
+  ElementNotes<PtrHtmlTd> visitor(cell);
   GLOG_CHECK(GKhtml_ConvertNotes(text, visitor));
   return STATUS_OK;
 }

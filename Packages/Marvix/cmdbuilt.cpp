@@ -28,6 +28,7 @@ constexpr std::array kBuilt = {
     31204,  // Edit > Dimension notes
     31205,  // Edit > Item notes
     31105,  // the table summary page
+    31203,  // Edit > Table summary (the dialog)
     31401,  // the current dimension's notes page
     31501,  // the current item's notes page
     31601,  // the extract summary page

@@ -31,6 +31,20 @@ Status SetRoot(GViewFilter& filter, std::uint32_t part) {
   return STATUS_OK;
 }
 
+// The summary (every attribute a page shows) and the statistics of a node that holds both.
+template <class Node>
+Status SelectSummaryAndStatistics(Node& node, std::uint32_t statisticsAttributes) {
+  GStatisticsFilter statistics;
+  GLOG_CHECK(node.GetStatisticsFilter(&statistics));
+  GLOG_CHECK(statistics.SelectAttributes(statisticsAttributes));
+  GSummaryFilter summary;
+  GLOG_CHECK(node.GetSummaryFilter(&summary));
+  GLOG_CHECK(summary.SelectAttributes(kSummaryAttributes));
+  GLOG_CHECK(node.SetStatisticsFilter(statistics));
+  GLOG_CHECK(node.SetSummaryFilter(summary));
+  return STATUS_OK;
+}
+
 Status Title(TextId id, const std::string& subject, std::string* out) {
   GLOG_CHECK(GLangm_FormatText(id, out));
   try {
@@ -47,16 +61,9 @@ Status TableSummaryFilter(GViewFilter& filter) {
   GDimensionFilter dimensions;
   GLOG_CHECK(tableFile.GetDimensionFilter(&dimensions));
   GLOG_CHECK(dimensions.SelectAttributes(45));
-  GStatisticsFilter statistics;
-  GLOG_CHECK(tableFile.GetStatisticsFilter(&statistics));
-  GLOG_CHECK(statistics.SelectAttributes(0x2951));
-  GSummaryFilter summary;
-  GLOG_CHECK(tableFile.GetSummaryFilter(&summary));
-  GLOG_CHECK(summary.SelectAttributes(kSummaryAttributes));
   GLOG_CHECK(tableFile.SelectParts(26));
   GLOG_CHECK(tableFile.SetDimensionFilter(dimensions));
-  GLOG_CHECK(tableFile.SetStatisticsFilter(statistics));
-  GLOG_CHECK(tableFile.SetSummaryFilter(summary));
+  GLOG_CHECK(SelectSummaryAndStatistics(tableFile, 0x2951));
   GLOG_CHECK(filter.SetTableFileFilter(tableFile));
   return STATUS_OK;
 }
@@ -89,15 +96,8 @@ Status ExtractSummaryFilter(GViewFilter& filter) {
   GLOG_CHECK(SetRoot(filter, 1));
   GExtractFilter extract;
   GLOG_CHECK(filter.GetExtractFilter(&extract));
-  GStatisticsFilter statistics;
-  GLOG_CHECK(extract.GetStatisticsFilter(&statistics));
-  GLOG_CHECK(statistics.SelectAttributes(0x694));
-  GSummaryFilter summary;
-  GLOG_CHECK(extract.GetSummaryFilter(&summary));
-  GLOG_CHECK(summary.SelectAttributes(kSummaryAttributes));
   GLOG_CHECK(extract.SelectParts(6));
-  GLOG_CHECK(extract.SetStatisticsFilter(statistics));
-  GLOG_CHECK(extract.SetSummaryFilter(summary));
+  GLOG_CHECK(SelectSummaryAndStatistics(extract, 0x694));
   GLOG_CHECK(filter.SetExtractFilter(extract));
   return STATUS_OK;
 }
@@ -109,14 +109,7 @@ Status SourceFieldFilter(GViewFilter& filter, const std::string& field) {
   GSourceFieldFilter fields;
   GLOG_CHECK(extract.GetSourceFieldFilter(&fields));
   GLOG_CHECK(fields.SelectParts(6));
-  GStatisticsFilter statistics;
-  GLOG_CHECK(fields.GetStatisticsFilter(&statistics));
-  GLOG_CHECK(statistics.SelectAttributes(GKVFILT_SOURCE_FIELD_STATISTICS));
-  GSummaryFilter summary;
-  GLOG_CHECK(fields.GetSummaryFilter(&summary));
-  GLOG_CHECK(summary.SelectAttributes(kSummaryAttributes));
-  GLOG_CHECK(fields.SetStatisticsFilter(statistics));
-  GLOG_CHECK(fields.SetSummaryFilter(summary));
+  GLOG_CHECK(SelectSummaryAndStatistics(fields, GKVFILT_SOURCE_FIELD_STATISTICS));
   GLOG_CHECK(fields.SetFieldName(field));
   GLOG_CHECK(extract.SelectParts(1));
   GLOG_CHECK(extract.SetSourceFieldFilter(fields));

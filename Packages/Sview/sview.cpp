@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include "Files/suminfo.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -309,6 +310,20 @@ GSview* GSview_FindActive() { return GMarvix_FindActiveView<GSview>(); }
 void GSview_BindCommands(wxWindow* frame) {
   auto* main = dynamic_cast<GMainFrame*>(frame);
   if (main == nullptr) return;
+  // The table summary dialog: after OK the document's title and its open pages follow.
+  main->Bind(wxEVT_MENU, [main](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = main->GetActiveView(&view);
+    GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+    if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
+    if (st == STATUS_OK) st = GMarvix_RunTableSummaryDialog(view->ViewWindow(), vm);
+    if (st == STATUS_OK && view->Document() != nullptr) {
+      st = view->Document()->UpdateTitle();
+      view->Document()->UpdateAllViews(nullptr, nullptr);
+    }
+    const Status shown = GMarvix_ReportError(main, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_TABLE_SUMMARY_DIALOG);
   for (const auto& [command, kind] : {std::pair{GCMD_SUMMARY_PAGE, GSummaryPage::TableSummary},
                                       std::pair{GCMD_DIMENSION_PAGE, GSummaryPage::DimensionNotes},
                                       std::pair{GCMD_ITEM_PAGE, GSummaryPage::ItemNotes},

@@ -4,6 +4,8 @@
 // edited note or title shows at once. Loads of other pages are followed with a progress window and
 // the connection time-out; program links are followed as Webvw/webvw.h says.
 //
+// The table summary dialog (31203) is bound beside them, so that a changed title reaches the
+// open pages.
 // Life: the commands 31105, 31401, 31501, 31601 and 31606 (GSview_BindCommands) open a window of
 // their kind or bring the one that shows the same subject to the front; the initial update takes
 // the current dimension and item of the view and the builder's source field; ShowPage makes the
@@ -33,6 +35,7 @@ inline constexpr int GCMD_DIMENSION_PAGE = 31401;
 inline constexpr int GCMD_ITEM_PAGE = 31501;
 inline constexpr int GCMD_EXTRACT_PAGE = 31601;
 inline constexpr int GCMD_SOURCE_FIELD_PAGE = 31606;
+inline constexpr int GCMD_TABLE_SUMMARY_DIALOG = 31203;
 
 class GSview : public GMarvixView, public GWebHost {
  public:

@@ -110,6 +110,28 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   ASSERT_EQ(program_.Request("command 31105"), "ok");
   dump = WaitPage(1);
   EXPECT_EQ(Field(dump, "address"), summaryAddress);
+
+  // A title changed in the table summary dialog shows on the open page.
+  ASSERT_EQ(program_.Request("command 31203"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dialogstate"), "dialog").rfind("none", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("type 2335 Persons by region"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && Source().find("Persons by region") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Source().find("<TD align=\"left\" valign=\"top\">Persons by region</TD>"), std::string::npos) << Source();
+  dump = WaitPage(1);
+  Shot("summary-retitled");
+
+  // Copy: the page's text (all of it, nothing being selected) on the clipboard.
+  std::string copied;
+  for (int i = 0; i < 20 && copied.find("Persons by region") == std::string::npos; ++i) {
+    ASSERT_EQ(program_.Request("command 31201"), "ok");
+    std::this_thread::sleep_for(200ms);
+    copied = program_.Request("clipboard");
+  }
+  EXPECT_NE(copied.find("Persons by region"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("Statistics"), std::string::npos);
 }
 
 TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
