@@ -92,10 +92,15 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
     bool cancel = false;
     const Status st = self->loader_->OnBeforeNavigate(Utf8(event.GetURL()), &cancel);
     if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
-    if (cancel) event.Veto();
+    if (cancel) {
+      event.Veto();
+    } else {
+      self->started_ = true;
+    }
   });
   view->Bind(wxEVT_WEBVIEW_LOADED, [self](wxWebViewEvent& event) {
     self->failed_ = false;
+    self->started_ = false;
     const std::string url = Utf8(event.GetURL());
     Status st = self->loader_->OnLoadState(url, WebLoadDone);
     if (st == STATUS_OK) st = self->loader_->OnPageShown(url);
@@ -105,6 +110,7 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
   view->Bind(wxEVT_WEBVIEW_ERROR, [self, view](wxWebViewEvent& event) {
     // A load that was given up (stopped, or left for another) is no failure of the page shown.
     if (self->loader_->IsLoading()) self->failed_ = true;
+    self->started_ = false;
     const std::string url = Utf8(event.GetURL());
     view->CallAfter([self, url] {
       const Status st = self->loader_->OnLoadState(url, WebLoadFailed);
@@ -150,7 +156,8 @@ Status GWxWebViewer::GetLocation(std::string* out) {
 
 Status GWxWebViewer::GetLoadState(const std::string&, std::int32_t* out) {
   if (view_ == nullptr || out == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  *out = failed_ ? WebLoadFailed : view_->IsBusy() ? WebLoadLoading : WebLoadDone;
+  // Loading from the request until its end event, also before the engine calls itself busy.
+  *out = failed_ ? WebLoadFailed : (started_ || view_->IsBusy()) ? WebLoadLoading : WebLoadDone;
   return STATUS_OK;
 }
 

@@ -39,6 +39,7 @@ class GWxWebViewer : public GWebViewer {
   wxWebView* view_ = nullptr;
   GWebPageLoader* loader_ = nullptr;
   bool failed_ = false;
+  bool started_ = false;
   bool javaScriptOff_ = false;
   std::string proxy_;
 };

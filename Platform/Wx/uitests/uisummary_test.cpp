@@ -171,7 +171,7 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   ASSERT_TRUE(tracked) << program_.Request("sview dump");
   // Two seconds of time-out: the warning, and the page again.
   dump = WaitPage(2);
-  for (int i = 0; i < 100 && program_.BoxLog().find("could not be loaded") == std::string::npos; ++i)
+  for (int i = 0; i < 300 && program_.BoxLog().find("could not be loaded") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(program_.BoxLog().find("The page " + url + " could not be loaded."), std::string::npos)
       << program_.BoxLog();
