@@ -1,6 +1,6 @@
 # wxWidgets 3.2 (GTK 3) for the user-interface targets, the program `marvix`, the test control
 # client `mvxctl` and the user-interface tests.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui xrc html adv core xml net base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview aui xrc html adv core xml net base)
 add_library(marvix_wx INTERFACE)
 target_include_directories(marvix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(marvix_wx INTERFACE ${wxWidgets_DEFINITIONS})
@@ -37,6 +37,7 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicatalogue_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisummary_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprintsetup_test.cpp

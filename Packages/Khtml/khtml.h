@@ -20,6 +20,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Hdoc/hdoc.h"
 #include "Kview/kview.h"
@@ -183,9 +184,73 @@ inline const std::string kKhtmlNoBreakSpace = "\xA0";
 [[nodiscard]] Status GKhtml_WriteCellTable(GViewModel& view, const GNumberFormat& format, PtrHtmlBody& body,
                                            const HtmlRenderProgress* progress = nullptr);
 
-// The other sections.
+// Summary (title, file, author, category, keywords, name; notes) and statistics of the data
+// source: the table, the extract's build definition or one of its source fields by the mode.
 [[nodiscard]] Status GKhtml_RenderSummary(HtmlRenderContext& context, GSummaryFilter& filter);
+[[nodiscard]] Status GKhtml_AddSummaryTable(HtmlRenderContext& context, bool showEmpty, std::uint32_t bits);
+// Folder (with its closing slash) and file name of the data source; a temporary table has no
+// folder and the name text 9253.
+[[nodiscard]] Status GKhtml_GetSourceFileParts(HtmlRenderContext& context, std::string* folder, std::string* fileName);
 [[nodiscard]] Status GKhtml_RenderStatistics(HtmlRenderContext& context, GStatisticsFilter& filter);
-[[nodiscard]] Status GKhtml_WriteDimensionDefinitions(HtmlRenderContext& ctx, const GTableFileFilter& filter);
+[[nodiscard]] Status GKhtml_AddStatisticsTable(HtmlRenderContext& context, std::uint32_t bits);
+// The text of one statistic (a GStatisticsFilter attribute bit); 5000 for a bit that the mode has
+// not. A data source without a file (a temporary table) shows "none" for its date and size.
+[[nodiscard]] Status GKhtml_StatisticText(HtmlRenderContext& context, std::uint32_t bit, std::string* out);
+// Any selected footnote attribute: 5012 after the separator.
 [[nodiscard]] Status GKhtml_RenderFootnotes(HtmlRenderContext& context, GTableFileFilter& filter);
 [[nodiscard]] Status GKhtml_RenderSourceFields(HtmlRenderContext& context, GExtractFilter& filter);
+[[nodiscard]] Status GKhtml_RenderSourceField(HtmlRenderContext& context, const std::string& name,
+                                              std::uint32_t parts, GStatisticsFilter& statistics,
+                                              GSummaryFilter& summary);
+
+// Dimension definitions: the overview table of all dimensions with a block per dimension (notes,
+// items), or one dimension picked by name.
+[[nodiscard]] Status GKhtml_WriteDimensionDefinitions(HtmlRenderContext& ctx, const GTableFileFilter& filter);
+[[nodiscard]] Status GKhtml_WriteDimensionOverview(HtmlRenderContext& ctx, const GTableFileFilter& filter,
+                                                   std::uint32_t attributes, std::uint32_t parts);
+[[nodiscard]] Status GKhtml_WriteOneDimension(HtmlRenderContext& ctx, const GTableFileFilter& filter,
+                                              const std::string& name, std::uint32_t attributes,
+                                              std::uint32_t parts);
+[[nodiscard]] Status GKhtml_FormatDimensionType(HtmlRenderContext& ctx, std::int32_t dimension, std::string* out);
+// The anchor of a dimension's block: "DTT_" and its name.
+inline constexpr const char* kKhtmlDimensionAnchor = "DTT_";
+
+// Items of a dimension: a table of the visible items (code, label, notes, group formula) or the
+// description of one item picked by its code.
+[[nodiscard]] Status GKhtml_WriteItems(HtmlRenderContext& ctx, const GTableFileFilter& filter, std::int32_t dimension);
+[[nodiscard]] Status GKhtml_WriteItemTable(HtmlRenderContext& ctx, std::int32_t dimension, std::uint32_t attributes);
+[[nodiscard]] Status GKhtml_GetGroupFormula(HtmlRenderContext& ctx, std::int32_t dimension, std::int32_t position,
+                                            bool* isFormula, std::string* formula);
+[[nodiscard]] Status GKhtml_WriteOneItem(HtmlRenderContext& ctx, std::int32_t dimension, const std::string& code,
+                                         std::uint32_t attributes);
+
+// ---- Notes ----------------------------------------------------------------------------------
+//
+// Notes are plain text. Line ends (CR, LF or a pair of the two) become line breaks, and the text
+// always ends with one. An anchor typed into the text ("<a href=...>label</a>") becomes a link of
+// our own making when its address is http, https, mailto or an in-page "#" address; any other
+// "<" (also one of an anchor with another address) is a character like the rest.
+
+// What the scanner found at a "<".
+struct HtmlNotesAnchor {
+  bool found = false;     // an A start tag, its ">" and a later end tag
+  bool linkable = false;  // with an address that we link
+  std::size_t length = 0; // from the "<" to the end tag's ">"
+  std::string href;
+  std::string label;      // the text between the tags, shown as text
+};
+
+class HtmlNotesVisitor {
+ public:
+  virtual ~HtmlNotesVisitor() = default;
+  [[nodiscard]] virtual Status OnText(std::string_view text, bool lineBreak) = 0;
+  [[nodiscard]] virtual Status OnLink(const std::string& href, const std::string& label) = 0;
+};
+
+[[nodiscard]] Status GKhtml_ConvertNotes(std::string_view text, HtmlNotesVisitor& visitor);
+[[nodiscard]] Status GKhtml_NotesToBody(std::string_view text, const PtrHtmlBody& body);
+[[nodiscard]] Status GKhtml_NotesToCell(std::string_view text, const PtrHtmlTd& cell);
+[[nodiscard]] Status GKhtml_FindAnchor(std::string_view at, HtmlNotesAnchor* out);
+// http://, https://, mailto: (with something after them) or "#"; no blanks or control characters.
+[[nodiscard]] bool GKhtml_IsSafeLink(std::string_view href);
+[[nodiscard]] Status GKhtml_MakeLink(const std::string& href, const std::string& label, PtrHtmlA* out);

@@ -27,6 +27,12 @@ constexpr std::array kBuilt = {
     31202,  // Edit > Paste
     31204,  // Edit > Dimension notes
     31205,  // Edit > Item notes
+    31105,  // the table summary page
+    31203,  // Edit > Table summary (the dialog)
+    31401,  // the current dimension's notes page
+    31501,  // the current item's notes page
+    31601,  // the extract summary page
+    31606,  // the builder's source field page
     31801,  // Window > Tile
     31802,  // Window > Cascade (tabs: nothing to do)
     31803,  // Window > Arrange icons (tabs: nothing to do)

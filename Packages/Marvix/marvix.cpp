@@ -39,6 +39,7 @@
 #include "Qrydlg/qrydlg.h"
 #include "Qview/qrydlgwx.h"
 #include "Qview/qview.h"
+#include "Sview/sview.h"
 #include "Shellutil/filedlg.h"
 #include "Shellutil/qxutils.h"
 #include "Status/statusdlg.h"
@@ -211,9 +212,11 @@ Status GMarvixApp::InitInstance() {
       GDimview_RegisterTemplate(docManager_);
       GChartView_RegisterTemplate(docManager_);
       GQview_RegisterTemplate(docManager_);
+      GSview_RegisterTemplate(docManager_);
       GQrydlg_SetRunner(GQrydlg_WxRunner());
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
+      if (st == STATUS_OK) GSview_BindCommands(frame);
       if (st != STATUS_OK) {
         GLOG_TRACE(st);
         frame->Destroy();

@@ -36,6 +36,7 @@
 #include "Orbis/orbiscalc.h"
 #include "Prefs/prefs.h"
 #include "Qview/qview.h"
+#include "Sview/sview.h"
 #include "Tview/tview.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
@@ -432,6 +433,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
   }
   if (dynamic_cast<const GQview*>(this) != nullptr) {
     *kind = GVIEW_QUERY;
+    return STATUS_OK;
+  }
+  if (dynamic_cast<const GSview*>(this) != nullptr) {
+    *kind = GVIEW_SUMMARY;
     return STATUS_OK;
   }
   return GLOG_TRACE(STATUS_FAILURE);

@@ -33,6 +33,10 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
     case 31411:
     case 32309:
       return HasItems(f);
+    case 31401:
+      return f.hasCurrentDimension;
+    case 31501:
+      return f.hasCurrentDimension && f.hasCurrentItem;
     case 31510:
     case 31409:
       return f.hasCurrentDimension && f.hasCurrentItem && f.currentItemIsGroup;

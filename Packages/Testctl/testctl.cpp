@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +38,8 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Mapview/mapview.h"
+#include "Sview/sview.h"
+#include "Wx/wxwebvw.h"
 #include "Marvix/cmdline.h"
 #include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
@@ -969,6 +972,38 @@ std::string GTestControl::Handle(const std::string& request) {
     return "error bad chart request";
   }
   if (verb == "qview") return QviewRequest(frame, arg);
+  if (verb == "sview") {
+    // sview open <kind 1-5> | dump | source | screen: the summary window in front.
+    std::istringstream in(arg);
+    std::string sub;
+    in >> sub;
+    if (sub == "open") {
+      int kind = 0;
+      in >> kind;
+      GMarvixView* active = nullptr;
+      if (frame->GetActiveView(&active) != STATUS_OK || active == nullptr) return "error no view";
+      GSview* opened = nullptr;
+      const Status st = GSview_Open(active->GetDocument(), kind, &opened);
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    GSview* view = GSview_FindActive();
+    if (view == nullptr) return "error no summary view";
+    if (sub == "dump") {
+      std::string out;
+      const Status st = view->Describe(&out);
+      return st == STATUS_OK ? out : "status " + std::to_string(st);
+    }
+    if (sub == "source") {
+      // The page file the viewer was sent to.
+      if (view->Page().GetPath().empty()) return "error no page";
+      std::ifstream in(view->Page().GetPath(), std::ios::binary);
+      std::ostringstream out;
+      out << in.rdbuf();
+      return out.str();
+    }
+    if (sub == "screen" && view->ViewWindow() != nullptr) return PngOf(ScreenOfWindow(view->ViewWindow()));
+    return "error bad sview request";
+  }
   if (verb == "dim") {
     // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |
     // scroll v|h <code> [position] | mouse down|up|move|rdown x y [shift|ctrl] | paste

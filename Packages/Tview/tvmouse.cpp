@@ -641,16 +641,26 @@ Status GTableView::OnLButtonDblClk(int x, int y) {
   }
   if (hit.area == TAREA_NONE) return STATUS_OK;
   if (hit.area != TAREA_CELLS && hit.position < 0) GWx_Beep(GBeepKind::Warning);
-  // A label's notes open in the note editor; the first click made the dimension and item current.
+  // A label with notes shows its notes page; the first click made the dimension and item current.
+  // Without notes nothing happens (the note editor stays under Edit).
   TableHit label;
   GLOG_CHECK(GTableGeom_HitTest(l, x, y, &label));
   if (label.dimension < 0 || hit.area == TAREA_CELLS) return STATUS_OK;
-  // The editor opens once the mouse event is done with, as a command of its own.
-  const std::int32_t dimension = label.dimension;
-  const bool item = label.itemPosition >= 0;
-  window_->CallAfter([this, dimension, item] {
-    (void)RunCommand([this, dimension, item] { return GMarvix_EditNotes(this, dimension, item); });
-  });
+  GViewModel* vm = Model();
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // An item's notes first; a page box without item notes shows its dimension's.
+  bool item = false;
+  bool notes = false;
+  if (label.itemPosition >= 0) GLOG_CHECK(vm->HasItemNotes(label.dimension, label.itemPosition, &item));
+  if (!item && (label.itemPosition < 0 || hit.area == TAREA_PAGES)) {
+    GLOG_CHECK(vm->HasDimensionNotes(label.dimension, &notes));
+  }
+  if (!item && !notes) return STATUS_OK;
+  // The page follows the label, whatever the first click left current.
+  GLOG_CHECK(vm->SetCurrentDimension(label.dimension));
+  if (label.itemPosition >= 0) GLOG_CHECK(vm->SetCurrentItem(label.dimension, label.itemPosition));
+  // The page opens once the mouse event is done with, as a command of its own.
+  if (GMainFrame* frame = GMarvix_MainFrame()) wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, item ? 31501 : 31401));
   return STATUS_OK;
 }
 

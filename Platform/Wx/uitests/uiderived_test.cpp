@@ -99,8 +99,9 @@ TEST_F(DerivedTablesTest, CellInformationListsTheCurrentItemOfEveryDimension) {
   EXPECT_EQ(program_.Request("cellinfo").rfind("error", 0), 0u);
 }
 
-TEST_F(DerivedTablesTest, ADoubleClickOnAnItemLabelEditsItsNotes) {
-  // The second row label (15 to 24 years): a click makes it current, a double click opens its notes.
+TEST_F(DerivedTablesTest, TheItemNotesCommandEditsTheCurrentLabelsNotes) {
+  // The second row label (15 to 24 years): a click makes it current; a double click on a label
+  // without notes does nothing, the item-notes command opens the editor.
   const std::string t = program_.Request("table");
   const std::vector<int> origin = Ints(Field(t, "data origin"));
   const int rowHeight = std::atoi(Field(t, "row height").c_str());
@@ -109,6 +110,9 @@ TEST_F(DerivedTablesTest, ADoubleClickOnAnItemLabelEditsItsNotes) {
   ASSERT_EQ(program_.Request("mouse down " + at), "ok");
   ASSERT_EQ(program_.Request("mouse up " + at), "ok");
   ASSERT_EQ(program_.Request("mouse dclick " + at), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(program_.Request("notes").rfind("error", 0), 0u);
+  ASSERT_EQ(program_.Request("command 31205"), "ok");
   std::string notes;
   for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
     std::this_thread::sleep_for(50ms);

@@ -1,0 +1,342 @@
+// The summary window.
+#include "Sview/sview.h"
+
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include "Files/suminfo.h"
+#include "Kview/kview.h"
+#include "Langm/langm.h"
+#include "Log/log.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixdoc.h"
+#include "Marvix/viewkind.h"
+#include "Marvix/viewmodel.h"
+#include "Marvix/viewutil.h"
+#include "Posix/profile.h"
+#include "Prefs/prefs.h"
+#include "Status/jobstat.h"
+#include "Wx/wxboxes.h"
+#include "Wx/wxwebvw.h"
+
+namespace {
+
+constexpr int kTimerPeriod = 1000;
+constexpr std::int32_t kProgressKind = 26;
+constexpr TextId kTextNoViewer{1007};
+constexpr TextId kTextRunQuestion{10506};
+
+wxDocTemplate* g_template = nullptr;
+
+// The commands of the table and item windows that a summary window never offers.
+constexpr int kDisabled[] = {31321, 31323, 31324, 31325, 31402, 31407, 31408, 31409, 31410, 31414, 31418,
+                             31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509, 31510};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(GSview, GMarvixView);
+
+GSview::GSview() : loader_(nullptr, this), page_(nullptr, &loader_) {
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { (void)RunCommand([this] { return loader_.OnTick(); }); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] { return viewer_ != nullptr ? viewer_->Copy() : GLOG_TRACE(STATUS_FAILURE); });
+  }, 31201);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    (void)RunCommand([this] { return viewer_ != nullptr ? viewer_->Print() : GLOG_TRACE(STATUS_FAILURE); });
+  }, 31109);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(viewer_ != nullptr); }, 31201);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(viewer_ != nullptr); }, 31109);
+}
+
+GSview::~GSview() {
+  timer_.Stop();
+  if (job_ != nullptr) (void)job_->End();
+}
+
+bool GSview::OnCreate(wxDocument* doc, long flags) {
+  if (!GMarvixView::OnCreate(doc, flags)) return false;
+  window_ = new wxPanel(GetFrame(), wxID_ANY);
+  window_->SetSizer(new wxBoxSizer(wxVERTICAL));
+  GetFrame()->Show(true);
+  return true;
+}
+
+bool GSview::OnClose(bool deleteWindow) {
+  const Status st = loader_.Close();
+  if (st != STATUS_OK) (void)GLOG_TRACE(st);
+  timer_.Stop();
+  // The viewer goes before its window.
+  loader_.SetViewer(nullptr);
+  page_.SetViewer(nullptr);
+  viewer_.reset();
+  window_ = nullptr;
+  return GMarvix_ReleaseViewFrame(this, deleteWindow);
+}
+
+wxWindow* GSview::ViewWindow() const { return window_; }
+
+bool GSview::DisablesCommand(int commandId) const {
+  return std::find(std::begin(kDisabled), std::end(kDisabled), commandId) != std::end(kDisabled);
+}
+
+GViewModel* GSview::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }
+
+Status GSview::OnInitialUpdate() {
+  GViewModel* vm = Model();
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GMarvixDoc* doc = Document();
+  std::string topic;
+  if (doc != nullptr) {
+    GMarvixView* table = nullptr;
+    bool found = false;
+    GLOG_CHECK(doc->FindTableView(&table, &found));
+    if (found && table != nullptr) {
+      topic = table->builderSourceField;
+      builderSourceField = table->builderSourceField;
+      builderElement = table->builderElement;
+    }
+  }
+  std::int32_t dimension = -1;
+  std::int32_t item = -1;
+  bool hasDimension = false;
+  GLOG_CHECK(vm->GetCurrentDimensionIfAny(&dimension, &hasDimension));
+  if (!hasDimension) dimension = -1;
+  if (dimension >= 0) {
+    std::int32_t position = 0;
+    bool hasItem = false;
+    GLOG_CHECK(vm->GetCurrentItem(dimension, &position, &hasItem));
+    if (hasItem) GLOG_CHECK(vm->GetCurrentItemIndex(dimension, &item));
+  }
+  page_.SetSubject(dimension, item, topic);
+  initialised_ = true;
+  return STATUS_OK;
+}
+
+Status GSview::ShowPage(std::int32_t kind) {
+  GViewModel* vm = Model();
+  if (vm == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (kind < GSummaryPage::TableSummary || kind > GSummaryPage::SourceField) return GLOG_TRACE(STATUS_FAILURE);
+  if (viewer_ == nullptr) {
+    const Status made = GWxWebViewer::Create(window_, &loader_, &viewer_);
+    if (made != STATUS_OK) {
+      (void)GLOG_TRACE(made);
+      return GLangm_Warn(kTextNoViewer, made);
+    }
+    window_->GetSizer()->Add(viewer_->Window(), 1, wxEXPAND);
+    window_->Layout();
+    loader_.SetViewer(viewer_.get());
+    page_.SetViewer(viewer_.get());
+  }
+  GLOG_CHECK(page_.Show(*vm, kind));
+  return STATUS_OK;
+}
+
+void GSview::OnUpdate(wxView* sender, wxObject* hint) {
+  GMarvixView::OnUpdate(sender, hint);
+  GViewModel* vm = Model();
+  if (vm == nullptr || viewer_ == nullptr || page_.GetKind() == GSummaryPage::None) return;
+  GMarvix_ReportOnce(page_.Rebuild(*vm));
+}
+
+void GSview::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
+  if (activate) {
+    GViewModel* vm = Model();
+    if (vm != nullptr && page_.GetDimension() >= 0) {
+      GMarvix_ReportOnce(vm->SetCurrentDimension(page_.GetDimension()));
+    }
+    // A source field's page names the builder's field again when it comes to the front.
+    if (page_.GetKind() == GSummaryPage::SourceField && Document() != nullptr) {
+      GMarvixView* table = nullptr;
+      bool found = false;
+      if (Document()->FindTableView(&table, &found) == STATUS_OK && found && table != nullptr)
+        table->builderSourceField = page_.GetTopic();
+    }
+  }
+  GMarvixView::OnActivateView(activate, activeView, deactiveView);
+}
+
+Status GSview::Describe(std::string* out) const {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::string location;
+  std::int32_t state = WebLoadDone;
+  if (viewer_ != nullptr) {
+    GLOG_CHECK(viewer_->GetLocation(&location));
+    GLOG_CHECK(viewer_->GetLoadState(location, &state));
+  }
+  *out = "kind: " + std::to_string(page_.GetKind()) + "\n";
+  *out += "dimension: " + std::to_string(page_.GetDimension()) + "\n";
+  *out += "item: " + std::to_string(page_.GetItem()) + "\n";
+  *out += "topic: " + page_.GetTopic() + "\n";
+  *out += "address: " + page_.GetAddress() + "\n";
+  *out += "location: " + location + "\n";
+  *out += "state: " + std::string(state == WebLoadLoading ? "loading" : state == WebLoadFailed ? "failed" : "done") +
+          "\n";
+  *out += "tracking: " + loader_.LoadingAddress() + "\n";
+  if (viewer_ != nullptr && viewer_->Window() != nullptr) {
+    const wxPoint at = viewer_->Window()->ClientToScreen(wxPoint(0, 0));
+    *out += "origin: " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+  }
+  *out += "javascript: " + std::string(viewer_ != nullptr && viewer_->JavaScriptOff() ? "off" : "on") + "\n";
+  return STATUS_OK;
+}
+
+// --- The window around the viewer --------------------------------------------------------------
+
+Status GSview::StartTimer() {
+  if (!timer_.Start(kTimerPeriod)) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+void GSview::StopTimer() { timer_.Stop(); }
+
+Status GSview::BeginProgress(const std::string& address) {
+  auto job = std::make_unique<GJobStatus>();
+  GLOG_CHECK(job->Begin(true));
+  const Status st = job->ReportStepText(kProgressKind, address, 0);
+  if (st != STATUS_OK) {
+    (void)job->End();
+    return GLOG_TRACE(st);
+  }
+  job_ = std::move(job);
+  return STATUS_OK;
+}
+
+Status GSview::ReportProgress(const std::string& address, std::uint32_t percent) {
+  if (job_ == nullptr) return STATUS_OK;
+  return job_->ReportStepText(kProgressKind, address, static_cast<std::int32_t>(percent));
+}
+
+void GSview::EndProgress() {
+  if (job_ == nullptr) return;
+  const Status st = job_->End();
+  if (st != STATUS_OK) (void)GLOG_TRACE(st);
+  job_.reset();
+}
+
+Status GSview::GetTimeout(std::uint32_t* seconds) {
+  GLOG_CHECK(GPrefs_GetProgramPreferences().GetConnectionTimeout(seconds));
+  return STATUS_OK;
+}
+
+void GSview::Beep() { GWx_Beep(GBeepKind::Warning); }
+
+void GSview::Warn(TextId text, const std::string& argument) {
+  const Status st = argument.empty() ? GLangm_MessageBox(1, text) : GLangm_MessageBox(1, text, argument);
+  if (st != STATUS_OK) (void)GLOG_TRACE(st);
+}
+
+bool GSview::ConfirmRun(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const std::string& word : argv) command += (command.empty() ? "" : " ") + word;
+  int answer = GLANGM_ANSWER_NO;
+  const Status st = GLangm_Question(GLANGM_ASK_YES_NO, &answer, kTextRunQuestion, command);
+  if (st != STATUS_OK) (void)GLOG_TRACE(st);
+  return st == STATUS_OK && answer == GLANGM_ANSWER_YES;
+}
+
+Status GSview::Launch(const std::vector<std::string>& argv) {
+  if (argv.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  // An argument vector: no shell sees the words.
+  std::vector<wxString> words;
+  for (const std::string& word : argv) words.push_back(wxString::FromUTF8(word));
+  std::vector<const wchar_t*> list;
+  for (const wxString& word : words) list.push_back(word.wc_str());
+  list.push_back(nullptr);
+  if (wxExecute(list.data(), wxEXEC_ASYNC) <= 0) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+Status GSview::ReadSetting(const std::string& section, const std::string& key, std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = GPosix_GetPrivateProfileString(section.c_str(), key.c_str(), "", 256, GPREFS_FILE);
+  return STATUS_OK;
+}
+
+// --- Registration and commands -----------------------------------------------------------------
+
+wxDocTemplate* GSview_RegisterTemplate(wxDocManager* manager) {
+  if (g_template == nullptr && manager != nullptr) {
+    g_template = new wxDocTemplate(manager, "Summary", "*.qxt", "", "qxt", "GMarvixDoc", "GSview",
+                                   CLASSINFO(GMarvixDoc), CLASSINFO(GSview), wxTEMPLATE_INVISIBLE);
+  }
+  return g_template;
+}
+
+Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
+  if (doc == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = nullptr;
+  auto* marvixDoc = dynamic_cast<GMarvixDoc*>(doc);
+  if (marvixDoc == nullptr || marvixDoc->ViewModel() == nullptr || marvixDoc->ViewModel()->Model() == nullptr)
+    return GLOG_TRACE(STATUS_FAILURE);
+  auto* view = GMarvix_CreateView<GSview>(GSview_RegisterTemplate(wxGetApp().DocManager()), doc);
+  if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
+  // A window that shows the same subject comes to the front instead.
+  const GSummaryPage& made = view->Page();
+  for (wxView* v : doc->GetViewsVector()) {
+    auto* other = dynamic_cast<GSview*>(v);
+    if (other == nullptr || other == view || other->Page().GetKind() != kind) continue;
+    const GSummaryPage& p = other->Page();
+    const bool same = (kind != GSummaryPage::DimensionNotes && kind != GSummaryPage::ItemNotes &&
+                       kind != GSummaryPage::SourceField) ||
+                      (kind == GSummaryPage::DimensionNotes && p.GetDimension() == made.GetDimension()) ||
+                      (kind == GSummaryPage::ItemNotes && p.GetDimension() == made.GetDimension() &&
+                       p.GetItem() == made.GetItem()) ||
+                      (kind == GSummaryPage::SourceField && p.GetTopic() == made.GetTopic());
+    if (!same) continue;
+    (void)view->Close(true);
+    if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(other->GetFrame())) frame->Activate();
+    other->Activate(true);
+    *out = other;
+    return STATUS_OK;
+  }
+  const Status shown = view->ShowPage(kind);
+  if (shown != STATUS_OK) {
+    (void)view->Close(true);
+    return shown == STATUS_CANCELLED ? shown : GLOG_TRACE(shown);
+  }
+  view->Activate(true);
+  *out = view;
+  return STATUS_OK;
+}
+
+GSview* GSview_FindActive() { return GMarvix_FindActiveView<GSview>(); }
+
+void GSview_BindCommands(wxWindow* frame) {
+  auto* main = dynamic_cast<GMainFrame*>(frame);
+  if (main == nullptr) return;
+  // The table summary dialog: after OK the document's title and its open pages follow.
+  main->Bind(wxEVT_MENU, [main](wxCommandEvent&) {
+    GMarvixView* view = nullptr;
+    Status st = main->GetActiveView(&view);
+    GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+    if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
+    if (st == STATUS_OK) st = GMarvix_RunTableSummaryDialog(view->ViewWindow(), vm);
+    if (st == STATUS_OK && view->Document() != nullptr) {
+      st = view->Document()->UpdateTitle();
+      view->Document()->UpdateAllViews(nullptr, nullptr);
+    }
+    const Status shown = GMarvix_ReportError(main, st, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+  }, GCMD_TABLE_SUMMARY_DIALOG);
+  for (const auto& [command, kind] : {std::pair{GCMD_SUMMARY_PAGE, GSummaryPage::TableSummary},
+                                      std::pair{GCMD_DIMENSION_PAGE, GSummaryPage::DimensionNotes},
+                                      std::pair{GCMD_ITEM_PAGE, GSummaryPage::ItemNotes},
+                                      std::pair{GCMD_EXTRACT_PAGE, GSummaryPage::ExtractSummary},
+                                      std::pair{GCMD_SOURCE_FIELD_PAGE, GSummaryPage::SourceField}}) {
+    const std::int32_t pageKind = kind;
+    main->Bind(wxEVT_MENU, [main, pageKind](wxCommandEvent&) {
+      GMarvixView* view = nullptr;
+      Status st = main->GetActiveView(&view);
+      GSview* opened = nullptr;
+      if (st == STATUS_OK) st = GSview_Open(view->GetDocument(), pageKind, &opened);
+      const Status shown = GMarvix_ReportError(main, st, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }, command);
+  }
+}

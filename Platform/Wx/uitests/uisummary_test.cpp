@@ -1,0 +1,184 @@
+// The summary window on the real program: population.qxt's pages in the web view, a double click
+// on a label with notes, an edited note shown without reopening, and a remote load that times out
+// against a loopback server that never answers.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+class SummaryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = testenv::NewDir("summary") + "/population.qxt";
+    testenv::WriteFile(table_, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    testenv::WriteFile(program_.Home() + "/mvxt5.ini", "[UserPreferences]\nConnectionTimeout=2\n");
+    program_.Start({table_});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  // The summary window's dump once its page of the kind has loaded.
+  std::string WaitPage(int kind) {
+    std::string dump;
+    for (int i = 0; i < 200; ++i) {
+      dump = program_.Request("sview dump");
+      if (Field(dump, "kind") == std::to_string(kind) && Field(dump, "state") == "done" &&
+          Field(dump, "location") == Field(dump, "address") && Field(dump, "tracking").empty())
+        break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return dump;
+  }
+  std::string Source() { return program_.Request("sview source"); }
+  void Shot(const std::string& name) {
+    const std::string folder = std::string(MARVIX_SHOTS);
+    ::mkdir(folder.c_str(), 0755);
+    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("sview screen"));
+  }
+  // The table's tab, the first one, clicked as a person would; the tab in front is the summary
+  // window's at index front (every tab has the table's title, so they are alike wide).
+  void ClickTableTab(int front) {
+    const std::vector<int> tab = Ints(Field(program_.Request("where"), "tab"));
+    ASSERT_EQ(tab.size(), 4u);
+    const int x = tab[0] - front * tab[2] + tab[2] / 2;
+    ASSERT_TRUE(Xdo({"mousemove", std::to_string(x), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
+    for (int i = 0; i < 100 && program_.Request("sview dump").rfind("error", 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  // Edits the current dimension's notes in the note editor.
+  void EditDimensionNotes(const std::string& text) {
+    ASSERT_EQ(program_.Request("command 31204"), "ok");
+    std::string notes;
+    for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(program_.Request("type 2340 " + text), "ok");
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  Program program_{Resources()};
+  std::string table_;
+};
+
+TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
+  ASSERT_EQ(program_.Request("command 31105"), "ok");
+  std::string dump = WaitPage(1);
+  ASSERT_EQ(Field(dump, "kind"), "1") << dump;
+  EXPECT_EQ(Field(dump, "javascript"), "off");
+  std::string page = Source();
+  EXPECT_NE(page.find("<H4 align=\"left\">Statistics</H4>"), std::string::npos) << page << dump;
+  EXPECT_NE(page.find("3,080"), std::string::npos);
+  Shot("summary-table");
+  const std::string summaryAddress = Field(dump, "address");
+
+  // A double click on the Region page box (it has notes) shows the dimension's notes page.
+  ClickTableTab(1);
+  const std::string at = "40 10";
+  for (const char* step : {"mouse down ", "mouse up ", "mouse dclick "}) ASSERT_EQ(program_.Request(step + at), "ok");
+  dump = WaitPage(2);
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  EXPECT_EQ(Field(dump, "dimension"), "0");
+  EXPECT_NE(Source().find("Ten regions"), std::string::npos);
+  Shot("summary-dimension");
+
+  // The notes edited in the table window show on the open page, markup as text.
+  ClickTableTab(2);
+  EditDimensionNotes("Regions <script>alert(1)</script> of the atlas");
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  dump = WaitPage(2);
+  page = Source();
+  for (int i = 0; i < 100 && page.find("Regions &#060;script") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    page = Source();
+  }
+  EXPECT_NE(page.find("Regions &#060;script&#062;alert(1)&#060;/script&#062; of the atlas"), std::string::npos) << page;
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  Shot("summary-edited");
+  // The table summary command brings its window back rather than making another.
+  ASSERT_EQ(program_.Request("command 31105"), "ok");
+  dump = WaitPage(1);
+  EXPECT_EQ(Field(dump, "address"), summaryAddress);
+
+  // A title changed in the table summary dialog shows on the open page.
+  ASSERT_EQ(program_.Request("command 31203"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dialogstate"), "dialog").rfind("none", 0) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("type 2335 Persons by region"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && Source().find("Persons by region") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Source().find("<TD align=\"left\" valign=\"top\">Persons by region</TD>"), std::string::npos) << Source();
+  dump = WaitPage(1);
+  Shot("summary-retitled");
+
+  // Copy: the page's text (all of it, nothing being selected) on the clipboard.
+  std::string copied;
+  for (int i = 0; i < 20 && copied.find("Persons by region") == std::string::npos; ++i) {
+    ASSERT_EQ(program_.Request("command 31201"), "ok");
+    std::this_thread::sleep_for(200ms);
+    copied = program_.Request("clipboard");
+  }
+  EXPECT_NE(copied.find("Persons by region"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("Statistics"), std::string::npos);
+}
+
+TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
+  // A loopback server that takes the connection and never answers.
+  const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(server, 8), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow";
+
+  // Region current, its notes a link to the server, and its notes page in front.
+  for (const char* step : {"mouse down 40 10", "mouse up 40 10"}) ASSERT_EQ(program_.Request(step), "ok");
+  EditDimensionNotes("<a href=\"" + url + "\">slow</a>");
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  std::string dump = WaitPage(2);
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  const std::vector<int> origin = Ints(Field(dump, "origin"));
+  ASSERT_EQ(origin.size(), 2u) << dump;
+  // The link stands at the start of the notes line, under the property table and the heading.
+  const std::string page = Source();
+  ASSERT_NE(page.find("<A href=\"" + url + "\">slow</A>"), std::string::npos) << page;
+  bool tracked = false;
+  // The engine may take a few seconds to paint its first page: try the line's height again.
+  for (int attempt = 0; attempt < 60 && !tracked; ++attempt) {
+    const int y = 142 + 4 * (attempt % 6);
+    ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 15), std::to_string(origin[1] + y), "click", "1"}));
+    for (int i = 0; i < 6 && !tracked; ++i) {
+      std::this_thread::sleep_for(50ms);
+      tracked = Field(program_.Request("sview dump"), "tracking") == url;
+    }
+  }
+  ASSERT_TRUE(tracked) << program_.Request("sview dump");
+  // Two seconds of time-out: the warning, and the page again.
+  dump = WaitPage(2);
+  for (int i = 0; i < 300 && program_.BoxLog().find("could not be loaded") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The page " + url + " could not be loaded."), std::string::npos)
+      << program_.BoxLog();
+  dump = WaitPage(2);
+  EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
+  EXPECT_EQ(Field(dump, "tracking"), "");
+  ::close(server);
+}
+
+}  // namespace
