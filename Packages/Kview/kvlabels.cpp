@@ -161,6 +161,12 @@ Status GViewModelImpl::DecimalsOf(std::int32_t item, std::uint8_t* out) const {
   return STATUS_OK;
 }
 
+void GViewModelImpl::RaiseChangeDecimals(std::uint8_t* decimals, std::int64_t cells) const {
+  std::int32_t kind = 0;
+  if (decimals == nullptr || tsCalc.GetKind(&kind) != STATUS_OK || kind != GTSCALC_KIND_PERCENT_CHANGE) return;
+  for (std::int64_t c = 0; c < cells; ++c) decimals[c] = std::max<std::uint8_t>(decimals[c], 1);
+}
+
 namespace {
 
 // Per dimension, the chosen items of a reader: selected items when selections count and the
@@ -261,6 +267,7 @@ static Status ReadBlock(const GViewModelImpl& vm, bool useSelection, std::int64_
       const std::vector<std::int32_t>& dec = items[KvAt(vm.decimalsDimension)];
       for (std::int32_t c = 0; c < cells; ++c) GLOG_CHECK(vm.DecimalsOf(dec[KvAt(c)], &decimals[c]));
     }
+    vm.RaiseChangeDecimals(decimals, cells);
   }
   return STATUS_OK;
 }
