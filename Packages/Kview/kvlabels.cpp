@@ -255,6 +255,13 @@ static Status ReadBlock(const GViewModelImpl& vm, bool useSelection, std::int64_
                         std::uint8_t* decimals) {
   const std::int32_t cells = rowCount * columnCount;
   if (cells <= 0) return STATUS_OK;
+  if (vm.state->fileType != ORBIS_FILE_TABLE) {
+    // A file without cells (a dimension file): every cell is missing, on the screen and in print.
+    std::fill_n(values, cells, 0.0);
+    std::fill_n(missing, cells, std::uint8_t{1});
+    if (decimals != nullptr) std::fill_n(decimals, cells, static_cast<std::uint8_t>(vm.defaultDecimals));
+    return STATUS_OK;
+  }
   std::vector<std::vector<std::int32_t>> items;
   GLOG_CHECK(BlockItems(vm, useSelection, firstRow, rowCount, firstColumn, columnCount, &items));
   std::vector<const std::int32_t*> lists(items.size());
@@ -279,7 +286,8 @@ Status GViewModelImpl::ReadCellRange(double* values, std::uint8_t* missing, std:
   const std::int32_t rows = std::max(0, vs.rowsPainted);
   const std::int32_t columns = std::max(0, vs.columnsPainted);
   const std::int32_t cells = rows * columns;
-  bool empty = vs.rowCount == 0 || vs.columnCount == 0 || dimensionCount == 0;
+  // A view without a row dimension is one row of cells, as it prints.
+  bool empty = vs.columnCount == 0 || dimensionCount == 0;
   for (std::int32_t d = 0; d < dimensionCount; ++d) empty = empty || vs.display[KvAt(d)].visibleCount == 0;
   if (empty || cells == 0) {
     std::fill_n(values, cells, 0.0);
