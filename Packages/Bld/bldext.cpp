@@ -707,6 +707,8 @@ class ExtractBuild {
     }
     std::string base;
     GLOG_CHECK(GFnutil_GetBaseName(def_->GetExtractPath(), &base));
+    // One blank before the extract's name, as titles read.
+    if (!title.empty() && title.back() != ' ') title += ' ';
     title += "(" + base + ")";
     // A long base name is cut at the title's room.
     if (title.size() > static_cast<std::size_t>(kTitleRoom)) title.resize(kTitleRoom);

@@ -674,6 +674,17 @@ Status GMarvix_ReadChartLabels(ViewState* vs, ChartRecord* record) {
   return STATUS_OK;
 }
 
+std::string GMarvix_ChartPrintTitle(const std::string& tableTitle, const ChartRecord& record) {
+  std::string lines;
+  for (std::size_t i = 0; i < record.titleTexts.size() && i < record.titleItems.size(); ++i) {
+    if (record.titleItems[i] == 0) continue;
+    if (!lines.empty()) lines += ", ";
+    lines += record.titleTexts[i];
+  }
+  if (tableTitle.empty()) return lines;
+  return lines.empty() ? tableTitle : tableTitle + " - " + lines;
+}
+
 Status GMarvix_MakeChartTitleTexts(ViewState* vs, ChartRecord* record) {
   std::int32_t dimensions = 0;
   GLOG_CHECK(DimensionCount(vs, &dimensions));

@@ -277,6 +277,9 @@ void GMarvix_ResetChartLinks(ChartRecord* record);
 // One text per dimension: its name, ": " and the label of its charted item; into a buffer of
 // GCHART_TITLE_BUFFER bytes. 5000 when the buffer runs out (the texts so far stay).
 [[nodiscard]] Status GMarvix_MakeChartTitleTexts(ViewState* vs, ChartRecord* record);
+// The title a printed chart carries (a PDF's title): the table's title (its document name when it
+// has none), then the title lines the chart shows, ", " between them.
+std::string GMarvix_ChartPrintTitle(const std::string& tableTitle, const ChartRecord& record);
 [[nodiscard]] Status GMarvix_ReloadChartValues(ViewState* vs, ChartRecord* record);
 // The smallest and the largest value of the chart (category totals for stacked charts), missing
 // cells left out; 0 without values.

@@ -9,6 +9,7 @@
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/qxfields.h"
 #include "Marvix/viewutil.h"
 #include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
@@ -80,6 +81,11 @@ Status GChartView::OnPrint() {
   if (GMarvix_HasEmptyDimension(vs)) return GLOG_TRACE(STATUS_FAILURE);
   ChartRecord* r = Record();
   if (r == nullptr || r->chartHandle == 0) return STATUS_OK;
+  // The print is titled as the chart reads: the table's title and the chart's title lines.
+  std::string document, title;
+  GLOG_CHECK(GMarvix_GetTitleAndDocumentName(vs->owner, &document, &title, 255));
+  GLOG_CHECK(GXgraph_SetChartName(r->chartHandle,
+                                  GMarvix_ChartPrintTitle(title.empty() ? document : title, *r).c_str()));
   if (r->kind != GCHART_LINE || DefaultPrinterColours() >= 7) {
     wxBusyCursor wait;
     const Status st = GXgraph_Print(r->chartHandle);

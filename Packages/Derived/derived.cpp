@@ -386,6 +386,18 @@ Status Builder::FillMeasureDimension(std::int32_t k) {
   }
   if (measureItems_.empty()) return GLOG_TRACE(STATUS_FAILURE);
   rq_->itemCount[At(k)] = static_cast<std::int32_t>(measureItems_.size());
+  // Percentages are shares of a total: they show two decimals, the values as the view showed
+  // them. A dimension of the source with decimals of its own takes them over later.
+  std::int32_t slots = 0, valueDecimals = 0;
+  GLOG_CHECK(GOrbis_GetAllocatedItemCount(table_, k, &slots));
+  GLOG_CHECK(vm_->GetDefaultDecimals(&valueDecimals));
+  MemArray<std::uint8_t> decimals;
+  const std::uint8_t percentDecimals = 2;
+  GLOG_CHECK(decimals.AssignCopies(static_cast<std::uint32_t>(std::max<std::int32_t>(slots, 1)), &percentDecimals));
+  for (std::size_t j = 0; j < measureItems_.size() && j < decimals.GetCount(); ++j) {
+    if (measureItems_[j] == DERIVED_VALUE) decimals.GetItems()[j] = static_cast<std::uint8_t>(valueDecimals);
+  }
+  GLOG_CHECK(GOrbis_SetDecimalsFromArray(table_, k, &decimals));
   return STATUS_OK;
 }
 

@@ -10,6 +10,10 @@ GExportCharset GExport_PreferredCharset() {
                                                                              : GExportCharset::Ansi;
 }
 
+std::uint8_t GExport_DbfLanguageDriver(GExportCharset charset) {
+  return charset == GExportCharset::Oem ? 0x01 : 0x03;
+}
+
 void GExport_Encode(std::string* text, GExportCharset charset) {
   if (charset != GExportCharset::Oem) return;
   for (char& c : *text) c = static_cast<char>(GCtrans_AnsiToOemByte(static_cast<unsigned char>(c)));

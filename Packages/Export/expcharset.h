@@ -6,6 +6,7 @@
 // ([Intl] sList and sDecimal, defaults "," and "."), never from the process locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Log/status.h"
@@ -14,6 +15,9 @@ enum class GExportCharset { Oem, Ansi };
 
 // The preferred code page of exported text.
 GExportCharset GExport_PreferredCharset();
+// The language-driver byte (offset 29) of a dBASE header for the code page: 0x01 code page 437,
+// 0x03 code page 1252. Readers that honour it decode the texts right; the others pass it over.
+std::uint8_t GExport_DbfLanguageDriver(GExportCharset charset);
 // Converts a text of the program (ANSI) to the code page, in place.
 void GExport_Encode(std::string* text, GExportCharset charset);
 // Converts a text read in the code page to the program's (ANSI), in place.

@@ -103,6 +103,7 @@ Status WriteDbf(GViewModel* vm, const std::string& path, GExportCharset charset,
   const std::size_t fields = rowDims + static_cast<std::size_t>(columns);
   std::string header(32, '\0');
   header[0] = 3;
+  header[29] = static_cast<char>(GExport_DbfLanguageDriver(charset));
   Put32(&header, 4, static_cast<std::uint32_t>(view.rows.count));
   Put16(&header, 8, static_cast<std::uint32_t>(fields * 32 + 33));
   Put16(&header, 10, static_cast<std::uint32_t>(recordLength));

@@ -458,6 +458,8 @@ Status DbfExtractExporter::WriteHeader(GExportFile* file, std::uint32_t* headerL
   const std::size_t n = chosen_.size();
   std::string head(32, '\0');
   head[0] = 0x03;
+  // The records hold the extract's texts as the program keeps them, in code page 1252.
+  head[29] = static_cast<char>(GExport_DbfLanguageDriver(GExportCharset::Ansi));
   auto put16 = [&](std::size_t at, std::uint32_t v) {
     head[at] = static_cast<char>(v & 0xFF);
     head[at + 1] = static_cast<char>((v >> 8) & 0xFF);

@@ -1,4 +1,5 @@
-// Fixed-width text: labels flush left, values flush right, every line of one length.
+// Fixed-width text: labels flush left, values flush right, every line of one length, a blank
+// between neighbouring fields.
 
 #include <algorithm>
 #include <string>
@@ -52,8 +53,13 @@ Status WriteFixedWidth(GViewModel* vm, const std::string& path, char decimal, GE
     return STATUS_OK;
   });
   if (walked != STATUS_OK) return walked;
-  const std::size_t valueWidth = measured.Width(1);
-  if (valueWidth == 0) return GLOG_TRACE(STATUS_FAILURE);
+  // Every field is kept apart from the next by at least one blank, so that the widest values of
+  // neighbouring columns (or a label of full width and the first value) never run together: a blank
+  // after each row label but the last, and one before each value.
+  const std::size_t widest = measured.Width(1);
+  if (widest == 0) return GLOG_TRACE(STATUS_FAILURE);
+  const std::size_t valueWidth = widest + 1;
+  for (std::size_t d = 0; d + 1 < rowDims; ++d) ++widths[d];
   std::size_t length = 2 + valueWidth * static_cast<std::size_t>(columns);
   for (const std::size_t w : widths) length += w;
   // A line as long as that is more than the readers of such files take: refused before any file.

@@ -79,7 +79,8 @@ inline constexpr std::int32_t IMPORT_MAX_COLUMNS = 32;
                                              char separator, GExportCharset charset);
 
 // Fixed-width text (.txt): per output row the row labels left-aligned, then each cell right-aligned
-// in a common width; no headings, no separators.
+// in a common width; no headings. Each field is one blank wider than its longest text (the last
+// label excepted: the first value's blank follows it), so neighbouring fields never touch.
 [[nodiscard]] Status GExport_WriteFixedWidthText(GViewModel* vm, const std::string& path, GJobStatusBase* job = nullptr);
 [[nodiscard]] Status GExport_WriteFixedWidthTextAs(GViewModel* vm, const std::string& path, char decimal,
                                                    GExportCharset charset, GJobStatusBase* job = nullptr);

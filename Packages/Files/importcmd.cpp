@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Dimf/dimf.h"
+#include "Export/expcharset.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -265,6 +266,9 @@ Status GMarvix_ImportIntoDimension(GImportDialogRunner& dialog, GViewModel* vm, 
   GImportParameters p;
   p.dimension = dimension;
   p.acceptDimensionsAndText = true;
+  // The "DOS text" box starts as the program writes its own text files, so that an item list
+  // exported here comes back unchanged.
+  p.oemText = GExport_PreferredCharset() == GExportCharset::Oem;
   const Status ran = dialog.Run(vm, &p);
   if (ran == STATUS_CANCELLED) return ran;
   GLOG_CHECK(ran);

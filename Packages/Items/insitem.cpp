@@ -27,6 +27,7 @@ bool ReadUnsigned(std::string_view text, std::int32_t* out) {
 }  // namespace
 
 Status GInsdlg_NormaliseCode(std::string_view typed, std::string* code) {
+  if (typed.find_first_not_of(' ') == std::string_view::npos) return GLangm_MessageBoxCancel(1, GINS_TEXT_NO_CODE);
   if (GOrbis_NormalizeCode(typed, code, 16) != STATUS_OK) {
     const Status shown = GLangm_MessageBox(1, GINS_TEXT_BAD_CODE, std::string(typed));
     if (shown != STATUS_OK) GLOG_TRACE(shown);
@@ -75,14 +76,29 @@ Status GMarvix_PeriodDefaults(const GViewModel& vm, std::int32_t d, std::int32_t
   return STATUS_OK;
 }
 
-Status GInsdlg_ReadDate(std::int32_t periodicity, std::string_view yearText, std::int32_t month,
-                        std::string_view dayText, std::int32_t* date) {
+Status GInsdlg_ParseDate(std::int32_t periodicity, std::string_view yearText, std::int32_t month,
+                         std::string_view dayText, std::int32_t* date, GInsdlgBadField* bad) {
+  *bad = GInsdlgBadField::None;
   std::int32_t year = 0;
-  if (!ReadUnsigned(yearText, &year)) return GLangm_MessageBoxCancel(1, GINS_TEXT_NOT_A_NUMBER);
+  if (!ReadUnsigned(yearText, &year)) {
+    *bad = GInsdlgBadField::Year;
+    return STATUS_OK;
+  }
   std::int32_t day = 1;
-  if (periodicity >= 13 && !ReadUnsigned(dayText, &day)) return GLangm_MessageBoxCancel(1, GINS_TEXT_NOT_A_NUMBER);
+  if (periodicity >= 13 && !ReadUnsigned(dayText, &day)) {
+    *bad = GInsdlgBadField::Day;
+    return STATUS_OK;
+  }
   if (periodicity < 2) month = 1;
   GLOG_CHECK(GJdate_ToDayNumber(date, year, month, day));
+  return STATUS_OK;
+}
+
+Status GInsdlg_ReadDate(std::int32_t periodicity, std::string_view yearText, std::int32_t month,
+                        std::string_view dayText, std::int32_t* date) {
+  GInsdlgBadField bad = GInsdlgBadField::None;
+  GLOG_CHECK(GInsdlg_ParseDate(periodicity, yearText, month, dayText, date, &bad));
+  if (bad != GInsdlgBadField::None) return GLangm_MessageBoxCancel(1, GINS_TEXT_NOT_A_NUMBER);
   return STATUS_OK;
 }
 

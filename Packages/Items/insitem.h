@@ -18,9 +18,11 @@ inline constexpr TextId GINS_TEXT_NOT_A_NUMBER{685};
 inline constexpr TextId GINS_TEXT_LAST_BEFORE_FIRST{883};
 inline constexpr TextId GINS_TEXT_NO_NEW_PERIOD{8007};
 inline constexpr TextId GINS_TEXT_BAD_CODE{9335};
+inline constexpr TextId GINS_TEXT_NO_CODE{10550};
 
 // The insert-item dialog's OK: the typed code normalised (warning 9335 when it is no valid code;
-// the normalised text is taken all the same).
+// the normalised text is taken all the same). A code of blanks or nothing is refused: warning
+// 10550 and 2, the dialog stays open.
 [[nodiscard]] Status GInsdlg_NormaliseCode(std::string_view typed, std::string* code);
 
 // Adds an item with the code after (before) the current item of dimension d; text 571 and 2 when
@@ -47,6 +49,11 @@ struct GInsertPeriods {
 // year or day that is not a number.
 [[nodiscard]] Status GInsdlg_ReadDate(std::int32_t periodicity, std::string_view year, std::int32_t month,
                                       std::string_view day, std::int32_t* date);
+// The same without a message: *bad None when the date reads, else the field that is no number
+// (the date is then left alone).
+enum class GInsdlgBadField { None, Year, Day };
+[[nodiscard]] Status GInsdlg_ParseDate(std::int32_t periodicity, std::string_view year, std::int32_t month,
+                                       std::string_view day, std::int32_t* date, GInsdlgBadField* bad);
 
 // The dialog's OK: text 883 and 2 when the last date lies before the first. Otherwise adds the
 // missing periods; none missing shows text 8007 and counts as done.

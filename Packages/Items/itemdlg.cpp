@@ -273,7 +273,13 @@ class GInsertItemsDialog : public GDialog {
     return STATUS_OK;
   }
   Status OkStep(bool* close) override {
-    GLOG_CHECK(GInsdlg_NormaliseCode(Value(Control<wxTextCtrl>(this, kInsertCode)), &code_));
+    *close = false;
+    const Status st = GInsdlg_NormaliseCode(Value(Control<wxTextCtrl>(this, kInsertCode)), &code_);
+    if (st == STATUS_CANCELLED) {
+      FindWindow(kInsertCode)->SetFocus();
+      return STATUS_OK;
+    }
+    GLOG_CHECK(st);
     before_ = Control<wxRadioButton>(this, kBefore)->GetValue();
     *close = true;
     return STATUS_OK;
@@ -362,25 +368,28 @@ class GInsertPeriodsDialog : public GDialog {
 
  private:
   // 2 after message 685 (the field that is not a number gets the focus).
-  Status ReadDate(bool first, std::int32_t* date) {
+  // quiet: no message and no focus change (the date is only looked at).
+  Status ReadDate(bool first, std::int32_t* date, bool quiet = false) {
     const int year = first ? kFirstYear : kLastYear, month = first ? kFirstMonth : kLastMonth,
               day = first ? kFirstDay : kLastDay;
     const int m = r_->periodicity >= 2 ? Control<wxChoice>(this, month)->GetSelection() + 1 : 1;
-    const Status st = GInsdlg_ReadDate(r_->periodicity, Value(Control<wxTextCtrl>(this, year)), m,
-                                       Value(Control<wxTextCtrl>(this, day)), date);
-    if (st == STATUS_CANCELLED) {
-      std::int32_t ignored = 0;
-      const bool yearOk = GInsdlg_ReadDate(1, Value(Control<wxTextCtrl>(this, year)), 1, "", &ignored) == STATUS_OK;
-      FindWindow(yearOk ? day : year)->SetFocus();
-    }
-    return st;
+    GInsdlgBadField bad = GInsdlgBadField::None;
+    GLOG_CHECK(GInsdlg_ParseDate(r_->periodicity, Value(Control<wxTextCtrl>(this, year)), m,
+                                 Value(Control<wxTextCtrl>(this, day)), date, &bad));
+    if (bad == GInsdlgBadField::None) return STATUS_OK;
+    if (quiet) return STATUS_CANCELLED;
+    // The message once; the field at fault takes the focus after it.
+    const Status shown = GLangm_MessageBox(1, GINS_TEXT_NOT_A_NUMBER);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    FindWindow(bad == GInsdlgBadField::Year ? year : day)->SetFocus();
+    return STATUS_CANCELLED;
   }
 
   void FirstDateLeft() {
     if (leaving_ || !IsShown()) return;
     leaving_ = true;
     std::int32_t first = 0, last = 0;
-    if (ReadDate(true, &first) == STATUS_OK && ReadDate(false, &last) == STATUS_OK && last < first) {
+    if (ReadDate(true, &first, true) == STATUS_OK && ReadDate(false, &last, true) == STATUS_OK && last < first) {
       Control<wxTextCtrl>(this, kLastYear)->ChangeValue(Control<wxTextCtrl>(this, kFirstYear)->GetValue());
       Control<wxChoice>(this, kLastMonth)->SetSelection(Control<wxChoice>(this, kFirstMonth)->GetSelection());
       Control<wxTextCtrl>(this, kLastDay)->ChangeValue(Control<wxTextCtrl>(this, kFirstDay)->GetValue());

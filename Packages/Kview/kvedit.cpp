@@ -6,8 +6,60 @@
 #include "Kview/kvimpl_p.h"
 #include "Log/log.h"
 #include "Map/mapfns.h"
+#include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
+
+// The cells of items just added start missing: nothing was ever recorded for them. Only a table
+// that marks missing values needs them written; where zero is missing they read missing already,
+// and a table without missing values cannot say it.
+Status GKview_MarkItemsMissing(TableHandle table, std::int32_t dims, std::int32_t d,
+                               const std::vector<std::int32_t>& added) {
+  std::int32_t enabled = 0, zeroIsMissing = 0;
+  GLOG_CHECK(GOrbis_GetMissingMode(table, &enabled, &zeroIsMissing));
+  if (enabled == 0 || zeroIsMissing != 0 || added.empty() || dims <= 0) return STATUS_OK;
+  try {
+    std::vector<std::vector<std::int32_t>> inUse(KvAt(dims));
+    for (std::int32_t e = 0; e < dims; ++e) {
+      if (e == d) {
+        inUse[KvAt(e)] = added;
+        continue;
+      }
+      std::int32_t slots = 0;
+      GLOG_CHECK(GOrbis_GetAllocatedItemCount(table, e, &slots));
+      for (std::int32_t slot = 0; slot < slots; ++slot) {
+        std::uint8_t used = 0;
+        GLOG_CHECK(GOrbis_IsItemInUse(table, e, slot, &used));
+        if (used != 0) inUse[KvAt(e)].push_back(slot);
+      }
+      if (inUse[KvAt(e)].empty()) return STATUS_OK;
+    }
+    // The cross product, last dimension fastest, written a chunk at a time.
+    constexpr std::int32_t kChunk = 8192;
+    std::vector<std::vector<std::int32_t>> items(KvAt(dims), std::vector<std::int32_t>(KvAt(kChunk)));
+    std::vector<const std::int32_t*> lists(KvAt(dims));
+    for (std::int32_t e = 0; e < dims; ++e) lists[KvAt(e)] = items[KvAt(e)].data();
+    const std::vector<double> zeros(KvAt(kChunk), 0.0);
+    const std::vector<std::uint8_t> missing(KvAt(kChunk), 1);
+    std::vector<std::size_t> at(KvAt(dims), 0);
+    bool done = false;
+    while (!done) {
+      std::int32_t n = 0;
+      for (; n < kChunk && !done; ++n) {
+        for (std::int32_t e = 0; e < dims; ++e) items[KvAt(e)][KvAt(n)] = inUse[KvAt(e)][at[KvAt(e)]];
+        std::int32_t e = dims - 1;
+        for (; e >= 0; --e) {
+          if (++at[KvAt(e)] < inUse[KvAt(e)].size()) break;
+          at[KvAt(e)] = 0;
+        }
+        done = e < 0;
+      }
+      GLOG_CHECK(GOrbis_WriteCellsAt(table, n, lists.data(), zeros.data(), missing.data()));
+    }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
 
 Status GViewModelImpl::InsertItem(std::int32_t d, std::string_view code, bool before) {
   GLOG_CHECK(RequireState());
@@ -33,6 +85,7 @@ Status GViewModelImpl::InsertItem(std::int32_t d, std::string_view code, bool be
   }
   // A new region has no place on the dimension's map yet.
   if (type == ORBIS_DIM_GEOGRAPHIC) GLOG_CHECK(GOrbis_SetItemMapIndex(table, d, item, -1));
+  GLOG_CHECK(GKview_MarkItemsMissing(table, dimensionCount, d, {item}));
   vs.itemCounts[i] = n + 1;
   KviewDisplay& r = vs.display[i];
   KviewItemWindow& w = vs.itemWindows[i];

@@ -23,6 +23,11 @@ struct KvDefinitionDelete {
   void operator()(GBuildDefinition* definition) const;
 };
 
+// Writes the cells of the items just added to dimension d missing, in a table that marks missing
+// values (kvedit.cpp).
+[[nodiscard]] Status GKview_MarkItemsMissing(TableHandle table, std::int32_t dims, std::int32_t d,
+                                             const std::vector<std::int32_t>& added);
+
 class GViewModelImpl {
  public:
   GViewModelImpl() = default;
@@ -115,6 +120,9 @@ class GViewModelImpl {
   [[nodiscard]] Status WriteCell(double value, std::uint8_t missing, const std::int32_t* positions);
   [[nodiscard]] Status ClearCurrentCell();
   [[nodiscard]] Status DecimalsOf(std::int32_t item, std::uint8_t* out) const;
+  // Percent changes of a time series are shown with at least one decimal, whatever the stored
+  // cells have: a change of 2.4 % is no 2 %.
+  void RaiseChangeDecimals(std::uint8_t* decimals, std::int64_t cells) const;
 
   // --- Time series (kvts.cpp) ---
   [[nodiscard]] Status RequireTimeSeries() const;

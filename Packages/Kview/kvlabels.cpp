@@ -161,6 +161,12 @@ Status GViewModelImpl::DecimalsOf(std::int32_t item, std::uint8_t* out) const {
   return STATUS_OK;
 }
 
+void GViewModelImpl::RaiseChangeDecimals(std::uint8_t* decimals, std::int64_t cells) const {
+  std::int32_t kind = 0;
+  if (decimals == nullptr || tsCalc.GetKind(&kind) != STATUS_OK || kind != GTSCALC_KIND_PERCENT_CHANGE) return;
+  for (std::int64_t c = 0; c < cells; ++c) decimals[c] = std::max<std::uint8_t>(decimals[c], 1);
+}
+
 namespace {
 
 // Per dimension, the chosen items of a reader: selected items when selections count and the
@@ -260,6 +266,13 @@ static Status ReadBlock(const GViewModelImpl& vm, bool useSelection, std::int64_
                         std::uint8_t* decimals) {
   const std::int32_t cells = rowCount * columnCount;
   if (cells <= 0) return STATUS_OK;
+  if (vm.state->fileType != ORBIS_FILE_TABLE) {
+    // A file without cells (a dimension file): every cell is missing, on the screen and in print.
+    std::fill_n(values, cells, 0.0);
+    std::fill_n(missing, cells, std::uint8_t{1});
+    if (decimals != nullptr) std::fill_n(decimals, cells, static_cast<std::uint8_t>(vm.defaultDecimals));
+    return STATUS_OK;
+  }
   std::vector<std::vector<std::int32_t>> items;
   GLOG_CHECK(BlockItems(vm, useSelection, firstRow, rowCount, firstColumn, columnCount, &items));
   std::vector<const std::int32_t*> lists(items.size());
@@ -272,6 +285,7 @@ static Status ReadBlock(const GViewModelImpl& vm, bool useSelection, std::int64_
       const std::vector<std::int32_t>& dec = items[KvAt(vm.decimalsDimension)];
       for (std::int32_t c = 0; c < cells; ++c) GLOG_CHECK(vm.DecimalsOf(dec[KvAt(c)], &decimals[c]));
     }
+    vm.RaiseChangeDecimals(decimals, cells);
   }
   return STATUS_OK;
 }
@@ -283,7 +297,8 @@ Status GViewModelImpl::ReadCellRange(double* values, std::uint8_t* missing, std:
   const std::int32_t rows = std::max(0, vs.rowsPainted);
   const std::int32_t columns = std::max(0, vs.columnsPainted);
   const std::int32_t cells = rows * columns;
-  bool empty = vs.rowCount == 0 || vs.columnCount == 0 || dimensionCount == 0;
+  // A view without a row dimension is one row of cells, as it prints.
+  bool empty = vs.columnCount == 0 || dimensionCount == 0;
   for (std::int32_t d = 0; d < dimensionCount; ++d) empty = empty || vs.display[KvAt(d)].visibleCount == 0;
   if (empty || cells == 0) {
     std::fill_n(values, cells, 0.0);

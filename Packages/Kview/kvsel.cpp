@@ -119,12 +119,18 @@ Status GViewModelImpl::AddPeriods(std::int32_t firstDate, std::int32_t lastDate)
   const std::int32_t total = n + static_cast<std::int32_t>(missing.size());
   GLOG_CHECK(GKview_ResizeItemLists(&vs, d, n, total));
   std::int32_t count = n;
+  std::vector<std::int32_t> added;
   for (const std::int32_t start : missing) {
     std::int32_t item = 0;
     GLOG_CHECK(GOrbis_AddDateItem(table, d, start, &item));
     vs.itemOrders[i][KvAt(count++)] = item;
     vs.itemCounts[i] = count;
+    try {
+      added.push_back(item);
+    }
+    GLOG_CATCH_ALL
   }
+  GLOG_CHECK(GKview_MarkItemsMissing(table, dimensionCount, d, added));
   RebuildVisibleList(d);
   vs.itemWindows[i].shownCount = vs.display[i].visibleCount;
   const std::int32_t current = std::max(0, vs.display[i].currentItem);
@@ -307,6 +313,7 @@ Status GViewModelImpl::ReadCells(const std::int32_t* const* positions, const std
   if (decimals == nullptr) return STATUS_OK;
   if (decimalsDimension < 0 || decimalsDimension >= dimensionCount) {
     std::fill_n(decimals, cells, static_cast<std::uint8_t>(defaultDecimals));
+    RaiseChangeDecimals(decimals, cells);
     return STATUS_OK;
   }
   std::int64_t run = 1;
@@ -314,5 +321,6 @@ Status GViewModelImpl::ReadCells(const std::int32_t* const* positions, const std
   const std::vector<std::int32_t>& dec = items[KvAt(decimalsDimension)];
   for (std::int64_t c = 0; c < cells; ++c)
     GLOG_CHECK(DecimalsOf(dec[KvAt(static_cast<std::int32_t>((c / run) % counts[decimalsDimension]))], &decimals[c]));
+  RaiseChangeDecimals(decimals, cells);
   return STATUS_OK;
 }

@@ -387,12 +387,23 @@ Status GMainFrame::RefreshAllViews(wxView* sender, wxObject* hint) {
 
 Status GMainFrame::QueryCloseAllViews(bool* mayClose) {
   *mayClose = true;
+  std::vector<GMarvixDoc*> docs;
   for (wxAuiMDIChildFrame* child : ChildFrames()) {
     auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
     auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
     if (view == nullptr) continue;
     GLOG_CHECK(view->QueryClose(mayClose));
     if (!*mayClose) return STATUS_OK;
+    if (GMarvixDoc* doc = view->Document(); doc != nullptr && std::find(docs.begin(), docs.end(), doc) == docs.end())
+      docs.push_back(doc);
+  }
+  // Every question comes before any window closes, each document once in tab order; the answers
+  // hold for the closing that follows. Cancel on any of them leaves every window as it was.
+  for (GMarvixDoc* doc : docs) {
+    if (doc->OnSaveModified()) continue;
+    for (GMarvixDoc* asked : docs) asked->ForgetCloseAnswer();
+    *mayClose = false;
+    return STATUS_OK;
   }
   return STATUS_OK;
 }

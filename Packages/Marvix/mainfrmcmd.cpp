@@ -156,8 +156,12 @@ Status GMarvix_CloseAllWindows(GMainFrame* frame) {
   if (manager == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   frame->Freeze();
   for (wxDocument* doc : docs) {
-    // The save question; a refusal stops here, the windows closed so far stay closed.
+    // The questions were answered above; a window that still refuses stops here.
     if (!manager->CloseDocument(doc)) break;
+  }
+  // What stays open is asked again the next time it closes.
+  for (wxDocument* doc : manager->GetDocumentsVector()) {
+    if (auto* kept = dynamic_cast<GMarvixDoc*>(doc)) kept->ForgetCloseAnswer();
   }
   frame->Thaw();
   return STATUS_OK;

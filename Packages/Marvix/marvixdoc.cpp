@@ -119,6 +119,13 @@ bool GMarvixDoc::OnCloseDocument() {
 }
 
 bool GMarvixDoc::OnSaveModified() {
+  // The document's close and then its table view's close both come here: one closing, one question.
+  if (closeAgreed_) return true;
+  closeAgreed_ = AskBeforeClose();
+  return closeAgreed_;
+}
+
+bool GMarvixDoc::AskBeforeClose() {
   GMarvixView* view = GetFirstView() != nullptr ? dynamic_cast<GMarvixView*>(GetFirstView()) : nullptr;
   if (view == nullptr) return true;
   bool mayClose = true;

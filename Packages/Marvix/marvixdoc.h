@@ -24,7 +24,10 @@ class GMarvixDoc : public wxDocument {
 
   bool OnOpenDocument(const wxString& filename) override;
   bool OnCloseDocument() override;
+  // The close question (a temporary table's work); once answered Yes or No it is not asked again
+  // while the document closes, until ForgetCloseAnswer.
   bool OnSaveModified() override;
+  void ForgetCloseAnswer() { closeAgreed_ = false; }
   bool IsModified() const override { return modified_; }
   void Modify(bool modified) override { modified_ = modified; }
   wxString GetUserReadableName() const override;
@@ -60,10 +63,12 @@ class GMarvixDoc : public wxDocument {
 
  private:
   [[nodiscard]] Status OpenTable(const std::string& path);
+  bool AskBeforeClose();
   std::unique_ptr<GShellViewModel> model_;
   int state_ = GDOC_TABLE;
   bool unsaved_ = false;
   bool modified_ = false;
+  bool closeAgreed_ = false;
   std::string path_;
   std::string title_;
   GFindCriterion find_;

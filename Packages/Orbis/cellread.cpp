@@ -571,10 +571,13 @@ Status GOrbis_ReadCellsChange(const TableContext* ctx, const TimeSeriesConverter
       double sum = 0.0;
       std::int32_t counted = 0;
       bool complete = true;
+      // A period whose span reaches before the series' first period has no average: it stays
+      // missing whatever the missing-value rule (an average of fewer periods would pass unmarked).
+      bool beforeStart = false;
       if (kind == GTSCALC_KIND_MOVING_AVERAGE) {
         for (const std::int32_t item : list) {
           if (item < 0) {
-            complete = false;
+            beforeStart = true;
             continue;
           }
           double v = 0.0;
@@ -601,7 +604,7 @@ Status GOrbis_ReadCellsChange(const TableContext* ctx, const TimeSeriesConverter
           complete = false;
         }
       }
-      const bool present = counted > 0 && (complete || missingAsZero);
+      const bool present = !beforeStart && counted > 0 && (complete || missingAsZero);
       values[at] = present ? sum / counted : 0.0;
       if (flags != nullptr) flags[at] = present ? 0 : 1;
     }

@@ -170,6 +170,10 @@ Status GPrintedPart::RestoreFont() {
 Status GTprint_GetItemText(GViewModel* view, std::int32_t dimension, std::int32_t field, std::uint32_t position,
                            bool selectionOnly, std::string* out) {
   if (view == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (dimension == GTPRINT_NO_DIMENSION) {
+    out->clear();
+    return STATUS_OK;
+  }
   auto visible = static_cast<std::int32_t>(position);
   if (selectionOnly) {
     ViewState* vs = nullptr;

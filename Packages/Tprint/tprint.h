@@ -132,9 +132,12 @@ using PtrPageInfo = Ptr<GTablePageInfo>;
 
 // One non-empty dimension of an axis: its item count (visible or selected), its number and the
 // listed position of its label field.
+// The one row of a view without a row dimension: its label is empty.
+inline constexpr std::int32_t GTPRINT_NO_DIMENSION = -1;
+
 struct GTprintAxisEntry {
   std::uint32_t count = 0;
-  std::int32_t dimension = 0;
+  std::int32_t dimension = 0;  // GTPRINT_NO_DIMENSION for the row of a view without row dimensions
   std::int32_t labelField = 0;
 };
 

@@ -142,6 +142,14 @@ Status GTablePrintImpl::Prepare(GViewModel* model, bool selection, PtrWgdi& devi
   std::int32_t columns = 0;
   GLOG_CHECK(view->GetRowDimensionCount(&rows));
   GLOG_CHECK(GTprint_CountAxisItems(0, rows, view, selectionOnly, &rowEntries, &metrics.totalRows));
+  if (rows == 0) {
+    // A view without a row dimension shows its cells as one row without a label: it prints so.
+    try {
+      rowEntries.push_back(GTprintAxisEntry{1, GTPRINT_NO_DIMENSION, 0});
+    }
+    GLOG_CATCH_ALL
+    metrics.totalRows = 1;
+  }
   GLOG_CHECK(view->GetColumnDimensionCount(&columns));
   GLOG_CHECK(GTprint_CountAxisItems(1, columns, view, selectionOnly, &columnEntries, &metrics.totalColumns));
   metrics.headingExtents.assign(columnEntries.size(), 0);

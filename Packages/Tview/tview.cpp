@@ -29,7 +29,9 @@
 #include "Marvix/viewlinks.h"
 #include "Marvix/viewutil.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbiscalc.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisgrp.h"
 #include "Prefs/prefs.h"
 #include "Shellutil/paintcalc.h"
 #include "Str/strclass.h"
@@ -444,6 +446,30 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   std::vector<std::int32_t> positions(static_cast<std::size_t>(std::max(1, count)), 0);
   for (std::int32_t d = 0; d < count; ++d) GLOG_CHECK(vm->GetCurrentItemChecked(d, &positions[static_cast<std::size_t>(d)]));
   GLOG_CHECK(vm->WriteCell(value, 0, positions.data()));
+  // The group totals that hold the cell follow it, as Recalculate groups computes them; a value
+  // pasted into a computed group cell itself stays as typed.
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  bool member = false, computed = false;
+  for (std::int32_t d = 0; d < count; ++d) {
+    std::int32_t item = 0;
+    GLOG_CHECK(vm->GetCurrentItemIndex(d, &item));
+    bool isMember = false;
+    GLOG_CHECK(GOrbis_IsGroupMember(table, d, item, &isMember));
+    std::int32_t kind = 0;
+    GLOG_CHECK(GOrbis_GetGroupType(table, d, item, &kind));
+    member = member || isMember;
+    computed = computed || kind == 1 || kind == 2;
+  }
+  if (member && !computed) {
+    wxBusyCursor wait;
+    GJobStatus& job = wxGetApp().JobStatus();
+    GLOG_CHECK(job.Begin(false));
+    const Status calculated = GOrbis_CalculateGroups(table);
+    const Status ended = job.End();
+    GLOG_CHECK(calculated);
+    GLOG_CHECK(ended);
+  }
   if (Document() != nullptr) Document()->UpdateAllViews(nullptr, nullptr);
   return STATUS_OK;
 }

@@ -110,7 +110,7 @@ Status GMarvix_CanPrintTable(GViewModel* view, bool* out) {
   std::int32_t count = 0;
   GLOG_CHECK(view->GetDimensionCount(&count));
   if (count < 1) return STATUS_OK;
-  bool rows = false;
+  // Without a row dimension the view is one row of cells, and prints as one.
   bool columns = false;
   for (std::int32_t d = 0; d < count; ++d) {
     std::int32_t items = 0;
@@ -119,10 +119,9 @@ Status GMarvix_CanPrintTable(GViewModel* view, bool* out) {
     std::int32_t axis = 0;
     std::int32_t position = 0;
     GLOG_CHECK(view->FindDimensionPlace(d, &axis, &position));
-    rows = rows || axis == KVIEW_AXIS_ROWS;
     columns = columns || axis == KVIEW_AXIS_COLUMNS;
   }
-  *out = rows && columns;
+  *out = columns;
   return STATUS_OK;
 }
 

@@ -48,8 +48,8 @@ class GTablePrintJob : public GPrintJobControl {
   Status last_ = STATUS_OK;
 };
 
-// Whether the view can be printed: at least one dimension, every dimension with items, a dimension
-// on the rows and one on the columns.
+// Whether the view can be printed: at least one dimension, every dimension with items and one on
+// the columns (without a row dimension the view prints as its one row).
 [[nodiscard]] Status GMarvix_CanPrintTable(GViewModel* view, bool* out);
 // The table view's print setup: the print setup sheet over the engine's options and the
 // application's print options (0 after OK or the save button, 2 after Cancel).

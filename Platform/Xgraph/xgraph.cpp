@@ -162,6 +162,13 @@ Status GXgraph_DestroyChart(GXgraphChart chart) {
   return STATUS_OK;
 }
 
+Status GXgraph_SetChartName(GXgraphChart handle, const char* name) {
+  Chart* chart = ChartOf(handle);
+  if (chart == nullptr) return GXGRAPH_STATUS_BAD_HANDLE;
+  chart->name = name != nullptr ? name : "";
+  return STATUS_OK;
+}
+
 GXgraphData GXgraph_RegisterDataCallback(GXgraphChart handle, GXgraphBuild build) {
   Chart* chart = ChartOf(handle);
   if (chart == nullptr || !build) return 0;

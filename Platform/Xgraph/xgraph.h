@@ -165,6 +165,8 @@ bool GXgraph_IsStarted();
 GXgraphChart GXgraph_CreateChart(const char* name, void* window);
 // Frees the chart with its scene, its data handle and its data blocks. 0, or BAD_HANDLE.
 Status GXgraph_DestroyChart(GXgraphChart chart);
+// A new name for the chart (the title of its next print). 0, or BAD_HANDLE.
+Status GXgraph_SetChartName(GXgraphChart chart, const char* name);
 
 // The routine that builds the chart's scene: given the data handle and the device the chart will
 // be drawn on (for the resolution and the text metrics); its status is BuildChart's answer.

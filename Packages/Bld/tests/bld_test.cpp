@@ -317,7 +317,7 @@ TEST_F(BuildTest, WeightedCountsOverThreeDimensions) {
   for (LanguageNumber l : {GLANG_ENGLISH, GLANG_FRENCH}) {
     std::string title, notes;
     ASSERT_EQ(GOrbis_GetTableTitle(table_, l, &title, 256), STATUS_OK);
-    EXPECT_EQ(title, "Region, Sex, Year(person)");
+    EXPECT_EQ(title, "Region, Sex, Year (person)");
     ASSERT_EQ(GOrbis_GetTableNotes(table_, l, &notes, 32000), STATUS_OK);
     EXPECT_NE(notes.find(dir_ + "/person.qxx"), std::string::npos) << notes;
     EXPECT_NE(notes.find("Weighted by"), std::string::npos) << notes;

@@ -500,3 +500,19 @@ TEST(ChartMonoPrint, LineStylesForThePrintAndBackAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printed chart is titled by the table's title and the title lines the chart shows.
+TEST(ChartPrintTitle, TableTitleThenTheShownTitleLines) {
+  ChartRecord r;
+  r.titleTexts = {"Region: North", "Sex: Male", "Age: 0-14"};
+  r.titleItems[0] = 5;
+  r.titleItems[2] = 7;  // Sex is the series: no title line
+  EXPECT_EQ(GMarvix_ChartPrintTitle("Population", r), "Population - Region: North, Age: 0-14");
+  EXPECT_EQ(GMarvix_ChartPrintTitle("", r), "Region: North, Age: 0-14");
+  r.titleItems = {};
+  EXPECT_EQ(GMarvix_ChartPrintTitle("Population", r), "Population");
+}
+
+}  // namespace

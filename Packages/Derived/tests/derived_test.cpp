@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Langm/langm.h"
+#include "memarr.h"
 #include "Langm/msgbox.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
@@ -182,6 +183,19 @@ TEST_F(DerivedTableTest, PercentDistributionGivesValuesAndRowColumnAndGrandPerce
   bool group = false;
   ASSERT_EQ(GOrbis_IsGroupItem(result_, 3, 10, &group), STATUS_OK);
   EXPECT_TRUE(group);
+  // The percentages show two decimals, the values the view's own.
+  bool hasDecimals = false;
+  std::int32_t decimalsDimension = -1;
+  ASSERT_EQ(GOrbis_FindDecimalsField(result_, &hasDecimals, &decimalsDimension), STATUS_OK);
+  ASSERT_TRUE(hasDecimals);
+  EXPECT_EQ(decimalsDimension, 0);
+  MemArray<std::uint8_t> decimals;
+  ASSERT_EQ(GOrbis_GetItemDecimals(result_, 0, &decimals), STATUS_OK);
+  std::int32_t viewDecimals = -1;
+  ASSERT_EQ(vm_->GetDefaultDecimals(&viewDecimals), STATUS_OK);
+  ASSERT_GE(decimals.GetCount(), 4u);
+  EXPECT_EQ(decimals.GetItems()[0], viewDecimals);
+  for (std::uint32_t m = 1; m < 4; ++m) EXPECT_EQ(decimals.GetItems()[m], 2) << m;
 
   for (std::int32_t sex = 0; sex < 2; ++sex) {
     // The page, computed here from the source cells: "Total" counts in no column total.

@@ -157,6 +157,7 @@ TEST_F(ExtractExportTest, WorkedTextAndDbaseFiles) {
   EXPECT_FALSE(changed);
   std::string expected("\x03\0\0\0\x03\0\0\0\x61\0\x07\0", 12);
   expected += std::string(20, '\0');
+  expected[29] = '\x03';  // the language driver of code page 1252
   std::string d1(32, '\0');
   d1.replace(0, 6, "REGION");
   d1[11] = 'C';

@@ -70,17 +70,36 @@ TEST_F(ExportWriters, FixedWidthReadsBackWithReadFwf) {
   std::size_t w0 = 0, w1 = 0;
   for (const auto& l : labels_[0]) w0 = std::max(w0, l.size());
   for (const auto& l : labels_[1]) w1 = std::max(w1, l.size());
-  const std::string json = "{\"encoding\":\"cp437\",\"widths\":[" + std::to_string(w0) + "," + std::to_string(w1) +
-                           ",4,4,4,2],\"rows\":" + JsonRows([&] {
+  // Each field is one blank wider than its longest text (the last label's blank is the first
+  // value's): the four-digit cells never run together.
+  const std::string json = "{\"encoding\":\"cp437\",\"widths\":[" + std::to_string(w0 + 1) + "," + std::to_string(w1) +
+                           ",5,5,5,2],\"rows\":" + JsonRows([&] {
                              auto rows = Data();
                              for (auto& r : rows) r.push_back("");
                              return rows;
                            }()) +
                            "}";
   EXPECT_EQ(ReadBack("fwf", file, json), "");
+  const std::string text = ReadFile(file);
+  const std::size_t length = w0 + 1 + w1 + 3 * 5 + 2;
+  ASSERT_EQ(text.size() % length, 0u) << text;
+  for (std::size_t line = 0; line < text.size(); line += length) {
+    for (const std::size_t start : {w0, w0 + 1 + w1, w0 + 1 + w1 + 5, w0 + 1 + w1 + 10})
+      EXPECT_EQ(text[line + start], ' ') << text.substr(line, length);
+  }
 }
 
 TEST_F(ExportWriters, DbfReadsBackWithDbfreadAndMissingIsBlank) {
+  // The header names the code page (language driver 0x01 for 437, 0x03 for 1252): dbfread, given
+  // no encoding, reads the accented labels right in both.
+  for (const GExportCharset charset : {GExportCharset::Ansi, GExportCharset::Oem}) {
+    const std::string file = Path(charset == GExportCharset::Oem ? "viewo.dbf" : "viewa.dbf");
+    ASSERT_EQ(GExport_WriteDbfAs(&vm_, file, charset), STATUS_OK);
+    const std::string json = "{\"names\":[\"AREA\",\"SEX\",\"Y2000\",\"Y_2001\",\"Y_2002\"],"
+                             "\"rows\":" + JsonRows(Data()) + "}";
+    EXPECT_EQ(ReadBack("dbf", file, json), "");
+    EXPECT_EQ(ReadFile(file)[29], charset == GExportCharset::Oem ? '\x01' : '\x03');
+  }
   const std::string file = Path("view.dbf");
   ASSERT_EQ(GExport_WriteDbfAs(&vm_, file, GExportCharset::Oem), STATUS_OK);
   auto rows = Data();

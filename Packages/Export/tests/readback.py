@@ -103,7 +103,8 @@ def main():
             fail(f"line lengths {lengths}, want {sum(exp['widths'])}")
     elif kind == "dbf":
         import dbfread
-        table = dbfread.DBF(path, encoding=exp["encoding"])
+        # Without an encoding dbfread takes the header's language driver, as a user's script would.
+        table = dbfread.DBF(path, encoding=exp["encoding"]) if exp.get("encoding") else dbfread.DBF(path)
         names = table.field_names
         if names != exp["names"]:
             fail(f"names {names!r}, want {exp['names']!r}")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Export/export.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
@@ -273,6 +274,31 @@ TEST_F(ImportCommand, DimensionWindowImportsTextWithTheDialogsOptions) {
     ASSERT_EQ(GOrbis_DropCodeIndex(h, 0), STATUS_OK);
   }
   EXPECT_TRUE(boxes_.boxes().empty());
+  ASSERT_EQ(vm.Close(), STATUS_OK);
+}
+
+// An item list the program exported comes back unchanged with the dialog's defaults: the
+// "DOS text" box starts as the export's code page.
+TEST_F(ImportCommand, AnExportedItemListImportsBackUnchanged) {
+  const TableHandle h = Regions("round.qxt");
+  std::int32_t c1 = 0, label = 0;
+  bool found = false;
+  ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "C1", &c1, &found), STATUS_OK);
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Label", &label), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, label, c1, "Rivi\xE8re-Basse"), STATUS_OK);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(GExport_PreferredCharset(), GExportCharset::Oem);  // the program's default
+  ASSERT_EQ(GExport_WriteItemList(&vm, 0, Path("items.csv"), GExport_PreferredCharset()), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, label, c1, "changed"), STATUS_OK);
+  ScriptedDialog dialog;
+  dialog.answer = [this](GImportParameters* p) {
+    p->path = Path("items.csv");
+    p->kind = 10;
+  };
+  ASSERT_EQ(GMarvix_ImportIntoDimension(dialog, &vm, 0), STATUS_OK);
+  EXPECT_TRUE(dialog.given.oemText);
+  EXPECT_EQ(Label(h, "C1"), "Rivi\xE8re-Basse");
   ASSERT_EQ(vm.Close(), STATUS_OK);
 }
 

@@ -52,6 +52,13 @@ TEST_F(InsertTest, AnItemTakesItsNormalisedCodeOnce) {
   boxes_.Clear();
   ASSERT_EQ(GInsdlg_NormaliseCode("ABCDEFGHIJKLMNOPQ", &code), STATUS_OK);
   EXPECT_EQ(boxes_.boxes().size(), 1u);
+  // No code at all is refused with a message of its own.
+  for (const char* blank : {"", "   "}) {
+    boxes_.Clear();
+    EXPECT_EQ(GInsdlg_NormaliseCode(blank, &code), STATUS_CANCELLED);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_NE(boxes_.boxes()[0].text.find("type a code"), std::string::npos) << boxes_.boxes()[0].text;
+  }
 }
 
 TEST_F(InsertTest, PeriodsStartAfterTheLastAndTakeTheirDateLabels) {
@@ -73,6 +80,14 @@ TEST_F(InsertTest, PeriodsStartAfterTheLastAndTakeTheirDateLabels) {
   ASSERT_EQ(GInsdlg_ReadDate(1, "2021", 7, "9", &date), STATUS_OK);
   EXPECT_EQ(date, Day(2021, 1, 1));
   EXPECT_EQ(GInsdlg_ReadDate(365, "2021", 7, "", &date), STATUS_CANCELLED);
+  // Looked at quietly: the field at fault, no message.
+  boxes_.Clear();
+  GInsdlgBadField bad = GInsdlgBadField::None;
+  ASSERT_EQ(GInsdlg_ParseDate(365, "x", 7, "", &date, &bad), STATUS_OK);
+  EXPECT_EQ(bad, GInsdlgBadField::Year);
+  ASSERT_EQ(GInsdlg_ParseDate(365, "2021", 7, "", &date, &bad), STATUS_OK);
+  EXPECT_EQ(bad, GInsdlgBadField::Day);
+  EXPECT_TRUE(boxes_.boxes().empty());
 
   // The last date before the first is refused.
   r.lastDate = r.firstDate - 1;

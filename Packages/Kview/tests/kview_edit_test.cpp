@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "Kview/tests/kview_fixture.h"
+#include "Jdate/jdate.h"
+#include "Orbis/orbiscell.h"
 #include "Tscalc/tscalc.h"
 
 namespace {
@@ -137,6 +139,36 @@ TEST_F(ViewModelEdit, InsertingItems) {
   }
 }
 
+// A new item or period holds no value yet: its cells read missing, not 0.
+TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
+  const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  std::int32_t enabled = 0, zeroIsMissing = 0;
+  ASSERT_EQ(GOrbis_GetMissingMode(h, &enabled, &zeroIsMissing), STATUS_OK);
+  ASSERT_EQ(enabled, 1);
+  ASSERT_EQ(zeroIsMissing, 0);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.InsertItem(0, "NEW", false), STATUS_OK);
+  std::int32_t last = 0, end = 0, periodicity = 0;
+  ASSERT_EQ(vm.GetLastDate(&last), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetTimeSeriesPeriodicity(h, &periodicity), STATUS_OK);
+  ASSERT_EQ(GJdate_PeriodEnd(last, periodicity, 1, &end), STATUS_OK);
+  ASSERT_EQ(vm.AddPeriods(end + 1, end + 1), STATUS_OK);
+  std::int32_t item = 0, period = 0;
+  bool found = false;
+  ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "NEW", &item, &found), STATUS_OK);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(GOrbis_FindItemByDate(h, 1, end + 1, &period, &found), STATUS_OK);
+  ASSERT_TRUE(found);
+  // The new item in the first and in the new period, an old item in the new period.
+  const std::int32_t first[] = {item, item, 0}, second[] = {0, period, period};
+  const std::int32_t* lists[] = {first, second};
+  double values[3] = {};
+  std::uint8_t flags[3] = {};
+  ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 3, lists, values, flags), STATUS_OK);
+  EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 3), std::vector<std::uint8_t>({1, 1, 1}));
+}
+
 TEST_F(ViewModelEdit, DeletingSelectedItems) {
   const TableHandle h = MakeTable("delete.qxt", {9}, false);
   GViewModel vm;
@@ -240,6 +272,25 @@ TEST_F(ViewModelEdit, TimeSeriesAtACoarserPeriodicity) {
   EXPECT_EQ(kind, 2);
   ASSERT_EQ(copy.GetPeriodicity(&periodicity), STATUS_OK);
   EXPECT_EQ(periodicity, 4);
+}
+
+// Percent changes are shown with a decimal even where the cells have none; the other kinds keep
+// the cells' decimals.
+TEST_F(ViewModelEdit, PercentChangesShowAtLeastOneDecimal) {
+  const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.SetDecimals(0, 0, false), STATUS_OK);
+  for (const auto& [kind, wanted] : std::vector<std::pair<std::int32_t, std::uint8_t>>{{0, 0}, {1, 0}, {2, 1}}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(vm.SetTimeSeriesKind(kind), STATUS_OK);
+    double values[2];
+    std::uint8_t missing[2], decimals[2] = {9, 9};
+    std::int32_t count = 0;
+    ASSERT_EQ(vm.ReadCellBlock(0, 1, 0, 2, values, missing, decimals, &count, true), STATUS_OK);
+    EXPECT_EQ(decimals[0], wanted);
+    EXPECT_EQ(decimals[1], wanted);
+  }
 }
 
 TEST_F(ViewModelEdit, TimeSeriesSettingsNeedATimeSeries) {

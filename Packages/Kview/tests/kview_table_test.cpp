@@ -152,6 +152,28 @@ TEST_F(ViewModelTable, TableWindowCellsMatchTheEngine) {
     EngineCell(h, {6, 1, 5, 1}, &v, &m);
     EXPECT_EQ(values[0], v);
   }
+  // Without a row dimension (Age on the pages) the view is one row: its cells are read, not shown
+  // missing.
+  {
+    const std::int32_t rowCount = vs.rowCount, first = vs.firstVisibleRow, painted = vs.rowsPainted;
+    ASSERT_EQ(vs.pages[2], -1);
+    vs.rowCount = 0;
+    vs.pages[2] = 2;
+    vs.firstVisibleRow = 0;
+    vs.rowsPainted = 1;
+    const std::int32_t age = vs.display[2].currentItem;
+    ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);
+    ASSERT_EQ(count, 5);
+    double v = 0;
+    std::uint8_t m = 0;
+    EngineCell(h, {6, 1, age, 1}, &v, &m);
+    EXPECT_EQ(values[0], v);
+    EXPECT_EQ(missing[0], m);
+    vs.rowCount = rowCount;
+    vs.pages[2] = -1;
+    vs.firstVisibleRow = first;
+    vs.rowsPainted = painted;
+  }
   // Nothing painted reads nothing; a dimension without visible items reads every cell missing.
   vs.rowsPainted = 0;
   ASSERT_EQ(vm.ReadCellRange(values, missing, decimals, &count), STATUS_OK);

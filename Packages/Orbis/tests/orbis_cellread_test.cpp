@@ -321,10 +321,12 @@ TEST_F(OrbisCellReadTest, PercentChangesAndMovingAverages) {
   EXPECT_EQ(Row(h, &moving, 0, {0, 1, 2, 3, 6}, &flags), std::vector<double>({0, 0, 125.0 / 3, 85.0 / 3, 0}));
   EXPECT_EQ(flags, std::vector<std::uint8_t>({1, 1, 0, 0, 1}));
   ASSERT_EQ(GOrbis_SetMissingCalcFlag(h, 0), STATUS_OK);
-  // With the option on, the second period averages the two it has, and a missing cell is left out.
-  EXPECT_EQ(Row(h, &moving, 0, {0, 1, 6}, &flags), std::vector<double>({50, 62.5, 7.5}));
-  EXPECT_EQ(flags, std::vector<std::uint8_t>({0, 0, 0}));
-  EXPECT_EQ(ReadAt(h, {{0}, {1}}, &flags, &moving), std::vector<double>({62.5}));
+  // With the option on a missing cell inside the span is left out, but the periods whose span
+  // reaches before the series' start still have no average.
+  EXPECT_EQ(Row(h, &moving, 0, {0, 1, 2, 6}, &flags), std::vector<double>({0, 0, 125.0 / 3, 7.5}));
+  EXPECT_EQ(flags, std::vector<std::uint8_t>({1, 1, 0, 0}));
+  EXPECT_EQ(ReadAt(h, {{0}, {1}}, &flags, &moving), std::vector<double>({0}));
+  EXPECT_EQ(flags, std::vector<std::uint8_t>({1}));
 }
 
 // Rows of a time series with more than 2048 slots span blocks: the views read the right blocks.

@@ -194,7 +194,23 @@ TEST_F(TablePrintJobTest, PagesGoToTheDeviceAndEveryEndDropsTheLayout) {
   EXPECT_FALSE(engine_.IsTableLaidOut());
 }
 
-TEST_F(TablePrintJobTest, PrintNeedsRowsColumnsAndItems) {
+// A view without a row dimension shows one row of cells: it prints as that one row.
+TEST_F(TablePrintJobTest, AViewWithoutRowDimensionPrintsItsOneRow) {
+  ViewState& vs = *vm_.Impl()->state;
+  vs.rowCount = 0;
+  vs.pages[2] = 2;  // Age on the page line
+  bool can = false;
+  ASSERT_EQ(GMarvix_CanPrintTable(&vm_, &can), STATUS_OK);
+  EXPECT_TRUE(can);
+  ASSERT_EQ(Print(), STATUS_OK);
+  const GTablePrintMetrics* m = engine_.Metrics();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->totalRows, 1u);
+  EXPECT_EQ(m->rowPages.size(), 1u);
+  EXPECT_EQ(events_.device.size(), m->columnPages.size() + 2);
+}
+
+TEST_F(TablePrintJobTest, PrintNeedsColumnsAndItems) {
   ViewState& vs = *vm_.Impl()->state;
   bool can = true;
   vs.columnCount = 0;

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "Lang/lang.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbislang.h"
 #include "Samples/datafilegen.h"
 #include "Samples/extractgen.h"
 #include "Wx/uitests/uiquery.h"
@@ -80,6 +83,20 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   ASSERT_EQ(docs.size(), 2u);
   EXPECT_EQ(docs[0].rfind("state=4 ", 0), 0u) << docs[0];
   EXPECT_EQ(docs[1].rfind("state=0 ", 0), 0u) << docs[1];
+  // Its title names the extract after a blank; its notes name the definition the user opened,
+  // not the temporary file the table lives in until it is saved.
+  EXPECT_NE(docs[1].find(" title=Year, Region, Sex (person)"), std::string::npos) << docs[1];
+  const std::size_t at = docs[1].find(" path=") + 6;
+  const std::string path = docs[1].substr(at, docs[1].find(" title=") - at);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::string notes;
+  EXPECT_EQ(GOrbis_GetTableNotes(h, GLANG_ENGLISH, &notes, 32000), STATUS_OK);
+  EXPECT_NE(notes.find(" from " + dir_ + "/person.qxx. "), std::string::npos) << notes;
+  EXPECT_EQ(notes.find(path), std::string::npos) << notes;
+  EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
 }
 
 // The definition over the generator's data file (fixed-length records ended by CR LF, or dBASE

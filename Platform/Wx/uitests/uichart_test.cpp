@@ -173,6 +173,8 @@ TEST_F(ChartTest, LegendDragDroppedDimensionCopyAndPrint) {
   ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
   const std::string info = testenv::CommandOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  // The document is titled as the chart reads: the table's title, then the chart's title lines.
+  EXPECT_NE(info.find("Title:           Population by region, sex and age - "), std::string::npos) << info;
   const std::string text = testenv::CommandOutput("pdftotext '" + pdf + "' -");
   EXPECT_NE(text.find("Female"), std::string::npos) << text;
   EXPECT_NE(text.find("2020"), std::string::npos) << text;

@@ -6,6 +6,7 @@
 
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisgrp.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -212,6 +213,99 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
   ASSERT_EQ(program_.Request("command 27602"), "ok");
   program_.WaitFor("documents", "2");
   EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DerivedTablesTest, ExitAndCloseAllAskEveryQuestionBeforeAnyWindowCloses) {
+  // The worksheet is the second tab: a question asked while closing in tab order would come after
+  // the source table's window had gone.
+  Derive(31327, "", 2);
+  const auto asked = [this] { return Count(program_.BoxLog(), "Save it first?"); };
+  const auto waitAsked = [&](int n) {
+    for (int i = 0; i < 100 && asked() < n; ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);
+  };
+  // Ctrl+Q, Cancel: both windows stay.
+  ASSERT_EQ(program_.Request("answers cancel"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+q"}));
+  waitAsked(1);
+  EXPECT_EQ(asked(), 1) << program_.BoxLog();
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+  // Close all, Cancel: the same.
+  ASSERT_EQ(program_.Request("command 31804"), "ok");
+  waitAsked(2);
+  EXPECT_EQ(asked(), 2) << program_.BoxLog();
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+  // Close all, Yes: the worksheet is saved under the name given, asked about once, and every
+  // window closes.
+  const std::string saved = testenv::NewDir("derived-saved") + "/worksheet.qxt";
+  ASSERT_EQ(program_.Request("answers yes"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + saved), "ok");
+  ASSERT_EQ(program_.Request("command 31804"), "ok");
+  program_.WaitFor("documents", "0");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "0");
+  EXPECT_EQ(asked(), 3) << program_.BoxLog();
+  EXPECT_TRUE(testenv::FileExists(saved));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PasteTest, APastedCellReachesTheFileWithTheGroupTotalsThatHoldIt) {
+  const std::string table = testenv::NewDir("paste") + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  Program program{Resources()};
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  for (int i = 0; i < 100 && Field(program.Request("table"), "pages") != "0,1"; ++i) std::this_thread::sleep_for(50ms);
+  // Ctrl+V on the first cell (region R01, the first sex, age and year).
+  ASSERT_EQ(program.Request("setclipboard 4711.5"), "ok");
+  ASSERT_TRUE(ClickInTable(program, 5, 5));
+  ASSERT_EQ(program.Request("key 313 ctrl"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  std::string t;
+  for (int i = 0; i < 100 && Field(t = program.Request("table"), "current value") != "4711.5"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(t, "current value"), "4711.5") << t;
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+  const std::string log = program.LogFile();
+
+  // The file holds the cell and the regions' total summed again.
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(table, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::int32_t regions = 0, kind = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(h, 0, &regions), STATUS_OK);
+  const std::int32_t total = regions - 1;
+  ASSERT_EQ(GOrbis_GetGroupType(h, 0, total, &kind), STATUS_OK);
+  ASSERT_EQ(kind, 1);
+  const auto cell = [&](std::int32_t region) {
+    const std::int32_t items[4] = {region, 0, 0, 0};
+    const std::int32_t* lists[4] = {&items[0], &items[1], &items[2], &items[3]};
+    double v = 0.0;
+    std::uint8_t missing = 0;
+    EXPECT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, lists, &v, &missing), STATUS_OK);
+    return v;
+  };
+  EXPECT_EQ(cell(0), 4711.5);
+  double sum = 0.0;
+  for (std::int32_t r = 0; r < total; ++r) sum += cell(r);
+  EXPECT_DOUBLE_EQ(cell(total), sum) << log;
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   d = Open("31506", "insert");
   EXPECT_EQ(Field(d, "title"), "Insert Item - Age") << d;
   EXPECT_EQ(Field(d, "before"), "0");
+  // No code: refused in words, the dialog stays.
+  ASSERT_EQ(program_.Request("type 9335    "), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 40 && BoxCount("Please type a code for the new item.") == 0; ++i) std::this_thread::sleep_for(25ms);
+  EXPECT_EQ(BoxCount("Please type a code for the new item."), 1) << program_.BoxLog();
+  EXPECT_NE(program_.Request("itemdlg insert"), "error none");
   ASSERT_EQ(program_.Request("type 9335   N   99 "), "ok");
   ASSERT_EQ(program_.Request("check 9336 1"), "ok");
   Ok();
@@ -245,6 +251,13 @@ TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
   EXPECT_EQ(Field(d, "periodicity"), "12") << d;
   EXPECT_EQ(Field(d, "first"), "2021 1 (off)");
   EXPECT_EQ(Field(d, "last"), "2021 1 (off)");
+  // A year that is no number is said once, and the dialog stays.
+  ASSERT_EQ(program_.Request("type 2072 20x1"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 40 && BoxCount("Please type a number.") == 0; ++i) std::this_thread::sleep_for(25ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(BoxCount("Please type a number."), 1) << program_.BoxLog();
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog"), "3037 Insert Periods");
   // A last date before the first is refused; March gives three months.
   ASSERT_EQ(program_.Request("type 2072 2022"), "ok");
   ASSERT_EQ(program_.Request("click ok"), "ok");

@@ -124,4 +124,26 @@ TEST_F(PrintTableTest, PagesOfTheViewThenTheSelectionOnly) {
   EXPECT_EQ(Word(program_.Request("tprint"), "laidout"), "0");
 }
 
+// Age moved to the page line leaves no row dimension: the view is one row of cells, and it prints
+// as that row, with the current age among the page dimensions.
+TEST_F(PrintTableTest, AViewWithoutRowDimensionPrintsItsOneRow) {
+  ASSERT_EQ(program_.Request("move 2 2 2"), "ok");
+  std::string view;
+  for (int i = 0; i < 100 && Field(view = program_.Request("table"), "rows") != "-"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(view, "rows"), "-") << view;
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31109"));
+  const std::vector<int> current = Ints(Field(view, "current items"));
+  ASSERT_EQ(current.size(), 4u) << view;
+  const std::string pdf = Print("print", "onerow.pdf");
+  ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog() << program_.Request("tprint");
+  const std::string text = PageText(pdf, 1);
+  EXPECT_NE(text.find("Age: " + std::string(GSamples_AgeGroups()[static_cast<std::size_t>(current[2])].label)),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(std::to_string(GSAMPLES_FIRST_YEAR)), std::string::npos) << text;
+  const double first = current[0] == GSAMPLES_REGIONS ? GSamples_PopulationTotal(current[1], current[2], 0)
+                                                      : GSamples_PopulationValue(current[0], current[1], current[2], 0);
+  if (!GSamples_PopulationMissing(current[0], current[1], current[2], 0))
+    EXPECT_NE(text.find(Grouped(first)), std::string::npos) << text;
+}
+
 }  // namespace
