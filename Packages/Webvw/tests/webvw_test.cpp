@@ -180,7 +180,9 @@ TEST_F(Loader, TimeOutFailureAndCancelStopAndGoBack) {
     EXPECT_FALSE(host.progress) << c.what;
     EXPECT_EQ(viewer.navigated, std::vector<std::string>{kOwn}) << c.what;  // back where it was
     EXPECT_EQ(host.warnings.size(), c.warned ? 1U : 0U) << c.what;
-    if (c.warned) EXPECT_EQ(host.warnings[0].second, kRemote) << c.what;
+    if (c.warned) {
+      EXPECT_EQ(host.warnings[0].second, kRemote) << c.what;
+    }
     // Recovered: the next click loads again.
     EXPECT_TRUE(loader.OnBeforeNavigate("http://example.org/c", &cancel) == STATUS_OK && !cancel) << c.what;
   }

@@ -142,8 +142,9 @@ TEST_F(PrintTableTest, AViewWithoutRowDimensionPrintsItsOneRow) {
   EXPECT_NE(text.find(std::to_string(GSAMPLES_FIRST_YEAR)), std::string::npos) << text;
   const double first = current[0] == GSAMPLES_REGIONS ? GSamples_PopulationTotal(current[1], current[2], 0)
                                                       : GSamples_PopulationValue(current[0], current[1], current[2], 0);
-  if (!GSamples_PopulationMissing(current[0], current[1], current[2], 0))
+  if (!GSamples_PopulationMissing(current[0], current[1], current[2], 0)) {
     EXPECT_NE(text.find(Grouped(first)), std::string::npos) << text;
+  }
 }
 
 }  // namespace
