@@ -10,7 +10,10 @@
 
 #include "Dimf/dimf.h"
 #include "Dview/printdim.h"
+#include "Derived/notecmd.h"
+#include "Files/hsfieldsdlg.h"
 #include "Files/importcmd.h"
+#include "Files/profiledlg.h"
 #include "Items/fieldlogic.h"
 #include "Items/itemdlg.h"
 #include "Langm/langm.h"
@@ -127,6 +130,11 @@ GDimview::GDimview() {
   // Import: the view's dimension filled from comma-separated text or a dimension file.
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnImportItems(); }); },
        GCMD_DIM_IMPORT);
+  // The notes, the item fields shown and the profile commands work on the current dimension,
+  // which is this window's while it is active.
+  GMarvix_BindNoteCommands(this);
+  GMarvix_BindFieldCommands(this);
+  GMarvix_BindProfileCommands(this);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool enable = false;
     event.Enable(GMarvix_CanImport(Model(), dimension, false, true, &enable) == STATUS_OK && enable);
@@ -136,6 +144,20 @@ GDimview::GDimview() {
     GViewModel* vm = Model();
     event.Enable(vm != nullptr && vm->HasEmptyDimension(&empty) == STATUS_OK && !empty);
   }, GCMD_DIM_PRINT);
+}
+
+bool GDimview::DisablesCommand(int id) const {
+  switch (id) {
+    case 31311:  // the dimension window
+    case 31321:  // the dimension list
+    case 31322:  // move a dimension by keys
+    case 31325:  // percent distribution
+    case 31327:  // worksheet
+    case 31511:  // cell information
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Edit field: a writable table with a current dimension; delete field also needs a current

@@ -88,6 +88,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
   // before the active child or view sees their update.
   bool ProcessEvent(wxEvent& event) override;
+  // The menu commands no window carried out, oldest first (what the test channel reports).
+  const std::vector<int>& UnhandledCommands() const { return unhandledCommands_; }
   // The child frames in tab order.
   std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
   GMarvixView* FindViewOfTable(int tableHandle) const;
@@ -119,4 +121,6 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   wxSize normalSize_{1024, 768};
   bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
+  std::vector<int> unhandledCommands_;
+  int processDepth_ = 0;
 };

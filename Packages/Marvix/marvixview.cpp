@@ -46,6 +46,20 @@ wxWeakRef<wxWindow> g_activeViewWindow;
 wxWeakRef<wxWindow> g_activeTableWindow;
 }  // namespace
 
+bool GMarvix_IsItemTextCommand(int id) {
+  switch (id) {
+    case 31106:  // import items
+    case 31202:  // paste
+    case 31204:  // dimension notes
+    case 31205:  // item notes
+    case 31418:  // item fields shown
+    case 31420:  // save a dimension profile
+      return true;
+    default:
+      return false;
+  }
+}
+
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 30222);  // print setup
@@ -620,6 +634,14 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   }
   if (DisablesCommand(event.GetId())) {
     event.Enable(false);
+    return;
+  }
+  // Find next repeats the document's last find where find itself is offered.
+  if (event.GetId() == GCMD_FIND_NEXT) {
+    GViewFacts facts;
+    bool hasRule = false;
+    event.Enable(Document() != nullptr && Document()->FindMade() && CollectFacts(&facts) == STATUS_OK &&
+                 GMarvix_BaseCommandEnabled(GCMD_FIND, facts, &hasRule));
     return;
   }
   if (event.GetId() == 31415 || event.GetId() == 31416) {

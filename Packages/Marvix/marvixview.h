@@ -33,6 +33,10 @@ inline constexpr int GREFRESH_CHARTS = 4;
 inline constexpr int GREFRESH_MAPS = 8;
 inline constexpr int GREFRESH_ALL = 255;
 
+// The commands on a table's items and their texts (import, paste, notes, the item fields shown, a
+// dimension profile) that only the table and dimension windows carry out.
+bool GMarvix_IsItemTextCommand(int commandId);
+
 class GMarvixView : public wxView {
  public:
   GMarvixView();
