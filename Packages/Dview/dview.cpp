@@ -270,10 +270,8 @@ Status GDimview::OnInitialUpdate() {
   bool has = false;
   GLOG_CHECK(vm->GetCurrentItem(dimension, &current, &has));
   if (has) w.firstShownLine = GDimview_MakeVisible(current, 0, w.linesPerPage);
-  std::string name;
-  GLOG_CHECK(vm->GetDimensionName(dimension, &name));
-  if (GetFrame() != nullptr) GetFrame()->SetLabel(GWx_ToWx(name));
   initialised_ = true;
+  OnChangeFilename();
   window_->Refresh(false);
   return STATUS_OK;
 }
@@ -294,15 +292,10 @@ void GDimview::OnUpdate(wxView* sender, wxObject* hint) {
   if (window_ != nullptr) window_->Refresh(false);
 }
 
-void GDimview::OnChangeFilename() {
+std::string GDimview::KindName() const {
   std::string name;
-  if (!initialised_ || Model() == nullptr || GetFrame() == nullptr) return;
-  const Status st = Model()->GetDimensionName(dimension, &name);
-  if (st != STATUS_OK) {
-    GLOG_TRACE(st);
-    return;
-  }
-  GetFrame()->SetLabel(GWx_ToWx(name));
+  if (!initialised_ || Model() == nullptr || Model()->GetDimensionName(dimension, &name) != STATUS_OK) return {};
+  return name;
 }
 
 void GDimview::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {

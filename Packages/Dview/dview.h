@@ -66,7 +66,7 @@ class GDimview : public GMarvixView {
   void OnDraw(wxDC* dc) override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
   // The window keeps its dimension's name when the document's title changes.
-  void OnChangeFilename() override;
+  std::string KindName() const override;
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GDimWindow* Window() const { return window_; }

@@ -78,6 +78,7 @@ class CMapView : public GMarvixView {
   wxWindow* ViewWindow() const override;
   GMapWindow* Window() const { return window_; }
   [[nodiscard]] Status QueryClose(bool* mayClose) override;
+  std::string KindName() const override;
   // The commands on the table's items belong to the table and dimension windows.
   bool DisablesCommand(int commandId) const override { return GMarvix_IsItemTextCommand(commandId); }
 

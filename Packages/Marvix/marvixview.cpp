@@ -342,10 +342,20 @@ bool GMarvixView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   GMainFrame* main = GMarvix_MainFrame();
   if (main == nullptr) return false;
-  auto* frame = new CChildFrame(doc, this, main, doc->GetUserReadableName());
+  auto* frame = new CChildFrame(doc, this, main, WindowLabel());
   SetFrame(frame);
   if (auto* d = Document()) model_ = d->ViewModel();
   return true;
+}
+
+wxString GMarvixView::WindowLabel() const {
+  const wxString title = GetDocument() != nullptr ? GetDocument()->GetUserReadableName() : wxString();
+  const std::string kind = KindName();
+  return kind.empty() ? title : title + " - " + GWx_ToWx(kind);
+}
+
+void GMarvixView::OnChangeFilename() {
+  if (GetFrame() != nullptr && GetFrame()->GetLabel() != WindowLabel()) GetFrame()->SetLabel(WindowLabel());
 }
 
 bool GMarvixView::OnClose(bool deleteWindow) {

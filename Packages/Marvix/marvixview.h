@@ -43,6 +43,10 @@ class GMarvixView : public wxView {
   ~GMarvixView() override;
 
   bool OnCreate(wxDocument* doc, long flags) override;
+  // The window's tab shows the document's title and, for a window beside the table, what it is.
+  void OnChangeFilename() override;
+  wxString WindowLabel() const;
+  virtual std::string KindName() const { return {}; }
   bool OnClose(bool deleteWindow) override;
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -635,6 +636,16 @@ std::string GTestControl::Dump() {
       if (child == frame->GetActiveChild()) place = index;
     }
     out << "active tab: " << place << "\n";
+    // The panes the tabs are split into (one when they are all tabs of one pane).
+    std::set<wxAuiTabCtrl*> panes;
+    if (wxAuiMDIClientWindow* client = frame->GetClientWindow()) {
+      for (size_t i = 0; i < client->GetPageCount(); ++i) {
+        wxAuiTabCtrl* ctrl = nullptr;
+        int at = 0;
+        if (client->FindTab(client->GetPage(i), &ctrl, &at)) panes.insert(ctrl);
+      }
+    }
+    out << "tab panes: " << panes.size() << "\n";
   }
   // Whether the keyboard is with the active view's window.
   out << "view focus: " << (has && active->ViewWindow() != nullptr && wxWindow::FindFocus() == active->ViewWindow() ? 1 : 0)

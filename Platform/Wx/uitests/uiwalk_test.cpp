@@ -162,4 +162,40 @@ TEST_F(MenuWalkTest, ExtractWindows) {
   EXPECT_EQ(Walk("qview dump", kQuiet), std::vector<int>{});
 }
 
+// The tabs tell the windows of one table apart; Tile splits them into panes side by side and
+// Cascade brings them back as tabs of one pane, every window still there.
+TEST_F(MenuWalkTest, TabsTellWindowsApartAndCascadeUndoesTile) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTable());
+  const std::string title = Field(program_.Request("dump"), "active");
+  ASSERT_NO_FATAL_FAILURE(Open(31311, "2"));
+  program_.WaitFor("active tab", "2");
+  const std::string dimension = Word(program_.Request("dim dump"), "name");
+  EXPECT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  ASSERT_NO_FATAL_FAILURE(Open(31312, "3"));
+  EXPECT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  ASSERT_NO_FATAL_FAILURE(Open(31316, "4"));
+  const std::string labels = Field(program_.Request("dump"), "tab labels");
+  EXPECT_EQ(labels.rfind(title + "|", 0), 0u) << labels;
+  EXPECT_NE(labels.find(" " + title + " - Chart|"), std::string::npos) << labels;
+  EXPECT_NE(labels.find(" " + title + " - Map|"), std::string::npos) << labels;
+  EXPECT_NE(labels.find(" " + title + " - " + dimension), std::string::npos) << labels;
+
+  EXPECT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  EXPECT_EQ(program_.Request("command 31801"), "ok");
+  EXPECT_EQ(Field(program_.WaitFor("tab panes", "4"), "tab panes"), "4");
+  EXPECT_EQ(program_.Request("command 31802"), "ok");
+  const std::string after = program_.WaitFor("tab panes", "1");
+  EXPECT_EQ(Field(after, "tab panes"), "1");
+  EXPECT_EQ(Field(after, "tabs"), "4");
+  EXPECT_EQ(Field(after, "tab labels"), labels);
+  // Every window can still be brought to the front.
+  for (int tab = 1; tab <= 4; ++tab) {
+    EXPECT_EQ(program_.Request("command " + std::to_string(32700 + tab)), "ok");
+    EXPECT_EQ(Field(program_.WaitFor("active tab", std::to_string(tab)), "active tab"), std::to_string(tab));
+  }
+}
+
 }  // namespace
