@@ -138,9 +138,14 @@ bool GChartView::OnClose(bool deleteWindow) {
 
 wxWindow* GChartView::ViewWindow() const { return window_; }
 
+std::string GChartView::KindName() const {
+  std::string name;
+  return GLangm_GetText(TextId{10600}, &name) == STATUS_OK ? name : std::string();
+}
+
 bool GChartView::DisablesCommand(int commandId) const {
-  // Save view is the table's; a chart has no view of its own to save.
-  return commandId == 31107;
+  // Save view is the table's; a chart has no view of its own to save, nor items to edit.
+  return commandId == 31107 || GMarvix_IsItemTextCommand(commandId);
 }
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }

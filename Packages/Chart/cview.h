@@ -65,6 +65,7 @@ class GChartView : public GMarvixView {
 
   bool OnCreate(wxDocument* doc, long flags) override;
   bool OnClose(bool deleteWindow) override;
+  std::string KindName() const override;
   void OnDraw(wxDC* dc) override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
   wxWindow* ViewWindow() const override;

@@ -10,7 +10,10 @@
 
 #include "Dimf/dimf.h"
 #include "Dview/printdim.h"
+#include "Derived/notecmd.h"
+#include "Files/hsfieldsdlg.h"
 #include "Files/importcmd.h"
+#include "Files/profiledlg.h"
 #include "Items/fieldlogic.h"
 #include "Items/itemdlg.h"
 #include "Langm/langm.h"
@@ -127,6 +130,11 @@ GDimview::GDimview() {
   // Import: the view's dimension filled from comma-separated text or a dimension file.
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnImportItems(); }); },
        GCMD_DIM_IMPORT);
+  // The notes, the item fields shown and the profile commands work on the current dimension,
+  // which is this window's while it is active.
+  GMarvix_BindNoteCommands(this);
+  GMarvix_BindFieldCommands(this);
+  GMarvix_BindProfileCommands(this);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool enable = false;
     event.Enable(GMarvix_CanImport(Model(), dimension, false, true, &enable) == STATUS_OK && enable);
@@ -136,6 +144,20 @@ GDimview::GDimview() {
     GViewModel* vm = Model();
     event.Enable(vm != nullptr && vm->HasEmptyDimension(&empty) == STATUS_OK && !empty);
   }, GCMD_DIM_PRINT);
+}
+
+bool GDimview::DisablesCommand(int id) const {
+  switch (id) {
+    case 31311:  // the dimension window
+    case 31321:  // the dimension list
+    case 31322:  // move a dimension by keys
+    case 31325:  // percent distribution
+    case 31327:  // worksheet
+    case 31511:  // cell information
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Edit field: a writable table with a current dimension; delete field also needs a current
@@ -248,10 +270,8 @@ Status GDimview::OnInitialUpdate() {
   bool has = false;
   GLOG_CHECK(vm->GetCurrentItem(dimension, &current, &has));
   if (has) w.firstShownLine = GDimview_MakeVisible(current, 0, w.linesPerPage);
-  std::string name;
-  GLOG_CHECK(vm->GetDimensionName(dimension, &name));
-  if (GetFrame() != nullptr) GetFrame()->SetLabel(GWx_ToWx(name));
   initialised_ = true;
+  OnChangeFilename();
   window_->Refresh(false);
   return STATUS_OK;
 }
@@ -272,15 +292,10 @@ void GDimview::OnUpdate(wxView* sender, wxObject* hint) {
   if (window_ != nullptr) window_->Refresh(false);
 }
 
-void GDimview::OnChangeFilename() {
+std::string GDimview::KindName() const {
   std::string name;
-  if (!initialised_ || Model() == nullptr || GetFrame() == nullptr) return;
-  const Status st = Model()->GetDimensionName(dimension, &name);
-  if (st != STATUS_OK) {
-    GLOG_TRACE(st);
-    return;
-  }
-  GetFrame()->SetLabel(GWx_ToWx(name));
+  if (!initialised_ || Model() == nullptr || Model()->GetDimensionName(dimension, &name) != STATUS_OK) return {};
+  return name;
 }
 
 void GDimview::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {

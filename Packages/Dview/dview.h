@@ -66,12 +66,14 @@ class GDimview : public GMarvixView {
   void OnDraw(wxDC* dc) override;
   void OnUpdate(wxView* sender, wxObject* hint) override;
   // The window keeps its dimension's name when the document's title changes.
-  void OnChangeFilename() override;
+  std::string KindName() const override;
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GDimWindow* Window() const { return window_; }
-  // The dimension window and the dimension list are not offered in a dimension window.
-  bool DisablesCommand(int commandId) const override { return commandId == 31311 || commandId == 31321; }
+  // The dimension window and the dimension list are not offered in a dimension window, nor the
+  // commands on the table's cells and layout (move by keys, percent distribution, worksheet, cell
+  // information).
+  bool DisablesCommand(int commandId) const override;
 
   // Edit field (31416) and delete field (31415) on the current field column.
   bool FieldCommandEnabled(int commandId) const override;

@@ -233,7 +233,8 @@ Status GMarvix_FindItems(GMarvixView* view, bool values) {
   std::int32_t field = 0;
   GLOG_CHECK(view->GetStartField(d, &field));
   GFindCriterion& stored = doc->FindCriterion();
-  if (stored.dimension != d || stored.field != field) {
+  // The field chosen last stays chosen while the dimension is the same.
+  if (!doc->FindMade() || stored.dimension != d) {
     stored.dimension = d;
     stored.field = field;
   }
@@ -241,6 +242,7 @@ Status GMarvix_FindItems(GMarvixView* view, bool values) {
   const Status run = GMarvix_RunFindDialog(view->ViewWindow(), vm, &criterion, values);
   if (run != STATUS_OK) return run == STATUS_CANCELLED ? STATUS_CANCELLED : GLOG_TRACE(run);
   stored = criterion;
+  doc->SetFindMade();
   wxBusyCursor wait;
   if (criterion.mode == GFIND_NEXT) {
     bool found = false;
@@ -264,6 +266,7 @@ Status GMarvix_FindNext(GMarvixView* view) {
   bool found = false;
   const GFindCriterion criterion = doc->FindCriterion();
   GLOG_CHECK(GMarvix_FindItemsByStoredCriterion(*vm, criterion, &found));
+  if (!found && criterion.field >= 0) return GLangm_MessageBoxCancel(0, GFIND_TEXT_NOTHING_FOUND);
   if (found) FollowCurrentItem(view, vm, criterion.dimension);
   return STATUS_OK;
 }

@@ -242,6 +242,11 @@ CMapView::~CMapView() = default;
 
 wxWindow* CMapView::ViewWindow() const { return window_; }
 
+std::string CMapView::KindName() const {
+  std::string name;
+  return GLangm_GetText(TextId{10601}, &name) == STATUS_OK ? name : std::string();
+}
+
 bool CMapView::OnCreate(wxDocument* doc, long flags) {
   if (!GMarvixView::OnCreate(doc, flags)) return false;
   window_ = new GMapWindow(GetFrame(), this);

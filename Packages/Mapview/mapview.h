@@ -78,6 +78,9 @@ class CMapView : public GMarvixView {
   wxWindow* ViewWindow() const override;
   GMapWindow* Window() const { return window_; }
   [[nodiscard]] Status QueryClose(bool* mayClose) override;
+  std::string KindName() const override;
+  // The commands on the table's items belong to the table and dimension windows.
+  bool DisablesCommand(int commandId) const override { return GMarvix_IsItemTextCommand(commandId); }
 
   // Takes a slot and opens the map; a refusal (no map, eight maps, no map file) shows its message
   // and leaves the view empty.

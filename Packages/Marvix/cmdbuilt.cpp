@@ -34,8 +34,7 @@ constexpr std::array kBuilt = {
     31601,  // the extract summary page
     31606,  // the builder's source field page
     31801,  // Window > Tile
-    31802,  // Window > Cascade (tabs: nothing to do)
-    31803,  // Window > Arrange icons (tabs: nothing to do)
+    31802,  // Window > Cascade (split panes back to tabs)
     31300, 31301, 31302, 31303, 31304,  // decimals 0 to 9 of the current dimension
     31305, 31306, 31307, 31308, 31309,
     31311,  // the dimension window

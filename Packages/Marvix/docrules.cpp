@@ -1,5 +1,6 @@
 #include "Marvix/docrules.h"
 
+#include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 
@@ -30,12 +31,13 @@ Status GMarvix_BuildTitleFrom(const GTitleFacts& f, std::string* out) {
     }
     GLOG_CHECK(GLangm_FormatText(id, &title, f.tableTitle));
     if (!name.empty()) title += " (" + name + ")";
-  } else if (f.displayTitle && !f.tableTitle.empty()) {
+  } else if (f.displayTitle && !f.tableTitle.empty() && f.state != GDOC_DIMENSION_FILE) {
     title = f.tableTitle;
   } else if (f.temporary) {
     GLOG_CHECK(GLangm_GetText(GDOC_TEXT_TEMPORARY, &title));
   } else {
-    title = f.tablePath;
+    // A file shows its own name; the folder is in the file dialogs and the catalogue.
+    GLOG_CHECK(GFnutil_GetFileName(f.tablePath, &title));
   }
   if (f.readOnly) {
     std::string suffix;

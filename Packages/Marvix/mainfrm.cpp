@@ -450,7 +450,13 @@ bool GMainFrame::ProcessEvent(wxEvent& event) {
     static_cast<wxUpdateUIEvent&>(event).Enable(false);
     return true;
   }
-  return wxDocParentFrameAny<wxAuiMDIParentFrame>::ProcessEvent(event);
+  ++processDepth_;
+  const bool handled = wxDocParentFrameAny<wxAuiMDIParentFrame>::ProcessEvent(event);
+  --processDepth_;
+  // A command that reached nobody did nothing; it is noted (a few at most), never shown.
+  if (!handled && processDepth_ == 0 && event.GetEventType() == wxEVT_MENU && unhandledCommands_.size() < 100)
+    unhandledCommands_.push_back(event.GetId());
+  return handled;
 }
 
 void GMainFrame::OnIdle(wxIdleEvent& event) {

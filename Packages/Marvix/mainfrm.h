@@ -93,6 +93,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
   // before the active child or view sees their update.
   bool ProcessEvent(wxEvent& event) override;
+  // The menu commands no window carried out, oldest first (what the test channel reports).
+  const std::vector<int>& UnhandledCommands() const { return unhandledCommands_; }
   // The child frames in tab order.
   std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
   GMarvixView* FindViewOfTable(int tableHandle) const;
@@ -129,4 +131,6 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
   GBuilderBar* builderBar_ = nullptr;
+  std::vector<int> unhandledCommands_;
+  int processDepth_ = 0;
 };

@@ -140,6 +140,49 @@ Status GMarvix_TileWindows(GMainFrame* frame) {
   return STATUS_OK;
 }
 
+Status GMarvix_CascadeWindows(GMainFrame* frame) {
+  wxAuiMDIClientWindow* client = frame->GetClientWindow();
+  if (client == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  const size_t count = client->GetPageCount();
+  if (count < 2) return STATUS_OK;
+  std::vector<wxWindow*> pages;
+  for (size_t i = 0; i < count; ++i) pages.push_back(client->GetPage(i));
+  wxAuiTabCtrl* home = nullptr;
+  int at = 0;
+  if (!client->FindTab(pages[0], &home, &at)) return GLOG_TRACE(STATUS_FAILURE);
+  bool split = false;
+  for (wxWindow* page : pages) {
+    wxAuiTabCtrl* ctrl = nullptr;
+    if (client->FindTab(page, &ctrl, &at) && ctrl != home) split = true;
+  }
+  if (!split) return STATUS_OK;
+  wxWindow* active = client->GetCurrentPage();
+  frame->Freeze();
+  // With the first window in front its pane takes every page added again, in the old order; the
+  // panes left empty go.
+  client->SetSelection(0);
+  struct Tab {
+    wxWindow* page;
+    wxString caption;
+    wxBitmap bitmap;
+  };
+  std::vector<Tab> tabs;
+  for (size_t i = 1; i < pages.size(); ++i) {
+    const int index = client->GetPageIndex(pages[i]);
+    if (index == wxNOT_FOUND) continue;
+    tabs.push_back({pages[i], client->GetPageText(static_cast<size_t>(index)),
+                    client->GetPageBitmap(static_cast<size_t>(index))});
+    client->RemovePage(static_cast<size_t>(index));
+  }
+  for (const Tab& tab : tabs) client->AddPage(tab.page, tab.caption, false, tab.bitmap);
+  if (active != nullptr) {
+    const int index = client->GetPageIndex(active);
+    if (index != wxNOT_FOUND) client->SetSelection(static_cast<size_t>(index));
+  }
+  frame->Thaw();
+  return STATUS_OK;
+}
+
 Status GMarvix_CloseAllWindows(GMainFrame* frame) {
   bool mayClose = true;
   GLOG_CHECK(frame->QueryCloseAllViews(&mayClose));
@@ -215,9 +258,8 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, SaveInOlderFormat()); }, GCMD_SAVE_OLDER_FORMAT);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_TileWindows(frame)); }, GCMD_TILE);
   frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_TILE);
-  // Tabs have no cascade and no icons: the commands are there and do nothing.
-  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) {}, GCMD_CASCADE);
-  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) {}, GCMD_ARRANGE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CascadeWindows(frame)); }, GCMD_CASCADE);
+  frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_CASCADE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CloseAllWindows(frame)); }, GCMD_CLOSE_ALL);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, NextLanguage(frame)); }, GCMD_NEXT_LANGUAGE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_RunPreferences(frame)); }, GCMD_PREFERENCES);

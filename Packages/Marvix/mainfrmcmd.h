@@ -3,7 +3,8 @@
 // in Marvix/framecmd.h; a failure goes to the error report as a failed command.
 //
 // The child windows are tabs: Tile splits the tab area so that every window has a pane of its
-// own, side by side; Cascade and Arrange icons have nothing to arrange and do nothing.
+// own, side by side; Cascade brings them back together as the tabs of one pane. Arrange icons has
+// nothing to arrange among tabs and stays greyed.
 #pragma once
 
 #include "Log/status.h"
@@ -23,6 +24,7 @@ inline constexpr int GCMD_WINDOW_COUNT = 9;
 void GMarvix_BindFrameCommands(GMainFrame* frame);
 // The commands' bodies (the test channel runs them directly as well).
 [[nodiscard]] Status GMarvix_TileWindows(GMainFrame* frame);
+[[nodiscard]] Status GMarvix_CascadeWindows(GMainFrame* frame);
 [[nodiscard]] Status GMarvix_CloseAllWindows(GMainFrame* frame);
 // Rebuilds the window list in the Window popup of the installed menu.
 void GMarvix_UpdateWindowList(GMainFrame* frame);

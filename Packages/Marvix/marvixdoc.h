@@ -54,6 +54,9 @@ class GMarvixDoc : public wxDocument {
   [[nodiscard]] Status GetFindDimensionAndField(int* dimension, int* field) const;
   [[nodiscard]] Status SetFindField(int field);
   GFindCriterion& FindCriterion() { return find_; }
+  // Whether a find has been made in the document (find next repeats it).
+  bool FindMade() const { return findMade_; }
+  void SetFindMade() { findMade_ = true; }
 
   // The menu the main frame chose for this document (3564 or 3565; 0 none yet).
   int DefaultMenu() const { return defaultMenu_; }
@@ -72,6 +75,7 @@ class GMarvixDoc : public wxDocument {
   std::string path_;
   std::string title_;
   GFindCriterion find_;
+  bool findMade_ = false;
   int defaultMenu_ = 0;
 
   wxDECLARE_DYNAMIC_CLASS(GMarvixDoc);

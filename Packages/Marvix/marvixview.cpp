@@ -47,6 +47,20 @@ wxWeakRef<wxWindow> g_activeViewWindow;
 wxWeakRef<wxWindow> g_activeTableWindow;
 }  // namespace
 
+bool GMarvix_IsItemTextCommand(int id) {
+  switch (id) {
+    case 31106:  // import items
+    case 31202:  // paste
+    case 31204:  // dimension notes
+    case 31205:  // item notes
+    case 31418:  // item fields shown
+    case 31420:  // save a dimension profile
+      return true;
+    default:
+      return false;
+  }
+}
+
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 30222);  // print setup
@@ -329,10 +343,20 @@ bool GMarvixView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   GMainFrame* main = GMarvix_MainFrame();
   if (main == nullptr) return false;
-  auto* frame = new CChildFrame(doc, this, main, doc->GetUserReadableName());
+  auto* frame = new CChildFrame(doc, this, main, WindowLabel());
   SetFrame(frame);
   if (auto* d = Document()) model_ = d->ViewModel();
   return true;
+}
+
+wxString GMarvixView::WindowLabel() const {
+  const wxString title = GetDocument() != nullptr ? GetDocument()->GetUserReadableName() : wxString();
+  const std::string kind = KindName();
+  return kind.empty() ? title : title + " - " + GWx_ToWx(kind);
+}
+
+void GMarvixView::OnChangeFilename() {
+  if (GetFrame() != nullptr && GetFrame()->GetLabel() != WindowLabel()) GetFrame()->SetLabel(WindowLabel());
 }
 
 bool GMarvixView::OnClose(bool deleteWindow) {
@@ -625,6 +649,14 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   }
   if (DisablesCommand(event.GetId())) {
     event.Enable(false);
+    return;
+  }
+  // Find next repeats the document's last find where find itself is offered.
+  if (event.GetId() == GCMD_FIND_NEXT) {
+    GViewFacts facts;
+    bool hasRule = false;
+    event.Enable(Document() != nullptr && Document()->FindMade() && CollectFacts(&facts) == STATUS_OK &&
+                 GMarvix_BaseCommandEnabled(GCMD_FIND, facts, &hasRule));
     return;
   }
   if (event.GetId() == 31415 || event.GetId() == 31416) {

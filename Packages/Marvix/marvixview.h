@@ -33,12 +33,20 @@ inline constexpr int GREFRESH_CHARTS = 4;
 inline constexpr int GREFRESH_MAPS = 8;
 inline constexpr int GREFRESH_ALL = 255;
 
+// The commands on a table's items and their texts (import, paste, notes, the item fields shown, a
+// dimension profile) that only the table and dimension windows carry out.
+bool GMarvix_IsItemTextCommand(int commandId);
+
 class GMarvixView : public wxView {
  public:
   GMarvixView();
   ~GMarvixView() override;
 
   bool OnCreate(wxDocument* doc, long flags) override;
+  // The window's tab shows the document's title and, for a window beside the table, what it is.
+  void OnChangeFilename() override;
+  wxString WindowLabel() const;
+  virtual std::string KindName() const { return {}; }
   bool OnClose(bool deleteWindow) override;
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;

@@ -126,6 +126,20 @@ void GQviewWindow::BindControls() {
   }
 }
 
+bool GQview::DisablesCommand(int id) const {
+  switch (id) {
+    case 31107:  // save view
+    case 31201:  // copy
+    case 31322:  // move a dimension by keys
+    case 31609:  // the query view: this one
+    case 31511:  // cell information
+    case 32003:  // find next
+      return true;
+    default:
+      return GMarvix_IsItemTextCommand(id);
+  }
+}
+
 Status GQview::ColumnCount(std::int32_t* out) const {
   if (doc_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(doc_->GetColumnCount(out));

@@ -67,8 +67,8 @@ class GQview : public GMarvixView {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override { return window_; }
   GQviewWindow* Window() const { return window_; }
-  // The view export is not offered here.
-  bool DisablesCommand(int commandId) const override { return commandId == 31107; }
+  // The view export is not offered here, nor the commands on a table's items and cells.
+  bool DisablesCommand(int commandId) const override;
 
   // The document and query of the definition (made when it has none), the window over the whole
   // client area, the button and the scroll bar (qviewini.cpp).

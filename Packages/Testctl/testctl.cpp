@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -632,6 +633,27 @@ std::string GTestControl::Dump() {
   out << "active: " << (has && active->Document() != nullptr ? active->Document()->Title() : std::string("none"))
       << "\n";
   out << "tabs: " << frame->ChildFrames().size() << "\n";
+  {
+    int place = 0, index = 0;
+    for (wxAuiMDIChildFrame* child : frame->ChildFrames()) {
+      ++index;
+      if (child == frame->GetActiveChild()) place = index;
+    }
+    out << "active tab: " << place << "\n";
+    // The panes the tabs are split into (one when they are all tabs of one pane).
+    std::set<wxAuiTabCtrl*> panes;
+    if (wxAuiMDIClientWindow* client = frame->GetClientWindow()) {
+      for (size_t i = 0; i < client->GetPageCount(); ++i) {
+        wxAuiTabCtrl* ctrl = nullptr;
+        int at = 0;
+        if (client->FindTab(client->GetPage(i), &ctrl, &at)) panes.insert(ctrl);
+      }
+    }
+    out << "tab panes: " << panes.size() << "\n";
+  }
+  // Whether the keyboard is with the active view's window.
+  out << "view focus: " << (has && active->ViewWindow() != nullptr && wxWindow::FindFocus() == active->ViewWindow() ? 1 : 0)
+      << "\n";
   out << "tab labels:";
   for (wxAuiMDIChildFrame* child : frame->ChildFrames()) out << " " << GWx_FromWx(child->GetLabel()) << "|";
   out << "\n";
@@ -652,6 +674,9 @@ std::string GTestControl::Dump() {
     }
     out << "\n";
   }
+  out << "unhandled:";
+  for (int id : frame->UnhandledCommands()) out << " " << id;
+  out << "\n";
   out << "job: " << (app_->JobStatus().IsRunning() ? 1 : 0) << "\n";
   if (wxDialog* dialog = TopDialog()) {
     out << "dialog: " << GWx_FromWx(dialog->GetName()) << " " << GWx_FromWx(dialog->GetTitle()) << "\n";

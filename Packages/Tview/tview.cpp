@@ -126,6 +126,8 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     bool used = false;
     Report(view_->OnKeyDown(event.GetKeyCode(), event.ShiftDown(), event.ControlDown(), &used));
+    // Tab does not take the keyboard away from the grid (Ctrl+Tab still goes to the next window).
+    if (!used && event.GetKeyCode() == WXK_TAB && !event.ControlDown()) return;
     if (!used) event.Skip();
   });
   // The horizontal wheel, and the wheel with Shift held, scroll the columns. A horizontal turn is

@@ -188,15 +188,15 @@ TEST_F(ShellTextTest, DocumentTitles) {
     GTitleFacts facts;
     const char* title;
   } cases[] = {
-      {"path", {GDOC_TABLE, false, "Population", false, "/d/p.qxt", false, ""}, "/d/p.qxt"},
+      {"file name", {GDOC_TABLE, false, "Population", false, "/d/p.qxt", false, ""}, "p.qxt"},
       {"display title", {GDOC_TABLE, false, "Population", true, "/d/p.qxt", false, ""}, "Population"},
-      {"display title of an untitled table", {GDOC_TABLE, false, "", true, "/d/p.qxt", false, ""}, "/d/p.qxt"},
-      {"dimension file keeps its path", {GDOC_DIMENSION_FILE, false, "Regions", false, "/d/r.qxd", false, ""}, "/d/r.qxd"},
+      {"display title of an untitled table", {GDOC_TABLE, false, "", true, "/d/p.qxt", false, ""}, "p.qxt"},
+      {"dimension file under its own name", {GDOC_DIMENSION_FILE, false, "Regions", true, "/d/r.qxd", false, ""}, "r.qxd"},
       {"temporary table", {GDOC_TABLE, true, "P", false, "/t/~qx3.qxt", false, ""}, "Temporary table"},
-      {"read-only", {GDOC_TABLE, false, "P", false, "/d/p.qxt", true, ""}, "/d/p.qxt [read-only]"},
+      {"read-only", {GDOC_TABLE, false, "P", false, "/d/p.qxt", true, ""}, "p.qxt [read-only]"},
       {"worksheet", {GDOC_WORKSHEET, true, "P", false, "/t/~qx1.qxt", false, ""}, "P (worksheet)"},
       {"extract with its definition", {GDOC_EXTRACT_TABLE, true, "", false, "/t/~qx2.qxt", false, "/d/e.qxx"}, " (extract) (/d/e.qxx)"},
-      {"a worksheet that was saved", {GDOC_WORKSHEET, false, "P", false, "/d/w.qxt", false, ""}, "/d/w.qxt"},
+      {"a worksheet that was saved", {GDOC_WORKSHEET, false, "P", false, "/d/w.qxt", false, ""}, "w.qxt"},
   };
   for (const Case& c : cases) {
     std::string title;

@@ -52,6 +52,11 @@ TEST(DeskTest, ArrowKeysAfterAClickKeepMovingTheCurrentCell) {
   EXPECT_EQ(CurrentCell(program), "4,5");
   ASSERT_TRUE(Xdo({"key", "Home"}));
   EXPECT_EQ(CurrentCell(program), "4,0");
+  // Tab leaves the keyboard with the grid: the arrows go on moving the current cell.
+  ASSERT_TRUE(Xdo({"key", "Tab", "Tab"}));
+  EXPECT_EQ(Field(program.Request("dump"), "view focus"), "1");
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  EXPECT_EQ(CurrentCell(program), "4,1");
 
   // The start and the table's tab made the toolkit no complaint.
   const std::string err = program.StandardError();
