@@ -67,7 +67,9 @@ class MenuWalkTest : public ::testing::Test {
       const std::string unhandled = Field(dump, "unhandled");
       // A copy is seen on a clipboard that held something else (an earlier program's picture may
       // be there).
-      if (id == 31201) EXPECT_EQ(program_.Request("setclipboard walk"), "ok");
+      if (id == 31201) {
+        EXPECT_EQ(program_.Request("setclipboard walk"), "ok");
+      }
       const std::string before = Snapshot(windowVerb);
       EXPECT_EQ(program_.Request("command " + std::to_string(id)), "ok");
       bool seen = false;
