@@ -184,6 +184,17 @@ Status GBuildDefinition::SetLookupFieldNumber(std::int32_t dimension, std::int32
   return STATUS_OK;
 }
 
+Status GBuildDefinition::SetLookupField(std::int32_t dimension, std::string_view name, std::int32_t number) {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    lookupFieldName_[static_cast<std::size_t>(dimension)] = name;
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  lookupFieldNumber_[static_cast<std::size_t>(dimension)] = number;
+  return STATUS_OK;
+}
+
 void GBuildWorkState::FreeBuffers() {
   recordValues = {};
   recordFlags = {};

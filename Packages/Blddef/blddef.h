@@ -232,6 +232,8 @@ class GBuildDefinition {
   GBuildWorkState& GetWorkState() { return work_; }
   // A dimension's lookup field number, which the data-file path reads and the extract path resets.
   [[nodiscard]] Status SetLookupFieldNumber(std::int32_t dimension, std::int32_t number);
+  // The field of a dimension's code file whose values are its codes, and its number (0: none).
+  [[nodiscard]] Status SetLookupField(std::int32_t dimension, std::string_view name, std::int32_t number);
 
   // Data-source members (no operation of the program sets them but tests and the definition
   // files).

@@ -207,6 +207,7 @@ Status GChartView::CreateChart() {
       CloseLater();
       return st;
     }
+    GLOG_CHECK(AutoTileIfNotMaximized());
   }
   if (Record() == nullptr) {
     CloseLater();
@@ -541,6 +542,23 @@ Status GMarvix_CloseChartWindows(ViewState* vs) {
   return ForEachChartView(vs, [](std::int32_t, ChartRecord*, GChartView* view) -> Status {
     if (view->GetFrame() != nullptr) view->GetFrame()->Close(true);
     return STATUS_OK;
+  });
+}
+
+Status GMarvix_DropItemsOnChart(ViewState* vs, wxWindow* window, std::int32_t dimension, int x, int y,
+                                bool* dropped) {
+  if (dropped == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *dropped = false;
+  return ForEachChartView(vs, [&](std::int32_t, ChartRecord*, GChartView* view) -> Status {
+    wxWindow* chart = view->ViewWindow();
+    if (*dropped || chart == nullptr) return STATUS_OK;
+    bool over = false;
+    for (wxWindow* w = window; w != nullptr && !over; w = w->GetParent()) over = w == chart;
+    if (!over) return STATUS_OK;
+    *dropped = true;
+    if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) child->Activate();
+    const wxPoint p = chart->ScreenToClient(wxPoint(x, y));
+    return view->DropDimension(dimension, p.x, p.y);
   });
 }
 

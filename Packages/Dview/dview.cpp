@@ -253,6 +253,7 @@ Status GDimview::OnInitialUpdate() {
   if (GetFrame() != nullptr) GetFrame()->SetLabel(GWx_ToWx(name));
   initialised_ = true;
   window_->Refresh(false);
+  GLOG_CHECK(AutoTileIfNotMaximized());
   return STATUS_OK;
 }
 

@@ -314,6 +314,7 @@ Status CMapView::OnInitialUpdate() {
     return GLOG_TRACE(st);
   }
   Report(GMarvix_RefreshDimensionCombo(window_));
+  Report(AutoTileIfNotMaximized());
   return STATUS_OK;
 }
 
@@ -411,6 +412,9 @@ bool CMapView::CanShowParentMap() const {
     return false;
   bool has = false;
   if (GQxmap_ParentHasMap(map, selected, &has) != STATUS_OK || !has) return false;
+  // The top map is contained in no other: there is nothing to zoom out to.
+  bool contained = false;
+  if (GQxmap_ParentHasMap(map, shown, &contained) != STATUS_OK || !contained) return false;
   const ViewState* vs = State();
   const MapSlot* slot = GMarvix_MapSlot(const_cast<ViewState*>(vs), slot_);
   if (slot == nullptr) return false;

@@ -499,12 +499,8 @@ Status GTableView::HandleLButtonUp(bool shift, int x, int y) {
       draggingSource = false;
       GLOG_CHECK(manager->OnButtonUp(GDrag_Window(window_), &answer));
       window_->Refresh(true);
-      bool noData = false;
-      GLOG_CHECK(vm->HasNoData(&noData));
-      if (answer == GDRAG_DIM_DELETE && noData) {
-        std::int32_t dimension = 0;
-        GLOG_CHECK(vm->GetCurrentDimension(&dimension));
-        GLOG_CHECK(vm->DeleteDimension(dimension));
+      if (answer == GDRAG_DIM_DELETE) {
+        GLOG_CHECK(GMarvix_RemoveDraggedDimension(this));
         GLOG_CHECK(ComputeLayout());
       }
       break;

@@ -48,6 +48,8 @@ TEST(BuilderAttributeTest, FieldsAreListedSearchedEditedAndChosen) {
   // Every label is selected at first, so every field shows.
   EXPECT_EQ(Lines(dump, "category"), (std::vector<std::string>{"*Code", "*Amount"})) << dump;
   EXPECT_EQ(Names(dump), "Region;Sex;Age;Year;Weight;Income, yearly;") << dump;
+  // The kind column says what each entry is: a field, never a kind of file.
+  for (const std::string& line : Lines(dump, "file")) EXPECT_NE(line.find("|Field|"), std::string::npos) << line;
   const ::std::string shots = MARVIX_SHOTS;
   ::mkdir(shots.c_str(), 0755);
 
