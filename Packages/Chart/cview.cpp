@@ -545,16 +545,15 @@ Status GMarvix_CloseChartWindows(ViewState* vs) {
   });
 }
 
-Status GMarvix_DropItemsOnChart(ViewState* vs, wxWindow* window, std::int32_t dimension, int x, int y,
-                                bool* dropped) {
+Status GMarvix_DropItemsOnChart(ViewState* vs, std::int32_t dimension, int x, int y, bool* dropped) {
   if (dropped == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *dropped = false;
+  // The chart whose shown window holds the point (the toolkit's own search by point can answer
+  // another window under GTK).
   return ForEachChartView(vs, [&](std::int32_t, ChartRecord*, GChartView* view) -> Status {
     wxWindow* chart = view->ViewWindow();
-    if (*dropped || chart == nullptr) return STATUS_OK;
-    bool over = false;
-    for (wxWindow* w = window; w != nullptr && !over; w = w->GetParent()) over = w == chart;
-    if (!over) return STATUS_OK;
+    if (*dropped || chart == nullptr || !chart->IsShownOnScreen() || !chart->GetScreenRect().Contains(x, y))
+      return STATUS_OK;
     *dropped = true;
     if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) child->Activate();
     const wxPoint p = chart->ScreenToClient(wxPoint(x, y));

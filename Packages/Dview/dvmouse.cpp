@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <wx/menu.h>
-#include <wx/utils.h>
 
 #include "Dimf/dimf.h"
 #include "Dview/dview.h"
@@ -236,7 +235,7 @@ Status GDimview::EndDrag(bool apply, int x, int y) {
         // Released over another window: a chart window of this table takes the dimension.
         const wxPoint screen = window_->ClientToScreen(wxPoint(x, y));
         bool dropped = false;
-        GLOG_CHECK(GMarvix_DropItemsOnChart(vs, wxFindWindowAtPoint(screen), dimension, screen.x, screen.y, &dropped));
+        GLOG_CHECK(GMarvix_DropItemsOnChart(vs, dimension, screen.x, screen.y, &dropped));
       }
     } else if (effective == GDV_MODE_RESIZE) {
       const int bounded = GDimview_BoundResizeX(x, resizeSmallest_, window_->GetClientSize().x);

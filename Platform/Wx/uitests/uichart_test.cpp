@@ -247,6 +247,7 @@ TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAga
 // takes Sex as its series, as when the dimension itself is dropped there.
 TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
   // Sex becomes current and gets its window; then a chart of four regions by years.
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(program_.Request("combo choose 1"), "ok");
   ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "1");
   ASSERT_EQ(program_.Request("dim open"), "ok");
@@ -266,12 +267,16 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
   const std::string dim = program_.Request("dim dump");
   const int h = std::atoi(Word(dim, "lineHeight").c_str());
   const auto lineY = [h](int n) { return h + 4 + n * (h + 3) + (h + 3) / 2; };
-  // Down on the margin of the first line, over the second, then out onto the middle of the chart.
-  const int tx = cx + cw / 2 - dx, ty = cy + ch / 2 - dy;
-  for (const std::string& step :
-       {"down 5 " + std::to_string(lineY(0)), "move 5 " + std::to_string(lineY(1)),
-        "move " + std::to_string(tx) + " " + std::to_string(ty), "up " + std::to_string(tx) + " " + std::to_string(ty)})
+  // Down on the margin of the first line, over the second, then out onto the middle of the plot.
+  int pl = 0, pt = 0, pr = 0, pb = 0;
+  std::sscanf(Line(program_.Request("chart dump"), "plot ").c_str(), "plot %d %d %d %d", &pl, &pt, &pr, &pb);
+  const int tx = cx + (pl + pr) / 2 - dx, ty = cy + (pt + pb) / 2 - dy;
+  for (const std::string& step : {"down 5 " + std::to_string(lineY(0)), "move 5 " + std::to_string(lineY(1)),
+                                  "move " + std::to_string(tx) + " " + std::to_string(ty)})
     ASSERT_EQ(program_.Request("dim mouse " + step), "ok") << step;
+  // Outside the window the drag waits for a window to take it.
+  EXPECT_EQ(Word(program_.Request("dim dump"), "mode"), "2") << program_.Request("dim dump") << tx << " " << ty;
+  ASSERT_EQ(program_.Request("dim mouse up " + std::to_string(tx) + " " + std::to_string(ty)), "ok");
   for (int i = 0; i < 100 && Line(program_.Request("chart dump"), "dimensions ") != "dimensions category 3 series 1"; ++i)
     std::this_thread::sleep_for(50ms);
   d = program_.Request("chart dump");

@@ -120,11 +120,11 @@ TEST_F(DimensionDefinitionTest, DuplicateNameKeepsThePropertiesOpen) {
   Ask("command 31413");
   WaitDialog("3027");
   Ask("type 1112 Kept description");
-  Ask("type 1111 region");
+  Ask("type 1111 Region");
   Ask("click ok");
   for (int i = 0; i < 100 && program_.BoxLog().find("exists already") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program_.BoxLog().find("A dimension named \"region\" exists already."), std::string::npos)
+  EXPECT_NE(program_.BoxLog().find("A dimension named \"Region\" exists already."), std::string::npos)
       << program_.BoxLog();
   WaitDialog("3027");
   EXPECT_NE(Control(1112).find("Kept description"), std::string::npos) << Control(1112);
