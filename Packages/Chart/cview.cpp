@@ -212,6 +212,7 @@ Status GChartView::CreateChart() {
       CloseLater();
       return st;
     }
+    GLOG_CHECK(AutoTileIfNotMaximized());
   }
   if (Record() == nullptr) {
     CloseLater();
@@ -546,6 +547,22 @@ Status GMarvix_CloseChartWindows(ViewState* vs) {
   return ForEachChartView(vs, [](std::int32_t, ChartRecord*, GChartView* view) -> Status {
     if (view->GetFrame() != nullptr) view->GetFrame()->Close(true);
     return STATUS_OK;
+  });
+}
+
+Status GMarvix_DropItemsOnChart(ViewState* vs, std::int32_t dimension, int x, int y, bool* dropped) {
+  if (dropped == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *dropped = false;
+  // The chart whose shown window holds the point (the toolkit's own search by point can answer
+  // another window under GTK).
+  return ForEachChartView(vs, [&](std::int32_t, ChartRecord*, GChartView* view) -> Status {
+    wxWindow* chart = view->ViewWindow();
+    if (*dropped || chart == nullptr || !chart->IsShownOnScreen() || !chart->GetScreenRect().Contains(x, y))
+      return STATUS_OK;
+    *dropped = true;
+    if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) child->Activate();
+    const wxPoint p = chart->ScreenToClient(wxPoint(x, y));
+    return view->DropDimension(dimension, p.x, p.y);
   });
 }
 

@@ -273,6 +273,7 @@ Status GDimview::OnInitialUpdate() {
   initialised_ = true;
   OnChangeFilename();
   window_->Refresh(false);
+  GLOG_CHECK(AutoTileIfNotMaximized());
   return STATUS_OK;
 }
 

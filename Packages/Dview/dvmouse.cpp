@@ -12,6 +12,7 @@
 
 #include "Items/fieldlogic.h"
 #include "Marvix/ctxmenu.h"
+#include "Marvix/viewlinks.h"
 #include "Orbis/orbis.h"
 #include "Wx/langmui.h"
 #include "Wx/wxtext.h"
@@ -209,7 +210,7 @@ void GDimview::CancelDrag() {
   if (st != STATUS_OK) GLOG_TRACE(st);
 }
 
-Status GDimview::EndDrag(bool apply, int x, int /*y*/) {
+Status GDimview::EndDrag(bool apply, int x, int y) {
   ViewState* vs = nullptr;
   if (!initialised_ || window_ == nullptr || State(&vs) != STATUS_OK) return STATUS_OK;
   const std::int32_t mode = vs->mouseMode;
@@ -230,6 +231,12 @@ Status GDimview::EndDrag(bool apply, int x, int /*y*/) {
       }
       fullColumns = -1;
       RefreshOthers(GREFRESH_TABLE | GREFRESH_ITEMS);
+      if (mode == GDV_MODE_OUTSIDE) {
+        // Released over another window: a chart window of this table takes the dimension.
+        const wxPoint screen = window_->ClientToScreen(wxPoint(x, y));
+        bool dropped = false;
+        GLOG_CHECK(GMarvix_DropItemsOnChart(vs, dimension, screen.x, screen.y, &dropped));
+      }
     } else if (effective == GDV_MODE_RESIZE) {
       const int bounded = GDimview_BoundResizeX(x, resizeSmallest_, window_->GetClientSize().x);
       const int width = std::max(bounded - (resizeSmallest_ - GDIMVIEW_MIN_WIDTH), GDIMVIEW_MIN_WIDTH);

@@ -60,15 +60,18 @@ std::string Text(TextId id) {
   return text;
 }
 
-// The kind of a field in the list: in the view's language when its texts are loaded, else in the
-// interface language.
+// The kind of a field in the list (a field of raw data or any other): in the view's language when
+// its texts are loaded, else in the interface language.
+constexpr TextId kTextFieldKind{10650};
+constexpr TextId kTextRawFieldKind{10651};
+
 std::string FieldKindText(std::int32_t kind, LanguageNumber language) {
   bool loaded = false;
   if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
     if (GLangm_GetLanguage(&language) != STATUS_OK) language = 0;
   }
   std::string text;
-  if (GMarvix_FileKindName(kind, language, &text) != STATUS_OK) text.clear();
+  if (GLangm_FormatTextIn(kind == 2 ? kTextRawFieldKind : kTextFieldKind, language, &text) != STATUS_OK) text.clear();
   return text;
 }
 

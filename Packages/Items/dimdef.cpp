@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 #include <filesystem>
 
+#include "Blddef/blddef.h"
 #include "Fnutil/fnkind.h"
 #include "Fnutil/fnutil.h"
+#include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
@@ -34,6 +37,27 @@ Status Refuse(GDimdefMessage* message, TextId id, const std::string& argument) {
     message->warning = false;
   }
   return 2;
+}
+
+// Runs step on the view's build definition, lent for the step and given back; without a
+// definition the step does not run.
+template <class Step>
+Status WithBuildDefinition(GViewModel& vm, Step&& step) {
+  bool has = false;
+  GLOG_CHECK(vm.HasBuildDefinition(&has));
+  if (!has) return STATUS_OK;
+  GBuildDefinition* definition = nullptr;
+  GLOG_CHECK(vm.GetBuildDefinition(&definition));
+  Status st = step(*definition);
+  const Status released = vm.ReleaseBuildDefinition(&definition);
+  if (st == STATUS_OK) st = released;
+  return st == STATUS_OK || st == 2 ? st : GLOG_TRACE(st);
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 // The fields of dimension d of a table for the language: every user field of that language or of
@@ -208,6 +232,36 @@ Status ImportDimensionFile(const std::string& path, DimensionEditRecord* r, GDim
   return STATUS_OK;
 }
 
+// The build definition of a properties run: the code file that gave the items, the source field
+// (a series adds its members as items, which the view then reads again) and the code field.
+Status ApplyBuildLinks(GViewModel& vm, TableHandle table, const DimensionEditRecord& r, bool newItems) {
+  const std::int32_t d = r.position;
+  GLOG_CHECK(vm.SaveAsTableView());
+  bool seriesItems = false;
+  GLOG_CHECK(WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+    if (newItems) GLOG_CHECK(definition.SetDimensionLinkPath(d, r.codeFile));
+    if (r.sourceField.empty()) return STATUS_OK;
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    bool found = false;
+    GLOG_CHECK(definition.FindField(r.sourceField, &index, &kind, &found));
+    if (!found) return GLOG_TRACE(STATUS_FAILURE);
+    if (kind == GBLDDEF_SERIES) {
+      GLOG_CHECK(definition.AddSeriesItems(r.sourceField, table, d));
+      seriesItems = true;
+    }
+    return STATUS_OK;
+  }));
+  if (seriesItems) GLOG_CHECK(GMarvix_RereadTableLayout(vm));
+  return WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+    if (r.sourceField.empty()) return STATUS_OK;
+    GLOG_CHECK(definition.SetDimensionField(d, r.sourceField));
+    GLOG_CHECK(definition.SetLookupField(d, r.codeField));
+    definition.SetModified();
+    return STATUS_OK;
+  });
+}
+
 }  // namespace
 
 Status GDimdef_StartNew(const GViewModel& vm, LanguageNumber interfaceLanguage, DimensionEditRecord* out,
@@ -277,6 +331,73 @@ Status GDimdef_StartProperties(const GViewModel& vm, std::int32_t d, DimensionEd
   return STATUS_OK;
 }
 
+Status GDimdef_ReadBuildLinks(GViewModel& vm, DimensionEditRecord* r) {
+  if (r == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  r->codeFile.clear();
+  r->sourceField.clear();
+  r->codeField.clear();
+  return WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+    r->codeFile = definition.GetDimensionLink(r->position).path;
+    bool has = false;
+    GLOG_CHECK(definition.GetDimensionField(r->position, &r->sourceField, &has));
+    if (!has) r->sourceField.clear();
+    r->codeField = definition.GetLookupFieldName(r->position);
+    return STATUS_OK;
+  });
+}
+
+Status GDimdef_NameTaken(const GViewModel& vm, const DimensionEditRecord& r, bool* taken) {
+  if (taken == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *taken = false;
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm.GetTableHandle(&table));
+  bool any = false;
+  GLOG_CHECK(GOrbis_HasDimensionName(table, r.name, &any));
+  if (!any || r.isNew) {
+    *taken = any;
+    return STATUS_OK;
+  }
+  std::int32_t languages = 0;
+  std::int32_t other = -1;
+  GLOG_CHECK(vm.GetLanguageCount(&languages));
+  if (languages < 2) {
+    if (GOrbis_FindDimensionByName(table, r.name, r.language, &other) != STATUS_OK) {
+      (void)GLog_Clear();
+      other = -1;
+    }
+  } else {
+    bool found = false;
+    GLOG_CHECK(GOrbis_FindDimensionInAnyLanguage(table, r.name, &found, &other));
+    if (!found) other = -1;
+  }
+  *taken = other != -1 && other != r.position;
+  return STATUS_OK;
+}
+
+Status GMarvix_RereadTableLayout(GViewModel& vm) {
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm.GetTableHandle(&table));
+  ViewState* vs = nullptr;
+  GLOG_CHECK(vm.GetViewState(&vs));
+  // The re-read starts the view's map bookkeeping afresh; the open maps keep theirs.
+  const auto mapBlocks = vs->mapBlocks;
+  const auto mapWindows = vs->mapWindows;
+  void* const mapMenu = vs->mapMenu;
+  const Status read = vm.ReadTableLayout(table);
+  vs->mapBlocks = mapBlocks;
+  vs->mapWindows = mapWindows;
+  vs->mapMenu = mapMenu;
+  GLOG_CHECK(read);
+  std::int32_t count = 0;
+  GLOG_CHECK(vm.GetDimensionCount(&count));
+  Status last = STATUS_OK;
+  for (std::int32_t d = 0; d < count; ++d) {
+    const Status st = vm.ResetDimensionDisplay(d);
+    if (st != STATUS_OK) last = GLOG_TRACE(st);
+  }
+  return last;
+}
+
 void GDimdef_SetType(DimensionEditRecord* r, std::int32_t type) {
   if (r == nullptr || type < 0 || type > 2) return;
   r->type = type;
@@ -324,31 +445,52 @@ Status GMarvix_ApplyNewDimension(GViewModel& vm, DimensionEditRecord* r, GDimdef
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm.GetTableHandle(&table));
   bool taken = false;
-  GLOG_CHECK(GOrbis_HasDimensionName(table, r->name, &taken));
+  GLOG_CHECK(GDimdef_NameTaken(vm, *r, &taken));
   if (taken) return Refuse(message, GDIMDEF_TEXT_NAME_TAKEN, r->name);
   const std::int32_t p = r->position;
   GLOG_CHECK(vm.InsertDimension(p, r->name, r->description, r->type, r->newCodes, r->periodicity));
   // The lists first: the items read next fill them.
   GLOG_CHECK(vm.ResetDimensionDisplay(p));
   GLOG_CHECK(vm.AllocateItemLists(p));
+  std::int32_t count = 0;
+  GLOG_CHECK(vm.GetDimensionCount(&count));
+  // The definition's ties follow the dimensions the insert moved up.
+  GLOG_CHECK(WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+    return GKutil_MoveDimensionFields(&definition, p, count);
+  }));
   if (!r->codeFile.empty()) {
     const Status st = vm.ImportDimensionItems(p, r->codeFile);
     if (st != STATUS_OK) {
       // The items could not be read: the new dimension goes again, the table is as it was.
       (void)GLOG_TRACE(st);
       (void)vm.DeleteDimension(p);
+      (void)WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+        for (std::int32_t d = p; d + 1 < count; ++d) {
+          std::string name;
+          bool has = false;
+          GLOG_CHECK(definition.GetDimensionField(d + 1, &name, &has));
+          GLOG_CHECK(has ? definition.SetDimensionField(d, name) : definition.ClearDimensionField(d));
+        }
+        return definition.ClearDimensionField(count - 1);
+      });
       return Refuse(message, GDIMDEF_TEXT_ITEMS_FAILED, r->codeFile);
     }
     // A code file names only items: the record's texts stay the dimension's.
     if (!r->description.empty()) GLOG_CHECK(GOrbis_SetDimensionDescription(table, p, r->language, r->description));
   }
+  // A table for the builder: the code file is the dimension's, and a dimension named like a
+  // definition field is fed by it.
+  GLOG_CHECK(WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+    GLOG_CHECK(definition.SetDimensionLinkPath(p, r->codeFile));
+    GLOG_CHECK(GKutil_MapDimensionsToFields(table, &definition));
+    definition.SetModified();
+    return STATUS_OK;
+  }));
   if (r->type == 2) {
     GLOG_CHECK(GOrbis_SetPeriodicity(table, r->periodicity));
     GLOG_CHECK(vm.SetTimeSeriesPeriodicity(r->periodicity));
   }
-  std::int32_t count = 0;
   std::int32_t columns = 0;
-  GLOG_CHECK(vm.GetDimensionCount(&count));
   GLOG_CHECK(vm.GetColumnDimensionCount(&columns));
   GLOG_CHECK(vm.SetCurrentDimension(p));  // before a move, which follows the current dimension
   std::int32_t axis = -1;
@@ -369,22 +511,20 @@ Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, 
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm.GetTableHandle(&table));
   bool taken = false;
-  GLOG_CHECK(GOrbis_HasDimensionName(table, r->name, &taken));
-  if (taken) {
-    std::int32_t languages = 0;
-    std::int32_t other = -1;
-    GLOG_CHECK(vm.GetLanguageCount(&languages));
-    if (languages < 2) {
-      if (GOrbis_FindDimensionByName(table, r->name, r->language, &other) != STATUS_OK) other = -1;
-    } else {
-      bool found = false;
-      GLOG_CHECK(GOrbis_FindDimensionInAnyLanguage(table, r->name, &found, &other));
-      if (!found) other = -1;
-    }
-    if (other != -1 && other != d) return Refuse(message, GDIMDEF_TEXT_NAME_TAKEN, r->name);
+  GLOG_CHECK(GDimdef_NameTaken(vm, *r, &taken));
+  if (taken) return Refuse(message, GDIMDEF_TEXT_NAME_TAKEN, r->name);
+  bool hasDefinition = false;
+  GLOG_CHECK(vm.HasBuildDefinition(&hasDefinition));
+  std::string linkedFile;
+  if (hasDefinition) {
+    GLOG_CHECK(WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
+      linkedFile = definition.GetDimensionLink(d).path;
+      return STATUS_OK;
+    }));
   }
+  const bool newItems = !r->codeFile.empty() && !(hasDefinition && SamePath(r->codeFile, linkedFile));
   // The items first: a file that cannot give them leaves the dimension as it was.
-  if (!r->codeFile.empty()) {
+  if (newItems) {
     const Status st = vm.ImportDimensionItems(d, r->codeFile);
     if (st != STATUS_OK) {
       (void)GLOG_TRACE(st);
@@ -408,6 +548,7 @@ Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, 
   }
   GLOG_CHECK(GOrbis_SetDimensionDescription(table, d, r->language, r->description));
   GLOG_CHECK(GOrbis_SetDimensionFlags(table, d, r->newCodes));
+  if (hasDefinition) GLOG_CHECK(ApplyBuildLinks(vm, table, *r, newItems));
   bool hasLanguage = false;
   GLOG_CHECK(vm.HasLanguage(r->language, &hasLanguage));
   if ((hasLanguage || r->language == 0) && !r->defaultLabel.empty()) {

@@ -53,6 +53,8 @@ struct DimensionEditRecord {
   std::string description;
   std::int32_t newCodes = 0;  // 0 add, 1 ignore, 2 fail, 3 log
   std::string codeFile;       // the file that supplies the items; empty: none
+  std::string sourceField;    // with a build definition: the field that feeds the dimension
+  std::string codeField;      // the field of the code file whose values are the item codes
   std::string defaultLabel;
   std::vector<std::string> labelFields;
   std::vector<std::string> allFields;
@@ -79,6 +81,14 @@ struct GDimdefFixed {
 // The record of the properties command for dimension d, in the view's current language.
 [[nodiscard]] Status GDimdef_StartProperties(const GViewModel& vm, std::int32_t d, DimensionEditRecord* out);
 
+// With a build definition: the record takes the code file, source field and code field the
+// definition holds for dimension d (r->position); without one it keeps them empty.
+[[nodiscard]] Status GDimdef_ReadBuildLinks(GViewModel& vm, DimensionEditRecord* r);
+
+// Whether another dimension than the record's own already has the record's name (in any language;
+// by the record's language when the table has fewer than two). A dimension keeps its own name.
+[[nodiscard]] Status GDimdef_NameTaken(const GViewModel& vm, const DimensionEditRecord& r, bool* taken);
+
 // A type button: type 2 keeps one of the six periodicities or takes annual.
 void GDimdef_SetType(DimensionEditRecord* r, std::int32_t type);
 
@@ -96,6 +106,9 @@ void GDimdef_SetType(DimensionEditRecord* r, std::int32_t type);
 // the code file could not give (the message holds the path; the table is left as it was).
 [[nodiscard]] Status GMarvix_ApplyNewDimension(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
 [[nodiscard]] Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, GDimdefMessage* message);
+// The view reads the table's dimensions, items and fields again (after items were added behind
+// its back); the build definition stays the view's.
+[[nodiscard]] Status GMarvix_RereadTableLayout(GViewModel& vm);
 
 // The commands 31412 and 31413 of a view (dimdefwx.cpp); 2 when cancelled or refused.
 class GMarvixView;

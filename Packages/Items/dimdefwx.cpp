@@ -163,6 +163,16 @@ class GDefinitionDialog : public GDialog {
     }
     GLOG_CHECK(st);
     *close = GDimdef_CanAccept(r_);
+    if (*close && vm_ != nullptr) {
+      // A name another dimension has is said now, while the other edits can still be kept.
+      bool taken = false;
+      GLOG_CHECK(GDimdef_NameTaken(*vm_, r_, &taken));
+      if (taken) {
+        ShowMessage(GDimdefMessage{GDIMDEF_TEXT_NAME_TAKEN, r_.name, false});
+        if (wxWindow* name = FindWindow(kName)) name->SetFocus();
+        *close = false;
+      }
+    }
     return STATUS_OK;
   }
 
@@ -315,5 +325,6 @@ Status GMarvix_EditDimensionProperties(GMarvixView* view) {
   GLOG_CHECK(vm->GetCurrentDimension(&d));
   DimensionEditRecord record;
   GLOG_CHECK(GDimdef_StartProperties(*vm, d, &record));
+  GLOG_CHECK(GDimdef_ReadBuildLinks(*vm, &record));
   return RunDefinition(view, vm, std::move(record), kPropertiesTemplate, kPropertiesTemplate);
 }

@@ -94,9 +94,10 @@ Status GKutil_SetUpFieldDimension(GViewModel* model, GBuildDefinition* definitio
   return STATUS_OK;
 }
 
-// The engine numbers a new dimension by its place, so the dimensions from that number on move up
-// one: their ties to definition fields move with them.
-Status MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted, std::int32_t count) {
+}  // namespace
+
+Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted, std::int32_t count) {
+  if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   for (std::int32_t d = count - 1; d > inserted; --d) {
     std::string name;
     bool has = false;
@@ -110,8 +111,6 @@ Status MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted, 
   GLOG_CHECK(definition->ClearDimensionField(inserted));
   return STATUS_OK;
 }
-
-}  // namespace
 
 Status GKutil_BuildAndRefreshView(GViewModel* model, GJobStatusBase* progress, GBuildDefinition* definition,
                                   bool itemsOnly) {
@@ -190,7 +189,7 @@ Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldNa
   std::int32_t count = 0;
   GLOG_CHECK(model->GetDimensionCount(&count));
   return WithDefinition(model, [&](GBuildDefinition* definition) {
-    GLOG_CHECK(MoveDimensionFields(definition, dimension, count));
+    GLOG_CHECK(GKutil_MoveDimensionFields(definition, dimension, count));
     return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });
 }
@@ -394,7 +393,7 @@ Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldNa
       if (!found) return GLOG_TRACE(STATUS_FAILURE);
       std::int32_t count = 0;
       GLOG_CHECK(model->GetDimensionCount(&count));
-      GLOG_CHECK(MoveDimensionFields(definition, dimension, count));
+      GLOG_CHECK(GKutil_MoveDimensionFields(definition, dimension, count));
     }
     GLOG_CHECK(model->AddItemsFromDefinitionField(dimension, series));
     GLOG_CHECK(model->FindDimensionPlace(dimension, axis, position));

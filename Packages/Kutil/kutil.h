@@ -31,6 +31,11 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 // Each dimension without a field takes the entry whose name equals its name in the table's first
 // language (exactly, else without regard to case); a name that matches nothing leaves it alone.
 [[nodiscard]] Status GKutil_MapDimensionsToFields(TableHandle table, GBuildDefinition* definition);
+// The engine numbers a new dimension by its place, so the dimensions from that number on move up
+// one (count: the table's dimensions with the new one): their ties to definition fields move with
+// them, and the new one has none.
+[[nodiscard]] Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted,
+                                                std::int32_t count);
 // Whether the definition says more than its data file, so that a data-source structure file is
 // worth writing (user fields, series or recodes; a field with texts, a code file, a kind other than
 // its type's, a periodicity, the Zoned type or missing-value texts), and whether a name must be

@@ -319,6 +319,7 @@ Status CMapView::OnInitialUpdate() {
     return GLOG_TRACE(st);
   }
   Report(GMarvix_RefreshDimensionCombo(window_));
+  Report(AutoTileIfNotMaximized());
   return STATUS_OK;
 }
 
@@ -413,6 +414,9 @@ bool GMarvix_CanShowParentMap(QxmapWindow* map, const ViewState* vs, std::int32_
     return false;
   bool has = false;
   if (GQxmap_ParentHasMap(map, selected, &has) != STATUS_OK || !has) return false;
+  // The top map is contained in no other: there is nothing to zoom out to.
+  bool contained = false;
+  if (GQxmap_ParentHasMap(map, shown, &contained) != STATUS_OK || !contained) return false;
   const MapSlot* slot = GMarvix_MapSlot(const_cast<ViewState*>(vs), slotIndex);
   if (slot == nullptr) return false;
   return GMarvix_MapVisiblePosition(vs, slot->dimension, shown) >= 0;

@@ -94,6 +94,12 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(dimensionComboEnabled_); }, GMAINFRAME_DIMENSION_BOX);
   toolbar->AddControl(dimensionCombo_);
   toolbar->AddSeparator();
+  // The map commands, which the map window in front enables.
+  toolbar->AddTool(31317, "Map options", wxArtProvider::GetBitmap(wxART_HELP_SETTINGS, wxART_TOOLBAR), "Map options");
+  toolbar->AddTool(31318, "Map of the region", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR), "Map of the region");
+  toolbar->AddTool(31319, "Map around", wxArtProvider::GetBitmap(wxART_MINUS, wxART_TOOLBAR), "Map around");
+  toolbar->AddTool(31320, "Whole map", wxArtProvider::GetBitmap(wxART_FULL_SCREEN, wxART_TOOLBAR), "Whole map");
+  toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
   toolbar->Realize();
 

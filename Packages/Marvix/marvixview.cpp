@@ -1,4 +1,5 @@
 #include "Mapview/map.h"
+#include "Mapview/mapview.h"
 #include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
 #include "Qview/bldcmd.h"
@@ -6,6 +7,8 @@
 
 #include "Chart/chart.h"
 #include "Chart/cview.h"
+
+#include <algorithm>
 
 #include <wx/dcclient.h>
 #include <wx/weakref.h>
@@ -463,6 +466,10 @@ Status GMarvixView::GetViewKind(int* kind) const {
     *kind = GVIEW_SUMMARY;
     return STATUS_OK;
   }
+  if (dynamic_cast<const CMapView*>(this) != nullptr) {
+    *kind = GVIEW_MAP;
+    return STATUS_OK;
+  }
   return GLOG_TRACE(STATUS_FAILURE);
 }
 
@@ -480,6 +487,67 @@ Status GMarvixView::CloseViewsNotOfKind(int kind) {
     view->GetFrame()->Close(true);
   }
   return STATUS_OK;
+}
+
+Status GMarvixView::AutoTileIfNotMaximized() {
+  if (GetFrame() == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // The windows are tabs of the main window, which are never maximised on their own: the
+  // preference alone decides.
+  if (!GPrefs_GetProgramPreferences().autoTile) return STATUS_OK;
+  GMainFrame* main = GMarvix_MainFrame();
+  if (main == nullptr) return STATUS_OK;
+  wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
+  return STATUS_OK;
+}
+
+namespace {
+
+// Closes the document's views that close says must go, each through its frame.
+Status CloseDocumentViews(GMarvixDoc* doc, const std::function<bool(GMarvixView*, int)>& close) {
+  if (doc == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::vector<GMarvixView*> closing;
+  for (wxView* v : doc->GetViewsVector()) {
+    auto* view = dynamic_cast<GMarvixView*>(v);
+    int kind = -1;
+    if (view == nullptr || view->GetFrame() == nullptr || view->GetViewKind(&kind) != STATUS_OK) continue;
+    if (close(view, kind)) closing.push_back(view);
+  }
+  for (GMarvixView* view : closing) view->GetFrame()->Close(true);
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMarvix_CloseViewsOfDimension(std::int32_t dimension, GMarvixDoc* doc) {
+  return CloseDocumentViews(doc, [dimension](GMarvixView* view, int kind) {
+    if (kind == GVIEW_CHART || kind == GVIEW_MAP) return true;
+    auto* items = dynamic_cast<GDimview*>(view);
+    if (kind != GVIEW_DIMENSION || items == nullptr) return false;
+    if (items->dimension == dimension) return true;
+    if (items->dimension > dimension) --items->dimension;
+    return false;
+  });
+}
+
+Status GMarvix_RemoveDraggedDimension(GMarvixView* view) {
+  GViewModel* vm = view != nullptr && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  bool noData = false;
+  GLOG_CHECK(vm->HasNoData(&noData));
+  if (!noData) return STATUS_OK;
+  std::int32_t dimension = 0;
+  GLOG_CHECK(vm->GetCurrentDimension(&dimension));
+  GLOG_CHECK(vm->DeleteDimension(dimension));
+  GLOG_CHECK(GMarvix_CloseViewsOfDimension(dimension, view->Document()));
+  std::int32_t count = 0;
+  GLOG_CHECK(vm->GetDimensionCount(&count));
+  if (count > 0) GLOG_CHECK(vm->SetCurrentDimension(std::min(dimension, count - 1)));
+  GLOG_CHECK(GMarvix_RefreshDimensionCombo(view->ViewWindow()));
+  return STATUS_OK;
+}
+
+Status GMarvix_CloseItemWindows(GMarvixDoc* doc) {
+  return CloseDocumentViews(doc, [](GMarvixView*, int kind) { return kind == GVIEW_DIMENSION; });
 }
 
 Status GMarvixView::SetViewLanguage(LanguageNumber language) {

@@ -66,6 +66,9 @@ class GMarvixView : public wxView {
   // label field elsewhere.
   [[nodiscard]] Status GetStartField(std::int32_t d, std::int32_t* field) const;
   [[nodiscard]] Status CloseViewsNotOfKind(int kind);
+  // With the AutoTile preference on, tiles the windows once a derived view (items, chart, map)
+  // has opened its window. 5000 for a view without frame.
+  [[nodiscard]] Status AutoTileIfNotMaximized();
   [[nodiscard]] Status SetViewLanguage(LanguageNumber language);
   [[nodiscard]] Status SetLanguageIfPresent(LanguageNumber language);
   [[nodiscard]] Status ApplyLanguage();
@@ -125,5 +128,14 @@ class GMarvixView : public wxView {
 Status GMarvix_RefreshView(wxWindow* viewWindow, int flags);
 // The view model of the view that owns window; has false when it has none yet.
 [[nodiscard]] Status GMarvix_GetViewModelOfWindow(wxWindow* window, GShellViewModel** out, bool* has);
+// After dimension d of the document's table was deleted: closes every chart and map window and
+// the dimension windows of d; the dimension windows of later dimensions follow their dimension
+// down one place. Table and query windows stay.
+[[nodiscard]] Status GMarvix_CloseViewsOfDimension(std::int32_t dimension, GMarvixDoc* doc);
+// A dimension dragged out of the view onto a window that takes it away: in a table without data
+// the current dimension is deleted and the windows that showed it close (above).
+[[nodiscard]] Status GMarvix_RemoveDraggedDimension(GMarvixView* view);
+// Closes the dimension (item) windows of the document, before its table is replaced.
+[[nodiscard]] Status GMarvix_CloseItemWindows(GMarvixDoc* doc);
 // The view that owns window (its table window or its frame), or null.
 GMarvixView* GMarvix_FindViewOfWindow(wxWindow* window);

@@ -13,6 +13,10 @@ struct ViewState;
 std::int32_t GMarvix_CountChartSlotsInUse(const ViewState* vs);
 // Closes every chart window of the table view (its structure is about to change).
 [[nodiscard]] Status GMarvix_CloseChartWindows(ViewState* vs);
+// A selection drag of a dimension window released outside it at the screen point x, y: when a
+// chart window of the view state is shown there, the chart takes the dimension as a dropped
+// dimension at that point. *dropped tells whether a chart took it.
+[[nodiscard]] Status GMarvix_DropItemsOnChart(ViewState* vs, std::int32_t dimension, int x, int y, bool* dropped);
 // After the time-series settings changed: new item lists, then every chart opens again.
 [[nodiscard]] Status GMarvix_ReloadChartItems(ViewState* vs);
 // Brings the linked maps of the view up to date (slot -1: all); unless forced only when a current

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/toolbar.h>
 #include <wx/choice.h>
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
@@ -259,6 +260,14 @@ GTableView* ActiveTableView() {
   for (wxView* v : view->GetDocument()->GetViewsVector())
     if (auto* table = dynamic_cast<GTableView*>(v)) return table;
   return nullptr;
+}
+
+// Where a window's client area is on the screen: "x y width height".
+std::string ScreenRectOf(wxWindow* window) {
+  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+  const wxSize size = window->GetClientSize();
+  return std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(size.x) + " " +
+         std::to_string(size.y);
 }
 
 std::string JoinInts(const std::int32_t* values, int n) {
@@ -657,6 +666,12 @@ std::string GTestControl::Dump() {
   out << "tab labels:";
   for (wxAuiMDIChildFrame* child : frame->ChildFrames()) out << " " << GWx_FromWx(child->GetLabel()) << "|";
   out << "\n";
+  out << "tab rects:";
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames()) {
+    const wxRect r = child->IsShownOnScreen() ? child->GetScreenRect() : wxRect();
+    out << " " << r.x << "," << r.y << "," << r.width << "," << r.height << "|";
+  }
+  out << "\n";
   if (wxStatusBar* bar = frame->GetStatusBar()) {
     for (int i = 0; i < bar->GetFieldsCount(); ++i) out << "pane " << i << ": " << GWx_FromWx(bar->GetStatusText(i)) << "\n";
   }
@@ -677,6 +692,15 @@ std::string GTestControl::Dump() {
   out << "unhandled:";
   for (int id : frame->UnhandledCommands()) out << " " << id;
   out << "\n";
+  if (wxToolBar* tools = frame->GetToolBar()) {
+    tools->UpdateWindowUI();
+    out << "tools:";
+    for (std::size_t i = 0; i < tools->GetToolsCount(); ++i) {
+      const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+      if (tool != nullptr && tool->IsButton()) out << " " << tool->GetId() << (tool->IsEnabled() ? "+" : "-");
+    }
+    out << "\n";
+  }
   out << "job: " << (app_->JobStatus().IsRunning() ? 1 : 0) << "\n";
   if (wxDialog* dialog = TopDialog()) {
     out << "dialog: " << GWx_FromWx(dialog->GetName()) << " " << GWx_FromWx(dialog->GetTitle()) << "\n";
@@ -803,7 +827,8 @@ std::string GTestControl::Handle(const std::string& request) {
   // The table print engine: begun, laid out, the pages of the last layout, the last print's status.
   if (verb == "tprint") return GMarvix_DumpTablePrint();
   if (verb == "table" || verb == "select" || verb == "move" || verb == "scroll" || verb == "wheel" || verb == "pixel" || verb == "tshot" ||
-      verb == "cellrect" || verb == "hit" || verb == "mouse" || verb == "drag" || verb == "tscreen") {
+      verb == "cellrect" || verb == "hit" || verb == "mouse" || verb == "drag" || verb == "tscreen" ||
+      verb == "dragout") {
     GTableView* view = ActiveTableView();
     if (view == nullptr || view->Window() == nullptr) return "error no table view";
     std::istringstream in(arg);
@@ -820,6 +845,14 @@ std::string GTestControl::Handle(const std::string& request) {
       if (st == STATUS_OK) st = view->ComputeLayout();
       view->Window()->Refresh(false);
       view->Window()->Update();
+      return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (verb == "dragout") {
+      // dragout: the current dimension dragged out of the view and dropped on a window that takes
+      // dimensions away (answer 4), as the table view's button-up then does.
+      Status st = GMarvix_RemoveDraggedDimension(view);
+      if (st == STATUS_OK) st = view->ComputeLayout();
+      view->Window()->Refresh(true);
       return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
     }
     if (verb == "drag") return DumpDrag(view);
@@ -885,7 +918,7 @@ std::string GTestControl::Handle(const std::string& request) {
     return SendMouse(view->Window(), in);
   }
   if (verb == "chart") {
-    // chart dump | shot | pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y |
+    // chart dump | shot | origin | pixel x y | mouse down|up|move|dclick|rdown x y | drop <dimension> x y |
     // slots: the active chart view (slots: the chart slots of the active document's table view).
     std::istringstream in(arg);
     std::string sub;
@@ -910,6 +943,7 @@ std::string GTestControl::Handle(const std::string& request) {
       return st == STATUS_OK ? out : "status " + std::to_string(st);
     }
     if (sub == "shot") return PngOf(view->Picture());
+    if (sub == "origin") return ScreenRectOf(view->ViewWindow());
     if (sub == "pixel") {
       int x = 0, y = 0;
       in >> x >> y;
@@ -1030,7 +1064,8 @@ std::string GTestControl::Handle(const std::string& request) {
     return "error bad sview request";
   }
   if (verb == "dim") {
-    // dim open | dump | shot | pixel x y | cellrect field position | key <name> [shift|ctrl] |
+    // dim open | dump | shot | origin (client area on the screen) | pixel x y | cellrect field position |
+    // key <name> [shift|ctrl] |
     // scroll v|h <code> [position] | mouse down|up|move|rdown x y [shift|ctrl] | paste
     std::istringstream in(arg);
     std::string sub;
@@ -1061,6 +1096,7 @@ std::string GTestControl::Handle(const std::string& request) {
       return st == STATUS_OK ? out : "status " + std::to_string(st);
     }
     if (sub == "shot") return PngOf(painted());
+    if (sub == "origin") return ScreenRectOf(view->Window());
     if (sub == "screen") return PngOf(ScreenOfWindow(view->Window()));
     if (sub == "pixel") {
       int x = 0, y = 0;

@@ -131,7 +131,8 @@ Status RunDerivedCommand(GTableView* view, bool percent) {
   {
     wxBusyCursor wait;
     if (percent) {
-      // The table is about to be replaced: its charts go first.
+      // The table is about to be replaced: its item windows and charts go first.
+      GLOG_CHECK(GMarvix_CloseItemWindows(view->Document()));
       GLOG_CHECK(GMarvix_CloseChartWindows(rq.viewState));
       rq.viewState = GMarvix_FindViewStateOfWindow(view->Window());
       if (rq.viewState == nullptr) return GLOG_TRACE(STATUS_FAILURE);

@@ -504,8 +504,9 @@ Status GTableView::HandleLButtonUp(bool shift, int x, int y) {
       if (answer == GDRAG_DIM_DELETE && noData) {
         std::int32_t dimension = 0;
         GLOG_CHECK(vm->GetCurrentDimension(&dimension));
+        // The definition's field ties move down with the dimensions after the one taken away.
         GLOG_CHECK(ForgetDimensionField(dimension));
-        GLOG_CHECK(vm->DeleteDimension(dimension));
+        GLOG_CHECK(GMarvix_RemoveDraggedDimension(this));
         GLOG_CHECK(ComputeLayout());
       }
       break;

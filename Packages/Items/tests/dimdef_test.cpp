@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Blddef/blddef.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbiscell.h"
+#include "Samples/extractgen.h"
 
 namespace {
 
@@ -193,6 +195,92 @@ TEST_F(DimensionDefinition, PropertiesRenameRefillAndRetype) {
   EXPECT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
   EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"X", "Y"}));
   EXPECT_EQ(Visible(vm, 1), (std::vector<std::int32_t>{0, 1}));
+}
+
+// A table defined for the builder: a new dimension named like a definition field is fed by it and
+// moves the ties of the dimensions after it up; properties keep the source field, take the code
+// field and add a series' members as items, which the view then lists.
+TEST_F(DimensionDefinition, DefinitionFollowsNewDimensionsAndProperties) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  TableHandle h = MakeTable("def.qxt", {2}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.LoadBuildDefinition(Path(GSAMPLES_EXTRACT_FILE)), STATUS_OK);
+  auto field = [&](std::int32_t d) {
+    GBuildDefinition* def = nullptr;
+    EXPECT_EQ(vm.GetBuildDefinition(&def), STATUS_OK);
+    std::string name;
+    bool has = false;
+    EXPECT_EQ(def->GetDimensionField(d, &name, &has), STATUS_OK);
+    const std::string lookup = def->GetLookupFieldName(d);
+    EXPECT_EQ(vm.ReleaseBuildDefinition(&def), STATUS_OK);
+    return has ? name + "/" + lookup : std::string("-");
+  };
+  {
+    GBuildDefinition* def = nullptr;
+    ASSERT_EQ(vm.GetBuildDefinition(&def), STATUS_OK);
+    ASSERT_EQ(def->SetDimensionField(0, "SEX"), STATUS_OK);
+    ASSERT_EQ(def->AddSeries("BANDS", 2), STATUS_OK);
+    ASSERT_EQ(def->AddSeriesMember("BANDS", "Young", "AGE", ""), STATUS_OK);
+    ASSERT_EQ(def->AddSeriesMember("BANDS", "Old", "AGE", ""), STATUS_OK);
+    ASSERT_EQ(vm.ReleaseBuildDefinition(&def), STATUS_OK);
+  }
+  DimensionEditRecord r;
+  bool ask = false;
+  GDimdefMessage m;
+  ASSERT_EQ(GDimdef_StartNew(vm, 0, &r, &ask), STATUS_OK);
+  r.position = 0;
+  r.name = "REGION";
+  ASSERT_EQ(GMarvix_ApplyNewDimension(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(Names(h), (std::vector<std::string>{"REGION", "D0"}));
+  EXPECT_EQ(field(0), "REGION/");
+  EXPECT_EQ(field(1), "SEX/");
+
+  // Properties of REGION: the source field read from the definition, a code field given.
+  ASSERT_EQ(GDimdef_StartProperties(vm, 0, &r), STATUS_OK);
+  ASSERT_EQ(GDimdef_ReadBuildLinks(vm, &r), STATUS_OK);
+  EXPECT_EQ(r.sourceField, "REGION");
+  r.codeField = "Code";
+  ASSERT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(field(0), "REGION/Code");
+
+  // D0 fed by the series: its members become items the view lists.
+  ASSERT_EQ(GDimdef_StartProperties(vm, 1, &r), STATUS_OK);
+  ASSERT_EQ(GDimdef_ReadBuildLinks(vm, &r), STATUS_OK);
+  r.sourceField = "BANDS";
+  ASSERT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(field(1), "BANDS/");
+  EXPECT_EQ(Codes(h, 1), (std::vector<std::string>{"C0", "C1", "Young", "Old"}));
+  EXPECT_EQ(Visible(vm, 1).size(), 4u);
+  // A source field the definition does not know fails and leaves the tie.
+  r.sourceField = "NOSUCH";
+  EXPECT_NE(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  EXPECT_EQ(field(1), "BANDS/");
+}
+
+// The dialog's own check of a name: another dimension's name is taken (names differ by letter
+// case, as the table keeps them); the dimension's own name is not; for a new dimension every
+// existing name is.
+TEST_F(DimensionDefinition, NameTakenByAnotherDimension) {
+  TableHandle h = MakeTable("n.qxt", {2, 2}, false);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  DimensionEditRecord r;
+  ASSERT_EQ(GDimdef_StartProperties(vm, 1, &r), STATUS_OK);
+  struct Case {
+    const char* name;
+    bool isNew;
+    bool taken;
+  };
+  for (const Case& c : {Case{"D0", false, true}, Case{"d0", false, false}, Case{"D1", false, false},
+                        Case{"d1", false, false}, Case{"New", false, false}, Case{"D1", true, true},
+                        Case{"Other", true, false}}) {
+    r.name = c.name;
+    r.isNew = c.isNew;
+    bool taken = !c.taken;
+    ASSERT_EQ(GDimdef_NameTaken(vm, r, &taken), STATUS_OK);
+    EXPECT_EQ(taken, c.taken) << c.name << " " << c.isNew;
+  }
 }
 
 }  // namespace

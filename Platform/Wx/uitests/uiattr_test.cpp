@@ -48,6 +48,11 @@ TEST(BuilderAttributeTest, FieldsAreListedSearchedEditedAndChosen) {
   // Every label is selected at first, so every field shows.
   EXPECT_EQ(Lines(dump, "category"), (std::vector<std::string>{"*Code", "*Amount"})) << dump;
   EXPECT_EQ(Names(dump), "Region;Sex;Age;Year;Weight;Income, yearly;") << dump;
+  // The kind column says what each entry is, a field or a field of raw numbers, never a kind of file.
+  for (const std::string& line : Lines(dump, "file")) {
+    const bool raw = line.rfind(" Weight|", 0) == 0 || line.rfind(" Income", 0) == 0;
+    EXPECT_NE(line.find(raw ? "|Raw data field|" : "|Field|"), std::string::npos) << line;
+  }
   const ::std::string shots = MARVIX_SHOTS;
   ::mkdir(shots.c_str(), 0755);
 

@@ -245,4 +245,47 @@ TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAga
   EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
 }
 
+// Items of Sex dragged in Sex's dimension window over the margin and out onto the chart: the chart
+// takes Sex as its series, as when the dimension itself is dropped there.
+TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
+  // Sex becomes current and gets its window; then a chart of four regions by years.
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("combo choose 1"), "ok");
+  ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "1");
+  ASSERT_EQ(program_.Request("dim open"), "ok");
+  OpenChart(0, 3);
+  std::string d = program_.Request("chart dump");
+  ASSERT_EQ(Line(d, "counts "), "counts categories 20 series 4") << d;
+  // Side by side, so that the pointer can leave the dimension window over the chart.
+  ASSERT_EQ(program_.Request("command 31801"), "ok");
+  int cx = 0, cy = 0, cw = 0, ch = 0, dx = 0, dy = 0, dw = 0, dh = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::sscanf(program_.Request("chart origin").c_str(), "%d %d %d %d", &cx, &cy, &cw, &ch);
+    std::sscanf(program_.Request("dim origin").c_str(), "%d %d %d %d", &dx, &dy, &dw, &dh);
+    if (cw > 100 && dw > 50 && (cx >= dx + dw || cx + cw <= dx)) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(cx >= dx + dw || cx + cw <= dx) << "chart " << cx << "," << cw << " items " << dx << "," << dw;
+  const std::string dim = program_.Request("dim dump");
+  const int h = std::atoi(Word(dim, "lineHeight").c_str());
+  const auto lineY = [h](int n) { return h + 4 + n * (h + 3) + (h + 3) / 2; };
+  // Down on the margin of the first line, over the second, then out onto the middle of the plot.
+  int pl = 0, pt = 0, pr = 0, pb = 0;
+  std::sscanf(Line(program_.Request("chart dump"), "plot ").c_str(), "plot %d %d %d %d", &pl, &pt, &pr, &pb);
+  const int tx = cx + (pl + pr) / 2 - dx, ty = cy + (pt + pb) / 2 - dy;
+  for (const std::string& step : {"down 5 " + std::to_string(lineY(0)), "move 5 " + std::to_string(lineY(1)),
+                                  "move " + std::to_string(tx) + " " + std::to_string(ty)})
+    ASSERT_EQ(program_.Request("dim mouse " + step), "ok") << step;
+  // Outside the window the drag waits for a window to take it.
+  EXPECT_EQ(Word(program_.Request("dim dump"), "mode"), "2") << program_.Request("dim dump") << tx << " " << ty;
+  ASSERT_EQ(program_.Request("dim mouse up " + std::to_string(tx) + " " + std::to_string(ty)), "ok");
+  for (int i = 0; i < 100 && Line(program_.Request("chart dump"), "dimensions ") != "dimensions category 3 series 1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  d = program_.Request("chart dump");
+  EXPECT_EQ(Line(d, "dimensions "), "dimensions category 3 series 1") << d;
+  EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 2") << d;
+  // The dragged range is Sex's selection.
+  EXPECT_EQ(Word(program_.Request("dim dump"), "selection"), "0,1");
+}
+
 }  // namespace

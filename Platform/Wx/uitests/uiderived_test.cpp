@@ -7,6 +7,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisgrp.h"
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -213,6 +214,25 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
   ASSERT_EQ(program_.Request("command 27602"), "ok");
   program_.WaitFor("documents", "2");
   EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+}
+
+// The item windows of a view close before its percent distribution is made.
+TEST_F(DerivedTablesTest, PercentDistributionClosesTheItemWindowsFirst) {
+  ASSERT_EQ(program_.Request("dim open"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  const std::string items = Word(program_.Request("dim dump"), "name");
+  // Back to the table window, whose menu offers the command.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && !HasWord(Field(program_.Request("dump"), "enabled"), "31325"); ++i)
+    std::this_thread::sleep_for(50ms);
+  Derive(31325, "0", 2);
+  std::string dump;
+  for (int i = 0; i < 100 && (dump = program_.Request("dump")).find(items + "|") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "tabs"), "2") << dump;
+  EXPECT_EQ(Field(dump, "tab labels").find(" " + items + "|"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(percent distribution)"), std::string::npos) << dump;
 }
 
 }  // namespace

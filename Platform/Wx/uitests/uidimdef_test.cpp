@@ -105,4 +105,69 @@ TEST_F(DimensionDefinitionTest, AddFromCodeFileThenRefillTheDimension) {
   EXPECT_EQ(Field(table, "visible codes"), "N,S,E") << table;
 }
 
+// A name another dimension has is said while the properties dialog is open: the dialog stays with
+// the other edits, and a free name then closes it with all of them.
+TEST_F(DimensionDefinitionTest, DuplicateNameKeepsThePropertiesOpen) {
+  Ask("command 31412");
+  WaitDialog("3525");
+  Ask("click ok");
+  WaitDialog("3020");
+  Browse("Sex.csv");
+  Ask("click ok");
+  WaitClosed();
+  ASSERT_EQ(Field(Table(), "current dimension"), "1");
+
+  Ask("command 31413");
+  WaitDialog("3027");
+  Ask("type 1112 Kept description");
+  Ask("type 1111 Region");
+  Ask("click ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("exists already") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("A dimension named \"Region\" exists already."), std::string::npos)
+      << program_.BoxLog();
+  WaitDialog("3027");
+  EXPECT_NE(Control(1112).find("Kept description"), std::string::npos) << Control(1112);
+  Ask("type 1111 Gender");
+  Ask("click ok");
+  WaitClosed();
+  const std::string combo = program_.Request("combo");
+  EXPECT_EQ(Field(combo, "entry 1"), "Gender") << combo;
+  EXPECT_EQ(Field(Table(), "visible codes"), "M,F");
+}
+
+// A dimension of a table without data dragged out of the table window and taken away: its own
+// item window closes; the window of the dimension after it stays and follows it down one place.
+TEST_F(DimensionDefinitionTest, ADimensionTakenAwayClosesItsWindow) {
+  Ask("command 31412");
+  WaitDialog("3525");
+  Ask("click ok");
+  WaitDialog("3020");
+  Browse("Sex.csv");
+  Ask("click ok");
+  WaitClosed();
+  // Sex's window, then Region's.
+  Ask("dim open");
+  Ask("command 32701");  // the table window in front again
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  Ask("combo choose 0");
+  ASSERT_EQ(Field(Table(), "current dimension"), "0");
+  Ask("dim open");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "3");
+  ASSERT_EQ(Word(program_.Request("dim dump"), "name"), "Region");
+
+  Ask("dragout");
+  std::string dump;
+  for (int i = 0; i < 100 && Field(dump = program_.Request("dump"), "tabs") != "2"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "tabs"), "2") << dump;
+  EXPECT_EQ(Field(dump, "tab labels").find(" Region|"), std::string::npos) << dump;
+  const std::string table = Table();
+  EXPECT_EQ(Field(table, "dimensions"), "1") << table;
+  const std::string items = program_.Request("dim dump");
+  EXPECT_EQ(Word(items, "dimension"), "0") << items;
+  EXPECT_EQ(Word(items, "name"), "Sex") << items;
+}
+
 }  // namespace

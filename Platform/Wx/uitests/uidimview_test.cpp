@@ -136,4 +136,26 @@ TEST_F(DimensionViewTest, ResizesMovesAndPastes) {
   EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
 }
 
+// With the AutoTile preference on, the dimension window opened beside the table window tiles the
+// windows: both are shown, side by side.
+TEST(AutoTileTest, ASecondWindowTiles) {
+  for (const bool autoTile : {true, false}) {
+    Program program(Resources());
+    testenv::WriteFile(program.root() + "/home/mvxt5.ini",
+                       std::string("[UserPreferences]\r\nAutoTile=") + (autoTile ? "True" : "False") + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, testenv::NewDir("autotile")));
+    ASSERT_EQ(program.Request("dim open"), "ok");
+    std::string rects;
+    for (int i = 0; i < 100; ++i) {
+      rects = Field(program.Request("dump"), "tab rects");
+      if (autoTile ? rects.find("0,0,0,0") == std::string::npos : rects.find("0,0,0,0") != std::string::npos) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    // Tiled, no window is hidden behind another; else only the tab in front is shown.
+    EXPECT_EQ(rects.find("0,0,0,0") == std::string::npos, autoTile) << rects;
+    EXPECT_EQ(program.Request("quit"), "ok");
+    EXPECT_EQ(program.WaitExit(), 0);
+  }
+}
+
 }  // namespace

@@ -292,6 +292,12 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   EXPECT_EQ(Field(program_.Request("map"), "selected"), std::to_string(areas.at("Central Hills").key));
   EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Central Hills");
   EXPECT_EQ(Lines(program_.Request("map"), "title").at(0), "Region: Central Hills");
+  // The top map is inside no other: zoom-out is greyed there, in the menu and on the toolbar.
+  std::string d = program_.Request("dump");
+  EXPECT_FALSE(HasWord(Field(d, "enabled"), "31319")) << d;
+  EXPECT_TRUE(HasWord(Field(d, "tools"), "31319-")) << d;
+  EXPECT_TRUE(HasWord(Field(d, "tools"), "31317+")) << d;
+  EXPECT_TRUE(HasWord(Field(d, "tools"), "31320+")) << d;
 
   // A double click on the metropolitan area shows its districts; the map around it comes back.
   const auto [mx, my] = Inside(areas.at("Metropolitan Area"), 0);
@@ -299,7 +305,9 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   m = program_.Request("map");
   EXPECT_EQ(Field(m, "map"), std::to_string(areas.at("Metropolitan Area").key)) << m;
   EXPECT_EQ(AreaLines(m).size(), 4u) << m;
-  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31319"));
+  d = program_.Request("dump");
+  EXPECT_TRUE(HasWord(Field(d, "enabled"), "31319")) << d;
+  EXPECT_TRUE(HasWord(Field(d, "tools"), "31319+")) << d;
   ASSERT_EQ(program_.Request("command 31319"), "ok");
   for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != "10"; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Field(program_.Request("map"), "map"), "10");
