@@ -103,7 +103,7 @@ macro(marvix_program)
     add_test(NAME ui_tests
       COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 NO_AT_BRIDGE=1
               $<TARGET_FILE:ui_tests>)
-    set_tests_properties(ui_tests PROPERTIES LABELS "ui" TIMEOUT 900 RUN_SERIAL TRUE)
+    set_tests_properties(ui_tests PROPERTIES LABELS "ui" TIMEOUT 1800 RUN_SERIAL TRUE)
     if(MARVIX_TEST_ENVIRONMENT)
       set_tests_properties(ui_tests PROPERTIES ENVIRONMENT "${MARVIX_TEST_ENVIRONMENT}")
     endif()

@@ -1212,9 +1212,13 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "click") {
     const int id = arg == "cancel" ? wxID_CANCEL : arg == "ok" ? wxID_OK : std::atoi(arg.c_str());
     // The status window of a running job, else the dialog shown on top.
-    wxWindow* dialog = GStatusDialog_Current();
-    if (dialog == nullptr) dialog = TopDialog();
+    // A modal dialog shown over a job's status window (or over a status window left behind) takes
+    // the press; otherwise the status window of a running job, else the dialog shown on top.
+    wxDialog* top = TopDialog();
+    wxDialog* status = GStatusDialog_Current();
+    wxWindow* dialog = top != nullptr && top != status && top->IsModal() ? top : (status != nullptr ? status : top);
     wxWindow* target = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
+    if (target == nullptr && dialog != top && top != nullptr) target = top->FindWindow(id);
     if (target == nullptr) return "error no such button";
     auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
     event->SetEventObject(target);

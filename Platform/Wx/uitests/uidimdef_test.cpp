@@ -155,6 +155,9 @@ TEST_F(DimensionDefinitionTest, ADimensionTakenAwayClosesItsWindow) {
   Ask("dim open");
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "3");
+  // The new window comes to the front at the next idle moment.
+  for (int i = 0; i < 100 && Word(program_.Request("dim dump"), "name") != "Region"; ++i)
+    std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Word(program_.Request("dim dump"), "name"), "Region");
 
   Ask("dragout");
