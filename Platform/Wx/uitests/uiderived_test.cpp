@@ -104,13 +104,25 @@ TEST_F(DerivedTablesTest, CellInformationListsTheCurrentItemOfEveryDimension) {
 TEST_F(DerivedTablesTest, TheItemNotesCommandEditsTheCurrentLabelsNotes) {
   // The second row label (15 to 24 years): a click makes it current; a double click on a label
   // without notes does nothing, the item-notes command opens the editor.
-  const std::string t = program_.Request("table");
-  const std::vector<int> origin = Ints(Field(t, "data origin"));
-  const int rowHeight = std::atoi(Field(t, "row height").c_str());
-  ASSERT_EQ(origin.size(), 2u);
-  const std::string at = "40 " + std::to_string(origin[1] + rowHeight + rowHeight / 2);
-  ASSERT_EQ(program_.Request("mouse down " + at), "ok");
-  ASSERT_EQ(program_.Request("mouse up " + at), "ok");
+  // The layout is read again until the click makes the second row (Age, dimension 2, item 1)
+  // current: under load the first layout read may come before the window has its size.
+  const auto onSecondRow = [this] {
+    const std::string t = program_.Request("table");
+    const std::vector<int> items = Ints(Field(t, "current items"));
+    return Field(t, "current dimension") == "2" && items.size() > 2 && items[2] == 1;
+  };
+  std::string at;
+  for (int attempt = 0; attempt < 5 && (attempt == 0 || !onSecondRow()); ++attempt) {
+    const std::string t = program_.Request("table");
+    const std::vector<int> origin = Ints(Field(t, "data origin"));
+    const int rowHeight = std::atoi(Field(t, "row height").c_str());
+    ASSERT_EQ(origin.size(), 2u);
+    at = "40 " + std::to_string(origin[1] + rowHeight + rowHeight / 2);
+    ASSERT_EQ(program_.Request("mouse down " + at), "ok");
+    ASSERT_EQ(program_.Request("mouse up " + at), "ok");
+    for (int i = 0; i < 20 && !onSecondRow(); ++i) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(onSecondRow()) << program_.Request("table");
   ASSERT_EQ(program_.Request("mouse dclick " + at), "ok");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(program_.Request("notes").rfind("error", 0), 0u);
