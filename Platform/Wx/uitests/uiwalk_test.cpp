@@ -15,9 +15,12 @@ namespace {
 using namespace uitest;
 
 // Commands the walk does not run: they end the program or close the window under test (their own
-// tests have them), or pick a window from the window list.
+// tests have them), pick a window from the window list, or open a documentation page, whose web
+// view loads on its own time with a progress window over the commands after it (the summary
+// window's tests have them).
 bool Skipped(int id) {
-  return id == 27602 || id == 27665 || id == 31804 || (id >= 32701 && id <= 32709);
+  return id == 27602 || id == 27665 || id == 31804 || (id >= 32701 && id <= 32709) || id == 31105 || id == 31401 ||
+         id == 31501 || id == 31601 || id == 31606;
 }
 
 class MenuWalkTest : public ::testing::Test {
