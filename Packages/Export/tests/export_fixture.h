@@ -22,6 +22,7 @@
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbisfmt.h"
 #include "Str/strclass.h"
+#include "support/fourdim.h"
 #include "support/testenv.h"
 
 namespace exporttest {
@@ -78,37 +79,8 @@ class ExportTest : public ::testing::Test {
     dir_ = testenv::NewDir("export");
     ASSERT_EQ(GOrbis_CreateTable(Path("fixture.qxt"), &table_, ORBIS_FORMAT_LONG), STATUS_OK);
     ASSERT_EQ(GOrbis_SetMissingMode(table_, 1, 0), STATUS_OK);
-    for (std::size_t d = 0; d < labels_.size(); ++d) {
-      const auto dim = static_cast<std::int32_t>(d);
-      ASSERT_EQ(GOrbis_InsertDimension(table_, names_[d], dim), STATUS_OK);
-      std::int32_t field = 0;
-      ASSERT_EQ(GOrbis_AddField(table_, dim, "Label", ORBIS_FIELD_TEXT, &field), STATUS_OK);
-      for (std::size_t i = 0; i < labels_[d].size(); ++i) {
-        std::int32_t item = 0;
-        ASSERT_EQ(GOrbis_AddItem(table_, dim, "C" + std::to_string(i), &item), STATUS_OK);
-        ASSERT_EQ(GOrbis_SetItemFieldText(table_, dim, field, item, labels_[d][i]), STATUS_OK);
-      }
-    }
-    // Cell (a, s, y, k) = 1000a + 100s + 10y + k + 0.5 for a in Area ...; (1, 0, 2, 0) missing.
-    std::vector<std::vector<std::int32_t>> items(4);
-    std::vector<double> values;
-    std::vector<std::uint8_t> missing;
-    for (std::int32_t a = 0; a < 2; ++a)
-      for (std::int32_t s = 0; s < 2; ++s)
-        for (std::int32_t y = 0; y < 3; ++y)
-          for (std::int32_t k = 0; k < 2; ++k) {
-            items[0].push_back(a);
-            items[1].push_back(s);
-            items[2].push_back(y);
-            items[3].push_back(k);
-            const bool gone = a == 1 && s == 0 && y == 2 && k == 0;
-            values.push_back(gone ? 0.0 : Value(a, s, y, k));
-            missing.push_back(gone ? 1 : 0);
-          }
-    const std::int32_t* lists[] = {items[0].data(), items[1].data(), items[2].data(), items[3].data()};
-    ASSERT_EQ(GOrbis_WriteCellsAt(table_, static_cast<std::int32_t>(values.size()), lists, values.data(),
-                                  missing.data()),
-              STATUS_OK);
+    testenv::FillFourDimensionTable(table_, names_, labels_, &Value);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(vm_.AttachTable(table_), STATUS_OK);
     LanguageNumber language{};
     ASSERT_EQ(vm_.GetCurrentLanguage(&language), STATUS_OK);

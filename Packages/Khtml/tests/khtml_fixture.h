@@ -21,6 +21,7 @@
 #include "Orbis/orbislang.h"
 #include "Str/strclass.h"
 #include "Trans/trans.h"
+#include "support/fourdim.h"
 #include "support/testenv.h"
 
 namespace khtmltest {
@@ -43,36 +44,8 @@ class PageTest : public ::testing::Test {
     ASSERT_EQ(GOrbis_SetMissingMode(table_, 1, 0), STATUS_OK);
     ASSERT_EQ(GOrbis_SetTableTitle(table_, 0, title_), STATUS_OK);
     ASSERT_EQ(GOrbis_SetKeywords(table_, 0, keywords_), STATUS_OK);
-    for (std::size_t d = 0; d < labels_.size(); ++d) {
-      const auto dim = static_cast<std::int32_t>(d);
-      ASSERT_EQ(GOrbis_InsertDimension(table_, names_[d], dim), STATUS_OK);
-      std::int32_t field = 0;
-      ASSERT_EQ(GOrbis_AddField(table_, dim, "Label", ORBIS_FIELD_TEXT, &field), STATUS_OK);
-      for (std::size_t i = 0; i < labels_[d].size(); ++i) {
-        std::int32_t item = 0;
-        ASSERT_EQ(GOrbis_AddItem(table_, dim, "C" + std::to_string(i), &item), STATUS_OK);
-        ASSERT_EQ(GOrbis_SetItemFieldText(table_, dim, field, item, labels_[d][i]), STATUS_OK);
-      }
-    }
-    std::vector<std::vector<std::int32_t>> items(4);
-    std::vector<double> values;
-    std::vector<std::uint8_t> missing;
-    for (std::int32_t r = 0; r < 2; ++r)
-      for (std::int32_t s = 0; s < 2; ++s)
-        for (std::int32_t y = 0; y < 3; ++y)
-          for (std::int32_t i = 0; i < 2; ++i) {
-            items[0].push_back(r);
-            items[1].push_back(s);
-            items[2].push_back(y);
-            items[3].push_back(i);
-            const bool gone = r == 1 && s == 0 && y == 2 && i == 0;
-            values.push_back(gone ? 0.0 : Value(r, s, y, i));
-            missing.push_back(gone ? 1 : 0);
-          }
-    const std::int32_t* lists[] = {items[0].data(), items[1].data(), items[2].data(), items[3].data()};
-    ASSERT_EQ(GOrbis_WriteCellsAt(table_, static_cast<std::int32_t>(values.size()), lists, values.data(),
-                                  missing.data()),
-              STATUS_OK);
+    testenv::FillFourDimensionTable(table_, names_, labels_, &Value);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(vm_.AttachTable(table_), STATUS_OK);
     LanguageNumber language{};
     ASSERT_EQ(vm_.GetCurrentLanguage(&language), STATUS_OK);
