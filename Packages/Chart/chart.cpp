@@ -116,6 +116,17 @@ Status DimensionCount(const ViewState* vs, std::int32_t* count) {
 
 std::int32_t Px(std::int32_t points, std::int32_t u) { return points * u / 10; }
 
+// The characters of the axis's widest number: its whole digits, their thousands separators when
+// numbers group them (as the table's cells do), and the point and decimals.
+std::int32_t AxisNumberLength(const ChartAxis& axis, std::int32_t decimals) {
+  const double m = std::max({std::fabs(axis.minimum), std::fabs(axis.maximum), 1.0});
+  const std::int32_t whole = static_cast<std::int32_t>(std::log10(m)) + 1;
+  std::int32_t length = whole;
+  if (GPrefs_GetProgramPreferences().groupThousands) length += (whole - 1) / 3;
+  if (decimals != 0) length += decimals + 1;
+  return length;
+}
+
 }  // namespace
 
 // --- Types and palette ---------------------------------------------------------------------------
@@ -835,10 +846,7 @@ Status GMarvix_LayoutChart(ChartRecord* record, std::int32_t dimensionCount, con
                W +
            0.05;
   } else {
-    double m = std::max(std::fabs(record->yAxis.minimum), std::fabs(record->yAxis.maximum));
-    if (m < 1.0) m = 1.0;
-    std::int32_t digits = static_cast<std::int32_t>(std::log10(m)) + 1;
-    if (record->yAxisText.decimals != 0) digits += record->yAxisText.decimals + 1;
+    const std::int32_t digits = AxisNumberLength(record->yAxis, record->yAxisText.decimals);
     left = ((record->yAxisText.points * cw / 10) * digits) / W + 0.03;
     bottom = 1.0 - (2 * Px(record->axisTitleFont.points, u) + Px(record->xAxisText.points, u)) / H - 0.03;
   }
@@ -976,10 +984,7 @@ int GMarvix_ChartLabelSteps(ChartRecord* record, const GChartMetrics& metrics) {
   }
   std::int64_t need = 0;
   if (record->Horizontal()) {
-    double m = std::max(std::fabs(record->xAxis.minimum), std::fabs(record->xAxis.maximum));
-    if (m < 1.0) m = 1.0;
-    std::int32_t digits = static_cast<std::int32_t>(std::log10(m)) + 1;
-    if (record->xAxisText.decimals != 0) digits += record->xAxisText.decimals + 1;
+    const std::int32_t digits = AxisNumberLength(record->xAxis, record->xAxisText.decimals);
     const std::int64_t steps =
         record->xAxis.step > 0
             ? static_cast<std::int64_t>((record->xAxis.maximum - record->xAxis.minimum) / record->xAxis.step)

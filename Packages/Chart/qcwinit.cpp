@@ -14,6 +14,7 @@
 #include "Popdlg/askprn.h"
 #include "Popdlg/popdlg.h"
 #include "Posix/profile.h"
+#include "Prefs/prefs.h"
 #include "Wx/wxcanvas.h"
 #include "Wx/wxprint.h"
 #include "Xgraph/xgraph.h"
@@ -56,6 +57,8 @@ Status GMarvix_ChartLibraryStart() {
   platform.copy = CopyPicture;
   platform.print = PrintPicture;
   GLOG_CHECK(GXgraph_Start(platform));
+  // Axis numbers read as the table's cells do.
+  GXgraph_SetNumberGrouping(GPrefs_GetProgramPreferences().groupThousands);
   return STATUS_OK;
 }
 

@@ -644,11 +644,17 @@ std::string GMapView_Dump(CMapView* view, const std::string& what) {
         << " colour=" << colour << " hatch=" << a.brush.hatch << " inextent=" << int{a.inExtent};
     if (!a.label.lines.empty() && a.labelHidden == 0) {
       const QxmapRect r = GQxmap_LabelRect(a.label);
-      out << " label=" << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+      out << " label=" << r.left << "," << r.top << "," << r.right << "," << r.bottom
+          << " covered=" << (a.label.covered ? 1 : 0);
     }
     if (what == "shapes") {
       out << " shape=";
       for (std::size_t i = 2; i < a.shape.size(); ++i) out << (i > 2 ? "," : "") << a.shape[i];
+    }
+    // The label's lines last, as they may hold blanks.
+    if (!a.label.lines.empty() && a.labelHidden == 0) {
+      out << " text=";
+      for (std::size_t i = 0; i < a.label.lines.size(); ++i) out << (i > 0 ? "|" : "") << GWx_Cp1252ToUtf8(a.label.lines[i]);
     }
     out << "\n";
   }

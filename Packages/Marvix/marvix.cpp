@@ -179,6 +179,8 @@ Status GMarvixApp::InitLogAndLanguage() {
   GLOG_CHECK(GOrbis_StartEngineWithStatus(&jobStatus_));
   // The map library keeps its own start of the engine until shutdown.
   GLOG_CHECK(GQxmap_Init());
+  // Label and legend numbers read as the table's cells do.
+  GLOG_CHECK(GQxmap_Command(nullptr, 1301, GPrefs_GetProgramPreferences().groupThousands ? 1 : 0, 0));
   GLOG_CHECK(GOrbis_SetCellCacheBudget(104000));
   GLOG_CHECK(GOrbis_SetRecordCacheBudget(1000000));
   return STATUS_OK;

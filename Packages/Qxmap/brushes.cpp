@@ -437,6 +437,29 @@ bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& a) {
          a.labelHidden == 0;
 }
 
+void GQxmap_PlaceAreaLabels(const QxmapWindowData& data, const std::vector<QxmapArea>& areas,
+                            const std::vector<QxmapLabel*>& labels,
+                            const std::vector<const std::vector<std::int32_t>*>& shapes) {
+  std::vector<QxmapLabelSpot> spots;
+  std::vector<QxmapLabel*> placed;
+  std::vector<QxmapRect> atAnchor;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    QxmapLabel* label = labels[i];
+    if (label == nullptr) continue;
+    label->offset = QxmapPoint{};
+    label->covered = false;
+    if (!GQxmap_LabelShown(data, areas[i]) || label->lines.empty() || label->width <= 0) continue;
+    atAnchor.push_back(GQxmap_LabelRect(*label));
+    spots.push_back(QxmapLabelSpot{atAnchor.back(), shapes[i], areas[i].labelMoved != 0});
+    placed.push_back(label);
+  }
+  GQxmap_PlaceLabels(&spots, data.mapRect);
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    placed[k]->offset = QxmapPoint{spots[k].box.left - atAnchor[k].left, spots[k].box.top - atAnchor[k].top};
+    placed[k]->covered = !spots[k].shown;
+  }
+}
+
 Status GQxmap_DrawAreas(QxmapWindow* window, const QxmapWindowData& data, GCanvas& canvas,
                         std::vector<std::vector<std::int32_t>>* shapes, const QxmapTick* tick) {
   auto ticked = [&canvas, tick](std::int32_t every) {
@@ -582,9 +605,16 @@ Status GQxmap_PaintMap(QxmapWindow* window, GCanvas& canvas) {
   }
   canvas.SetFont(GQxmap_LabelFont(data));
   if ((data.options & (QXMAP_OPT_LABEL_NAME | QXMAP_OPT_LABEL_VALUE)) != 0) {
+    std::vector<QxmapLabel*> labels(areas.size(), nullptr);
+    std::vector<const std::vector<std::int32_t>*> shapes(areas.size(), nullptr);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      labels[i] = &areas[i].label;
+      shapes[i] = &areas[i].shape;
+    }
+    GQxmap_PlaceAreaLabels(data, areas, labels, shapes);
     for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
       const QxmapArea& a = areas[static_cast<std::size_t>(i)];
-      if (GQxmap_LabelShown(data, a)) GQxmap_DrawLines(a.label, a.labelFramed != 0, canvas);
+      if (GQxmap_LabelShown(data, a) && !a.label.covered) GQxmap_DrawLines(a.label, a.labelFramed != 0, canvas);
     }
   }
   GQxmap_DrawLines(window->title, false, canvas);

@@ -67,16 +67,27 @@ Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, c
   // Labels: the selected first is drawn last so that it lies on top.
   canvas.SetFont(GQxmap_LabelFont(data));
   if ((data.options & (QXMAP_OPT_LABEL_NAME | QXMAP_OPT_LABEL_VALUE)) != 0) {
+    // The labels at the page's scale, placed off each other on the page's own shapes.
     const auto& areas = window->areas->areas;
-    for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
-      const QxmapArea& a = areas[static_cast<std::size_t>(i)];
+    std::vector<QxmapLabel> printed(areas.size());
+    std::vector<QxmapLabel*> labels(areas.size(), nullptr);
+    std::vector<const std::vector<std::int32_t>*> placedOn(areas.size(), nullptr);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      const QxmapArea& a = areas[i];
       if (!GQxmap_LabelShown(data, a)) continue;
-      QxmapLabel label = a.label;
-      GQxmap_MeasureLines(&label, canvas);
       QxmapPoint anchor = a.label.anchor;
       if (GQxmap_ClientToMap(screen, &anchor) != STATUS_OK || GQxmap_MapToClient(data, &anchor) != STATUS_OK) continue;
-      label.anchor = anchor;
-      GQxmap_DrawLines(label, a.labelFramed != 0, canvas);
+      printed[i] = a.label;
+      GQxmap_MeasureLines(&printed[i], canvas);
+      printed[i].anchor = anchor;
+      labels[i] = &printed[i];
+      placedOn[i] = &shapes[i];
+    }
+    GQxmap_PlaceAreaLabels(data, areas, labels, placedOn);
+    for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
+      const QxmapLabel& label = printed[static_cast<std::size_t>(i)];
+      if (labels[static_cast<std::size_t>(i)] == nullptr || label.covered) continue;
+      GQxmap_DrawLines(label, areas[static_cast<std::size_t>(i)].labelFramed != 0, canvas);
       if (tick) {
         if (const Status st = tick(10); st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
       }

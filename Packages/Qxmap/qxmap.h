@@ -176,6 +176,10 @@ struct QxmapLabel {
   std::int32_t height = 0;
   bool measure = false;     // the text changed: measure the box again
   QxmapColour background = 0xFFFFFF;
+  // Where the last drawing put the box, off its anchor so as not to cover another label; covered:
+  // no free place in its area was found, and the label was not drawn.
+  QxmapPoint offset;
+  bool covered = false;
 };
 
 struct QxmapArea {
@@ -380,6 +384,20 @@ QxmapPoint GQxmap_LabelAnchor(const QxmapRect& rect, std::uint8_t style);
 // Measures the lines in the canvas's current font: the box is the widest line + 7 by the lines'
 // height + 7.
 void GQxmap_MeasureLines(QxmapLabel* label, GCanvas& canvas);
+// One label for GQxmap_PlaceLabels: its box at its anchor and its area's shape, both in the same
+// pixels. A label without a polygon (a city's circle, or no shape) may go beside its anchor.
+struct QxmapLabelSpot {
+  QxmapRect box;                                     // in: at the anchor; out: where it is drawn
+  const std::vector<std::int32_t>* shape = nullptr;
+  bool fixed = false;                                // the user put it there: it stays
+  bool shown = true;                                 // out: false when every free place was taken
+};
+// Moves labels off each other. Labels the user placed stay; then labels whose anchor lies in
+// their own area, then the rest, each stays at its anchor while that covers no label kept before.
+// A label that would cover one is moved to a free place inside mapRect with its centre in its area,
+// as much of the box in the area as can be and then nearest its anchor; a label beside a point
+// (a city) to a free side of it. With no free place a label is not shown.
+void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& mapRect);
 // Draws a label box (frame, background, lines); selected adds the black inner frame.
 void GQxmap_DrawLines(const QxmapLabel& label, bool selected, GCanvas& canvas);
 GCanvasFont GQxmap_LabelFont(const QxmapWindowData& data);

@@ -49,7 +49,7 @@ void Invalidate(QxmapWindow* window, bool erase) {
 
 bool LabelVisible(const QxmapWindowData& data, const QxmapArea& a) {
   return (data.options & (QXMAP_OPT_LABEL_NAME | QXMAP_OPT_LABEL_VALUE)) != 0 && a.hasValue != 0 && a.inExtent != 0 &&
-         a.labelHidden == 0 && !a.label.lines.empty();
+         a.labelHidden == 0 && !a.label.lines.empty() && !a.label.covered;
 }
 
 // The topmost shown label at a client point: its area index, or -1.
@@ -424,6 +424,7 @@ Status GQxmap_LeftUp(QxmapWindow* window, QxmapPoint p, std::uint32_t flags) {
     for (QxmapArea& a : window->areas->areas) {
       if (a.key != d.key) continue;
       a.label.anchor = GQxmap_LabelAnchor(r, a.label.style);
+      a.label.offset = QxmapPoint{};
       GLOG_CHECK(GQxmap_MoveLabelAnchor(window, d.key, a.label.anchor));
       Invalidate(window, false);
       break;

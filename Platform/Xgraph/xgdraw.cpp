@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Canvas/reccanvas.h"
+#include "Str/strclass.h"
 #include "Xgraph/xgscene.h"
 
 namespace xgraph {
@@ -615,11 +616,18 @@ std::vector<double> Ticks(const Item& axis, bool shifted) {
   return out;
 }
 
+bool g_groupThousands = false;
+
 std::string Number(double v, int decimals) {
   if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0.0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
+  std::string text;
+  if (GStr_FormatNumber(&text, v, static_cast<std::uint32_t>(std::max(decimals, 0)), g_groupThousands, true) !=
+      STATUS_OK) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    text = buffer;
+  }
+  return text;
 }
 
 const Item* AxisOf(const Chart& chart, const Item& item) {
@@ -1318,3 +1326,5 @@ std::string Describe(Chart& chart) {
 }
 
 }  // namespace xgraph
+
+void GXgraph_SetNumberGrouping(bool group) { xgraph::g_groupThousands = group; }

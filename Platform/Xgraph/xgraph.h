@@ -157,6 +157,9 @@ Status GXgraph_Start(const GXgraphPlatform& platform = {});
 // Destroys every chart; a later Start begins afresh.
 void GXgraph_Stop();
 bool GXgraph_IsStarted();
+// Whether axis numbers group their thousands (off until set); they always take the user's decimal
+// and thousands symbols.
+void GXgraph_SetNumberGrouping(bool group);
 
 // ---- Charts
 

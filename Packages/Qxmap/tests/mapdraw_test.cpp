@@ -162,6 +162,81 @@ TEST_F(QxmapPlain, NiceScaleAndRowTexts) {
   EXPECT_DOUBLE_EQ(b, 9);
 }
 
+// A shape block of rings (client pixels): each ring a list of x, y pairs.
+std::vector<std::int32_t> Shape(const std::vector<std::vector<std::int32_t>>& rings) {
+  std::int32_t points = 0;
+  for (const auto& r : rings) points += static_cast<std::int32_t>(r.size() / 2);
+  const auto parts = static_cast<std::int32_t>(rings.size());
+  std::vector<std::int32_t> s{QXMAP_SHAPE_MAGIC, 0, points, parts};
+  for (const auto& r : rings) s.insert(s.end(), r.begin(), r.end());
+  if (parts > 1)
+    for (const auto& r : rings) s.push_back(static_cast<std::int32_t>(r.size() / 2));
+  s[1] = static_cast<std::int32_t>(4 * s.size());
+  return s;
+}
+
+std::vector<std::int32_t> Square(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+  return {l, t, r, t, r, b, l, b};
+}
+
+bool Overlaps(const QxmapRect& a, const QxmapRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool CentreIn(const QxmapRect& r, const std::vector<std::int32_t>& shape) {
+  return GQxmap_PointInShape(shape, QxmapPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+TEST(QxmapLabelPlacement, LabelsMoveOffEachOtherInsideTheirAreasOrAreNotShown) {
+  const QxmapRect map{0, 0, 400, 300};
+  // A ring around an enclave, both labels anchored at the enclave's middle (the ring's anchor
+  // lies in its hole): the enclave keeps its place, the ring's label goes into the ring.
+  const auto enclave = Shape({Square(100, 100, 300, 200)});
+  const auto ring = Shape({Square(20, 20, 380, 280), Square(100, 200, 300, 100)});
+  std::vector<QxmapLabelSpot> spots = {{QxmapRect{170, 140, 230, 160}, &ring}, {QxmapRect{170, 140, 230, 160}, &enclave}};
+  GQxmap_PlaceLabels(&spots, map);
+  EXPECT_TRUE(spots[0].shown && spots[1].shown);
+  EXPECT_EQ(spots[1].box, (QxmapRect{170, 140, 230, 160}));
+  EXPECT_FALSE(Overlaps(spots[0].box, spots[1].box));
+  EXPECT_TRUE(CentreIn(spots[0].box, ring));
+  EXPECT_FALSE(CentreIn(spots[0].box, enclave));
+  // The nearest free place where the whole box fits: just above or below the enclave.
+  EXPECT_TRUE(spots[0].box.bottom <= 100 || spots[0].box.top >= 200) << spots[0].box.top;
+  EXPECT_LE(std::min(std::abs(spots[0].box.bottom - 100), std::abs(spots[0].box.top - 200)), 40);
+
+  // Two neighbours anchored at one point of the eastern area: the east keeps its place, the west
+  // moves into its own area.
+  const auto west = Shape({Square(0, 0, 200, 300)});
+  const auto east = Shape({Square(200, 0, 400, 300)});
+  spots = {{QxmapRect{180, 140, 240, 160}, &west}, {QxmapRect{180, 140, 240, 160}, &east}};
+  GQxmap_PlaceLabels(&spots, map);
+  EXPECT_TRUE(spots[0].shown && spots[1].shown);
+  EXPECT_EQ(spots[1].box, (QxmapRect{180, 140, 240, 160}));
+  EXPECT_FALSE(Overlaps(spots[0].box, spots[1].box));
+  EXPECT_TRUE(CentreIn(spots[0].box, west));
+
+  // An area too small for any free place: its label is not drawn over the neighbour's.
+  const auto tiny = Shape({Square(190, 140, 210, 160)});
+  spots = {{QxmapRect{120, 130, 220, 170}, &west}, {QxmapRect{180, 145, 220, 155}, &tiny}};
+  GQxmap_PlaceLabels(&spots, map);
+  EXPECT_TRUE(spots[0].shown);
+  EXPECT_FALSE(spots[1].shown);
+
+  // A label the user put somewhere stays there, even over another's anchor; the other moves.
+  spots = {{QxmapRect{50, 50, 110, 70}, &west}, {QxmapRect{60, 55, 120, 75}, &west, true}};
+  GQxmap_PlaceLabels(&spots, map);
+  EXPECT_EQ(spots[1].box, (QxmapRect{60, 55, 120, 75}));
+  EXPECT_TRUE(spots[0].shown);
+  EXPECT_FALSE(Overlaps(spots[0].box, spots[1].box));
+
+  // A city's label goes beside its point, inside the map rectangle.
+  const std::vector<std::int32_t> city{QXMAP_SHAPE_MAGIC, 32, 1, 1, 390, 100, 3, 0};
+  spots = {{QxmapRect{391, 98, 400, 120}, &east}, {QxmapRect{390, 100, 440, 115}, &city}};
+  GQxmap_PlaceLabels(&spots, map);
+  ASSERT_TRUE(spots[1].shown);
+  EXPECT_EQ(spots[1].box, (QxmapRect{340, 100, 390, 115}));
+}
+
 TEST_F(QxmapPlain, LinesStayInsideTheRecord) {
   QxmapLabel label;
   GQxmap_SetLabelLines(&label, "A\rB");
@@ -389,6 +464,46 @@ TEST_F(QxmapMapTest, LabelsShowNamesAndValuesAndMoveWithShift) {
   ASSERT_EQ(GQxmap_LeftDown(window_.get(), QxmapPoint{moved.left + 2, moved.top + 2}, QXMAP_MK_SHIFT, false), STATUS_OK);
   ASSERT_EQ(GQxmap_LeftUp(window_.get(), QxmapPoint{moved.left + 2, -500}, QXMAP_MK_SHIFT), STATUS_OK);
   EXPECT_EQ(GQxmap_LabelRect(Area(1)->label), moved);
+}
+
+// The framed label boxes of a drawing: grey-framed solid rectangles.
+std::vector<QxmapRect> LabelBoxes(const GRecordCanvas& canvas) {
+  std::vector<QxmapRect> out;
+  for (const GRecord& r : canvas.Records())
+    if (r.kind == GRecordKind::Rectangle && r.brush.fill == GCanvasFill::Solid && r.pen.colour == 0x808080 &&
+        r.pen.style != GCanvasLineStyle::Null)
+      out.push_back(QxmapRect{r.rect.left, r.rect.top, r.rect.right, r.rect.bottom});
+  return out;
+}
+
+TEST_F(QxmapMapTest, LabelsCoverNoOtherOnScreenAndInPrintAndTheCapitalsShows) {
+  // Names and values on every area; the capital's anchor lies in its hole, on the enclave's.
+  window_->data->options |= QXMAP_OPT_LABEL_NAME | QXMAP_OPT_LABEL_VALUE | 0x0700;
+  window_->data->flags |= QXMAP_FLAG_LABEL_TEXTS | QXMAP_FLAG_LABEL_VISIBILITY;
+  for (QxmapArea& a : window_->areas->areas) a.value = 1234567.5 + a.key;
+  ASSERT_EQ(GQxmap_Command(nullptr, 1301, 1, 0), STATUS_OK);
+  Paint();
+  ASSERT_EQ(GQxmap_Command(nullptr, 1301, 0, 0), STATUS_OK);
+  const QxmapArea& capital = *Area(GSAMPLES_MAP_HOLED_REGION);
+  // Numbers group their thousands as the table's cells do.
+  EXPECT_EQ(capital.label.lines.back(), "1,234,571.50");
+  EXPECT_FALSE(capital.label.covered);
+  const QxmapRect c = GQxmap_LabelRect(capital.label);
+  EXPECT_TRUE(GQxmap_PointInShape(capital.shape, QxmapPoint{(c.left + c.right) / 2, (c.top + c.bottom) / 2}));
+  EXPECT_FALSE(Area(GSAMPLES_MAP_SUBMAP_REGION)->label.covered);
+  std::size_t regions = 0;
+  for (const QxmapArea& a : window_->areas->areas) regions += a.kind != 2 && a.hasValue != 0 ? 1 : 0;
+  const std::vector<QxmapRect> boxes = LabelBoxes(canvas_);
+  EXPECT_EQ(boxes.size(), regions);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(Overlaps(boxes[i], boxes[j])) << i << " " << j;
+  // The printed page places its own labels (its text is smaller against the map) the same way.
+  GRecordCanvas page(300.0);
+  ASSERT_EQ(GQxmap_PrintJob(window_.get(), page, GCanvasSize{2400, 3300}), STATUS_OK);
+  const std::vector<QxmapRect> printed = LabelBoxes(page);
+  EXPECT_EQ(printed.size(), regions);
+  for (std::size_t i = 0; i < printed.size(); ++i)
+    for (std::size_t j = i + 1; j < printed.size(); ++j) EXPECT_FALSE(Overlaps(printed[i], printed[j])) << i << " " << j;
 }
 
 TEST_F(QxmapMapTest, SavedAnchorsAreClampedTo16Bits) {

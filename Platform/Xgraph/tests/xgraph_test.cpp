@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Canvas/reccanvas.h"
+#include "Env/env.h"
 
 namespace {
 
@@ -379,6 +380,23 @@ TEST_F(XgraphTest, AxesTickAtEveryStepWithNumbersAndThinnedTexts) {
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 20, 150, &category, &series), numbers);
   EXPECT_EQ(GXgraph_HitTestAt(chart_, 200, region->points[0].y + 5, &category, &series), title);
   EXPECT_EQ(GXgraph_ItemKind(chart_, title), GXGRAPH_KIND_TITLE);
+}
+
+TEST_F(XgraphTest, AxisNumbersGroupTheirThousandsWhenAsked) {
+  ASSERT_EQ(GEnv_Init(), STATUS_OK);  // the user's number symbols
+  for (const bool group : {true, false}) {
+    GXgraph_SetNumberGrouping(group);
+    ASSERT_EQ(Build(
+                  [&](GXgraphData d) {
+                    GXgraph_VerticalAxis(d, 500000.0, 0, GXGRAPH_EDGE_LEFT);
+                    GXgraph_SetTextAttributes(d, 0, "Arial", 10.0, 0);
+                    return GXgraph_AxisNumbers(d, GXGRAPH_AXIS_VERTICAL, 0) != 0 ? STATUS_OK : STATUS_FAILURE;
+                  },
+                  4.0, 2000000.0),
+              STATUS_OK);
+    EXPECT_NE(Text(group ? "1,500,000" : "1500000"), nullptr) << group;
+    EXPECT_NE(Text("0"), nullptr);
+  }
 }
 
 TEST_F(XgraphTest, PieSlicesFollowTheValuesAndSkipMissingOnes) {
