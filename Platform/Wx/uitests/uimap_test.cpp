@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include <wx/image.h>
@@ -279,6 +280,98 @@ TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
   }
   ::mkdir(MARVIX_SHOTS, 0755);
   testenv::WriteFile(std::string(MARVIX_SHOTS) + "/map.png", program_.Request("map shot"));
+}
+
+// Label boxes and texts of a map dump's regions with values, by name.
+struct Label {
+  std::vector<int> box;  // left, top, right, bottom
+  bool covered = false;
+  std::string text;      // lines joined by "|"
+};
+std::map<std::string, Label> RegionLabels(const std::string& dump) {
+  std::map<std::string, Label> out;
+  for (const std::string& line : AreaLines(dump)) {
+    if (Word(line, "kind") == "2" || Word(line, "has") != "1") continue;
+    const std::size_t n = line.find("name=");
+    Label l;
+    l.box = Numbers(Word(line, "label"), ',');
+    l.covered = Word(line, "covered") == "1";
+    const std::size_t t = line.find(" text=");
+    if (t != std::string::npos) l.text = line.substr(t + 6);
+    out[line.substr(n + 5, line.find(" has=") - n - 5)] = l;
+  }
+  return out;
+}
+
+bool Overlap(const std::vector<double>& a, const std::vector<double>& b) {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+TEST_F(MapViewTest, EveryRegionsLabelShowsUncoveredWithGroupedNumbersOnScreenAndInPrint) {
+  ASSERT_EQ(Field(OpenMap(), "map"), "10");
+  // Names and values on the labels, through the options dialog.
+  ASSERT_EQ(program_.Request("command 31317"), "ok");
+  WaitDialog("3021");
+  ASSERT_EQ(program_.Request("check 1176 1"), "ok");
+  ASSERT_EQ(program_.Request("check 1177 1"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  WaitDialog("none");
+  std::string m;
+  std::map<std::string, Label> labels;
+  for (int i = 0; i < 100; ++i) {
+    m = program_.Request("map");
+    labels = RegionLabels(m);
+    if (labels.count("Capital Region") && labels["Capital Region"].text.find('|') != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GE(labels.size(), 9u) << m;
+  // Every region shows its label, none over another; the capital's anchor lies in its enclave.
+  std::vector<std::pair<std::string, std::vector<double>>> boxes;
+  for (const auto& [name, l] : labels) {
+    EXPECT_FALSE(l.covered) << name;
+    ASSERT_EQ(l.box.size(), 4u) << name << "\n" << m;
+    boxes.push_back({name, std::vector<double>(l.box.begin(), l.box.end())});
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_FALSE(Overlap(boxes[i].second, boxes[j].second)) << boxes[i].first << " / " << boxes[j].first;
+  // Numbers group their thousands as the grid does.
+  const Area capital = Areas(m).at("Capital Region");
+  ASSERT_GE(capital.value, 1000);
+  const std::string text = labels.at("Capital Region").text;
+  std::string number = text.substr(text.find('|') + 1);
+  EXPECT_NE(number.find(','), std::string::npos) << text;
+  number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+  EXPECT_EQ(std::atof(number.c_str()), capital.value) << text;
+  EXPECT_EQ(text.substr(0, text.find('|')), "Capital Region");
+  const auto legend = Lines(m, "legend");
+  ASSERT_FALSE(legend.empty());
+  EXPECT_NE(legend.back().find(','), std::string::npos) << m;
+
+  // The printed page: every region's name and grouped value, no word over another.
+  const std::string pdf = folder_ + "/labels.pdf";
+  PrintToFile(program_, "print", pdf);
+  ASSERT_TRUE(testenv::FileExists(pdf)) << program_.BoxLog();
+  const std::string page = testenv::CommandOutput("pdftotext -bbox '" + pdf + "' -");
+  std::vector<std::pair<std::string, std::vector<double>>> words;
+  for (std::size_t at = page.find("<word "); at != std::string::npos; at = page.find("<word ", at + 1)) {
+    std::vector<double> b;
+    for (const char* key : {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""})
+      b.push_back(std::atof(page.c_str() + page.find(key, at) + std::strlen(key)));
+    const std::size_t open = page.find('>', at) + 1;
+    words.push_back({page.substr(open, page.find("</word>", open) - open), b});
+  }
+  std::string all;
+  for (const auto& w : words) all += w.first + " ";
+  for (const auto& [name, l] : labels) EXPECT_NE(all.find(name), std::string::npos) << name << "\n" << all;
+  EXPECT_NE(all.find(text.substr(text.find('|') + 1)), std::string::npos) << all;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    for (std::size_t j = i + 1; j < words.size(); ++j) {
+      // A hair of slack for glyph boxes that touch.
+      std::vector<double> a = words[i].second;
+      a[0] += 0.5, a[1] += 0.5, a[2] -= 0.5, a[3] -= 0.5;
+      EXPECT_FALSE(Overlap(a, words[j].second)) << words[i].first << " / " << words[j].first;
+    }
 }
 
 TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
