@@ -136,6 +136,36 @@ TEST_F(DimensionViewTest, ResizesMovesAndPastes) {
   EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
 }
 
+// Dimension > Item fields: the chosen fields are the item list's columns; the labels show the one
+// label field, which passes to the next shown label field when its own is hidden.
+TEST_F(DimensionViewTest, ChosenItemFieldsAreColumnsAndTheLabelsFollowTheLabelField) {
+  EXPECT_NE(Dim().find("fields=Code:80|Name:"), std::string::npos) << Dim();
+  EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Northern Highlands");
+  auto choose = [this](const std::string& lines) {
+    ASSERT_EQ(program_.Request("command 31418"), "ok");
+    WaitForDialog(program_, "8445");
+    ASSERT_EQ(program_.Request("choose 8447 " + lines), "ok");
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    WaitForNoDialog(program_);
+  };
+  // Code and Area only: two columns, and the labels are the codes.
+  choose("0 2");
+  std::string d = Dim();
+  EXPECT_NE(d.find("fields=Code:80|Area:"), std::string::npos) << d;
+  EXPECT_EQ(d.find("Name:"), std::string::npos) << d;
+  EXPECT_EQ(Line(d, 0).substr(0, 4), "R01|");
+  // The status line takes the new label at an idle moment.
+  EXPECT_EQ(Field(program_.WaitFor("pane 2", "R01"), "pane 2"), "R01");
+  // All three: three columns; the label is one field's text, not two joined.
+  choose("0 1 2");
+  d = Dim();
+  EXPECT_NE(d.find("fields=Code:80|Name:"), std::string::npos) << d;
+  EXPECT_NE(d.find("|Area:"), std::string::npos) << d;
+  EXPECT_EQ(Line(d, 0).substr(0, 23), "R01|Northern Highlands|");
+  const std::string label = Field(program_.Request("dump"), "pane 2");
+  EXPECT_TRUE(label == "R01" || label == "Northern Highlands") << label;
+}
+
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the
 // windows: both are shown, side by side.
 TEST(AutoTileTest, ASecondWindowTiles) {
