@@ -264,8 +264,8 @@ class GPreferencesDialog : public GDialog {
     c.user = Text(kUser);
     c.password = Text(kPassword);
     if (c.proxyAvailable && !GPrefsDialog_PortIsValid(c.port.substr(0, GPREFS_MAX_PROXY_TEXT))) {
-      // A port that is no number: the dialog stays open at the port.
-      GWx_Beep(GBeepKind::Warning);
+      // A port that is no number: said, and the dialog stays open at the port.
+      GLOG_CHECK(GLangm_MessageBox(1, GPREFS_TEXT_BAD_PORT, c.port));
       FindWindow(kPort)->SetFocus();
       return STATUS_OK;
     }

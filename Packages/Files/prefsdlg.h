@@ -23,6 +23,7 @@
 class GMainFrame;
 
 inline constexpr DialogTemplateId GPREFS_TEMPLATE = 3013;
+inline constexpr TextId GPREFS_TEXT_BAD_PORT{10722};
 inline constexpr std::size_t GPREFS_MAX_PROXY_TEXT = 99;
 
 struct GPrefsChoices {
