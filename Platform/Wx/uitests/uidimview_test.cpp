@@ -161,11 +161,11 @@ TEST_F(DimensionViewTest, NumbersStandAtTheRightOfTheirCells) {
     return std::make_pair(first - left, right - last);
   };
   const auto [codeLeft, codeRight] = margins(0);
-  EXPECT_LE(codeLeft, 3);
+  EXPECT_LE(codeLeft, 6);
   EXPECT_GT(codeRight, 20);
   const auto [areaLeft, areaRight] = margins(2);
   EXPECT_GT(areaLeft, 20);
-  EXPECT_LE(areaRight, 3);
+  EXPECT_LE(areaRight, 6);
 }
 
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the

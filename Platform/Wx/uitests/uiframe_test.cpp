@@ -118,9 +118,9 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   const std::size_t before = program.BoxLog().size();
   EXPECT_EQ(program.Request("opendoc " + damaged), "status 2");
   std::this_thread::sleep_for(500ms);
-  const std::string boxes = program.BoxLog().substr(before);
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
-  EXPECT_NE(boxes.find("damaged.qxt is damaged"), std::string::npos) << boxes;
+  const std::string opened = program.BoxLog().substr(before);
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+  EXPECT_NE(opened.find("damaged.qxt is damaged"), std::string::npos) << opened;
   EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
 
   EXPECT_EQ(program.Request("quit"), "ok");
