@@ -269,6 +269,12 @@ class GPreferencesDialog : public GDialog {
       FindWindow(kPort)->SetFocus();
       return STATUS_OK;
     }
+    if (c.proxyAvailable && !c.port.empty() && c.host.empty()) {
+      // The port is stored with its server: without one it would be lost, so the server is asked for.
+      GLOG_CHECK(GLangm_MessageBox(1, GPREFS_TEXT_PORT_WITHOUT_SERVER, c.port));
+      FindWindow(kHost)->SetFocus();
+      return STATUS_OK;
+    }
     auto* languages = dynamic_cast<wxListBox*>(FindWindow(kLanguages));
     c.language = 0;
     if (languages != nullptr && languages->GetSelection() != wxNOT_FOUND) {

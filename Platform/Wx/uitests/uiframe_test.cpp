@@ -70,6 +70,12 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   state = WaitDialog(program, 3013);
   ASSERT_EQ(Field(state, "dialog"), "3013 title=Preferences") << state;
   EXPECT_NE(Control(state, 2044).find("value=Yellow"), std::string::npos) << state;
+  // A port without its server is not dropped in silence: the dialog asks for the server.
+  EXPECT_EQ(program.Request("type 2590 3128"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
+  EXPECT_NE(program.BoxLog().find("The proxy port 3128 needs the proxy server"), std::string::npos) << program.BoxLog();
   EXPECT_EQ(program.Request("type 2588 proxy.example"), "ok");
   EXPECT_EQ(program.Request("type 2587 ann"), "ok");
   EXPECT_EQ(program.Request("type 2589 Pa55word"), "ok");
