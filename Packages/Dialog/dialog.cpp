@@ -139,7 +139,6 @@ void GDialog::HandleInit() {
   if (st != STATUS_OK) CallAfter([this, st] { EndWithStatus(st); });
 }
 
-
 void GDialog::HandleOk() {
   if (!IsModal()) return;
   bool close = false;

@@ -20,7 +20,6 @@
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "Shellutil/paintcalc.h"
-#include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 
 namespace {
