@@ -10,6 +10,28 @@
 #include "Wx/langmui.h"
 #include "Wx/wxtext.h"
 
+namespace {
+
+// Labels and captions set while a dialog starts can be longer than its template's: the dialog
+// grows until every control has its best size, and its caption has room in the title bar (the
+// bold title font, beside the window manager's buttons). It never shrinks here.
+void GrowToContents(wxDialog* dialog) {
+  wxSizer* sizer = dialog->GetSizer();
+  if (sizer == nullptr) return;
+  const wxSize best = sizer->ComputeFittingWindowSize(dialog);
+  wxSize want = dialog->GetSize();
+  want.IncTo(best);
+  wxFont bold = dialog->GetFont();
+  bold.MakeBold();
+  int titleWidth = 0, titleHeight = 0;
+  dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+  want.IncTo(wxSize(titleWidth + 6 * titleHeight + 24, 0));
+  if (want != dialog->GetSize()) dialog->SetSize(want);
+  dialog->Layout();
+}
+
+}  // namespace
+
 Status GDialog_StatusOfEndCode(int endCode, Status stored) {
   if (endCode == GDIALOG_END_FAILED) return stored != STATUS_OK ? stored : STATUS_FAILURE;
   if (endCode == wxID_CANCEL) return STATUS_CANCELLED;
@@ -109,9 +131,10 @@ void GDialog::HandleInit() {
     GLOG_TRACE(STATUS_FAILURE);
     return;
   }
-  CentreOnParent();
   bool focusSet = false;
   const Status st = InitStep(&focusSet);
+  if (st == STATUS_OK) GrowToContents(this);
+  CentreOnParent();
   // The modal loop is not running yet while the dialog initialises: end it from the loop.
   if (st != STATUS_OK) CallAfter([this, st] { EndWithStatus(st); });
 }

@@ -11,6 +11,7 @@
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
+#include "Orbis/orbisfmt.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -18,13 +19,23 @@ namespace {
 const wxColour kLightGrey(0xC0, 0xC0, 0xC0);
 const wxColour kDarkGrey(0x80, 0x80, 0x80);
 
-// The text in the box, left-aligned or centred, cut at its edges.
-void BoxText(wxDC& dc, const wxString& text, const wxRect& box, bool centred) {
+enum class BoxAlign { Left, Centre, Right };
+
+// The text in the box, aligned as asked, cut at its edges.
+void BoxText(wxDC& dc, const wxString& text, const wxRect& box, BoxAlign align) {
   wxDCClipper clip(dc, box);
   wxCoord w = 0, h = 0;
   dc.GetTextExtent(text, &w, &h);
-  const int x = centred ? box.x + (box.width - w) / 2 : box.x + 1;
+  const int x = align == BoxAlign::Centre  ? box.x + (box.width - w) / 2
+                : align == BoxAlign::Right ? box.x + box.width - 1 - w
+                                           : box.x + 1;
   dc.DrawText(text, x, box.y + (box.height - h) / 2);
+}
+
+// Numbers line up at their right end, as in the table's cells; every other field is left-aligned.
+BoxAlign AlignOfType(std::uint32_t type) {
+  const bool number = type == ORBIS_FIELD_SHORT || type == ORBIS_FIELD_LONG || type == ORBIS_FIELD_DOUBLE;
+  return number ? BoxAlign::Right : BoxAlign::Left;
 }
 
 }  // namespace
@@ -133,7 +144,7 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
       dc.SetFont(notes ? notesFont : itemFont);
       dc.SetTextForeground(hl ? *wxWHITE : *wxBLACK);
       BoxText(dc, wxString::Format("%ld", static_cast<long>(position) + 1), wxRect(2, y + 2, marginWidth - 2, h + 1),
-              true);
+              BoxAlign::Centre);
       dc.SetFont(itemFont);
     }
     dc.SetPen(hl ? *wxWHITE_PEN : *wxBLACK_PEN);
@@ -151,10 +162,14 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
     const bool filler = f == fc;
     int width = 0;
     std::string name;
+    BoxAlign align = BoxAlign::Left;
     if (!filler) {
       GDimField field;
       GLOG_CHECK(vm->GetNthItemField(dimension, f, &field, filterHidden, filterNotLabel, filterOtherLanguages));
       GLOG_CHECK(field.GetName(&name));
+      std::uint32_t type = 0;
+      GLOG_CHECK(field.GetType(&type));
+      align = AlignOfType(type);
       width = layout.widths[static_cast<std::size_t>(f)];
     }
     bool last = false;
@@ -176,7 +191,7 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
       dc.DrawLine(left, 1, left + width, 1);
       dc.DrawLine(left, 1, left, headerBottom);
       dc.SetTextForeground(*wxBLACK);
-      BoxText(dc, GWx_ToWx(name), wxRect(left + 1, 2, std::max(width - 1, 0), h + 1), true);
+      BoxText(dc, GWx_ToWx(name), wxRect(left + 1, 2, std::max(width - 1, 0), h + 1), BoxAlign::Centre);
     }
     dc.SetPen(filler ? *wxWHITE_PEN : *wxBLACK_PEN);
     dc.DrawLine(left + width, 0, left + width, headerBottom);
@@ -200,7 +215,7 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
       if (!filler && line < n) {
         dc.SetTextForeground(hl ? *wxWHITE : *wxBLACK);
         BoxText(dc, GWx_ToWx(texts[static_cast<std::size_t>(line)]), wxRect(left + 2, y + 2, std::max(width - 3, 0), h),
-                false);
+                align);
         if (f == cf && position == vs->display[i].currentItem) {
           dc.SetPen(hl ? *wxWHITE_PEN : *wxBLACK_PEN);
           dc.SetBrush(*wxTRANSPARENT_BRUSH);

@@ -20,7 +20,6 @@
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "Shellutil/paintcalc.h"
-#include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -264,9 +263,15 @@ class GPreferencesDialog : public GDialog {
     c.user = Text(kUser);
     c.password = Text(kPassword);
     if (c.proxyAvailable && !GPrefsDialog_PortIsValid(c.port.substr(0, GPREFS_MAX_PROXY_TEXT))) {
-      // A port that is no number: the dialog stays open at the port.
-      GWx_Beep(GBeepKind::Warning);
+      // A port that is no number: said, and the dialog stays open at the port.
+      GLOG_CHECK(GLangm_MessageBox(1, GPREFS_TEXT_BAD_PORT, c.port));
       FindWindow(kPort)->SetFocus();
+      return STATUS_OK;
+    }
+    if (c.proxyAvailable && !c.port.empty() && c.host.empty()) {
+      // The port is stored with its server: without one it would be lost, so the server is asked for.
+      GLOG_CHECK(GLangm_MessageBox(1, GPREFS_TEXT_PORT_WITHOUT_SERVER, c.port));
+      FindWindow(kHost)->SetFocus();
       return STATUS_OK;
     }
     auto* languages = dynamic_cast<wxListBox*>(FindWindow(kLanguages));

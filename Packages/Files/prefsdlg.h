@@ -23,6 +23,8 @@
 class GMainFrame;
 
 inline constexpr DialogTemplateId GPREFS_TEMPLATE = 3013;
+inline constexpr TextId GPREFS_TEXT_BAD_PORT{10722};
+inline constexpr TextId GPREFS_TEXT_PORT_WITHOUT_SERVER{10732};
 inline constexpr std::size_t GPREFS_MAX_PROXY_TEXT = 99;
 
 struct GPrefsChoices {

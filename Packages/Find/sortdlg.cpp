@@ -1,4 +1,6 @@
 // The sort dialog (template 8560) and the sort command of the views.
+#include <algorithm>
+
 #include <wx/listbox.h>
 
 #include "Dialog/dialog.h"
@@ -42,6 +44,7 @@ class GSortDialog : public GDialog {
     if (entry_ < 0 || entry_ >= count) return GLOG_TRACE(STATUS_FAILURE);
     keys_->SetSelection(entry_);
     GLOG_CHECK(FillOrders());
+    GLOG_CHECK(WidenOrders());
     keys_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
       entry_ = e.GetSelection();
       const Status st = FillOrders();
@@ -78,6 +81,21 @@ class GSortDialog : public GDialog {
       orders_->Append(GWx_ToWx(text));
     }
     if (!shown_.empty()) orders_->SetSelection(0);
+    return STATUS_OK;
+  }
+
+  // The order list is as wide as the longest order any key offers, with room for a scroll bar,
+  // so no order is cut whichever key is chosen.
+  Status WidenOrders() {
+    int widest = 0;
+    for (TextId id : {GSORT_TEXT_ASCENDING, GSORT_TEXT_DESCENDING, GSORT_TEXT_TEXT_ASCENDING,
+                      GSORT_TEXT_TEXT_DESCENDING, GSORT_TEXT_NUMBER_ASCENDING, GSORT_TEXT_NUMBER_DESCENDING}) {
+      std::string text;
+      GLOG_CHECK(GLangm_FormatText(id, &text));
+      widest = std::max(widest, orders_->GetTextExtent(GWx_ToWx(text)).x);
+    }
+    const wxSize min = orders_->GetMinSize();
+    orders_->SetMinSize(wxSize(std::max(min.x, widest + 48), min.y));
     return STATUS_OK;
   }
 

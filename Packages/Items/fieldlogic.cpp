@@ -31,6 +31,9 @@ Status TableHasLanguages(TableHandle table, bool* out) {
   return STATUS_OK;
 }
 
+// A field is found by its name: an empty name, or one of blanks only, names nothing.
+bool IsBlankName(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
+
 }  // namespace
 
 Status GMarvix_AddFieldOk(GViewModel& vm, const GAddFieldRequest& r, LanguageNumber interfaceLanguage, bool* listed) {
@@ -39,6 +42,7 @@ Status GMarvix_AddFieldOk(GViewModel& vm, const GAddFieldRequest& r, LanguageNum
   GLOG_CHECK(vm.GetCurrentDimension(&d));
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm.GetTableHandle(&table));
+  if (IsBlankName(r.name)) return GLangm_MessageBoxCancel(1, GFIELD_TEXT_NO_NAME);
   if (r.name.size() > GFIELD_MAX_NAME) return GLangm_MessageBoxCancel(1, GFIELD_TEXT_TOO_LONG, r.name);
   if (!r.name.empty() && r.name[0] == '_') return GLangm_MessageBoxCancel(1, GFIELD_TEXT_UNDERSCORE, r.name);
   bool exists = false;
@@ -75,6 +79,7 @@ Status GMarvix_EditFieldOk(GViewModel& vm, std::int32_t d, std::int32_t position
   const bool fixed = type == ORBIS_FIELD_CODE || type == ORBIS_FIELD_DATE;
 
   // Every check first: nothing is written while the dialog stays open.
+  if (IsBlankName(r.name)) return GLangm_MessageBoxCancel(1, GFIELD_TEXT_NO_NAME);
   if (r.name.size() > GFIELD_MAX_NAME) return GLangm_MessageBoxCancel(1, GFIELD_TEXT_TOO_LONG, r.name);
   bool exists = false;
   GLOG_CHECK(GOrbis_HasField(table, d, r.name, &exists));

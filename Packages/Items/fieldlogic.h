@@ -1,7 +1,7 @@
 // What the OK buttons of the add-field and edit-field dialogs do, without a window.
 //
-// Both check what the user typed before anything reaches the table: a name longer than 16
-// characters (text 498), a name starting with '_' (497), a name another field of the dimension
+// Both check what the user typed before anything reaches the table: an empty or blank name
+// (text 10720), a name longer than 16 characters (text 498), a name starting with '_' (497), a name another field of the dimension
 // has (496), a language name the program does not know (931) and, when editing, the label box
 // cleared on the dimension's label field (32302). A refusal shows its text and answers 2: the
 // dialog stays open and the table is as it was. Other failures are traced and returned.
@@ -25,6 +25,7 @@ inline constexpr TextId GFIELD_TEXT_NOT_LISTED{834};
 inline constexpr TextId GFIELD_TEXT_NO_LANGUAGE{923};
 inline constexpr TextId GFIELD_TEXT_UNKNOWN_LANGUAGE{931};
 inline constexpr TextId GFIELD_TEXT_LABEL_FIELD{32302};
+inline constexpr TextId GFIELD_TEXT_NO_NAME{10720};
 inline constexpr std::size_t GFIELD_MAX_NAME = 16;
 
 // The dimension view's field filter (hidden fields, fields that are no labels, fields of other

@@ -123,6 +123,7 @@ Status GFrameCmd_SaveInOlderFormat(const GFrameCmdWait& wait) {
   const Status closed = GOrbis_CloseTable(&table);
   if (st == STATUS_OK && closed != STATUS_OK) return GLOG_TRACE(closed);
   if (closed != STATUS_OK) GLOG_TRACE(closed);
+  if (st == STATUS_OK) return GLangm_MessageBox(0, GFRAMECMD_TEXT_OLDER_DONE, path.c_str());
   return st;
 }
 

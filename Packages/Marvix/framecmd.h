@@ -16,6 +16,7 @@ inline constexpr TextId GFRAMECMD_TEXT_REFRESHED{127};
 inline constexpr TextId GFRAMECMD_TEXT_CANNOT_WRITE{8005};
 inline constexpr TextId GFRAMECMD_TEXT_OLDER_TITLE{1047};
 inline constexpr TextId GFRAMECMD_TEXT_OLDER_FAILED{1048};
+inline constexpr TextId GFRAMECMD_TEXT_OLDER_DONE{10721};
 // The largest report the log viewer is given.
 inline constexpr std::uint32_t GFRAMECMD_MAX_REPORT = 64000;
 
@@ -48,7 +49,8 @@ using GFrameCmdWait = std::function<Status(const std::function<Status()>& work)>
 // (its status is the result: texts 5593, 5637) and rewritten with the short identification that
 // older readers read; when the table holds what that form cannot, warning 1048 and the file is
 // left as it was. The table is closed; a failure to close is the result when nothing failed
-// before. 2 when the dialog is cancelled or a warning was shown.
+// before; when all went well, text 10721 says so with the path. 2 when the dialog is cancelled or
+// a warning was shown.
 [[nodiscard]] Status GFrameCmd_SaveInOlderFormat(const GFrameCmdWait& wait = nullptr);
 
 // Next interface language: from the row after the current language in the language table, going

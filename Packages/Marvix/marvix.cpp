@@ -421,7 +421,11 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   doc->SetDocumentName(tableTemplate_->GetDocumentName());
   doc->SetDocumentTemplate(tableTemplate_);
   if (!doc->OnOpenDocument(GWx_ToWx(path))) {
+    const Status failed = doc->OpenFailure();
     doc->DeleteAllViews();
+    // Said once, after the windows of the half-open document are gone.
+    const Status shown = GMarvix_ReportError(GMarvix_MainFrame(), failed, false);
+    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
     return nullptr;
   }
   doc->SetFilename(GWx_ToWx(path), false);

@@ -46,11 +46,8 @@ bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
     }
     return true;
   }
-  if (st != STATUS_CANCELLED) {
-    GLOG_TRACE(st);
-    const Status shown = GMarvix_ReportError(GMarvix_MainFrame(), st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }
+  if (st != STATUS_CANCELLED) GLOG_TRACE(st);
+  openFailure_ = st;
   return false;
 }
 

@@ -22,7 +22,10 @@ class GMarvixDoc : public wxDocument {
   GMarvixDoc();
   ~GMarvixDoc() override;
 
+  // Opens the file. A failure is traced and kept for OpenFailure, not shown here: the caller shows
+  // it once the document's windows are gone, so that nothing draws the half-open table behind it.
   bool OnOpenDocument(const wxString& filename) override;
+  Status OpenFailure() const { return openFailure_; }
   bool OnCloseDocument() override;
   // The close question (a temporary table's work); once answered Yes or No it is not asked again
   // while the document closes, until ForgetCloseAnswer.
@@ -72,6 +75,7 @@ class GMarvixDoc : public wxDocument {
   bool unsaved_ = false;
   bool modified_ = false;
   bool closeAgreed_ = false;
+  Status openFailure_ = STATUS_OK;
   std::string path_;
   std::string title_;
   GFindCriterion find_;

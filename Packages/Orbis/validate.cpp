@@ -48,8 +48,9 @@ bool IsPeriodicity(std::int32_t p) {
   return p == 0 || p == 1 || p == 2 || p == 4 || p == 12 || p == 52 || p == 365;
 }
 
+// Blanks only; an empty text is reported as empty, not also as blank.
 bool IsBlank(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
 std::string TrimRight(std::string s) {
@@ -117,7 +118,9 @@ class Validator {
   Status CheckDimensionDirectory();
   Status CheckLanguages();
   Status CheckExtDimInfo(std::int32_t dimension, std::int32_t component);
-  Status CheckId(std::int32_t component);
+  // The summary information of the table's first language (language empty) or of another one, whose
+  // findings name it.
+  Status CheckId(std::int32_t component, const std::string& language = "");
   Status CheckKeywords(std::int32_t component);
   Status CheckStringList(const std::uint8_t* data, std::int32_t length, std::int32_t* strings);
   Status CheckDimension(std::int32_t d);
@@ -169,6 +172,8 @@ class Validator {
   std::vector<DimInfo> dims_;
   bool hasTimeSeries_ = false;
   bool computedWarned_ = false;
+  bool longFormWarned_ = false;
+  bool stampWarned_ = false;
   bool hasLanguages_ = false;
   std::int32_t languageTable_ = 0;
   std::int32_t extDimArray_ = 0;
@@ -349,12 +354,11 @@ Status Validator::CheckDimensionDirectory() {
     } else {
       names_.insert(dim.name);
     }
-    if (IsBlank(description)) VCHECK(WithText(false, "Dimension %s has a blank description.", dim.name));
     if (dim.itemCount == 0) VCHECK(WithText(false, "There are no items in dimension %s.", dim.name));
     if (dim.itemCount > ORBIS_MAX_ITEMS) return WithText(true, "There are too many items in dimension %s.", dim.name);
     if (dim.itemCount > 32767) {
       VCHECK(WithText(false, "4.2 Feature - More than 32767 items in dimension %s.", dim.name));
-      VCHECK(Follow("Table cannot be accessed with pre-4.2 Tabulon."));
+      VCHECK(Follow("Table cannot be read by versions before 4.2."));
     }
     // A shift outside 0 to 30 allocates nothing the item count could match.
     if (dim.shift < 0 || dim.shift > 30 || dim.itemCount < 0)
@@ -431,7 +435,7 @@ Status Validator::CheckLanguages() {
       if (id == 0) {
         VCHECK(WithText(false, "There is no summary information for language %s", code));
       } else {
-        VCHECK(CheckId(id));
+        VCHECK(CheckId(id, code));
       }
       if (notes == 0) VCHECK(WithText(false, "There are no file notes defined for language %s.", code));
       if (keywords == 0) {
@@ -553,19 +557,26 @@ Status Validator::CheckNotesField(std::int32_t d, std::int32_t p, LanguageNumber
 
 // --- Id and keywords -----------------------------------------------------------------------
 
-Status Validator::CheckId(std::int32_t component) {
+Status Validator::CheckId(std::int32_t component, const std::string& language) {
   NodexComponent c;
   GLOG_CHECK(Read(ORBIS_SUBFILE_TABLE, component, &c));
   if (!IsChar(c)) return Error("Id has invalid type.");
   if (c.rank != 1) return Error("Id has invalid rank.");
   const bool longForm = c.dimension1 == ORBIS_ID_LONG_SIZE;
-  if (longForm) VCHECK(Warning("Version 4.2 or later is required to read this file."));
+  // What the form and the stamp say about the whole file is said once, whatever the languages.
+  if (longForm && !longFormWarned_) VCHECK(Warning("Version 4.2 or later is required to read this file."));
+  longFormWarned_ = longFormWarned_ || longForm;
   if (!longForm && c.dimension1 != ORBIS_ID_SHORT_SIZE) return Error("Title is invalid size.");
   const std::uint8_t* p = c.elements;
   if (std::memcmp(p, ORBIS_ID_MAGIC, ORBIS_ID_MAGIC_LENGTH) != 0) return Error("Id Keyword is incorrect.");
   const std::string version(reinterpret_cast<const char*>(p + ORBIS_ID_VERSION_OFFSET), 2);
   if (version != "01" && version != "02") return Error("Unrecognized Id Version.");
-  if (version == "02") VCHECK(Warning("File cannot be read by pre-4.1 Tabulon due  to version stamp."));
+  if (version == "02" && !stampWarned_)
+    VCHECK(Warning("File cannot be read by versions before 4.1 because of its version stamp."));
+  stampWarned_ = stampWarned_ || version == "02";
+  const auto Said = [&language](const char* text) {
+    return language.empty() ? std::string(text) : "Language " + language + ": " + text;
+  };
   const std::int32_t titleWidth = longForm ? ORBIS_ID_LONG_TEXT : ORBIS_ID_SHORT_TITLE;
   const std::int32_t textWidth = longForm ? ORBIS_ID_LONG_TEXT : ORBIS_ID_SHORT_TEXT;
   const std::string title = OrbisGetText(p + ORBIS_ID_TEXTS_OFFSET, titleWidth);
@@ -573,14 +584,14 @@ Status Validator::CheckId(std::int32_t component) {
       OrbisGetText(p + (longForm ? ORBIS_ID_LONG_AUTHOR_OFFSET : ORBIS_ID_SHORT_AUTHOR_OFFSET), textWidth);
   const std::string category =
       OrbisGetText(p + (longForm ? ORBIS_ID_LONG_CATEGORY_OFFSET : ORBIS_ID_SHORT_CATEGORY_OFFSET), textWidth);
-  if (title.empty()) VCHECK(Warning("There is no title."));
-  if (IsBlank(title)) VCHECK(Warning("The title is all blank."));
-  if (author.size() > 64) VCHECK(Warning("Author too long."));
-  if (author.empty()) VCHECK(Warning("There is no author."));
-  if (IsBlank(author)) VCHECK(Warning("The author is all blank."));
-  if (category.size() > 64) VCHECK(Warning("Category too long."));
-  if (category.empty()) VCHECK(Warning("There is no category."));
-  if (IsBlank(category)) VCHECK(Warning("The category is all blank."));
+  if (title.empty()) VCHECK(Warning(Said("There is no title.")));
+  if (IsBlank(title)) VCHECK(Warning(Said("The title is all blank.")));
+  if (author.size() > 64) VCHECK(Warning(Said("Author too long.")));
+  if (author.empty()) VCHECK(Warning(Said("There is no author.")));
+  if (IsBlank(author)) VCHECK(Warning(Said("The author is all blank.")));
+  if (category.size() > 64) VCHECK(Warning(Said("Category too long.")));
+  if (category.empty()) VCHECK(Warning(Said("There is no category.")));
+  if (IsBlank(category)) VCHECK(Warning(Said("The category is all blank.")));
   return STATUS_OK;
 }
 
@@ -786,7 +797,7 @@ Status Validator::CheckGroupComponent(std::int32_t d, std::int32_t component) {
   if (kind == 2) {
     if (!computedWarned_) {
       computedWarned_ = true;
-      VCHECK(Warning("Computed Groups: File cannot be accessed with pre-4.2 Tabulon."));
+      VCHECK(Warning("Computed Groups: File cannot be read by versions before 4.2."));
     }
     if (length < 12 + 4 * static_cast<std::int64_t>(members)) return Error("Computed Group definition is too short.");
     expected = 13 + 4 * static_cast<std::int64_t>(members) + OrbisGetU16(p + 10 + 4 * members);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "Dimf/dimf.h"
@@ -134,7 +135,9 @@ Status FindNextByCells(GViewModel& vm, const GFindCriterion& c, std::int32_t p, 
     GLOG_CHECK(FirstMatchingCell(vm, c, before, &at));
   }
   if (at < 0) {
-    GLOG_CHECK(GLangm_MessageBox(0, GFIND_TEXT_NO_CELL_FOUND));
+    GFindCellWords words;
+    GLOG_CHECK(GMarvix_DescribeCellSearch(vm, c, &words));
+    GLOG_CHECK(GLangm_MessageBox(0, GFIND_TEXT_NO_FURTHER_CELL, words.dimension, words.values, words.cells));
     return STATUS_OK;
   }
   GLOG_CHECK(vm.SetCurrentItem(c.dimension, at));
@@ -168,6 +171,13 @@ Status FindNextByField(GViewModel& vm, const GFindCriterion& c, std::int32_t p, 
     }
   }
   return STATUS_OK;
+}
+
+// A bound of the search as the user would type it back.
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
 }
 
 }  // namespace
@@ -353,8 +363,12 @@ Status GMarvix_SearchItems(GViewModel& vm, const GFindCriterion& c) {
   record.useMaximum = c.hasHigh;
   record.minimum = c.low;
   record.maximum = c.high;
+  GFindCellWords words;
+  if (c.field < 0) GLOG_CHECK(GMarvix_DescribeCellSearch(vm, c, &words));
   const Status st = GOrbis_SearchItems(table, &settings, d, field, c.mode == GFIND_NARROW ? ORBIS_SEARCH_WITHIN_SHOWN : 1,
                                        record, &order, &shown, items.empty() ? nullptr : items.data());
+  if (st == STATUS_CANCELLED && c.field < 0)
+    return GLangm_MessageBoxCancel(0, GFIND_TEXT_NO_CELL_MATCHES, words.dimension, words.values, words.cells);
   if (st == STATUS_CANCELLED) return GLangm_MessageBoxCancel(0, GFIND_TEXT_NOTHING_FOUND);
   if (st != STATUS_OK) return GLOG_TRACE(st);
   std::copy(order.begin(), order.end(), stored.begin());
@@ -377,6 +391,41 @@ Status GMarvix_SearchItems(GViewModel& vm, const GFindCriterion& c) {
   vs->display[i].currentItem = count > 0 ? current : -1;
   GLOG_CHECK(vm.SetCurrentItem(d, count > 0 ? current : -1));
   GLOG_CHECK(GKview_SetItemWindowCurrent(vs, d, count > 0 ? current : -1));
+  if (c.field < 0) {
+    const TextId said = c.mode == GFIND_NARROW ? GFIND_TEXT_CELLS_NARROWED : GFIND_TEXT_CELLS_WIDENED;
+    GLOG_CHECK(GLangm_MessageBox(0, said, words.dimension, words.values, words.cells));
+  }
+  return STATUS_OK;
+}
+
+Status GMarvix_DescribeCellSearch(const GViewModel& vm, const GFindCriterion& c, GFindCellWords* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(vm.GetDimensionName(c.dimension, &out->dimension));
+  const std::string low = NumberText(c.low), high = NumberText(c.high);
+  if (c.hasLow && c.hasHigh) {
+    GLOG_CHECK(GLangm_FormatText(GFIND_TEXT_RANGE, &out->values, low, high));
+  } else if (c.hasLow) {
+    GLOG_CHECK(GLangm_FormatText(GFIND_TEXT_AT_LEAST, &out->values, low));
+  } else if (c.hasHigh) {
+    GLOG_CHECK(GLangm_FormatText(GFIND_TEXT_AT_MOST, &out->values, high));
+  } else {
+    GLOG_CHECK(GLangm_GetText(GFIND_TEXT_ANY_VALUE, &out->values));
+  }
+  std::int32_t n = 0;
+  GLOG_CHECK(vm.GetDimensionCount(&n));
+  std::string items;
+  for (std::int32_t d = 0; d < n; ++d) {
+    if (d == c.dimension) continue;
+    std::string name, label;
+    GLOG_CHECK(vm.GetDimensionName(d, &name));
+    std::int32_t position = -1, field = 0;
+    GLOG_CHECK(vm.GetCurrentItemChecked(d, &position));
+    GLOG_CHECK(vm.GetTextLabelField(d, &field));
+    GLOG_CHECK(vm.GetListedFieldText(d, field, position, &label));
+    items += (items.empty() ? "" : ", ") + name + ": " + label;
+  }
+  out->cells.clear();
+  if (!items.empty()) GLOG_CHECK(GLangm_FormatText(GFIND_TEXT_CELLS_AT, &out->cells, items));
   return STATUS_OK;
 }
 

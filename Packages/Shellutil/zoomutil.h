@@ -54,6 +54,16 @@ inline constexpr TextId GFIND_TEXT_BAD_DAY{350};
 inline constexpr TextId GFIND_TEXT_START_AFTER_END{351};
 inline constexpr TextId GFIND_TEXT_WRAP{933};
 inline constexpr TextId GFIND_TEXT_NO_CELL_FOUND{936};
+// A search on the cell values says which values it looked for, and in which cells.
+inline constexpr TextId GFIND_TEXT_NO_CELL_MATCHES{10723};
+inline constexpr TextId GFIND_TEXT_RANGE{10724};
+inline constexpr TextId GFIND_TEXT_AT_LEAST{10725};
+inline constexpr TextId GFIND_TEXT_AT_MOST{10726};
+inline constexpr TextId GFIND_TEXT_ANY_VALUE{10727};
+inline constexpr TextId GFIND_TEXT_NO_FURTHER_CELL{10728};
+inline constexpr TextId GFIND_TEXT_CELLS_NARROWED{10729};
+inline constexpr TextId GFIND_TEXT_CELLS_WIDENED{10730};
+inline constexpr TextId GFIND_TEXT_CELLS_AT{10731};
 
 // Reads an optional bound typed into a dialog: trailing blanks are removed from text; an empty text
 // gives *hasValue false; otherwise the text is read as a decimal number (C locale) into *value,
@@ -97,15 +107,28 @@ enum class GFindInput { None, Low, High, FromYear, ToYear, FromMonth, ToMonth, F
 [[nodiscard]] Status GMarvix_ReadFindInputs(const GFindInputs& inputs, GFindCriterion* criterion, TextId* error,
                                             GFindInput* input);
 
+// A search on the cell values in words: the dimension's name, the values looked for ("from 10 to
+// 20", "of at least 10", ...) and the cells compared, those at the current items of the other
+// dimensions (" in the cells at Sex: Male, Year: 2001"; empty for a table of one dimension).
+struct GFindCellWords {
+  std::string dimension;
+  std::string values;
+  std::string cells;
+};
+[[nodiscard]] Status GMarvix_DescribeCellSearch(const GViewModel& vm, const GFindCriterion& criterion,
+                                                GFindCellWords* out);
+
 // Narrows (mode 0) or widens (mode 1) the dimension's visible items through the engine's search.
 // The item current before stays current when it is still visible, else the first one is. Nothing
-// matched: information box 153, status 2, and nothing changes. 5000 when a dimension has no visible
-// item for a search on the cell values.
+// matched: information box 153 (10723 on the cell values, naming what was looked for), status 2,
+// and nothing changes. A search on the cell values that matched says what is shown (10729 or
+// 10730). 5000 when a dimension has no visible item for a search on the cell values.
 [[nodiscard]] Status GMarvix_SearchItems(GViewModel& vm, const GFindCriterion& criterion);
 
 // Find next: makes the next item that meets the criterion current (*found). On the cell values the
 // search runs over the visible positions after the current one and, from the last, asks question
-// 933 before it goes on at the first (unless the current one is the first); nothing found shows 936.
+// 933 before it goes on at the first (unless the current one is the first); nothing found shows
+// 10728, naming what was looked for.
 // On a field it wraps without a question and shows nothing when nothing is found. A dimension of the
 // view without a visible item: a beep and nothing else.
 [[nodiscard]] Status GMarvix_FindItemsByStoredCriterion(GViewModel& vm, const GFindCriterion& criterion,

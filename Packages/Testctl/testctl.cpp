@@ -28,6 +28,9 @@
 #include <wx/ctrlsub.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/button.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 
 #include "Chart/cview.h"
 #include "Drgobj/drgobj.h"
@@ -1331,6 +1334,39 @@ std::string GTestControl::Handle(const std::string& request) {
     out << "dialog: " << GWx_FromWx(dialog->GetName()) << " title=" << GWx_FromWx(dialog->GetTitle()) << "\n";
     DumpControls(dialog, out);
     return out.str();
+  }
+  if (verb == "dialogfit") {
+    // What of the front dialog does not fit: "cut <id>" for a control narrower or lower than its
+    // best size, "overlap <id> <id>" for two controls of one parent that cover each other, "title"
+    // when the caption (in bold) is wider than the dialog; "fits" when nothing is wrong.
+    wxDialog* dialog = TopDialog();
+    if (dialog == nullptr) return "dialog: none";
+    std::ostringstream out;
+    const auto checkChildren = [&out](wxWindow* parent, const auto& self) -> void {
+      std::vector<wxWindow*> shown;
+      for (wxWindow* child : parent->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown() || dynamic_cast<wxStaticBox*>(child) != nullptr) continue;
+        const bool measured = dynamic_cast<wxStaticText*>(child) != nullptr || dynamic_cast<wxButton*>(child) != nullptr ||
+                              dynamic_cast<wxCheckBox*>(child) != nullptr ||
+                              dynamic_cast<wxRadioButton*>(child) != nullptr || dynamic_cast<wxListBox*>(child) != nullptr;
+        const wxSize best = child->GetBestSize(), size = child->GetSize();
+        if (measured && (size.x < best.x || size.y < best.y)) out << "cut " << child->GetId() << "\n";
+        shown.push_back(child);
+        self(child, self);
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+          if (shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+            out << "overlap " << shown[i]->GetId() << " " << shown[j]->GetId() << "\n";
+    };
+    checkChildren(dialog, checkChildren);
+    wxFont bold = dialog->GetFont();
+    bold.MakeBold();
+    int titleWidth = 0, titleHeight = 0;
+    dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+    if (titleWidth + 4 * titleHeight > dialog->GetSize().x) out << "title\n";
+    const std::string found = out.str();
+    return found.empty() ? "fits" : found;
   }
   if (verb == "help") {
     if (arg == "close") {

@@ -56,6 +56,8 @@ TEST_F(FieldDialogsTest, AddFieldRefusesBadNamesAndAddsAGoodOne) {
       {"_Hidden", "must not start with '_'"},
       {"AVeryLongFieldNam", "longer than 16"},
       {"Area", "exists already"},
+      {"", "needs a name"},
+      {"   ", "needs a name"},
   };
   for (const Case& c : refused) {
     bool listed = true;
@@ -94,7 +96,7 @@ TEST_F(FieldDialogsTest, EditFieldChecksEverythingBeforeWriting) {
   struct Case {
     const char* name;
     const char* shows;
-  } refused[] = {{"_Area", "must not start with '_'"}, {"AVeryLongFieldNam", "longer than 16"}};
+  } refused[] = {{"_Area", "must not start with '_'"}, {"AVeryLongFieldNam", "longer than 16"}, {"", "needs a name"}};
   for (const Case& c : refused) {
     EXPECT_EQ(GMarvix_EditFieldOk(vm_, 0, area, filter, {c.name, true, true, none_}, language_), STATUS_CANCELLED)
         << c.name;

@@ -106,8 +106,11 @@ TEST_F(FrameFileCommandTest, OlderFormatRewritesTheIdOrWarnsAndLeavesTheFile) {
             STATUS_OK);
   EXPECT_EQ(waited, 1);
   EXPECT_EQ(dialogs_.shown()[0].title, "Save a Table in the Older Format");
-  EXPECT_TRUE(boxes_.boxes().empty());
+  // Done is said, with the file.
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, table + " was saved in the older format.");
   EXPECT_EQ(FormatVersion(table), 41);
+  boxes_.Clear();
 
   // A title of 61 characters does not fit the short form: warning 1048, the file as it was.
   const std::string before = testenv::ReadFile(copy);

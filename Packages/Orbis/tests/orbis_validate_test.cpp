@@ -2,6 +2,7 @@
 // findings and stop the checks; the report's form (prefixes, CR LF, appending, summary).
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "Orbis/orbisext.h"
@@ -64,7 +65,18 @@ TEST_F(OrbisValidateTest, SampleTablesValidateWithoutErrors) {
     EXPECT_EQ(lines.front(), "Validating " + Path(name));
     for (const auto& l : lines) EXPECT_EQ(l.rfind("*** Error: ", 0), std::string::npos) << l;
     EXPECT_TRUE(Has(lines, "Summary:")) << Dump(lines);
+    // Each finding is said once: an empty text is not also called blank, and what the summary
+    // information of each further language lacks names that language.
+    std::set<std::string> seen;
+    for (const auto& l : lines) {
+      if (l.empty() || l.find_first_not_of('-') == std::string::npos) continue;
+      EXPECT_TRUE(seen.insert(l).second) << "said twice: " << l << "\n" << Dump(lines);
+    }
+    EXPECT_TRUE(Has(lines, "There is no author.") != Has(lines, "The author is all blank.")) << Dump(lines);
   }
+  bool valid = false;
+  const auto lines = Validate(Path("population.qxt"), &valid);
+  EXPECT_TRUE(Has(lines, "Language fra: There is no category.")) << Dump(lines);
 }
 
 }  // namespace
@@ -232,7 +244,7 @@ TEST_F(OrbisValidateTest, DamagedComponentsGiveTheirFindings) {
       {"shift too small", editDirectory(0, ORBIS_DIMDIR_SHIFT, 1, false),
        {"*** Error: The allocated factors for dimension Dim0 do not correspond to the item count."}, false},
       {"more items than 32767", editDirectory(1, ORBIS_DIMDIR_ITEM_COUNT, 40000, true),
-       {"4.2 Feature - More than 32767 items in dimension Dim1.", "Table cannot be accessed with pre-4.2 Tabulon."},
+       {"4.2 Feature - More than 32767 items in dimension Dim1.", "Table cannot be read by versions before 4.2."},
        false},
       {"too many items", editDirectory(1, ORBIS_DIMDIR_ITEM_COUNT, 64001, true),
        {"*** Error: There are too many items in dimension Dim1."}, false},
@@ -260,7 +272,7 @@ TEST_F(OrbisValidateTest, DamagedComponentsGiveTheirFindings) {
     EXPECT_EQ(valid, c.valid) << c.name << "\n" << Dump(lines);
     for (const std::string& line : c.expected) EXPECT_TRUE(Has(lines, line)) << c.name << ": " << line << "\n" << Dump(lines);
     const auto errors = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.rfind("*** Error: ", 0) == 0 && l.find("pre-4.2") == std::string::npos;
+      return l.rfind("*** Error: ", 0) == 0 && l.find("before 4.2") == std::string::npos;
     });
     EXPECT_EQ(errors, c.valid ? 0 : 1) << c.name << "\n" << Dump(lines);
     EXPECT_EQ(Has(lines, "Summary:"), c.valid) << c.name;

@@ -231,6 +231,19 @@ TEST_F(FindItemsTest, CellValuesInARange) {
   ASSERT_FALSE(big.empty());
   EXPECT_NE(std::find(big.begin(), big.end(), "Total"), big.end());
   EXPECT_LT(big.size(), 11u);
+  // Each message names the values looked for and the cells compared.
+  const std::string cells = " in the cells at Sex: Male, Age: 0 to 14 years, Year: 2001";
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "The items of Region with a value of at least 100000" + cells + " are shown.");
+  boxes_.Clear();
+  EXPECT_EQ(GMarvix_SearchItems(vm_, Range(-1, true, 1.5, true, 2, GFIND_NARROW)), STATUS_CANCELLED);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "No item of Region has a value from 1.5 to 2" + cells + ".");
+  EXPECT_EQ(VisibleCodes(), big);
+  boxes_.Clear();
+  ASSERT_EQ(GMarvix_SearchItems(vm_, Range(-1, false, 0, true, 1000, GFIND_WIDEN)), STATUS_OK);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "The items of Region with a value of at most 1000" + cells + " were added to those shown.");
 }
 
 TEST_F(FindItemsTest, FindNextOnFieldsWrapsWithoutAQuestion) {
@@ -318,7 +331,8 @@ TEST_F(FindNextCellsTest, AsksBeforeItWrapsAndSaysWhenNothingMatched) {
   boxes_.QueueAnswer(GBoxResult::Yes);
   ASSERT_EQ(GMarvix_FindItemsByStoredCriterion(vm_, Above(3500), &found), STATUS_OK);
   EXPECT_FALSE(found);
-  ASSERT_EQ(boxes_.boxes().size(), 2u);  // the question, then 936
+  ASSERT_EQ(boxes_.boxes().size(), 2u);  // the question, then what was looked for
+  EXPECT_EQ(boxes_.boxes()[1].text, "No further item of D0 has a value of at least 3500 in the cells at D1: C0.");
   // From the first position there is no question: the search ends at the last position.
   ASSERT_EQ(vm_.SetCurrentItem(0, 0), STATUS_OK);
   boxes_.Clear();

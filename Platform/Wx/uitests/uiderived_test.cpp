@@ -143,6 +143,20 @@ TEST_F(DerivedTablesTest, TheItemNotesCommandEditsTheCurrentLabelsNotes) {
   ASSERT_EQ(program_.Request("click cancel"), "ok");
 }
 
+TEST_F(DerivedTablesTest, TheDimensionNotesEditorShowsItsLabelsBesideTheirValues) {
+  // The labels are set as the editor opens ("Dimension:", "Description:"); at every opening they
+  // stand whole, left of their values.
+  for (int open = 1; open <= 2; ++open) {
+    ASSERT_EQ(program_.Request("command 31204"), "ok");
+    std::string notes;
+    for (int i = 0; i < 100 && (notes = program_.Request("notes")).rfind("error", 0) == 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(program_.Request("dialogfit"), "fits") << "opening " << open;
+    ASSERT_EQ(program_.Request("click cancel"), "ok");
+    for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  }
+}
+
 TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwnWithTheRightCells) {
   // Percent distribution with Region taken whole: Measure, Region, Sex on the pages.
   Derive(31325, "0", 2);

@@ -71,6 +71,7 @@ TEST_F(DimensionDefinitionTest, AddFromCodeFileThenRefillTheDimension) {
   // the new one goes to the pages.
   Ask("command 31412");
   WaitDialog("3525");
+  EXPECT_EQ(program_.Request("dialogfit"), "fits");  // its caption too
   EXPECT_NE(Control(1103).find("checked=1"), std::string::npos) << Control(1103);
   Ask("click ok");
   WaitDialog("3020");

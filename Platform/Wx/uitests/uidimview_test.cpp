@@ -166,6 +166,38 @@ TEST_F(DimensionViewTest, ChosenItemFieldsAreColumnsAndTheLabelsFollowTheLabelFi
   EXPECT_TRUE(label == "R01" || label == "Northern Highlands") << label;
 }
 
+// Numbers stand at the right end of their cells, codes and labels at the left: the ink of the
+// second line's Area cell ends at the cell's right edge, its Code cell's starts at the left edge.
+TEST_F(DimensionViewTest, NumbersStandAtTheRightOfTheirCells) {
+  const std::string png = program_.Request("dim shot");
+  wxMemoryInputStream stream(png.data(), png.size());
+  const wxImage image(stream, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  // The room left of and right of the dark pixels of a cell of line 1 (not the current line).
+  const auto margins = [&](int field) {
+    std::istringstream rect(program_.Request("dim cellrect " + std::to_string(field) + " 1"));
+    std::string shown;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    rect >> shown >> left >> top >> right >> bottom;
+    EXPECT_EQ(shown, "shown");
+    int first = right, last = left;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (image.GetRed(x, y) < 100) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    EXPECT_LT(first, last) << "no text in field " << field;
+    return std::make_pair(first - left, right - last);
+  };
+  const auto [codeLeft, codeRight] = margins(0);
+  EXPECT_LE(codeLeft, 6);
+  EXPECT_GT(codeRight, 20);
+  const auto [areaLeft, areaRight] = margins(2);
+  EXPECT_GT(areaLeft, 20);
+  EXPECT_LE(areaRight, 6);
+}
+
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the
 // windows: both are shown, side by side.
 TEST(AutoTileTest, ASecondWindowTiles) {

@@ -120,8 +120,37 @@ TEST_F(FindSortTest, FindSortPivotAndTheDimensionBox) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(CurrentItem(0), first);  // two more steps over the two matches come back
 
+  // On the cell values each message names the values looked for and the cells compared.
+  OpenDialog(31405, "3537");
+  Ask("choose 1212 0");
+  Ask("check 1213 1");
+  Ask("type 1216 100000");
+  Ask("type 1217 999999999");
+  Ok();
+  const std::string cells = " in the cells at Sex: Male, Age: 0 to 14 years, Year: 2001";
+  EXPECT_NE(program_.BoxLog().find("The items of Region with a value from 100000 to 999999999" + cells + " are shown."),
+            std::string::npos)
+      << program_.BoxLog();
+  const std::string narrowed = Visible();
+  OpenDialog(31405, "3537");
+  Ask("choose 1212 0");
+  Ask("check 1213 1");
+  Ask("type 1216 1");
+  Ask("type 1217 2");
+  Ok();
+  EXPECT_NE(program_.BoxLog().find("No item of Region has a value from 1 to 2" + cells + "."), std::string::npos)
+      << program_.BoxLog();
+  EXPECT_EQ(Visible(), narrowed);
+  Ask("command 31407");
+  for (int i = 0; i < 50 && Visible() != "R01,R02,R03,R04,R05,R06,R07,R08,R09,R10,Total"; ++i)
+    std::this_thread::sleep_for(50ms);
+
   // Sort Region by the cells (population), largest first: the total leads.
   OpenDialog(31402, "8560");
+  // Every order is shown whole, the longest ("By leading number, ...") of a label field too.
+  Ask("choose 8562 2");
+  EXPECT_NE(Control(8563).find("count=4"), std::string::npos) << Control(8563);
+  EXPECT_EQ(program_.Request("dialogfit"), "fits");
   Ask("choose 8562 0");
   Ask("choose 8563 1");
   Ok();

@@ -70,6 +70,12 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   state = WaitDialog(program, 3013);
   ASSERT_EQ(Field(state, "dialog"), "3013 title=Preferences") << state;
   EXPECT_NE(Control(state, 2044).find("value=Yellow"), std::string::npos) << state;
+  // A port without its server is not dropped in silence: the dialog asks for the server.
+  EXPECT_EQ(program.Request("type 2590 3128"), "ok");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
+  EXPECT_NE(program.BoxLog().find("The proxy port 3128 needs the proxy server"), std::string::npos) << program.BoxLog();
   EXPECT_EQ(program.Request("type 2588 proxy.example"), "ok");
   EXPECT_EQ(program.Request("type 2587 ann"), "ok");
   EXPECT_EQ(program.Request("type 2589 Pa55word"), "ok");
@@ -78,6 +84,10 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("click ok"), "ok");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
+  // The refusal says why.
+  EXPECT_NE(program.BoxLog().find("[box] ok warning -> ok: The proxy port \"8o\" is not a port number."),
+            std::string::npos)
+      << program.BoxLog();
   EXPECT_EQ(program.Request("type 2590 3128"), "ok");
   EXPECT_EQ(program.Request("click ok"), "ok");
   WaitDialog(program, 0);
@@ -90,6 +100,34 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   struct stat sb {};
   ASSERT_EQ(::stat(ini.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 07777, 0600u);
+  // The next opening shows the port kept.
+  EXPECT_EQ(program.Request("command 31805"), "ok");
+  state = WaitDialog(program, 3013);
+  EXPECT_NE(Control(state, 2590).find("text=3128"), std::string::npos) << state;
+  EXPECT_NE(Control(state, 2588).find("text=proxy.example"), std::string::npos) << state;
+  EXPECT_EQ(program.Request("click cancel"), "ok");
+  WaitDialog(program, 0);
+
+  // Save a table in the older format says that it is done, with the file.
+  const std::string older = dir + "/older.qxt";
+  testenv::WriteFile(older, testenv::ReadFile(table));
+  EXPECT_EQ(program.Request("dialogs " + older), "ok");
+  EXPECT_EQ(program.Request("command 32104"), "ok");
+  for (int i = 0; i < 100 && program.BoxLog().find("older format") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program.BoxLog().find("-> ok: " + older + " was saved in the older format."), std::string::npos)
+      << program.BoxLog();
+
+  // A damaged table gives one box, with what is wrong with it; no window stays for it.
+  const std::string damaged = dir + "/damaged.qxt";
+  testenv::WriteFile(damaged, testenv::ReadFile(table).substr(0, 8000));
+  const std::size_t before = program.BoxLog().size();
+  EXPECT_EQ(program.Request("opendoc " + damaged), "status 2");
+  std::this_thread::sleep_for(500ms);
+  const std::string opened = program.BoxLog().substr(before);
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+  EXPECT_NE(opened.find("damaged.qxt is damaged"), std::string::npos) << opened;
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
 
   EXPECT_EQ(program.Request("quit"), "ok");
 }
