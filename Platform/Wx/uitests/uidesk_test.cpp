@@ -2,6 +2,7 @@
 // checked through the test control channel.
 #include <gtest/gtest.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -226,9 +227,7 @@ TEST(DeskTest, HandedOverFilesOpenAsTabsAndThePanesSurviveMinimising) {
   ASSERT_TRUE(manager.Running()) << "openbox is needed";
   Program program(Resources());
   const std::string dir = testenv::NewDir("desk");
-  program.Start({CopySample(dir, "population.qxt")});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, dir));
   ASSERT_TRUE(WaitPainted(program));
   const auto handOver = [&](const std::string& name, const char* documents) {
     Program second(Resources(), program.runtime());
