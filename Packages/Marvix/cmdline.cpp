@@ -207,7 +207,7 @@ void OpenPending() {
     queue.pending.pop_front();
     GMainFrame* frame = GMarvix_MainFrame();
     if (frame == nullptr) continue;
-    const Status st = wxGetApp().OpenCommandLineFiles(record, frame);
+    const Status st = wxGetApp().OpenCommandLineFiles(record, frame, false);
     if (st != STATUS_OK) GLOG_TRACE(st);
     frame->Iconize(false);
     frame->Raise();

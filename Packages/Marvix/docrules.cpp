@@ -30,7 +30,12 @@ Status GMarvix_BuildTitleFrom(const GTitleFacts& f, std::string* out) {
       default: return GLOG_TRACE(STATUS_FAILURE);
     }
     GLOG_CHECK(GLangm_FormatText(id, &title, f.tableTitle));
-    if (!name.empty()) title += " (" + name + ")";
+    // The definition shows its file name, as a table's file does.
+    if (!name.empty()) {
+      std::string file;
+      GLOG_CHECK(GFnutil_GetFileName(name, &file));
+      title += " (" + file + ")";
+    }
   } else if (f.displayTitle && !f.tableTitle.empty() && f.state != GDOC_DIMENSION_FILE) {
     title = f.tableTitle;
   } else if (f.temporary) {

@@ -39,6 +39,9 @@ class GDocTableModel : public GShellViewModel {
       }
     }
     GLOG_CHECK(model_->AttachTable(handle_));
+    // The view model answers for the flag too (the build keeps it for the table it opens, the
+    // summary pages show no file facts for a temporary table).
+    GLOG_CHECK(model_->SetTableStateFlag(temporary_ ? 1 : 0));
     attached_ = true;
     return STATUS_OK;
   }
@@ -76,7 +79,13 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   bool GetTableStateFlag() const override { return temporary_; }
-  void SetTableStateFlag(bool temporary) override { temporary_ = temporary; }
+  void SetTableStateFlag(bool temporary) override {
+    temporary_ = temporary;
+    if (model_) {
+      const Status st = model_->SetTableStateFlag(temporary ? 1 : 0);
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
+  }
   Status GetCurrentLanguage(LanguageNumber* out) const override {
     if (attached_) return model_->GetCurrentLanguage(out);
     GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, out));

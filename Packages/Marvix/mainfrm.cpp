@@ -99,6 +99,8 @@ Status GMainFrame::CreateContents() {
   toolbar->AddTool(31318, "Map of the region", wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR), "Map of the region");
   toolbar->AddTool(31319, "Map around", wxArtProvider::GetBitmap(wxART_MINUS, wxART_TOOLBAR), "Map around");
   toolbar->AddTool(31320, "Whole map", wxArtProvider::GetBitmap(wxART_FULL_SCREEN, wxART_TOOLBAR), "Whole map");
+  // Where no map window is in front (and no window at all) nothing else answers for them.
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 31317, 31320);
   toolbar->AddSeparator();
   toolbar->AddTool(GCMD_ABOUT, "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR));
   toolbar->Realize();
@@ -176,6 +178,11 @@ Status GMainFrame::CreateContents() {
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);
+  // Restored: the layout left alone while minimised is made at the window's size.
+  Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
+    event.Skip();
+    if (!event.IsIconized()) Layout();
+  });
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
   GMarvix_BindFrameCommands(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
@@ -554,6 +561,9 @@ bool GMainFrame::Layout() {
   // The tabs take the client area; the builder bar, when shown, its right edge.
   wxWindow* client = GetClientWindow();
   if (client == nullptr) return wxDocParentFrameAny<wxAuiMDIParentFrame>::Layout();
+  // A minimised window has no client area (its size is 0 x 0): laid out now, the tabs and panes
+  // would stay empty after it is restored, since the restore does not change its size.
+  if (IsIconized()) return true;
   const wxSize size = GetClientSize();
   int bar = 0;
   if (builderBar_ != nullptr && builderBar_->IsShown()) {

@@ -298,7 +298,7 @@ Status GMarvixApp::InitInstance() {
       if (GMarvix_MainShowCommand(1) == 3) frame->Maximize(true);
       frame->Layout();
       frame->Update();
-      st = OpenCommandLineFiles(commandLine_, frame);
+      st = OpenCommandLineFiles(commandLine_, frame, true);
       if (st != STATUS_OK) {
         GLOG_TRACE(st);
         break;
@@ -316,7 +316,7 @@ Status GMarvixApp::InitInstance() {
   return st;
 }
 
-Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame) {
+Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame, bool tile) {
   bool opened = false;
   const Status st = GMarvix_OpenCommandLineFiles(
       record,
@@ -325,7 +325,7 @@ Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindo
         return GMarvix_OpenTableFile(mainFrame, path, &view, true);
       },
       &opened);
-  if (opened && mainFrame != nullptr) wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
+  if (tile && opened && mainFrame != nullptr) wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
   return st == STATUS_OK ? st : GLOG_TRACE(st);
 }
 

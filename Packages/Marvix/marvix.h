@@ -96,8 +96,9 @@ class GMarvixApp : public wxApp {
   void OnAppAbout();
 
   // Opens the files of a command line (also one handed over by a second start) in the main
-  // window; after the first file that was opened, the windows are tiled.
-  [[nodiscard]] Status OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame);
+  // window; with tile, the windows are tiled after the first file that was opened. Files handed
+  // over open as tabs beside the windows the user has arranged: they are not tiled.
+  [[nodiscard]] Status OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame, bool tile);
 
   // Switches the interface language at start-up and while running (the start step's first part).
   [[nodiscard]] Status ApplyInterfaceLanguage(LanguageNumber language);

@@ -620,6 +620,7 @@ std::string GTestControl::Dump() {
   if (frame == nullptr) return "error no main window";
   out << "title: " << GWx_FromWx(frame->GetTitle()) << "\n";
   out << "size: " << frame->GetSize().x << "x" << frame->GetSize().y << "\n";
+  out << "iconized: " << (frame->IsIconized() ? 1 : 0) << "\n";
   out << "menu: " << frame->InstalledMenu() << "\n";
   LanguageNumber language = 0;
   if (GLangm_GetLanguage(&language) != STATUS_OK) language = 0;

@@ -25,6 +25,8 @@ class BuilderBarTest : public ::testing::Test {
     for (int i = 0; i < 100 && RowAt("REGION").size() != 2; ++i) std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
+    // A built table still open is let go without a question.
+    EXPECT_EQ(program_.Request("answers no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }

@@ -2,6 +2,7 @@
 // checked through the test control channel.
 #include <gtest/gtest.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
 
@@ -216,6 +217,59 @@ TEST(DeskTest, RestoringTheMaximisedWindowGivesAWindowWithTheTable) {
   ASSERT_EQ(client.size(), 2u);
   EXPECT_GT(client[0], 800);
   EXPECT_GT(client[1], 400);
+}
+
+// Files handed over by a second start open as tabs, beside the panes the user made; a window
+// minimised when they arrive comes back with every pane drawn and at work; Cascade makes the panes
+// tabs again.
+TEST(DeskTest, HandedOverFilesOpenAsTabsAndThePanesSurviveMinimising) {
+  WindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "openbox is needed";
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("desk");
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, dir));
+  ASSERT_TRUE(WaitPainted(program));
+  const auto handOver = [&](const std::string& name, const char* documents) {
+    Program second(Resources(), program.runtime());
+    second.Start({CopySample(dir, name)});
+    EXPECT_EQ(second.WaitExit(), 0);
+    return program.WaitFor("documents", documents);
+  };
+  std::string dump = handOver("monthly.qxt", "2");
+  EXPECT_EQ(Field(dump, "documents"), "2");
+  EXPECT_EQ(Field(dump, "tab panes"), "1") << dump;
+
+  ASSERT_EQ(program.Request("command 31801"), "ok");
+  EXPECT_EQ(Field(program.WaitFor("tab panes", "2"), "tab panes"), "2");
+  ASSERT_TRUE(Xdo({"search", "--name", "^Marvix Tables$", "windowminimize"}));
+  EXPECT_EQ(Field(program.WaitFor("iconized", "1"), "iconized"), "1");
+  dump = handOver("country.qxt", "3");
+  EXPECT_EQ(Field(program.WaitFor("iconized", "0"), "iconized"), "0");
+  std::this_thread::sleep_for(500ms);
+  dump = program.Request("dump");
+  // The new tab joined a pane; the tab in front of each pane has its full size.
+  EXPECT_EQ(Field(dump, "tab panes"), "2") << dump;
+  const std::string rects = Field(dump, "tab rects");
+  std::vector<std::vector<int>> sized;
+  std::istringstream in(rects);
+  for (std::string one; std::getline(in, one, '|');) {
+    const std::vector<int> r = Ints(one);
+    if (r.size() != 4) continue;
+    // A tab behind another is not on the screen (all 0); one in front has its pane's size.
+    if (r[2] > 300 && r[3] > 300) sized.push_back(r);
+    else EXPECT_EQ(r, std::vector<int>(4, 0)) << dump;
+  }
+  ASSERT_EQ(sized.size(), 2u) << dump;
+  // A click into the left pane's table makes its window the active one.
+  const std::vector<int>& left = sized[0][0] < sized[1][0] ? sized[0] : sized[1];
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(left[0] + left[2] / 2), std::to_string(left[1] + left[3] / 2), "click", "1"}));
+  EXPECT_EQ(Field(program.WaitFor("active tab", "1"), "active tab"), "1");
+
+  ASSERT_EQ(program.Request("command 31802"), "ok");
+  EXPECT_EQ(Field(program.WaitFor("tab panes", "1"), "tab panes"), "1");
+  EXPECT_EQ(Field(program.Request("dump"), "tabs"), "3");
+  ASSERT_TRUE(Xdo({"key", "ctrl+q"}));
+  EXPECT_EQ(program.WaitExit(), 0);
 }
 
 }  // namespace

@@ -462,6 +462,46 @@ TEST_F(MapViewTest, ClicksDrillOptionsPrintCopyAndANinthMap) {
   EXPECT_NE(program_.BoxLog().find("Eight maps of this table are open already."), std::string::npos) << program_.BoxLog();
 }
 
+// The map commands act on the map window in front: in front of any other window (the table, a
+// dimension window, an extract), and with no window at all, they are greyed in the menus and on the
+// toolbar.
+TEST_F(MapViewTest, MapCommandsAreGreyedWithoutAMapWindowInFront) {
+  const auto expectMapCommands = [this](bool on, const char* front) {
+    SCOPED_TRACE(front);
+    std::string d;
+    for (int i = 0; i < 100; ++i) {
+      d = program_.Request("dump");
+      if (HasWord(Field(d, "tools"), on ? "31317+" : "31317-")) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    // In front of the top map, zoom-in waits for a selection and zoom-out has no map around.
+    for (const char* id : on ? std::vector<const char*>{"31317", "31320"}
+                             : std::vector<const char*>{"31317", "31318", "31319", "31320"}) {
+      EXPECT_TRUE(HasWord(Field(d, "tools"), id + std::string(on ? "+" : "-"))) << id << "\n" << d;
+      EXPECT_EQ(HasWord(Field(d, "enabled"), id), on) << id << "\n" << d;
+    }
+  };
+  expectMapCommands(false, "table");
+  ASSERT_EQ(Field(OpenMap(), "map"), "10");
+  expectMapCommands(true, "map");
+  // A dimension window of the table (Window > 1 brings the table to the front first).
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  ASSERT_EQ(program_.Request("dim open"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
+  expectMapCommands(false, "dimension window");
+  ASSERT_EQ(program_.Request("open " + CopySampleExtract(folder_)), "ok");
+  program_.WaitFor("documents", "2");
+  expectMapCommands(false, "extract window");
+  // Window > 2 brings the map back to the front, and its commands with it.
+  ASSERT_EQ(program_.Request("command 32702"), "ok");
+  expectMapCommands(true, "map again");
+  ASSERT_EQ(program_.Request("answers no"), "ok");
+  ASSERT_EQ(program_.Request("command 31804"), "ok");
+  program_.WaitFor("documents", "0");
+  expectMapCommands(false, "no window");
+}
+
 // The population with the four districts of the metropolitan area added as items and made the
 // members of its group: a click on a district makes it current, so the table can expand it.
 class MapGroupTest : public MapViewTest {

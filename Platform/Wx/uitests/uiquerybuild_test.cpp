@@ -22,6 +22,8 @@ class QueryBuildTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, testenv::NewDir("uiquerybuild")));
   }
   void TearDown() override {
+    // A built table still open is let go without a question.
+    EXPECT_EQ(program_.Request("answers no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
