@@ -183,7 +183,9 @@ void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
  public:
-  using ChildList = MemArray<PtrHtmlElement>;
+  // A vector, so that a long list (the rows of a large table) grows by doubling: a list that
+  // grew a few slots at a time copied every child, and touched its count, at each step.
+  using ChildList = std::vector<PtrHtmlElement>;
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);
