@@ -145,8 +145,8 @@ void WriteNotes(const std::string& notes, std::ostream& out) {
 
 // The page's fixed parts before the first item row and after the last one.
 constexpr const char* kPageHead =
-    "<HTML><HEAD><META content=\"text/html\" http-equiv=\"content-type\">"
-    "<META content=\"iso-8859-1\" http-equiv=\"charset\"><META content=\"Quellon Ltd.\" name=\"AUTHOR\">"
+    "<HTML><HEAD><META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"
+    "<META content=\"windows-1252\" http-equiv=\"charset\"><META content=\"Quellon Ltd.\" name=\"AUTHOR\">"
     "<META content=\"Quellon Ltd.\" name=\"GENERATOR\"></HEAD><BODY bgcolor=\"#ffffff\">"
     "<TABLE cellpadding=1 cellspacing=0><TR><TH align=\"left\" valign=\"top\">Name</TH>"
     "<TD align=\"left\" valign=\"top\">Item</TD></TR><TR><TH align=\"left\" valign=\"top\">Description</TH>"

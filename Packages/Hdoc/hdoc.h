@@ -15,7 +15,8 @@
 // Writing: every start tag, content value and end tag begins a new line indented by one tab per
 // level; the text begins with a line end and does not end with one. With flat set the same text
 // is written without line ends and tabs. Texts and URLs are written with character entities
-// ("&#060;"), and bytes 127 to 255 of the code page as entities of their byte value. A
+// ("&#060;"), and bytes 127 to 255 of the code page as entities of their characters (of their
+// byte value but for bytes 0x80 to 0x9F, whose characters lie elsewhere: 0x80 is "&#8364;"). A
 // failure stops the writing at once; what was written before it stays in the stream.
 //
 // Statuses: 5000 an element without attribute store or child list, a kind that may not stand
