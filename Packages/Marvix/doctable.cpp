@@ -23,7 +23,8 @@ class GDocTableModel : public GShellViewModel {
   void AttachTable(TableHandle handle) override {
     handle_ = handle;
     if (attached_ && handle != ORBIS_NO_TABLE) {
-      const Status st = model_->AttachTable(handle);
+      Status st = model_->AttachTable(handle);
+      if (st == STATUS_OK) st = PassStateFlag();
       if (st != STATUS_OK) GLOG_TRACE(st);
     }
   }
@@ -39,6 +40,7 @@ class GDocTableModel : public GShellViewModel {
       }
     }
     GLOG_CHECK(model_->AttachTable(handle_));
+    GLOG_CHECK(PassStateFlag());
     attached_ = true;
     return STATUS_OK;
   }
@@ -76,7 +78,13 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   bool GetTableStateFlag() const override { return temporary_; }
-  void SetTableStateFlag(bool temporary) override { temporary_ = temporary; }
+  void SetTableStateFlag(bool temporary) override {
+    temporary_ = temporary;
+    if (attached_) {
+      const Status st = PassStateFlag();
+      if (st != STATUS_OK) GLOG_TRACE(st);
+    }
+  }
   Status GetCurrentLanguage(LanguageNumber* out) const override {
     if (attached_) return model_->GetCurrentLanguage(out);
     GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, out));
@@ -121,6 +129,12 @@ class GDocTableModel : public GShellViewModel {
   }
 
  private:
+  // The view model keeps the flag too: its pages and names tell a temporary table by it.
+  Status PassStateFlag() {
+    GLOG_CHECK(model_->SetTableStateFlag(temporary_ ? 1 : 0));
+    return STATUS_OK;
+  }
+
   TableHandle handle_ = ORBIS_NO_TABLE;
   bool temporary_ = false;
   bool attached_ = false;

@@ -50,4 +50,31 @@ TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
   (void)GLangm_Unload();
 }
 
+// A temporary table (one built from an extract and not saved) is told to the view model, whose
+// pages then show no file date or size; saving it clears the flag there too.
+TEST(DocTableModelTest, TheTemporaryFlagReachesTheViewModel) {
+  testenv::LogScope log;
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string path = testenv::NewDir("doctemp") + "/" + GSAMPLES_POPULATION_FILE;
+  ASSERT_EQ(GSamples_MakePopulation(path), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+  {
+    auto model = GMarvix_MakeDocTableModel();
+    model->AttachTable(h);
+    model->SetTableStateFlag(true);  // before the view attaches, as a new extract table does
+    ASSERT_EQ(model->AttachView(), STATUS_OK);
+    std::uint8_t flag = 0;
+    ASSERT_EQ(model->Model()->GetTableStateFlag(&flag), STATUS_OK);
+    EXPECT_EQ(flag, 1);
+    model->SetTableStateFlag(false);
+    ASSERT_EQ(model->Model()->GetTableStateFlag(&flag), STATUS_OK);
+    EXPECT_EQ(flag, 0);
+    ASSERT_EQ(model->ReleaseTable(), STATUS_OK);
+  }
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+  (void)GLangm_Unload();
+}
+
 }  // namespace
