@@ -11,7 +11,7 @@ namespace {
 
 // The document's model answers from the engine until the table view attaches its view model,
 // then from the view model; letting go of the table releases the view's data and closes the table.
-TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
+TEST(DocTableModelTest, AttachesTheViewModelPassesTheTemporaryFlagAndClosesTheTableOnce) {
   testenv::LogScope log;
   ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
@@ -42,23 +42,8 @@ TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
     EXPECT_EQ(model->Model(), nullptr);
     ASSERT_EQ(model->ReleaseTable(), STATUS_OK);  // nothing left to close
   }
-  bool open = true;
-  TableHandle found = ORBIS_NO_TABLE;
-  ASSERT_EQ(GOrbis_FindOpenTable(path, &found, &open), STATUS_OK);
-  EXPECT_FALSE(open);
-  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
-  (void)GLangm_Unload();
-}
-
-// A temporary table (one built from an extract and not saved) is told to the view model, whose
-// pages then show no file date or size; saving it clears the flag there too.
-TEST(DocTableModelTest, TheTemporaryFlagReachesTheViewModel) {
-  testenv::LogScope log;
-  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
-  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
-  const std::string path = testenv::NewDir("doctemp") + "/" + GSAMPLES_POPULATION_FILE;
-  ASSERT_EQ(GSamples_MakePopulation(path), STATUS_OK);
-  TableHandle h = ORBIS_NO_TABLE;
+  // A temporary table (one built from an extract and not saved) is told to the view model, whose
+  // pages then show no file date or size; saving it clears the flag there too.
   ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
   {
     auto model = GMarvix_MakeDocTableModel();
@@ -73,8 +58,15 @@ TEST(DocTableModelTest, TheTemporaryFlagReachesTheViewModel) {
     EXPECT_EQ(flag, 0);
     ASSERT_EQ(model->ReleaseTable(), STATUS_OK);
   }
+  bool open = true;
+  TableHandle found = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_FindOpenTable(path, &found, &open), STATUS_OK);
+  EXPECT_FALSE(open);
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
   (void)GLangm_Unload();
 }
+
+// A temporary table (one built from an extract and not saved) is told to the view model, whose
+// pages then show no file date or size; saving it clears the flag there too.
 
 }  // namespace
