@@ -1,9 +1,12 @@
 // The dimension notes page with its item table: a dimension of 10^4 items, each with a code, a
 // label and two lines of notes, rendered through the element model and the page writer, beside a
-// baseline that escapes and writes the same codes, labels and notes straight into a string.
+// baseline that reads the same codes, labels and notes and writes the same page byte for byte
+// straight into the same kind of stream (the fixed parts of the page as constant text). Before
+// anything is timed the two pages are compared; the bench stops when they differ.
 // The goal: the page within twice the baseline's time.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -68,68 +71,117 @@ Table& Shared() {
   return table;
 }
 
+std::string RenderPage(Table& t) {
+  GViewFilter filter;
+  (void)filter.SetOption(1);
+  (void)filter.SetSupportedParts(2);
+  (void)filter.SelectParts(2);
+  GTableFileFilter tableFile;
+  (void)filter.GetTableFileFilter(&tableFile);
+  GDimensionFilter dimensions;
+  (void)tableFile.GetDimensionFilter(&dimensions);
+  (void)dimensions.SelectAttributes(0x19);
+  (void)dimensions.SelectParts(2);
+  GItemFilter items;
+  (void)dimensions.GetItemFilter(&items);
+  (void)items.SelectAttributes(0xB);  // code, label, notes
+  (void)dimensions.SetItemFilter(items);
+  (void)dimensions.SetDimensionName("Item");
+  (void)tableFile.SelectParts(2);
+  (void)tableFile.SetDimensionFilter(dimensions);
+  (void)filter.SetTableFileFilter(tableFile);
+  GHtmlOptions options;
+  (void)options.SetNumberFormat(GNumberFormat());
+  std::ostringstream out;
+  GHtmlRenderOptions renderer;
+  if (renderer.GKhtml_Render(t.view, filter, options, out) != STATUS_OK) return std::string();
+  return out.str();
+}
+
 void BM_NotesPage(benchmark::State& state) {
   Table& t = Shared();
   for (auto _ : state) {
-    GViewFilter filter;
-    (void)filter.SetOption(1);
-    (void)filter.SetSupportedParts(2);
-    (void)filter.SelectParts(2);
-    GTableFileFilter tableFile;
-    (void)filter.GetTableFileFilter(&tableFile);
-    GDimensionFilter dimensions;
-    (void)tableFile.GetDimensionFilter(&dimensions);
-    (void)dimensions.SelectAttributes(0x19);
-    (void)dimensions.SelectParts(2);
-    GItemFilter items;
-    (void)dimensions.GetItemFilter(&items);
-    (void)items.SelectAttributes(0xB);  // code, label, notes
-    (void)dimensions.SetItemFilter(items);
-    (void)dimensions.SetDimensionName("Item");
-    (void)tableFile.SelectParts(2);
-    (void)tableFile.SetDimensionFilter(dimensions);
-    (void)filter.SetTableFileFilter(tableFile);
-    GHtmlOptions options;
-    (void)options.SetNumberFormat(GNumberFormat());
-    std::ostringstream out;
-    GHtmlRenderOptions renderer;
-    if (renderer.GKhtml_Render(t.view, filter, options, out) != STATUS_OK) state.SkipWithError("render failed");
-    benchmark::DoNotOptimize(out.str().size());
+    const std::string page = RenderPage(t);
+    if (page.empty()) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(page.size());
   }
 }
 BENCHMARK(BM_NotesPage)->Unit(benchmark::kMillisecond);
 
-// The same texts read from the view and escaped into rows by hand.
-void Escape(const std::string& text, std::string* out) {
-  for (const char c : text) {
-    if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 127) {
-      *out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
-    } else {
-      *out += c;
-    }
+// The writer's escaping: tabs, line ends, quotes, markup characters and bytes from 127 as
+// "&#NNN;"; an empty cell as a no-break space.
+void Escape(const std::string& text, std::ostream& out) {
+  if (text.empty()) {
+    out << "&#160;";
+    return;
   }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!(c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '&' || c == '<' || c == '>' || c >= 127)) continue;
+    out.write(text.data() + run, static_cast<std::streamsize>(i - run));
+    const char entity[6] = {'&', '#', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                            static_cast<char>('0' + c % 10), ';'};
+    out.write(entity, sizeof entity);
+    run = i + 1;
+  }
+  out.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
+}
+
+// Notes as the page shows them: each line (a CR LF pair ends one line) escaped and followed by
+// a line break. The bench's notes hold no links.
+void WriteNotes(const std::string& notes, std::ostream& out) {
+  std::size_t s = 0;
+  for (;;) {
+    const std::size_t p = notes.find_first_of("\r\n", s);
+    const std::string line = notes.substr(s, p == std::string::npos ? std::string::npos : p - s);
+    if (!line.empty()) Escape(line, out);
+    out << "<BR>";
+    if (p == std::string::npos) return;
+    s = p + 1;
+    if (s < notes.size() && (notes[s] == '\r' || notes[s] == '\n') && notes[s] != notes[p]) ++s;
+  }
+}
+
+// The page's fixed parts before the first item row and after the last one.
+constexpr const char* kPageHead =
+    "<HTML><HEAD><META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"
+    "<META content=\"windows-1252\" http-equiv=\"charset\"><META content=\"Quellon Ltd.\" name=\"AUTHOR\">"
+    "<META content=\"Quellon Ltd.\" name=\"GENERATOR\"></HEAD><BODY bgcolor=\"#ffffff\">"
+    "<TABLE cellpadding=1 cellspacing=0><TR><TH align=\"left\" valign=\"top\">Name</TH>"
+    "<TD align=\"left\" valign=\"top\">Item</TD></TR><TR><TH align=\"left\" valign=\"top\">Description</TH>"
+    "<TD align=\"left\" valign=\"top\">&#160;</TD></TR></TABLE><BR clear=\"all\"><HR width=\"100%\">"
+    "<H4 align=\"left\">Notes</H4><BR><BR><BR><TABLE border cellpadding=2 cellspacing=2><TR>"
+    "<TH align=\"left\" valign=\"top\">Code</TH><TH align=\"left\" valign=\"top\">Label</TH>"
+    "<TH align=\"left\" valign=\"top\">Notes</TH></TR>";
+constexpr const char* kPageTail = "</TABLE><BR clear=\"all\"></BODY></HTML>";
+
+std::string BaselinePage(Table& t) {
+  std::ostringstream out;
+  out << kPageHead;
+  std::string text;
+  std::int32_t labelField = 0;
+  (void)t.view.GetLabelField(0, &labelField);
+  for (int i = 0; i < kItems; ++i) {
+    out << "<TR><TD align=\"left\" valign=\"top\">";
+    (void)t.view.GetListedFieldText(0, 0, i, &text);
+    Escape(text, out);
+    out << "</TD><TD align=\"left\" valign=\"top\">";
+    (void)t.view.GetListedFieldText(0, labelField, i, &text);
+    Escape(text, out);
+    out << "</TD><TD>";
+    (void)t.view.GetItemNotes(0, i, &text);
+    WriteNotes(text, out);
+    out << "</TD></TR>";
+  }
+  out << kPageTail;
+  return out.str();
 }
 
 void BM_Baseline(benchmark::State& state) {
   Table& t = Shared();
   for (auto _ : state) {
-    std::string page = "<HTML><BODY><TABLE border>";
-    std::string text;
-    std::int32_t labelField = 0;
-    (void)t.view.GetLabelField(0, &labelField);
-    for (int i = 0; i < kItems; ++i) {
-      page += "<TR><TD>";
-      (void)t.view.GetListedFieldText(0, 0, i, &text);
-      Escape(text, &page);
-      page += "</TD><TD>";
-      (void)t.view.GetListedFieldText(0, labelField, i, &text);
-      Escape(text, &page);
-      page += "</TD><TD>";
-      (void)t.view.GetItemNotes(0, i, &text);
-      Escape(text, &page);
-      page += "<BR></TD></TR>";
-    }
-    page += "</TABLE></BODY></HTML>";
+    const std::string page = BaselinePage(t);
     benchmark::DoNotOptimize(page.size());
   }
 }
@@ -137,4 +189,19 @@ BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::string page = RenderPage(Shared());
+  const std::string baseline = BaselinePage(Shared());
+  if (page.empty() || page != baseline) {
+    std::size_t at = 0;
+    while (at < page.size() && at < baseline.size() && page[at] == baseline[at]) ++at;
+    std::fprintf(stderr, "the baseline does not write the page (first difference at byte %zu of %zu and %zu)\n", at,
+                 page.size(), baseline.size());
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

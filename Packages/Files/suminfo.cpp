@@ -332,7 +332,107 @@ Status StoreLanguage(LanguageNumber language, void* user, bool* /*stop*/) {
   return STATUS_OK;
 }
 
+// The texts the user changed in the dialog, into the store for the language: description,
+// keywords, author, category, title.
+Status StoreChangedTexts(const GSummaryInfoDialog& dialog, LanguageNumber language, GMultiLangText* store,
+                         bool* any) {
+  *any = false;
+  const struct {
+    Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
+    std::uint32_t kind;
+  } texts[] = {{&GSummaryInfoDialog::GetLongText, GLNGDAT_NOTES},
+               {&GSummaryInfoDialog::GetKeywords, GLNGDAT_KEYWORDS},
+               {&GSummaryInfoDialog::GetTextKind1, GLNGDAT_AUTHOR},
+               {&GSummaryInfoDialog::GetTextKind2, GLNGDAT_CATEGORY},
+               {&GSummaryInfoDialog::GetTextKind32, GLNGDAT_TITLE}};
+  std::string text;
+  for (const auto& t : texts) {
+    bool changed = false;
+    GLOG_CHECK((dialog.*t.get)(&text, &changed));
+    if (!changed) continue;
+    bool has = false;
+    GLOG_CHECK(store->HasLanguage(language, &has));
+    if (!has) GLOG_CHECK(store->AddLanguage(language));
+    GLOG_CHECK(store->SetText(language, t.kind, text));
+    *any = true;
+  }
+  return STATUS_OK;
+}
+
+// The view's build definition lent to body and given back whatever happens (5000 without one).
+template <class F>
+Status WithBuildDefinition(GViewModel* model, F&& body) {
+  if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool has = false;
+  GLOG_CHECK(model->HasBuildDefinition(&has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
+  GBuildDefinition* def = nullptr;
+  GLOG_CHECK(model->GetBuildDefinition(&def));
+  const Status st = body(def);
+  const Status released = model->ReleaseBuildDefinition(&def);
+  GLOG_CHECK(st);
+  GLOG_CHECK(released);
+  return STATUS_OK;
+}
+
 }  // namespace
+
+Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model) {
+  return WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
+    GMultiLangText* store = nullptr;
+    GLOG_CHECK(def->GetTextStore(&store));
+    if (store == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    // The view's language when the texts hold it, else the texts' language-free row.
+    LanguageNumber language = 0;
+    GLOG_CHECK(model->GetCurrentLanguage(&language));
+    std::int32_t languages = 0;
+    GLOG_CHECK(store->GetLanguageCount(&languages));
+    bool holds = false;
+    if (languages > 0) GLOG_CHECK(store->HasLanguage(language, &holds));
+    if (!holds) language = 0;
+    std::string path;
+    GLOG_CHECK(def->GetFilePath(&path));
+    GTableInfoDialog dialog(parent);
+    dialog.SetFileName(path);
+    std::string caption;
+    GLOG_CHECK(GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption));
+    dialog.SetCaption(caption);
+    std::string text;
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_TITLE, &text));
+    (void)dialog.SetTextKind32(text, 255);
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_CATEGORY, &text));
+    (void)dialog.SetTextKind2(text, 255);
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_AUTHOR, &text));
+    (void)dialog.SetTextKind1(text, 255);
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
+    (void)dialog.SetKeywords(text, 32, 32);
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_NOTES, &text));
+    (void)dialog.SetLongText(text, 32000);
+    bool writable = true;
+    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GNfile_IsWritable(path, &writable));
+    dialog.SetReadOnly(!writable);
+    const Status st = dialog.Run();
+    if (st == STATUS_CANCELLED) return STATUS_OK;
+    GLOG_CHECK(st);
+    bool any = false;
+    GLOG_CHECK(StoreChangedTexts(dialog, language, store, &any));
+    if (!any) return STATUS_OK;
+    def->SetModified();
+    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GLdqxx_SaveDefinition(path, def));
+    return STATUS_OK;
+  });
+}
+
+Status GMarvix_EditViewFieldTexts(wxWindow* parent, GViewModel* model, const std::string& fieldName) {
+  return WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
+    LanguageNumber language = 0;
+    GLOG_CHECK(model->GetCurrentLanguage(&language));
+    LanguageNumber interfaceLanguage = 0;
+    GLOG_CHECK(GLangm_GetLanguage(&interfaceLanguage));
+    GLOG_CHECK(GMarvix_EditExtractFieldTexts(fieldName, language, interfaceLanguage, def, parent));
+    return STATUS_OK;
+  });
+}
 
 Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* def, const std::string& fieldName) {
   if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -385,24 +485,7 @@ Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumbe
   GLOG_CHECK(st);
 
   bool any = false;
-  const struct {
-    Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
-    std::uint32_t kind;
-  } texts[] = {{&GSummaryInfoDialog::GetLongText, GLNGDAT_NOTES},
-               {&GSummaryInfoDialog::GetKeywords, GLNGDAT_KEYWORDS},
-               {&GSummaryInfoDialog::GetTextKind1, GLNGDAT_AUTHOR},
-               {&GSummaryInfoDialog::GetTextKind2, GLNGDAT_CATEGORY},
-               {&GSummaryInfoDialog::GetTextKind32, GLNGDAT_TITLE}};
-  for (const auto& t : texts) {
-    bool changed = false;
-    GLOG_CHECK((dialog.*t.get)(&text, &changed));
-    if (!changed) continue;
-    bool has = false;
-    GLOG_CHECK(store.HasLanguage(language, &has));
-    if (!has) GLOG_CHECK(store.AddLanguage(language));
-    GLOG_CHECK(store.SetText(language, t.kind, text));
-    any = true;
-  }
+  GLOG_CHECK(StoreChangedTexts(dialog, language, &store, &any));
   if (!any) return STATUS_OK;
   if (def->GetKind() != GBLDDEF_EXTRACT) {
     def->SetModified();

@@ -15,7 +15,8 @@
 // Writing: every start tag, content value and end tag begins a new line indented by one tab per
 // level; the text begins with a line end and does not end with one. With flat set the same text
 // is written without line ends and tabs. Texts and URLs are written with character entities
-// ("&#060;"), and bytes 127 to 255 of the code page as entities of their byte value. A
+// ("&#060;"), and bytes 127 to 255 of the code page as entities of their characters (of their
+// byte value but for bytes 0x80 to 0x9F, whose characters lie elsewhere: 0x80 is "&#8364;"). A
 // failure stops the writing at once; what was written before it stays in the stream.
 //
 // Statuses: 5000 an element without attribute store or child list, a kind that may not stand
@@ -183,7 +184,9 @@ void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
  public:
-  using ChildList = MemArray<PtrHtmlElement>;
+  // A vector, so that a long list (the rows of a large table) grows by doubling: a list that
+  // grew a few slots at a time copied every child, and touched its count, at each step.
+  using ChildList = std::vector<PtrHtmlElement>;
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);

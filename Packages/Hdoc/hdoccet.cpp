@@ -1,4 +1,5 @@
-// Character entities: which bytes may stand in a text and which are written as "&#NNN;".
+// Character entities: which bytes may stand in a text and which are written as "&#NNN;" (the
+// character's number: code page 1252's bytes 0x80 to 0x9F are not their byte values).
 #include <array>
 
 #include "Hdoc/hdoc.h"
@@ -22,6 +23,13 @@ constexpr std::array<std::uint8_t, 256> MakeTable() {
 
 constexpr std::array<std::uint8_t, 256> kEntityTable = MakeTable();
 
+// The characters of code page 1252's bytes 0x80 to 0x9F; the five bytes it leaves undefined
+// keep their byte value. From 0xA0 on the byte value is the character.
+constexpr std::array<std::uint16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 }  // namespace
 
 Status WriteHtmlEntityText(const std::string& text, const std::string& attributeName, const std::string& elementName,
@@ -40,6 +48,10 @@ Status WriteHtmlEntityText(const std::string& text, const std::string& attribute
         (void)GLangm_SetErrorText(TextId{STATUS_HDOC_BAD_CHARACTER}, STATUS_HDOC_BAD_CHARACTER, static_cast<int>(c),
                                   attributeName, elementName);
         return GLOG_TRACE(STATUS_HDOC_BAD_CHARACTER);
+      }
+      if (c >= 0x80 && c <= 0x9F) {
+        out << "&#" << kCp1252High[c - 0x80] << ';';
+        continue;
       }
       const char entity[6] = {'&', '#', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
                               static_cast<char>('0' + c % 10), ';'};

@@ -15,8 +15,7 @@ Status GHtmlCompoundElement::AppendChild(GHtmlElement* child) {
     PtrHtmlElement held;
     Status st = held.Assign(child);
     if (st != STATUS_OK) return GLOG_TRACE(st);
-    st = children_->Append(&held);
-    if (st != STATUS_OK) return GLOG_TRACE(st);
+    children_->push_back(held);
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
@@ -26,8 +25,10 @@ Status GHtmlCompoundElement::AppendChildren(const std::vector<PtrHtmlElement>& c
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
   for (const PtrHtmlElement& child : children)
     if (child.IsEmpty()) return GLOG_TRACE(STATUS_NULL_POINTER);
-  if (children.empty()) return STATUS_OK;
-  GLOG_CHECK(children_->AppendArray(static_cast<std::uint32_t>(children.size()), children.data()));
+  try {
+    children_->insert(children_->end(), children.begin(), children.end());
+  }
+  GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
@@ -35,9 +36,8 @@ Status GHtmlCompoundElement::FindChild(HtmlElementKind kind, std::uint32_t* inde
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
   if (index == nullptr || found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *found = false;
-  const PtrHtmlElement* items = children_->GetItems();
-  const std::uint32_t count = children_->GetCount();
-  for (std::uint32_t i = 0; i < count; ++i) {
+  const ChildList& items = *children_;
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
     const GHtmlElement* child = items[i].RawPointee();
     if (child != nullptr && child->GetKind() == kind) {
       *index = i;
@@ -53,22 +53,21 @@ Status GHtmlCompoundElement::GetChildByKind(HtmlElementKind kind, PtrHtmlElement
   Status st = FindChild(kind, &index, found);
   if (st != STATUS_OK) return GLOG_TRACE(st);
   if (!*found) return STATUS_OK;
-  st = children_->Get(index, &out);
-  if (st != STATUS_OK) return GLOG_TRACE(st);
+  GLOG_CHECK(out.Assign((*children_)[index]));
   return STATUS_OK;
 }
 
 Status GHtmlCompoundElement::GetChildCount(std::uint32_t* out) const {
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  *out = children_->GetCount();
+  *out = static_cast<std::uint32_t>(children_->size());
   return STATUS_OK;
 }
 
 Status GHtmlCompoundElement::GetChild(std::uint32_t index, PtrHtmlElement& out) const {
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
-  const Status st = children_->Get(index, &out);
-  if (st != STATUS_OK) return GLOG_TRACE(st);
+  if (index >= children_->size()) return GLOG_TRACE(STATUS_INDEX_RANGE);
+  GLOG_CHECK(out.Assign((*children_)[index]));
   return STATUS_OK;
 }
 
@@ -80,8 +79,10 @@ Status GHtmlCompoundElement::RemoveKinds(const std::vector<HtmlElementKind>& kin
     Status st = FindChild(kind, &index, &found);
     if (st != STATUS_OK) return GLOG_TRACE(st);
     if (!found) continue;
-    st = children_->RemoveAt(index, 1);
-    if (st != STATUS_OK) return GLOG_TRACE(st);
+    try {
+      children_->erase(children_->begin() + index);
+    }
+    GLOG_CATCH_ALL
   }
   return STATUS_OK;
 }
@@ -92,25 +93,22 @@ Status GHtmlCompoundElement::InsertInOrder(const std::vector<HtmlElementKind>& o
     const HtmlElementKind kind = child.PeekPointee()->GetKind();
     std::size_t j = 0;
     while (j < order.size() && order[j] != kind) ++j;
-    Status st = STATUS_OK;
-    if (j == order.size()) {
-      st = children_->Append(&child);
-    } else if (j == 0) {
-      st = children_->InsertAt(0, 1, &child);
-    } else {
-      bool placed = false;
-      for (std::size_t k = j; k-- > 0 && !placed;) {
+    // Last, unless the kind is in the order: first in it goes first, else after the nearest
+    // kind before it that is present.
+    std::size_t at = children_->size();
+    if (j == 0 && !order.empty()) {
+      at = 0;
+    } else if (j < order.size()) {
+      for (std::size_t k = j; k-- > 0;) {
         std::uint32_t index = 0;
         bool found = false;
-        st = FindChild(order[k], &index, &found);
-        if (st != STATUS_OK) return GLOG_TRACE(st);
+        GLOG_CHECK(FindChild(order[k], &index, &found));
         if (!found) continue;
-        st = children_->InsertAt(index + 1, 1, &child);
-        placed = true;
+        at = index + 1;
+        break;
       }
-      if (!placed) st = children_->Append(&child);
     }
-    if (st != STATUS_OK) return GLOG_TRACE(st);
+    children_->insert(children_->begin() + static_cast<std::ptrdiff_t>(at), child);
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
@@ -129,8 +127,7 @@ Status GHtmlCompoundElement::SetUniqueChild(const std::vector<HtmlElementKind>& 
     st = FindChild(child->GetKind(), &index, &found);
     if (st != STATUS_OK) return GLOG_TRACE(st);
     if (found) {
-      st = children_->Set(index, &held);
-      if (st != STATUS_OK) return GLOG_TRACE(st);
+      (*children_)[index] = held;
       return STATUS_OK;
     }
     st = RemoveKinds(remove);
@@ -145,16 +142,18 @@ Status GHtmlCompoundElement::SetUniqueChild(const std::vector<HtmlElementKind>& 
 Status GHtmlCompoundElement::CopyChildren(const GHtmlCompoundElement& from) {
   if (!children_ || !from.children_) return GLOG_TRACE(STATUS_FAILURE);
   if (&from == this) return STATUS_OK;
-  const Status st = children_->Assign(*from.children_);
-  if (st != STATUS_OK) return GLOG_TRACE(st);
+  try {
+    *children_ = *from.children_;
+  }
+  GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
 Status GHtmlCompoundElement::WriteChildren(int depth, std::ostream& out, int* documentDialect, bool flat) {
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
   // The count is read at each step: a child's Write never changes its parent's list.
-  for (std::uint32_t i = 0; i < children_->GetCount(); ++i) {
-    GHtmlElement* child = children_->GetItems()[i].RawPointee();
+  for (std::size_t i = 0; i < children_->size(); ++i) {
+    GHtmlElement* child = (*children_)[i].RawPointee();
     if (child == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
     const Status st = child->Write(depth + 1, out, documentDialect, flat);
     if (st != STATUS_OK) return GLOG_TRACE(st);

@@ -14,10 +14,11 @@ struct HtmlMetaRow {
   const char* content;
 };
 
-// Texts are the program's code page 1252 bytes; the page says so through its charset row.
+// Texts are the program's code page 1252 bytes; the page says so in its content type, where
+// browsers read it, and in its charset row.
 constexpr HtmlMetaRow kMetaRows[] = {
-    {false, "content-type", "text/html"},
-    {false, "charset", "iso-8859-1"},
+    {false, "content-type", "text/html; charset=windows-1252"},
+    {false, "charset", "windows-1252"},
     {true, "AUTHOR", "Quellon Ltd."},
     {true, "GENERATOR", "Quellon Ltd."},
 };

@@ -103,29 +103,45 @@ class OpenedTable {
   TableHandle handle = ORBIS_NO_TABLE;
 };
 
-// The directory entry of the data source, by its exact path. exists false: the source has no file
-// (a temporary table).
-Status StatSource(HtmlRenderContext& ctx, struct stat* info, bool* exists) {
+// The status of the data source file, by its exact path, read once per source: the date and
+// size rows share one read.
+Status StatSource(HtmlRenderContext& ctx, const HtmlRenderContext::SourceFileStatus** out) {
   std::string path;
-  GLOG_CHECK(GKhtml_GetSourcePath(ctx, &path, exists));
-  if (!*exists) return STATUS_OK;
-  if (::stat(path.c_str(), info) != 0 || !S_ISREG(info->st_mode)) {
-    (void)GLangm_SetErrorText(kTextFileNotFound, kStatusFileNotFound, path);
-    return GLOG_TRACE(kStatusFileNotFound);
+  bool exists = false;
+  GLOG_CHECK(GKhtml_GetSourcePath(ctx, &path, &exists));
+  HtmlRenderContext::SourceFileStatus& status = ctx.sourceFileStatus;
+  if (!status.read || status.exists != exists || status.path != path) {
+    status = HtmlRenderContext::SourceFileStatus{};
+    if (exists) {
+      struct stat info {};
+      if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        (void)GLangm_SetErrorText(kTextFileNotFound, kStatusFileNotFound, path);
+        return GLOG_TRACE(kStatusFileNotFound);
+      }
+      status.size = static_cast<std::int64_t>(info.st_size);
+      status.modified = static_cast<std::int64_t>(info.st_mtime);
+    }
+    try {
+      status.path = path;
+    }
+    GLOG_CATCH_ALL
+    status.exists = exists;
+    status.read = true;
   }
+  *out = &status;
   return STATUS_OK;
 }
 
 Status FileDate(HtmlRenderContext& ctx, std::string* out) {
-  struct stat info {};
-  bool exists = false;
-  GLOG_CHECK(StatSource(ctx, &info, &exists));
-  if (!exists) {
+  const HtmlRenderContext::SourceFileStatus* status = nullptr;
+  GLOG_CHECK(StatSource(ctx, &status));
+  if (!status->exists) {
     GLOG_CHECK(Text(ctx, kTextNone, out));
     return STATUS_OK;
   }
+  const auto modified = static_cast<std::time_t>(status->modified);
   std::tm local{};
-  if (::localtime_r(&info.st_mtime, &local) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (::localtime_r(&modified, &local) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   char text[64];
   std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
@@ -134,15 +150,14 @@ Status FileDate(HtmlRenderContext& ctx, std::string* out) {
 }
 
 Status FileSize(HtmlRenderContext& ctx, std::string* out) {
-  struct stat info {};
-  bool exists = false;
-  GLOG_CHECK(StatSource(ctx, &info, &exists));
-  if (!exists) {
+  const HtmlRenderContext::SourceFileStatus* status = nullptr;
+  GLOG_CHECK(StatSource(ctx, &status));
+  if (!status->exists) {
     GLOG_CHECK(Text(ctx, kTextNone, out));
     return STATUS_OK;
   }
   std::string size;
-  GLOG_CHECK(Number(ctx, static_cast<double>(info.st_size), &size));
+  GLOG_CHECK(Number(ctx, static_cast<double>(status->size), &size));
   GLOG_CHECK(GLangm_FormatTextIn(kTextFileSize, ctx.language, out, size));
   return STATUS_OK;
 }

@@ -29,6 +29,8 @@ constexpr std::array kBuilt = {
     31205,  // Edit > Item notes
     31105,  // the table summary page
     31203,  // Edit > Table summary (the dialog)
+    31206,  // Edit > Definition summary (the build definition's texts)
+    31207,  // Edit > Field texts (the builder's source field)
     31401,  // the current dimension's notes page
     31501,  // the current item's notes page
     31601,  // the extract summary page

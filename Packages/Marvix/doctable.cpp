@@ -23,7 +23,8 @@ class GDocTableModel : public GShellViewModel {
   void AttachTable(TableHandle handle) override {
     handle_ = handle;
     if (attached_ && handle != ORBIS_NO_TABLE) {
-      const Status st = model_->AttachTable(handle);
+      Status st = model_->AttachTable(handle);
+      if (st == STATUS_OK) st = PassStateFlag();
       if (st != STATUS_OK) GLOG_TRACE(st);
     }
   }
@@ -39,9 +40,7 @@ class GDocTableModel : public GShellViewModel {
       }
     }
     GLOG_CHECK(model_->AttachTable(handle_));
-    // The view model answers for the flag too (the build keeps it for the table it opens, the
-    // summary pages show no file facts for a temporary table).
-    GLOG_CHECK(model_->SetTableStateFlag(temporary_ ? 1 : 0));
+    GLOG_CHECK(PassStateFlag());
     attached_ = true;
     return STATUS_OK;
   }
@@ -81,8 +80,8 @@ class GDocTableModel : public GShellViewModel {
   bool GetTableStateFlag() const override { return temporary_; }
   void SetTableStateFlag(bool temporary) override {
     temporary_ = temporary;
-    if (model_) {
-      const Status st = model_->SetTableStateFlag(temporary ? 1 : 0);
+    if (attached_) {
+      const Status st = PassStateFlag();
       if (st != STATUS_OK) GLOG_TRACE(st);
     }
   }
@@ -130,6 +129,12 @@ class GDocTableModel : public GShellViewModel {
   }
 
  private:
+  // The view model keeps the flag too: its pages and names tell a temporary table by it.
+  Status PassStateFlag() {
+    GLOG_CHECK(model_->SetTableStateFlag(temporary_ ? 1 : 0));
+    return STATUS_OK;
+  }
+
   TableHandle handle_ = ORBIS_NO_TABLE;
   bool temporary_ = false;
   bool attached_ = false;

@@ -324,6 +324,23 @@ void GSview_BindCommands(wxWindow* frame) {
     const Status shown = GMarvix_ReportError(main, st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
   }, GCMD_TABLE_SUMMARY_DIALOG);
+  // The texts of the build definition and of the builder's source field; open pages follow.
+  for (const int command : {GCMD_DEFINITION_SUMMARY_DIALOG, GCMD_FIELD_TEXTS_DIALOG}) {
+    main->Bind(wxEVT_MENU, [main, command](wxCommandEvent&) {
+      GMarvixView* view = nullptr;
+      Status st = main->GetActiveView(&view);
+      GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+      if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
+      if (st == STATUS_OK) {
+        st = command == GCMD_DEFINITION_SUMMARY_DIALOG
+                 ? GMarvix_EditDefinitionSummary(view->ViewWindow(), vm)
+                 : GMarvix_EditViewFieldTexts(view->ViewWindow(), vm, view->builderSourceField);
+      }
+      if (st == STATUS_OK && view->Document() != nullptr) view->Document()->UpdateAllViews(nullptr, nullptr);
+      const Status shown = GMarvix_ReportError(main, st, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    }, command);
+  }
   for (const auto& [command, kind] : {std::pair{GCMD_SUMMARY_PAGE, GSummaryPage::TableSummary},
                                       std::pair{GCMD_DIMENSION_PAGE, GSummaryPage::DimensionNotes},
                                       std::pair{GCMD_ITEM_PAGE, GSummaryPage::ItemNotes},

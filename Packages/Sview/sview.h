@@ -36,6 +36,8 @@ inline constexpr int GCMD_ITEM_PAGE = 31501;
 inline constexpr int GCMD_EXTRACT_PAGE = 31601;
 inline constexpr int GCMD_SOURCE_FIELD_PAGE = 31606;
 inline constexpr int GCMD_TABLE_SUMMARY_DIALOG = 31203;
+inline constexpr int GCMD_DEFINITION_SUMMARY_DIALOG = 31206;
+inline constexpr int GCMD_FIELD_TEXTS_DIALOG = 31207;
 
 class GSview : public GMarvixView, public GWebHost {
  public:

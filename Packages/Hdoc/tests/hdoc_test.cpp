@@ -209,11 +209,16 @@ TEST(Hdoc, CharacterEntities) {
   for (int c = 32; c < 256; ++c) all.push_back(static_cast<char>(c));
   all += "\t\n\r";
   std::string expected;
+  // Code page 1252's bytes 0x80 to 0x9F as the characters they stand for (five are undefined
+  // and keep their byte value).
+  const int high[32] = {8364, 129,  8218, 402,  8222, 8230, 8224, 8225, 710,  8240, 352,
+                        8249, 338,  141,  381,  143,  144,  8216, 8217, 8220, 8221, 8226,
+                        8211, 8212, 732,  8482, 353,  8250, 339,  157,  382,  376};
   for (int c = 32; c < 256; ++c) {
     const bool entity = c == '"' || c == '&' || c == '<' || c == '>' || c >= 127;
     if (entity) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "&#%03d;", c);
+      char buffer[12];
+      std::snprintf(buffer, sizeof buffer, "&#%03d;", c >= 0x80 && c <= 0x9F ? high[c - 0x80] : c);
       expected += buffer;
     } else {
       expected.push_back(static_cast<char>(c));
@@ -221,8 +226,8 @@ TEST(Hdoc, CharacterEntities) {
   }
   expected += "&#009;&#010;&#013;";
   EXPECT_EQ(Flat(Text(all)), expected);
-  // Code-page 1252 letters: e acute and the euro sign.
-  EXPECT_EQ(Flat(Text("\xE9\x80")), "&#233;&#128;");
+  // Code-page 1252 letters: e acute, the euro sign, curly quotes.
+  EXPECT_EQ(Flat(Text("\xE9\x80\x93\x94")), "&#233;&#8364;&#8220;&#8221;");
 
   // A forbidden character fails with 9071 after what came before it, and names itself.
   for (const int bad : {0, 7, 8, 11, 12, 14, 31}) {

@@ -18,8 +18,8 @@ std::string Written(GKhdocDocument& document, Status* st) {
 TEST(Khdoc, HeadFromOptions) {
   testenv::LogScope log;
   const std::string meta =
-      "<META content=\"text/html\" http-equiv=\"content-type\">"
-      "<META content=\"iso-8859-1\" http-equiv=\"charset\">";
+      "<META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"
+      "<META content=\"windows-1252\" http-equiv=\"charset\">";
   const std::string names =
       "<META content=\"Quellon Ltd.\" name=\"AUTHOR\"><META content=\"Quellon Ltd.\" name=\"GENERATOR\">";
   struct Case {

@@ -51,7 +51,7 @@ class ExportHtml : public PageTest {
       const auto c = static_cast<unsigned char>(ch);
       char buffer[8];
       if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
-        // The page's entities are byte values of code page 1252; a browser maps 128 to the euro.
+        // The page's entities are the characters of code page 1252's bytes.
         const unsigned code = c == 0x80 ? 0x20AC : c;
         std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
         out += buffer;
@@ -96,6 +96,23 @@ TEST_F(ExportHtml, ValidatorsAndABrowserReadThePage) {
   const std::string command = "/usr/bin/python3 " KHTML_TEST_DIR "/pagecheck.py " + path + " --expected " + json +
                               " --screenshot " + Path("shot.png") + " > " + report + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << testenv::ReadFile(report);
+}
+
+// A reader that takes every character reference as the character of that number (libxml2's,
+// not a browser's, which forgives 128 for the euro) reads the code page's euro sign and curly
+// quotes; the page declares its code page where browsers look for it.
+TEST_F(ExportHtml, CodePageCharactersReadRightInAStrictReader) {
+  labels_[0][0] = "\x93North\x94 \x80";
+  Open();
+  const std::string path = Path("view.htm");
+  ASSERT_EQ(GExport_WriteHtmlPage(&vm_, path), STATUS_OK);
+  const std::string page = testenv::ReadFile(path);
+  EXPECT_NE(page.find("<META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"),
+            std::string::npos);
+  const std::string text = Path("text.txt");
+  const std::string command = "xmllint --html --xpath 'string(//body)' " + path + " > " + text + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testenv::ReadFile(text);
+  EXPECT_NE(testenv::ReadFile(text).find("\u201cNorth\u201d \u20ac"), std::string::npos) << testenv::ReadFile(text);
 }
 
 TEST_F(ExportHtml, FailedWritesKeepTheOldPage) {

@@ -135,8 +135,8 @@ class PageTest : public ::testing::Test {
 };
 
 inline const std::string kHead =
-    "<HTML><HEAD><META content=\"text/html\" http-equiv=\"content-type\">"
-    "<META content=\"iso-8859-1\" http-equiv=\"charset\">"
+    "<HTML><HEAD><META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"
+    "<META content=\"windows-1252\" http-equiv=\"charset\">"
     "<META content=\"Quellon Ltd.\" name=\"AUTHOR\"><META content=\"Quellon Ltd.\" name=\"GENERATOR\">";
 
 // A heading cell of the cell table.

@@ -91,7 +91,7 @@ TEST_F(PageTest, CellTextsAndNumberFormat) {
   ASSERT_EQ(options.SetNumberFormat(format), STATUS_OK);
   std::string page;
   ASSERT_EQ(Render(filter, options, &page), STATUS_OK);
-  EXPECT_NE(page.find(Th(kOuterRowHead, "N&#060;&#038;&#062;&#034;&#233;&#128;")), std::string::npos) << page;
+  EXPECT_NE(page.find(Th(kOuterRowHead, "N&#060;&#038;&#062;&#034;&#233;&#8364;")), std::string::npos) << page;
   EXPECT_NE(page.find(Th(kRowHead, "Re&#034;gion")), std::string::npos) << page;
   EXPECT_NE(page.find(Td("1,001") + Td("1,011") + Td("-")), std::string::npos) << page;
 }

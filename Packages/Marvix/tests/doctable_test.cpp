@@ -11,7 +11,7 @@ namespace {
 
 // The document's model answers from the engine until the table view attaches its view model,
 // then from the view model; letting go of the table releases the view's data and closes the table.
-TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
+TEST(DocTableModelTest, AttachesTheViewModelPassesTheTemporaryFlagAndClosesTheTableOnce) {
   testenv::LogScope log;
   ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
@@ -42,6 +42,22 @@ TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
     EXPECT_EQ(model->Model(), nullptr);
     ASSERT_EQ(model->ReleaseTable(), STATUS_OK);  // nothing left to close
   }
+  // A temporary table (one built from an extract and not saved) is told to the view model, whose
+  // pages then show no file date or size; saving it clears the flag there too.
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+  {
+    auto model = GMarvix_MakeDocTableModel();
+    model->AttachTable(h);
+    model->SetTableStateFlag(true);  // before the view attaches, as a new extract table does
+    ASSERT_EQ(model->AttachView(), STATUS_OK);
+    std::uint8_t flag = 0;
+    ASSERT_EQ(model->Model()->GetTableStateFlag(&flag), STATUS_OK);
+    EXPECT_EQ(flag, 1);
+    model->SetTableStateFlag(false);
+    ASSERT_EQ(model->Model()->GetTableStateFlag(&flag), STATUS_OK);
+    EXPECT_EQ(flag, 0);
+    ASSERT_EQ(model->ReleaseTable(), STATUS_OK);
+  }
   bool open = true;
   TableHandle found = ORBIS_NO_TABLE;
   ASSERT_EQ(GOrbis_FindOpenTable(path, &found, &open), STATUS_OK);
@@ -49,5 +65,8 @@ TEST(DocTableModelTest, AttachesTheViewModelAndClosesTheTableOnce) {
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
   (void)GLangm_Unload();
 }
+
+// A temporary table (one built from an extract and not saved) is told to the view model, whose
+// pages then show no file date or size; saving it clears the flag there too.
 
 }  // namespace

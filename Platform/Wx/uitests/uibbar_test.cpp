@@ -25,8 +25,8 @@ class BuilderBarTest : public ::testing::Test {
     for (int i = 0; i < 100 && RowAt("REGION").size() != 2; ++i) std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
-    // A built table still open is let go without a question.
-    EXPECT_EQ(program_.Request("answers no"), "ok");
+    // A table built from the extract and not saved is a temporary table: Exit asks about it.
+    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
@@ -315,6 +315,60 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   const std::map<std::string, std::string> got = CellsByCodes(cells, {{4u, 0}, {3u, 1}, {21u, 2}});
   const std::size_t checked = ExpectCells(got, want);
   EXPECT_EQ(checked, 4u * 3u * 21u) << cells.substr(0, 400);
+}
+
+// The definition's and a field's texts edited from the Edit menu, opened by the keyboard as a
+// person would, and their pages opened from the Table menu show the new texts.
+TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
+  const std::vector<int> sex = RowAt("SEX");
+  ASSERT_EQ(sex.size(), 2u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
+  ASSERT_EQ(Field(program_.Request("builderbar"), "selected"), "SEX");
+  for (const int id : {31206, 31207, 31601, 31606}) EXPECT_TRUE(Enabled(id)) << id;
+
+  // Edit > Field texts: the element dialog of the selected field.
+  ASSERT_TRUE(Xdo({"key", "alt+e"}));
+  ASSERT_TRUE(Xdo({"key", "f"}));
+  std::string d = WaitForDialog(program_, "3507");
+  ASSERT_EQ(d.rfind("dialog: 3507", 0), 0u) << d;
+  ASSERT_EQ(program_.Request("type 2340 Sex as the census asked it"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  d = WaitForNoDialog(program_);
+  ASSERT_EQ(d.rfind("dialog: none", 0), 0u) << d << program_.BoxLog();
+  // Table > Field information page.
+  ASSERT_TRUE(Xdo({"key", "alt+t"}));
+  ASSERT_TRUE(Xdo({"key", "i"}));
+  std::string page;
+  for (int i = 0; i < 200 && page.find("Sex as the census asked it") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    page = program_.Request("sview source");
+  }
+  EXPECT_NE(page.find("Sex as the census asked it"), std::string::npos) << page;
+  Shot("bbar-field-texts", "shot");
+
+  // Back on the extract (the window list's first window): Edit > Definition summary, then
+  // Table > Extract summary page.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program_.Request("sview dump").rfind("error", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Xdo({"key", "alt+e"}));
+  ASSERT_TRUE(Xdo({"key", "e"}));
+  d = WaitForDialog(program_, "3509");
+  ASSERT_EQ(d.rfind("dialog: 3509", 0), 0u) << d;
+  ASSERT_EQ(program_.Request("type 2335 Persons of the census"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  d = WaitForNoDialog(program_);
+  ASSERT_EQ(d.rfind("dialog: none", 0), 0u) << d << program_.BoxLog();
+  EXPECT_NE(testenv::ReadFile(dir_ + "/person.qxx").find("Persons of the census"), std::string::npos);
+  ASSERT_TRUE(Xdo({"key", "alt+t"}));
+  ASSERT_TRUE(Xdo({"key", "x"}));
+  page.clear();
+  for (int i = 0; i < 200 && page.find("Persons of the census") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    page = program_.Request("sview source");
+  }
+  EXPECT_NE(page.find("Persons of the census"), std::string::npos) << page;
+  Shot("bbar-definition-summary", "shot");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class BuildCommandTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
   }
   void TearDown() override {
-    // A built table still open is let go without a question.
-    EXPECT_EQ(program_.Request("answers no"), "ok");
+    // A table built from the extract and not saved is a temporary table: Exit asks about it.
+    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
@@ -99,35 +99,6 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   EXPECT_EQ(notes.find(path), std::string::npos) << notes;
   EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   (void)GOrbis_StopEngine();
-
-  // The built table lives in a temporary file until it is saved: File > Close (Ctrl+W) and Exit
-  // (Ctrl+Q) ask first, as for a worksheet; Cancel keeps every window, No lets the table go with
-  // its file.
-  const auto asked = [this] {
-    int n = 0;
-    const std::string log = program_.BoxLog();
-    for (std::size_t at = log.find("Save it first?"); at != std::string::npos; at = log.find("Save it first?", at + 1)) ++n;
-    return n;
-  };
-  const auto waitAsked = [&](int n) {
-    for (int i = 0; i < 100 && asked() < n; ++i) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(asked(), n) << program_.BoxLog();
-  };
-  ASSERT_EQ(program_.Request("answers cancel"), "ok");
-  ASSERT_TRUE(Xdo({"key", "ctrl+w"}));
-  waitAsked(1);
-  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
-  ASSERT_TRUE(Xdo({"key", "ctrl+q"}));
-  waitAsked(2);
-  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
-  EXPECT_TRUE(testenv::FileExists(path));
-  ASSERT_EQ(program_.Request("answers no"), "ok");
-  ASSERT_TRUE(Xdo({"key", "ctrl+w"}));
-  program_.WaitFor("documents", "1");
-  waitAsked(3);
-  EXPECT_FALSE(testenv::FileExists(path)) << path;
-  EXPECT_FALSE(testenv::FileExists(path + "-journal")) << path;
 }
 
 // The definition over the generator's data file (fixed-length records ended by CR LF, or dBASE

@@ -22,8 +22,8 @@ class QueryBuildTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, testenv::NewDir("uiquerybuild")));
   }
   void TearDown() override {
-    // A built table still open is let go without a question.
-    EXPECT_EQ(program_.Request("answers no"), "ok");
+    // A table built from the extract and not saved is a temporary table: Exit asks about it.
+    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
