@@ -140,15 +140,17 @@ void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& map
     else
       waiting.push_back(&s);
   };
-  auto anchorInArea = [](const QxmapLabelSpot& s) {
-    return !IsPolygon(s.shape) || GQxmap_PointInShape(*s.shape, Centre(s.box));
-  };
+  std::vector<bool> inArea(spots->size());
+  for (std::size_t k = 0; k < spots->size(); ++k) {
+    const QxmapLabelSpot& s = (*spots)[k];
+    inArea[k] = !IsPolygon(s.shape) || GQxmap_PointInShape(*s.shape, Centre(s.box));
+  }
   for (QxmapLabelSpot& s : *spots)
     if (s.fixed) keepOrWait(s);
-  for (QxmapLabelSpot& s : *spots)
-    if (!s.fixed && anchorInArea(s)) keepOrWait(s);
-  for (QxmapLabelSpot& s : *spots)
-    if (!s.fixed && !anchorInArea(s)) keepOrWait(s);
+  for (std::size_t k = 0; k < spots->size(); ++k)
+    if (!(*spots)[k].fixed && inArea[k]) keepOrWait((*spots)[k]);
+  for (std::size_t k = 0; k < spots->size(); ++k)
+    if (!(*spots)[k].fixed && !inArea[k]) keepOrWait((*spots)[k]);
   for (QxmapLabelSpot* s : waiting) {
     QxmapRect b;
     const bool found = IsPolygon(s->shape) ? FindPlaceInArea(s->box, *s->shape, mapRect, kept, &b)
