@@ -30,6 +30,9 @@ Status GMarvix_BuildTitleFrom(const GTitleFacts& f, std::string* out) {
       default: return GLOG_TRACE(STATUS_FAILURE);
     }
     GLOG_CHECK(GLangm_FormatText(id, &title, f.tableTitle));
+    // An untitled extract's text starts with the blank that follows the title.
+    const size_t start = title.find_first_not_of(' ');
+    title.erase(0, start == std::string::npos ? title.size() : start);
     // The definition shows its file name, as a table's file does.
     if (!name.empty()) {
       std::string file;

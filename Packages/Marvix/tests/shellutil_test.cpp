@@ -195,7 +195,7 @@ TEST_F(ShellTextTest, DocumentTitles) {
       {"temporary table", {GDOC_TABLE, true, "P", false, "/t/~qx3.qxt", false, ""}, "Temporary table"},
       {"read-only", {GDOC_TABLE, false, "P", false, "/d/p.qxt", true, ""}, "p.qxt [read-only]"},
       {"worksheet", {GDOC_WORKSHEET, true, "P", false, "/t/~qx1.qxt", false, ""}, "P (worksheet)"},
-      {"extract with its definition", {GDOC_EXTRACT_TABLE, true, "", false, "/t/~qx2.qxt", false, "/d/e.qxx"}, " (extract) (e.qxx)"},
+      {"extract with its definition", {GDOC_EXTRACT_TABLE, true, "", false, "/t/~qx2.qxt", false, "/d/e.qxx"}, "(extract) (e.qxx)"},
       {"built table with its definition", {GDOC_BUILT_TABLE, true, "B", false, "/t/~qx4.qxt", false, "/d/b.qxu"}, "B (built table) (b.qxu)"},
       {"a worksheet that was saved", {GDOC_WORKSHEET, false, "P", false, "/d/w.qxt", false, ""}, "w.qxt"},
   };

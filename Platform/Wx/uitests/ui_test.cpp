@@ -90,8 +90,8 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_NE(docs[1].find("state=3"), std::string::npos) << docs[1];
   EXPECT_NE(docs[2].find("state=4 readonly=0 unsaved=1"), std::string::npos) << docs[2];
   // Its tab names the definition by its file name, as a table's tab does.
-  EXPECT_NE(docs[2].find("title= (extract) (person.qxx)"), std::string::npos) << docs[2];
-  EXPECT_NE(Field(dump, "tab labels").find(" (extract) (person.qxx)|"), std::string::npos) << dump;
+  EXPECT_NE(docs[2].find("title=(extract) (person.qxx)"), std::string::npos) << docs[2];
+  EXPECT_NE(Field(dump, "tab labels").find("(extract) (person.qxx)|"), std::string::npos) << dump;
 
   // Files that are no documents get their message and open nothing; the program runs on.
   EXPECT_EQ(program.Request("opendoc " + files.build), "status 2");
