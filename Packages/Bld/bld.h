@@ -66,6 +66,6 @@ inline constexpr std::int32_t GBLD_MAX_SERIES_ITEMS = 8192;
 // first 4 characters of its base name, the first 4 characters of prefix without characters other
 // than digits, ASCII letters and "@#$%^_&", and ".qxd"; made unique against existing files. When
 // the folder cannot take a new file and fallBack is set, the same in the temporary folder; else
-// 5002 with the pending text 7387 naming the candidate. Nothing is created.
+// 5002 with the pending text 7387 naming the candidate, which *out then holds. Nothing is created.
 [[nodiscard]] Status GBld_MakeWorkFileName(const std::string& basePath, const std::string& prefix, std::string* out,
                                            bool fallBack);

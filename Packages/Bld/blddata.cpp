@@ -600,7 +600,7 @@ Status CollectBand(std::int32_t item, const std::string& text, void* user, bool*
 }
 
 // The band table of a dimension whose items carry band texts in their band field.
-Status BuildBandTable(Pass* pass, std::int32_t d) {
+Status GBld_BuildBandTable(Pass* pass, std::int32_t d) {
   Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
   std::int32_t field = 0;
   bool found = false;
@@ -614,8 +614,8 @@ Status BuildBandTable(Pass* pass, std::int32_t d) {
 }
 
 // The code of a value by its band (missing: the missing-values band); 6023 when no band holds it.
-Status BandCode(const Pass& pass, const Dimension& dim, double value, bool missing, const std::string& text,
-                std::string* code) {
+Status GBld_BandValue(const Pass& pass, const Dimension& dim, double value, bool missing,
+                      const std::string& text, std::string* code) {
   const std::string* label = nullptr;
   if (missing) {
     if (dim.hasMissingBand) label = &dim.missingLabel;
@@ -673,7 +673,7 @@ Status CollectRecode(std::int32_t item, const std::string& text, void* user, boo
 
 // A dimension fed through a recode table: the recoded field's value of a record, looked up in
 // the recode table's code field, gives the code of the value field.
-Status SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry) {
+Status GBld_SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry) {
   Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
   std::int32_t index = 0;
   EntryKind kind = 0;
@@ -866,13 +866,13 @@ Status GBld_SetUpDimensions(Pass* pass) {
       case GBLDDEF_RECODE: {
         const RecodeEntry* entry = nullptr;
         GLOG_CHECK(pass->def->GetRecode(index, &entry));
-        GLOG_CHECK(SetUpRecodeDimension(pass, d, *entry));
+        GLOG_CHECK(GBld_SetUpRecodeDimension(pass, d, *entry));
         break;
       }
       default:
         return GLOG_TRACE(STATUS_FAILURE);
     }
-    if (!dim.time) GLOG_CHECK(BuildBandTable(pass, d));
+    if (!dim.time) GLOG_CHECK(GBld_BuildBandTable(pass, d));
   }
   if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
   return STATUS_OK;
@@ -919,11 +919,11 @@ Status LogRejectedRecord(Pass* pass, const char* record) {
 Status SourceCode(const Pass& pass, const Dimension& dim, std::string_view raw, std::string* text) {
   const SourceFieldEntry& f = *dim.field;
   if (dim.banded && f.dataType != GDT_DATE) {
-    if (GBld_IsMissingValue(f, raw)) return BandCode(pass, dim, 0.0, true, std::string(raw), text);
+    if (GBld_IsMissingValue(f, raw)) return GBld_BandValue(pass, dim, 0.0, true, std::string(raw), text);
     double value = 0.0;
     if (f.dataType == GDT_CHARACTER) value = GBndtxt_LeadingNumber(raw);
     else GLOG_CHECK(NumericValue(pass, f.name, f.dataType, raw, f.decimals, 1.0, &value));
-    return BandCode(pass, dim, value, false, std::string(raw), text);
+    return GBld_BandValue(pass, dim, value, false, std::string(raw), text);
   }
   if (dim.lookupField > 0 && f.dataType == GDT_CHARACTER) return GCtrans_OemToAnsi(RightTrimmed(std::string(raw)), text);
   return GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, text);

@@ -45,6 +45,7 @@ Status GBld_MakeWorkFileName(const std::string& basePath, const std::string& pre
   }
   if (!writable) {
     (void)GLangm_SetErrorText(GBLD_TEXT_CANNOT_WRITE, STATUS_BLD_CANNOT_WRITE, candidate);
+    *out = candidate;
     return GLOG_TRACE(STATUS_BLD_CANNOT_WRITE);
   }
   *out = candidate;

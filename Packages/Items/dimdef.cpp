@@ -463,16 +463,7 @@ Status GMarvix_ApplyNewDimension(GViewModel& vm, DimensionEditRecord* r, GDimdef
     if (st != STATUS_OK) {
       // The items could not be read: the new dimension goes again, the table is as it was.
       (void)GLOG_TRACE(st);
-      (void)vm.DeleteDimension(p);
-      (void)WithBuildDefinition(vm, [&](GBuildDefinition& definition) {
-        for (std::int32_t d = p; d + 1 < count; ++d) {
-          std::string name;
-          bool has = false;
-          GLOG_CHECK(definition.GetDimensionField(d + 1, &name, &has));
-          GLOG_CHECK(has ? definition.SetDimensionField(d, name) : definition.ClearDimensionField(d));
-        }
-        return definition.ClearDimensionField(count - 1);
-      });
+      (void)GKutil_DeleteFieldDimension(&vm, p);
       return Refuse(message, GDIMDEF_TEXT_ITEMS_FAILED, r->codeFile);
     }
     // A code file names only items: the record's texts stay the dimension's.

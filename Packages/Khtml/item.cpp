@@ -22,8 +22,8 @@ constexpr TextId kTextCodeRow{9266};
 constexpr TextId kTextLabelRow{9267};
 constexpr TextId kTextNotes{9236};
 
-Status WriteItemRows(HtmlRenderContext& ctx, std::int32_t dimension, std::int32_t count, std::uint32_t attributes,
-                     HtmlTableRowPair& table) {
+Status GKhtml_WriteItemRows(HtmlRenderContext& ctx, std::int32_t dimension, std::int32_t count,
+                            std::uint32_t attributes, HtmlTableRowPair& table) {
   GViewModel& view = *ctx.viewModel;
   std::int32_t labelField = 0;
   if ((attributes & kItemLabel) != 0) GLOG_CHECK(view.GetLabelField(dimension, &labelField));
@@ -95,7 +95,7 @@ Status GKhtml_WriteItemTable(HtmlRenderContext& ctx, std::int32_t dimension, std
   if ((attributes & kItemLabel) != 0) GLOG_CHECK(table.AddHeadingCellById(kTextLabelColumn, AlignLeft));
   if ((attributes & kItemNotes) != 0) GLOG_CHECK(table.AddHeadingCellById(kTextNotesColumn, AlignLeft));
   if ((attributes & kItemFormula) != 0) GLOG_CHECK(table.AddHeadingCellById(kTextFormula, AlignLeft));
-  GLOG_CHECK(WriteItemRows(ctx, dimension, count, attributes, table));
+  GLOG_CHECK(GKhtml_WriteItemRows(ctx, dimension, count, attributes, table));
   GLOG_CHECK(table.AppendToBody(ctx.body));
   ctx.separator = SeparatorRule;
   return STATUS_OK;

@@ -132,7 +132,7 @@ Status StatSource(HtmlRenderContext& ctx, const HtmlRenderContext::SourceFileSta
   return STATUS_OK;
 }
 
-Status FileDate(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatFileDate(HtmlRenderContext& ctx, std::string* out) {
   const HtmlRenderContext::SourceFileStatus* status = nullptr;
   GLOG_CHECK(StatSource(ctx, &status));
   if (!status->exists) {
@@ -149,7 +149,7 @@ Status FileDate(HtmlRenderContext& ctx, std::string* out) {
   return STATUS_OK;
 }
 
-Status FileSize(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatFileSize(HtmlRenderContext& ctx, std::string* out) {
   const HtmlRenderContext::SourceFileStatus* status = nullptr;
   GLOG_CHECK(StatSource(ctx, &status));
   if (!status->exists) {
@@ -162,7 +162,7 @@ Status FileSize(HtmlRenderContext& ctx, std::string* out) {
   return STATUS_OK;
 }
 
-Status RecordCount(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatRecordCount(HtmlRenderContext& ctx, std::string* out) {
   if (ctx.buildDefinition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::uint32_t records = 0;
   if (ctx.buildDefinition->GetSourceFieldCount() > 0) {
@@ -179,7 +179,7 @@ Status RecordCount(HtmlRenderContext& ctx, std::string* out) {
   return STATUS_OK;
 }
 
-Status CellCount(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatCellCount(HtmlRenderContext& ctx, std::string* out) {
   std::int32_t dimensions = 0;
   GLOG_CHECK(ctx.viewModel->GetDimensionCount(&dimensions));
   // 64 bits: a large table's count does not wrap.
@@ -206,7 +206,7 @@ Status TableMapFile(const std::string& path, std::string* map, bool* found) {
   return STATUS_OK;
 }
 
-Status MapFile(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatMapFile(HtmlRenderContext& ctx, std::string* out) {
   bool found = false;
   switch (ctx.mode) {
     case RenderTableFile: {
@@ -235,7 +235,7 @@ Status MapFile(HtmlRenderContext& ctx, std::string* out) {
   return STATUS_OK;
 }
 
-Status TimeSeries(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatTimeSeries(HtmlRenderContext& ctx, std::string* out) {
   std::int32_t periodicity = 0;
   std::int32_t items = 0;
   std::int32_t startMonth = 1;
@@ -286,7 +286,7 @@ Status TimeSeries(HtmlRenderContext& ctx, std::string* out) {
   return STATUS_OK;
 }
 
-Status MissingValues(HtmlRenderContext& ctx, std::string* out) {
+Status GKhtml_StatMissingValues(HtmlRenderContext& ctx, std::string* out) {
   switch (ctx.mode) {
     case RenderTableFile: {
       TableHandle table = ORBIS_NO_TABLE;
@@ -335,21 +335,21 @@ Status GKhtml_StatisticText(HtmlRenderContext& ctx, std::uint32_t bit, std::stri
   if (row == nullptr || (row->modes & ModeBit(ctx.mode)) == 0) return GLOG_TRACE(STATUS_FAILURE);
   switch (bit) {
     case 0x0010:
-      return FileDate(ctx, out);
+      return GKhtml_StatFileDate(ctx, out);
     case 0x0800:
-      return FileSize(ctx, out);
+      return GKhtml_StatFileSize(ctx, out);
     case 0x0004:
       return Number(ctx, ctx.buildDefinition == nullptr ? 0 : ctx.buildDefinition->GetSourceFieldCount(), out);
     case 0x0200:
-      return RecordCount(ctx, out);
+      return GKhtml_StatRecordCount(ctx, out);
     case 0x0001:
-      return CellCount(ctx, out);
+      return GKhtml_StatCellCount(ctx, out);
     case 0x0020:
-      return MapFile(ctx, out);
+      return GKhtml_StatMapFile(ctx, out);
     case 0x2000:
-      return TimeSeries(ctx, out);
+      return GKhtml_StatTimeSeries(ctx, out);
     case 0x0040:
-      return MissingValues(ctx, out);
+      return GKhtml_StatMissingValues(ctx, out);
     case 0x0100: {
       bool readOnly = false;
       GLOG_CHECK(ctx.viewModel->IsReadOnly(&readOnly));

@@ -112,6 +112,27 @@ Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t ins
   return STATUS_OK;
 }
 
+Status GKutil_DeleteFieldDimension(GViewModel* model, std::int32_t dimension) {
+  if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::int32_t count = 0;
+  GLOG_CHECK(model->GetDimensionCount(&count));
+  GLOG_CHECK(model->DeleteDimension(dimension));
+  bool has = false;
+  GLOG_CHECK(model->HasBuildDefinition(&has));
+  if (!has) return STATUS_OK;
+  return WithDefinition(model, [&](GBuildDefinition* definition) {
+    for (std::int32_t d = dimension; d + 1 < count; ++d) {
+      std::string name;
+      bool tied = false;
+      GLOG_CHECK(definition->GetDimensionField(d + 1, &name, &tied));
+      GLOG_CHECK(tied ? definition->SetDimensionField(d, name) : definition->ClearDimensionField(d));
+    }
+    GLOG_CHECK(definition->ClearDimensionField(count - 1));
+    definition->SetModified();
+    return STATUS_OK;
+  });
+}
+
 Status GKutil_BuildAndRefreshView(GViewModel* model, GJobStatusBase* progress, GBuildDefinition* definition,
                                   bool itemsOnly) {
   if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

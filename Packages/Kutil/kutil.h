@@ -36,6 +36,11 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 // them, and the new one has none.
 [[nodiscard]] Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted,
                                                 std::int32_t count);
+// A dimension taken away from a table without data (the view model's DeleteDimension): the
+// dimensions after it move down one place, and the definition's ties to fields move with them
+// (the last place is left untied). Without a definition only the dimension goes; when the delete
+// fails the ties stay as they were.
+[[nodiscard]] Status GKutil_DeleteFieldDimension(GViewModel* model, std::int32_t dimension);
 // Whether the definition says more than its data file, so that a data-source structure file is
 // worth writing (user fields, series or recodes; a field with texts, a code file, a kind other than
 // its type's, a periodicity, the Zoned type or missing-value texts), and whether a name must be

@@ -162,19 +162,25 @@ Status GKutil_BuildFieldCodeTable(GBuildDefinition* definition, const std::strin
   GLOG_CHECK(definition->FindField(fieldName, &index, &kind, &found));
   if (!found || kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
   std::string path;
-  GLOG_CHECK(GBld_MakeWorkFileName(definition->sourceDataPath, fieldName, &path, false));
+  // A folder that takes no new file is asked about as a table that cannot be created there.
+  Status st = GBld_MakeWorkFileName(definition->sourceDataPath, fieldName, &path, false);
   for (;;) {
-    bool exists = false;
-    GLOG_CHECK(GNfile_Exists(path, &exists));
-    if (exists) GLOG_CHECK(GNfile_Delete(path));
-    const Status st = BuildDimensionItemsFromInput(nullptr, definition, fieldName, path);
-    if (st != STATUS_BLD_CANNOT_WRITE || g_asker == nullptr) {
+    if (st == STATUS_OK) {
+      bool exists = false;
+      GLOG_CHECK(GNfile_Exists(path, &exists));
+      if (exists) GLOG_CHECK(GNfile_Delete(path));
+      st = BuildDimensionItemsFromInput(nullptr, definition, fieldName, path);
+    }
+    if (st != STATUS_BLD_CANNOT_WRITE || g_asker == nullptr || path.empty()) {
       if (st == STATUS_OK) *tablePath = path;
       return st;
     }
+    // The failure is answered by the question: its trail goes.
+    (void)GLog_Clear();
     std::string chosen;
     const Status asked = g_asker(path, &chosen);
     if (asked != STATUS_OK) return asked;
     path = chosen;
+    st = STATUS_OK;
   }
 }

@@ -20,6 +20,7 @@
 #include "Fnutil/fnkind.h"
 #include "Fnutil/fnutil.h"
 #include "Help/help.h"
+#include "Kutil/kutilscan.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/logview.h"
@@ -216,6 +217,8 @@ Status GMarvixApp::InitInstance() {
       GQview_RegisterTemplate(docManager_);
       GSview_RegisterTemplate(docManager_);
       GQrydlg_SetRunner(GQrydlg_WxRunner());
+      // A code table the scan cannot create is asked for under another name.
+      GKutil_SetCodeTablePathAsker(GKutil_AskCodeTablePath);
       frame = new GMainFrame(docManager_);
       st = frame->CreateContents();
       if (st == STATUS_OK) GSview_BindCommands(frame);

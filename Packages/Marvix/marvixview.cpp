@@ -24,6 +24,7 @@
 #include "Items/dimdef.h"
 #include "Items/itemcmd.h"
 #include "Items/itemdlg.h"
+#include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Kview/vwdlg.h"
 #include "Langm/langm.h"
@@ -537,7 +538,8 @@ Status GMarvix_RemoveDraggedDimension(GMarvixView* view) {
   if (!noData) return STATUS_OK;
   std::int32_t dimension = 0;
   GLOG_CHECK(vm->GetCurrentDimension(&dimension));
-  GLOG_CHECK(vm->DeleteDimension(dimension));
+  // The definition's field ties move down with the dimensions after the one taken away.
+  GLOG_CHECK(GKutil_DeleteFieldDimension(vm, dimension));
   GLOG_CHECK(GMarvix_CloseViewsOfDimension(dimension, view->Document()));
   std::int32_t count = 0;
   GLOG_CHECK(vm->GetDimensionCount(&count));
@@ -770,6 +772,27 @@ GMarvixView* GMarvix_FindViewOfWindow(wxWindow* window) {
   return nullptr;
 }
 
+namespace {
+
+// The view's windows are redrawn when force is set: without a view model's current items nothing
+// else can have moved.
+void GMarvix_RepaintChangedView(GMarvixView* view, bool force) {
+  if (!force) return;
+  if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
+  if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
+}
+
+// The item windows, when force is set: every other window of the view's document.
+void GMarvix_RefreshItemWindows(GMarvixView* view, bool force) {
+  if (!force || view->GetDocument() == nullptr) return;
+  for (wxView* v : view->GetDocument()->GetViewsVector()) {
+    auto* other = dynamic_cast<GMarvixView*>(v);
+    if (other != nullptr && other != view && other->ViewWindow() != nullptr) other->ViewWindow()->Refresh(false);
+  }
+}
+
+}  // namespace
+
 Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
   GMarvixView* view = GMarvix_FindViewOfWindow(viewWindow);
   if (view == nullptr) return STATUS_OK;
@@ -777,12 +800,7 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
     GLOG_TRACE(STATUS_FAILURE);
     return STATUS_OK;
   }
-  // Without a view model's current items nothing else can have moved: the table repaints when
-  // asked to.
-  if ((flags & GREFRESH_TABLE) != 0) {
-    if (view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
-    if (wxWindow* table = view->ViewModel()->GetViewWindow(); table != nullptr) table->Refresh(false);
-  }
+  GMarvix_RepaintChangedView(view, (flags & GREFRESH_TABLE) != 0);
   // The charts of the view follow it; 4 forces them to redraw.
   if (GViewModel* vm = view->ViewModel()->Model(); vm != nullptr) {
     ViewState* vs = nullptr;
@@ -796,13 +814,7 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags) {
     const Status maps = GMarvix_UpdateMapWindows(vs, -1, (flags & GREFRESH_MAPS) != 0);
     if (maps != STATUS_OK) GLOG_TRACE(maps);
   }
-  // The item windows: every other window of the document.
-  if ((flags & GREFRESH_ITEMS) != 0 && view->GetDocument() != nullptr) {
-    for (wxView* v : view->GetDocument()->GetViewsVector()) {
-      auto* other = dynamic_cast<GMarvixView*>(v);
-      if (other != nullptr && other != view && other->ViewWindow() != nullptr) other->ViewWindow()->Refresh(false);
-    }
-  }
+  GMarvix_RefreshItemWindows(view, (flags & GREFRESH_ITEMS) != 0);
   return STATUS_OK;
 }
 

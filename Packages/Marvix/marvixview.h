@@ -133,7 +133,8 @@ Status GMarvix_RefreshView(wxWindow* viewWindow, int flags);
 // down one place. Table and query windows stay.
 [[nodiscard]] Status GMarvix_CloseViewsOfDimension(std::int32_t dimension, GMarvixDoc* doc);
 // A dimension dragged out of the view onto a window that takes it away: in a table without data
-// the current dimension is deleted and the windows that showed it close (above).
+// the current dimension is deleted, the build definition's field ties move down with the
+// dimensions after it, and the windows that showed it close (above). A table with data keeps it.
 [[nodiscard]] Status GMarvix_RemoveDraggedDimension(GMarvixView* view);
 // Closes the dimension (item) windows of the document, before its table is replaced.
 [[nodiscard]] Status GMarvix_CloseItemWindows(GMarvixDoc* doc);

@@ -207,7 +207,7 @@ Status SourceRows(const SourceCopy& src, NodexComponent* rows) {
 Status TakeCurrentRow(TableContext* t, std::int32_t p) {
   if (t->languages.empty()) return STATUS_OK;
   OrbisExtInfoRow row;
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(t, p, t->currentLanguage, &row));
+  GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(t, p, t->currentLanguage, &row));
   OrbisDimensionState& dim = Dim(t, p);
   dim.name = std::move(row.name);
   dim.description = std::move(row.description);

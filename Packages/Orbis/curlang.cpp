@@ -15,7 +15,7 @@ constexpr std::int32_t kRowNotesComponent = 22;
 constexpr std::int32_t kRowFifty = 32;
 constexpr std::int32_t kRowDescription = 34;
 
-std::string FixedText(const std::uint8_t* p, std::int32_t width) {
+std::string GOrbis_CopyFixedText(const std::uint8_t* p, std::int32_t width) {
   std::string text = OrbisGetText(p, width);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -34,8 +34,8 @@ void GOrbis_FillExtInfoRow(std::uint8_t* row, std::string_view name, std::string
   OrbisPutText(row + kRowDescription, ORBIS_DESCRIPTION_FIELD, description);
 }
 
-Status GOrbis_ReadExtInfoRow(const TableContext* ctx, std::int32_t dimension, LanguageNumber language,
-                             OrbisExtInfoRow* out) {
+Status GOrbis_ReadDimensionLanguageRecord(const TableContext* ctx, std::int32_t dimension, LanguageNumber language,
+                                          OrbisExtInfoRow* out) {
   if (ctx == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
   std::int32_t index = -1;
@@ -55,8 +55,8 @@ Status GOrbis_ReadExtInfoRow(const TableContext* ctx, std::int32_t dimension, La
     return GLOG_TRACE(ORBIS_NOT_A_TABLE);
   const std::uint8_t* row = rows.elements + static_cast<std::ptrdiff_t>(index) * ORBIS_EXT_DIM_RECORD;
   try {
-    out->name = FixedText(row + kRowName, ORBIS_NAME_LENGTH);
-    out->description = FixedText(row + kRowDescription, ORBIS_DESCRIPTION_FIELD);
+    out->name = GOrbis_CopyFixedText(row + kRowName, ORBIS_NAME_LENGTH);
+    out->description = GOrbis_CopyFixedText(row + kRowDescription, ORBIS_DESCRIPTION_FIELD);
   }
   GLOG_CATCH_ALL
   out->labelField = OrbisGet16(row + kRowLabelField);
@@ -72,7 +72,7 @@ Status GOrbis_SetCurrentLanguage(TableContext* ctx, LanguageNumber language) {
   if (ctx->languages.empty()) {
     if (language != 0) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
   } else {
-    const OrbisLanguageRecord* record = GOrbis_FindLanguage(ctx, language);
+    const OrbisLanguageRecord* record = GOrbis_FindLanguageEntry(ctx, language);
     if (record == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
     std::string author;
     std::string category;
@@ -85,7 +85,7 @@ Status GOrbis_SetCurrentLanguage(TableContext* ctx, LanguageNumber language) {
         rows[static_cast<std::size_t>(d)] = {dim.name, dim.description, dim.labelField, 0, dim.notesComponent};
         continue;
       }
-      GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, d, language, &rows[static_cast<std::size_t>(d)]));
+      GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, d, language, &rows[static_cast<std::size_t>(d)]));
       const std::int32_t label = rows[static_cast<std::size_t>(d)].labelField;
       if (label < 0 || static_cast<std::size_t>(label) >= dim.fields.size()) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
     }

@@ -27,7 +27,7 @@ Status SetterLanguages(const TableContext* ctx, LanguageNumber language, std::ve
     for (const OrbisLanguageRecord& record : ctx->languages) out->push_back(record.language);
     return STATUS_OK;
   }
-  if (GOrbis_FindLanguage(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
+  if (GOrbis_FindLanguageEntry(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
   out->push_back(language);
   return STATUS_OK;
 }
@@ -39,8 +39,8 @@ Status RowOf(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
     *row = {dim.name, dim.description, dim.labelField, 0, dim.notesComponent};
     return STATUS_OK;
   }
-  if (GOrbis_FindLanguage(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, row));
+  if (GOrbis_FindLanguageEntry(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
+  GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, language, row));
   return STATUS_OK;
 }
 
@@ -170,8 +170,8 @@ Status MoveDatesToPeriods(TableContext* ctx, std::int32_t dimension, std::int32_
 
 // --- Texts --------------------------------------------------------------------------------------
 
-Status GOrbis_WriteExtInfoRow(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
-                              const OrbisExtInfoRow& row) {
+Status GOrbis_WriteDimensionLanguageRecord(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
+                                           const OrbisExtInfoRow& row) {
   GLOG_CHECK(GOrbis_CheckDimension(ctx, dimension));
   std::int32_t index = -1;
   for (std::size_t i = 0; i < ctx->languages.size(); ++i) {
@@ -224,9 +224,9 @@ Status SetDimensionText(TableContext* ctx, std::int32_t dimension, LanguageNumbe
     return STATUS_OK;
   }
   OrbisExtInfoRow row;
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
+  GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, language, &row));
   (row.*inRow).assign(text);
-  GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, dimension, language, row));
+  GLOG_CHECK(GOrbis_WriteDimensionLanguageRecord(ctx, dimension, language, row));
   return STATUS_OK;
 }
 
@@ -476,7 +476,7 @@ Status GOrbis_SetDimensionNotesCore(TableContext* ctx, std::int32_t dimension, L
   if (!ctx->languages.empty() && language != 0 && dim.extInfoComponent > 0) {
     row.notesComponent = number;
     if (!UsesContext(ctx, language)) {
-      GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, dimension, language, row));
+      GLOG_CHECK(GOrbis_WriteDimensionLanguageRecord(ctx, dimension, language, row));
       return STATUS_OK;
     }
   }

@@ -180,23 +180,17 @@ Status GOrbis_GetItemFieldText(TableHandle handle, const GTsCalc* settings, Lang
   GLOG_CHECK(settings->GetStartMonth(&startMonth));
 
   // A converted series: the item is a period, and every field reads as its label.
-  if (DimOf(ctx, dimension).type == ORBIS_DIM_TIME_SERIES) {
-    std::shared_ptr<const TimeSeriesConverter> converter;
-    GLOG_CHECK(GOrbis_GetConverter(ctx, settings, &converter));
-    bool converts = false;
-    GLOG_CHECK(Converts(ctx, converter.get(), &converts));
-    if (converts) {
-      if (item < 0 || item >= converter->PeriodCount()) return GLOG_TRACE(ORBIS_BAD_ITEM);
-      std::int32_t day = 0;
-      std::int32_t periodicity = 0;
-      GLOG_CHECK(converter->GetPeriodDate(item, &day));
-      GLOG_CHECK(settings->GetPeriodicity(&periodicity));
-      GLOG_CHECK(GJdate_FormatPeriodLabel(day, periodicity, startMonth, language, out, size));
-      return STATUS_OK;
-    }
+  std::shared_ptr<const TimeSeriesConverter> converter;
+  GLOG_CHECK(GOrbis_CheckItemConverted(ctx, settings, dimension, item, &converter));
+  if (converter != nullptr) {
+    std::int32_t day = 0;
+    std::int32_t periodicity = 0;
+    GLOG_CHECK(converter->GetPeriodDate(item, &day));
+    GLOG_CHECK(settings->GetPeriodicity(&periodicity));
+    GLOG_CHECK(GJdate_FormatPeriodLabel(day, periodicity, startMonth, language, out, size));
+    return STATUS_OK;
   }
 
-  GLOG_CHECK(GOrbis_CheckItem(ctx, dimension, item));
   std::vector<std::string> texts;
   GLOG_CHECK(GOrbis_GetItemFieldTexts(ctx, dimension, language, ctx->periodicity, startMonth, index, &item, 1, &texts,
                                       size));

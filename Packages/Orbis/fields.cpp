@@ -433,7 +433,7 @@ Status GOrbis_FindNotesField(const TableContext* ctx, std::int32_t dimension, La
     return STATUS_OK;
   }
   OrbisExtInfoRow row;
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
+  GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, language, &row));
   if (row.notesField > 0 && static_cast<std::size_t>(row.notesField) < DimOf(ctx, dimension).fields.size()) {
     *index = row.notesField;
     *found = true;
@@ -681,7 +681,7 @@ Status GOrbis_SetFieldLanguage(TableHandle handle, std::int32_t dimension, std::
   std::int32_t index = -1;
   GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, &index, &ctx));
   // 1. A listed language, a table that may change, no language for field 0.
-  if (language != 0 && GOrbis_FindLanguage(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
+  if (language != 0 && GOrbis_FindLanguageEntry(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
   if (index == 0 && language != 0) return GLOG_TRACE(STATUS_FAILURE);
   OrbisDimensionState& dim = DimOf(ctx, dimension);

@@ -50,7 +50,7 @@ Status WalkValues(TableContext* ctx, std::int32_t dimension, std::int32_t field,
     // Labels in the interface language when the table has it, else in its first language.
     LanguageNumber language = ctx->languages.empty() ? 0 : ctx->languages.front().language;
     LanguageNumber ui = 0;
-    if (GLangm_GetLanguage(&ui) == STATUS_OK && GOrbis_FindLanguage(ctx, ui) != nullptr) language = ui;
+    if (GLangm_GetLanguage(&ui) == STATUS_OK && GOrbis_FindLanguageEntry(ctx, ui) != nullptr) language = ui;
     for (std::int32_t slot = 0; slot < dim.itemSlots; ++slot) {
       if ((dim.itemFlags[static_cast<std::size_t>(slot)] & ORBIS_ITEM_IN_USE) == 0) continue;
       std::string label;

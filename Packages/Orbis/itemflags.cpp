@@ -18,7 +18,7 @@ Status FindNotesField(const TableContext* ctx, std::int32_t dimension, std::int3
     return STATUS_OK;
   }
   OrbisExtInfoRow row;
-  GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, ctx->currentLanguage, &row));
+  GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, ctx->currentLanguage, &row));
   if (row.notesField > 0 && static_cast<std::size_t>(row.notesField) < dim.fields.size()) *field = row.notesField;
   return STATUS_OK;
 }

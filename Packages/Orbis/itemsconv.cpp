@@ -39,6 +39,19 @@ Status FindPeriod(const TimeSeriesConverter& converter, std::int32_t day, std::i
 
 }  // namespace
 
+Status GOrbis_CheckItemConverted(TableContext* ctx, const GTsCalc* settings, std::int32_t dimension, std::int32_t item,
+                                 std::shared_ptr<const TimeSeriesConverter>* converter) {
+  std::shared_ptr<const TimeSeriesConverter> own;
+  std::shared_ptr<const TimeSeriesConverter>* out = converter != nullptr ? converter : &own;
+  GLOG_CHECK(ConverterFor(ctx, settings, dimension, out));
+  if (*out != nullptr) {
+    if (item < 0 || item >= (*out)->PeriodCount()) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    return STATUS_OK;
+  }
+  GLOG_CHECK(GOrbis_CheckItem(ctx, dimension, item));
+  return STATUS_OK;
+}
+
 Status GOrbis_GetItemCountConverted(TableHandle handle, const GTsCalc* settings, std::int32_t dimension,
                                     std::int32_t* count) {
   if (count == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

@@ -32,6 +32,14 @@ Status GOrbis_GetDimensionLanguageRecords(const TableContext* ctx, std::int32_t 
   return STATUS_OK;
 }
 
+// Writes the dimension's records component back; 5000 when the dimension has none.
+Status GOrbis_PutDimensionLanguageRecords(TableContext* ctx, std::int32_t d, const NodexComponent& rows) {
+  const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+  if (dim.extInfoComponent <= 0) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(d), dim.extInfoComponent, rows));
+  return STATUS_OK;
+}
+
 // A new records component of count rows: the first rows copied from old (when given), the others
 // zero.
 Status ResizeRows(const NodexComponent* old, std::int32_t count, NodexComponent* out) {
@@ -163,9 +171,9 @@ Status MakeNotesField(TableContext* ctx, std::int32_t d, LanguageNumber language
   }
   if (!ctx->languages.empty()) {
     OrbisExtInfoRow row;
-    GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, d, language, &row));
+    GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, d, language, &row));
     row.notesField = *field;
-    GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, d, language, row));
+    GLOG_CHECK(GOrbis_WriteDimensionLanguageRecord(ctx, d, language, row));
   }
   return STATUS_OK;
 }
@@ -283,8 +291,7 @@ Status GOrbis_AddLanguageCore(TableContext* ctx, LanguageNumber language) {
   }
   GLOG_CATCH_ALL
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d)
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(d), Dim(ctx, d).extInfoComponent,
-                                     rows[static_cast<std::size_t>(d)]));
+    GLOG_CHECK(GOrbis_PutDimensionLanguageRecords(ctx, d, rows[static_cast<std::size_t>(d)]));
   std::int32_t idComponent = 0;
   GLOG_CHECK(GNodex_AppendComponent(ctx->file, ORBIS_SUBFILE_TABLE, id, &idComponent));
   ctx->languages.push_back({language, idComponent, 0, 0});
@@ -295,7 +302,7 @@ Status GOrbis_AddLanguageCore(TableContext* ctx, LanguageNumber language) {
 // --- Id texts -------------------------------------------------------------------------------------
 
 std::int32_t GOrbis_IdComponentOf(const TableContext* ctx, LanguageNumber language) {
-  const OrbisLanguageRecord* record = language == 0 ? nullptr : GOrbis_FindLanguage(ctx, language);
+  const OrbisLanguageRecord* record = language == 0 ? nullptr : GOrbis_FindLanguageEntry(ctx, language);
   return record != nullptr ? record->idComponent : ORBIS_COMP_ID;
 }
 
@@ -311,7 +318,7 @@ Status GOrbis_ReadIdText(const TableContext* ctx, LanguageNumber language, Orbis
 Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdText which, std::string_view text) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
-  if (language != 0 && GOrbis_FindLanguage(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
+  if (language != 0 && GOrbis_FindLanguageEntry(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
   const std::int32_t component = GOrbis_IdComponentOf(ctx, language);
   NodexComponent id;
   GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_TABLE, component, &id));
@@ -421,7 +428,7 @@ Status GOrbis_DeleteLanguage(TableHandle handle, LanguageNumber language) {
     if (dim.extInfoComponent <= 0) continue;
     // The language's item notes go with it: no other language may come to read them.
     OrbisExtInfoRow row;
-    GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, d, language, &row));
+    GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, d, language, &row));
     if (row.notesField > 0 && static_cast<std::size_t>(row.notesField) < dim.fields.size())
       GLOG_CHECK(DropNotesField(ctx, d, row.notesField));
     NodexComponent rows;
@@ -434,7 +441,7 @@ Status GOrbis_DeleteLanguage(TableHandle handle, LanguageNumber language) {
     std::memcpy(shrunk.elements + static_cast<std::size_t>(position) * rowBytes,
                 rows.elements + static_cast<std::size_t>(position + 1) * rowBytes,
                 static_cast<std::size_t>(rows.dimension1 - position - 1) * rowBytes);
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(d), dim.extInfoComponent, shrunk));
+    GLOG_CHECK(GOrbis_PutDimensionLanguageRecords(ctx, d, shrunk));
   }
   ctx->languages.erase(ctx->languages.begin() + position);
   ctx->languagesChanged = true;
@@ -594,8 +601,8 @@ Status GOrbis_SetTableNotes(TableHandle handle, LanguageNumber language, std::st
     return STATUS_OK;
   }
   GLOG_CHECK(GNodex_AppendComponent(ctx->file, ORBIS_SUBFILE_TABLE, notes, &component));
-  ctx->languages[static_cast<std::size_t>(GOrbis_LanguagePosition(ctx, language))].notesComponent = component;
-  ctx->languagesChanged = true;
+  GLOG_CHECK(
+      GOrbis_SetLanguageEntry(ctx, GOrbis_LanguagePosition(ctx, language), std::nullopt, component, std::nullopt));
   return STATUS_OK;
 }
 
@@ -724,16 +731,10 @@ Status GOrbis_HasItemNoteConverted(TableHandle handle, const GTsCalc* settings, 
   *has = false;
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
-  if (settings != nullptr && Dim(ctx, dimension).type == ORBIS_DIM_TIME_SERIES) {
-    std::shared_ptr<const TimeSeriesConverter> converter;
-    GLOG_CHECK(GOrbis_GetConverter(ctx, settings, &converter));
-    bool converts = false;
-    if (converter != nullptr) GLOG_CHECK(converter->IsConverted(ctx->periodicity, &converts));
-    if (converts) {
-      if (item < 0 || item >= converter->PeriodCount()) return GLOG_TRACE(ORBIS_BAD_ITEM);
-      return STATUS_OK;
-    }
-  }
+  // A period of a converted series has no note.
+  std::shared_ptr<const TimeSeriesConverter> converter;
+  GLOG_CHECK(GOrbis_CheckItemConverted(ctx, settings, dimension, item, &converter));
+  if (converter != nullptr) return STATUS_OK;
   GLOG_CHECK(GOrbis_HasItemNote(handle, dimension, language, item, has));
   return STATUS_OK;
 }

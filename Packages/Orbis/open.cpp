@@ -67,7 +67,7 @@ Status LoadTable(TableContext* ctx, const std::string& path) {
   // The current language: language 1 when the table has it, else its first one.
   LanguageNumber current = 0;
   if (!ctx->languages.empty()) {
-    current = GOrbis_FindLanguage(ctx, 1) != nullptr ? 1 : ctx->languages.front().language;
+    current = GOrbis_FindLanguageEntry(ctx, 1) != nullptr ? 1 : ctx->languages.front().language;
     GLOG_CHECK(GOrbis_SetCurrentLanguage(ctx, current));
   }
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {

@@ -268,6 +268,12 @@ class TimeSeriesConverter {
 // otherwise; kinds 1 and 2 get slot 0 set up with the settings.
 [[nodiscard]] Status GOrbis_GetConverter(TableContext* ctx, const GTsCalc* settings,
                                          std::shared_ptr<const TimeSeriesConverter>* out);
+// The item check of a view: on a time-series dimension the settings show at another periodicity
+// the item is a period (5600 unless below the converted count) and *converter (when given) is the
+// converter; otherwise the item must be in use (GOrbis_CheckItem) and *converter is null.
+[[nodiscard]] Status GOrbis_CheckItemConverted(TableContext* ctx, const GTsCalc* settings, std::int32_t dimension,
+                                               std::int32_t item,
+                                               std::shared_ptr<const TimeSeriesConverter>* converter = nullptr);
 // The day number of every slot of the time-series dimension (the last one): positive for an item
 // in use, 0 for a free slot, negative for a deleted item. 5000 when the last dimension is no time
 // series or its field 0 is no date field.

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -271,7 +272,13 @@ using OrbisLanguageVisitor = Status (*)(LanguageNumber language, void* user, boo
 [[nodiscard]] Status GOrbis_FindTableNotes(const TableContext* ctx, LanguageNumber language, std::int32_t* component,
                                            bool* exists);
 // The record of the language in the Language Table, or null.
-const OrbisLanguageRecord* GOrbis_FindLanguage(const TableContext* ctx, LanguageNumber language);
+const OrbisLanguageRecord* GOrbis_FindLanguageEntry(const TableContext* ctx, LanguageNumber language);
+// Sets the components given of the Language Table entry at position (the others stay) and marks
+// the Language Table changed; 5000 for a position outside the list.
+[[nodiscard]] Status GOrbis_SetLanguageEntry(TableContext* ctx, std::int32_t position,
+                                             std::optional<std::int32_t> idComponent,
+                                             std::optional<std::int32_t> notesComponent,
+                                             std::optional<std::int32_t> keywordsComponent);
 // Makes the component an empty data block: 2,048 16-bit zeros.
 [[nodiscard]] Status GOrbis_MakeEmptyDataBlock(NodexComponent* component);
 
@@ -357,8 +364,8 @@ void GOrbis_FillExtInfoRow(std::uint8_t* row, std::string_view name, std::string
                            std::int32_t labelField, std::int32_t notesField, std::int32_t notesComponent);
 // Reads the row of the language from the dimension's Extended Dimension Info records. 5603 for a
 // language the table lacks; 5582 when the records are missing or do not have a row per language.
-[[nodiscard]] Status GOrbis_ReadExtInfoRow(const TableContext* ctx, std::int32_t dimension, LanguageNumber language,
-                                           OrbisExtInfoRow* out);
+[[nodiscard]] Status GOrbis_ReadDimensionLanguageRecord(const TableContext* ctx, std::int32_t dimension,
+                                                        LanguageNumber language, OrbisExtInfoRow* out);
 
 // --- Items and codes ----------------------------------------------------------------------------
 // Every call takes the context and a dimension index that the caller has checked.
@@ -431,8 +438,8 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 // down (delete); the links of a deleted dimension are dropped.
 [[nodiscard]] Status GOrbis_RenumberMapLinks(TableContext* ctx, std::int32_t position, bool insert);
 // Writes a language's Extended Dimension Info row through a change.
-[[nodiscard]] Status GOrbis_WriteExtInfoRow(TableContext* ctx, std::int32_t dimension, LanguageNumber language,
-                                            const OrbisExtInfoRow& row);
+[[nodiscard]] Status GOrbis_WriteDimensionLanguageRecord(TableContext* ctx, std::int32_t dimension,
+                                                         LanguageNumber language, const OrbisExtInfoRow& row);
 
 // --- Engine Parts the open and the save hand over to --------------------------------------------
 

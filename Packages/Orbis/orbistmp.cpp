@@ -76,12 +76,25 @@ Status GOrbis_CopyText(std::string* target, std::string_view source, std::int32_
   GLOG_CATCH_ALL
 }
 
-const OrbisLanguageRecord* GOrbis_FindLanguage(const TableContext* ctx, LanguageNumber language) {
+const OrbisLanguageRecord* GOrbis_FindLanguageEntry(const TableContext* ctx, LanguageNumber language) {
   if (ctx == nullptr) return nullptr;
   for (const OrbisLanguageRecord& record : ctx->languages) {
     if (record.language == language) return &record;
   }
   return nullptr;
+}
+
+Status GOrbis_SetLanguageEntry(TableContext* ctx, std::int32_t position, std::optional<std::int32_t> idComponent,
+                               std::optional<std::int32_t> notesComponent,
+                               std::optional<std::int32_t> keywordsComponent) {
+  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (position < 0 || position >= ctx->LanguageCount()) return GLOG_TRACE(STATUS_FAILURE);
+  OrbisLanguageRecord& record = ctx->languages[static_cast<std::size_t>(position)];
+  if (idComponent) record.idComponent = *idComponent;
+  if (notesComponent) record.notesComponent = *notesComponent;
+  if (keywordsComponent) record.keywordsComponent = *keywordsComponent;
+  ctx->languagesChanged = true;
+  return STATUS_OK;
 }
 
 Status GOrbis_ForEachLanguage(const TableContext* ctx, OrbisLanguageVisitor visitor, void* user, bool* stop) {
@@ -106,7 +119,7 @@ Status GOrbis_FindTableNotes(const TableContext* ctx, LanguageNumber language, s
   *exists = false;
   std::int32_t number = ORBIS_COMP_TABLE_NOTES;
   if (!ctx->languages.empty()) {
-    const OrbisLanguageRecord* record = GOrbis_FindLanguage(ctx, language);
+    const OrbisLanguageRecord* record = GOrbis_FindLanguageEntry(ctx, language);
     if (record == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
     number = record->notesComponent;
   }

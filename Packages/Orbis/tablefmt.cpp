@@ -111,8 +111,8 @@ Status GOrbis_GetKeywords(TableHandle handle, LanguageNumber language, std::stri
   try {
     out->clear();
     std::int32_t component = ORBIS_COMP_KEYWORDS;
-    if (const OrbisLanguageRecord* record = GOrbis_FindLanguage(ctx, language); record != nullptr && language != 0)
-      component = record->keywordsComponent;
+    const OrbisLanguageRecord* record = GOrbis_FindLanguageEntry(ctx, language);
+    if (record != nullptr && language != 0) component = record->keywordsComponent;
     std::int32_t count = 0;
     GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_TABLE, &count));
     if (component <= 0 || component >= count) return STATUS_OK;
@@ -173,8 +173,8 @@ Status GOrbis_SetKeywords(TableHandle handle, LanguageNumber language, std::stri
     } else {
       std::int32_t number = 0;
       GLOG_CHECK(GNodex_AppendComponent(ctx->file, ORBIS_SUBFILE_TABLE, list, &number));
-      record->keywordsComponent = number;
-      ctx->languagesChanged = true;
+      GLOG_CHECK(GOrbis_SetLanguageEntry(ctx, static_cast<std::int32_t>(record - ctx->languages.data()), std::nullopt,
+                                         std::nullopt, number));
     }
     return STATUS_OK;
   }

@@ -747,7 +747,7 @@ Status GOrbis_GetLabelField(TableHandle handle, std::int32_t dimension, Language
   std::int32_t index = dim.labelField;
   if (!ctx->languages.empty() && language != ctx->currentLanguage) {
     OrbisExtInfoRow row;
-    GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
+    GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, language, &row));
     index = row.labelField;
   }
   if (index < 0 || static_cast<std::size_t>(index) >= dim.fields.size()) return GLOG_TRACE(ORBIS_BAD_FIELD);
@@ -773,9 +773,9 @@ Status GOrbis_SetLabelField(TableHandle handle, std::int32_t dimension, Language
   if (tied != 0 && tied != language) return GLOG_TRACE(ORBIS_SYSTEM_FIELD);
   if (!ctx->languages.empty()) {
     OrbisExtInfoRow row;
-    GLOG_CHECK(GOrbis_ReadExtInfoRow(ctx, dimension, language, &row));
+    GLOG_CHECK(GOrbis_ReadDimensionLanguageRecord(ctx, dimension, language, &row));
     row.labelField = index;
-    GLOG_CHECK(GOrbis_WriteExtInfoRow(ctx, dimension, language, row));
+    GLOG_CHECK(GOrbis_WriteDimensionLanguageRecord(ctx, dimension, language, row));
   }
   if (ctx->languages.empty() || language == ctx->currentLanguage) {
     dim.labelField = index;

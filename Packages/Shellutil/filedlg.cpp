@@ -4,6 +4,7 @@
 
 #include "Fnutil/fnutil.h"
 #include "Help/help.h"
+#include "Kutil/kutilscan.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -182,4 +183,17 @@ void GFileSaveDialog::OnFileTypeChanged(int typeIndex) {
   if (filter_.GetKindAt(typeIndex, &kind) != STATUS_OK || kind == 0) return;
   std::string ext;
   if (GFnutil_GetKindExtension(kind, &ext) == STATUS_OK) defaultExtension_ = ext.substr(0, 3);
+}
+
+Status GKutil_AskCodeTablePath(const std::string& path, std::string* chosen) {
+  if (chosen == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GLangm_MessageBox(1, GKUTIL_TEXT_SCAN_ASK_PATH, path));
+  constexpr FileKind kTableKind = 2;
+  GFileSaveDialog dialog(true);
+  GLOG_CHECK(dialog.AddFileType(kTableKind));
+  std::string name = path;
+  const Status st = dialog.Run(&name);
+  if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  *chosen = name;
+  return STATUS_OK;
 }

@@ -109,3 +109,9 @@ class GFileSaveDialog : public GFileDialog {
   Status ConfirmChosenFile(const std::string& path, bool* ok) override;
   void OnFileTypeChanged(int typeIndex) override;
 };
+
+// The distinct-code scan's question when its code table cannot be created (installed at start-up
+// through GKutil_SetCodeTablePathAsker): message 8296 with the path, then a save dialog of
+// one-dimension table files (kind 2) showing that name first, which asks before replacing a file.
+// 0 with *chosen, or the dialog's status (2 when cancelled).
+[[nodiscard]] Status GKutil_AskCodeTablePath(const std::string& path, std::string* chosen);

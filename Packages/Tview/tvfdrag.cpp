@@ -203,29 +203,6 @@ Status GTableView::ApplyFieldDrop(const std::string& field, int x, int y) {
   return STATUS_OK;
 }
 
-Status GTableView::ForgetDimensionField(std::int32_t dimension) {
-  GViewModel* vm = Model();
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  bool has = false;
-  GLOG_CHECK(vm->HasBuildDefinition(&has));
-  if (!has) return STATUS_OK;
-  std::int32_t count = 0;
-  GLOG_CHECK(vm->GetDimensionCount(&count));
-  GBuildDefinition* definition = nullptr;
-  GLOG_CHECK(vm->GetBuildDefinition(&definition));
-  Status st = STATUS_OK;
-  for (std::int32_t d = dimension; d < count && st == STATUS_OK; ++d) {
-    std::string name;
-    bool tied = false;
-    if (d + 1 < count) st = definition->GetDimensionField(d + 1, &name, &tied);
-    if (st == STATUS_OK) st = tied ? definition->SetDimensionField(d, name) : definition->ClearDimensionField(d);
-  }
-  if (st == STATUS_OK) definition->SetModified();
-  const Status released = vm->ReleaseBuildDefinition(&definition);
-  if (st == STATUS_OK) st = released;
-  return st == STATUS_OK ? st : GLOG_TRACE(st);
-}
-
 Status GTableView::IsSourceFieldUsed(const std::string& field, bool* a, bool* b) {
   *a = false;
   *b = false;

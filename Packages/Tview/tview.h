@@ -220,9 +220,6 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status GetFieldDropAnswer(const std::string& field, int area, int position, int flags, int* answer,
                                           int* target);
   [[nodiscard]] Status ApplyFieldDrop(const std::string& field, int x, int y);
-  // Before a dimension of a table definition is deleted: the definition's ties of the dimensions
-  // after it move down one, so that each stays with its dimension.
-  [[nodiscard]] Status ForgetDimensionField(std::int32_t dimension);
   // Puts the recorded XOR shapes back after a paint has covered them.
   void DrawFeedbackAfterPaint(wxDC& dc);
   // Mouse selection and resizing (tvmouse.cpp).

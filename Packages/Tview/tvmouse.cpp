@@ -499,13 +499,8 @@ Status GTableView::HandleLButtonUp(bool shift, int x, int y) {
       draggingSource = false;
       GLOG_CHECK(manager->OnButtonUp(GDrag_Window(window_), &answer));
       window_->Refresh(true);
-      bool noData = false;
-      GLOG_CHECK(vm->HasNoData(&noData));
-      if (answer == GDRAG_DIM_DELETE && noData) {
-        std::int32_t dimension = 0;
-        GLOG_CHECK(vm->GetCurrentDimension(&dimension));
-        // The definition's field ties move down with the dimensions after the one taken away.
-        GLOG_CHECK(ForgetDimensionField(dimension));
+      if (answer == GDRAG_DIM_DELETE) {
+        // Taken away from a table without data; a table with data keeps its dimensions.
         GLOG_CHECK(GMarvix_RemoveDraggedDimension(this));
         GLOG_CHECK(ComputeLayout());
       }

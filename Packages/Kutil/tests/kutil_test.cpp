@@ -88,6 +88,32 @@ TEST_F(KutilTest, TiesFollowTheDimensionsWhereverTheyAreInserted) {
   EXPECT_EQ(n, 3);
 }
 
+TEST_F(KutilTest, TiesFollowTheDimensionsAfterOneTakenAway) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "YEAR", 0, 0, 2, 0), STATUS_OK);
+  std::vector<std::string> ties = Ties();
+  ASSERT_EQ(ties.size(), 3u);
+  // The first of the three goes: the two after it move down with their fields, the old last place
+  // is untied.
+  const std::string gone = ties[0];
+  ASSERT_EQ(GKutil_DeleteFieldDimension(&vm_, 0), STATUS_OK);
+  EXPECT_EQ(Ties(), (std::vector<std::string>{ties[1], ties[2]}));
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  std::string field;
+  bool has = true;
+  ASSERT_EQ(def->GetDimensionField(2, &field, &has), STATUS_OK);
+  EXPECT_FALSE(has) << field;
+  EXPECT_TRUE(def->IsModified());
+  // Once built the table keeps its dimensions, and the definition its ties.
+  ASSERT_EQ(GKutil_BuildAndRefreshView(&vm_, nullptr, def, false), STATUS_OK);
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+  ties = Ties();
+  EXPECT_NE(GKutil_DeleteFieldDimension(&vm_, 0), STATUS_OK);
+  EXPECT_EQ(Ties(), ties);
+}
+
 TEST_F(KutilTest, DimensionsAreMappedToFieldsByName) {
   ASSERT_EQ(GOrbis_InsertDimension(table_, "Region", 0), STATUS_OK);
   ASSERT_EQ(GOrbis_InsertDimension(table_, "Nothing", 1), STATUS_OK);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Bld/bld.h"
 #include "Blddef/blddef.h"
 #include "Dt/dt.h"
 #include "Kutil/kutilscan.h"
@@ -83,6 +84,43 @@ TEST_F(ScanTest, CodesInOrderOfFirstAppearanceBecomeTheFieldsCodeTable) {
   EXPECT_NE(second, path);
   EXPECT_EQ(Codes(second), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(GKutil_BuildFieldCodeTable(&def_, "NONE", &second), STATUS_FAILURE);
+}
+
+// The data file's folder leaves room for its name but not for the table's ("dataFIRS.qxd", 260
+// characters with the folder, one too many for a table file): the asker the shell installs is asked
+// for another name, until it gives one that works or cancels.
+TEST_F(ScanTest, ATableThatCannotBeMadeIsAskedForUnderAnotherName) {
+  const std::string top = dir_;
+  dir_ += "/" + std::string(247 - dir_.size() - 1, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(dir_));
+  Data("B\nA\nB\n", {{"FIRST", "Character", 1, 1}});
+  static std::vector<std::string> asked;
+  static std::vector<std::string> answers;
+  asked.clear();
+  answers = {top + "/" + std::string(255 - top.size(), 'e') + ".qxt", top + "/first.qxt"};
+  GKutil_SetCodeTablePathAsker([](const std::string& path, std::string* chosen) -> Status {
+    asked.push_back(path);
+    if (answers.empty()) return STATUS_CANCELLED;
+    *chosen = answers.front();
+    answers.erase(answers.begin());
+    return STATUS_OK;
+  });
+  std::string path;
+  const Status st = GKutil_BuildFieldCodeTable(&def_, "FIRST", &path);
+  ASSERT_EQ(st, STATUS_OK);
+  // Asked about the first name and about the first answer, too long as well.
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].substr(0, dir_.size() + 1), dir_ + "/");
+  EXPECT_EQ(path, top + "/first.qxt");
+  EXPECT_EQ(Codes(path), (std::vector<std::string>{"B", "A"}));
+  // Cancelled: the dialog's status, the field keeps its code table.
+  EXPECT_EQ(GKutil_BuildFieldCodeTable(&def_, "FIRST", &path), STATUS_CANCELLED);
+  SourceFieldEntry* field = nullptr;
+  ASSERT_EQ(def_.FindSourceField("FIRST", &field), STATUS_OK);
+  EXPECT_EQ(field->codeFile, top + "/first.qxt");
+  // Without an asker the scan ends with 5002.
+  GKutil_SetCodeTablePathAsker(nullptr);
+  EXPECT_EQ(GKutil_BuildFieldCodeTable(&def_, "FIRST", &path), STATUS_BLD_CANNOT_WRITE);
 }
 
 TEST_F(ScanTest, DatedFieldGivesATimeSeriesOfItsDates) {

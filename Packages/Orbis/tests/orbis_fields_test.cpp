@@ -308,10 +308,10 @@ TEST_F(OrbisFieldsTest, DeletingAFieldRenumbersTheLanguageRows) {
 
   ASSERT_EQ(GOrbis_DeleteField(h, 0, 2), STATUS_OK);
   OrbisExtInfoRow row;
-  ASSERT_EQ(GOrbis_ReadExtInfoRow(ctx, 0, 1, &row), STATUS_OK);
+  ASSERT_EQ(GOrbis_ReadDimensionLanguageRecord(ctx, 0, 1, &row), STATUS_OK);
   EXPECT_EQ(row.labelField, 2);
   EXPECT_EQ(row.notesField, 3);
-  ASSERT_EQ(GOrbis_ReadExtInfoRow(ctx, 0, 2, &row), STATUS_OK);
+  ASSERT_EQ(GOrbis_ReadDimensionLanguageRecord(ctx, 0, 2, &row), STATUS_OK);
   EXPECT_EQ(row.labelField, 0);
   EXPECT_EQ(row.notesField, 0);
 
@@ -321,7 +321,7 @@ TEST_F(OrbisFieldsTest, DeletingAFieldRenumbersTheLanguageRows) {
   ctx->dims[0].labelField = 2;
   ASSERT_EQ(GOrbis_SetFieldLanguage(h, 0, 2, 2), STATUS_OK);
   EXPECT_EQ(ctx->dims[0].labelField, 0);
-  ASSERT_EQ(GOrbis_ReadExtInfoRow(ctx, 0, 1, &row), STATUS_OK);
+  ASSERT_EQ(GOrbis_ReadDimensionLanguageRecord(ctx, 0, 1, &row), STATUS_OK);
   EXPECT_EQ(row.labelField, 0);
   LanguageNumber language = 0;
   ASSERT_EQ(GOrbis_GetFieldLanguage(h, 0, 2, &language), STATUS_OK);

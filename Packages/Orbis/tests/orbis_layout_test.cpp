@@ -104,7 +104,7 @@ TEST_F(OrbisLayoutTest, KeywordsOfALanguageGoToItsOwnComponent) {
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
 
   ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
-  const OrbisLanguageRecord* five = GOrbis_FindLanguage(Ctx(h), 5);
+  const OrbisLanguageRecord* five = GOrbis_FindLanguageEntry(Ctx(h), 5);
   ASSERT_NE(five, nullptr);
   EXPECT_GT(five->keywordsComponent, 8);
   std::string out;

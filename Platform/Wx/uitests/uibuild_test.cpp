@@ -109,7 +109,7 @@ class DataFileTest : public BuildCommandTest {
   void SetUp() override {
     BuildCommandTest::SetUp();
     const bool dbase = Dbase();
-    const std::string path = dir_ + (dbase ? "/person.dbf" : "/person.txt");
+    const std::string path = DataFolder() + (dbase ? "/person.dbf" : "/person.txt");
     ASSERT_EQ(GSamples_WriteDataFile(path, dbase ? GSamplesDataFormat::kDbase : GSamplesDataFormat::kFixedCrLf,
                                      GSAMPLES_PERSON_COUNT),
               STATUS_OK);
@@ -127,6 +127,7 @@ class DataFileTest : public BuildCommandTest {
     ASSERT_EQ(at("INCOME", 26, "16 Numeric"), "ok");
   }
   virtual bool Dbase() const { return false; }
+  virtual std::string DataFolder() { return dir_; }
 
   // Region, sex and year tied to the dimensions, the weight set, the build command: the view's own
   // table holds the weighted sums of the generator's records, cell for cell; the regions came from
@@ -188,6 +189,52 @@ TEST_F(DataFileTest, SaveViewWritesTheBuildDefinitionFile) {
   // The data file lies in the definition's folder: named bare.
   EXPECT_NE(text.find("Source=person.txt\r\n"), std::string::npos) << text.substr(0, 300);
   EXPECT_NE(text.find("[Output]\r\n"), std::string::npos);
+}
+
+// The data file in a folder whose path leaves room for the data file's name but not for the code
+// table's ("persREGI.qxd", 260 characters with the folder, one too many for a table file): the scan
+// cannot create its table there.
+class LongFolderTest : public DataFileTest {
+ protected:
+  std::string DataFolder() override {
+    const std::size_t length = 247;
+    std::string folder = dir_ + "/" + std::string(length - dir_.size() - 1, 'd');
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+  }
+
+  std::string OpenQueryView() {
+    EXPECT_EQ(program_.Request("command 31609"), "ok");
+    std::string q;
+    for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=", 0) != 0; ++i)
+      std::this_thread::sleep_for(50ms);
+    return q;
+  }
+};
+
+TEST_F(LongFolderTest, ACodeTableThatCannotBeCreatedIsAskedForUnderAnotherName) {
+  ASSERT_EQ(OpenQueryView().rfind("columns=0 ", 0), 0u);
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/region"), "ok");
+  EXPECT_EQ(DropOnQueryCell(program_, "REGION", 0, 0), "move 11 drop 6") << program_.BoxLog();
+  // Message 8296 names the table that could not be made; the save dialog offers dimension files.
+  const std::string boxes = program_.BoxLog();
+  EXPECT_NE(boxes.find("persREGI.qxd cannot be created. Choose another file name."), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("types *.qxd"), std::string::npos) << boxes;
+  // The chosen name took the kind's extension and holds the ten regions of the data file.
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/region.qxd"));
+  const std::string q = program_.Request("qview dump");
+  EXPECT_EQ(Column(q, 0).substr(0, 30), "REGION coded ends=1 values=10:") << q << boxes;
+}
+
+TEST_F(LongFolderTest, CancellingTheQuestionDropsNothing) {
+  ASSERT_EQ(OpenQueryView().rfind("columns=0 ", 0), 0u);
+  ASSERT_EQ(program_.Request("dialogs cancel"), "ok");
+  (void)DropOnQueryCell(program_, "REGION", 0, 0);
+  const std::string boxes = program_.BoxLog();
+  EXPECT_NE(boxes.find("cannot be created. Choose another file name."), std::string::npos) << boxes;
+  EXPECT_EQ(program_.Request("qview dump").rfind("columns=0 ", 0), 0u);
+  // Nothing else was said: the cancel ends the drop quietly.
+  EXPECT_EQ(boxes.find("[box]", boxes.find("Choose another file name.")), std::string::npos) << boxes;
 }
 
 TEST_F(DataFileTest, AFieldWithoutCodeTableDroppedOnTheQueryViewHasItsCodesScanned) {
