@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Log/log.h"
 #include "Orbis/extrbuf_p.h"
@@ -35,20 +36,32 @@ void UnpackCodes(const std::uint8_t* in, std::uint32_t bytes, std::uint32_t widt
   }
 }
 
-// n stored numbers of type T (little-endian) times factor; a plain load where the machine is
-// little-endian, so the loop runs in vector steps.
+// The number of type T (little-endian) stored at p.
 template <class T>
-void DecodeScaled(const std::uint8_t* p, std::uint32_t n, double factor, double* out) {
+T StoredNumber(const std::uint8_t* p) {
+  T v{};
+  if constexpr (std::endian::native == std::endian::little || sizeof(T) == 8) {
+    std::memcpy(&v, p, sizeof(T));
+  } else if constexpr (sizeof(T) == 2) {
+    v = OrbisGet16(p);
+  } else {
+    v = OrbisGet32(p);
+  }
+  return v;
+}
+
+// n stored numbers of type T times factor; with Marked, one below bound is given as mark (a
+// select, not a branch).
+template <class T, bool Marked>
+void DecodeScaled(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound, double mark,
+                  double* __restrict out) {
   for (std::uint32_t i = 0; i < n; ++i) {
-    T v{};
-    if constexpr (std::endian::native == std::endian::little || sizeof(T) == 8) {
-      std::memcpy(&v, p + sizeof(T) * i, sizeof(T));
-    } else if constexpr (sizeof(T) == 2) {
-      v = OrbisGet16(p + 2 * i);
+    const double v = static_cast<double>(StoredNumber<T>(p + sizeof(T) * i)) * factor;
+    if constexpr (Marked) {
+      out[i] = v < bound ? mark : v;
     } else {
-      v = OrbisGet32(p + 4 * i);
+      out[i] = v;
     }
-    out[i] = static_cast<double>(v) * factor;
   }
 }
 
@@ -357,15 +370,14 @@ namespace {
 // The offsets of the whole bytes in[0..bytes) through the table of byte values (Per codes a
 // byte); the OR of the refusal marks of the bytes.
 template <std::uint32_t Per>
-std::int32_t AddByteOffsets(const std::uint8_t* in, std::uint32_t bytes, const std::int32_t* table,
-                            const std::int32_t* refused, std::int32_t* cells) {
+std::int32_t AddByteOffsets(const std::uint8_t* __restrict in, std::uint32_t bytes, const std::int32_t* __restrict table,
+                            const std::int32_t* __restrict refused, std::int32_t* __restrict cells) {
   std::int32_t seen = 0;
   for (std::uint32_t b = 0; b < bytes; ++b) {
-    // The row copied first: the compiler cannot tell the cells from the table apart otherwise.
-    std::int32_t row[Per];
-    std::memcpy(row, table + static_cast<std::size_t>(in[b]) * Per, sizeof row);
+    const std::int32_t* row = table + static_cast<std::size_t>(in[b]) * Per;
+    std::int32_t* out = cells + static_cast<std::size_t>(b) * Per;
+    for (std::uint32_t k = 0; k < Per; ++k) out[k] += row[k];
     seen |= refused[in[b]];
-    for (std::uint32_t k = 0; k < Per; ++k) cells[b * Per + k] += row[k];
   }
   return seen;
 }
@@ -528,18 +540,31 @@ Status NumericExtractBuffer::Fill(bool more) {
   return STATUS_OK;
 }
 
-void NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out) const {
+void NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const {
   if (unpacked_) {
     std::memcpy(out, chunk_.data() + from, static_cast<std::size_t>(n) * sizeof(double));
+    if (missing == nullptr) return;
+    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? *missing : out[i];
     return;
   }
   const std::uint8_t* p = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * elementSize_;
-  if (elementSize_ == 2) {
-    DecodeScaled<std::int16_t>(p, n, factor_, out);
-  } else if (elementSize_ == 4) {
-    DecodeScaled<std::int32_t>(p, n, factor_, out);
+  const auto decode = [&](auto marked) {
+    constexpr bool kMarked = decltype(marked)::value;
+    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
+    const double mark = kMarked ? *missing : 0.0;
+    if (elementSize_ == 2) {
+      DecodeScaled<std::int16_t, kMarked>(p, n, factor_, bound, mark, out);
+    } else if (elementSize_ == 4) {
+      DecodeScaled<std::int32_t, kMarked>(p, n, factor_, bound, mark, out);
+    } else {
+      DecodeScaled<double, kMarked>(p, n, factor_, bound, mark, out);
+    }
+  };
+  if (missing != nullptr) {
+    decode(std::true_type{});
   } else {
-    DecodeScaled<double>(p, n, factor_, out);
+    decode(std::false_type{});
   }
 }
 
@@ -547,12 +572,7 @@ Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  Decode(indexInChunk_, n, values);
-  if (missing != nullptr) {
-    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
-    const double mark = *missing;
-    for (std::uint32_t i = 0; i < n; ++i) values[i] = values[i] < bound ? mark : values[i];
-  }
+  Decode(indexInChunk_, n, values, missing);
   GLOG_CHECK(Skip(n));
   *taken = n;
   return STATUS_OK;
@@ -566,7 +586,7 @@ Status NumericExtractBuffer::Current(bool* found, double* value) {
   }
   if (indexInChunk_ >= chunkCount_) return GLOG_TRACE(STATUS_FAILURE);
   if (!unpacked_) {
-    Decode(0, chunkCount_, chunk_.data());
+    Decode(0, chunkCount_, chunk_.data(), nullptr);
     unpacked_ = true;
   }
   *found = true;

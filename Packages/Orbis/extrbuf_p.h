@@ -128,8 +128,9 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
                             const double* missing = nullptr);
 
  private:
-  // Decodes n numbers of the chunk from record from on.
-  void Decode(std::uint32_t from, std::uint32_t n, double* out) const;
+  // Decodes n numbers of the chunk from record from on; with missing, one below the low limit
+  // as *missing.
+  void Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const;
 
   std::vector<double> chunk_;
   std::uint32_t elementSize_ = 0;
