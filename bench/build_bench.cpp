@@ -30,34 +30,22 @@
 #include "Bld/bld.h"
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
-#include "Ldqxx/ldqxx.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbislang.h"
 #include "Orbisu/orbisu.h"
 #include "Samples/extractgen.h"
+#include "benchextract.h"
 
 namespace {
 
-constexpr std::int32_t kRecords = 10000000;
+using benchextract::Check;
+using benchextract::kRecords;
+
 constexpr std::size_t kPiece = 1 << 20;
 const char* const kFields[] = {"REGION", "SEX", "YEAR"};
 const std::int32_t kPersonField[] = {0, 1, 3};
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "build_bench: %s failed\n", what);
-  std::exit(1);
-}
-
-std::string Folder() {
-  const char* given = std::getenv("MARVIX_BENCH_DATA");
-  const std::filesystem::path d =
-      given != nullptr ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "marvix_build_bench";
-  std::filesystem::create_directories(d);
-  return d.string();
-}
 
 struct Data {
   GBuildDefinition definition;
@@ -96,55 +84,25 @@ void WriteCsvFiles(const Data& d, const std::string& dir) {
 
 Data& Prepared() {
   static Data* data = [] {
-    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
-    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
-    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    benchextract::StartEngine("build_bench");
     auto* d = new Data;
-    const std::string dir = Folder();
-    const std::string qxx = dir + "/" + GSAMPLES_EXTRACT_FILE;
-    bool reuse = std::filesystem::exists(qxx);
-    if (reuse) {
-      Check(GLdqxx_LoadDefinition(qxx, &d->definition) == STATUS_OK, "definition");
-      SourceFieldEntry* f = nullptr;
-      Check(d->definition.FindSourceField("REGION", &f) == STATUS_OK, "region");
-      TableHandle t = ORBIS_NO_TABLE;
-      std::int32_t n = 0;
-      reuse = GOrbis_OpenTable(f->codeFile, 2, &t) == STATUS_OK && GOrbis_GetExtractRecordCount(t, &n) == STATUS_OK &&
-              n == kRecords;
-      if (t != ORBIS_NO_TABLE) (void)GOrbis_CloseTable(&t);
-    }
-    if (!reuse) {
-      std::fprintf(stderr, "build_bench: making the extract of %d records in %s\n", kRecords, dir.c_str());
-      Check(GSamples_MakeExtract(dir, kRecords) == STATUS_OK, "extract");
-      GBuildDefinition fresh;
-      Check(GLdqxx_LoadDefinition(qxx, &fresh) == STATUS_OK, "definition");
-      d->definition.Swap(fresh);
-    }
+    benchextract::PrepareExtract(&d->definition);
     // The codes and weights in memory, read once through the engine, and the expected sums.
-    for (const char* name : {"REGION", "SEX", "YEAR", "WEIGHT"}) {
-      SourceFieldEntry* f = nullptr;
-      Check(d->definition.FindSourceField(name, &f) == STATUS_OK, name);
-      d->files.push_back(f->codeFile);
-    }
+    for (const char* name : {"REGION", "SEX", "YEAR", "WEIGHT"}) d->files.push_back(benchextract::FieldFile(d->definition, name));
+    std::vector<std::int32_t> codes(kRecords);
     for (int k = 0; k < 4; ++k) {
       TableHandle t = ORBIS_NO_TABLE;
       Check(GOrbis_OpenTable(d->files[static_cast<std::size_t>(k)], 2, &t) == STATUS_OK, "open");
       std::uint8_t empty = 0;
       if (k < 3) {
         Check(GOrbis_RewindExtractCodes(t, &empty) == STATUS_OK, "rewind");
-        d->codes[k].resize(kRecords);
-        for (std::int32_t i = 0; i < kRecords; ++i) {
-          std::int32_t code = 0;
-          Check(GOrbis_ReadExtractCode(t, &code) == STATUS_OK, "code");
-          d->codes[k][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(code);
-        }
+        Check(GOrbis_ReadExtractCodes(t, kRecords, codes.data()) == STATUS_OK, "codes");
+        d->codes[k].assign(codes.begin(), codes.end());
       } else {
         Check(GOrbis_RewindExtractNumbers(t, &empty) == STATUS_OK, "rewind");
         d->weights.resize(kRecords);
-        for (std::int32_t i = 0; i < kRecords; ++i) {
-          std::uint8_t below = 0;
-          Check(GOrbis_ReadExtractNumber(t, &d->weights[static_cast<std::size_t>(i)], &below) == STATUS_OK, "number");
-        }
+        std::vector<std::uint8_t> below(kRecords);
+        Check(GOrbis_ReadExtractNumbers(t, kRecords, d->weights.data(), below.data()) == STATUS_OK, "numbers");
       }
       Check(GOrbis_CloseTable(&t) == STATUS_OK, "close");
     }
@@ -155,7 +113,7 @@ Data& Prepared() {
         for (std::size_t ss : {s, std::size_t{2}})
           for (std::size_t yy : {y, std::size_t{20}}) d->expected[At(rr, ss, yy)] += d->weights[i];
     }
-    WriteCsvFiles(*d, dir);
+    WriteCsvFiles(*d, benchextract::DataFolder());
     return d;
   }();
   return *data;
@@ -163,7 +121,7 @@ Data& Prepared() {
 
 // A new output table of region x sex x year with totals, tied to the definition.
 TableHandle NewOutput(Data& d, int round) {
-  const std::string path = Folder() + "/out" + std::to_string(round) + ".qxt";
+  const std::string path = benchextract::DataFolder() + "/out" + std::to_string(round) + ".qxt";
   std::filesystem::remove(path);
   std::filesystem::remove(path + "-journal");
   TableHandle t = ORBIS_NO_TABLE;

@@ -38,29 +38,17 @@
 #include "Orbisu/orbisu.h"
 #include "Samples/datafilegen.h"
 #include "Samples/extractgen.h"
+#include "benchextract.h"
 
 namespace {
 
-constexpr std::int32_t kRecords = 10000000;
+using benchextract::Check;
+using benchextract::kRecords;
+
 constexpr std::size_t kRecordBytes = GSAMPLES_DATA_LENGTH + 1;
 constexpr std::size_t kBlock = 32768;
 const char* const kFields[] = {"REGION", "SEX", "YEAR"};
 const std::int32_t kPersonField[] = {0, 1, 3};
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "datafile_bench: %s failed\n", what);
-  std::exit(1);
-}
-
-std::string Folder() {
-  const char* given = std::getenv("MARVIX_BENCH_DATA");
-  const std::filesystem::path base =
-      given != nullptr ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "marvix_build_bench";
-  const std::filesystem::path d = base / "datafile";
-  std::filesystem::create_directories(d);
-  return d.string();
-}
 
 // Cells: 11 regions x 3 sexes x 21 years (the totals last) x 2 values (count, weight).
 std::size_t At(std::size_t r, std::size_t s, std::size_t y, std::size_t v) { return ((r * 3 + s) * 21 + y) * 2 + v; }
@@ -104,11 +92,9 @@ void WriteCells(const Data& d, const std::string& dir) {
 
 Data& Prepared() {
   static Data* data = [] {
-    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
-    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
-    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    benchextract::StartEngine("datafile_bench");
     auto* d = new Data;
-    const std::string dir = Folder();
+    const std::string dir = benchextract::DataFolder("datafile");
     d->path = dir + "/person.txt";
     std::error_code ec;
     if (std::filesystem::file_size(d->path, ec) != kRecordBytes * kRecords) {
@@ -136,7 +122,7 @@ void NewOutput(Data& d, Output* out, bool items, int round) {
   Check(out->definition.AddSeries("VALUES", 0) == STATUS_OK, "series");
   Check(out->definition.AddSeriesMember("VALUES", "Count", "", "Counts") == STATUS_OK, "count");
   Check(out->definition.AddSeriesMember("VALUES", "Weight", "WEIGHT", "Numeric") == STATUS_OK, "weight");
-  const std::string path = Folder() + "/out" + std::to_string(round) + ".qxt";
+  const std::string path = benchextract::DataFolder("datafile") + "/out" + std::to_string(round) + ".qxt";
   std::filesystem::remove(path);
   TableHandle t = ORBIS_NO_TABLE;
   Check(GOrbis_CreateTable(path, &t, ORBIS_FORMAT_LONG) == STATUS_OK, "output");

@@ -27,30 +27,15 @@
 #include "Bld/recode.h"
 #include "Blddef/blddef.h"
 #include "Bndtbl/bndtbl.h"
-#include "Langm/langm.h"
-#include "Ldqxx/ldqxx.h"
 #include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
-#include "Samples/extractgen.h"
+#include "benchextract.h"
 
 namespace {
 
-constexpr std::int32_t kRecords = 10000000;
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "transform_bench: %s failed\n", what);
-  std::exit(1);
-}
-
-std::string Folder() {
-  const char* given = std::getenv("MARVIX_BENCH_DATA");
-  const std::filesystem::path d =
-      given != nullptr ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "marvix_build_bench";
-  std::filesystem::create_directories(d);
-  return d.string();
-}
+using benchextract::Check;
+using benchextract::kRecords;
 
 struct Data {
   std::string dir, region, income;
@@ -59,8 +44,6 @@ struct Data {
   GNullJobStatus job;
 };
 
-// Regions 01-03, 04-07, 08-10.
-std::int32_t AreaOf(std::int32_t item) { return item <= 2 ? 0 : item <= 6 ? 1 : 2; }
 
 void Fill(RecodeTable* table) {
   table->rows = {{"1", 0, {0, 1, 2}}, {"2", 0, {3, 4, 5, 6}}, {"3", 0, {7, 8, 9}}};
@@ -68,34 +51,13 @@ void Fill(RecodeTable* table) {
 
 Data& Prepared() {
   static Data* data = [] {
-    ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);
-    Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
-    Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+    benchextract::StartEngine("transform_bench");
     auto* d = new Data;
-    d->dir = Folder();
-    const std::string qxx = d->dir + "/" + GSAMPLES_EXTRACT_FILE;
+    d->dir = benchextract::DataFolder();
     GBuildDefinition def;
-    bool reuse = std::filesystem::exists(qxx) && GLdqxx_LoadDefinition(qxx, &def) == STATUS_OK;
-    SourceFieldEntry* f = nullptr;
-    if (reuse) {
-      Check(def.FindSourceField("REGION", &f) == STATUS_OK, "region");
-      TableHandle t = ORBIS_NO_TABLE;
-      std::int32_t n = 0;
-      reuse = GOrbis_OpenTable(f->codeFile, 2, &t) == STATUS_OK && GOrbis_GetExtractRecordCount(t, &n) == STATUS_OK &&
-              n == kRecords;
-      if (t != ORBIS_NO_TABLE) (void)GOrbis_CloseTable(&t);
-    }
-    if (!reuse) {
-      std::fprintf(stderr, "transform_bench: making the extract of %d records in %s\n", kRecords, d->dir.c_str());
-      Check(GSamples_MakeExtract(d->dir, kRecords) == STATUS_OK, "extract");
-      GBuildDefinition fresh;
-      Check(GLdqxx_LoadDefinition(qxx, &fresh) == STATUS_OK, "definition");
-      def.Swap(fresh);
-    }
-    Check(def.FindSourceField("REGION", &f) == STATUS_OK, "region");
-    d->region = f->codeFile;
-    Check(def.FindSourceField("INCOME", &f) == STATUS_OK, "income");
-    d->income = f->codeFile;
+    benchextract::PrepareExtract(&def);
+    d->region = benchextract::FieldFile(def, "REGION");
+    d->income = benchextract::FieldFile(def, "INCOME");
     TableHandle t = ORBIS_NO_TABLE;
     Check(GOrbis_OpenTable(d->income, 2, &t) == STATUS_OK, "open income");
     ExtractInfo info;

@@ -1,8 +1,8 @@
 // Fuzzes the record-file container with arbitrary file contents.
 //
-//   NODEX_FUZZ_SEED_DIR=corpus ./nodex_fuzz corpus -max_total_time=300
+//   MARVIX_FUZZ_SEED_DIR=corpus ./nodex_fuzz corpus -max_total_time=300
 //
-// With NODEX_FUZZ_SEED_DIR set, a few sound record files are written there first as seeds.
+// With MARVIX_FUZZ_SEED_DIR set, a few sound record files are written there first as seeds.
 // Each input is written to a file and opened read-only and for update; every component of every
 // subfile is read; a file that reads cleanly also gets components moved, emptied and added, is
 // compacted into a second file and compared with it. Nothing may crash, and no slot may stay in
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Require(GNodex_Init() == STATUS_OK, "init");
   GNodex_SetIoForTest(fuzz::NoSyncIo());
   g_dir = fuzz::NewTempDir(kTarget);
-  if (const char* seeds = std::getenv("NODEX_FUZZ_SEED_DIR")) WriteSeeds(seeds);
+  if (const char* seeds = std::getenv("MARVIX_FUZZ_SEED_DIR")) WriteSeeds(seeds);
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // Fuzzes the table layer with arbitrary file contents.
 //
-//   TABLE_FUZZ_SEED_DIR=corpus ./table_fuzz corpus -max_total_time=300
+//   MARVIX_FUZZ_SEED_DIR=corpus ./table_fuzz corpus -max_total_time=300
 //
-// With TABLE_FUZZ_SEED_DIR set, a few sound table files are written there first as seeds. Each
+// With MARVIX_FUZZ_SEED_DIR set, a few sound table files are written there first as seeds. Each
 // input is written to a file and opened as a table read-only, then for writing; the table-level
 // components are read through the engine (keywords, Id texts, field numbers, item flags, date
 // range); a table that opened for writing gets keywords, both Id forms and every part marked
@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "start");
   GNodex_SetIoForTest(fuzz::NoSyncIo());
   g_dir = fuzz::NewTempDir(kTarget);
-  if (const char* seeds = std::getenv("TABLE_FUZZ_SEED_DIR")) WriteSeeds(seeds);
+  if (const char* seeds = std::getenv("MARVIX_FUZZ_SEED_DIR")) WriteSeeds(seeds);
   return 0;
 }
 

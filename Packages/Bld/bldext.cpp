@@ -88,8 +88,8 @@ class ExtractBuild {
     (void)GBld_FreeVariables(&work_.variables);
     cells_ = {};
     codes_ = {};
-    below_ = {};
     values_ = {};
+    ones_ = {};
     weights_ = {};
     if (st == STATUS_OK && def_->GetReadOnly()) st = GOrbis_SetLocked(out_, true);
     if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
@@ -147,8 +147,8 @@ class ExtractBuild {
     try {
       cells_.assign(GBLD_BLOCK_RECORDS, 0);
       codes_.assign(GBLD_BLOCK_RECORDS, 0);
-      below_.assign(GBLD_BLOCK_RECORDS, 0);
       values_.assign(GBLD_BLOCK_RECORDS, 0.0);
+      ones_.assign(GBLD_BLOCK_RECORDS, 1.0);
       if (hasWeight_) weights_.assign(GBLD_BLOCK_RECORDS, 0.0);
     } catch (...) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
@@ -401,14 +401,13 @@ class ExtractBuild {
     }
     // The slots a code may name, known before the first record is read.
     GLOG_CHECK(ReadItemsInUse());
+    GLOG_CHECK(SetCodeOffsets());
     const std::int32_t records = work_.extractRecordCount;
     for (std::int32_t done = 0; done < records;) {
       const Status reported = Report(done);
       if (reported != STATUS_OK) return reported;
       const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, records - done);
-      if (hasConstraint_) {
-        for (std::int32_t i = 0; i < c; ++i) GLOG_CHECK(GOrbis_ReadExtractFlag(work_.selectionTable, &work_.selectionFlags[static_cast<std::size_t>(i)]));
-      }
+      if (hasConstraint_) GLOG_CHECK(ReadSelection(c));
       GLOG_CHECK(ReadCellIndexes(c));
       GLOG_CHECK(AccumulateBlock(c));
       done += c;
@@ -429,30 +428,51 @@ class ExtractBuild {
     return STATUS_OK;
   }
 
-  // Codes are read for every record, selected or not, so that the files stay in step. A code
-  // outside its dimension's slots would address a cell of another item, and one on a free slot or
-  // a group item's slot would be lost: the build stops there.
+  // Every dimension file's codes as cell offsets: a code's slot shifted to its dimension's place;
+  // a code outside the dimension's slots would address a cell of another item, and one on a free
+  // slot or a group item's slot would be lost, so both are refused.
+  Status SetCodeOffsets() {
+    std::vector<std::int32_t> offsets;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const ExtractFieldFile& file = work_.dimensionFiles[k];
+      const std::vector<std::uint8_t>& takes = takesRecords_[k];
+      try {
+        offsets.assign(takes.size(), -1);
+      } catch (...) {
+        return GLOG_TRACE(STATUS_NO_MEMORY);
+      }
+      for (std::size_t code = 0; code < takes.size(); ++code) {
+        if (takes[code] != 0) offsets[code] = static_cast<std::int32_t>(code) << file.shift;
+      }
+      GLOG_CHECK(GOrbis_SetExtractCodeOffsets(file.table, offsets.data(), static_cast<std::int32_t>(offsets.size())));
+    }
+    return STATUS_OK;
+  }
+
+  // Codes are read for every record, selected or not, so that the files stay in step; a refused
+  // code stops the build there.
   Status ReadCellIndexes(std::int32_t c) {
     std::fill_n(cells_.begin(), c, 0);
     for (std::int32_t d = 0; d < n_; ++d) {
       const auto k = static_cast<std::size_t>(d);
       if (kinds_[k] == GBLDDEF_SERIES) continue;
-      const ExtractFieldFile& file = work_.dimensionFiles[k];
-      const std::int32_t limit = allocated_[k];
-      GLOG_CHECK(GOrbis_ReadExtractCodes(file.table, c, codes_.data()));
-      const std::int32_t* codes = codes_.data();
-      const std::uint8_t* takes = takesRecords_[k].data();
-      std::int32_t* cells = cells_.data();
-      const std::int32_t shift = file.shift;
-      for (std::int32_t i = 0; i < c; ++i) {
-        const std::int32_t code = codes[i];
-        if (code < 0 || code >= limit || takes[code] == 0) {
-          (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
-          return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
-        }
-        cells[i] |= code << shift;
+      std::int32_t refused = -1;
+      std::int32_t code = 0;
+      GLOG_CHECK(GOrbis_AddExtractCodeOffsets(work_.dimensionFiles[k].table, c, cells_.data(), &refused, &code));
+      if (refused >= 0) {
+        (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, code, paths_[k]);
+        return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
       }
     }
+    return STATUS_OK;
+  }
+
+  Status ReadSelection(std::int32_t c) {
+    GLOG_CHECK(GOrbis_ReadExtractCodes(work_.selectionTable, c, codes_.data()));
+    for (std::int32_t i = 0; i < c; ++i)
+      work_.selectionFlags[static_cast<std::size_t>(i)] = codes_[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
     return STATUS_OK;
   }
 
@@ -469,14 +489,9 @@ class ExtractBuild {
     } else {
       *marker = -DBL_MAX;
     }
-    // The engine's below-limit flag decides what is missing; a missing value is then handed on as
+    // The engine's below-limit test decides what is missing; a missing value is then handed on as
     // the marker, whatever mark the file stores below its low limit.
-    GLOG_CHECK(GOrbis_ReadExtractNumbers(table, c, out, below_.data()));
-    if (*check) {
-      for (std::int32_t i = 0; i < c; ++i) {
-        if (below_[static_cast<std::size_t>(i)] != 0) out[i] = *marker;
-      }
-    }
+    GLOG_CHECK(GOrbis_ReadExtractValues(table, c, out, *check ? marker : nullptr));
     return STATUS_OK;
   }
 
@@ -509,11 +524,11 @@ class ExtractBuild {
       if (i == weightKey) continue;
       VariableRecordCursor cursor = Cursor(c);
       if (keys[i] == -1) {
-        std::fill_n(values_.begin(), c, 1.0);
+        cursor.values = ones_.data();
       } else {
         GLOG_CHECK(ReadValues(i, c, values_.data(), &cursor.valueCheck, &cursor.valueMarker));
+        cursor.values = values_.data();
       }
-      cursor.values = values_.data();
       if (hasWeight_) {
         cursor.weights = weights_.data();
         cursor.weightCheck = weightCheck;
@@ -807,9 +822,9 @@ class ExtractBuild {
   std::vector<double> copyValues_;
   std::vector<std::uint8_t> copyFlags_;
   std::vector<std::int32_t> cells_;
-  std::vector<std::int32_t> codes_;
-  std::vector<std::uint8_t> below_;
+  std::vector<std::int32_t> codes_;  // the selection's flags of a block
   std::vector<double> values_;
+  std::vector<double> ones_;  // the values of key -1
   std::vector<double> weights_;
 };
 

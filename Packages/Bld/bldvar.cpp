@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -68,6 +69,51 @@ Status AddUserFieldVariables(GBuildDefinition* definition, std::int32_t index) {
     GLOG_CHECK(GBld_AddVariable(table, argument, dependency));
   }
   return STATUS_OK;
+}
+
+// The records of a block in one loop for a method (what the cursor's Next gives, inline), made
+// for whether there is a selection, are values and are weights: apply says whether the record
+// counts, which makes its cell present.
+template <bool Selected, bool Valued, bool Weighted, class Apply>
+void EachRecordOf(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
+  // Without the check no value is the marker: NaN equals nothing.
+  const double valueMarker = c.valueCheck ? c.valueMarker : std::numeric_limits<double>::quiet_NaN();
+  const double weightMarker = c.weightCheck ? c.weightMarker : std::numeric_limits<double>::quiet_NaN();
+  for (std::int32_t i = c.position; i < c.count; ++i) {
+    if constexpr (Selected) {
+      if (c.selection[i] == 0) continue;
+    }
+    // The cell index was checked against the dimensions' slots when it was made.
+    const std::int32_t cell = c.cells[i];
+    double x = 0;
+    bool hasX = false;
+    if constexpr (Valued) {
+      x = c.values[i];
+      hasX = !(x == valueMarker);
+    }
+    double w = 1.0;
+    bool hasW = true;
+    if constexpr (Weighted) {
+      w = c.weights[i];
+      hasW = !(w == weightMarker);
+    }
+    if (apply(values[cell], x, hasX, w, hasW)) missing[cell] = 0;
+  }
+}
+
+template <class Apply>
+void EachRecord(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
+  const int shape = (c.selection != nullptr ? 4 : 0) | (c.values != nullptr ? 2 : 0) | (c.weights != nullptr ? 1 : 0);
+  switch (shape) {
+    case 0: EachRecordOf<false, false, false>(c, values, missing, apply); break;
+    case 1: EachRecordOf<false, false, true>(c, values, missing, apply); break;
+    case 2: EachRecordOf<false, true, false>(c, values, missing, apply); break;
+    case 3: EachRecordOf<false, true, true>(c, values, missing, apply); break;
+    case 4: EachRecordOf<true, false, false>(c, values, missing, apply); break;
+    case 5: EachRecordOf<true, false, true>(c, values, missing, apply); break;
+    case 6: EachRecordOf<true, true, false>(c, values, missing, apply); break;
+    default: EachRecordOf<true, true, true>(c, values, missing, apply); break;
+  }
 }
 
 }  // namespace
@@ -206,29 +252,7 @@ Status GBld_AccumulateVariables(ExtractVariableTable* table, std::int32_t key, V
     if (code < kSum || code > kValuedWeights) return GLOG_TRACE(STATUS_FAILURE);
     double* values = v.values.data();
     std::uint8_t* missing = v.missing.data();
-    // The records of the block in one loop per method (what the cursor's Next gives, inline):
-    // apply says whether the record counts, which makes the cell present.
-    const VariableRecordCursor& c = *cursor;
-    const auto each = [&](auto apply) {
-      for (std::int32_t i = c.position; i < c.count; ++i) {
-        if (c.selection != nullptr && c.selection[i] == 0) continue;
-        // The cell index was checked against the dimensions' slots when it was made.
-        const std::int32_t cell = c.cells[i];
-        double x = 0;
-        bool hasX = false;
-        if (c.values != nullptr) {
-          x = c.values[i];
-          hasX = !(c.valueCheck && x == c.valueMarker);
-        }
-        double w = 1.0;
-        bool hasW = true;
-        if (c.weights != nullptr) {
-          w = c.weights[i];
-          hasW = !(c.weightCheck && w == c.weightMarker);
-        }
-        if (apply(values[cell], x, hasX, w, hasW)) missing[cell] = 0;
-      }
-    };
+    const auto each = [&](auto apply) { EachRecord(*cursor, values, missing, apply); };
     switch (code) {
       case kSum:
         each([](double& value, double x, bool hasX, double w, bool hasW) {

@@ -137,8 +137,6 @@ Status GOrbis_NumericSizeToWidth(std::int32_t size, std::int32_t* width) {
   }
 }
 
-bool GOrbis_IsBelowExtractLimit(const ExtractInfo& info, double value) { return value < info.lowLimit - 0.00001; }
-
 Status GOrbis_GetExtractContext(TableHandle table, TableContext** ctx) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_GetContext(table, ctx));
@@ -440,6 +438,51 @@ Status GOrbis_ReadExtractCodes(TableHandle table, std::int32_t count, std::int32
   return STATUS_OK;
 }
 
+Status GOrbis_SetExtractCodeOffsets(TableHandle table, const std::int32_t* offsets, std::int32_t count) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count > 0 && offsets == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  GLOG_CHECK(Codes(ctx)->SetOffsets(offsets, static_cast<std::uint32_t>(count)));
+  return STATUS_OK;
+}
+
+Status GOrbis_AddExtractCodeOffsets(TableHandle table, std::int32_t count, std::int32_t* cells, std::int32_t* refused,
+                                    std::int32_t* code) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (refused == nullptr || code == nullptr || (count > 0 && cells == nullptr)) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  CodedExtractBuffer* codes = Codes(ctx);
+  if (!codes->HasOffsets()) return GLOG_TRACE(STATUS_FAILURE);
+  *refused = -1;
+  for (std::int32_t i = 0; i < count;) {
+    std::uint32_t taken = 0;
+    std::int32_t at = -1;
+    GLOG_CHECK(codes->AddOffsets(cells + i, static_cast<std::uint32_t>(count - i), &taken, &at, code));
+    if (at >= 0) {
+      *refused = i + at;
+      return STATUS_OK;
+    }
+    if (taken > 0) {
+      i += static_cast<std::int32_t>(taken);
+      continue;
+    }
+    bool found = false;
+    std::int32_t one = 0;
+    GLOG_CHECK(TakeCode(ctx, true, &found, &one));
+    if (!found) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
+    const std::int32_t offset = codes->OffsetOf(static_cast<std::uint32_t>(one));
+    if (offset < 0) {
+      *refused = i;
+      *code = one;
+      return STATUS_OK;
+    }
+    cells[i++] += offset;
+  }
+  return STATUS_OK;
+}
+
 // --- Reading numbers -------------------------------------------------------------------------
 
 Status GOrbis_RewindExtractNumbers(TableHandle table, std::uint8_t* empty) {
@@ -470,26 +513,47 @@ Status GOrbis_TryReadExtractNumber(TableHandle table, std::uint8_t* found, doubl
   return STATUS_OK;
 }
 
-Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values, std::uint8_t* belowLimit) {
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (count > 0 && (values == nullptr || belowLimit == nullptr)) return GLOG_TRACE(STATUS_NULL_POINTER);
+namespace {
+
+// The next count numbers into values, a missing one as *missing when it is given; the table is
+// looked up once. Calls done for every run of records taken.
+template <class Done>
+Status TakeNumbers(TableHandle table, std::int32_t count, double* values, const double* missing, Done done) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(NumberCursor(table, &ctx));
   for (std::int32_t i = 0; i < count;) {
     std::uint32_t taken = 0;
-    GLOG_CHECK(Numbers(ctx)->Take(values + i, static_cast<std::uint32_t>(count - i), &taken));
+    GLOG_CHECK(Numbers(ctx)->Take(values + i, static_cast<std::uint32_t>(count - i), &taken, missing));
     if (taken == 0) {
       bool found = false;
       GLOG_CHECK(Numbers(ctx)->Current(&found, &values[i]));
       if (!found) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
       bool moved = false;
       GLOG_CHECK(ctx->extractNumbers->Next(&moved));
+      if (missing != nullptr && GOrbis_IsBelowExtractLimit(ctx->extractInfo, values[i])) values[i] = *missing;
       taken = 1;
     }
-    for (std::uint32_t k = 0; k < taken; ++k)
-      belowLimit[i + k] = GOrbis_IsBelowExtractLimit(ctx->extractInfo, values[i + k]) ? 1 : 0;
+    done(ctx->extractInfo, i, taken);
     i += static_cast<std::int32_t>(taken);
   }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values, std::uint8_t* belowLimit) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count > 0 && (values == nullptr || belowLimit == nullptr)) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(TakeNumbers(table, count, values, nullptr, [&](const ExtractInfo& info, std::int32_t i, std::uint32_t taken) {
+    for (std::uint32_t k = 0; k < taken; ++k) belowLimit[i + k] = GOrbis_IsBelowExtractLimit(info, values[i + k]) ? 1 : 0;
+  }));
+  return STATUS_OK;
+}
+
+Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values, const double* missing) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (count > 0 && values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(TakeNumbers(table, count, values, missing, [](const ExtractInfo&, std::int32_t, std::uint32_t) {}));
   return STATUS_OK;
 }
 

@@ -1,13 +1,16 @@
 // Record cursors of an extract: chunks of codes or numbers unpacked from the components of
 // subfiles 3 and 4, and codes packed back.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Log/log.h"
 #include "Orbis/extrbuf_p.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisext.h"
+#include "Orbis/orbisext_p.h"
 
 namespace {
 
@@ -30,6 +33,35 @@ void UnpackCodes(const std::uint8_t* in, std::uint32_t bytes, std::uint32_t widt
     case 2: UnpackWidth<2>(in, bytes, out); break;
     case 4: UnpackWidth<4>(in, bytes, out); break;
     default: UnpackWidth<8>(in, bytes, out); break;
+  }
+}
+
+// The number of type T (little-endian) stored at p.
+template <class T>
+T StoredNumber(const std::uint8_t* p) {
+  T v{};
+  if constexpr (std::endian::native == std::endian::little || sizeof(T) == 8) {
+    std::memcpy(&v, p, sizeof(T));
+  } else if constexpr (sizeof(T) == 2) {
+    v = OrbisGet16(p);
+  } else {
+    v = OrbisGet32(p);
+  }
+  return v;
+}
+
+// n stored numbers of type T times factor; with Marked, one below bound is given as mark (a
+// select, not a branch).
+template <class T, bool Marked>
+void DecodeScaled(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound, double mark,
+                  double* __restrict out) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double v = static_cast<double>(StoredNumber<T>(p + sizeof(T) * i)) * factor;
+    if constexpr (Marked) {
+      out[i] = v < bound ? mark : v;
+    } else {
+      out[i] = v;
+    }
   }
 }
 
@@ -104,6 +136,7 @@ Status CodedExtractBuffer::Rewind(bool* empty) {
   chunkChanged_ = componentChanged_ = false;
   nextComponent_ = 1;
   std::fill(chunk_.begin(), chunk_.end(), 0U);
+  unpacked_ = true;
   GLOG_CHECK(OrbisExtractBuffer::Rewind(empty));
   return STATUS_OK;
 }
@@ -149,32 +182,12 @@ Status CodedExtractBuffer::Fill(bool more) {
     }
     chunkStart_ = position_;
     if (info.codeStorage == ORBIS_EXTRACT_PACKED) {
-      if (info.codeWidth == 16) {
-        while (chunkCount_ < want && position_ < componentElements_) {
-          chunk_[chunkCount_++] = OrbisGetU16(loaded_.elements + position_ * 2);
-          ++position_;
-        }
-      } else {
-        const std::uint32_t width = info.codeWidth;
-        const std::uint32_t mask = (1U << width) - 1;
-        while (chunkCount_ < want && position_ < componentElements_) {
-          // The whole bytes the chunk has room for, unpacked at once (lowest bits first); a byte
-          // that only partly fits goes by itself below.
-          const std::uint32_t bytes = std::min({(kChunk - chunkCount_) / perElement,
-                                                (want - chunkCount_ + perElement - 1) / perElement,
-                                                componentElements_ - position_});
-          if (bytes > 0) {
-            UnpackCodes(loaded_.elements + position_, bytes, width, chunk_.data() + chunkCount_);
-            position_ += bytes;
-            chunkCount_ += bytes * perElement;
-            continue;
-          }
-          const std::uint32_t byte = loaded_.elements[position_++];
-          for (std::uint32_t k = 0; k < perElement && chunkCount_ < kChunk; ++k)
-            chunk_[chunkCount_++] = (byte >> (k * width)) & mask;
-        }
-        chunkCount_ = std::min(chunkCount_, want);
-      }
+      // The whole elements the chunk has room for; their codes are unpacked when first needed.
+      const std::uint32_t elements = std::min({kChunk / perElement, (want + perElement - 1) / perElement,
+                                               componentElements_ - position_});
+      position_ += elements;
+      chunkCount_ = std::min(elements * perElement, want);
+      unpacked_ = false;
     } else {
       while (chunkCount_ < want && position_ < componentElements_) {
         std::uint8_t* run = loaded_.elements + position_ * 4;
@@ -190,9 +203,31 @@ Status CodedExtractBuffer::Fill(bool more) {
         repeat = static_cast<std::uint16_t>(repeat - take);
         OrbisPut16(run, repeat);
       }
+      unpacked_ = true;
     }
   }
   return STATUS_OK;
+}
+
+void CodedExtractBuffer::Unpack() {
+  if (unpacked_) return;
+  unpacked_ = true;
+  const std::uint32_t width = ctx_->extractInfo.codeWidth;
+  if (width == 16) {
+    const std::uint8_t* in = loaded_.elements + static_cast<std::size_t>(chunkStart_) * 2;
+    for (std::uint32_t i = 0; i < chunkCount_; ++i) chunk_[i] = OrbisGetU16(in + 2 * i);
+    return;
+  }
+  const std::uint32_t per = CodesPerElement(width);
+  UnpackCodes(loaded_.elements + chunkStart_, (chunkCount_ + per - 1) / per, width, chunk_.data());
+}
+
+std::uint32_t CodedExtractBuffer::CodeAt(std::uint32_t i) const {
+  if (unpacked_) return chunk_[i];
+  const std::uint32_t width = ctx_->extractInfo.codeWidth;
+  if (width == 16) return OrbisGetU16(loaded_.elements + (static_cast<std::size_t>(chunkStart_) + i) * 2);
+  const std::uint32_t per = CodesPerElement(width);
+  return (loaded_.elements[chunkStart_ + i / per] >> ((i % per) * width)) & ((1U << width) - 1);
 }
 
 Status CodedExtractBuffer::Pack() {
@@ -267,6 +302,7 @@ Status CodedExtractBuffer::Take(std::int32_t* codes, std::uint32_t count, std::u
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
+  Unpack();
   // Codes are below 2^16: the same bits as signed numbers.
   std::memcpy(codes, chunk_.data() + indexInChunk_, static_cast<std::size_t>(n) * sizeof(std::int32_t));
   GLOG_CHECK(Skip(n));
@@ -274,7 +310,7 @@ Status CodedExtractBuffer::Take(std::int32_t* codes, std::uint32_t count, std::u
   return STATUS_OK;
 }
 
-Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) const {
+Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) {
   if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (atStart_ || recordIndex_ >= static_cast<std::uint32_t>(std::max<std::int32_t>(RecordCount(), 0))) {
     *found = false;
@@ -282,7 +318,7 @@ Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) const {
   }
   if (indexInChunk_ >= chunkCount_) return GLOG_TRACE(STATUS_FAILURE);
   *found = true;
-  *code = static_cast<std::int32_t>(chunk_[indexInChunk_]);
+  *code = static_cast<std::int32_t>(CodeAt(indexInChunk_));
   return STATUS_OK;
 }
 
@@ -292,6 +328,8 @@ Status CodedExtractBuffer::Put(std::int32_t code) {
   const std::uint32_t perElement = CodesPerElement(width);
   if (perElement == 0 || info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(STATUS_FAILURE);
   if (info.recordCount < 0 || info.recordCount == INT32_MAX) return GLOG_TRACE(STATUS_FAILURE);
+  // The chunk is packed back whole: every code of it must be in memory first.
+  Unpack();
   if (indexInChunk_ >= chunkCount_) {
     const std::uint32_t left = componentElements_ > chunkStart_ ? componentElements_ - chunkStart_ : 0;
     const std::uint32_t room = std::min(left * perElement, kChunk);
@@ -325,11 +363,142 @@ Status CodedExtractBuffer::Put(std::int32_t code) {
   return STATUS_OK;
 }
 
+// --- Codes as cell offsets ---------------------------------------------------------------------
+
+namespace {
+
+// The offsets of the whole bytes in[0..bytes) through the table of byte values (Per codes a
+// byte); the OR of the refusal marks of the bytes.
+template <std::uint32_t Per>
+std::int32_t AddByteOffsets(const std::uint8_t* __restrict in, std::uint32_t bytes, const std::int32_t* __restrict table,
+                            const std::int32_t* __restrict refused, std::int32_t* __restrict cells) {
+  std::int32_t seen = 0;
+  for (std::uint32_t b = 0; b < bytes; ++b) {
+    const std::int32_t* row = table + static_cast<std::size_t>(in[b]) * Per;
+    std::int32_t* out = cells + static_cast<std::size_t>(b) * Per;
+    for (std::uint32_t k = 0; k < Per; ++k) out[k] += row[k];
+    seen |= refused[in[b]];
+  }
+  return seen;
+}
+
+}  // namespace
+
+Status CodedExtractBuffer::SetOffsets(const std::int32_t* offsets, std::uint32_t count) {
+  const ExtractInfo& info = ctx_->extractInfo;
+  // Room for every code the storage can hold, so the block reads need no bound check.
+  const std::uint32_t bits = info.codeStorage == ORBIS_EXTRACT_RUNS ? 16 : std::min<std::uint32_t>(info.codeWidth, 16);
+  try {
+    offsets_.assign(std::max<std::size_t>(count, std::size_t{1} << bits), -1);
+  } catch (...) {
+    offsets_ = {};
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  std::copy_n(offsets, count, offsets_.begin());
+  byteWidth_ = 0;
+  return STATUS_OK;
+}
+
+void CodedExtractBuffer::MakeByteOffsets(std::uint32_t width) {
+  const std::uint32_t per = CodesPerElement(width);
+  const std::uint32_t mask = (1U << width) - 1;
+  byteOffsets_.resize(std::size_t{256} * per);
+  byteRefused_.resize(256);
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    std::int32_t seen = 0;
+    for (std::uint32_t k = 0; k < per; ++k) {
+      const std::int32_t offset = OffsetOf((b >> (k * width)) & mask);
+      byteOffsets_[b * per + k] = offset;
+      seen |= offset;
+    }
+    byteRefused_[b] = seen;
+  }
+  byteWidth_ = width;
+}
+
+std::int32_t CodedExtractBuffer::AddChunkOffsets(std::uint32_t from, std::uint32_t n, std::int32_t* cells) {
+  std::int32_t seen = 0;
+  const std::uint32_t width = ctx_->extractInfo.codeWidth;
+  // Offsets of one code at a time: a chunk in memory (run lists), or a table too small to be
+  // indexed by every value of the width.
+  if (unpacked_ || offsets_.size() < (std::size_t{1} << width)) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t offset = OffsetOf(CodeAt(from + i));
+      cells[i] += offset;
+      seen |= offset;
+    }
+    return seen;
+  }
+  const std::int32_t* offsets = offsets_.data();
+  if (width == 16) {
+    const std::uint8_t* in = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * 2;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t offset = offsets[OrbisGetU16(in + 2 * i)];
+      cells[i] += offset;
+      seen |= offset;
+    }
+    return seen;
+  }
+  if (width == 8) {
+    const std::uint8_t* in = loaded_.elements + chunkStart_ + from;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t offset = offsets[in[i]];
+      cells[i] += offset;
+      seen |= offset;
+    }
+    return seen;
+  }
+  // Widths 1, 2 and 4: whole bytes through the table of byte values, the codes of a byte that
+  // either end cuts one at a time.
+  const std::uint32_t per = CodesPerElement(width);
+  std::uint32_t i = 0;
+  const auto one = [&]() {
+    const std::int32_t offset = offsets[CodeAt(from + i)];
+    cells[i] += offset;
+    seen |= offset;
+    ++i;
+  };
+  while (i < n && (from + i) % per != 0) one();
+  const std::uint32_t bytes = (n - i) / per;
+  if (byteWidth_ != width) MakeByteOffsets(width);
+  const std::uint8_t* in = loaded_.elements + chunkStart_ + (from + i) / per;
+  const std::int32_t* table = byteOffsets_.data();
+  const std::int32_t* refused = byteRefused_.data();
+  if (width == 1) seen |= AddByteOffsets<8>(in, bytes, table, refused, cells + i);
+  else if (width == 2) seen |= AddByteOffsets<4>(in, bytes, table, refused, cells + i);
+  else seen |= AddByteOffsets<2>(in, bytes, table, refused, cells + i);
+  i += bytes * per;
+  while (i < n) one();
+  return seen;
+}
+
+Status CodedExtractBuffer::AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
+                                      std::int32_t* refused, std::int32_t* code) {
+  *taken = 0;
+  *refused = -1;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  // A valid offset is not negative: the OR of the offsets is negative when any code was refused.
+  if (AddChunkOffsets(indexInChunk_, n, cells) < 0) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t c = CodeAt(indexInChunk_ + i);
+      if (OffsetOf(c) >= 0) continue;
+      *refused = static_cast<std::int32_t>(i);
+      *code = static_cast<std::int32_t>(c);
+      break;
+    }
+  }
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
 // --- Numbers ---------------------------------------------------------------------------------
 
 Status NumericExtractBuffer::Rewind(bool* empty) {
   nextComponent_ = 0;
   std::fill(chunk_.begin(), chunk_.end(), 0.0);
+  unpacked_ = true;
   std::int32_t count = 0;
   GLOG_CHECK(GNodex_GetComponentCount(ctx_->file, ORBIS_SUBFILE_EXTRACT_NUMBERS, &count));
   componentCount_ = static_cast<std::uint32_t>(count);
@@ -349,58 +518,77 @@ Status NumericExtractBuffer::Fill(bool more) {
   if (size == 1 || info.numericEncoding != 1) return GLOG_TRACE(STATUS_FAILURE);
   const auto count = static_cast<std::uint32_t>(std::max<std::int32_t>(RecordCount(), 0));
   const std::uint32_t want = count > recordIndex_ ? std::min(count - recordIndex_, kChunk) : 0;
-  const double factor = info.scale == 0 ? 1.0 : info.scale;
   chunkCount_ = 0;
-  std::uint32_t got = 0;
-  while (got < want) {
-    if (position_ >= componentElements_) {
-      NodexComponent next;
-      GLOG_CHECK(GNodex_ReadComponent(ctx_->file, ORBIS_SUBFILE_EXTRACT_NUMBERS,
-                                      static_cast<std::int32_t>(nextComponent_), &next));
-      if (next.elementSize != static_cast<std::uint32_t>(size) || next.rank != 1) return GLOG_TRACE(STATUS_FAILURE);
-      loaded_ = std::move(next);
-      ++nextComponent_;
-      position_ = 0;
-      componentElements_ = static_cast<std::uint32_t>(loaded_.dimension1);
-    }
-    const std::uint32_t take = std::min(want - got, componentElements_ - position_);
-    const std::uint8_t* p = loaded_.elements + static_cast<std::size_t>(position_) * static_cast<std::size_t>(size);
-    double* out = chunk_.data() + got;
-    if (size == 2) {
-      for (std::uint32_t i = 0; i < take; ++i) out[i] = static_cast<double>(OrbisGet16(p + 2 * i)) * factor;
-    } else if (size == 4) {
-      for (std::uint32_t i = 0; i < take; ++i) out[i] = static_cast<double>(OrbisGet32(p + 4 * i)) * factor;
-    } else {
-      for (std::uint32_t i = 0; i < take; ++i) {
-        double v = 0;
-        std::memcpy(&v, p + 8 * i, 8);
-        out[i] = v * factor;
-      }
-    }
-    got += take;
-    position_ += take;
+  if (want == 0) return STATUS_OK;
+  while (position_ >= componentElements_) {
+    NodexComponent next;
+    GLOG_CHECK(GNodex_ReadComponent(ctx_->file, ORBIS_SUBFILE_EXTRACT_NUMBERS,
+                                    static_cast<std::int32_t>(nextComponent_), &next));
+    if (next.elementSize != static_cast<std::uint32_t>(size) || next.rank != 1) return GLOG_TRACE(STATUS_FAILURE);
+    loaded_ = std::move(next);
+    ++nextComponent_;
+    position_ = 0;
+    componentElements_ = static_cast<std::uint32_t>(loaded_.dimension1);
   }
-  chunkCount_ = want;
+  // A chunk stays inside the loaded component; its numbers are decoded when first needed.
+  elementSize_ = static_cast<std::uint32_t>(size);
+  factor_ = info.scale == 0 ? 1.0 : info.scale;
+  chunkStart_ = position_;
+  chunkCount_ = std::min(want, componentElements_ - position_);
+  position_ += chunkCount_;
+  unpacked_ = false;
   return STATUS_OK;
 }
 
-Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint32_t* taken) {
+void NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const {
+  if (unpacked_) {
+    std::memcpy(out, chunk_.data() + from, static_cast<std::size_t>(n) * sizeof(double));
+    if (missing == nullptr) return;
+    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? *missing : out[i];
+    return;
+  }
+  const std::uint8_t* p = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * elementSize_;
+  const auto decode = [&](auto marked) {
+    constexpr bool kMarked = decltype(marked)::value;
+    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
+    const double mark = kMarked ? *missing : 0.0;
+    if (elementSize_ == 2) {
+      DecodeScaled<std::int16_t, kMarked>(p, n, factor_, bound, mark, out);
+    } else if (elementSize_ == 4) {
+      DecodeScaled<std::int32_t, kMarked>(p, n, factor_, bound, mark, out);
+    } else {
+      DecodeScaled<double, kMarked>(p, n, factor_, bound, mark, out);
+    }
+  };
+  if (missing != nullptr) {
+    decode(std::true_type{});
+  } else {
+    decode(std::false_type{});
+  }
+}
+
+Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint32_t* taken, const double* missing) {
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  std::memcpy(values, chunk_.data() + indexInChunk_, static_cast<std::size_t>(n) * sizeof(double));
+  Decode(indexInChunk_, n, values, missing);
   GLOG_CHECK(Skip(n));
   *taken = n;
   return STATUS_OK;
 }
 
-Status NumericExtractBuffer::Current(bool* found, double* value) const {
+Status NumericExtractBuffer::Current(bool* found, double* value) {
   if (found == nullptr || value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (atStart_ || recordIndex_ >= static_cast<std::uint32_t>(std::max<std::int32_t>(RecordCount(), 0))) {
     *found = false;
     return STATUS_OK;
   }
   if (indexInChunk_ >= chunkCount_) return GLOG_TRACE(STATUS_FAILURE);
+  if (!unpacked_) {
+    Decode(0, chunkCount_, chunk_.data(), nullptr);
+    unpacked_ = true;
+  }
   *found = true;
   *value = chunk_[indexInChunk_];
   return STATUS_OK;

@@ -1,6 +1,8 @@
-// The record cursors of an open extract: one chunk of records unpacked in memory (up to 8,192 codes
-// or 4,096 numbers), loaded from and packed back into the components of subfile 3 (codes, from
-// component 1) or subfile 4 (numbers, from component 0).
+// The record cursors of an open extract: one chunk of records (up to 8,192 codes or 4,096 numbers,
+// never more than one component holds), loaded from and packed back into the components of
+// subfile 3 (codes, from component 1) or subfile 4 (numbers, from component 0). A chunk of packed
+// codes or of numbers is unpacked into memory only when a record is taken one at a time or
+// written; block reads decode straight from the loaded component.
 //
 // A cursor is owned by its table's context (extractCodes, extractNumbers) and lives from the rewind
 // that makes it to the close of the table or the rewrite of its records. It reads the record count,
@@ -54,6 +56,8 @@ class OrbisExtractBuffer {
   std::uint32_t chunkCount_ = 0;
   std::uint32_t indexInChunk_ = 0;
   std::uint32_t recordIndex_ = 0;
+  // Whether the chunk's records are in the chunk array (else they are read from the component).
+  bool unpacked_ = true;
 };
 using ExtractBuffer = OrbisExtractBuffer;
 
@@ -68,21 +72,46 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   [[nodiscard]] Status Fill(bool more) override;
   [[nodiscard]] Status Flush() override;
   // found false past the last record.
-  [[nodiscard]] Status Current(bool* found, std::int32_t* code) const;
+  [[nodiscard]] Status Current(bool* found, std::int32_t* code);
   // Up to count codes from the cursor on, as Current and Next would give them one by one, taken
   // from the loaded chunk (the cursor stops at the chunk's end); *taken 0 at the end.
   [[nodiscard]] Status Take(std::int32_t* codes, std::uint32_t count, std::uint32_t* taken);
   // Puts the code at the cursor (the caller has checked it against the width).
   [[nodiscard]] Status Put(std::int32_t code);
 
+  // The offset of every code for AddOffsets: offsets[c] for c below count; any other code, and
+  // one whose offset is negative, is refused.
+  [[nodiscard]] Status SetOffsets(const std::int32_t* offsets, std::uint32_t count);
+  bool HasOffsets() const { return !offsets_.empty(); }
+  // The offset of one code (negative when refused).
+  std::int32_t OffsetOf(std::uint32_t code) const { return code < offsets_.size() ? offsets_[code] : -1; }
+  // As Take, adding each code's offset to cells[i] instead; *refused is the first record of them
+  // whose code is refused (-1 when none), *code its code, and the cursor then stands after the
+  // records taken.
+  [[nodiscard]] Status AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
+                                  std::int32_t* refused, std::int32_t* code);
+
  private:
   [[nodiscard]] Status Pack();
   [[nodiscard]] Status WriteComponent();
   [[nodiscard]] Status CheckShape() const;
+  // Unpacks the chunk's codes from the loaded component into the chunk array.
+  void Unpack();
+  // The code of record i of the chunk.
+  std::uint32_t CodeAt(std::uint32_t i) const;
+  // Adds the offsets of the chunk's records from..from+n to cells; the OR of the offsets added.
+  std::int32_t AddChunkOffsets(std::uint32_t from, std::uint32_t n, std::int32_t* cells);
+  // The offsets of every value of one packed byte, (8 / width) a byte, for the width they were
+  // made for.
+  void MakeByteOffsets(std::uint32_t width);
 
   std::vector<std::uint32_t> chunk_;
   bool chunkChanged_ = false;
   bool componentChanged_ = false;
+  std::vector<std::int32_t> offsets_;
+  std::vector<std::int32_t> byteOffsets_;
+  std::vector<std::int32_t> byteRefused_;  // per byte value: the OR of its codes' offsets
+  std::uint32_t byteWidth_ = 0;
 };
 
 class NumericExtractBuffer : public OrbisExtractBuffer {
@@ -92,10 +121,18 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
 
   [[nodiscard]] Status Rewind(bool* empty) override;
   [[nodiscard]] Status Fill(bool more) override;
-  [[nodiscard]] Status Current(bool* found, double* value) const;
-  // As CodedExtractBuffer::Take, for numbers.
-  [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken);
+  [[nodiscard]] Status Current(bool* found, double* value);
+  // As CodedExtractBuffer::Take, for numbers; with missing, a number below the low limit is taken
+  // as *missing.
+  [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken,
+                            const double* missing = nullptr);
 
  private:
+  // Decodes n numbers of the chunk from record from on; with missing, one below the low limit
+  // as *missing.
+  void Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const;
+
   std::vector<double> chunk_;
+  std::uint32_t elementSize_ = 0;
+  double factor_ = 1.0;
 };

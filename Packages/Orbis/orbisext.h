@@ -114,6 +114,16 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 // The next count codes in record order (the table looked up once); 5648 when fewer remain, the
 // codes before it read.
 [[nodiscard]] Status GOrbis_ReadExtractCodes(TableHandle table, std::int32_t count, std::int32_t* codes);
+// The codes as cell offsets, for reading records in blocks (the table builder's record pass): the
+// code cursor keeps offsets[c] for every code c below count (until set again or the table is
+// closed); a code at or above count, or one whose offset is negative, is refused.
+[[nodiscard]] Status GOrbis_SetExtractCodeOffsets(TableHandle table, const std::int32_t* offsets, std::int32_t count);
+// Adds to cells[i] the offset of the code of each of the next count records, decoded straight from
+// the stored codes. At the first refused code it stops with *refused its record (counted from 0 in
+// this call) and *code the code, the cursor somewhere past it (rewind before reading on); *refused
+// is -1 when none was refused. 5648 when fewer records remain; 5000 without offsets.
+[[nodiscard]] Status GOrbis_AddExtractCodeOffsets(TableHandle table, std::int32_t count, std::int32_t* cells,
+                                                  std::int32_t* refused, std::int32_t* code);
 // 1-bit extracts (5646 for another width): the current record's code without moving / then moving.
 [[nodiscard]] Status GOrbis_GetExtractFlag(TableHandle table, std::uint8_t* flag);
 [[nodiscard]] Status GOrbis_ReadExtractFlag(TableHandle table, std::uint8_t* flag);
@@ -129,6 +139,10 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 // The next count numbers with their below-limit flags, as GOrbis_ReadExtractCodes reads codes.
 [[nodiscard]] Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values,
                                                std::uint8_t* belowLimit);
+// The same without the flags: with missing given, a missing number reads as *missing; without it,
+// as the mark stored below the low limit.
+[[nodiscard]] Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values,
+                                              const double* missing);
 
 // --- Writing one code ---------------------------------------------------------------------------
 

@@ -12,5 +12,8 @@ struct TableContext;
 [[nodiscard]] Status GOrbis_OpenNumericBuffer(TableContext* ctx);
 // The code cursor, and the number cursor of a numeric extract.
 [[nodiscard]] Status GOrbis_OpenExtractBuffers(TableContext* ctx);
-// Whether a number read back is a missing one: below the low limit less 0.00001.
-bool GOrbis_IsBelowExtractLimit(const ExtractInfo& info, double value);
+// Whether a number read back is a missing one: below the low limit less 0.00001 (the bound).
+inline double GOrbis_ExtractMissingBound(const ExtractInfo& info) { return info.lowLimit - 0.00001; }
+inline bool GOrbis_IsBelowExtractLimit(const ExtractInfo& info, double value) {
+  return value < GOrbis_ExtractMissingBound(info);
+}

@@ -32,15 +32,22 @@ for (const [r, s, y, v] of rows) {
   if (w === undefined || Math.abs(Number(v) - w) > 1e-6 * Math.max(1, w)) throw new Error(`cell ${r},${s},${y}: ${v} vs ${w}`);
 }
 
+// Wall and CPU time (the process's, user and system) of five runs; on a loaded machine the CPU
+// time is the figure to set beside the build bench's CPU column.
 async function median(sql) {
   const times = [];
+  const cpu = [];
   for (let i = 0; i < 5; ++i) {
     const start = process.hrtime.bigint();
+    const used = process.cpuUsage();
     await db.runAndReadAll(sql);
+    const spent = process.cpuUsage(used);
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    cpu.push((spent.user + spent.system) / 1e3);
   }
   times.sort((a, b) => a - b);
-  return `median ${times[2].toFixed(1)} ms (runs: ${times.map((t) => t.toFixed(1)).join(' ')})`;
+  cpu.sort((a, b) => a - b);
+  return `median ${times[2].toFixed(1)} ms, CPU ${cpu[2].toFixed(1)} ms (runs: ${times.map((t) => t.toFixed(1)).join(' ')})`;
 }
 console.log(`DuckDB, 1 thread, ${count} records, ${rows.length} cells agree`);
 console.log(`  every cell and total (GROUP BY CUBE): ${await median(query)}`);

@@ -1,7 +1,9 @@
 // Reading many extract records in one call gives what reading them one by one gives, across the
-// cursors' chunks, and stops with 5648 at the end; codes of every packed width read back whole.
+// cursors' chunks, and stops with 5648 at the end; codes of every packed width read back whole,
+// also as cell offsets, and a refused code is found where it first stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Orbis/orbis.h"
@@ -64,6 +66,21 @@ TEST(ExtractBulkRead, RunsOfRecordsMatchSingleReads) {
   std::uint8_t moreBelow[2];
   EXPECT_EQ(GOrbis_ReadExtractCodes(c, 1, more), ORBIS_PAST_LAST_RECORD);
   EXPECT_EQ(GOrbis_ReadExtractNumbers(n, 1, moreValues, moreBelow), ORBIS_PAST_LAST_RECORD);
+  // The values alone: a missing one as the mark given, or as stored (below the low limit).
+  const double mark = -7.5;
+  for (const double* missingAs : {&mark, static_cast<const double*>(nullptr)}) {
+    ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
+    std::vector<double> plain(kCount);
+    ASSERT_EQ(GOrbis_ReadExtractValues(n, 4097, plain.data(), missingAs), STATUS_OK);
+    ASSERT_EQ(GOrbis_ReadExtractNumber(n, &plain[4097], &below[4097]), STATUS_OK);
+    ASSERT_EQ(GOrbis_ReadExtractValues(n, kCount - 4098, plain.data() + 4098, missingAs), STATUS_OK);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      if (!missing[k]) ASSERT_EQ(plain[k], values[k]) << k;
+      else if (missingAs != nullptr && k != 4097) ASSERT_EQ(plain[k], mark) << k;
+      else ASSERT_EQ(plain[k], gotValues[k]) << k;
+    }
+    EXPECT_EQ(GOrbis_ReadExtractValues(n, 1, moreValues, missingAs), ORBIS_PAST_LAST_RECORD);
+  }
   ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
@@ -98,6 +115,77 @@ TEST(ExtractBulkRead, EveryPackedWidthReadsBackAcrossChunksAndComponents) {
     for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], codes[i]) << i;
     std::int32_t more = 0;
     EXPECT_EQ(GOrbis_ReadExtractCodes(c, 1, &more), ORBIS_PAST_LAST_RECORD);
+    ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+  }
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+// Codes of 1, 2, 4, 8 and 16 bits and a run list, added as cell offsets in runs that start inside a
+// byte and cross chunks and components, with single reads between them; a code without an offset
+// (past the table, or negative) is reported at its first record.
+TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
+  testenv::LogScope log;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("offsets");
+  constexpr std::int32_t kCount = 140003;
+  struct Case {
+    std::int32_t items;
+    bool runs;  // long runs of one code, which the writer keeps as a run list
+  };
+  for (const Case& k : {Case{2, false}, Case{3, false}, Case{13, false}, Case{200, false}, Case{300, false},
+                        Case{4, true}}) {
+    SCOPED_TRACE(k.items);
+    std::vector<std::string> items;
+    for (std::int32_t i = 0; i < k.items; ++i) items.push_back(std::to_string(i));
+    std::vector<std::int32_t> codes(kCount);
+    for (std::int32_t i = 0; i < kCount; ++i)
+      codes[static_cast<std::size_t>(i)] = k.runs ? (i / 1000) % k.items : (i * 7 + i / 5) % k.items;
+    const std::string path = dir + "/o" + std::to_string(k.items) + ".qxd";
+    ASSERT_EQ(extractfix::WriteCoded(path, items, codes, 1, 2), STATUS_OK);
+    TableHandle c = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 2, &c), STATUS_OK);
+    std::uint8_t unset = 0;
+    std::int32_t packed = 0;
+    ASSERT_EQ(GOrbis_GetExtractStorage(c, &unset, &packed), STATUS_OK);
+    ASSERT_EQ(packed == 0, k.runs);
+    std::uint8_t empty = 0;
+    ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+    std::int32_t refused = 0, code = 0;
+    std::vector<std::int32_t> cells(kCount, 5);
+    EXPECT_EQ(GOrbis_AddExtractCodeOffsets(c, 1, cells.data(), &refused, &code), STATUS_FAILURE);  // no offsets yet
+    std::vector<std::int32_t> offsets;
+    for (std::int32_t i = 0; i < k.items; ++i) offsets.push_back(i * 1000 + 3);
+    ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets.data(), k.items), STATUS_OK);
+    std::int32_t at = 0;
+    for (const std::int32_t run : {3, 8190, 20000, 5, 70001}) {
+      ASSERT_EQ(GOrbis_AddExtractCodeOffsets(c, run, cells.data() + at, &refused, &code), STATUS_OK);
+      ASSERT_EQ(refused, -1);
+      at += run;
+      std::int32_t one = 0;
+      ASSERT_EQ(GOrbis_ReadExtractCode(c, &one), STATUS_OK);
+      cells[static_cast<std::size_t>(at)] += offsets[static_cast<std::size_t>(one)];
+      ++at;
+    }
+    ASSERT_EQ(GOrbis_AddExtractCodeOffsets(c, kCount - at, cells.data() + at, &refused, &code), STATUS_OK);
+    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(cells[i], 5 + codes[i] * 1000 + 3) << i;
+    EXPECT_EQ(GOrbis_AddExtractCodeOffsets(c, 1, cells.data(), &refused, &code), ORBIS_PAST_LAST_RECORD);
+
+    // A code refused by a negative offset, then every code from it on by a table that stops there.
+    const std::int32_t cut = codes[20];
+    offsets[static_cast<std::size_t>(cut)] = -1;
+    for (const std::int32_t count : {k.items, cut}) {
+      ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets.data(), count), STATUS_OK);
+      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+      std::int32_t skipped[9];
+      ASSERT_EQ(GOrbis_ReadExtractCodes(c, 9, skipped), STATUS_OK);
+      const auto first = std::find_if(codes.begin() + 9, codes.end(), [&](std::int32_t x) {
+        return x >= count || offsets[static_cast<std::size_t>(x)] < 0;
+      });
+      refused = code = -2;
+      ASSERT_EQ(GOrbis_AddExtractCodeOffsets(c, kCount - 9, cells.data(), &refused, &code), STATUS_OK);
+      EXPECT_EQ(refused, first - codes.begin() - 9);
+      EXPECT_EQ(code, *first);
+    }
     ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
   }
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
