@@ -153,7 +153,9 @@ TEST(FrameFileCommandUiTest, RefreshAndOlderFormatFromTheFileMenu) {
   ASSERT_EQ(program.Request("command 32104"), "ok");
   log = WaitBox(program, "[dialog] -> " + table);
   for (int i = 0; i < 100 && Field(program.Request("dump"), "dialog") != "none"; ++i) std::this_thread::sleep_for(25ms);
-  EXPECT_EQ(program.BoxLog().find("older format"), std::string::npos) << program.BoxLog();
+  // Done is said, with the file.
+  EXPECT_NE(program.BoxLog().find("-> ok: " + table + " was saved in the older format."), std::string::npos)
+      << program.BoxLog();
   ASSERT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 

@@ -108,16 +108,6 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("click cancel"), "ok");
   WaitDialog(program, 0);
 
-  // Save a table in the older format says that it is done, with the file.
-  const std::string older = dir + "/older.qxt";
-  testenv::WriteFile(older, testenv::ReadFile(table));
-  EXPECT_EQ(program.Request("dialogs " + older), "ok");
-  EXPECT_EQ(program.Request("command 32104"), "ok");
-  for (int i = 0; i < 100 && program.BoxLog().find("older format") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program.BoxLog().find("-> ok: " + older + " was saved in the older format."), std::string::npos)
-      << program.BoxLog();
-
   // A damaged table gives one box, with what is wrong with it; no window stays for it.
   const std::string damaged = dir + "/damaged.qxt";
   testenv::WriteFile(damaged, testenv::ReadFile(table).substr(0, 8000));
