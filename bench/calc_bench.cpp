@@ -19,6 +19,8 @@
 //                       written to a new file, synced and renamed over the first
 //
 // Every benchmark runs 5 times and reports mean, median and spread; compare the medians.
+// The engine runs with the cache budgets the program sets at start-up (a 1 MB record cache);
+// CALC_BENCH_DEFAULT_CACHE=1 leaves the engine's starting budgets instead.
 //
 //   build-bench/bench/calc_bench
 #include <fcntl.h>
@@ -77,6 +79,11 @@ void StartEngine() {
   ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);  // the build's bundles unless told otherwise
   Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+  // The budgets the program sets at start-up (its cell cache and its 1 MB record cache).
+  if (std::getenv("CALC_BENCH_DEFAULT_CACHE") == nullptr) {
+    Check(GOrbis_SetCellCacheBudget(104000) == STATUS_OK, "cell cache budget");
+    Check(GOrbis_SetRecordCacheBudget(1000000) == STATUS_OK, "record cache budget");
+  }
   started = true;
 }
 
@@ -209,8 +216,9 @@ void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
 
 void BM_GroupCalc_Plain(benchmark::State& state) {
   Build("calc", 1);
-  std::vector<double> members;
-  std::vector<double> all;
+  // Kept from one run to the next, so that the floor reads into memory already in place.
+  static std::vector<double> members;
+  static std::vector<double> all;
   // Before any time counts: the plain totals are the engine's.
   {
     ReadFlat(FlatPath("calc"), &members);
@@ -272,7 +280,7 @@ void BM_Read_Engine(benchmark::State& state) {
 
 void BM_Read_Pread(benchmark::State& state) {
   Build("calc", 1);
-  std::vector<double> values;
+  static std::vector<double> values;  // in place from one run to the next
   for (auto _ : state) {
     ReadFlat(FlatPath("calc"), &values);
     benchmark::DoNotOptimize(values.data());
@@ -284,6 +292,25 @@ void BM_Merge_Engine(benchmark::State& state) {
   Build("other", 2);
   TableHandle h = ORBIS_NO_TABLE;
   Check(GOrbis_OpenTable(TablePath("merged"), 0, &h) == STATUS_OK, "open");
+  // Before any time counts: a merge leaves the other table's member cells in the table.
+  {
+    Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
+    std::vector<double> other;
+    ReadFlat(FlatPath("other"), &other);
+    std::vector<std::int32_t> items(kItems);
+    for (std::int32_t i = 0; i < kItems; ++i) items[static_cast<std::size_t>(i)] = i;
+    std::vector<double> values(kItems);
+    for (std::int32_t i = 0; i < kItems; ++i)
+      for (std::int32_t j = 0; j < kItems; ++j) {
+        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
+                                       items.data()};
+        const std::int32_t counts[] = {1, 1, kItems};
+        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, kItems) == STATUS_OK, "read");
+        const std::size_t row = (static_cast<std::size_t>(i) * kItems + static_cast<std::size_t>(j)) * kItems;
+        for (std::size_t k = 0; k < values.size(); ++k)
+          Check(values[k] == other[row + k], "the other table's cells after the merge");
+      }
+  }
   for (auto _ : state) Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
 }
@@ -291,7 +318,7 @@ void BM_Merge_Engine(benchmark::State& state) {
 void BM_Merge_PlainRead(benchmark::State& state) {
   Build("merged", 1);
   Build("other", 2);
-  std::vector<double> first, second;
+  static std::vector<double> first, second;  // in place from one run to the next
   for (auto _ : state) {
     ReadFlat(FlatPath("merged"), &first);
     ReadFlat(FlatPath("other"), &second);
@@ -303,7 +330,7 @@ void BM_Merge_PlainRead(benchmark::State& state) {
 void BM_Merge_PlainCopy(benchmark::State& state) {
   Build("merged", 1);
   Build("other", 2);
-  std::vector<double> first, second;
+  static std::vector<double> first, second;  // in place from one run to the next
   const std::string work = Folder() + "/merged.work";
   for (auto _ : state) {
     ReadFlat(FlatPath("merged"), &first);
