@@ -190,6 +190,23 @@ void BM_GroupCalc_Fast(benchmark::State& state) {
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
 }
 
+// Checks the cells of items 0 to n-1 of every dimension against expected (n^3 values, the last
+// dimension fastest), read a row at a time.
+void CheckCells(TableHandle h, std::int32_t n, const std::vector<double>& expected, const char* what) {
+  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) items[static_cast<std::size_t>(i)] = i;
+  std::vector<double> values(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
+                                     items.data()};
+      const std::int32_t counts[] = {1, 1, n};
+      Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, n) == STATUS_OK, "read");
+      const std::size_t row = (static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)) * n;
+      for (std::size_t k = 0; k < values.size(); ++k) Check(values[k] == expected[row + k], what);
+    }
+}
+
 // The 101^3 cells with their totals (slot 100 of each dimension), summed from the member cells.
 void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
   constexpr std::size_t n = kItems + 1;
@@ -226,20 +243,7 @@ void BM_GroupCalc_Plain(benchmark::State& state) {
     TableHandle h = ORBIS_NO_TABLE;
     Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
     Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-    constexpr std::int32_t n = kItems + 1;
-    std::vector<std::int32_t> items(n);
-    for (std::int32_t i = 0; i < n; ++i) items[static_cast<std::size_t>(i)] = i;
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
-                                       items.data()};
-        const std::int32_t counts[] = {1, 1, n};
-        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, n) == STATUS_OK, "read");
-        const std::size_t row = (static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)) * n;
-        for (std::size_t k = 0; k < values.size(); ++k)
-          Check(values[k] == all[row + k], "agreement with the plain totals");
-      }
+    CheckCells(h, kItems + 1, all, "agreement with the plain totals");
     Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
   }
   const std::string out = Folder() + "/totals.flat";
@@ -297,19 +301,7 @@ void BM_Merge_Engine(benchmark::State& state) {
     Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
     std::vector<double> other;
     ReadFlat(FlatPath("other"), &other);
-    std::vector<std::int32_t> items(kItems);
-    for (std::int32_t i = 0; i < kItems; ++i) items[static_cast<std::size_t>(i)] = i;
-    std::vector<double> values(kItems);
-    for (std::int32_t i = 0; i < kItems; ++i)
-      for (std::int32_t j = 0; j < kItems; ++j) {
-        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
-                                       items.data()};
-        const std::int32_t counts[] = {1, 1, kItems};
-        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, kItems) == STATUS_OK, "read");
-        const std::size_t row = (static_cast<std::size_t>(i) * kItems + static_cast<std::size_t>(j)) * kItems;
-        for (std::size_t k = 0; k < values.size(); ++k)
-          Check(values[k] == other[row + k], "the other table's cells after the merge");
-      }
+    CheckCells(h, kItems, other, "the other table's cells after the merge");
   }
   for (auto _ : state) Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
