@@ -19,6 +19,8 @@
 //                       written to a new file, synced and renamed over the first
 //
 // Every benchmark runs 5 times and reports mean, median and spread; compare the medians.
+// The engine runs with the cache budgets the program sets at start-up (a 1 MB record cache);
+// CALC_BENCH_DEFAULT_CACHE=1 leaves the engine's starting budgets instead.
 //
 //   build-bench/bench/calc_bench
 #include <fcntl.h>
@@ -77,6 +79,11 @@ void StartEngine() {
   ::setenv("MARVIX_RESOURCES", MARVIX_BENCH_BUNDLES, 0);  // the build's bundles unless told otherwise
   Check(GLangm_Load(GLANGM_PREFIX) == STATUS_OK, "language bundles");
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine");
+  // The budgets the program sets at start-up (its cell cache and its 1 MB record cache).
+  if (std::getenv("CALC_BENCH_DEFAULT_CACHE") == nullptr) {
+    Check(GOrbis_SetCellCacheBudget(104000) == STATUS_OK, "cell cache budget");
+    Check(GOrbis_SetRecordCacheBudget(1000000) == STATUS_OK, "record cache budget");
+  }
   started = true;
 }
 
@@ -183,6 +190,23 @@ void BM_GroupCalc_Fast(benchmark::State& state) {
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
 }
 
+// Checks the cells of items 0 to n-1 of every dimension against expected (n^3 values, the last
+// dimension fastest), read a row at a time.
+void CheckCells(TableHandle h, std::int32_t n, const std::vector<double>& expected, const char* what) {
+  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) items[static_cast<std::size_t>(i)] = i;
+  std::vector<double> values(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
+                                     items.data()};
+      const std::int32_t counts[] = {1, 1, n};
+      Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, n) == STATUS_OK, "read");
+      const std::size_t row = (static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)) * n;
+      for (std::size_t k = 0; k < values.size(); ++k) Check(values[k] == expected[row + k], what);
+    }
+}
+
 // The 101^3 cells with their totals (slot 100 of each dimension), summed from the member cells.
 void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
   constexpr std::size_t n = kItems + 1;
@@ -209,8 +233,9 @@ void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
 
 void BM_GroupCalc_Plain(benchmark::State& state) {
   Build("calc", 1);
-  std::vector<double> members;
-  std::vector<double> all;
+  // Kept from one run to the next, so that the floor reads into memory already in place.
+  static std::vector<double> members;
+  static std::vector<double> all;
   // Before any time counts: the plain totals are the engine's.
   {
     ReadFlat(FlatPath("calc"), &members);
@@ -218,20 +243,7 @@ void BM_GroupCalc_Plain(benchmark::State& state) {
     TableHandle h = ORBIS_NO_TABLE;
     Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
     Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-    constexpr std::int32_t n = kItems + 1;
-    std::vector<std::int32_t> items(n);
-    for (std::int32_t i = 0; i < n; ++i) items[static_cast<std::size_t>(i)] = i;
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t* lists[] = {&items[static_cast<std::size_t>(i)], &items[static_cast<std::size_t>(j)],
-                                       items.data()};
-        const std::int32_t counts[] = {1, 1, n};
-        Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, n) == STATUS_OK, "read");
-        const std::size_t row = (static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)) * n;
-        for (std::size_t k = 0; k < values.size(); ++k)
-          Check(values[k] == all[row + k], "agreement with the plain totals");
-      }
+    CheckCells(h, kItems + 1, all, "agreement with the plain totals");
     Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
   }
   const std::string out = Folder() + "/totals.flat";
@@ -272,7 +284,7 @@ void BM_Read_Engine(benchmark::State& state) {
 
 void BM_Read_Pread(benchmark::State& state) {
   Build("calc", 1);
-  std::vector<double> values;
+  static std::vector<double> values;  // in place from one run to the next
   for (auto _ : state) {
     ReadFlat(FlatPath("calc"), &values);
     benchmark::DoNotOptimize(values.data());
@@ -284,6 +296,13 @@ void BM_Merge_Engine(benchmark::State& state) {
   Build("other", 2);
   TableHandle h = ORBIS_NO_TABLE;
   Check(GOrbis_OpenTable(TablePath("merged"), 0, &h) == STATUS_OK, "open");
+  // Before any time counts: a merge leaves the other table's member cells in the table.
+  {
+    Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
+    std::vector<double> other;
+    ReadFlat(FlatPath("other"), &other);
+    CheckCells(h, kItems, other, "the other table's cells after the merge");
+  }
   for (auto _ : state) Check(GOrbis_MergeTable(&h, TablePath("other"), 1) == STATUS_OK, "merge");
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
 }
@@ -291,7 +310,7 @@ void BM_Merge_Engine(benchmark::State& state) {
 void BM_Merge_PlainRead(benchmark::State& state) {
   Build("merged", 1);
   Build("other", 2);
-  std::vector<double> first, second;
+  static std::vector<double> first, second;  // in place from one run to the next
   for (auto _ : state) {
     ReadFlat(FlatPath("merged"), &first);
     ReadFlat(FlatPath("other"), &second);
@@ -303,7 +322,7 @@ void BM_Merge_PlainRead(benchmark::State& state) {
 void BM_Merge_PlainCopy(benchmark::State& state) {
   Build("merged", 1);
   Build("other", 2);
-  std::vector<double> first, second;
+  static std::vector<double> first, second;  // in place from one run to the next
   const std::string work = Folder() + "/merged.work";
   for (auto _ : state) {
     ReadFlat(FlatPath("merged"), &first);

@@ -976,6 +976,8 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
     if (!f->readOnly) {
       f->tracksSpans = true;
       LearnIndexes(f.get());
+    }
+    if (!f->readOnly && (mode & NODEX_OPEN_NO_JOURNAL) == 0) {
       const Status attached = f->journal.Attach(f->fd, path, f->fileSize);
       if (attached != STATUS_OK) {
         (void)nodexio::Close(f->fd, path);

@@ -78,6 +78,11 @@ inline constexpr std::int32_t NODEX_COMPONENT_REACH = 1 << 21;
 
 // Mode word of GNodex_Open.
 inline constexpr int NODEX_OPEN_READ_ONLY = 0x1;
+// For update without a rollback journal: write-backs go straight into the file, and the close
+// writes back and syncs without a commit, so a failure or a crash part-way leaves the file half
+// changed. Only for a work copy that is deleted on any failure and reaches the user's name only by
+// a rename after its close succeeded.
+inline constexpr int NODEX_OPEN_NO_JOURNAL = 0x2;
 
 // Component cache: budget at start and bytes of budget per entry.
 inline constexpr std::uint32_t NODEX_CACHE_START_BUDGET = 100000;
@@ -134,7 +139,8 @@ struct NodexComponent {
 // Creates and opens a new empty record file (992 bytes). 5010 when the path exists; out -1 on
 // failure, and a file made by a failed create is deleted.
 [[nodiscard]] Status GNodex_Create(const std::string& path, NodexHandle* out);
-// Opens an existing record file; mode bit 0 (NODEX_OPEN_READ_ONLY) opens it for reading only.
+// Opens an existing record file; mode bit 0 (NODEX_OPEN_READ_ONLY) opens it for reading only,
+// bit 1 (NODEX_OPEN_NO_JOURNAL) for update without a journal.
 // 6474 all slots in use, 6478 the file cannot be opened for writing, 6473 not a record file;
 // out -1 on failure.
 [[nodiscard]] Status GNodex_Open(const std::string& path, int mode, NodexHandle* out);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace nodexfmt {
 
@@ -154,25 +155,59 @@ std::uint64_t PlainLength(std::uint32_t elementSize, std::uint32_t rank, std::ui
 
 namespace {
 
-bool IsNonZero(const std::uint8_t* p, std::uint32_t size) {
-  switch (size) {
-    case 1:
-      return p[0] != 0;
-    case 2: {
-      std::uint16_t v;
-      std::memcpy(&v, p, 2);
-      return v != 0;
+// An element of E bytes as an unsigned whole number (zero exactly when every byte is).
+template <std::size_t E>
+auto LoadElement(const std::uint8_t* p) {
+  using Word = std::conditional_t<E == 1, std::uint8_t,
+                                  std::conditional_t<E == 2, std::uint16_t,
+                                                     std::conditional_t<E == 4, std::uint32_t, std::uint64_t>>>;
+  Word v;
+  std::memcpy(&v, p, E);
+  return v;
+}
+
+template <std::size_t E>
+std::uint64_t CountNonZero(const std::uint8_t* elements, std::uint64_t n) {
+  std::uint64_t count = 0;
+  for (std::uint64_t i = 0; i < n; ++i) count += LoadElement<E>(elements + i * E) != 0 ? 1 : 0;
+  return count;
+}
+
+// The packed form's bitmap and data of n elements. Every element is copied to the data's next
+// place and the place advances only past a non-zero one, so data needs E bytes of room past its
+// last element.
+template <std::size_t E>
+void PackElements(const std::uint8_t* elements, std::uint64_t n, std::uint8_t* bitmap, std::uint8_t* data) {
+  for (std::uint64_t k = 0; k * 16 < n; ++k) {
+    const std::uint64_t count = std::min<std::uint64_t>(16, n - k * 16);
+    std::uint32_t word = 0;
+    for (std::uint64_t j = 0; j < count; ++j) {
+      const std::uint8_t* element = elements + (k * 16 + j) * E;
+      const bool set = LoadElement<E>(element) != 0;
+      word |= (set ? 0x8000u : 0u) >> j;
+      std::memcpy(data, element, E);
+      data += set ? E : 0;
     }
-    case 4: {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      return v != 0;
-    }
-    default: {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      return v != 0;
-    }
+    Put16(bitmap + 2 * k, static_cast<std::uint16_t>(word));
+  }
+}
+
+std::uint64_t CountNonZero(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e) {
+  switch (e) {
+    case 1: return CountNonZero<1>(elements, n);
+    case 2: return CountNonZero<2>(elements, n);
+    case 4: return CountNonZero<4>(elements, n);
+    default: return CountNonZero<8>(elements, n);
+  }
+}
+
+void PackElements(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e, std::uint8_t* bitmap,
+                  std::uint8_t* data) {
+  switch (e) {
+    case 1: return PackElements<1>(elements, n, bitmap, data);
+    case 2: return PackElements<2>(elements, n, bitmap, data);
+    case 4: return PackElements<4>(elements, n, bitmap, data);
+    default: return PackElements<8>(elements, n, bitmap, data);
   }
 }
 
@@ -219,30 +254,19 @@ StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* o
   const std::uint64_t n = ElementCount(r, d1, d2);
   const std::uint32_t header = 2 + 2 * r;
   const auto plain = static_cast<std::size_t>(PlainLength(e, r, d1, d2));
-  std::uint64_t nonZero = 0;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    if (IsNonZero(c.elements + i * e, e)) ++nonZero;
-  }
+  const std::uint64_t nonZero = CountNonZero(c.elements, n, e);
   const std::uint64_t words = n == 0 ? 1 : (n - 1) / 16 + 1;
   const std::uint64_t packed = header + 2 * words + e * nonZero;
   if (n == 0 || packed >= plain) {
     *length = plain;
     return StoredForm::kPlain;
   }
-  out->assign(static_cast<std::size_t>(packed), 0);
+  out->assign(static_cast<std::size_t>(packed + e), 0);  // the packing's room past the last element
   std::uint8_t* p = out->data();
   WriteShape(p, static_cast<std::uint8_t>(e | kPackedBit), r, d1, d2);
   std::uint8_t* bitmap = p + header;
-  std::uint8_t* data = bitmap + 2 * words;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const std::uint8_t* element = c.elements + i * e;
-    if (!IsNonZero(element, e)) continue;
-    std::uint8_t* word = bitmap + 2 * (i / 16);
-    const std::uint16_t bit = static_cast<std::uint16_t>(0x8000u >> (i % 16));
-    Put16(word, static_cast<std::uint16_t>(Get16(word) | bit));
-    std::memcpy(data, element, e);
-    data += e;
-  }
+  PackElements(c.elements, n, e, bitmap, bitmap + 2 * words);
+  out->resize(static_cast<std::size_t>(packed));
   *length = out->size();
   return StoredForm::kPacked;
 }

@@ -101,6 +101,45 @@ Status GOrbis_PackCellBlock(const TableContext* ctx, NodexComponent* component, 
 
 // --- Reading and writing a block --------------------------------------------------------------
 
+namespace {
+
+// Checks that c is a data block of 2048 values, with or without its missing area, and gives the
+// flags of its cells under the setting.
+Status BlockFlags(const NodexComponent& c, std::int32_t setting, std::uint8_t* flags, bool* hasArea) {
+  const std::uint32_t size = c.elementSize;
+  if (c.rank != 1 || !IsBlockWidth(size)) return GLOG_TRACE(STATUS_FAILURE);
+  *hasArea = c.dimension1 == AreaElements(size);
+  if (!*hasArea && c.dimension1 != ORBIS_CELLS_PER_BLOCK) return GLOG_TRACE(STATUS_FAILURE);
+
+  std::memset(flags, 0, ORBIS_CELLS_PER_BLOCK);
+  const bool zeroMissing = ZeroIsMissing(setting);
+  if (!*hasArea) {
+    if (zeroMissing) {
+      for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i)
+        flags[i] = OrbisCellValue(c.elements, size, i) == 0.0 ? 1 : 0;
+    }
+    return STATUS_OK;
+  }
+  const std::uint8_t* area = c.elements + static_cast<std::ptrdiff_t>(ORBIS_CELLS_PER_BLOCK) * size;
+  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
+    if (OrbisCellValue(c.elements, size, i) != 0.0) continue;
+    const bool bit = OrbisAreaBit(area, i);
+    flags[i] = (zeroMissing ? !bit : bit) ? 1 : 0;
+  }
+  return STATUS_OK;
+}
+
+template <typename Stored>
+void WidenValues(const std::uint8_t* elements, double* values) {
+  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
+    Stored v;
+    std::memcpy(&v, elements + static_cast<std::ptrdiff_t>(i) * sizeof(Stored), sizeof(Stored));
+    values[i] = static_cast<double>(v);
+  }
+}
+
+}  // namespace
+
 Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                             NodexComponent* out, std::uint8_t* flags) {
   if (out == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -114,27 +153,32 @@ Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, s
     std::memset(flags, ZeroIsMissing(setting) ? 1 : 0, ORBIS_CELLS_PER_BLOCK);
     return STATUS_OK;
   }
-  const std::uint32_t size = out->elementSize;
-  if (out->rank != 1 || !IsBlockWidth(size)) return GLOG_TRACE(STATUS_FAILURE);
-  const bool hasArea = out->dimension1 == AreaElements(size);
-  if (!hasArea && out->dimension1 != ORBIS_CELLS_PER_BLOCK) return GLOG_TRACE(STATUS_FAILURE);
+  bool hasArea = false;
+  GLOG_CHECK(BlockFlags(*out, setting, flags, &hasArea));
+  if (hasArea) GLOG_CHECK(GNodex_ResizeComponent(out, ORBIS_CELLS_PER_BLOCK, 0));
+  return STATUS_OK;
+}
 
-  std::memset(flags, 0, ORBIS_CELLS_PER_BLOCK);
-  const bool zeroMissing = ZeroIsMissing(setting);
-  if (!hasArea) {
-    if (zeroMissing) {
-      for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i)
-        flags[i] = OrbisCellValue(out->elements, size, i) == 0.0 ? 1 : 0;
-    }
+Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting, double* values,
+                              std::uint8_t* flags) {
+  if (values == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (block < 0) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t components = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(file, subfile, &components));
+  const NodexComponent* viewed = nullptr;
+  if (block < components) GLOG_CHECK(GNodex_ViewComponent(file, subfile, block, &viewed));
+  if (viewed == nullptr || IsEmptyComponent(*viewed)) {
+    std::fill(values, values + ORBIS_CELLS_PER_BLOCK, 0.0);
+    std::memset(flags, ZeroIsMissing(setting) ? 1 : 0, ORBIS_CELLS_PER_BLOCK);
     return STATUS_OK;
   }
-  const std::uint8_t* area = out->elements + static_cast<std::ptrdiff_t>(ORBIS_CELLS_PER_BLOCK) * size;
-  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
-    if (OrbisCellValue(out->elements, size, i) != 0.0) continue;
-    const bool bit = OrbisAreaBit(area, i);
-    flags[i] = (zeroMissing ? !bit : bit) ? 1 : 0;
+  bool hasArea = false;
+  GLOG_CHECK(BlockFlags(*viewed, setting, flags, &hasArea));
+  switch (viewed->elementSize) {
+    case 2: WidenValues<std::int16_t>(viewed->elements, values); break;
+    case 4: WidenValues<std::int32_t>(viewed->elements, values); break;
+    default: WidenValues<double>(viewed->elements, values); break;
   }
-  GLOG_CHECK(GNodex_ResizeComponent(out, ORBIS_CELLS_PER_BLOCK, 0));
   return STATUS_OK;
 }
 

@@ -149,13 +149,10 @@ Status Calculation::Decoded(std::int32_t b, const DecodedBlock** out) {
   DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % cacheSlots_];
   if (slot.block != b) {
     slot.block = -1;
-    NodexComponent block;
-    GLOG_CHECK(GOrbis_ReadCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, &block, flags_.data()));
-    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      slot.values[k] = OrbisCellValue(block.elements, block.elementSize, i);
-      slot.missing[k] = ctx_->missingSetting != 0 && flags_[k] != 0 ? 1 : 0;
-    }
+    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, slot.values.data(),
+                                      flags_.data()));
+    const bool flagged = ctx_->missingSetting != 0;
+    for (std::size_t k = 0; k < ORBIS_CELLS_PER_BLOCK; ++k) slot.missing[k] = flagged && flags_[k] != 0 ? 1 : 0;
     const auto found = results_.find(b);
     if (found != results_.end()) {
       for (const Result& r : found->second) {

@@ -180,8 +180,29 @@ Status MergeCells(TableContext* work, TableContext* other, const std::vector<std
   std::vector<std::int32_t> addresses;
   std::vector<double> values;
   std::vector<std::uint8_t> missing;
+  addresses.reserve(kBatch);
+  values.reserve(kBatch);
+  missing.reserve(kBatch);
+  std::vector<double> blockValues(ORBIS_CELLS_PER_BLOCK);
   std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
-  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+  // For each dimension, every slot of the other table's part of the work table's cell address
+  // (-1: no item there). An item outside the work dimension's slots is refused, as by the address
+  // of a single cell.
+  std::vector<std::vector<std::int64_t>> parts(static_cast<std::size_t>(n));
+  std::int32_t workShift = 0;
+  for (std::int32_t d = n - 1; d >= 0; --d) {
+    const OrbisDimensionState& dim = work->dims[static_cast<std::size_t>(d)];
+    if (dim.allocationShift < 0 || dim.allocationShift > 31) return GLOG_TRACE(STATUS_FAILURE);
+    const auto& map = maps[static_cast<std::size_t>(d)];
+    auto& part = parts[static_cast<std::size_t>(d)];
+    part.resize(map.size());
+    for (std::size_t slot = 0; slot < map.size(); ++slot) {
+      const std::int32_t item = map[slot];
+      if (item >= dim.itemSlots) return GLOG_TRACE(ORBIS_BAD_ITEM);
+      part[slot] = item < 0 ? -1 : static_cast<std::int64_t>(item) << workShift;
+    }
+    workShift += dim.allocationShift;
+  }
   auto flush = [&]() -> Status {
     if (addresses.empty()) return STATUS_OK;
     GLOG_CHECK(GOrbis_WriteCellsCore(work, addresses.data(), values.data(), missing.data(),
@@ -195,27 +216,27 @@ Status MergeCells(TableContext* work, TableContext* other, const std::vector<std
     const Status reported = GOrbis_ReportCount(kReportBlocks, static_cast<std::int32_t>(b),
                                                static_cast<std::uint32_t>(blocks));
     if (reported != STATUS_OK) return reported;
-    NodexComponent block;
-    GLOG_CHECK(GOrbis_ReadCellBlock(other->file, ORBIS_SUBFILE_DATA, static_cast<std::int32_t>(b),
-                                    other->missingSetting, &block, flags.data()));
+    GLOG_CHECK(GOrbis_DecodeCellBlock(other->file, ORBIS_SUBFILE_DATA, static_cast<std::int32_t>(b),
+                                      other->missingSetting, blockValues.data(), flags.data()));
     for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
       const std::int64_t address = b * ORBIS_CELLS_PER_BLOCK + i;
       if (address >= total) break;
       bool mapped = true;
+      std::int64_t target = 0;
       std::int64_t rest = address;
       for (std::int32_t d = n - 1; d >= 0 && mapped; --d) {
         const std::int32_t shift = std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
         const auto slot = static_cast<std::size_t>(rest & ((std::int64_t{1} << shift) - 1));
         rest >>= shift;
-        const auto& map = maps[static_cast<std::size_t>(d)];
-        items[static_cast<std::size_t>(d)] = slot < map.size() ? map[slot] : -1;
-        mapped = items[static_cast<std::size_t>(d)] >= 0;
+        const auto& part = parts[static_cast<std::size_t>(d)];
+        const std::int64_t here = slot < part.size() ? part[slot] : -1;
+        mapped = here >= 0;
+        target += here;
       }
       if (!mapped) continue;
-      std::int32_t target = 0;
-      GLOG_CHECK(GOrbis_CellAddress(work, items.data(), &target));
-      addresses.push_back(target);
-      values.push_back(OrbisCellValue(block.elements, block.elementSize, i));
+      if (target > 0x7FFFFFFF) return GLOG_TRACE(STATUS_FAILURE);
+      addresses.push_back(static_cast<std::int32_t>(target));
+      values.push_back(blockValues[static_cast<std::size_t>(i)]);
       missing.push_back(flags[static_cast<std::size_t>(i)]);
       if (static_cast<std::int32_t>(addresses.size()) == kBatch) GLOG_CHECK(flush());
     }
@@ -298,7 +319,9 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
 
   TableHandle workHandle = ORBIS_NO_TABLE;
   TableHandle otherHandle = ORBIS_NO_TABLE;
-  Status st = GOrbis_OpenTable(work, 0, &workHandle);
+  // The copy goes without a journal: any failure deletes it, and the table is untouched until the
+  // closed copy is renamed over it.
+  Status st = GOrbis_OpenTable(work, ORBIS_OPEN_WORK_COPY, &workHandle);
   if (st == STATUS_OK) st = GOrbis_OpenTable(otherPath, ORBIS_OPEN_READ_ONLY, &otherHandle);
   if (st == STATUS_OK) st = MergeInto(workHandle, otherHandle);
   if (otherHandle != ORBIS_NO_TABLE) {

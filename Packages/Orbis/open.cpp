@@ -260,7 +260,8 @@ Status GOrbis_OpenTable(const std::string& path, std::int32_t mode, TableHandle*
   if ((mode & ORBIS_OPEN_READ_ONLY) == 0) {
     bool canWrite = false;
     if (GNfile_IsWritable(path, &canWrite) == STATUS_OK && canWrite) {
-      if (GNodex_Open(path, 0, &file) == STATUS_OK) readOnly = false;
+      const int nodexMode = (mode & ORBIS_OPEN_WORK_COPY) != 0 ? NODEX_OPEN_NO_JOURNAL : 0;
+      if (GNodex_Open(path, nodexMode, &file) == STATUS_OK) readOnly = false;
     }
     // 4. A locked table: refused, or opened for reading only.
     if (!readOnly && (mode & ORBIS_OPEN_IGNORE_LOCK) == 0) {

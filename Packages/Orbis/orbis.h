@@ -68,6 +68,9 @@ inline constexpr int ORBIS_MAX_DIMENSIONS = 10;
 inline constexpr std::int32_t ORBIS_OPEN_IGNORE_LOCK = 0x1;     // a locked table opens for writing
 inline constexpr std::int32_t ORBIS_OPEN_READ_ONLY = 0x2;       // open for reading only
 inline constexpr std::int32_t ORBIS_OPEN_REFUSE_LOCKED = 0x4;   // a locked table fails with 5637
+// For writing without the record file's journal (NODEX_OPEN_NO_JOURNAL): only for a work copy
+// that is deleted on any failure and replaces the user's file by a rename after its close.
+inline constexpr std::int32_t ORBIS_OPEN_WORK_COPY = 0x8;
 
 // File types of the Table Information.
 inline constexpr std::int32_t ORBIS_FILE_TABLE = 0;           // a table with data

@@ -101,6 +101,10 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value);
 // missing in setting 3. 5000 for a component that is no data block.
 [[nodiscard]] Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                                           NodexComponent* out, std::uint8_t* flags);
+// The same block's 2048 values as doubles and their flags, read in place: no copy of the block is
+// made and none is put in the record cache.
+[[nodiscard]] Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
+                                            double* values, std::uint8_t* flags);
 // When changed is set, writes the 2048 values of component with a missing area built from flags
 // (setting 0: no area; setting 3: a bit for every present zero). In every case frees the component
 // and sets *block to -1.

@@ -329,4 +329,26 @@ TEST_F(NodexJournalTest, AReaderKeepsReadingAfterAWriterBesideItGivesUp) {
   ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
 }
 
+// A work copy opened without a journal: its write-backs go straight into the file with no journal
+// beside it, and the close leaves every change in the file.
+TEST_F(NodexJournalTest, AFileOpenedWithoutAJournalTakesItsChangesStraight) {
+  const std::string path = MakeOld("work.rf");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_NO_JOURNAL, &h), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5)), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(100001), STATUS_OK);  // writes every change back
+  ASSERT_EQ(GNodex_WritePendingForTest(h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  NodexHandle r = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &r), STATUS_OK);
+  for (int c = 0; c < 30; ++c) {
+    NodexComponent read;
+    ASSERT_EQ(GNodex_ReadComponent(r, 3, c, &read), STATUS_OK);
+    EXPECT_TRUE(SameBytes(read, Bytes(12, c + 5))) << c;
+  }
+  ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
+}
+
 }  // namespace
