@@ -8,6 +8,7 @@
 #include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
@@ -359,26 +360,10 @@ Status StoreChangedTexts(const GSummaryInfoDialog& dialog, LanguageNumber langua
   return STATUS_OK;
 }
 
-// The view's build definition lent to body and given back whatever happens (5000 without one).
-template <class F>
-Status WithBuildDefinition(GViewModel* model, F&& body) {
-  if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  bool has = false;
-  GLOG_CHECK(model->HasBuildDefinition(&has));
-  if (!has) return GLOG_TRACE(STATUS_FAILURE);
-  GBuildDefinition* def = nullptr;
-  GLOG_CHECK(model->GetBuildDefinition(&def));
-  const Status st = body(def);
-  const Status released = model->ReleaseBuildDefinition(&def);
-  GLOG_CHECK(st);
-  GLOG_CHECK(released);
-  return STATUS_OK;
-}
-
 }  // namespace
 
 Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model) {
-  return WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
     GMultiLangText* store = nullptr;
     GLOG_CHECK(def->GetTextStore(&store));
     if (store == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -424,7 +409,7 @@ Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model) {
 }
 
 Status GMarvix_EditViewFieldTexts(wxWindow* parent, GViewModel* model, const std::string& fieldName) {
-  return WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* def) -> Status {
     LanguageNumber language = 0;
     GLOG_CHECK(model->GetCurrentLanguage(&language));
     LanguageNumber interfaceLanguage = 0;

@@ -12,6 +12,7 @@
 #include "Fnutil/fnkind.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
@@ -38,17 +39,7 @@ GViewModel* ModelOf(GMarvixView* view) {
 template <class F>
 Status WithDefinition(GMarvixView* view, F&& body) {
   GViewModel* vm = ModelOf(view);
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  bool has = false;
-  GLOG_CHECK(vm->HasBuildDefinition(&has));
-  if (!has) return GLOG_TRACE(STATUS_FAILURE);
-  GBuildDefinition* definition = nullptr;
-  GLOG_CHECK(vm->GetBuildDefinition(&definition));
-  Status st = body(vm, definition);
-  const Status released = vm->ReleaseBuildDefinition(&definition);
-  if (st == STATUS_OK) st = released;
-  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
-  return st;
+  return GKview_WithBuildDefinition(vm, [&](GBuildDefinition* definition) { return body(vm, definition); });
 }
 
 // Shows the duplicate-name warning of the definition writer.
