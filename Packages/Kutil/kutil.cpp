@@ -14,6 +14,7 @@
 #include "Orbis/orbiscell.h"
 #include "Blddef/blddef.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
@@ -26,18 +27,6 @@ namespace {
 
 constexpr std::int32_t kNameSize = 17;
 constexpr const char* kFrequencyField = "Frequency";
-
-// Lends the model's definition out for one call and takes it back, also after a failure.
-template <class F>
-Status WithDefinition(GViewModel* model, F&& body) {
-  GBuildDefinition* definition = nullptr;
-  GLOG_CHECK(model->GetBuildDefinition(&definition));
-  Status st = body(definition);
-  const Status released = model->ReleaseBuildDefinition(&definition);
-  if (st == STATUS_OK) st = released;
-  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
-  return st;
-}
 
 Status WarnIfUsed(GViewModel* model, const std::string& name, std::int32_t except) {
   std::vector<std::int32_t> used;
@@ -120,7 +109,7 @@ Status GKutil_DeleteFieldDimension(GViewModel* model, std::int32_t dimension) {
   bool has = false;
   GLOG_CHECK(model->HasBuildDefinition(&has));
   if (!has) return STATUS_OK;
-  return WithDefinition(model, [&](GBuildDefinition* definition) {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* definition) {
     for (std::int32_t d = dimension; d + 1 < count; ++d) {
       std::string name;
       bool tied = false;
@@ -209,7 +198,7 @@ Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldNa
   if (!found) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t count = 0;
   GLOG_CHECK(model->GetDimensionCount(&count));
-  return WithDefinition(model, [&](GBuildDefinition* definition) {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* definition) {
     GLOG_CHECK(GKutil_MoveDimensionFields(definition, dimension, count));
     return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });
@@ -224,7 +213,7 @@ Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fi
   const Status warned = WarnIfUsed(model, fieldName, dimension);
   if (warned != STATUS_OK) return warned;
   GLOG_CHECK(model->RedefineDimension(dimension, fieldName, fieldName, type, flags, 0));
-  return WithDefinition(model, [&](GBuildDefinition* definition) {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* definition) {
     return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });
 }
@@ -362,7 +351,7 @@ Status FindSeriesDimension(GViewModel* model, GBuildDefinition* definition, bool
 Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldName, std::int32_t* axis,
                                    std::int32_t* position, const GKutilUnitChooser& chooser) {
   if (model == nullptr || axis == nullptr || position == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  return WithDefinition(model, [&](GBuildDefinition* definition) -> Status {
+  return GKview_WithBuildDefinition(model, [&](GBuildDefinition* definition) -> Status {
     std::string name = fieldName;
     std::int32_t method = 1;
     if (definition->GetKind() == GBLDDEF_EXTRACT) {

@@ -5,14 +5,11 @@
 #include "Kview/kview.h"
 #include "Log/log.h"
 
-// 5000 when the view has no definition; a cancel from the step comes back as it is, any other
+// 7009 when the view has no definition; a cancel from the step comes back as it is, any other
 // failure (the step's first, else the give-back's) is traced.
 template <class F>
 Status GKview_WithBuildDefinition(GViewModel* model, F&& step) {
   if (model == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  bool has = false;
-  GLOG_CHECK(model->HasBuildDefinition(&has));
-  if (!has) return GLOG_TRACE(STATUS_FAILURE);
   GBuildDefinition* definition = nullptr;
   GLOG_CHECK(model->GetBuildDefinition(&definition));
   Status st = step(definition);
