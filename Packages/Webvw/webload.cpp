@@ -90,7 +90,9 @@ Status GWebvw_FileInFolder(const std::string& folder, const std::string& name, s
 }
 
 Status GWebPageLoader::BeginLoading(const std::string& address) {
-  if (!loading_.empty() || ending_) return STATUS_OK;
+  if (!loading_.empty() || ending_ || beginning_) return STATUS_OK;
+  // The engine's own pages (the blank page it starts with) load nothing.
+  if (StartsNoCase(address, "about:")) return STATUS_OK;
   if (StartsNoCase(address, "file:")) {
     bool known = false;
     GLOG_CHECK(viewer_->Knows(address, &known));
@@ -103,8 +105,20 @@ Status GWebPageLoader::BeginLoading(const std::string& address) {
     timer_ = true;
   }
   if (!progress_) {
-    GLOG_CHECK(host_->BeginProgress(address));
+    // Putting up the window lets the viewer's events through: the load may end, or fail, before
+    // the window is up; then the window goes again at once rather than wait for a load that is over.
+    beginning_ = true;
+    const Status begun = host_->BeginProgress(address);
+    beginning_ = false;
+    if (begun != STATUS_OK) {
+      (void)EndLoading(true, false, false, false);
+      return GLOG_TRACE(begun);
+    }
     progress_ = true;
+    if (loading_.empty()) {
+      host_->EndProgress();
+      progress_ = false;
+    }
   }
   return STATUS_OK;
 }

@@ -7,7 +7,8 @@
 // of programs.
 //
 // Load tracking. A request to go to an address other than the current one (fragments aside) starts
-// tracking it. A remote address starts the timer and a progress window; each tick reports the
+// tracking it (the engine's own "about:" pages aside). A remote address starts the timer and a
+// progress window (a load that ends while the window comes up takes it down); each tick reports the
 // share of the connection time-out gone; the time-out, Cancel or a failed load stops the viewer,
 // says so (not after Cancel) and sends it back to where it was. While a load is tracked every new
 // request is refused with a beep.
@@ -129,6 +130,7 @@ class GWebPageLoader {
   bool timer_ = false;
   bool progress_ = false;
   bool ending_ = false;
+  bool beginning_ = false;
   bool reloadPending_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "Khtml/tests/khtml_fixture.h"
@@ -67,6 +68,8 @@ class FakeHost : public GWebHost {
   void StopTimer() override { timer = false; }
   Status BeginProgress(const std::string&) override {
     progress = true;
+    // The real window lets pending events through while it comes up.
+    if (whileBeginning) whileBeginning();
     return STATUS_OK;
   }
   Status ReportProgress(const std::string&, std::uint32_t percent) override {
@@ -91,6 +94,7 @@ class FakeHost : public GWebHost {
     return STATUS_OK;
   }
 
+  std::function<void()> whileBeginning;
   bool timer = false;
   bool progress = false;
   bool cancel = false;
@@ -185,6 +189,36 @@ TEST_F(Loader, TimeOutFailureAndCancelStopAndGoBack) {
     }
     // Recovered: the next click loads again.
     EXPECT_TRUE(loader.OnBeforeNavigate("http://example.org/c", &cancel) == STATUS_OK && !cancel) << c.what;
+  }
+}
+
+TEST_F(Loader, TheEnginesBlankPageIsNoLoad) {
+  viewer_.location.clear();
+  EXPECT_TRUE(Click("about:blank"));
+  EXPECT_FALSE(loader_.IsLoading());
+  EXPECT_FALSE(host_.timer);
+  EXPECT_FALSE(host_.progress);
+  // The page asked for next is not refused as if a load were under way.
+  EXPECT_TRUE(Click(kOwn));
+  EXPECT_EQ(host_.beeps, 0);
+}
+
+TEST_F(Loader, ALoadThatEndsWhileItsWindowComesUpTakesTheWindowDown) {
+  for (const std::int32_t state : {WebLoadDone, WebLoadFailed}) {
+    FakeViewer viewer;
+    FakeHost host;
+    GWebPageLoader loader(&viewer, &host);
+    viewer.location = kOwn;
+    host.whileBeginning = [&loader, state] { ASSERT_EQ(loader.OnLoadState(kRemote, state), STATUS_OK); };
+    bool cancel = true;
+    ASSERT_EQ(loader.OnBeforeNavigate(kRemote, &cancel), STATUS_OK);
+    EXPECT_FALSE(cancel);
+    EXPECT_FALSE(loader.IsLoading()) << state;
+    EXPECT_FALSE(host.timer) << state;
+    EXPECT_FALSE(host.progress) << state;
+    host.whileBeginning = nullptr;
+    EXPECT_TRUE(loader.OnBeforeNavigate("http://example.org/c", &cancel) == STATUS_OK && !cancel) << state;
+    EXPECT_TRUE(host.progress) << state;
   }
 }
 

@@ -1,6 +1,6 @@
 // The summary window on the real program: population.qxt's pages in the web view, a double click
-// on a label with notes, an edited note shown without reopening, and a remote load that times out
-// against a loopback server that never answers.
+// on a label with notes, an edited note shown without reopening, a remote load that times out
+// against a loopback server that never answers, and the field information page of an extract.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -179,6 +180,66 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
   EXPECT_EQ(Field(dump, "tracking"), "");
   ::close(server);
+}
+
+// The extract's field information page, opened from the Table menu by keys as a person would:
+// the page of the selected field shows, and no status window stays behind with the menus off.
+TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
+  Program program{Resources()};
+  const std::string dir = testenv::NewDir("fieldpage");
+  ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program, dir));
+  std::vector<int> sex;
+  for (int i = 0; i < 100 && sex.size() != 2; ++i) {
+    for (const std::string& line : Lines(program.Request("builderbar"), "row")) {
+      const std::size_t at = line.find(" at=");
+      if (line.find(" name=SEX ") != std::string::npos && at != std::string::npos) sex = Ints(line.substr(at + 4));
+    }
+    if (sex.size() != 2) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(sex.size(), 2u) << program.Request("builderbar");
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
+  ASSERT_EQ(Field(program.Request("builderbar"), "selected"), "SEX");
+
+  ASSERT_TRUE(Xdo({"key", "alt+t"}));
+  ASSERT_TRUE(Xdo({"key", "i"}));
+  std::string dump;
+  for (int i = 0; i < 200; ++i) {
+    dump = program.Request("sview dump");
+    if (Field(dump, "kind") == "5" && Field(dump, "state") == "done" && Field(dump, "tracking").empty() &&
+        Field(dump, "location") == Field(dump, "address"))
+      break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Field(dump, "kind"), "5") << dump;
+  EXPECT_EQ(Field(dump, "topic"), "SEX") << dump;
+  EXPECT_EQ(Field(dump, "tracking"), "") << dump;
+  EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
+  // No status window: the engine's first blank page is no load of the user's.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(program.Request("dialogstate"), "dialog: none\n");
+  EXPECT_EQ(Field(program.Request("sview dump"), "tracking"), "");
+  std::string page = program.Request("sview source");
+  for (int i = 0; i < 100 && page.find("SEX") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    page = program.Request("sview source");
+  }
+  EXPECT_NE(page.find("SEX"), std::string::npos) << page;
+  const std::string folder = std::string(MARVIX_SHOTS);
+  ::mkdir(folder.c_str(), 0755);
+  testenv::WriteFile(folder + "/summary-field.png", program.Request("sview screen"));
+  // The menus work again: back on the extract, the Table menu opens the extract summary page.
+  ASSERT_EQ(program.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && program.Request("sview dump").rfind("error", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Xdo({"key", "alt+t"}));
+  ASSERT_TRUE(Xdo({"key", "x"}));
+  for (int i = 0; i < 200 && Field(dump = program.Request("sview dump"), "kind") != "4"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "kind"), "4") << dump;
+
+  EXPECT_EQ(program.Request("answers no,no,no"), "ok");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
 }
 
 }  // namespace
