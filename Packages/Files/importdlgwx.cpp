@@ -145,9 +145,6 @@ Status GMarvix_MergeTableFile(GMarvixView* view) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GWxImportDialogRunner dialog(view->ViewWindow());
   Status st = GMarvix_ImportIntoTable(dialog, vm, &wxGetApp().JobStatus());
-  // The merged table may be open under another handle now: the document follows it.
-  TableHandle table = ORBIS_NO_TABLE;
-  if (vm->GetTableHandle(&table) == STATUS_OK && table != shell->GetTableHandle()) shell->AttachTable(table);
   if (view->GetDocument() != nullptr) view->GetDocument()->UpdateAllViews(nullptr, nullptr);
   (void)GMarvix_RefreshView(view->ViewWindow(), GREFRESH_ALL);
   view->RefreshDocumentWindows();

@@ -219,16 +219,24 @@ Status GViewModelImpl::RelistFields(std::int32_t d) {
     GLOG_CHECK(field->GetWidth(&s.width));
     snaps.push_back(std::move(s));
   }
+  // The reload takes the table's label fields; the view's own choice of each language's label
+  // field (one that stood in for a hidden label field, say) is kept by name.
+  std::array<std::string, KVIEW_LANGUAGE_SLOTS> labelNames;
+  for (std::size_t slot = 0; slot < labelNames.size(); ++slot) {
+    const std::int32_t label = labelFields[slot][i];
+    if (label >= 0 && label < fieldCounts[i]) GLOG_CHECK(FieldName(d, label, &labelNames[slot]));
+  }
   GLOG_CHECK(LoadItemFields(d));
-  for (const Snapshot& s : snaps)
-    for (const auto& field : fields[i]) {
-      std::string name;
-      GLOG_CHECK(field->GetName(&name));
-      if (name != s.name) continue;
-      GLOG_CHECK(field->SetHidden(s.hidden, false));
-      GLOG_CHECK(field->SetWidth(s.width, true));
-      break;
-    }
+  for (std::int32_t f = 0; f < fieldCounts[i]; ++f) {
+    std::string name;
+    GLOG_CHECK(fields[i][KvAt(f)]->GetName(&name));
+    for (std::size_t slot = 0; slot < labelNames.size(); ++slot)
+      if (labelNames[slot] == name) labelFields[slot][i] = f;
+    const auto s = std::find_if(snaps.begin(), snaps.end(), [&](const Snapshot& e) { return e.name == name; });
+    if (s == snaps.end()) continue;
+    GLOG_CHECK(fields[i][KvAt(f)]->SetHidden(s->hidden, false));
+    GLOG_CHECK(fields[i][KvAt(f)]->SetWidth(s->width, true));
+  }
   GLOG_CHECK(BuildFieldList(d));
   const std::int32_t last = std::max(0, listedCounts[i] - 1);
   std::int32_t position = 0;

@@ -18,7 +18,13 @@ class GDocTableModel : public GShellViewModel {
     if (st != STATUS_OK) GLOG_TRACE(st);
   }
 
-  TableHandle GetTableHandle() const override { return handle_; }
+  // Once the view model is attached it holds the table: a merge or a new extract table may reopen
+  // it under another handle, and the document must not keep the old one.
+  TableHandle GetTableHandle() const override {
+    TableHandle handle = ORBIS_NO_TABLE;
+    if (attached_ && model_->GetTableHandle(&handle) == STATUS_OK) return handle;
+    return handle_;
+  }
   // A table reopened under another handle: an attached view follows it.
   void AttachTable(TableHandle handle) override {
     handle_ = handle;
@@ -47,32 +53,32 @@ class GDocTableModel : public GShellViewModel {
 
   Status IsReadOnly(bool* out) const override {
     std::int32_t mode = 0;
-    GLOG_CHECK(GOrbis_GetAccessMode(handle_, &mode));
+    GLOG_CHECK(GOrbis_GetAccessMode(GetTableHandle(), &mode));
     *out = mode == ORBIS_ACCESS_READ_ONLY;
     return STATUS_OK;
   }
   Status GetFileType(std::int32_t* out) const override {
-    GLOG_CHECK(GOrbis_GetFileType(handle_, out));
+    GLOG_CHECK(GOrbis_GetFileType(GetTableHandle(), out));
     return STATUS_OK;
   }
   Status GetDimensionCount(std::int32_t* out) const override {
-    GLOG_CHECK(GOrbis_GetDimensionCount(handle_, out));
+    GLOG_CHECK(GOrbis_GetDimensionCount(GetTableHandle(), out));
     return STATUS_OK;
   }
   Status GetTableTitle(std::string* out) const override {
     LanguageNumber language = 0;
-    GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, &language));
-    const Status st = GOrbis_GetTableTitle(handle_, language, out, 256);
+    GLOG_CHECK(GOrbis_GetCurrentLanguage(GetTableHandle(), &language));
+    const Status st = GOrbis_GetTableTitle(GetTableHandle(), language, out, 256);
     if (st != STATUS_OK && st != ORBIS_TEXT_CUT) return GLOG_TRACE(st);
     return STATUS_OK;
   }
   Status HasTimeSeriesDimension(bool* out) const override {
     std::int32_t count = 0;
-    GLOG_CHECK(GOrbis_GetDimensionCount(handle_, &count));
+    GLOG_CHECK(GOrbis_GetDimensionCount(GetTableHandle(), &count));
     *out = false;
     for (std::int32_t d = 0; d < count; ++d) {
       std::int32_t type = 0;
-      GLOG_CHECK(GOrbis_GetDimensionType(handle_, d, &type));
+      GLOG_CHECK(GOrbis_GetDimensionType(GetTableHandle(), d, &type));
       if (type == 2) *out = true;
     }
     return STATUS_OK;
@@ -87,11 +93,11 @@ class GDocTableModel : public GShellViewModel {
   }
   Status GetCurrentLanguage(LanguageNumber* out) const override {
     if (attached_) return model_->GetCurrentLanguage(out);
-    GLOG_CHECK(GOrbis_GetCurrentLanguage(handle_, out));
+    GLOG_CHECK(GOrbis_GetCurrentLanguage(GetTableHandle(), out));
     return STATUS_OK;
   }
   Status HasLanguage(LanguageNumber language, bool* out) const override {
-    GLOG_CHECK(GOrbis_HasLanguage(handle_, language, out));
+    GLOG_CHECK(GOrbis_HasLanguage(GetTableHandle(), language, out));
     return STATUS_OK;
   }
   Status SwitchLanguage(LanguageNumber language) override {
@@ -103,7 +109,7 @@ class GDocTableModel : public GShellViewModel {
     GLOG_CHECK(GetCurrentLanguage(&current));
     bool has = false;
     GLOG_CHECK(HasLanguage(language, &has));
-    if (current != language && has) GLOG_CHECK(GOrbis_SetViewLanguage(handle_, language));
+    if (current != language && has) GLOG_CHECK(GOrbis_SetViewLanguage(GetTableHandle(), language));
     return STATUS_OK;
   }
   std::int32_t GetCurrentDimension() const override {
@@ -119,6 +125,7 @@ class GDocTableModel : public GShellViewModel {
     return STATUS_OK;
   }
   Status ReleaseTable() override {
+    handle_ = GetTableHandle();
     if (handle_ == ORBIS_NO_TABLE) return STATUS_OK;
     GLOG_CHECK(ReleaseTableData());
     attached_ = false;

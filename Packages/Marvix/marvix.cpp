@@ -29,7 +29,6 @@
 #include "Marvix/marvixview.h"
 #include "Marvix/mvxhelp.h"
 #include "Marvix/report.h"
-#include "Marvix/report.h"
 #include "Marvix/viewutil.h"
 #include "Nfile/nfile.h"
 #include "Nodex/nodex.h"

@@ -114,6 +114,14 @@ TEST_F(FieldVisibilityTest, HidingTheLabelFieldMakesAnotherVisibleFieldTheLabel)
   std::string after;
   ASSERT_EQ(vm_->GetLabelFieldNameIn(0, 1, &after), STATUS_OK);
   EXPECT_NE(after, "Name");
+  // Shown again, the field is listed again but the substitute stays the label.
+  GFieldVisibilityList again;
+  ASSERT_EQ(again.Build(vm_.get(), 0), STATUS_OK);
+  ASSERT_EQ(GMarvix_ApplyFieldVisibility(vm_.get(), 0, &again, {true, true, true, true}), STATUS_OK);
+  EXPECT_FALSE(Hidden("Name"));
+  std::string shown;
+  ASSERT_EQ(vm_->GetLabelFieldNameIn(0, 1, &shown), STATUS_OK);
+  EXPECT_EQ(shown, after);
   // Nothing reached the table.
   std::int32_t field = 0;
   bool hidden = true;

@@ -66,7 +66,40 @@ TEST(DocTableModelTest, AttachesTheViewModelPassesTheTemporaryFlagAndClosesTheTa
   (void)GLangm_Unload();
 }
 
-// A temporary table (one built from an extract and not saved) is told to the view model, whose
-// pages then show no file date or size; saving it clears the flag there too.
+// The view model may go on with another table (a merge reopens it, a built extract leaves its view a
+// new temporary table): the document's handle follows, and its close closes the new table.
+TEST(DocTableModelTest, FollowsTheViewModelToAnotherTable) {
+  testenv::LogScope log;
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("doctable");
+  const std::string first = dir + "/" + GSAMPLES_POPULATION_FILE;
+  const std::string second = dir + "/second.qxt";
+  ASSERT_EQ(GSamples_MakePopulation(first), STATUS_OK);
+  ASSERT_EQ(GSamples_MakePopulation(second), STATUS_OK);
+  TableHandle a = ORBIS_NO_TABLE;
+  TableHandle b = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(first, 0, &a), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(second, 0, &b), STATUS_OK);
+  ASSERT_NE(a, b);
+  {
+    auto model = GMarvix_MakeDocTableModel();
+    model->AttachTable(a);
+    ASSERT_EQ(model->AttachView(), STATUS_OK);
+    ASSERT_EQ(model->Model()->AttachTable(b), STATUS_OK);
+    EXPECT_EQ(model->GetTableHandle(), b);
+    ASSERT_EQ(model->ReleaseTable(), STATUS_OK);
+    EXPECT_EQ(model->GetTableHandle(), ORBIS_NO_TABLE);
+  }
+  bool open = false;
+  TableHandle found = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_FindOpenTable(second, &found, &open), STATUS_OK);
+  EXPECT_FALSE(open);
+  ASSERT_EQ(GOrbis_FindOpenTable(first, &found, &open), STATUS_OK);
+  EXPECT_TRUE(open);  // the table the document let go of is the caller's now
+  EXPECT_EQ(GOrbis_CloseTable(&a), STATUS_OK);
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+  (void)GLangm_Unload();
+}
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(FindNextCellsTest, AsksBeforeItWrapsAndSaysWhenNothingMatched) {
   ASSERT_EQ(GMarvix_FindItemsByStoredCriterion(vm_, Above(500), &found), STATUS_OK);
   EXPECT_TRUE(found);
   EXPECT_EQ(Current(), 1);
-  // Matched only by the current item: after the wrap, text 936.
+  // Matched only by the current item: after the wrap, what was looked for.
   boxes_.Clear();
   boxes_.QueueAnswer(GBoxResult::Yes);
   ASSERT_EQ(GMarvix_FindItemsByStoredCriterion(vm_, Above(3500), &found), STATUS_OK);
