@@ -165,10 +165,15 @@ Status GWebPageLoader::OnLoadState(const std::string& address, std::int32_t stat
       return EndLoading(false, false, false, false);
     case WebLoadFailed:
     case WebLoadRefused:
+      if (!IsLoadingAddress(address)) return STATUS_OK;
       return EndLoading(true, true, false, true);
     default:
       return STATUS_OK;
   }
+}
+
+bool GWebPageLoader::IsLoadingAddress(const std::string& address) const {
+  return !loading_.empty() && GWebvw_SameAddress(GWebvw_WithoutFragment(address), GWebvw_WithoutFragment(loading_));
 }
 
 Status GWebPageLoader::OnPageShown(const std::string& address) {

@@ -113,6 +113,9 @@ class GWebPageLoader {
   [[nodiscard]] Status Close();
 
   bool IsLoading() const { return !loading_.empty(); }
+  // Whether the address (fragments aside) is the one whose load is tracked. A failure reported for
+  // another address is late news of a load given up before and is ignored.
+  bool IsLoadingAddress(const std::string& address) const;
   const std::string& LoadingAddress() const { return loading_; }
   std::uint32_t Ticks() const { return ticks_; }
 

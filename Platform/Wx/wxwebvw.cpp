@@ -108,10 +108,11 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
   });
   // After the engine has put up its own error page, so that going back is not undone by it.
   view->Bind(wxEVT_WEBVIEW_ERROR, [self, view](wxWebViewEvent& event) {
-    // A load that was given up (stopped, or left for another) is no failure of the page shown.
-    if (self->loader_->IsLoading()) self->failed_ = true;
-    self->started_ = false;
+    // A load that was given up (stopped, or left for another) is no failure of the page shown, nor
+    // of a load begun since.
     const std::string url = Utf8(event.GetURL());
+    if (self->loader_->IsLoadingAddress(url)) self->failed_ = true;
+    self->started_ = false;
     view->CallAfter([self, url] {
       const Status st = self->loader_->OnLoadState(url, WebLoadFailed);
       if (st != STATUS_OK) (void)GLOG_TRACE(st);

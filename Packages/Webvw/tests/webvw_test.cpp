@@ -222,6 +222,25 @@ TEST_F(Loader, ALoadThatEndsWhileItsWindowComesUpTakesTheWindowDown) {
   }
 }
 
+TEST_F(Loader, ALateFailureOfAnEarlierLoadLeavesTheNewLoadAlone) {
+  EXPECT_TRUE(Click(kRemote));
+  ASSERT_EQ(loader_.OnLoadState(kRemote, WebLoadStopped), STATUS_OK);
+  ASSERT_EQ(loader_.OnLoadState(kRemote, WebLoadDone), STATUS_OK);
+  const std::string next = "http://example.org/b";
+  EXPECT_TRUE(Click(next));
+  ASSERT_EQ(loader_.OnLoadState(kRemote, WebLoadFailed), STATUS_OK);
+  ASSERT_EQ(loader_.OnLoadState(kRemote + "#part", WebLoadRefused), STATUS_OK);
+  EXPECT_TRUE(loader_.IsLoading());
+  EXPECT_TRUE(host_.progress);
+  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_TRUE(viewer_.navigated.empty());
+  // Its own failure, in whatever case and with a fragment, ends it.
+  ASSERT_EQ(loader_.OnLoadState("HTTP://example.org/b#top", WebLoadFailed), STATUS_OK);
+  EXPECT_FALSE(loader_.IsLoading());
+  ASSERT_EQ(host_.warnings.size(), 1U);
+  EXPECT_EQ(host_.warnings[0].second, next);
+}
+
 TEST_F(Loader, StoppedLoadIsHeldUntilItEnds) {
   EXPECT_TRUE(Click(kRemote));
   ASSERT_EQ(loader_.OnLoadState(kRemote, WebLoadStopped), STATUS_OK);
