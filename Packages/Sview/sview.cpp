@@ -18,6 +18,7 @@
 #include "Marvix/viewkind.h"
 #include "Marvix/viewmodel.h"
 #include "Marvix/viewutil.h"
+#include "Orbis/orbis.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
 #include "Status/jobstat.h"
@@ -30,6 +31,12 @@ constexpr int kTimerPeriod = 1000;
 constexpr std::int32_t kProgressKind = 26;
 constexpr TextId kTextNoViewer{1007};
 constexpr TextId kTextRunQuestion{10506};
+// The tab's names of the page kinds.
+constexpr TextId kTextTableSummary{10750};
+constexpr TextId kTextDimensionNotes{10751};
+constexpr TextId kTextItemNotes{10752};
+constexpr TextId kTextExtractSummary{10753};
+constexpr TextId kTextSourceField{10754};
 
 wxDocTemplate* g_template = nullptr;
 
@@ -133,7 +140,49 @@ Status GSview::ShowPage(std::int32_t kind) {
     page_.SetViewer(viewer_.get());
   }
   GLOG_CHECK(page_.Show(*vm, kind));
+  OnChangeFilename();
   return STATUS_OK;
+}
+
+std::string GSview::KindName() const {
+  GViewModel* vm = Model();
+  std::string name;
+  std::string subject;
+  Status st = STATUS_OK;
+  switch (page_.GetKind()) {
+    case GSummaryPage::TableSummary:
+      st = GLangm_GetText(kTextTableSummary, &name);
+      break;
+    case GSummaryPage::DimensionNotes:
+      if (vm == nullptr) return {};
+      st = vm->GetDimensionName(page_.GetDimension(), &subject);
+      if (st == STATUS_OK) st = GLangm_FormatText(kTextDimensionNotes, &name, subject);
+      break;
+    case GSummaryPage::ItemNotes: {
+      TableHandle table = ORBIS_NO_TABLE;
+      LanguageNumber language{};
+      if (vm == nullptr) return {};
+      st = vm->GetTableHandle(&table);
+      if (st == STATUS_OK) st = vm->GetCurrentLanguage(&language);
+      if (st == STATUS_OK)
+        st = GOrbis_GetItemCodeText(table, page_.GetDimension(), language, page_.GetItem(), &subject, 256);
+      if (st == STATUS_OK) st = GLangm_FormatText(kTextItemNotes, &name, subject);
+      break;
+    }
+    case GSummaryPage::ExtractSummary:
+      st = GLangm_GetText(kTextExtractSummary, &name);
+      break;
+    case GSummaryPage::SourceField:
+      st = GLangm_FormatText(kTextSourceField, &name, page_.GetTopic());
+      break;
+    default:
+      return {};
+  }
+  if (st != STATUS_OK) {
+    GLOG_TRACE(st);
+    return {};
+  }
+  return name;
 }
 
 void GSview::OnUpdate(wxView* sender, wxObject* hint) {

@@ -49,6 +49,8 @@ class GSview : public GMarvixView, public GWebHost {
   void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
   wxWindow* ViewWindow() const override;
   bool DisablesCommand(int commandId) const override;
+  // The page's kind and subject, after the table's title on the window's tab.
+  std::string KindName() const override;
 
   // Takes the subject: the current dimension and item of the view, the builder's source field.
   [[nodiscard]] Status OnInitialUpdate();

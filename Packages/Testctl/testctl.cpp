@@ -753,7 +753,8 @@ std::string GTestControl::Handle(const std::string& request) {
     return "ok";
   }
   if (verb == "where") {
-    // Screen rectangles ("x y w h") of the active table view's window and of the active tab, for
+    // Screen rectangles ("x y w h") of the active table view's window, of the active tab and of the
+    // first tab, for
     // tests that press real keys and buttons.
     std::ostringstream out;
     if (GTableView* view = ActiveTableView(); view != nullptr && view->Window() != nullptr) {
@@ -768,6 +769,9 @@ std::string GTestControl::Handle(const std::string& request) {
         const wxRect r = tabs->GetPage(static_cast<std::size_t>(tabs->GetActivePage())).rect;
         const wxPoint at = tabs->ClientToScreen(r.GetTopLeft());
         out << "tab: " << at.x << " " << at.y << " " << r.width << " " << r.height << "\n";
+        const wxRect f = tabs->GetPage(0).rect;
+        const wxPoint first = tabs->ClientToScreen(f.GetTopLeft());
+        out << "first tab: " << first.x << " " << first.y << " " << f.width << " " << f.height << "\n";
       }
     }
     return out.str();

@@ -48,12 +48,11 @@ class SummaryWindowTest : public ::testing::Test {
     ::mkdir(folder.c_str(), 0755);
     testenv::WriteFile(folder + "/" + name + ".png", program_.Request("sview screen"));
   }
-  // The table's tab, the first one, clicked as a person would; the tab in front is the summary
-  // window's at index front (every tab has the table's title, so they are alike wide).
-  void ClickTableTab(int front) {
-    const std::vector<int> tab = Ints(Field(program_.Request("where"), "tab"));
+  // The table's tab, the first one, clicked as a person would.
+  void ClickTableTab() {
+    const std::vector<int> tab = Ints(Field(program_.Request("where"), "first tab"));
     ASSERT_EQ(tab.size(), 4u);
-    const int x = tab[0] - front * tab[2] + tab[2] / 2;
+    const int x = tab[0] + tab[2] / 2;
     ASSERT_TRUE(Xdo({"mousemove", std::to_string(x), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
     for (int i = 0; i < 100 && program_.Request("sview dump").rfind("error", 0) != 0; ++i)
       std::this_thread::sleep_for(50ms);
@@ -85,7 +84,7 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   const std::string summaryAddress = Field(dump, "address");
 
   // A double click on the Region page box (it has notes) shows the dimension's notes page.
-  ClickTableTab(1);
+  ClickTableTab();
   const std::string at = "40 10";
   for (const char* step : {"mouse down ", "mouse up ", "mouse dclick "}) ASSERT_EQ(program_.Request(step + at), "ok");
   dump = WaitPage(2);
@@ -93,9 +92,13 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_EQ(Field(dump, "dimension"), "0");
   EXPECT_NE(Source().find("Ten regions"), std::string::npos);
   Shot("summary-dimension");
+  // Each page's tab says which page it is, apart from the table's own.
+  const std::string tabs = Field(program_.Request("dump"), "tab labels");
+  EXPECT_NE(tabs.find(" - Summary|"), std::string::npos) << tabs;
+  EXPECT_NE(tabs.find(" - Notes on Region|"), std::string::npos) << tabs;
 
   // The notes edited in the table window show on the open page, markup as text.
-  ClickTableTab(2);
+  ClickTableTab();
   EditDimensionNotes("Regions <script>alert(1)</script> of the atlas");
   ASSERT_EQ(program_.Request("command 31401"), "ok");
   dump = WaitPage(2);
