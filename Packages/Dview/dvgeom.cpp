@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "Kview/kview.h"
+#include "Orbis/orbisfmt.h"
+
+bool GDimview_IsRightAligned(std::uint32_t fieldType) {
+  return fieldType == ORBIS_FIELD_SHORT || fieldType == ORBIS_FIELD_LONG || fieldType == ORBIS_FIELD_DOUBLE;
+}
 
 namespace {
 

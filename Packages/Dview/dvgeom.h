@@ -17,6 +17,10 @@ struct ViewState;
 // 30 pixels, 40 above 999 items, 50 above 9,999.
 int GDimview_MarginWidth(std::int32_t itemCount);
 
+// Numbers line up at their right end, as in the table's cells, on screen and in print; every other
+// field is left-aligned.
+bool GDimview_IsRightAligned(std::uint32_t fieldType);
+
 inline constexpr int GDIMVIEW_HEADER_HEIGHT = 19;
 inline constexpr int GDIMVIEW_BORDER_SLACK = 5;   // a border is hit strictly within this distance
 inline constexpr int GDIMVIEW_MIN_WIDTH = 10;     // the narrowest column

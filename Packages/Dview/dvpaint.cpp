@@ -11,7 +11,6 @@
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Orbis/orbisfmt.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -32,11 +31,7 @@ void BoxText(wxDC& dc, const wxString& text, const wxRect& box, BoxAlign align) 
   dc.DrawText(text, x, box.y + (box.height - h) / 2);
 }
 
-// Numbers line up at their right end, as in the table's cells; every other field is left-aligned.
-BoxAlign AlignOfType(std::uint32_t type) {
-  const bool number = type == ORBIS_FIELD_SHORT || type == ORBIS_FIELD_LONG || type == ORBIS_FIELD_DOUBLE;
-  return number ? BoxAlign::Right : BoxAlign::Left;
-}
+BoxAlign AlignOfType(std::uint32_t type) { return GDimview_IsRightAligned(type) ? BoxAlign::Right : BoxAlign::Left; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "Dimf/dimf.h"
+#include "Dview/dvgeom.h"
 #include "Gprint/gprint.h"
 #include "Kview/kview.h"
 #include "Langm/dlgseam.h"
@@ -153,11 +154,21 @@ Status GMarvix_PrintItemList(GPrintJobDevice& device, const GItemListTexts& text
         if ((st = dc.SelectFont(&fonts.bold)) != STATUS_OK) break;
         if ((st = dc.TextOut(x + m.gap, top - 2 * m.unit - 3 * m.pitch, texts.fieldNames[fi].substr(0, 16))) != STATUS_OK) break;
         if ((st = dc.SelectFont(&fonts.semiBold)) != STATUS_OK) break;
-        for (std::int32_t i = page.firstItem; i < page.endItem; ++i) {
+        const std::int32_t right = std::min(x + m.widths[fi], m.rightLimit);
+        const bool alignRight = fi < texts.rightAligned.size() && texts.rightAligned[fi];
+        for (std::int32_t i = page.firstItem; i < page.endItem && st == STATUS_OK; ++i) {
           const std::int32_t y = top - 2 * m.unit - (4 + i - page.firstItem) * m.pitch;
-          if ((st = dc.TextOut(x + m.gap, y, texts.values[fi][static_cast<std::size_t>(i)].substr(0, 256))) != STATUS_OK) break;
+          const std::string value = texts.values[fi][static_cast<std::size_t>(i)].substr(0, 256);
+          std::int32_t at = x + m.gap;
+          if (alignRight) {
+            std::uint32_t w = 0;
+            std::uint32_t h = 0;
+            if ((st = dc.GetTextSize(value, &w, &h)) != STATUS_OK) break;
+            at = std::max(at, right - m.gap - static_cast<std::int32_t>(w));
+          }
+          st = dc.TextOut(at, y, value);
         }
-        x = std::min(x + m.widths[fi], m.rightLimit);
+        x = right;
       }
       const Status ended = device.EndPage();
       if (st == STATUS_OK) st = ended;
@@ -208,6 +219,9 @@ Status GMarvix_CollectItemList(GViewModel* model, std::int32_t dimension, bool s
       std::string fieldName;
       GLOG_CHECK(field.GetName(&fieldName));
       t.fieldNames.push_back(fieldName);
+      std::uint32_t type = 0;
+      GLOG_CHECK(field.GetType(&type));
+      t.rightAligned.push_back(GDimview_IsRightAligned(type));
       std::vector<std::string> values;
       for (std::int32_t p : positions) {
         std::string text;

@@ -34,6 +34,7 @@ struct GItemListTexts {
   std::string dimensionLine;  // text 287 with the dimension's name
   std::vector<std::string> fieldNames;             // at most 16 characters each
   std::vector<std::vector<std::string>> values;    // per field, per printed item (at most 256)
+  std::vector<bool> rightAligned;                  // per field: numbers end at the column's right
 };
 
 // The metrics of the print, in hundredths of a millimetre measured from the top left.

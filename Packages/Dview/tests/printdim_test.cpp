@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/nulljob.h"
@@ -130,6 +132,23 @@ TEST_F(PrintDimPagesTest, HeadingsColumnsAndLines) {
     if (x.text.rfind("Page", 0) == 0) headings.push_back(x.text);
   }
   EXPECT_EQ(headings, (std::vector<std::string>{"Page: 2", "Page: 3"}));
+}
+
+TEST_F(PrintDimPagesTest, NumbersEndAtTheColumnsRightAsOnScreen) {
+  texts_.fieldNames = {"Code", "N"};
+  texts_.values = {{"C0", "C1", "C2"}, {"7", "1234", "56"}};
+  texts_.rightAligned = {false, true};
+  FakeDevice device;
+  ASSERT_EQ(GMarvix_PrintItemList(device, texts_, nullptr), STATUS_OK);
+  std::map<std::string, std::int32_t> left;
+  for (const auto& t : device.fake->texts) left[t.text] = t.x;
+  // Semi-bold characters are 240 wide on the fake device.
+  const auto end = [&](const std::string& text) { return left.at(text) + 240 * static_cast<std::int32_t>(text.size()); };
+  EXPECT_EQ(left.at("C0"), left.at("C2"));
+  EXPECT_EQ(end("7"), end("1234"));
+  EXPECT_EQ(end("56"), end("1234"));
+  // The widest number fills its column from the left gap, as a left-aligned text would start.
+  EXPECT_EQ(left.at("1234"), left.at("N"));
 }
 
 TEST_F(PrintDimPagesTest, CancelDropsTheDocument) {
