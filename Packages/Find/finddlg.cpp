@@ -163,8 +163,9 @@ class GFindDialog : public GDialog {
     }
     shownKind_ = kind;
     if (wxWindow* w = FindWindow(focus)) w->SetFocus();
+    // The template's size hints counted every input; the dialog fits those of the kind shown.
+    if (wxSizer* sizer = GetSizer()) sizer->SetSizeHints(this);
     Layout();
-    Fit();
   }
   void ShowIds(const std::vector<int>& ids, bool show) {
     for (int id : ids)

@@ -1343,7 +1343,8 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "dialogfit") {
     // What of the front dialog does not fit: "cut <id>" for a control narrower or lower than its
     // best size, "overlap <id> <id>" for two controls of one parent that cover each other, "title"
-    // when the caption (in bold) is wider than the dialog; "fits" when nothing is wrong.
+    // when the caption (in bold) is wider than the dialog, "blank" when it is much taller than its
+    // contents; "fits" when nothing is wrong.
     wxDialog* dialog = TopDialog();
     if (dialog == nullptr) return "dialog: none";
     std::ostringstream out;
@@ -1370,6 +1371,9 @@ std::string GTestControl::Handle(const std::string& request) {
     int titleWidth = 0, titleHeight = 0;
     dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
     if (titleWidth + 4 * titleHeight > dialog->GetSize().x) out << "title\n";
+    // "blank" when the dialog is much taller than its contents need.
+    if (wxSizer* sizer = dialog->GetSizer(); sizer != nullptr && dialog->GetClientSize().y > sizer->GetMinSize().y + 12)
+      out << "blank\n";
     const std::string found = out.str();
     return found.empty() ? "fits" : found;
   }

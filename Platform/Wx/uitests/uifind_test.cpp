@@ -84,7 +84,9 @@ TEST_F(FindSortTest, FindSortPivotAndTheDimensionBox) {
   // Narrow by the label: entries are (Cell values), then the listed fields (Code, Name, Area).
   OpenDialog(31405, "3537");
   EXPECT_NE(Control(1212).find("count=4"), std::string::npos) << Control(1212);
+  EXPECT_EQ(program_.Request("dialogfit"), "fits");  // the inputs of the cell values, no room for others
   Ask("choose 1212 2");
+  EXPECT_EQ(program_.Request("dialogfit"), "fits");
   Ask("type 1229 land");
   Ok();
   EXPECT_EQ(Visible(), "R01,R03");
