@@ -439,7 +439,7 @@ bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& a) {
 
 void GQxmap_PlaceAreaLabels(const QxmapWindowData& data, const std::vector<QxmapArea>& areas,
                             const std::vector<QxmapLabel*>& labels,
-                            const std::vector<const std::vector<std::int32_t>*>& shapes) {
+                            const std::vector<const std::vector<std::int32_t>*>& shapes, const QxmapRect& legend) {
   std::vector<QxmapLabelSpot> spots;
   std::vector<QxmapLabel*> placed;
   std::vector<QxmapRect> atAnchor;
@@ -453,7 +453,9 @@ void GQxmap_PlaceAreaLabels(const QxmapWindowData& data, const std::vector<Qxmap
     spots.push_back(QxmapLabelSpot{atAnchor.back(), shapes[i], areas[i].labelMoved != 0});
     placed.push_back(label);
   }
-  GQxmap_PlaceLabels(&spots, data.mapRect);
+  std::vector<QxmapRect> keepOff;
+  if (legend.right > legend.left && legend.bottom > legend.top) keepOff.push_back(legend);
+  GQxmap_PlaceLabels(&spots, data.mapRect, keepOff);
   for (std::size_t k = 0; k < spots.size(); ++k) {
     placed[k]->offset = QxmapPoint{spots[k].box.left - atAnchor[k].left, spots[k].box.top - atAnchor[k].top};
     placed[k]->covered = !spots[k].shown;
@@ -611,7 +613,7 @@ Status GQxmap_PaintMap(QxmapWindow* window, GCanvas& canvas) {
       labels[i] = &areas[i].label;
       shapes[i] = &areas[i].shape;
     }
-    GQxmap_PlaceAreaLabels(data, areas, labels, shapes);
+    GQxmap_PlaceAreaLabels(data, areas, labels, shapes, window->legendShown ? window->legend : QxmapRect{});
     for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
       const QxmapArea& a = areas[static_cast<std::size_t>(i)];
       if (GQxmap_LabelShown(data, a) && !a.label.covered) GQxmap_DrawLines(a.label, a.labelFramed != 0, canvas);

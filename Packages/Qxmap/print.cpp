@@ -53,6 +53,7 @@ Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, c
   // The legend where the user put it on the screen, kept inside the printed map.
   GCanvasSize legend;
   GLOG_CHECK(GQxmap_MeasureLegend(window, canvas, &legend));
+  QxmapRect legendBox{};
   if (legend.width > 0) {
     QxmapPoint at{window->legend.left, window->legend.top};
     if (GQxmap_ClientToMap(screen, &at) != STATUS_OK || GQxmap_MapToClient(data, &at) != STATUS_OK)
@@ -62,6 +63,7 @@ Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, c
     at.x = std::max(at.x, rect.left);
     at.y = std::max(at.y, rect.top);
     GLOG_CHECK(GQxmap_DrawLegend(window, canvas, at));
+    legendBox = QxmapRect{at.x, at.y, at.x + legend.width, at.y + legend.height + 1};
   }
 
   // Labels: the selected first is drawn last so that it lies on top.
@@ -83,7 +85,7 @@ Status GQxmap_PrintJob(QxmapWindow* window, GCanvas& canvas, GCanvasSize page, c
       labels[i] = &printed[i];
       placedOn[i] = &shapes[i];
     }
-    GQxmap_PlaceAreaLabels(data, areas, labels, placedOn);
+    GQxmap_PlaceAreaLabels(data, areas, labels, placedOn, legendBox);
     for (const std::int32_t i : GQxmap_LabelZOrder(data, static_cast<std::int32_t>(areas.size()))) {
       const QxmapLabel& label = printed[static_cast<std::size_t>(i)];
       if (labels[static_cast<std::size_t>(i)] == nullptr || label.covered) continue;

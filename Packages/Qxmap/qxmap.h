@@ -396,8 +396,10 @@ struct QxmapLabelSpot {
 // their own area, then the rest, each stays at its anchor while that covers no label kept before.
 // A label that would cover one is moved to a free place inside mapRect with its centre in its area,
 // as much of the box in the area as can be and then nearest its anchor; a label beside a point
-// (a city) to a free side of it. With no free place a label is not shown.
-void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& mapRect);
+// (a city) to a free side of it. With no free place a label is not shown. Labels stay off the
+// keepOff rectangles (the legend) as off a label kept before.
+void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& mapRect,
+                        const std::vector<QxmapRect>& keepOff = {});
 // Draws a label box (frame, background, lines); selected adds the black inner frame.
 void GQxmap_DrawLines(const QxmapLabel& label, bool selected, GCanvas& canvas);
 GCanvasFont GQxmap_LabelFont(const QxmapWindowData& data);

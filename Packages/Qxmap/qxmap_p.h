@@ -17,7 +17,7 @@ std::vector<std::int32_t> GQxmap_LabelZOrder(const QxmapWindowData& data, std::i
 bool GQxmap_LabelShown(const QxmapWindowData& data, const QxmapArea& area);
 // Places the labels this drawing draws (labels[i]: area i's label as drawn here, null for none;
 // shapes[i]: its shape in the same pixels) off each other (GQxmap_PlaceLabels) and sets their
-// offset and covered flag.
+// offset and covered flag; legend: the legend's box in those pixels, none when it is empty.
 void GQxmap_PlaceAreaLabels(const QxmapWindowData& data, const std::vector<QxmapArea>& areas,
                             const std::vector<QxmapLabel*>& labels,
-                            const std::vector<const std::vector<std::int32_t>*>& shapes);
+                            const std::vector<const std::vector<std::int32_t>*>& shapes, const QxmapRect& legend);

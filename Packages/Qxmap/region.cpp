@@ -130,8 +130,9 @@ bool FindPlaceBeside(const QxmapRect& box, const std::vector<std::int32_t>* shap
 
 }  // namespace
 
-void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& mapRect) {
-  std::vector<QxmapRect> kept;
+void GQxmap_PlaceLabels(std::vector<QxmapLabelSpot>* spots, const QxmapRect& mapRect,
+                        const std::vector<QxmapRect>& keepOff) {
+  std::vector<QxmapRect> kept = keepOff;
   std::vector<QxmapLabelSpot*> waiting;
   auto keepOrWait = [&](QxmapLabelSpot& s) {
     s.shown = true;

@@ -235,6 +235,19 @@ TEST(QxmapLabelPlacement, LabelsMoveOffEachOtherInsideTheirAreasOrAreNotShown) {
   GQxmap_PlaceLabels(&spots, map);
   ASSERT_TRUE(spots[1].shown);
   EXPECT_EQ(spots[1].box, (QxmapRect{340, 100, 390, 115}));
+
+  // The legend in the top left corner: a label anchored under it moves off it, inside its area;
+  // one the user put there stays.
+  const QxmapRect legend{0, 0, 120, 80};
+  spots = {{QxmapRect{40, 30, 100, 50}, &west}, {QxmapRect{250, 30, 310, 50}, &east}};
+  GQxmap_PlaceLabels(&spots, map, {legend});
+  EXPECT_TRUE(spots[0].shown && spots[1].shown);
+  EXPECT_FALSE(Overlaps(spots[0].box, legend)) << spots[0].box.left << "," << spots[0].box.top;
+  EXPECT_TRUE(CentreIn(spots[0].box, west));
+  EXPECT_EQ(spots[1].box, (QxmapRect{250, 30, 310, 50}));
+  spots = {{QxmapRect{40, 30, 100, 50}, &west, true}};
+  GQxmap_PlaceLabels(&spots, map, {legend});
+  EXPECT_EQ(spots[0].box, (QxmapRect{40, 30, 100, 50}));
 }
 
 TEST_F(QxmapPlain, LinesStayInsideTheRecord) {
