@@ -128,11 +128,11 @@ class GElementInfoDialog : public GSummaryInfoDialog {
 // The summary texts of the table's build definition (title, category, author, keywords,
 // description) in the view's language when the texts hold it, else in their language-free row.
 // Read-only for an extract definition whose file cannot be written. After OK the changed texts are
-// stored, the definition is marked modified and an extract definition is saved at once. 5000
+// stored, the definition is marked modified and an extract definition is saved at once. 7009
 // without a build definition; 0 also when the user cancelled.
 [[nodiscard]] Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model);
 // GMarvix_EditExtractFieldTexts for the named field of the view's build definition, in the view's
-// language and the interface language (5000 without a build definition).
+// language and the interface language (7009 without a build definition).
 [[nodiscard]] Status GMarvix_EditViewFieldTexts(wxWindow* parent, GViewModel* model, const std::string& fieldName);
 // Writes the field's texts into its data file: for each language of the file, the field's title,
 // author, category, keywords and notes in that language (or the texts' fallback language). A

@@ -53,7 +53,6 @@ inline constexpr TextId GFIND_TEXT_BAD_MONTH{349};
 inline constexpr TextId GFIND_TEXT_BAD_DAY{350};
 inline constexpr TextId GFIND_TEXT_START_AFTER_END{351};
 inline constexpr TextId GFIND_TEXT_WRAP{933};
-inline constexpr TextId GFIND_TEXT_NO_CELL_FOUND{936};
 // A search on the cell values says which values it looked for, and in which cells.
 inline constexpr TextId GFIND_TEXT_NO_CELL_MATCHES{10723};
 inline constexpr TextId GFIND_TEXT_RANGE{10724};
