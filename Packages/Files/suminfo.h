@@ -10,6 +10,7 @@
 
 #include "Dialog/dialog.h"
 #include "Lang/lang.h"
+#include "Log/handles.h"
 #include "Log/status.h"
 
 class GBuildDefinition;
@@ -110,6 +111,29 @@ class GElementInfoDialog : public GSummaryInfoDialog {
   std::string name_;
 };
 
+// The texts of the summary dialog, filled by the caller: the file shown by name and folder, the
+// title, category, author, keywords (joined with commas) and notes.
+struct TableSummaryRecord {
+  std::string path;
+  std::string title;
+  std::string category;
+  std::string author;
+  std::string keywords;
+  std::string notes;
+  int textLimit = 255;  // of the category and the author
+  bool readOnly = true;
+  int helpId = GSUMINFO_HELP;
+  std::uint32_t changed = 0;  // after OK: the kinds (GLNGDAT_*) of the texts the user changed
+};
+
+// Shows the record's texts in the table summary dialog (template 3509, caption 893); after OK the
+// texts the user changed are in the record and their kinds in its changed word. 0 for OK, 2 for
+// Cancel.
+[[nodiscard]] Status GMarvix_ShowTableSummaryDialog(wxWindow* parent, TableSummaryRecord* record);
+// Writes the texts the record marks changed into the table in the language: title, author,
+// category, keywords, notes; the first failure ends it.
+[[nodiscard]] Status GMarvix_StoreTableSummary(TableHandle table, LanguageNumber language,
+                                               const TableSummaryRecord& record);
 // The summary of the table behind a view in the view's language: its title, author, category,
 // keywords and notes, editable when the table can be changed; the texts the user changed are
 // written back to the table. 0 also when the user cancelled.
