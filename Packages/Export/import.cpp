@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Export/export.h"
@@ -109,6 +110,16 @@ Status PairField(GDimField* field, void* context, bool* stop) {
   return STATUS_OK;
 }
 
+// The fields of the view's dimension (hidden ones, fields of every language and those that can be
+// no label included) paired with the fields of the same name of the file's dimension 0.
+Status GMarvix_PairImportFields(GViewModel* vm, TableHandle table, std::int32_t dimension, TableHandle file,
+                                std::vector<FieldPair>* pairs) {
+  PairWalk walk{table, dimension, file, pairs};
+  bool stop = false;
+  GLOG_CHECK(vm->ScanItemFields(dimension, PairField, &walk, &stop, false, false, false));
+  return STATUS_OK;
+}
+
 struct FileItem {
   std::int32_t item = 0;  // in the file
   std::string code;
@@ -173,6 +184,109 @@ Status ReportLines(const GImportOptions& options, std::size_t lines, std::size_t
   return GLOG_TRACE(st);
 }
 
+// A text import: the dimension, the header's columns and the keys the lines are matched against.
+struct TextImport {
+  TextImport(TableHandle t, std::int32_t d, const GImportOptions& o, std::string key)
+      : table(t), dimension(d), options(o), keyName(std::move(key)) {}
+  TableHandle table;
+  std::int32_t dimension;
+  const GImportOptions& options;
+  std::string keyName;
+  std::vector<Column> columns;  // one per header column
+  std::int32_t keyColumn = -1;  // the column naming the key field
+  std::unordered_map<std::string, std::vector<std::int32_t>> keys;  // the items that can be matched
+  // New items are made only with the code as key.
+  bool adds = options.addNewItems && options.keyField == 0;
+  std::unordered_map<std::string, bool> adding;  // the keys of the items to add
+};
+
+// The header line: each column naming a field of the dimension maps to it; the column naming the
+// key field is the key column; field 0 and the key field are not stored.
+Status GMarvix_ReadImportHeader(TextImport* import, const std::pair<std::int32_t, std::string>& header) {
+  std::vector<std::string> names;
+  std::int32_t count = 0;
+  if (GStr_SplitFields(header.second, ',', &names, IMPORT_MAX_COLUMNS, 0, &count) != STATUS_OK)
+    return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, header.first, IMPORT_MAX_COLUMNS);
+  try {
+    import->columns.assign(static_cast<std::size_t>(count), Column{});
+  }
+  GLOG_CATCH_ALL
+  for (std::int32_t c = 0; c < count; ++c) {
+    std::string name = names[static_cast<std::size_t>(c)].substr(0, kTextMax);
+    GLOG_CHECK(GStr_TrimAndCollapse(&name));
+    bool has = false;
+    GLOG_CHECK(GOrbis_HasField(import->table, import->dimension, name, &has));
+    if (!has) continue;
+    std::int32_t field = 0;
+    if (GOrbis_FindFieldByName(import->table, import->dimension, name, &field) != STATUS_OK) continue;
+    if (field == import->options.keyField && import->keyColumn < 0) import->keyColumn = c;
+    if (field == 0 || field == import->options.keyField) continue;
+    import->columns[static_cast<std::size_t>(c)].field = field;
+  }
+  return STATUS_OK;
+}
+
+// One data line, checked against the header and the store's rules: its fields, its key as matched
+// and, for a key no item has, the code of the item to add.
+Status GMarvix_ImportTextLine(TextImport* import, const std::pair<std::int32_t, std::string>& text, Line* line) {
+  const TableHandle table = import->table;
+  const std::int32_t d = import->dimension;
+  const GImportOptions& options = import->options;
+  const auto count = static_cast<std::int32_t>(import->columns.size());
+  line->number = text.first;
+  std::int32_t n = 0;
+  if (GStr_SplitFields(text.second, ',', &line->fields, IMPORT_MAX_COLUMNS, 0, &n) != STATUS_OK)
+    return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, line->number, IMPORT_MAX_COLUMNS);
+  if (n != count) return GExport_Refuse(IMPORT_TEXT_BAD_LINE, text.second.substr(0, text.second.find(',')));
+  line->fields.resize(static_cast<std::size_t>(n));
+  const std::string& keyText = line->fields[static_cast<std::size_t>(import->keyColumn)];
+  if (options.keyField == 0) {
+    if (GOrbis_NormalizeCode(keyText, &line->key, static_cast<std::int32_t>(kTextMax)) != STATUS_OK)
+      return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line->number, keyText);
+  } else {
+    if (keyText.size() > kTextMax)
+      return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line->number, keyText, import->keyName);
+    line->key = keyText;
+  }
+  if (!options.caseSensitive) line->key = Upper(line->key);
+  for (std::int32_t c = 0; c < count; ++c) {
+    const Column& col = import->columns[static_cast<std::size_t>(c)];
+    if (col.field < 0) continue;
+    const std::string& value = line->fields[static_cast<std::size_t>(c)];
+    if (!FitsField(table, d, col.field, value)) {
+      std::string fieldName;
+      GLOG_CHECK(GOrbis_GetFieldName(table, d, col.field, &fieldName, ORBIS_FIELD_NAME_MAX));
+      return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line->number, value, fieldName);
+    }
+  }
+  if (import->adds && import->keys.find(line->key) == import->keys.end() &&
+      import->adding.find(line->key) == import->adding.end()) {
+    if (GOrbis_NormalizeCode(keyText, &line->newCode, 16) != STATUS_OK)
+      return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line->number, keyText);
+    import->adding[line->key] = true;
+  }
+  return STATUS_OK;
+}
+
+// Every data line (after the header) checked before anything is stored, with the lines checked
+// told to the caller now and then; 2 when a line is refused or the user cancelled.
+Status GMarvix_ImportTextLines(TextImport* import, const std::vector<std::pair<std::int32_t, std::string>>& lines,
+                               std::vector<Line>* data) {
+  try {
+    data->reserve(lines.size());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (i % kReportEvery == 1) {
+        if (const Status st = ReportLines(import->options, i - 1, lines.size() - 1); st != STATUS_OK) return st;
+      }
+      Line line;
+      if (const Status st = GMarvix_ImportTextLine(import, lines[i], &line); st != STATUS_OK) return st;
+      data->push_back(std::move(line));
+    }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
 Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* result, GExportJob& progress) {
   if (vm == nullptr || result == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   *result = GImportResult{};
@@ -194,92 +308,31 @@ Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* 
   if (options.oemText) GExport_Decode(&text, GExportCharset::Oem);
   const auto lines = SplitLines(text);
 
-  // The header.
-  std::vector<std::string> names;
-  std::int32_t count = 0;
-  std::int32_t keyColumn = -1;
-  std::vector<Column> columns;
+  TextImport import(table, d, options, keyName);
   if (!lines.empty()) {
-    if (GStr_SplitFields(lines[0].second, ',', &names, IMPORT_MAX_COLUMNS, 0, &count) != STATUS_OK)
-      return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, lines[0].first, IMPORT_MAX_COLUMNS);
-    columns.resize(static_cast<std::size_t>(count));
-    for (std::int32_t c = 0; c < count; ++c) {
-      std::string name = names[static_cast<std::size_t>(c)].substr(0, kTextMax);
-      GLOG_CHECK(GStr_TrimAndCollapse(&name));
-      bool has = false;
-      GLOG_CHECK(GOrbis_HasField(table, d, name, &has));
-      if (!has) continue;
-      std::int32_t field = 0;
-      if (GOrbis_FindFieldByName(table, d, name, &field) != STATUS_OK) continue;
-      if (field == options.keyField && keyColumn < 0) keyColumn = c;
-      if (field == 0 || field == options.keyField) continue;
-      columns[static_cast<std::size_t>(c)].field = field;
-    }
+    if (const Status st = GMarvix_ReadImportHeader(&import, lines[0]); st != STATUS_OK) return st;
   }
-  if (keyColumn < 0) return GExport_Refuse(IMPORT_TEXT_NO_KEY_COLUMN, keyName);
+  if (import.keyColumn < 0) return GExport_Refuse(IMPORT_TEXT_NO_KEY_COLUMN, keyName);
 
   // The items that can be matched: the selected ones, or every visible one.
-  std::unordered_map<std::string, std::vector<std::int32_t>> keys;
-  ItemWalk walk{table, d, options.keyField, options.caseSensitive, &keys};
+  ItemWalk walk{table, d, options.keyField, options.caseSensitive, &import.keys};
   bool stop = false;
   GLOG_CHECK(vm->ForEachSelectedItem(d, CollectKey, &walk, &stop));
 
-  // Every line checked before anything is stored. New items are made only with the code as key.
-  const bool adds = options.addNewItems && options.keyField == 0;
   std::vector<Line> data;
-  std::unordered_map<std::string, bool> adding;
-  try {
-    data.reserve(lines.size());
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (i % kReportEvery == 1) {
-        if (const Status st = ReportLines(options, i - 1, lines.size() - 1); st != STATUS_OK) return st;
-      }
-      Line line;
-      line.number = lines[i].first;
-      std::int32_t n = 0;
-      if (GStr_SplitFields(lines[i].second, ',', &line.fields, IMPORT_MAX_COLUMNS, 0, &n) != STATUS_OK)
-        return GExport_Refuse(IMPORT_TEXT_TOO_MANY_COLUMNS, line.number, IMPORT_MAX_COLUMNS);
-      if (n != count) return GExport_Refuse(IMPORT_TEXT_BAD_LINE, lines[i].second.substr(0, lines[i].second.find(',')));
-      line.fields.resize(static_cast<std::size_t>(n));
-      const std::string& keyText = line.fields[static_cast<std::size_t>(keyColumn)];
-      if (options.keyField == 0) {
-        if (GOrbis_NormalizeCode(keyText, &line.key, static_cast<std::int32_t>(kTextMax)) != STATUS_OK)
-          return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
-      } else {
-        if (keyText.size() > kTextMax) return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, keyText, keyName);
-        line.key = keyText;
-      }
-      if (!options.caseSensitive) line.key = Upper(line.key);
-      for (std::int32_t c = 0; c < count; ++c) {
-        const Column& col = columns[static_cast<std::size_t>(c)];
-        if (col.field < 0) continue;
-        const std::string& value = line.fields[static_cast<std::size_t>(c)];
-        if (!FitsField(table, d, col.field, value)) {
-          std::string fieldName;
-          GLOG_CHECK(GOrbis_GetFieldName(table, d, col.field, &fieldName, ORBIS_FIELD_NAME_MAX));
-          return GExport_Refuse(IMPORT_TEXT_BAD_VALUE, line.number, value, fieldName);
-        }
-      }
-      if (adds && keys.find(line.key) == keys.end() && adding.find(line.key) == adding.end()) {
-        if (GOrbis_NormalizeCode(keyText, &line.newCode, 16) != STATUS_OK)
-          return GExport_Refuse(IMPORT_TEXT_BAD_CODE, line.number, keyText);
-        adding[line.key] = true;
-      }
-      data.push_back(std::move(line));
-    }
-  }
-  GLOG_CATCH_ALL
+  if (const Status st = GMarvix_ImportTextLines(&import, lines, &data); st != STATUS_OK) return st;
 
   if (const Status st = progress.Uncancellable(EXPORT_JOB_SAVING); st != STATUS_OK) return st;
 
   // Storing: first the lines of items the dimension has, then the new items one by one, each
   // given the values of all its lines as soon as it is added (adding an item to a table without
   // cells may move the items to other slots, so no slot is kept across an addition).
+  const std::vector<Column>& columns = import.columns;
   const auto store = [&](std::int32_t item, const Line& line) -> Status {
-    for (std::int32_t c = 0; c < count; ++c) {
-      const Column& col = columns[static_cast<std::size_t>(c)];
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const Column& col = columns[c];
       if (col.field < 0) continue;
-      GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[static_cast<std::size_t>(c)]));
+      GLOG_CHECK(GOrbis_SetItemFieldText(table, d, col.field, item, line.fields[c]));
     }
     return STATUS_OK;
   };
@@ -288,12 +341,12 @@ Status ImportText(GViewModel* vm, const GImportOptions& options, GImportResult* 
     std::unordered_map<std::string, std::size_t> freshAt;
     for (const Line& line : data) {
       ++result->lines;
-      if (const auto found = keys.find(line.key); found != keys.end()) {
+      if (const auto found = import.keys.find(line.key); found != import.keys.end()) {
         for (const std::int32_t item : found->second) {
           GLOG_CHECK(store(item, line));
           if (options.keyField == 0) break;
         }
-      } else if (adds) {
+      } else if (import.adds) {
         const auto [at, inserted] = freshAt.try_emplace(line.key, fresh.size());
         if (inserted) fresh.emplace_back();
         fresh[at->second].push_back(&line);
@@ -332,9 +385,8 @@ Status ImportDimensionFile(GViewModel* vm, const GImportOptions& options, GImpor
   std::vector<FieldPair> pairs;
   std::vector<FileItem> items;
   try {
-    PairWalk walk{table, d, file.handle, &pairs};
+    GLOG_CHECK(GMarvix_PairImportFields(vm, table, d, file.handle, &pairs));
     bool stop = false;
-    GLOG_CHECK(vm->ScanItemFields(d, PairField, &walk, &stop, false, false, false));
     GLOG_CHECK(GOrbis_ForEachFieldValue(file.handle, 0, 0, CollectFileItem, &items, &stop));
     // Every value read and checked before anything is stored.
     for (std::size_t k = 0; k < items.size(); ++k) {

@@ -522,16 +522,15 @@ void GFindTableDialog::Summary() {
         if (store->GetTextWithFallback(language, kind, &t) != STATUS_OK) t.clear();
         return t;
       };
-      GTableInfoDialog dialog(this, kExtractSummaryHelp);
-      dialog.SetFileName(path);
-      dialog.SetCaption(Text(GSUMINFO_TEXT_CAPTION));
-      (void)dialog.SetTextKind32(text(GLNGDAT_TITLE), 255);
-      (void)dialog.SetTextKind2(text(GLNGDAT_CATEGORY), 255);
-      (void)dialog.SetTextKind1(text(GLNGDAT_AUTHOR), 255);
-      (void)dialog.SetKeywords(text(GLNGDAT_KEYWORDS), 32, 32);
-      (void)dialog.SetLongText(text(GLNGDAT_NOTES), 32000);
-      dialog.SetReadOnly(true);
-      st = dialog.Run();
+      TableSummaryRecord record;
+      record.path = path;
+      record.title = text(GLNGDAT_TITLE);
+      record.category = text(GLNGDAT_CATEGORY);
+      record.author = text(GLNGDAT_AUTHOR);
+      record.keywords = text(GLNGDAT_KEYWORDS);
+      record.notes = text(GLNGDAT_NOTES);
+      record.helpId = kExtractSummaryHelp;
+      st = GMarvix_ShowTableSummaryDialog(this, &record);
       if (st == STATUS_CANCELLED) st = STATUS_OK;
     }
   }

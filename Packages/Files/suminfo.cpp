@@ -11,6 +11,7 @@
 #include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
+#include "Lngdat/lngdat.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
@@ -254,50 +255,100 @@ Status GElementInfoDialog::InitExtraFields() {
   return STATUS_OK;
 }
 
+namespace {
+
+// The texts of the record and of the dialog, by their kinds, in the order they are taken back.
+struct RecordText {
+  std::uint32_t kind;
+  std::string TableSummaryRecord::*text;
+  Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
+};
+constexpr RecordText kRecordTexts[] = {
+    {GLNGDAT_NOTES, &TableSummaryRecord::notes, &GSummaryInfoDialog::GetLongText},
+    {GLNGDAT_KEYWORDS, &TableSummaryRecord::keywords, &GSummaryInfoDialog::GetKeywords},
+    {GLNGDAT_AUTHOR, &TableSummaryRecord::author, &GSummaryInfoDialog::GetTextKind1},
+    {GLNGDAT_CATEGORY, &TableSummaryRecord::category, &GSummaryInfoDialog::GetTextKind2},
+    {GLNGDAT_TITLE, &TableSummaryRecord::title, &GSummaryInfoDialog::GetTextKind32}};
+
+// Shows the record's texts in the dialog under caption 893; after OK the texts the user changed
+// are in the record and their kinds in its changed word. 0 for OK, 2 for Cancel.
+Status RunSummaryDialog(GSummaryInfoDialog& dialog, TableSummaryRecord* record) {
+  dialog.SetFileName(record->path);
+  std::string caption;
+  GLOG_CHECK(GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption));
+  dialog.SetCaption(caption);
+  (void)dialog.SetTextKind32(record->title, 255);
+  (void)dialog.SetTextKind2(record->category, record->textLimit);
+  (void)dialog.SetTextKind1(record->author, record->textLimit);
+  (void)dialog.SetKeywords(record->keywords, 32, 32);
+  (void)dialog.SetLongText(record->notes, 32000);
+  dialog.SetReadOnly(record->readOnly);
+  record->changed = 0;
+  const Status st = dialog.Run();
+  if (st == STATUS_CANCELLED) return st;
+  GLOG_CHECK(st);
+  for (const RecordText& t : kRecordTexts) {
+    std::string text;
+    bool changed = false;
+    GLOG_CHECK((dialog.*t.get)(&text, &changed));
+    if (!changed) continue;
+    record->*t.text = std::move(text);
+    record->changed |= t.kind;
+  }
+  return STATUS_OK;
+}
+
+// The texts the record marks changed, into the store for the language.
+Status StoreChangedTexts(const TableSummaryRecord& record, LanguageNumber language, GMultiLangText* store) {
+  for (const RecordText& t : kRecordTexts) {
+    if ((record.changed & t.kind) == 0) continue;
+    bool has = false;
+    GLOG_CHECK(store->HasLanguage(language, &has));
+    if (!has) GLOG_CHECK(store->AddLanguage(language));
+    GLOG_CHECK(store->SetText(language, t.kind, record.*t.text));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GMarvix_ShowTableSummaryDialog(wxWindow* parent, TableSummaryRecord* record) {
+  if (record == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GTableInfoDialog dialog(parent, record->helpId);
+  return RunSummaryDialog(dialog, record);
+}
+
+Status GMarvix_StoreTableSummary(TableHandle table, LanguageNumber language, const TableSummaryRecord& record) {
+  if ((record.changed & GLNGDAT_TITLE) != 0) GLOG_CHECK(GOrbis_SetTableTitle(table, language, record.title));
+  if ((record.changed & GLNGDAT_AUTHOR) != 0) GLOG_CHECK(GOrbis_SetTableAuthor(table, language, record.author));
+  if ((record.changed & GLNGDAT_CATEGORY) != 0) GLOG_CHECK(GOrbis_SetTableCategory(table, language, record.category));
+  if ((record.changed & GLNGDAT_KEYWORDS) != 0) GLOG_CHECK(GOrbis_SetKeywords(table, language, record.keywords));
+  if ((record.changed & GLNGDAT_NOTES) != 0) GLOG_CHECK(GOrbis_SetTableNotes(table, language, record.notes));
+  return STATUS_OK;
+}
+
 Status GMarvix_RunTableSummaryDialog(wxWindow* parent, GViewModel* model) {
   if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(model->GetTableHandle(&table));
   LanguageNumber language = 0;
   GLOG_CHECK(model->GetCurrentLanguage(&language));
-  bool readOnly = true;
-  GLOG_CHECK(model->IsReadOnly(&readOnly));
-  std::string path, title, author, category, keywords, notes;
-  GLOG_CHECK(model->GetTablePath(&path));
-  Status st = GOrbis_GetTableTitle(table, language, &title, 255);
-  if (st != STATUS_OK && st != ORBIS_TEXT_CUT) return GLOG_TRACE(st);
-  GLOG_CHECK(GOrbis_GetTableAuthor(table, language, &author));
-  GLOG_CHECK(GOrbis_GetTableCategory(table, language, &category));
-  GLOG_CHECK(GOrbis_GetKeywords(table, language, &keywords, 32 * 34));
+  TableSummaryRecord record;
+  GLOG_CHECK(model->IsReadOnly(&record.readOnly));
+  GLOG_CHECK(model->GetTablePath(&record.path));
+  const Status title = GOrbis_GetTableTitle(table, language, &record.title, 255);
+  if (title != STATUS_OK && title != ORBIS_TEXT_CUT) return GLOG_TRACE(title);
+  GLOG_CHECK(GOrbis_GetTableAuthor(table, language, &record.author));
+  GLOG_CHECK(GOrbis_GetTableCategory(table, language, &record.category));
+  GLOG_CHECK(GOrbis_GetKeywords(table, language, &record.keywords, 32 * 34));
   std::int32_t length = 0;
   GLOG_CHECK(GOrbis_GetTableNotesLength(table, language, &length));
-  if (length > 0) GLOG_CHECK(GOrbis_GetTableNotes(table, language, &notes, length + 1));
-  GTableInfoDialog dialog(parent);
-  dialog.SetFileName(path);
-  std::string caption;
-  GLOG_CHECK(GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption));
-  dialog.SetCaption(caption);
-  (void)dialog.SetTextKind32(title, 255);
-  (void)dialog.SetTextKind1(author, ORBIS_MAX_ID_TEXT_READ);
-  (void)dialog.SetTextKind2(category, ORBIS_MAX_ID_TEXT_READ);
-  (void)dialog.SetKeywords(keywords, 32, 32);
-  (void)dialog.SetLongText(notes, 32000);
-  dialog.SetReadOnly(readOnly);
-  st = dialog.Run();
+  if (length > 0) GLOG_CHECK(GOrbis_GetTableNotes(table, language, &record.notes, length + 1));
+  record.textLimit = ORBIS_MAX_ID_TEXT_READ;
+  const Status st = GMarvix_ShowTableSummaryDialog(parent, &record);
   if (st == STATUS_CANCELLED) return STATUS_OK;
-  if (st != STATUS_OK) return GLOG_TRACE(st);
-  bool changed = false;
-  std::string text;
-  (void)dialog.GetTextKind32(&text, &changed);
-  if (changed) GLOG_CHECK(GOrbis_SetTableTitle(table, language, text));
-  (void)dialog.GetTextKind1(&text, &changed);
-  if (changed) GLOG_CHECK(GOrbis_SetTableAuthor(table, language, text));
-  (void)dialog.GetTextKind2(&text, &changed);
-  if (changed) GLOG_CHECK(GOrbis_SetTableCategory(table, language, text));
-  (void)dialog.GetKeywords(&text, &changed);
-  if (changed) GLOG_CHECK(GOrbis_SetKeywords(table, language, text));
-  (void)dialog.GetLongText(&text, &changed);
-  if (changed) GLOG_CHECK(GOrbis_SetTableNotes(table, language, text));
+  GLOG_CHECK(st);
+  GLOG_CHECK(GMarvix_StoreTableSummary(table, language, record));
   return STATUS_OK;
 }
 
@@ -333,33 +384,6 @@ Status StoreLanguage(LanguageNumber language, void* user, bool* /*stop*/) {
   return STATUS_OK;
 }
 
-// The texts the user changed in the dialog, into the store for the language: description,
-// keywords, author, category, title.
-Status StoreChangedTexts(const GSummaryInfoDialog& dialog, LanguageNumber language, GMultiLangText* store,
-                         bool* any) {
-  *any = false;
-  const struct {
-    Status (GSummaryInfoDialog::*get)(std::string*, bool*) const;
-    std::uint32_t kind;
-  } texts[] = {{&GSummaryInfoDialog::GetLongText, GLNGDAT_NOTES},
-               {&GSummaryInfoDialog::GetKeywords, GLNGDAT_KEYWORDS},
-               {&GSummaryInfoDialog::GetTextKind1, GLNGDAT_AUTHOR},
-               {&GSummaryInfoDialog::GetTextKind2, GLNGDAT_CATEGORY},
-               {&GSummaryInfoDialog::GetTextKind32, GLNGDAT_TITLE}};
-  std::string text;
-  for (const auto& t : texts) {
-    bool changed = false;
-    GLOG_CHECK((dialog.*t.get)(&text, &changed));
-    if (!changed) continue;
-    bool has = false;
-    GLOG_CHECK(store->HasLanguage(language, &has));
-    if (!has) GLOG_CHECK(store->AddLanguage(language));
-    GLOG_CHECK(store->SetText(language, t.kind, text));
-    *any = true;
-  }
-  return STATUS_OK;
-}
-
 }  // namespace
 
 Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model) {
@@ -375,35 +399,23 @@ Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model) {
     bool holds = false;
     if (languages > 0) GLOG_CHECK(store->HasLanguage(language, &holds));
     if (!holds) language = 0;
-    std::string path;
-    GLOG_CHECK(def->GetFilePath(&path));
-    GTableInfoDialog dialog(parent);
-    dialog.SetFileName(path);
-    std::string caption;
-    GLOG_CHECK(GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption));
-    dialog.SetCaption(caption);
-    std::string text;
-    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_TITLE, &text));
-    (void)dialog.SetTextKind32(text, 255);
-    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_CATEGORY, &text));
-    (void)dialog.SetTextKind2(text, 255);
-    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_AUTHOR, &text));
-    (void)dialog.SetTextKind1(text, 255);
-    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
-    (void)dialog.SetKeywords(text, 32, 32);
-    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_NOTES, &text));
-    (void)dialog.SetLongText(text, 32000);
+    TableSummaryRecord record;
+    GLOG_CHECK(def->GetFilePath(&record.path));
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_TITLE, &record.title));
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_CATEGORY, &record.category));
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_AUTHOR, &record.author));
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_KEYWORDS, &record.keywords));
+    GLOG_CHECK(store->GetTextWithFallback(language, GLNGDAT_NOTES, &record.notes));
     bool writable = true;
-    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GNfile_IsWritable(path, &writable));
-    dialog.SetReadOnly(!writable);
-    const Status st = dialog.Run();
+    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GNfile_IsWritable(record.path, &writable));
+    record.readOnly = !writable;
+    const Status st = GMarvix_ShowTableSummaryDialog(parent, &record);
     if (st == STATUS_CANCELLED) return STATUS_OK;
     GLOG_CHECK(st);
-    bool any = false;
-    GLOG_CHECK(StoreChangedTexts(dialog, language, store, &any));
-    if (!any) return STATUS_OK;
+    GLOG_CHECK(StoreChangedTexts(record, language, store));
+    if (record.changed == 0) return STATUS_OK;
     def->SetModified();
-    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GLdqxx_SaveDefinition(path, def));
+    if (def->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(GLdqxx_SaveDefinition(record.path, def));
     return STATUS_OK;
   });
 }
@@ -437,41 +449,34 @@ Status GMarvix_StoreFieldTextsInDataFile(GBuildDefinition* def, const std::strin
 Status GMarvix_EditExtractFieldTexts(const std::string& fieldName, LanguageNumber tableLanguage,
                                      LanguageNumber interfaceLanguage, GBuildDefinition* def, wxWindow* parent) {
   if (def == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GElementInfoDialog dialog(parent);
   SourceFieldEntry* field = nullptr;
   GLOG_CHECK(SourceFieldOf(def, fieldName, &field));
   GMultiLangText& store = *field->texts;
-  dialog.SetFileName(field->codeFile);
-  std::string caption;
-  if (GLangm_GetText(GSUMINFO_TEXT_CAPTION, &caption) == STATUS_OK) dialog.SetCaption(caption);
   bool found = false;
   LanguageNumber language = 0;
   GLOG_CHECK(def->ChooseFieldLanguageEx(fieldName, GLNGDAT_DIMENSION_NAME, tableLanguage, interfaceLanguage, &found,
                                         &language));
   if (!found) return GLOG_TRACE(STATUS_FAILURE);
-  std::string text;
-  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_TITLE, &text));
-  (void)dialog.SetTextKind32(text, 255);
-  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_CATEGORY, tableLanguage, &text));
-  (void)dialog.SetTextKind2(text, 255);
-  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_AUTHOR, tableLanguage, &text));
-  (void)dialog.SetTextKind1(text, 255);
-  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_KEYWORDS, &text));
-  (void)dialog.SetKeywords(text, 32, 32);
-  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_NOTES, &text));
-  (void)dialog.SetLongText(text, 32000);
-  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_DIMENSION_NAME, &text));
-  (void)dialog.SetTextKind8(text);
+  TableSummaryRecord record;
+  record.path = field->codeFile;
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_TITLE, &record.title));
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_CATEGORY, tableLanguage, &record.category));
+  GLOG_CHECK(def->GetFieldText(fieldName, GLNGDAT_AUTHOR, tableLanguage, &record.author));
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_KEYWORDS, &record.keywords));
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_NOTES, &record.notes));
+  GElementInfoDialog dialog(parent);
+  std::string name;
+  GLOG_CHECK(store.GetTextWithFallback(language, GLNGDAT_DIMENSION_NAME, &name));
+  (void)dialog.SetTextKind8(name);
   bool writable = false;
   GLOG_CHECK(GNfile_IsWritable(field->codeFile, &writable));
-  dialog.SetReadOnly(!writable);
-  const Status st = dialog.Run();
+  record.readOnly = !writable;
+  const Status st = RunSummaryDialog(dialog, &record);
   if (st == STATUS_CANCELLED) return STATUS_OK;
   GLOG_CHECK(st);
 
-  bool any = false;
-  GLOG_CHECK(StoreChangedTexts(dialog, language, &store, &any));
-  if (!any) return STATUS_OK;
+  GLOG_CHECK(StoreChangedTexts(record, language, &store));
+  if (record.changed == 0) return STATUS_OK;
   if (def->GetKind() != GBLDDEF_EXTRACT) {
     def->SetModified();
     return STATUS_OK;

@@ -10,6 +10,7 @@
 
 #include "Dialog/dialog.h"
 #include "Lang/lang.h"
+#include "Log/handles.h"
 #include "Log/status.h"
 
 class GBuildDefinition;
@@ -110,6 +111,29 @@ class GElementInfoDialog : public GSummaryInfoDialog {
   std::string name_;
 };
 
+// The texts of the summary dialog, filled by the caller: the file shown by name and folder, the
+// title, category, author, keywords (joined with commas) and notes.
+struct TableSummaryRecord {
+  std::string path;
+  std::string title;
+  std::string category;
+  std::string author;
+  std::string keywords;
+  std::string notes;
+  int textLimit = 255;  // of the category and the author
+  bool readOnly = true;
+  int helpId = GSUMINFO_HELP;
+  std::uint32_t changed = 0;  // after OK: the kinds (GLNGDAT_*) of the texts the user changed
+};
+
+// Shows the record's texts in the table summary dialog (template 3509, caption 893); after OK the
+// texts the user changed are in the record and their kinds in its changed word. 0 for OK, 2 for
+// Cancel.
+[[nodiscard]] Status GMarvix_ShowTableSummaryDialog(wxWindow* parent, TableSummaryRecord* record);
+// Writes the texts the record marks changed into the table in the language: title, author,
+// category, keywords, notes; the first failure ends it.
+[[nodiscard]] Status GMarvix_StoreTableSummary(TableHandle table, LanguageNumber language,
+                                               const TableSummaryRecord& record);
 // The summary of the table behind a view in the view's language: its title, author, category,
 // keywords and notes, editable when the table can be changed; the texts the user changed are
 // written back to the table. 0 also when the user cancelled.
@@ -128,11 +152,11 @@ class GElementInfoDialog : public GSummaryInfoDialog {
 // The summary texts of the table's build definition (title, category, author, keywords,
 // description) in the view's language when the texts hold it, else in their language-free row.
 // Read-only for an extract definition whose file cannot be written. After OK the changed texts are
-// stored, the definition is marked modified and an extract definition is saved at once. 5000
+// stored, the definition is marked modified and an extract definition is saved at once. 7009
 // without a build definition; 0 also when the user cancelled.
 [[nodiscard]] Status GMarvix_EditDefinitionSummary(wxWindow* parent, GViewModel* model);
 // GMarvix_EditExtractFieldTexts for the named field of the view's build definition, in the view's
-// language and the interface language (5000 without a build definition).
+// language and the interface language (7009 without a build definition).
 [[nodiscard]] Status GMarvix_EditViewFieldTexts(wxWindow* parent, GViewModel* model, const std::string& fieldName);
 // Writes the field's texts into its data file: for each language of the file, the field's title,
 // author, category, keywords and notes in that language (or the texts' fallback language). A

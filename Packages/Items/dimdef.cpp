@@ -12,6 +12,7 @@
 #include "Fnutil/fnutil.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
@@ -46,12 +47,7 @@ Status WithBuildDefinition(GViewModel& vm, Step&& step) {
   bool has = false;
   GLOG_CHECK(vm.HasBuildDefinition(&has));
   if (!has) return STATUS_OK;
-  GBuildDefinition* definition = nullptr;
-  GLOG_CHECK(vm.GetBuildDefinition(&definition));
-  Status st = step(*definition);
-  const Status released = vm.ReleaseBuildDefinition(&definition);
-  if (st == STATUS_OK) st = released;
-  return st == STATUS_OK || st == 2 ? st : GLOG_TRACE(st);
+  return GKview_WithBuildDefinition(&vm, [&](GBuildDefinition* definition) { return step(*definition); });
 }
 
 bool SamePath(const std::string& a, const std::string& b) {

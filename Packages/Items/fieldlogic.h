@@ -1,10 +1,11 @@
 // What the OK buttons of the add-field and edit-field dialogs do, without a window.
 //
 // Both check what the user typed before anything reaches the table: an empty or blank name
-// (text 10720), a name longer than 16 characters (text 498), a name starting with '_' (497), a name another field of the dimension
-// has (496), a language name the program does not know (931) and, when editing, the label box
-// cleared on the dimension's label field (32302). A refusal shows its text and answers 2: the
-// dialog stays open and the table is as it was. Other failures are traced and returned.
+// (text 10720), a name longer than 16 characters (text 498), a name starting with '_' (497), a
+// name another field of the dimension has (496), a language name the program does not know (931)
+// and, when editing, the label box cleared on the dimension's label field (32302). A refusal shows
+// its text and answers 2: the dialog stays open and the table is as it was. Other failures are
+// traced and returned.
 #pragma once
 
 #include <cstdint>

@@ -82,16 +82,6 @@ class HtmlRenderContext {
   GViewFilter* filter = nullptr;
   SourceFieldEntry* sourceField = nullptr;
   const HtmlRenderProgress* progress = nullptr;  // none: nothing is told
-
-  // The data source file's status, read once for the date and size rows of a source.
-  struct SourceFileStatus {
-    bool read = false;
-    bool exists = false;  // false: the source has no file of its own (a temporary table)
-    std::string path;
-    std::int64_t size = 0;
-    std::int64_t modified = 0;  // seconds since 1970
-  };
-  SourceFileStatus sourceFileStatus;
 };
 
 // The renderer. Callers make one on the stack and call its render operation.

@@ -103,43 +103,37 @@ class OpenedTable {
   TableHandle handle = ORBIS_NO_TABLE;
 };
 
-// The status of the data source file, by its exact path, read once per source: the date and
-// size rows share one read.
-Status StatSource(HtmlRenderContext& ctx, const HtmlRenderContext::SourceFileStatus** out) {
-  std::string path;
+// The directory entry of the data source file, by its exact path: exists false when the source has
+// no file of its own (a temporary table).
+struct SourceFileStatus {
   bool exists = false;
-  GLOG_CHECK(GKhtml_GetSourcePath(ctx, &path, &exists));
-  HtmlRenderContext::SourceFileStatus& status = ctx.sourceFileStatus;
-  if (!status.read || status.exists != exists || status.path != path) {
-    status = HtmlRenderContext::SourceFileStatus{};
-    if (exists) {
-      struct stat info {};
-      if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        (void)GLangm_SetErrorText(kTextFileNotFound, kStatusFileNotFound, path);
-        return GLOG_TRACE(kStatusFileNotFound);
-      }
-      status.size = static_cast<std::int64_t>(info.st_size);
-      status.modified = static_cast<std::int64_t>(info.st_mtime);
-    }
-    try {
-      status.path = path;
-    }
-    GLOG_CATCH_ALL
-    status.exists = exists;
-    status.read = true;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970
+};
+
+Status GKhtml_FindSourceFile(HtmlRenderContext& ctx, SourceFileStatus* out) {
+  *out = SourceFileStatus{};
+  std::string path;
+  GLOG_CHECK(GKhtml_GetSourcePath(ctx, &path, &out->exists));
+  if (!out->exists) return STATUS_OK;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    (void)GLangm_SetErrorText(kTextFileNotFound, kStatusFileNotFound, path);
+    return GLOG_TRACE(kStatusFileNotFound);
   }
-  *out = &status;
+  out->size = static_cast<std::int64_t>(info.st_size);
+  out->modified = static_cast<std::int64_t>(info.st_mtime);
   return STATUS_OK;
 }
 
 Status GKhtml_StatFileDate(HtmlRenderContext& ctx, std::string* out) {
-  const HtmlRenderContext::SourceFileStatus* status = nullptr;
-  GLOG_CHECK(StatSource(ctx, &status));
-  if (!status->exists) {
+  SourceFileStatus status;
+  GLOG_CHECK(GKhtml_FindSourceFile(ctx, &status));
+  if (!status.exists) {
     GLOG_CHECK(Text(ctx, kTextNone, out));
     return STATUS_OK;
   }
-  const auto modified = static_cast<std::time_t>(status->modified);
+  const auto modified = static_cast<std::time_t>(status.modified);
   std::tm local{};
   if (::localtime_r(&modified, &local) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   char text[64];
@@ -150,14 +144,14 @@ Status GKhtml_StatFileDate(HtmlRenderContext& ctx, std::string* out) {
 }
 
 Status GKhtml_StatFileSize(HtmlRenderContext& ctx, std::string* out) {
-  const HtmlRenderContext::SourceFileStatus* status = nullptr;
-  GLOG_CHECK(StatSource(ctx, &status));
-  if (!status->exists) {
+  SourceFileStatus status;
+  GLOG_CHECK(GKhtml_FindSourceFile(ctx, &status));
+  if (!status.exists) {
     GLOG_CHECK(Text(ctx, kTextNone, out));
     return STATUS_OK;
   }
   std::string size;
-  GLOG_CHECK(Number(ctx, static_cast<double>(status->size), &size));
+  GLOG_CHECK(Number(ctx, static_cast<double>(status.size), &size));
   GLOG_CHECK(GLangm_FormatTextIn(kTextFileSize, ctx.language, out, size));
   return STATUS_OK;
 }

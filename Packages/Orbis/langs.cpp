@@ -306,16 +306,20 @@ std::int32_t GOrbis_IdComponentOf(const TableContext* ctx, LanguageNumber langua
   return record != nullptr ? record->idComponent : ORBIS_COMP_ID;
 }
 
-Status GOrbis_ReadIdText(const TableContext* ctx, LanguageNumber language, OrbisIdText which, std::string* out) {
+namespace {
+
+// Which text of an Id component; the readers and writers below share one step each.
+enum class IdText { kTitle, kAuthor, kCategory };
+
+Status ReadIdText(const TableContext* ctx, LanguageNumber language, IdText which, std::string* out) {
   if (ctx == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const std::int32_t component = GOrbis_IdComponentOf(ctx, language);
-  GLOG_CHECK(GOrbis_ReadIdTexts(ctx, component, which == OrbisIdText::kTitle ? out : nullptr,
-                                which == OrbisIdText::kAuthor ? out : nullptr,
-                                which == OrbisIdText::kCategory ? out : nullptr));
+  GLOG_CHECK(GOrbis_ReadIdTexts(ctx, component, which == IdText::kTitle ? out : nullptr,
+                                which == IdText::kAuthor ? out : nullptr, which == IdText::kCategory ? out : nullptr));
   return STATUS_OK;
 }
 
-Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdText which, std::string_view text) {
+Status WriteIdText(TableContext* ctx, LanguageNumber language, IdText which, std::string_view text) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
   if (language != 0 && GOrbis_FindLanguageEntry(ctx, language) == nullptr) return GLOG_TRACE(ORBIS_NO_SUCH_LANGUAGE);
@@ -324,7 +328,7 @@ Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdTex
   GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_TABLE, component, &id));
   if (!GOrbis_IsValidId(id)) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
   bool longForm = id.dimension1 == ORBIS_ID_LONG_SIZE;
-  if (which == OrbisIdText::kTitle) {
+  if (which == IdText::kTitle) {
     if (!longForm && text.size() > static_cast<std::size_t>(ORBIS_ID_SHORT_TITLE)) {
       GLOG_CHECK(GOrbis_UpgradeIdComponents(ctx));
       GLOG_CHECK(GNodex_ReadComponent(ctx->file, ORBIS_SUBFILE_TABLE, component, &id));
@@ -335,7 +339,7 @@ Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdTex
   } else {
     const std::int32_t width = longForm ? ORBIS_ID_LONG_TEXT : ORBIS_ID_SHORT_TEXT;
     if (text.size() > static_cast<std::size_t>(width)) return GLOG_TRACE(ORBIS_TEXT_TOO_LONG);
-    const std::int32_t offset = which == OrbisIdText::kAuthor
+    const std::int32_t offset = which == IdText::kAuthor
                                     ? (longForm ? ORBIS_ID_LONG_AUTHOR_OFFSET : ORBIS_ID_SHORT_AUTHOR_OFFSET)
                                     : (longForm ? ORBIS_ID_LONG_CATEGORY_OFFSET : ORBIS_ID_SHORT_CATEGORY_OFFSET);
     OrbisPutText(id.elements + offset, width, text);
@@ -347,9 +351,41 @@ Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdTex
   GLOG_CATCH_ALL
   GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_TABLE, component, id));
   if (language == ctx->currentLanguage || (ctx->languages.empty() && language == 0)) {
-    if (which == OrbisIdText::kAuthor) ctx->author = std::move(cached);
-    if (which == OrbisIdText::kCategory) ctx->category = std::move(cached);
+    if (which == IdText::kAuthor) ctx->author = std::move(cached);
+    if (which == IdText::kCategory) ctx->category = std::move(cached);
   }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_ReadIdTitle(const TableContext* ctx, LanguageNumber language, std::string* out) {
+  GLOG_CHECK(ReadIdText(ctx, language, IdText::kTitle, out));
+  return STATUS_OK;
+}
+
+Status GOrbis_ReadIdAuthor(const TableContext* ctx, LanguageNumber language, std::string* out) {
+  GLOG_CHECK(ReadIdText(ctx, language, IdText::kAuthor, out));
+  return STATUS_OK;
+}
+
+Status GOrbis_ReadIdCategory(const TableContext* ctx, LanguageNumber language, std::string* out) {
+  GLOG_CHECK(ReadIdText(ctx, language, IdText::kCategory, out));
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteIdTitle(TableContext* ctx, LanguageNumber language, std::string_view text) {
+  GLOG_CHECK(WriteIdText(ctx, language, IdText::kTitle, text));
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteIdAuthor(TableContext* ctx, LanguageNumber language, std::string_view text) {
+  GLOG_CHECK(WriteIdText(ctx, language, IdText::kAuthor, text));
+  return STATUS_OK;
+}
+
+Status GOrbis_WriteIdCategory(TableContext* ctx, LanguageNumber language, std::string_view text) {
+  GLOG_CHECK(WriteIdText(ctx, language, IdText::kCategory, text));
   return STATUS_OK;
 }
 
@@ -501,23 +537,27 @@ Status GOrbis_GetTableTitle(TableHandle handle, LanguageNumber language, std::st
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
   std::string title;
-  GLOG_CHECK(GOrbis_ReadIdText(ctx, language, OrbisIdText::kTitle, &title));
+  GLOG_CHECK(GOrbis_ReadIdTitle(ctx, language, &title));
   GLOG_CHECK(GOrbis_CopyText(out, title, size));
   return STATUS_OK;
 }
 
 namespace {
 
-Status GetAuthorOrCategory(TableHandle handle, LanguageNumber language, OrbisIdText which, std::string* out) {
+// The current language's author and category come from the context's cache, another language's
+// from its Id.
+Status GetAuthorOrCategory(TableHandle handle, LanguageNumber language,
+                           Status (*read)(const TableContext*, LanguageNumber, std::string*),
+                           std::string TableContext::*cached, std::string* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
   try {
     std::string text;
     if (language == ctx->currentLanguage || (ctx->languages.empty() && language == 0)) {
-      text = which == OrbisIdText::kAuthor ? ctx->author : ctx->category;
+      text = ctx->*cached;
     } else {
-      GLOG_CHECK(GOrbis_ReadIdText(ctx, language, which, &text));
+      GLOG_CHECK(read(ctx, language, &text));
     }
     if (text.size() > static_cast<std::size_t>(ORBIS_MAX_ID_TEXT_READ)) text.resize(ORBIS_MAX_ID_TEXT_READ);
     *out = std::move(text);
@@ -526,38 +566,39 @@ Status GetAuthorOrCategory(TableHandle handle, LanguageNumber language, OrbisIdT
   return STATUS_OK;
 }
 
-Status SetIdText(TableHandle handle, LanguageNumber language, OrbisIdText which, std::string_view text) {
+Status SetIdText(TableHandle handle, LanguageNumber language,
+                 Status (*write)(TableContext*, LanguageNumber, std::string_view), std::string_view text) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(ContextWritable(handle, &ctx));
   GLOG_CHECK(GOrbis_CheckTextLanguage(ctx, language));
-  GLOG_CHECK(GOrbis_WriteIdText(ctx, language, which, text));
+  GLOG_CHECK(write(ctx, language, text));
   return STATUS_OK;
 }
 
 }  // namespace
 
 Status GOrbis_GetTableAuthor(TableHandle handle, LanguageNumber language, std::string* out) {
-  GLOG_CHECK(GetAuthorOrCategory(handle, language, OrbisIdText::kAuthor, out));
+  GLOG_CHECK(GetAuthorOrCategory(handle, language, &GOrbis_ReadIdAuthor, &TableContext::author, out));
   return STATUS_OK;
 }
 
 Status GOrbis_GetTableCategory(TableHandle handle, LanguageNumber language, std::string* out) {
-  GLOG_CHECK(GetAuthorOrCategory(handle, language, OrbisIdText::kCategory, out));
+  GLOG_CHECK(GetAuthorOrCategory(handle, language, &GOrbis_ReadIdCategory, &TableContext::category, out));
   return STATUS_OK;
 }
 
 Status GOrbis_SetTableTitle(TableHandle handle, LanguageNumber language, std::string_view text) {
-  GLOG_CHECK(SetIdText(handle, language, OrbisIdText::kTitle, text));
+  GLOG_CHECK(SetIdText(handle, language, &GOrbis_WriteIdTitle, text));
   return STATUS_OK;
 }
 
 Status GOrbis_SetTableAuthor(TableHandle handle, LanguageNumber language, std::string_view text) {
-  GLOG_CHECK(SetIdText(handle, language, OrbisIdText::kAuthor, text));
+  GLOG_CHECK(SetIdText(handle, language, &GOrbis_WriteIdAuthor, text));
   return STATUS_OK;
 }
 
 Status GOrbis_SetTableCategory(TableHandle handle, LanguageNumber language, std::string_view text) {
-  GLOG_CHECK(SetIdText(handle, language, OrbisIdText::kCategory, text));
+  GLOG_CHECK(SetIdText(handle, language, &GOrbis_WriteIdCategory, text));
   return STATUS_OK;
 }
 

@@ -12,9 +12,6 @@
 
 struct TableContext;
 
-// Which text of an Id component.
-enum class OrbisIdText { kTitle, kAuthor, kCategory };
-
 // Gives a table without languages its first language: every dimension gets its records with one
 // row of its current texts, the Language Table and its pointers are written, and the language
 // becomes current. 5000 when the table has languages. A failure leaves the table without
@@ -29,11 +26,15 @@ enum class OrbisIdText { kTitle, kAuthor, kCategory };
 std::int32_t GOrbis_LanguagePosition(const TableContext* ctx, LanguageNumber language);
 // The Id component of the language: the main Id for 0 or a language the table does not list.
 std::int32_t GOrbis_IdComponentOf(const TableContext* ctx, LanguageNumber language);
-// At most size characters of one text of the language's Id (size < 0: all of it).
-[[nodiscard]] Status GOrbis_ReadIdText(const TableContext* ctx, LanguageNumber language, OrbisIdText which,
-                                       std::string* out);
-// Stores one text of the language's Id (language 0: the main Id; otherwise it must be listed,
-// 5603). A title over 60 characters turns a short-Id table into the long form; the long form keeps
-// 255 characters of a title. An author or category too long for the form gives 5595.
-[[nodiscard]] Status GOrbis_WriteIdText(TableContext* ctx, LanguageNumber language, OrbisIdText which,
-                                        std::string_view text);
+// The title, author or category of the language's Id: the main Id for 0 or a language the table
+// does not list. The whole stored text; callers cut it to what they show.
+[[nodiscard]] Status GOrbis_ReadIdTitle(const TableContext* ctx, LanguageNumber language, std::string* out);
+[[nodiscard]] Status GOrbis_ReadIdAuthor(const TableContext* ctx, LanguageNumber language, std::string* out);
+[[nodiscard]] Status GOrbis_ReadIdCategory(const TableContext* ctx, LanguageNumber language, std::string* out);
+// Stores the title, author or category in the language's Id (language 0: the main Id; otherwise it
+// must be listed, 5603). A title over 60 characters turns a short-Id table into the long form; the
+// long form keeps 255 characters of a title. An author or category too long for the form gives
+// 5595 and changes nothing. The current language's cached author and category follow.
+[[nodiscard]] Status GOrbis_WriteIdTitle(TableContext* ctx, LanguageNumber language, std::string_view text);
+[[nodiscard]] Status GOrbis_WriteIdAuthor(TableContext* ctx, LanguageNumber language, std::string_view text);
+[[nodiscard]] Status GOrbis_WriteIdCategory(TableContext* ctx, LanguageNumber language, std::string_view text);

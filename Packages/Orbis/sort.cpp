@@ -264,6 +264,20 @@ Status GOrbis_PermuteFieldValues(TableContext* ctx, std::int32_t d, const std::v
   return STATUS_OK;
 }
 
+// The comparators of the sort: item a before item b by their keys (numbers, or texts byte by byte
+// as unsigned characters, a prefix first). The keys are indexed by item.
+auto GOrbis_CompareItemNumbers(const std::vector<double>& keys) {
+  return [&keys](std::int32_t a, std::int32_t b) {
+    return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+  };
+}
+
+auto GOrbis_CompareItemTexts(const std::vector<std::string>& keys) {
+  return [&keys](std::int32_t a, std::int32_t b) {
+    return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+  };
+}
+
 Status GOrbis_SortOrder(std::vector<std::int32_t>* order, bool descending, auto less) {
   try {
     std::stable_sort(order->begin(), order->end(), [&](std::int32_t a, std::int32_t b) {
@@ -306,14 +320,9 @@ Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::
         for (const std::string& text : texts) numbers.push_back(LeadingNumber(text));
       }
       GLOG_CATCH_ALL
-      GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
-        return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
-      }));
+      GLOG_CHECK(GOrbis_SortOrder(order, descending, GOrbis_CompareItemNumbers(numbers)));
     } else {
-      // Byte by byte as unsigned characters; a prefix sorts first.
-      GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
-        return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
-      }));
+      GLOG_CHECK(GOrbis_SortOrder(order, descending, GOrbis_CompareItemTexts(texts)));
     }
     return STATUS_OK;
   }
@@ -334,9 +343,7 @@ Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::
     }
   }
   GLOG_CATCH_ALL
-  GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
-    return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
-  }));
+  GLOG_CHECK(GOrbis_SortOrder(order, descending, GOrbis_CompareItemNumbers(numbers)));
   return STATUS_OK;
 }
 
@@ -375,9 +382,7 @@ Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const 
         numbers[static_cast<std::size_t>(listed[at + static_cast<std::size_t>(i)])] = values[static_cast<std::size_t>(i)];
     }
   }
-  GLOG_CHECK(GOrbis_SortOrder(order, descending, [&](std::int32_t a, std::int32_t b) {
-    return numbers[static_cast<std::size_t>(a)] < numbers[static_cast<std::size_t>(b)];
-  }));
+  GLOG_CHECK(GOrbis_SortOrder(order, descending, GOrbis_CompareItemNumbers(numbers)));
   return STATUS_OK;
 }
 

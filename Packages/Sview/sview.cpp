@@ -356,40 +356,42 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
 
 GSview* GSview_FindActive() { return GMarvix_FindActiveView<GSview>(); }
 
-void GSview_BindCommands(wxWindow* frame) {
-  auto* main = dynamic_cast<GMainFrame*>(frame);
-  if (main == nullptr) return;
-  // The table summary dialog: after OK the document's title and its open pages follow.
-  main->Bind(wxEVT_MENU, [main](wxCommandEvent&) {
+namespace {
+
+// A command whose dialog edits texts of the active view's table or build definition: after OK the
+// document's open pages follow, and its title when the dialog may have changed it.
+template <class Run>
+void BindTextsDialog(GMainFrame* main, int command, bool retitle, Run run) {
+  main->Bind(wxEVT_MENU, [main, retitle, run](wxCommandEvent&) {
     GMarvixView* view = nullptr;
     Status st = main->GetActiveView(&view);
     GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
     if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
-    if (st == STATUS_OK) st = GMarvix_RunTableSummaryDialog(view->ViewWindow(), vm);
+    if (st == STATUS_OK) st = run(view, vm);
     if (st == STATUS_OK && view->Document() != nullptr) {
-      st = view->Document()->UpdateTitle();
+      if (retitle) st = view->Document()->UpdateTitle();
       view->Document()->UpdateAllViews(nullptr, nullptr);
     }
     const Status shown = GMarvix_ReportError(main, st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }, GCMD_TABLE_SUMMARY_DIALOG);
-  // The texts of the build definition and of the builder's source field; open pages follow.
-  for (const int command : {GCMD_DEFINITION_SUMMARY_DIALOG, GCMD_FIELD_TEXTS_DIALOG}) {
-    main->Bind(wxEVT_MENU, [main, command](wxCommandEvent&) {
-      GMarvixView* view = nullptr;
-      Status st = main->GetActiveView(&view);
-      GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
-      if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
-      if (st == STATUS_OK) {
-        st = command == GCMD_DEFINITION_SUMMARY_DIALOG
-                 ? GMarvix_EditDefinitionSummary(view->ViewWindow(), vm)
-                 : GMarvix_EditViewFieldTexts(view->ViewWindow(), vm, view->builderSourceField);
-      }
-      if (st == STATUS_OK && view->Document() != nullptr) view->Document()->UpdateAllViews(nullptr, nullptr);
-      const Status shown = GMarvix_ReportError(main, st, false);
-      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-    }, command);
-  }
+  }, command);
+}
+
+}  // namespace
+
+void GSview_BindCommands(wxWindow* frame) {
+  auto* main = dynamic_cast<GMainFrame*>(frame);
+  if (main == nullptr) return;
+  BindTextsDialog(main, GCMD_TABLE_SUMMARY_DIALOG, true, [](GMarvixView* view, GViewModel* vm) {
+    return GMarvix_RunTableSummaryDialog(view->ViewWindow(), vm);
+  });
+  // The texts of the build definition and of the builder's source field.
+  BindTextsDialog(main, GCMD_DEFINITION_SUMMARY_DIALOG, false, [](GMarvixView* view, GViewModel* vm) {
+    return GMarvix_EditDefinitionSummary(view->ViewWindow(), vm);
+  });
+  BindTextsDialog(main, GCMD_FIELD_TEXTS_DIALOG, false, [](GMarvixView* view, GViewModel* vm) {
+    return GMarvix_EditViewFieldTexts(view->ViewWindow(), vm, view->builderSourceField);
+  });
   for (const auto& [command, kind] : {std::pair{GCMD_SUMMARY_PAGE, GSummaryPage::TableSummary},
                                       std::pair{GCMD_DIMENSION_PAGE, GSummaryPage::DimensionNotes},
                                       std::pair{GCMD_ITEM_PAGE, GSummaryPage::ItemNotes},

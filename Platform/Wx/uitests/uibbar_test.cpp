@@ -41,20 +41,8 @@ class BuilderBarTest : public ::testing::Test {
     EXPECT_EQ(program_.Request("command " + std::to_string(command)), "ok");
     return WaitForDialog(program_, dialog);
   }
-  // The bar's line of the element named name ("kind=1 name=REGION ... at=x,y").
-  std::string Row(const std::string& name) {
-    const std::string bar = program_.Request("builderbar");
-    for (const std::string& line : Lines(bar, "row")) {
-      if (line.find(" name=" + name + " ") != std::string::npos) return line;
-    }
-    return {};
-  }
-  // Where the bar shows the element on the screen.
-  std::vector<int> RowAt(const std::string& name) {
-    const std::string row = Row(name);
-    const std::size_t at = row.find(" at=");
-    return at == std::string::npos ? std::vector<int>{} : Ints(row.substr(at + 4));
-  }
+  std::string Row(const std::string& name) { return BuilderBarRow(program_, name); }
+  std::vector<int> RowAt(const std::string& name) { return BuilderBarRowAt(program_, name); }
   // Waits until the definition's dump holds text.
   std::string WaitDefinition(const std::string& text) {
     std::string def;

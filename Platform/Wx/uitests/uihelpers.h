@@ -49,6 +49,22 @@ inline void StartOnPersonExtract(Program& program, const std::string& folder) {
   program.WaitFor("documents", "1");
 }
 
+// The builder bar's line of the element named name ("kind=1 name=REGION ... at=x,y"); empty when
+// the bar does not list it.
+inline std::string BuilderBarRow(Program& program, const std::string& name) {
+  for (const std::string& line : Lines(program.Request("builderbar"), "row")) {
+    if (line.find(" name=" + name + " ") != std::string::npos) return line;
+  }
+  return {};
+}
+
+// Where the builder bar shows the element on the screen (x, y), or nothing.
+inline std::vector<int> BuilderBarRowAt(Program& program, const std::string& name) {
+  const std::string row = BuilderBarRow(program, name);
+  const std::size_t at = row.find(" at=");
+  return at == std::string::npos ? std::vector<int>{} : Ints(row.substr(at + 4));
+}
+
 // Starts the program on a copy of the population sample in folder and waits until the table view
 // shows its first page. Call it through ASSERT_NO_FATAL_FAILURE.
 inline void StartOnPopulation(Program& program, const std::string& folder) {

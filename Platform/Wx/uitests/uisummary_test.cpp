@@ -192,13 +192,8 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
   const std::string dir = testenv::NewDir("fieldpage");
   ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program, dir));
   std::vector<int> sex;
-  for (int i = 0; i < 100 && sex.size() != 2; ++i) {
-    for (const std::string& line : Lines(program.Request("builderbar"), "row")) {
-      const std::size_t at = line.find(" at=");
-      if (line.find(" name=SEX ") != std::string::npos && at != std::string::npos) sex = Ints(line.substr(at + 4));
-    }
-    if (sex.size() != 2) std::this_thread::sleep_for(50ms);
-  }
+  for (int i = 0; i < 100 && (sex = BuilderBarRowAt(program, "SEX")).size() != 2; ++i)
+    std::this_thread::sleep_for(50ms);
   ASSERT_EQ(sex.size(), 2u) << program.Request("builderbar");
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
   ASSERT_EQ(Field(program.Request("builderbar"), "selected"), "SEX");
