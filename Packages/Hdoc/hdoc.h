@@ -105,23 +105,28 @@ struct HtmlAttrDesc {
 };
 
 struct HtmlAttrValue {
+  std::uint32_t row = 0;    // the row of the attribute table
   bool isSet = false;
-  std::string text;
   std::int32_t number = 0;  // AttrNumber, the code of AttrChoice; AttrColor: red, green, blue
                             // in its low three bytes; AttrLength: the percent flag in its low byte
   std::int32_t length = 0;  // AttrLength
+  std::string text;
 };
 
-// The values are made when the first one is set: most elements of a large page (the cells of a
-// table) never set one. Until then every value reads as unset.
+// An element keeps a value only for the rows it has set, in the order they were first set: a
+// cell of a large table sets two of its seven rows or none, a text run one of its two. A row
+// cleared again keeps its value, unset. A row without a value reads as unset.
 struct HtmlAttrStore {
   std::uint32_t count = 0;
   const HtmlAttrDesc* table = nullptr;
-  std::unique_ptr<HtmlAttrValue[]> values;
+  std::vector<HtmlAttrValue> values;
 
   const HtmlAttrValue& At(std::uint32_t row) const;
-  // The values made (5001 when they cannot be).
-  [[nodiscard]] Status MakeValues();
+  // The row's value or null.
+  HtmlAttrValue* Find(std::uint32_t row);
+  // The row's value, made unset when it has none (5001 when it cannot be). It stays where it is
+  // until another row's value is made.
+  [[nodiscard]] Status MakeValue(std::uint32_t row, HtmlAttrValue** out);
   // A copy of other's count, table and values.
   [[nodiscard]] Status CopyFrom(const HtmlAttrStore& other);
 };
@@ -171,7 +176,7 @@ using PtrHtmlElement = Ptr<GHtmlElement>;
 
 // Writes one element (see the header comment). children is null for a leaf.
 [[nodiscard]] Status WriteHtmlElement(HtmlElementKind kind, std::int32_t elementDialect, const char* elementName,
-                                      const HtmlTagInfo& tag, int depth, HtmlAttrStore& store,
+                                      const HtmlTagInfo& tag, int depth, const HtmlAttrStore& store,
                                       GHtmlCompoundElement* children, std::ostream& out, int* documentDialect,
                                       bool flat);
 // Nothing when flat; else a line end and depth tabs.
