@@ -24,8 +24,9 @@ Status HtmlAttrStore::MakeValue(std::uint32_t row, HtmlAttrValue** out) {
   *out = Find(row);
   if (*out != nullptr) return STATUS_OK;
   try {
-    // Room for two at the first: the cells of a table set their two alignments.
-    if (values.empty()) values.reserve(count < 2 ? count : 2);
+    // Room for two at the first where the table has more rows than two: a cell sets its two
+    // alignments, a text run its one text.
+    if (values.empty()) values.reserve(count > 2 ? 2 : 1);
     values.emplace_back().row = row;
   }
   GLOG_CATCH_ALL
@@ -49,7 +50,7 @@ const char* const kHtmlVAlignWords[3] = {"bottom", "middle", "top"};
 Status GHdoc_SetAttrText(const std::string& text, HtmlAttrValue* value) {
   if (value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
-    value->text = text;
+    value->text.assign(text.data(), text.size());
   }
   GLOG_CATCH_ALL
   value->isSet = true;
@@ -68,7 +69,7 @@ Status GHdoc_GetAttrText(const HtmlAttrValue& value, bool* has, std::string* out
   *has = value.isSet;
   if (value.isSet) {
     try {
-      *out = value.text;
+      out->assign(value.text.data(), value.text.size());
     }
     GLOG_CATCH_ALL
   }

@@ -30,8 +30,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Hdoc/hdocpool.h"
 #include "Log/status.h"
 #include "memarr.h"
 #include "ptr.h"
@@ -110,7 +112,7 @@ struct HtmlAttrValue {
   std::int32_t number = 0;  // AttrNumber, the code of AttrChoice; AttrColor: red, green, blue
                             // in its low three bytes; AttrLength: the percent flag in its low byte
   std::int32_t length = 0;  // AttrLength
-  std::string text;
+  HdocString text;
 };
 
 // An element keeps a value only for the rows it has set, in the order they were first set: a
@@ -119,7 +121,7 @@ struct HtmlAttrValue {
 struct HtmlAttrStore {
   std::uint32_t count = 0;
   const HtmlAttrDesc* table = nullptr;
-  std::vector<HtmlAttrValue> values;
+  std::vector<HtmlAttrValue, HdocAllocator<HtmlAttrValue>> values;
 
   const HtmlAttrValue& At(std::uint32_t row) const;
   // The row's value or null.
@@ -157,6 +159,18 @@ class GHtmlElement : public RefObject {
   HtmlElementKind GetKind() const noexcept { return kind_; }
   std::int32_t GetDialect() const noexcept { return dialect_; }
 
+  // Elements come from the pool of the element model (hdocpool.h). No element's constructor
+  // throws, so the nothrow form needs no delete of its own.
+  static void* operator new(std::size_t size) { return GHdoc_AllocateBlock(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return GHdoc_AllocateBlock(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  static void operator delete(void* block, std::size_t size) noexcept { GHdoc_FreeBlock(block, size); }
+
  protected:
   GHtmlElement(HtmlElementKind kind, std::int32_t dialect) : kind_(kind), dialect_(dialect) {}
   GHtmlElement(const GHtmlElement&) = default;
@@ -183,15 +197,15 @@ using PtrHtmlElement = Ptr<GHtmlElement>;
 void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
 // The text with character entities; 9071 at a character that may not stand in a text (the
 // attribute and element names are for the message).
-[[nodiscard]] Status WriteHtmlEntityText(const std::string& text, const std::string& attributeName,
-                                         const std::string& elementName, std::ostream& out);
+[[nodiscard]] Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName,
+                                         std::string_view elementName, std::ostream& out);
 
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
  public:
   // A vector, so that a long list (the rows of a large table) grows by doubling: a list that
   // grew a few slots at a time copied every child, and touched its count, at each step.
-  using ChildList = std::vector<PtrHtmlElement>;
+  using ChildList = std::vector<PtrHtmlElement, HdocAllocator<PtrHtmlElement>>;
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);
