@@ -4,10 +4,11 @@
 // Every element is a reference-counted object (RefObject) of one class per tag, made by its
 // factory GHdoc_Create<Tag> and held through Ptr; a parent holds its children through Ptr in its
 // child list, so a child may be shared by several parents and is deleted with its last holder.
+// Elements, their child lists, values and texts come from the block pool of hdocpool.h.
 //
 // Each class is described by two static tables: its tag description (start and end tag) and its
-// attribute table. Attributes are kept in one value per row of the table and are checked and
-// written in the order of the table, whatever the order of the setter calls. Rows belong to a
+// attribute table. An element keeps a value for each row it has set; the attributes are checked
+// and written in the order of the table, whatever the order of the setter calls. Rows belong to a
 // dialect (0 any page, 1 N4, 2 MS4, 3 a table background); one writing of a page fixes its
 // document dialect at the first element or set attribute that has one and refuses another one
 // after it (9073).
@@ -27,7 +28,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
