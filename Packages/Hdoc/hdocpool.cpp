@@ -15,8 +15,8 @@ constexpr std::size_t kGrain = 16;     // block sizes are multiples of it
 constexpr std::size_t kLargest = 256;  // larger blocks come from the heap
 constexpr std::size_t kSizes = kLargest / kGrain;
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// Chunks an empty pool keeps for the next page: 32 MB, about twice a page of 10^4 table rows
-// with notes.
+// Chunks an empty pool keeps for the next page: 32 MB, more than the 19 MB of a page of 10^4
+// table rows with notes.
 constexpr std::size_t kChunksKept = 512;
 
 struct FreeBlock {
@@ -58,8 +58,6 @@ void TakeChunk(Pool& pool) {
 }
 
 // The pool is empty: its chunks become spare, up to kChunksKept; the rest go back to the heap.
-// Memory given back and taken again costs a page fault for every page of it, which is far more
-// than the pool saves, so the chunks of one large page are kept for the next.
 void EmptyPool(Pool& pool) noexcept {
   Chunk* chunk = pool.chunks;
   Chunk* spare = pool.spare;

@@ -5,8 +5,10 @@
 //
 // A freed block goes on a free list of its size and serves the next block of that size. When the
 // last block of a thread's pool is freed (the last page and every element made with it are gone)
-// the chunks go back to the heap. Blocks larger than the largest size (a long child list) come
-// from the heap directly.
+// the pool keeps up to 32 MB of its chunks for the next page and gives the rest back to the heap:
+// memory given back is faulted in again page by page when the next page takes it, which costs
+// more than the pool saves. Blocks larger than the largest size (a long child list) come from the
+// heap directly.
 //
 // The pool is per thread, as elements are: their reference counts are not guarded between
 // threads either, so an element is made, used and deleted on one thread. Under the address
