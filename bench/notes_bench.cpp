@@ -4,13 +4,21 @@
 // straight into the same kind of stream (the fixed parts of the page as constant text). Before
 // anything is timed the two pages are compared; the bench stops when they differ.
 // The goal: the page within twice the baseline's time.
+//
+// Both sides write into a buffer kept from one run to the next. A fresh string stream grows its
+// buffer by doubling to a few megabytes, and whether the heap gives that memory back to the system
+// between runs, so that the next run takes a page fault for every page of it (tens of
+// milliseconds on a virtual machine), depends on what else the process did before, not on the
+// writer: it swung either side by a factor of two from one build to the next.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "Khtml/khtml.h"
@@ -71,7 +79,30 @@ Table& Shared() {
   return table;
 }
 
-std::string RenderPage(Table& t) {
+// A stream buffer that keeps its memory when cleared.
+class PageBuffer : public std::streambuf {
+ public:
+  void Clear() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  std::string_view Text() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+    buffer_.resize(buffer_.size() < 4096 ? 4096 : 2 * buffer_.size());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    pbump(static_cast<int>(used));
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::string buffer_;
+};
+
+bool RenderPage(Table& t, std::ostream& out) {
   GViewFilter filter;
   (void)filter.SetOption(1);
   (void)filter.SetSupportedParts(2);
@@ -92,18 +123,18 @@ std::string RenderPage(Table& t) {
   (void)filter.SetTableFileFilter(tableFile);
   GHtmlOptions options;
   (void)options.SetNumberFormat(GNumberFormat());
-  std::ostringstream out;
   GHtmlRenderOptions renderer;
-  if (renderer.GKhtml_Render(t.view, filter, options, out) != STATUS_OK) return std::string();
-  return out.str();
+  return renderer.GKhtml_Render(t.view, filter, options, out) == STATUS_OK;
 }
 
 void BM_NotesPage(benchmark::State& state) {
   Table& t = Shared();
+  PageBuffer buffer;
+  std::ostream out(&buffer);
   for (auto _ : state) {
-    const std::string page = RenderPage(t);
-    if (page.empty()) state.SkipWithError("render failed");
-    benchmark::DoNotOptimize(page.size());
+    buffer.Clear();
+    if (!RenderPage(t, out)) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(buffer.Text().size());
   }
 }
 BENCHMARK(BM_NotesPage)->Unit(benchmark::kMillisecond);
@@ -156,8 +187,7 @@ constexpr const char* kPageHead =
     "<TH align=\"left\" valign=\"top\">Notes</TH></TR>";
 constexpr const char* kPageTail = "</TABLE><BR clear=\"all\"></BODY></HTML>";
 
-std::string BaselinePage(Table& t) {
-  std::ostringstream out;
+void BaselinePage(Table& t, std::ostream& out) {
   out << kPageHead;
   std::string text;
   std::int32_t labelField = 0;
@@ -175,14 +205,16 @@ std::string BaselinePage(Table& t) {
     out << "</TD></TR>";
   }
   out << kPageTail;
-  return out.str();
 }
 
 void BM_Baseline(benchmark::State& state) {
   Table& t = Shared();
+  PageBuffer buffer;
+  std::ostream out(&buffer);
   for (auto _ : state) {
-    const std::string page = BaselinePage(t);
-    benchmark::DoNotOptimize(page.size());
+    buffer.Clear();
+    BaselinePage(t, out);
+    benchmark::DoNotOptimize(buffer.Text().size());
   }
 }
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond);
@@ -192,9 +224,15 @@ BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::string page = RenderPage(Shared());
-  const std::string baseline = BaselinePage(Shared());
-  if (page.empty() || page != baseline) {
+  PageBuffer pageBuffer;
+  PageBuffer baselineBuffer;
+  std::ostream pageOut(&pageBuffer);
+  std::ostream baselineOut(&baselineBuffer);
+  const bool rendered = RenderPage(Shared(), pageOut);
+  BaselinePage(Shared(), baselineOut);
+  const std::string_view page = pageBuffer.Text();
+  const std::string_view baseline = baselineBuffer.Text();
+  if (!rendered || page.empty() || page != baseline) {
     std::size_t at = 0;
     while (at < page.size() && at < baseline.size() && page[at] == baseline[at]) ++at;
     std::fprintf(stderr, "the baseline does not write the page (first difference at byte %zu of %zu and %zu)\n", at,

@@ -9,26 +9,38 @@
 
 const HtmlAttrValue& HtmlAttrStore::At(std::uint32_t row) const {
   static const HtmlAttrValue kUnset;
-  return values ? values[row] : kUnset;
+  for (const HtmlAttrValue& value : values)
+    if (value.row == row) return value;
+  return kUnset;
 }
 
-Status HtmlAttrStore::MakeValues() {
-  if (values) return STATUS_OK;
-  values.reset(new (std::nothrow) HtmlAttrValue[count > 0 ? count : 1]);
-  if (!values) return GLOG_TRACE(STATUS_NO_MEMORY);
+HtmlAttrValue* HtmlAttrStore::Find(std::uint32_t row) {
+  for (HtmlAttrValue& value : values)
+    if (value.row == row) return &value;
+  return nullptr;
+}
+
+Status HtmlAttrStore::MakeValue(std::uint32_t row, HtmlAttrValue** out) {
+  *out = Find(row);
+  if (*out != nullptr) return STATUS_OK;
+  try {
+    // Room for two at the first where the table has more rows than two: a cell sets its two
+    // alignments, a text run its one text.
+    if (values.empty()) values.reserve(count > 2 ? 2 : 1);
+    values.emplace_back().row = row;
+  }
+  GLOG_CATCH_ALL
+  *out = &values.back();
   return STATUS_OK;
 }
 
 Status HtmlAttrStore::CopyFrom(const HtmlAttrStore& other) {
-  count = other.count;
-  table = other.table;
-  values.reset();
-  if (!other.values) return STATUS_OK;
-  GLOG_CHECK(MakeValues());
   try {
-    for (std::uint32_t i = 0; i < count; ++i) values[i] = other.values[i];
+    values = other.values;
   }
   GLOG_CATCH_ALL
+  count = other.count;
+  table = other.table;
   return STATUS_OK;
 }
 
@@ -38,7 +50,7 @@ const char* const kHtmlVAlignWords[3] = {"bottom", "middle", "top"};
 Status GHdoc_SetAttrText(const std::string& text, HtmlAttrValue* value) {
   if (value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
-    value->text = text;
+    value->text.assign(text.data(), text.size());
   }
   GLOG_CATCH_ALL
   value->isSet = true;
@@ -57,7 +69,7 @@ Status GHdoc_GetAttrText(const HtmlAttrValue& value, bool* has, std::string* out
   *has = value.isSet;
   if (value.isSet) {
     try {
-      *out = value.text;
+      out->assign(value.text.data(), value.text.size());
     }
     GLOG_CATCH_ALL
   }
@@ -122,8 +134,8 @@ Status WriteTagAttribute(const HtmlAttrDesc& desc, const HtmlAttrValue& value, c
     case AttrFlag:
       out << ' ' << desc.name;
       return STATUS_OK;
-    case AttrChoice:
-      out << ' ' << desc.name << "=\"" << value.text << '"';
+    case AttrChoice:  // the code is checked before the element is written
+      out << ' ' << desc.name << "=\"" << desc.words[value.number] << '"';
       return STATUS_OK;
     // A URL gets the entities of a text too: a quote in it (a name taken into a link) must not
     // end the attribute, and a browser reads the entities back into the same URL.
@@ -171,15 +183,21 @@ Status WriteTagAttribute(const HtmlAttrDesc& desc, const HtmlAttrValue& value, c
 }  // namespace
 
 Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, const char* elementName,
-                        const HtmlTagInfo& tag, int depth, HtmlAttrStore& store, GHtmlCompoundElement* children,
+                        const HtmlTagInfo& tag, int depth, const HtmlAttrStore& store, GHtmlCompoundElement* children,
                         std::ostream& out, int* documentDialect, bool flat) {
   if (documentDialect == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  // 1. The element's dialect.
+  // 1. Every set choice has a word for its code.
+  for (const HtmlAttrValue& value : store.values) {
+    const HtmlAttrDesc& desc = store.table[value.row];
+    if (desc.kind != AttrChoice || !value.isSet) continue;
+    if (desc.words == nullptr || value.number < 0 || value.number >= desc.wordCount) return GLOG_TRACE(STATUS_FAILURE);
+  }
+  // 2. The element's dialect.
   if (elementDialect != DialectAny) {
     if (*documentDialect != DialectAny && *documentDialect != elementDialect) return GLOG_TRACE(STATUS_HDOC_DIALECT);
     *documentDialect = elementDialect;
   }
-  // 2. Required rows and the dialects of set rows.
+  // 3. Required rows and the dialects of set rows.
   for (std::uint32_t i = 0; i < store.count; ++i) {
     const HtmlAttrDesc& desc = store.table[i];
     const HtmlAttrValue& value = store.At(i);
@@ -194,7 +212,7 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
     }
   }
   try {
-    // 3. The start tag with its attributes.
+    // 4. The start tag with its attributes.
     if (tag.hasStartTag != 0) {
       WriteHtmlLineBreak(depth, out, flat);
       out << '<' << tag.startName;
@@ -205,7 +223,7 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
       }
       out << '>';
     }
-    // 4. Content values, each on a line of its own at the element's depth.
+    // 5. Content values, each on a line of its own at the element's depth.
     for (std::uint32_t i = 0; i < store.count; ++i) {
       const HtmlAttrDesc& desc = store.table[i];
       const HtmlAttrValue& value = store.At(i);
@@ -220,17 +238,17 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
         return GLOG_TRACE(STATUS_FAILURE);
       }
     }
-    // 5. Children one level deeper.
+    // 6. Children one level deeper.
     if (children != nullptr) {
       const Status st = children->WriteChildren(depth, out, documentDialect, flat);
       if (st != STATUS_OK) return GLOG_TRACE(st);
     }
-    // 6. The end tag.
+    // 7. The end tag.
     if (tag.hasStartTag != 0 && tag.hasEndTag != 0) {
       WriteHtmlLineBreak(depth, out, flat);
       out << '<' << tag.endText << '>';
     }
-    // 7.
+    // 8.
     out.flush();
   }
   GLOG_CATCH_ALL

@@ -4,10 +4,11 @@
 // Every element is a reference-counted object (RefObject) of one class per tag, made by its
 // factory GHdoc_Create<Tag> and held through Ptr; a parent holds its children through Ptr in its
 // child list, so a child may be shared by several parents and is deleted with its last holder.
+// Elements, their child lists, values and texts come from the block pool of hdocpool.h.
 //
 // Each class is described by two static tables: its tag description (start and end tag) and its
-// attribute table. Attributes are kept in one value per row of the table and are checked and
-// written in the order of the table, whatever the order of the setter calls. Rows belong to a
+// attribute table. An element keeps a value for each row it has set; the attributes are checked
+// and written in the order of the table, whatever the order of the setter calls. Rows belong to a
 // dialect (0 any page, 1 N4, 2 MS4, 3 a table background); one writing of a page fixes its
 // document dialect at the first element or set attribute that has one and refuses another one
 // after it (9073).
@@ -27,11 +28,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Hdoc/hdocpool.h"
 #include "Log/status.h"
 #include "memarr.h"
 #include "ptr.h"
@@ -105,23 +107,28 @@ struct HtmlAttrDesc {
 };
 
 struct HtmlAttrValue {
+  std::uint32_t row = 0;    // the row of the attribute table
   bool isSet = false;
-  std::string text;
   std::int32_t number = 0;  // AttrNumber, the code of AttrChoice; AttrColor: red, green, blue
                             // in its low three bytes; AttrLength: the percent flag in its low byte
   std::int32_t length = 0;  // AttrLength
+  HdocString text;
 };
 
-// The values are made when the first one is set: most elements of a large page (the cells of a
-// table) never set one. Until then every value reads as unset.
+// An element keeps a value only for the rows it has set, in the order they were first set: a
+// cell of a large table sets two of its seven rows or none, a text run one of its two. A row
+// cleared again keeps its value, unset. A row without a value reads as unset.
 struct HtmlAttrStore {
   std::uint32_t count = 0;
   const HtmlAttrDesc* table = nullptr;
-  std::unique_ptr<HtmlAttrValue[]> values;
+  std::vector<HtmlAttrValue, HdocAllocator<HtmlAttrValue>> values;
 
   const HtmlAttrValue& At(std::uint32_t row) const;
-  // The values made (5001 when they cannot be).
-  [[nodiscard]] Status MakeValues();
+  // The row's value or null.
+  HtmlAttrValue* Find(std::uint32_t row);
+  // The row's value, made unset when it has none (5001 when it cannot be). It stays where it is
+  // until another row's value is made.
+  [[nodiscard]] Status MakeValue(std::uint32_t row, HtmlAttrValue** out);
   // A copy of other's count, table and values.
   [[nodiscard]] Status CopyFrom(const HtmlAttrStore& other);
 };
@@ -152,6 +159,18 @@ class GHtmlElement : public RefObject {
   HtmlElementKind GetKind() const noexcept { return kind_; }
   std::int32_t GetDialect() const noexcept { return dialect_; }
 
+  // Elements come from the pool of the element model (hdocpool.h). No element's constructor
+  // throws, so the nothrow form needs no delete of its own.
+  static void* operator new(std::size_t size) { return GHdoc_AllocateBlock(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return GHdoc_AllocateBlock(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  static void operator delete(void* block, std::size_t size) noexcept { GHdoc_FreeBlock(block, size); }
+
  protected:
   GHtmlElement(HtmlElementKind kind, std::int32_t dialect) : kind_(kind), dialect_(dialect) {}
   GHtmlElement(const GHtmlElement&) = default;
@@ -171,22 +190,22 @@ using PtrHtmlElement = Ptr<GHtmlElement>;
 
 // Writes one element (see the header comment). children is null for a leaf.
 [[nodiscard]] Status WriteHtmlElement(HtmlElementKind kind, std::int32_t elementDialect, const char* elementName,
-                                      const HtmlTagInfo& tag, int depth, HtmlAttrStore& store,
+                                      const HtmlTagInfo& tag, int depth, const HtmlAttrStore& store,
                                       GHtmlCompoundElement* children, std::ostream& out, int* documentDialect,
                                       bool flat);
 // Nothing when flat; else a line end and depth tabs.
 void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
 // The text with character entities; 9071 at a character that may not stand in a text (the
 // attribute and element names are for the message).
-[[nodiscard]] Status WriteHtmlEntityText(const std::string& text, const std::string& attributeName,
-                                         const std::string& elementName, std::ostream& out);
+[[nodiscard]] Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName,
+                                         std::string_view elementName, std::ostream& out);
 
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
  public:
   // A vector, so that a long list (the rows of a large table) grows by doubling: a list that
   // grew a few slots at a time copied every child, and touched its count, at each step.
-  using ChildList = std::vector<PtrHtmlElement>;
+  using ChildList = std::vector<PtrHtmlElement, HdocAllocator<PtrHtmlElement>>;
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);

@@ -16,8 +16,7 @@ GHtmlElementOf<D, Base>::GHtmlElementOf() : Base(D::kKind, D::kDialect) {
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::ValueAt(std::uint32_t row, HtmlAttrValue** out) {
   if (store_ == nullptr || row >= store_->count) return GLOG_TRACE(STATUS_FAILURE);
-  if (!store_->values) GLOG_CHECK(store_->MakeValues());
-  *out = &store_->values[row];
+  GLOG_CHECK(store_->MakeValue(row, out));
   return STATUS_OK;
 }
 
@@ -64,22 +63,6 @@ Status GHtmlElementOf<D, Base>::GetStartTag(bool* has, std::string* text) {
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::Write(int depth, std::ostream& out, int* documentDialect, bool flat) {
   if (!store_) return GLOG_TRACE(STATUS_FAILURE);
-  // Every set choice gets the word of its code, at every writing.
-  Status choice = STATUS_OK;
-  for (std::uint32_t i = 0; store_->values && i < store_->count; ++i) {
-    const HtmlAttrDesc& desc = store_->table[i];
-    HtmlAttrValue& value = store_->values[i];
-    if (desc.kind != AttrChoice || !value.isSet) continue;
-    if (desc.words == nullptr || value.number < 0 || value.number >= desc.wordCount) {
-      choice = STATUS_FAILURE;
-      continue;
-    }
-    try {
-      value.text = desc.words[value.number];
-    }
-    GLOG_CATCH_ALL
-  }
-  if (choice != STATUS_OK) return GLOG_TRACE(choice);
   GHtmlCompoundElement* children = nullptr;
   if constexpr (std::is_base_of_v<GHtmlCompoundElement, Base>) children = this;
   const Status st = WriteHtmlElement(D::kKind, D::kDialect, D::kName, D::kTag, depth, *store_, children, out,
@@ -145,8 +128,9 @@ Status GHtmlElementOf<D, Base>::SetFlagRow(std::uint32_t row) {
 template <class D, class Base>
 Status GHtmlElementOf<D, Base>::ClearRow(std::uint32_t row) {
   if (store_ == nullptr || row >= store_->count) return GLOG_TRACE(STATUS_FAILURE);
-  if (!store_->values) return STATUS_OK;  // nothing is set
-  return GHdoc_ClearAttr(&store_->values[row]);
+  HtmlAttrValue* value = store_->Find(row);
+  if (value == nullptr) return STATUS_OK;  // never set
+  return GHdoc_ClearAttr(value);
 }
 
 template <class D, class Base>

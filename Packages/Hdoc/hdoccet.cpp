@@ -32,7 +32,7 @@ constexpr std::array<std::uint16_t, 32> kCp1252High = {
 
 }  // namespace
 
-Status WriteHtmlEntityText(const std::string& text, const std::string& attributeName, const std::string& elementName,
+Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName,
                            std::ostream& out) {
   try {
     const char* data = text.data();

@@ -468,6 +468,56 @@ TEST(Hdoc, CopiesOwnValuesAndShareChildren) {
   EXPECT_EQ(Flat(hrHeld), "<HR width=\"50%\">");
 }
 
+// A table of rows of two cells, each with a text.
+PtrHtmlTable TableOfRows(int rows) {
+  PtrHtmlTable table = Make<GHtmlTable>();
+  for (int i = 0; i < rows; ++i) {
+    PtrHtmlTr row = Make<GHtmlTr>();
+    for (int k = 0; k < 2; ++k) {
+      PtrHtmlTd cell = Make<GHtmlTd>();
+      EXPECT_EQ(cell.PointeeRef().SetAlign(AlignLeft), STATUS_OK);
+      EXPECT_EQ(cell.PointeeRef().SetVAlign(VAlignTop), STATUS_OK);
+      EXPECT_EQ(cell.PointeeRef().AddChild(Text("a text longer than a short string " + std::to_string(i))), STATUS_OK);
+      EXPECT_EQ(row.PointeeRef().AddChild(cell), STATUS_OK);
+    }
+    EXPECT_EQ(table.PointeeRef().AddChild(row), STATUS_OK);
+  }
+  return table;
+}
+
+TEST(Hdoc, PoolGivesBlocksBackAndKeepsItsChunksForTheNextPage) {
+  testenv::LogScope log;
+  const std::size_t inUse = GHdoc_PoolBlocksInUse();
+  std::string first;
+  std::size_t held = 0;
+  {
+    PtrHtmlTable table = TableOfRows(3000);
+    first = Flat(table);
+    held = GHdoc_PoolChunksHeld();
+  }
+  if (held == 0) GTEST_SKIP() << "the pool is off (address sanitizer)";
+  EXPECT_EQ(GHdoc_PoolBlocksInUse(), inUse);
+  EXPECT_EQ(GHdoc_PoolChunksHeld(), held);
+  // The next page of the same size takes the chunks kept, and is the same page.
+  {
+    PtrHtmlTable table = TableOfRows(3000);
+    EXPECT_EQ(Flat(table), first);
+    EXPECT_EQ(GHdoc_PoolChunksHeld(), held);
+  }
+  EXPECT_EQ(GHdoc_PoolBlocksInUse(), inUse);
+  // A freed block serves the next block of its size; a large block comes from the heap.
+  PtrHtmlBr keep = Make<GHtmlBr>();  // the pool stays in use
+  void* block = GHdoc_AllocateBlock(40);
+  GHdoc_FreeBlock(block, 40);
+  void* again = GHdoc_AllocateBlock(48);
+  EXPECT_EQ(again, block);
+  GHdoc_FreeBlock(again, 48);
+  const std::size_t before = GHdoc_PoolBlocksInUse();
+  void* large = GHdoc_AllocateBlock(100000);
+  EXPECT_EQ(GHdoc_PoolBlocksInUse(), before);
+  GHdoc_FreeBlock(large, 100000);
+}
+
 TEST(Hdoc, TagsPointersAndFreshElements) {
   testenv::LogScope log;
   bool has = true;
