@@ -99,12 +99,14 @@ class GDerivedFieldDialog : public GDialog {
     return STATUS_OK;
   }
 
+  // The list shows each field's name text, but the expression names a field by its stored name,
+  // the one the transform looks up: the chosen field goes in under that name.
   void Insert() {
     const int at = fields_->GetSelection();
     if (at == wxNOT_FOUND) return;
-    std::string text;
-    if (NameText(at, &text) != STATUS_OK) return;
-    expression_->WriteText(GWx_ToWx(GDerfld_InsertionText(text)));
+    SourceFieldEntry* field = nullptr;
+    if (definition_->GetSourceField(at, &field) != STATUS_OK) return;
+    expression_->WriteText(GWx_ToWx(GDerfld_InsertionText(field->name)));
     expression_->SetFocus();
   }
 
@@ -124,12 +126,12 @@ class GDerivedFieldDialog : public GDialog {
 
 }  // namespace
 
-std::string GDerfld_InsertionText(const std::string& nameText) {
-  for (const char c : nameText) {
+std::string GDerfld_InsertionText(const std::string& name) {
+  for (const char c : name) {
     const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!alnum) return "[" + nameText + "]";
+    if (!alnum) return "[" + name + "]";
   }
-  return nameText;
+  return name;
 }
 
 Status GDerfld_RunDialog(LanguageNumber view, LanguageNumber fallback, GBuildDefinition* definition,

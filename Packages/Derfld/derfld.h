@@ -15,8 +15,8 @@ inline constexpr TextId GDERFLD_TEXT_NAME_TOO_LONG{7382};
 inline constexpr TextId GDERFLD_TEXT_NAME_TAKEN{7380};
 inline constexpr TextId GDERFLD_TEXT_CONFIRM{7381};
 
-// The text a field name text is inserted as: bracketed unless every character is a letter or digit.
-std::string GDerfld_InsertionText(const std::string& nameText);
+// The text a field's name is inserted as: bracketed unless every character is a letter or digit.
+std::string GDerfld_InsertionText(const std::string& name);
 
 [[nodiscard]] Status GDerfld_RunDialog(LanguageNumber view, LanguageNumber fallback, GBuildDefinition* definition,
                                        GUserFieldSpec* spec);

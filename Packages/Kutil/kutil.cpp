@@ -442,7 +442,8 @@ Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definitio
   if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   bool used = false, throughSeries = false;
   GLOG_CHECK(model->IsSourceFieldUsed(name, 0xFFFFFFFFu, &used, &throughSeries));
-  if (used || throughSeries) return GLOG_TRACE(STATUS_FAILURE);
+  // The refusal says why, not only that the command failed.
+  if (used || throughSeries) return GLOG_TRACE(GLangm_SetErrorText(GKUTIL_TEXT_FIELD_IN_TABLE, STATUS_FAILURE, name));
   std::int32_t index = 0;
   EntryKind kind = 0;
   bool found = false;

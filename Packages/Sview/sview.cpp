@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include "Derived/notecmd.h"
 #include "Files/suminfo.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
@@ -40,9 +41,10 @@ constexpr TextId kTextSourceField{10754};
 
 wxDocTemplate* g_template = nullptr;
 
-// The commands of the table and item windows that a summary window never offers.
-constexpr int kDisabled[] = {31321, 31323, 31324, 31325, 31402, 31407, 31408, 31409, 31410, 31414, 31418,
-                             31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509, 31510};
+// The commands of the table and item windows that a summary window never offers; among them
+// import items (31106) and paste (31202), which only a table or dimension window carries out.
+constexpr int kDisabled[] = {31106, 31202, 31321, 31323, 31324, 31325, 31402, 31407, 31408, 31409, 31410, 31414,
+                             31418, 31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509, 31510};
 
 }  // namespace
 
@@ -58,6 +60,9 @@ GSview::GSview() : loader_(nullptr, this), page_(nullptr, &loader_) {
   }, 31109);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(viewer_ != nullptr); }, 31201);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(viewer_ != nullptr); }, 31109);
+  // Edit > Dimension notes and Item notes edit the notes of the document's current dimension and
+  // item, as in the table window; the pages follow the change.
+  GMarvix_BindNoteCommands(this);
 }
 
 GSview::~GSview() {

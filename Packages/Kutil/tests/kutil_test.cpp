@@ -250,9 +250,12 @@ TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnData
   GBuildDefinition* def = nullptr;
   ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
   const std::string qxx = dir_ + "/person.qxx";
-  // A field the table uses stays, with its file.
+  // A field the table uses stays, with its file; the pending message says why.
   EXPECT_EQ(GMarvix_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
   EXPECT_TRUE(testenv::FileExists(dir_ + "/person_region.qxd"));
+  std::string why;
+  ASSERT_EQ(GLog_GetMessage(&why), STATUS_OK);
+  EXPECT_EQ(why, "The field REGION is used by the table, so it cannot be deleted. Take it out of the table first.");
   EXPECT_NE(GMarvix_DeleteExtractField(&vm_, def, "NOSUCH", qxx), STATUS_OK);
   (void)GLog_Clear();
 

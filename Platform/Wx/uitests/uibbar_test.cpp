@@ -16,6 +16,14 @@ namespace {
 
 using namespace uitest;
 
+// The line of a control of the front dialog.
+std::string Control(Program& program, int id) {
+  const std::string d = program.Request("dialogstate");
+  const std::string key = "control " + std::to_string(id) + " ";
+  const std::size_t at = d.find(key);
+  return at == std::string::npos ? std::string() : d.substr(at, d.find('\n', at) - at);
+}
+
 class BuilderBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,11 +122,20 @@ TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
   // The weight field is drawn grey and cannot be dragged.
   EXPECT_NE(Row("WEIGHT").find(" weight=1"), std::string::npos) << Row("WEIGHT");
 
-  // A derived field: income per person of the household weight, written into the definition file.
+  // A derived field over the income, written into the definition file. The list shows the income
+  // field by its name text ("Income, yearly"); a double click inserts it under the name the
+  // expression is computed with, so the field is made without a complaint.
   d = Open(31604, "7370");
   ASSERT_EQ(d.rfind("dialog: 7370", 0), 0u) << d;
   ASSERT_EQ(program_.Request("type 7371 INCPP"), "ok");
-  ASSERT_EQ(program_.Request("type 7373 INCOME / 2"), "ok");
+  int income = -1;
+  for (int n = 0; n < 8 && income < 0; ++n) {
+    ASSERT_EQ(program_.Request("choose 7374 " + std::to_string(n)), "ok");
+    if (Control(program_, 7374).find(" value=Income, yearly") != std::string::npos) income = n;
+  }
+  ASSERT_GE(income, 0) << program_.Request("dialogstate");
+  ASSERT_EQ(program_.Request("activate 7374 " + std::to_string(income)), "ok");
+  EXPECT_NE(Control(program_, 7373).find(" text=INCOME"), std::string::npos) << Control(program_, 7373);
   EXPECT_EQ(program_.Request("answers ok,ok,ok"), "ok");
   ASSERT_EQ(program_.Request("click ok"), "ok");
   ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u) << program_.BoxLog();
@@ -221,14 +238,6 @@ TEST_F(BuilderBarTest, ANumericFieldOnTheCellsAndAFieldOnTheQueryView) {
   for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=0 ", 0) != 0; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(q.rfind("columns=0 ", 0), 0u) << q;
-}
-
-// The recode dialog's control line.
-std::string Control(Program& program, int id) {
-  const std::string d = program.Request("dialogstate");
-  const std::string key = "control " + std::to_string(id) + " ";
-  const std::size_t at = d.find(key);
-  return at == std::string::npos ? std::string() : d.substr(at, d.find('\n', at) - at);
 }
 
 TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {

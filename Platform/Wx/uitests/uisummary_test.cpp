@@ -138,6 +138,28 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_NE(copied.find("Statistics"), std::string::npos);
 }
 
+TEST_F(SummaryWindowTest, TheEditCommandsOfTheSummaryWindowWorkOrAreGreyed) {
+  ASSERT_EQ(program_.Request("command 31105"), "ok");
+  std::string dump = WaitPage(1);
+  ASSERT_EQ(Field(dump, "kind"), "1") << dump;
+  // Paste and import items act on a grid only: greyed here. The notes commands edit the table's
+  // current dimension (Age) from the summary window as from the table's.
+  const std::string enabled = Field(program_.Request("dump"), "enabled");
+  EXPECT_FALSE(HasWord(enabled, "31202")) << enabled;
+  EXPECT_FALSE(HasWord(enabled, "31106")) << enabled;
+  ASSERT_TRUE(HasWord(enabled, "31204")) << enabled;
+  EditDimensionNotes("Age at the last birthday");
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  dump = WaitPage(2);
+  EXPECT_EQ(Field(dump, "dimension"), "2") << dump;
+  std::string page = Source();
+  for (int i = 0; i < 100 && page.find("Age at the last birthday") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    page = Source();
+  }
+  EXPECT_NE(page.find("Age at the last birthday"), std::string::npos) << page;
+}
+
 TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   // A loopback server that takes the connection and never answers.
   const int server = ::socket(AF_INET, SOCK_STREAM, 0);
