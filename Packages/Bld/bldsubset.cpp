@@ -275,6 +275,10 @@ class ExtractSubset {
   Status Run(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool* notesCut) {
     NewIdentity(&serial_, &process_);
     GLOG_CHECK(source_->GetFilePath(&sourcePath_));
+    // Written over its own source, the definition would be lost on any failure below.
+    bool same = false;
+    GLOG_CHECK(GNfile_IsSameFile(path_, sourcePath_, &same));
+    if (same) return GLOG_TRACE(STATUS_NFILE_EXISTS);
     {
       const Status st = CopyDefinition(fields, chosen);
       if (st != STATUS_OK) return st;

@@ -25,7 +25,8 @@ inline constexpr TextId GBLD_TEXT_SUBSET_DESCRIPTION{770};  // field name, sourc
 inline constexpr std::size_t GBLD_NOTES_ROOM = 32000;
 
 // chosen: positions in fields (a cursor over all source fields of source). notesCut is set when a
-// notes text had to be cut to 32000 characters.
+// notes text had to be cut to 32000 characters. A path that names the source's own definition file
+// gives 5010 (the file exists) and touches nothing.
 [[nodiscard]] Status GBld_SaveExtractSubset(GJobStatusBase* progress, GBuildDefinition* source, const std::string& path,
                                             GSourceFieldList* fields, const std::vector<std::int32_t>& chosen,
                                             bool useSelection, bool* notesCut);

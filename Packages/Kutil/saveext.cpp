@@ -7,6 +7,7 @@
 #include "Langm/langm.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Prefs/prefs.h"
 #include "Srcfld/srcfld.h"
 #include "memarr.h"
@@ -27,6 +28,15 @@ Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind
     ~Lent() { (void)vm->ReleaseBuildDefinition(definition); }
   } lent{vm, &definition};
   if (definition->GetKind() != GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
+  if (kind == FILEKIND_EXTRACT) {
+    // The view would go on with a definition its file no longer holds, and a failed save would
+    // take the file away.
+    std::string own;
+    GLOG_CHECK(definition->GetFilePath(&own));
+    bool same = false;
+    GLOG_CHECK(GNfile_IsSameFile(path, own, &same));
+    if (same) return GLOG_TRACE(GLangm_SetErrorText(GKUTIL_TEXT_SAVE_OVER_OWN, STATUS_FAILURE, path));
+  }
 
   LanguageNumber tableLanguage = 0, interfaceLanguage = 0, language = 0;
   GLOG_CHECK(vm->GetCurrentLanguage(&tableLanguage));

@@ -21,6 +21,7 @@ inline constexpr FileKind FILEKIND_DBASE = 17;
 inline constexpr FileKind FILEKIND_SAS = 25;
 inline constexpr FileKind FILEKIND_SPSS = 26;
 inline constexpr TextId GKUTIL_TEXT_NAMES_CHANGED{1046};
+inline constexpr TextId GKUTIL_TEXT_SAVE_OVER_OWN{10733};  // %s is the extract this view shows
 
 // Runs the field dialog: the cursor, the sort preference, in: whether the constraint can be
 // applied, out: whether it is; out: the chosen source-field indexes in output order. 2 on Cancel.
@@ -30,7 +31,8 @@ using GExtractFieldDialog =
 // The view's extract definition, its texts in the table language (else the interface language,
 // else the definition's first), the field dialog, then the writer of the kind (dataPath: the data
 // file of kinds 25 and 26). No field chosen: nothing is written and 0 returned. 5000 for a view
-// without an extract definition and for another kind. namesChanged: a dBASE field name was made
+// without an extract definition and for another kind. An extract (kind 3) saved over the view's own
+// definition file fails before the dialog with text 10733. namesChanged: a dBASE field name was made
 // unique (the caller tells the user, text 1046).
 [[nodiscard]] Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind,
                                         const std::string& dataPath, GJobStatusBase* job,

@@ -254,6 +254,14 @@ Status GNfile_Exists(const std::string& path, bool* out) {
   return STATUS_OK;
 }
 
+Status GNfile_IsSameFile(const std::string& a, const std::string& b, bool* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  struct stat sa {}, sb {};
+  *out = !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return STATUS_OK;
+}
+
 Status GNfile_Delete(const std::string& path) {
   struct stat sb {};
   if (::lstat(path.c_str(), &sb) != 0) return MappedOrGeneral(errno);
@@ -285,10 +293,9 @@ Status GNfile_Rename(const std::string& oldPath, const std::string& newPath) {
 Status GNfile_Copy(const std::string& source, const std::string& destination) {
   // Replacing the destination deletes it first: were it the source itself, under its own or
   // another name, the only copy would go.
-  struct stat src {}, dst {};
-  if (::stat(source.c_str(), &src) == 0 && ::stat(destination.c_str(), &dst) == 0 &&
-      src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)
-    return GLOG_TRACE(STATUS_NFILE_EXISTS);
+  bool same = false;
+  GLOG_CHECK(GNfile_IsSameFile(source, destination, &same));
+  if (same) return GLOG_TRACE(STATUS_NFILE_EXISTS);
 
   std::vector<unsigned char> buffer;
   try {

@@ -98,6 +98,9 @@ inline constexpr std::size_t GNFILE_MAX_PATH = 260;
 
 // True when anything of that name exists (a file, a folder, a symbolic link). Never fails.
 [[nodiscard]] Status GNfile_Exists(const std::string& path, bool* out);
+// True when both names lead to one existing file (the same name, a link, another spelling of the
+// path). False when either does not exist. Never fails.
+[[nodiscard]] Status GNfile_IsSameFile(const std::string& a, const std::string& b, bool* out);
 [[nodiscard]] Status GNfile_Delete(const std::string& path);
 // Renames or moves the file, replacing a file at the new path. 6251 across file systems.
 [[nodiscard]] Status GNfile_Rename(const std::string& oldPath, const std::string& newPath);

@@ -2,13 +2,17 @@
 // dialog's answer, each kind's writer, and the cases that write nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Bld/bldsubset.h"
 #include "Kutil/saveext.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
+#include "Log/log.h"
 #include "Ldqxx/ldqxx.h"
 #include "Nfile/nfile.h"
 #include "Orbis/nulljob.h"
@@ -96,6 +100,40 @@ TEST_F(SaveExtractTest, NothingChosenCancelAndNoExtractWriteNothing) {
   EXPECT_EQ(GKutil_SaveExtract(&vm_, dir_ + "/n.xyz", 99, "", &job_, Answer({0}), &changed), STATUS_FAILURE);
   EXPECT_FALSE(Exists(dir_ + "/n.txt"));
   EXPECT_FALSE(Exists(dir_ + "/n.xyz"));
+}
+
+// Saving the view's own extract over its definition, under any spelling of its name, is refused
+// before anything is asked or written: the view would go on with a definition its file no longer
+// holds, and a failed save would take the file away.
+TEST_F(SaveExtractTest, TheViewsOwnDefinitionIsNotReplacedByAPartOfItself) {
+  const std::string qxx = dir_ + "/person.qxx";
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  const std::string before = bytes(qxx);
+  ASSERT_EQ(vm_.LoadBuildDefinition(qxx), STATUS_OK);
+  bool changed = false;
+  for (const std::string& path : {qxx, dir_ + "/./person.qxx"}) {
+    EXPECT_EQ(GKutil_SaveExtract(&vm_, path, FILEKIND_EXTRACT, "", &job_, Answer({3}), &changed), STATUS_FAILURE);
+    std::string why;
+    ASSERT_EQ(GLog_GetMessage(&why), STATUS_OK);
+    EXPECT_NE(why.find("cannot be replaced by a part of itself"), std::string::npos) << why;
+    (void)GLog_Clear();
+  }
+  EXPECT_EQ(asked_, 0);
+  // The subset writer refuses it as well, whoever calls it.
+  GBuildDefinition* definition = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&definition), STATUS_OK);
+  GAllSourceFields fields;
+  ASSERT_EQ(fields.AttachEx(definition, 0, 0, GSRCFLD_CODE_FILE_TEXTS), STATUS_OK);
+  bool cut = false;
+  EXPECT_EQ(GBld_SaveExtractSubset(&job_, definition, qxx, &fields, {3}, false, &cut), STATUS_NFILE_EXISTS);
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&definition), STATUS_OK);
+  (void)GLog_Clear();
+  EXPECT_EQ(bytes(qxx), before);
 }
 
 }  // namespace
