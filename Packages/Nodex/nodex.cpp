@@ -1112,8 +1112,9 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     NodexComponent read;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
-    // An empty slot is never cached.
-    if (!stored) {
+    // An empty slot is never cached, nor one read on a walk through the file in order (as for
+    // a view): the walk reads each once, and caching it would only copy it and churn the cache.
+    if (!stored || f->lastReadInOrder) {
       *out = std::move(read);
       return STATUS_OK;
     }
