@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// The block loops below have a second form for processors with AVX2, chosen when the program runs.
+#define ORBIS_EXTRACT_AVX2 1
+#endif
 
 #include "Log/log.h"
 #include "Orbis/extrbuf_p.h"
@@ -66,39 +71,51 @@ bool DecodeScaled(const std::uint8_t* __restrict p, std::uint32_t n, double fact
   return below;
 }
 
-// n stored 16-bit numbers times factor, eight at a time; whether any is below bound. The numbers
-// are the same as DecodeScaled's (the products of the same doubles); a product is the lowest at
-// the smallest or the largest stored number, so their two products answer for the block.
+#if defined(ORBIS_EXTRACT_AVX2)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// DecodeScaled16's whole groups of eight with AVX2: the products, the smallest and the largest
+// stored number.
+__attribute__((target("avx2"))) void DecodeEights16Avx2(const std::uint8_t* __restrict p, std::uint32_t whole,
+                                                        double factor, double* __restrict out, std::int16_t* smallest,
+                                                        std::int16_t* largest) {
+  const __m256d f = _mm256_set1_pd(factor);
+  __m128i low = _mm_set1_epi16(INT16_MAX);
+  __m128i high = _mm_set1_epi16(INT16_MIN);
+  for (std::uint32_t i = 0; i < whole; i += 8) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    low = _mm_min_epi16(low, raw);
+    high = _mm_max_epi16(high, raw);
+    const __m256i wide = _mm256_cvtepi16_epi32(raw);
+    _mm256_storeu_pd(out + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)), f));
+    _mm256_storeu_pd(out + i + 4, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)), f));
+  }
+  alignas(16) std::int16_t lows[8];
+  alignas(16) std::int16_t highs[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  *smallest = *std::min_element(lows, lows + 8);
+  *largest = *std::max_element(highs, highs + 8);
+}
+#endif
+
+// n stored 16-bit numbers times factor, as DecodeScaled gives them, eight at a time where the
+// processor can; whether any is below bound. A product is the lowest at the smallest or the
+// largest stored number, so their two products answer for the eights.
 bool DecodeScaled16(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound,
                     double* __restrict out) {
-#if defined(__SSE2__)
-  if constexpr (std::endian::native == std::endian::little) {
+#if defined(ORBIS_EXTRACT_AVX2)
+  if (HasAvx2() && n >= 8) {
     const std::uint32_t whole = n & ~7U;
-    if (whole > 0) {
-      const __m128d f = _mm_set1_pd(factor);
-      __m128i low = _mm_set1_epi16(INT16_MAX);
-      __m128i high = _mm_set1_epi16(INT16_MIN);
-      for (std::uint32_t i = 0; i < whole; i += 8) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-        low = _mm_min_epi16(low, raw);
-        high = _mm_max_epi16(high, raw);
-        const __m128i a = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
-        const __m128i b = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
-        _mm_storeu_pd(out + i, _mm_mul_pd(_mm_cvtepi32_pd(a), f));
-        _mm_storeu_pd(out + i + 2, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(a, 0xEE)), f));
-        _mm_storeu_pd(out + i + 4, _mm_mul_pd(_mm_cvtepi32_pd(b), f));
-        _mm_storeu_pd(out + i + 6, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(b, 0xEE)), f));
-      }
-      alignas(16) std::int16_t lows[8];
-      alignas(16) std::int16_t highs[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-      _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-      const std::int16_t smallest = *std::min_element(lows, lows + 8);
-      const std::int16_t largest = *std::max_element(highs, highs + 8);
-      const double lowest = std::min(static_cast<double>(smallest) * factor, static_cast<double>(largest) * factor);
-      const bool below = lowest < bound;
-      return DecodeScaled<std::int16_t>(p + 2 * whole, n - whole, factor, bound, out + whole) || below;
-    }
+    std::int16_t smallest = 0;
+    std::int16_t largest = 0;
+    DecodeEights16Avx2(p, whole, factor, out, &smallest, &largest);
+    const double lowest = std::min(static_cast<double>(smallest) * factor, static_cast<double>(largest) * factor);
+    const bool below = lowest < bound;
+    return DecodeScaled<std::int16_t>(p + 2 * whole, n - whole, factor, bound, out + whole) || below;
   }
 #endif
   return DecodeScaled<std::int16_t>(p, n, factor, bound, out);
@@ -450,33 +467,38 @@ void SpreadCodes(const std::uint8_t* in, std::uint32_t bytes, std::uint8_t* out)
   UnpackWidth<Width>(in + b, bytes - b, out + b * per);
 }
 
-// Adds code << shift to cells[i] for n codes of one byte each; the largest code.
+#if defined(ORBIS_EXTRACT_AVX2)
+// AddShiftedCodes's whole groups of sixteen with AVX2; the largest code.
+__attribute__((target("avx2"))) std::uint8_t AddShiftedSixteensAvx2(const std::uint8_t* __restrict codes,
+                                                                     std::uint32_t whole, std::uint32_t shift,
+                                                                     std::int32_t* __restrict cells) {
+  const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+  __m128i high = _mm_setzero_si128();
+  for (std::uint32_t i = 0; i < whole; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    high = _mm_max_epu8(high, c);
+    auto* a = reinterpret_cast<__m256i*>(cells + i);
+    auto* b = reinterpret_cast<__m256i*>(cells + i + 8);
+    _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_sll_epi32(_mm256_cvtepu8_epi32(c), by)));
+    _mm256_storeu_si256(
+        b, _mm256_add_epi32(_mm256_loadu_si256(b), _mm256_sll_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(c, 8)), by)));
+  }
+  alignas(16) std::uint8_t highs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  return *std::max_element(highs, highs + 16);
+}
+#endif
+
+// Adds code << shift to cells[i] for n codes of one byte each, sixteen at a time where the
+// processor can; the largest code.
 std::uint8_t AddShiftedCodes(const std::uint8_t* __restrict codes, std::uint32_t n, std::uint32_t shift,
                              std::int32_t* __restrict cells) {
   std::uint32_t i = 0;
   std::uint8_t largest = 0;
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
-    __m128i high = zero;
-    const auto add = [&](std::int32_t* at, __m128i words) {
-      auto* p = reinterpret_cast<__m128i*>(at);
-      _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_sll_epi32(words, by)));
-    };
-    for (; i + 16 <= n; i += 16) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
-      high = _mm_max_epu8(high, c);
-      const __m128i low8 = _mm_unpacklo_epi8(c, zero);
-      const __m128i high8 = _mm_unpackhi_epi8(c, zero);
-      add(cells + i, _mm_unpacklo_epi16(low8, zero));
-      add(cells + i + 4, _mm_unpackhi_epi16(low8, zero));
-      add(cells + i + 8, _mm_unpacklo_epi16(high8, zero));
-      add(cells + i + 12, _mm_unpackhi_epi16(high8, zero));
-    }
-    alignas(16) std::uint8_t highs[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-    largest = *std::max_element(highs, highs + 16);
+#if defined(ORBIS_EXTRACT_AVX2)
+  if (HasAvx2() && n >= 16) {
+    i = n & ~15U;
+    largest = AddShiftedSixteensAvx2(codes, i, shift, cells);
   }
 #endif
   for (; i < n; ++i) {
