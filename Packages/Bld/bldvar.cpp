@@ -89,6 +89,7 @@ void EachRecordOf(const VariableRecordCursor& c, double* __restrict values, std:
   const double valueMarker = c.valueMarker;
   const double weightMarker = c.weightMarker;
   const std::int32_t count = c.count;
+#pragma GCC unroll 4
   for (std::int32_t i = c.position; i < count; ++i) {
     if constexpr (Selected) {
       if (selection[i] == 0) continue;
