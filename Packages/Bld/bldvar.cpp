@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <limits>
 #include <vector>
 
 #include "Bld/bld.h"
