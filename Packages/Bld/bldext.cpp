@@ -490,8 +490,11 @@ class ExtractBuild {
       *marker = -DBL_MAX;
     }
     // The engine's below-limit test decides what is missing; a missing value is then handed on as
-    // the marker, whatever mark the file stores below its low limit.
-    GLOG_CHECK(GOrbis_ReadExtractValues(table, c, out, *check ? marker : nullptr));
+    // the marker, whatever mark the file stores below its low limit. A block with no missing value
+    // is summed without the test.
+    bool anyMissing = false;
+    GLOG_CHECK(GOrbis_ReadExtractValues(table, c, out, *check ? marker : nullptr, &anyMissing));
+    *check = *check && anyMissing;
     return STATUS_OK;
   }
 

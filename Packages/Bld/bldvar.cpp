@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <limits>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -71,48 +70,75 @@ Status AddUserFieldVariables(GBuildDefinition* definition, std::int32_t index) {
   return STATUS_OK;
 }
 
+// How a block gives a record's value or weight: none (no value, weight 1), plain (every one
+// present) or checked against the marker.
+enum class Given { kNone, kPlain, kChecked };
+
 // The records of a block in one loop for a method (what the cursor's Next gives, inline), made
-// for whether there is a selection, are values and are weights: apply says whether the record
-// counts, which makes its cell present.
-template <bool Selected, bool Valued, bool Weighted, class Apply>
-void EachRecordOf(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
-  // Without the check no value is the marker: NaN equals nothing.
-  const double valueMarker = c.valueCheck ? c.valueMarker : std::numeric_limits<double>::quiet_NaN();
-  const double weightMarker = c.weightCheck ? c.weightMarker : std::numeric_limits<double>::quiet_NaN();
-  for (std::int32_t i = c.position; i < c.count; ++i) {
+// for whether there is a selection and how values and weights are given: apply says whether the
+// record counts, which makes its cell present. The block's arrays are read through locals, so
+// the stores into the variable do not make the loop read the cursor again.
+template <bool Selected, Given Values, Given Weights, class Apply>
+void EachRecordOf(const VariableRecordCursor& c, double* __restrict values, std::uint8_t* __restrict missing,
+                  Apply apply) {
+  const std::uint8_t* __restrict selection = c.selection;
+  const std::int32_t* __restrict cells = c.cells;
+  const double* __restrict xs = c.values;
+  const double* __restrict ws = c.weights;
+  const double valueMarker = c.valueMarker;
+  const double weightMarker = c.weightMarker;
+  const std::int32_t count = c.count;
+#pragma GCC unroll 4
+  for (std::int32_t i = c.position; i < count; ++i) {
     if constexpr (Selected) {
-      if (c.selection[i] == 0) continue;
+      if (selection[i] == 0) continue;
     }
     // The cell index was checked against the dimensions' slots when it was made.
-    const std::int32_t cell = c.cells[i];
+    const std::int32_t cell = cells[i];
     double x = 0;
     bool hasX = false;
-    if constexpr (Valued) {
-      x = c.values[i];
-      hasX = !(x == valueMarker);
+    if constexpr (Values != Given::kNone) {
+      x = xs[i];
+      hasX = Values == Given::kPlain || !(x == valueMarker);
     }
     double w = 1.0;
     bool hasW = true;
-    if constexpr (Weighted) {
-      w = c.weights[i];
-      hasW = !(w == weightMarker);
+    if constexpr (Weights != Given::kNone) {
+      w = ws[i];
+      hasW = Weights == Given::kPlain || !(w == weightMarker);
     }
     if (apply(values[cell], x, hasX, w, hasW)) missing[cell] = 0;
   }
 }
 
+template <bool Selected, Given Values, class Apply>
+void EachRecordWeighted(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
+  if (c.weights == nullptr) {
+    EachRecordOf<Selected, Values, Given::kNone>(c, values, missing, apply);
+  } else if (c.weightCheck) {
+    EachRecordOf<Selected, Values, Given::kChecked>(c, values, missing, apply);
+  } else {
+    EachRecordOf<Selected, Values, Given::kPlain>(c, values, missing, apply);
+  }
+}
+
+template <bool Selected, class Apply>
+void EachRecordValued(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
+  if (c.values == nullptr) {
+    EachRecordWeighted<Selected, Given::kNone>(c, values, missing, apply);
+  } else if (c.valueCheck) {
+    EachRecordWeighted<Selected, Given::kChecked>(c, values, missing, apply);
+  } else {
+    EachRecordWeighted<Selected, Given::kPlain>(c, values, missing, apply);
+  }
+}
+
 template <class Apply>
 void EachRecord(const VariableRecordCursor& c, double* values, std::uint8_t* missing, Apply apply) {
-  const int shape = (c.selection != nullptr ? 4 : 0) | (c.values != nullptr ? 2 : 0) | (c.weights != nullptr ? 1 : 0);
-  switch (shape) {
-    case 0: EachRecordOf<false, false, false>(c, values, missing, apply); break;
-    case 1: EachRecordOf<false, false, true>(c, values, missing, apply); break;
-    case 2: EachRecordOf<false, true, false>(c, values, missing, apply); break;
-    case 3: EachRecordOf<false, true, true>(c, values, missing, apply); break;
-    case 4: EachRecordOf<true, false, false>(c, values, missing, apply); break;
-    case 5: EachRecordOf<true, false, true>(c, values, missing, apply); break;
-    case 6: EachRecordOf<true, true, false>(c, values, missing, apply); break;
-    default: EachRecordOf<true, true, true>(c, values, missing, apply); break;
+  if (c.selection != nullptr) {
+    EachRecordValued<true>(c, values, missing, apply);
+  } else {
+    EachRecordValued<false>(c, values, missing, apply);
   }
 }
 

@@ -1112,8 +1112,11 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     NodexComponent read;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
-    // An empty slot is never cached.
-    if (!stored) {
+    // An empty slot is never cached, nor one of a file open for reading only that is read on a
+    // walk through the file in order (as for a view): the walk reads each once, and caching it
+    // would only copy it and churn the cache. A file open for update keeps every component read in
+    // the cache, so its reads do not go back to a file whose journal may have to write first.
+    if (!stored || (f->readOnly && f->lastReadInOrder)) {
       *out = std::move(read);
       return STATUS_OK;
     }

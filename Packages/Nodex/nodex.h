@@ -173,7 +173,9 @@ struct NodexComponent {
 // Subfile numbers are 0 to 31 (5000 otherwise); component numbers are 0 or more.
 
 // A private copy of the component. 6472 at or past the component count. A component that holds
-// no data reads as an empty vector of 16-bit integers (element size 2, rank 1, dimension 0).
+// no data reads as an empty vector of 16-bit integers (element size 2, rank 1, dimension 0). One
+// read on a walk in order through a file open for reading only is handed over as read, not kept
+// in the cache.
 [[nodiscard]] Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component,
                                           NodexComponent* out);
 // The component for reading in place, without a copy: *view stays valid until the next call into

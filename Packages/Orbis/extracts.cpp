@@ -516,23 +516,29 @@ Status GOrbis_TryReadExtractNumber(TableHandle table, std::uint8_t* found, doubl
 namespace {
 
 // The next count numbers into values, a missing one as *missing when it is given; the table is
-// looked up once. Calls done for every run of records taken.
+// looked up once. Calls done for every run of records taken; *below gets whether any number was
+// below the low limit.
 template <class Done>
-Status TakeNumbers(TableHandle table, std::int32_t count, double* values, const double* missing, Done done) {
+Status TakeNumbers(TableHandle table, std::int32_t count, double* values, const double* missing, bool* below,
+                   Done done) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(NumberCursor(table, &ctx));
+  *below = false;
   for (std::int32_t i = 0; i < count;) {
     std::uint32_t taken = 0;
-    GLOG_CHECK(Numbers(ctx)->Take(values + i, static_cast<std::uint32_t>(count - i), &taken, missing));
+    bool run = false;
+    GLOG_CHECK(Numbers(ctx)->Take(values + i, static_cast<std::uint32_t>(count - i), &taken, missing, &run));
     if (taken == 0) {
       bool found = false;
       GLOG_CHECK(Numbers(ctx)->Current(&found, &values[i]));
       if (!found) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
       bool moved = false;
       GLOG_CHECK(ctx->extractNumbers->Next(&moved));
-      if (missing != nullptr && GOrbis_IsBelowExtractLimit(ctx->extractInfo, values[i])) values[i] = *missing;
+      run = GOrbis_IsBelowExtractLimit(ctx->extractInfo, values[i]);
+      if (missing != nullptr && run) values[i] = *missing;
       taken = 1;
     }
+    *below = *below || run;
     done(ctx->extractInfo, i, taken);
     i += static_cast<std::int32_t>(taken);
   }
@@ -544,16 +550,20 @@ Status TakeNumbers(TableHandle table, std::int32_t count, double* values, const 
 Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values, std::uint8_t* belowLimit) {
   if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
   if (count > 0 && (values == nullptr || belowLimit == nullptr)) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(TakeNumbers(table, count, values, nullptr, [&](const ExtractInfo& info, std::int32_t i, std::uint32_t taken) {
+  bool below = false;
+  GLOG_CHECK(TakeNumbers(table, count, values, nullptr, &below, [&](const ExtractInfo& info, std::int32_t i, std::uint32_t taken) {
     for (std::uint32_t k = 0; k < taken; ++k) belowLimit[i + k] = GOrbis_IsBelowExtractLimit(info, values[i + k]) ? 1 : 0;
   }));
   return STATUS_OK;
 }
 
-Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values, const double* missing) {
+Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values, const double* missing,
+                                bool* anyMissing) {
   if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
   if (count > 0 && values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(TakeNumbers(table, count, values, missing, [](const ExtractInfo&, std::int32_t, std::uint32_t) {}));
+  bool below = false;
+  GLOG_CHECK(TakeNumbers(table, count, values, missing, &below, [](const ExtractInfo&, std::int32_t, std::uint32_t) {}));
+  if (anyMissing != nullptr) *anyMissing = below;
   return STATUS_OK;
 }
 

@@ -5,6 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// The block loops below have a second form for processors with AVX2, chosen when the program runs.
+#define ORBIS_EXTRACT_AVX2 1
+#endif
 
 #include "Log/log.h"
 #include "Orbis/extrbuf_p.h"
@@ -17,13 +25,13 @@ namespace {
 constexpr std::uint32_t kComponentBytes = 16384;
 
 // The codes of bytes packed bytes of width bits each (1, 2, 4 or 8), lowest bits first.
-template <std::uint32_t Width>
-void UnpackWidth(const std::uint8_t* in, std::uint32_t bytes, std::uint32_t* out) {
+template <std::uint32_t Width, class Out>
+void UnpackWidth(const std::uint8_t* in, std::uint32_t bytes, Out* out) {
   constexpr std::uint32_t per = 8 / Width;
   constexpr std::uint32_t mask = (1U << Width) - 1;
   for (std::uint32_t i = 0; i < bytes; ++i) {
     const std::uint32_t byte = in[i];
-    for (std::uint32_t k = 0; k < per; ++k) out[i * per + k] = (byte >> (k * Width)) & mask;
+    for (std::uint32_t k = 0; k < per; ++k) out[i * per + k] = static_cast<Out>((byte >> (k * Width)) & mask);
   }
 }
 
@@ -50,19 +58,67 @@ T StoredNumber(const std::uint8_t* p) {
   return v;
 }
 
-// n stored numbers of type T times factor; with Marked, one below bound is given as mark (a
-// select, not a branch).
-template <class T, bool Marked>
-void DecodeScaled(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound, double mark,
+// n stored numbers of type T times factor; whether any is below bound.
+template <class T>
+bool DecodeScaled(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound,
                   double* __restrict out) {
+  bool below = false;
   for (std::uint32_t i = 0; i < n; ++i) {
     const double v = static_cast<double>(StoredNumber<T>(p + sizeof(T) * i)) * factor;
-    if constexpr (Marked) {
-      out[i] = v < bound ? mark : v;
-    } else {
-      out[i] = v;
-    }
+    below |= v < bound;
+    out[i] = v;
   }
+  return below;
+}
+
+#if defined(ORBIS_EXTRACT_AVX2)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+// DecodeScaled16's whole groups of eight with AVX2: the products, the smallest and the largest
+// stored number.
+__attribute__((target("avx2"))) void DecodeEights16Avx2(const std::uint8_t* __restrict p, std::uint32_t whole,
+                                                        double factor, double* __restrict out, std::int16_t* smallest,
+                                                        std::int16_t* largest) {
+  const __m256d f = _mm256_set1_pd(factor);
+  __m128i low = _mm_set1_epi16(INT16_MAX);
+  __m128i high = _mm_set1_epi16(INT16_MIN);
+  for (std::uint32_t i = 0; i < whole; i += 8) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    low = _mm_min_epi16(low, raw);
+    high = _mm_max_epi16(high, raw);
+    const __m256i wide = _mm256_cvtepi16_epi32(raw);
+    _mm256_storeu_pd(out + i, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)), f));
+    _mm256_storeu_pd(out + i + 4, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)), f));
+  }
+  alignas(16) std::int16_t lows[8];
+  alignas(16) std::int16_t highs[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  *smallest = *std::min_element(lows, lows + 8);
+  *largest = *std::max_element(highs, highs + 8);
+}
+#endif
+
+// n stored 16-bit numbers times factor, as DecodeScaled gives them, eight at a time where the
+// processor can; whether any is below bound. A product is the lowest at the smallest or the
+// largest stored number, so their two products answer for the eights.
+bool DecodeScaled16(const std::uint8_t* __restrict p, std::uint32_t n, double factor, double bound,
+                    double* __restrict out) {
+#if defined(ORBIS_EXTRACT_AVX2)
+  if (HasAvx2() && n >= 8) {
+    const std::uint32_t whole = n & ~7U;
+    std::int16_t smallest = 0;
+    std::int16_t largest = 0;
+    DecodeEights16Avx2(p, whole, factor, out, &smallest, &largest);
+    const double lowest = std::min(static_cast<double>(smallest) * factor, static_cast<double>(largest) * factor);
+    const bool below = lowest < bound;
+    return DecodeScaled<std::int16_t>(p + 2 * whole, n - whole, factor, bound, out + whole) || below;
+  }
+#endif
+  return DecodeScaled<std::int16_t>(p, n, factor, bound, out);
 }
 
 // Codes an element holds: 8, 4, 2 or 1 (one 16-bit element a code for width 16); 0 for a width
@@ -367,6 +423,92 @@ Status CodedExtractBuffer::Put(std::int32_t code) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Each byte of v as two bytes, its low half bits then the bits above them (half 4, 2 or 1).
+template <int Half>
+void SplitBytes(__m128i v, __m128i* low, __m128i* high) {
+  const __m128i mask = _mm_set1_epi8(static_cast<char>((1 << Half) - 1));
+  const __m128i a = _mm_and_si128(v, mask);
+  const __m128i b = _mm_and_si128(_mm_srli_epi16(v, Half), mask);
+  *low = _mm_unpacklo_epi8(a, b);
+  *high = _mm_unpackhi_epi8(a, b);
+}
+
+// The codes of 16 packed bytes of Width bits (1, 2 or 4), one a byte, stored at out.
+template <std::uint32_t Width>
+void Spread16(const std::uint8_t* in, std::uint8_t* out) {
+  __m128i parts[8];
+  SplitBytes<4>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), &parts[0], &parts[1]);
+  std::uint32_t count = 2;
+  if constexpr (Width <= 2) {
+    SplitBytes<2>(parts[1], &parts[2], &parts[3]);
+    SplitBytes<2>(parts[0], &parts[0], &parts[1]);
+    count = 4;
+  }
+  if constexpr (Width == 1) {
+    SplitBytes<1>(parts[3], &parts[6], &parts[7]);
+    SplitBytes<1>(parts[2], &parts[4], &parts[5]);
+    SplitBytes<1>(parts[1], &parts[2], &parts[3]);
+    SplitBytes<1>(parts[0], &parts[0], &parts[1]);
+    count = 8;
+  }
+  for (std::uint32_t k = 0; k < count; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), parts[k]);
+}
+#endif
+
+// The codes of bytes packed bytes of Width bits (1, 2 or 4), one a byte, lowest bits first.
+template <std::uint32_t Width>
+void SpreadCodes(const std::uint8_t* in, std::uint32_t bytes, std::uint8_t* out) {
+  constexpr std::uint32_t per = 8 / Width;
+  std::uint32_t b = 0;
+#if defined(__SSE2__)
+  for (; b + 16 <= bytes; b += 16) Spread16<Width>(in + b, out + b * per);
+#endif
+  UnpackWidth<Width>(in + b, bytes - b, out + b * per);
+}
+
+#if defined(ORBIS_EXTRACT_AVX2)
+// AddShiftedCodes's whole groups of sixteen with AVX2; the largest code.
+__attribute__((target("avx2"))) std::uint8_t AddShiftedSixteensAvx2(const std::uint8_t* __restrict codes,
+                                                                     std::uint32_t whole, std::uint32_t shift,
+                                                                     std::int32_t* __restrict cells) {
+  const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+  __m128i high = _mm_setzero_si128();
+  for (std::uint32_t i = 0; i < whole; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+    high = _mm_max_epu8(high, c);
+    auto* a = reinterpret_cast<__m256i*>(cells + i);
+    auto* b = reinterpret_cast<__m256i*>(cells + i + 8);
+    _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_sll_epi32(_mm256_cvtepu8_epi32(c), by)));
+    _mm256_storeu_si256(
+        b, _mm256_add_epi32(_mm256_loadu_si256(b), _mm256_sll_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(c, 8)), by)));
+  }
+  alignas(16) std::uint8_t highs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  return *std::max_element(highs, highs + 16);
+}
+#endif
+
+// Adds code << shift to cells[i] for n codes of one byte each, sixteen at a time where the
+// processor can; the largest code.
+std::uint8_t AddShiftedCodes(const std::uint8_t* __restrict codes, std::uint32_t n, std::uint32_t shift,
+                             std::int32_t* __restrict cells) {
+  std::uint32_t i = 0;
+  std::uint8_t largest = 0;
+#if defined(ORBIS_EXTRACT_AVX2)
+  if (HasAvx2() && n >= 16) {
+    i = n & ~15U;
+    largest = AddShiftedSixteensAvx2(codes, i, shift, cells);
+  }
+#endif
+  for (; i < n; ++i) {
+    largest = std::max(largest, codes[i]);
+    // In unsigned arithmetic: a refused code shifted may not fit, and the run is refused anyway.
+    cells[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(cells[i]) + (std::uint32_t{codes[i]} << shift));
+  }
+  return largest;
+}
+
 // The offsets of the whole bytes in[0..bytes) through the table of byte values (Per codes a
 // byte); the OR of the refusal marks of the bytes.
 template <std::uint32_t Per>
@@ -396,6 +538,22 @@ Status CodedExtractBuffer::SetOffsets(const std::int32_t* offsets, std::uint32_t
   }
   std::copy_n(offsets, count, offsets_.begin());
   byteWidth_ = 0;
+  // The usual offsets, a code's slot shifted to its dimension's place for the codes below a limit
+  // and every other code refused, are computed rather than looked up.
+  shiftedLimit_ = 0;
+  shift_ = 0;
+  std::uint32_t limit = 0;
+  while (limit < offsets_.size() && offsets_[limit] >= 0) ++limit;
+  if (limit == 0 || offsets_[0] != 0) return STATUS_OK;
+  if (limit > 1) {
+    if (!std::has_single_bit(static_cast<std::uint32_t>(offsets_[1]))) return STATUS_OK;
+    shift_ = static_cast<std::uint32_t>(std::countr_zero(static_cast<std::uint32_t>(offsets_[1])));
+  }
+  for (std::uint32_t c = 0; c < limit; ++c) {
+    if (static_cast<std::int64_t>(offsets_[c]) != static_cast<std::int64_t>(c) << shift_) return STATUS_OK;
+  }
+  if (std::any_of(offsets_.begin() + limit, offsets_.end(), [](std::int32_t o) { return o >= 0; })) return STATUS_OK;
+  shiftedLimit_ = limit;
   return STATUS_OK;
 }
 
@@ -439,7 +597,7 @@ std::int32_t CodedExtractBuffer::AddChunkOffsets(std::uint32_t from, std::uint32
     }
     return seen;
   }
-  if (width == 8) {
+  if (width == 8 && shiftedLimit_ == 0) {
     const std::uint8_t* in = loaded_.elements + chunkStart_ + from;
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::int32_t offset = offsets[in[i]];
@@ -459,6 +617,25 @@ std::int32_t CodedExtractBuffer::AddChunkOffsets(std::uint32_t from, std::uint32
     ++i;
   };
   while (i < n && (from + i) % per != 0) one();
+  if (shiftedLimit_ > 0) {
+    // Shifted codes, spread to a byte each a piece at a time; one check of the largest code for
+    // the whole run.
+    constexpr std::uint32_t kPiece = 2048;
+    std::uint8_t spread[kPiece];
+    std::uint32_t largest = 0;
+    while (n - i >= per) {
+      const std::uint32_t bytes = std::min((n - i) / per, kPiece / per);
+      const std::uint8_t* in = loaded_.elements + chunkStart_ + (from + i) / per;
+      if (width == 1) SpreadCodes<1>(in, bytes, spread);
+      else if (width == 2) SpreadCodes<2>(in, bytes, spread);
+      else if (width == 4) SpreadCodes<4>(in, bytes, spread);
+      largest = std::max<std::uint32_t>(largest, AddShiftedCodes(width < 8 ? spread : in, bytes * per, shift_, cells + i));
+      i += bytes * per;
+    }
+    while (i < n) one();
+    if (largest >= shiftedLimit_) seen = -1;
+    return seen;
+  }
   const std::uint32_t bytes = (n - i) / per;
   if (byteWidth_ != width) MakeByteOffsets(width);
   const std::uint8_t* in = loaded_.elements + chunkStart_ + (from + i) / per;
@@ -540,39 +717,37 @@ Status NumericExtractBuffer::Fill(bool more) {
   return STATUS_OK;
 }
 
-void NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const {
+bool NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const {
+  const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
+  bool below = false;
   if (unpacked_) {
     std::memcpy(out, chunk_.data() + from, static_cast<std::size_t>(n) * sizeof(double));
-    if (missing == nullptr) return;
-    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
-    for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? *missing : out[i];
-    return;
-  }
-  const std::uint8_t* p = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * elementSize_;
-  const auto decode = [&](auto marked) {
-    constexpr bool kMarked = decltype(marked)::value;
-    const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
-    const double mark = kMarked ? *missing : 0.0;
-    if (elementSize_ == 2) {
-      DecodeScaled<std::int16_t, kMarked>(p, n, factor_, bound, mark, out);
-    } else if (elementSize_ == 4) {
-      DecodeScaled<std::int32_t, kMarked>(p, n, factor_, bound, mark, out);
-    } else {
-      DecodeScaled<double, kMarked>(p, n, factor_, bound, mark, out);
-    }
-  };
-  if (missing != nullptr) {
-    decode(std::true_type{});
+    for (std::uint32_t i = 0; i < n; ++i) below |= out[i] < bound;
   } else {
-    decode(std::false_type{});
+    const std::uint8_t* p = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * elementSize_;
+    if (elementSize_ == 2) {
+      below = DecodeScaled16(p, n, factor_, bound, out);
+    } else if (elementSize_ == 4) {
+      below = DecodeScaled<std::int32_t>(p, n, factor_, bound, out);
+    } else {
+      below = DecodeScaled<double>(p, n, factor_, bound, out);
+    }
   }
+  // The numbers below the bound marked in a second pass, only in a block that has one.
+  if (below && missing != nullptr) {
+    const double mark = *missing;
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? mark : out[i];
+  }
+  return below;
 }
 
-Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint32_t* taken, const double* missing) {
+Status NumericExtractBuffer::Take(double* values, std::uint32_t count, std::uint32_t* taken, const double* missing,
+                                  bool* below) {
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  Decode(indexInChunk_, n, values, missing);
+  const bool any = Decode(indexInChunk_, n, values, missing);
+  if (below != nullptr) *below = any;
   GLOG_CHECK(Skip(n));
   *taken = n;
   return STATUS_OK;
@@ -586,7 +761,7 @@ Status NumericExtractBuffer::Current(bool* found, double* value) {
   }
   if (indexInChunk_ >= chunkCount_) return GLOG_TRACE(STATUS_FAILURE);
   if (!unpacked_) {
-    Decode(0, chunkCount_, chunk_.data(), nullptr);
+    (void)Decode(0, chunkCount_, chunk_.data(), nullptr);
     unpacked_ = true;
   }
   *found = true;

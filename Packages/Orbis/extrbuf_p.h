@@ -112,6 +112,10 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   std::vector<std::int32_t> byteOffsets_;
   std::vector<std::int32_t> byteRefused_;  // per byte value: the OR of its codes' offsets
   std::uint32_t byteWidth_ = 0;
+  // With offsets[c] = c << shift_ for every code c below shiftedLimit_ and every other code
+  // refused (shiftedLimit_ 0 otherwise), packed codes are added as computed offsets.
+  std::uint32_t shiftedLimit_ = 0;
+  std::uint32_t shift_ = 0;
 };
 
 class NumericExtractBuffer : public OrbisExtractBuffer {
@@ -123,14 +127,14 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
   [[nodiscard]] Status Fill(bool more) override;
   [[nodiscard]] Status Current(bool* found, double* value);
   // As CodedExtractBuffer::Take, for numbers; with missing, a number below the low limit is taken
-  // as *missing.
+  // as *missing. *below (when given) tells whether any number taken was below it.
   [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken,
-                            const double* missing = nullptr);
+                            const double* missing = nullptr, bool* below = nullptr);
 
  private:
   // Decodes n numbers of the chunk from record from on; with missing, one below the low limit
-  // as *missing.
-  void Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const;
+  // as *missing. Whether any was below it.
+  bool Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const;
 
   std::vector<double> chunk_;
   std::uint32_t elementSize_ = 0;

@@ -140,9 +140,10 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 [[nodiscard]] Status GOrbis_ReadExtractNumbers(TableHandle table, std::int32_t count, double* values,
                                                std::uint8_t* belowLimit);
 // The same without the flags: with missing given, a missing number reads as *missing; without it,
-// as the mark stored below the low limit.
+// as the mark stored below the low limit. *anyMissing (when given) tells whether any of the count
+// numbers was missing, so a block without one can be summed without a test per record.
 [[nodiscard]] Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values,
-                                              const double* missing);
+                                              const double* missing, bool* anyMissing = nullptr);
 
 // --- Writing one code ---------------------------------------------------------------------------
 

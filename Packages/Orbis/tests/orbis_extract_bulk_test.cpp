@@ -86,6 +86,50 @@ TEST(ExtractBulkRead, RunsOfRecordsMatchSingleReads) {
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
 
+// Whole numbers stored in 16 and 32 bits, negative ones among them, read as values in runs of
+// every length up to past a chunk: each run gives the numbers, a missing one as the mark, and says
+// whether it held a missing one.
+TEST(ExtractBulkRead, StoredWholeNumbersReadAsValuesWithTheirMissingOnes) {
+  testenv::LogScope log;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("whole");
+  constexpr std::int32_t kCount = 12000;
+  for (const std::int32_t range : {30000, 3000000}) {
+    SCOPED_TRACE(range);
+    std::vector<double> values(kCount);
+    std::vector<bool> missing(kCount);
+    for (std::int32_t i = 0; i < kCount; ++i) {
+      values[static_cast<std::size_t>(i)] = static_cast<double>((i * 7919LL) % (2 * range + 1) - range);
+      // Missing ones only in the second half, every 40th there.
+      missing[static_cast<std::size_t>(i)] = i >= kCount / 2 && i % 40 == 0;
+    }
+    const std::string path = dir + "/n" + std::to_string(range) + ".qxd";
+    ASSERT_EQ(extractfix::WriteNumeric(path, values, missing, 1, 2), STATUS_OK);
+    TableHandle n = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 2, &n), STATUS_OK);
+    std::uint8_t empty = 0;
+    ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
+    const double mark = -1e9;
+    std::vector<double> got(kCount);
+    std::int32_t at = 0;
+    for (std::int32_t run = 1; at < kCount; run = run * 3 + 1) {
+      const std::int32_t take = std::min(run, kCount - at);
+      bool any = true;
+      ASSERT_EQ(GOrbis_ReadExtractValues(n, take, got.data() + at, &mark, &any), STATUS_OK);
+      bool want = false;
+      for (std::int32_t i = at; i < at + take; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        want = want || missing[k];
+        ASSERT_EQ(got[k], missing[k] ? mark : values[k]) << i;
+      }
+      EXPECT_EQ(any, want) << at << " " << take;
+      at += take;
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
+  }
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
 // Codes of 1, 2, 4 and 8 bits (2, 3, 13 and 200 items), a record count that fills no byte whole,
 // read in runs that cross the cursor's chunks and the file's components.
 TEST(ExtractBulkRead, EveryPackedWidthReadsBackAcrossChunksAndComponents) {
@@ -120,9 +164,10 @@ TEST(ExtractBulkRead, EveryPackedWidthReadsBackAcrossChunksAndComponents) {
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
 
-// Codes of 1, 2, 4, 8 and 16 bits and a run list, added as cell offsets in runs that start inside a
-// byte and cross chunks and components, with single reads between them; a code without an offset
-// (past the table, or negative) is reported at its first record.
+// Codes of 1, 2, 4, 8 and 16 bits and a run list, added as cell offsets (any, or a code's slot
+// shifted) in runs that start inside a byte and cross chunks and components, with single reads
+// between them; a code without an offset (past the table, or negative) is reported at its first
+// record.
 TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
   testenv::LogScope log;
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
@@ -131,16 +176,18 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
   struct Case {
     std::int32_t items;
     bool runs;  // long runs of one code, which the writer keeps as a run list
+    bool shifted;
   };
-  for (const Case& k : {Case{2, false}, Case{3, false}, Case{13, false}, Case{200, false}, Case{300, false},
-                        Case{4, true}}) {
-    SCOPED_TRACE(k.items);
+  for (const Case& k : {Case{2, false, false}, Case{3, false, false}, Case{13, false, false}, Case{200, false, false},
+                        Case{300, false, false}, Case{4, true, false}, Case{2, false, true}, Case{3, false, true},
+                        Case{13, false, true}, Case{200, false, true}, Case{300, false, true}}) {
+    SCOPED_TRACE(std::to_string(k.items) + (k.shifted ? " shifted" : ""));
     std::vector<std::string> items;
     for (std::int32_t i = 0; i < k.items; ++i) items.push_back(std::to_string(i));
     std::vector<std::int32_t> codes(kCount);
     for (std::int32_t i = 0; i < kCount; ++i)
       codes[static_cast<std::size_t>(i)] = k.runs ? (i / 1000) % k.items : (i * 7 + i / 5) % k.items;
-    const std::string path = dir + "/o" + std::to_string(k.items) + ".qxd";
+    const std::string path = dir + "/o" + std::to_string(k.items) + (k.shifted ? "s" : "") + ".qxd";
     ASSERT_EQ(extractfix::WriteCoded(path, items, codes, 1, 2), STATUS_OK);
     TableHandle c = ORBIS_NO_TABLE;
     ASSERT_EQ(GOrbis_OpenTable(path, 2, &c), STATUS_OK);
@@ -153,8 +200,9 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
     std::int32_t refused = 0, code = 0;
     std::vector<std::int32_t> cells(kCount, 5);
     EXPECT_EQ(GOrbis_AddExtractCodeOffsets(c, 1, cells.data(), &refused, &code), STATUS_FAILURE);  // no offsets yet
+    // Offsets of any kind through the table, or the usual ones (a code's slot shifted) computed.
     std::vector<std::int32_t> offsets;
-    for (std::int32_t i = 0; i < k.items; ++i) offsets.push_back(i * 1000 + 3);
+    for (std::int32_t i = 0; i < k.items; ++i) offsets.push_back(k.shifted ? i << 5 : i * 1000 + 3);
     ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets.data(), k.items), STATUS_OK);
     std::int32_t at = 0;
     for (const std::int32_t run : {3, 8190, 20000, 5, 70001}) {
@@ -167,7 +215,7 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
       ++at;
     }
     ASSERT_EQ(GOrbis_AddExtractCodeOffsets(c, kCount - at, cells.data() + at, &refused, &code), STATUS_OK);
-    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(cells[i], 5 + codes[i] * 1000 + 3) << i;
+    for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(cells[i], 5 + offsets[static_cast<std::size_t>(codes[i])]) << i;
     EXPECT_EQ(GOrbis_AddExtractCodeOffsets(c, 1, cells.data(), &refused, &code), ORBIS_PAST_LAST_RECORD);
 
     // A code refused by a negative offset, then every code from it on by a table that stops there.
