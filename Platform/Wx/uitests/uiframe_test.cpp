@@ -119,6 +119,30 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_NE(opened.find("damaged.qxt is damaged"), std::string::npos) << opened;
   EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
 
+  // A table that opens but whose map directory, read only when the window is made, is damaged:
+  // the same single box, no window, and the file as it was.
+  std::string bytes = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt");
+  auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+  };
+  const std::uint32_t mapIndex = le32(544 + 14 * 10);  // the index of subfile 10, the maps
+  const std::uint32_t directory = le32(mapIndex);      // its component 0, the map directory
+  bytes.replace(directory + 6, 10, std::string(10, '\xff'));
+  const std::string mapDamaged = dir + "/mapdamaged.qxt";
+  testenv::WriteFile(mapDamaged, bytes);
+  const std::size_t beforeMap = program.BoxLog().size();
+  EXPECT_EQ(program.Request("opendoc " + mapDamaged), "status 2");
+  std::this_thread::sleep_for(500ms);
+  const std::string mapBoxes = program.BoxLog().substr(beforeMap);
+  EXPECT_EQ(std::count(mapBoxes.begin(), mapBoxes.end(), '\n'), 1) << mapBoxes;
+  EXPECT_NE(mapBoxes.find("mapdamaged.qxt is damaged"), std::string::npos) << mapBoxes;
+  const std::string dump = program.Request("dump");
+  EXPECT_EQ(Field(dump, "documents"), "1") << dump;
+  EXPECT_EQ(Field(dump, "tabs"), "1") << dump;
+  EXPECT_EQ(testenv::ReadFile(mapDamaged), bytes);
+
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
