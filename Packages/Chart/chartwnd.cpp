@@ -286,6 +286,12 @@ void GMarvix_CloseChartControl(ChartRecord* record) {
   record->dataHandle = 0;
 }
 
+Status GMarvix_ChartOpenFailed(Status st) {
+  std::string pending;
+  if (GLog_GetMessage(&pending) == STATUS_OK && !pending.empty()) return st;
+  return GLangm_SetErrorText(GCHART_TEXT_OPEN_FAILED, st, st);
+}
+
 Status GMarvix_OpenChartControl(void* viewWindow, ViewState* vs, std::int32_t width, std::int32_t height,
                                 GCanvas& device) {
   if (vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
@@ -294,7 +300,7 @@ Status GMarvix_OpenChartControl(void* viewWindow, ViewState* vs, std::int32_t wi
   auto fail = [&](Status st) {
     // The slot goes back: a chart that could not be opened holds none.
     GMarvix_FreeChartSlot(vs, slot);
-    return GLangm_SetErrorText(GCHART_TEXT_OPEN_FAILED, st, st);
+    return GMarvix_ChartOpenFailed(st);
   };
   if (r == nullptr) return fail(GLOG_TRACE(STATUS_FAILURE));
   r->viewWindow = viewWindow;

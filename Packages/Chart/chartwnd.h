@@ -18,9 +18,13 @@ struct ViewState;
 // The plot-area refusal of the engine: the build ends with this status and text 63 pending.
 inline constexpr Status GCHART_PLOT_REFUSED = STATUS_FAILURE;
 
+// The failure of a chart that could not be opened: text 63 with the status, unless the failing
+// code left a message of its own (a damaged file names itself), which is kept.
+[[nodiscard]] Status GMarvix_ChartOpenFailed(Status st);
+
 // Opens the chart of currentChart's slot for the window viewWindow, of width x height device units:
 // creates the engine's chart, registers the data callback and builds the scene on device. On
-// failure text 63 is the pending error text and the slot is free again.
+// failure the slot is free again and the pending error text is text 63 or the failing code's own.
 [[nodiscard]] Status GMarvix_OpenChartControl(void* viewWindow, ViewState* vs, std::int32_t width,
                                               std::int32_t height, GCanvas& device);
 // Destroys the engine's chart of the record (the record and its slot stay).

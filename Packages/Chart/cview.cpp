@@ -198,7 +198,8 @@ Status GChartView::CreateChart() {
     Status st = GMarvix_ChooseChartDimensions(Model(), &category, &series);
     if (st == STATUS_OK) st = GMarvix_CreateChartRecord(Model(), category, series, &slot);
     if (st != STATUS_OK) {
-      (void)GLangm_SetErrorText(slot == -2 ? GCHART_TEXT_NO_SLOT : GCHART_TEXT_OPEN_FAILED, st, st);
+      if (slot == -2) (void)GLangm_SetErrorText(GCHART_TEXT_NO_SLOT, st, st);
+      else (void)GMarvix_ChartOpenFailed(st);
       CloseLater();
       return st;
     }

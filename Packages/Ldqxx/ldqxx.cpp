@@ -400,10 +400,9 @@ Status SummaryLine(ReadState& s, GBuildDefinition& def, GMultiLangText& store, c
       number = number * 10 + (original[i] - '0');
       ++i;
     }
-    if (i == digits || value == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-    if (number != s.lastDeclared + 1) return Malformed(original);
+    if (i == digits || value == nullptr || number != s.lastDeclared + 1) return Malformed(original);
     LanguageNumber l = 0;
-    GLOG_CHECK(GLang_FromCode(value, &l));
+    if (GLang_FromCode(value, &l) != STATUS_OK) return Malformed(original);
     GLOG_CHECK(store.AddLanguage(l));
     s.lastDeclared = static_cast<int>(number);
     return STATUS_OK;
@@ -413,15 +412,15 @@ Status SummaryLine(ReadState& s, GBuildDefinition& def, GMultiLangText& store, c
   switch (key) {
     case 1:
     case 2: {
-      GLOG_CHECK(LongValue(value, &n));
+      if (LongValue(value, &n) != STATUS_OK) return Malformed(original);
       if (key == 1) def.SetExtractIds(n, def.GetProcessId());
       else def.SetExtractIds(def.GetSerialId(), n);
       return STATUS_OK;
     }
-    case 3: return LongValue(value, &n);
+    case 3: return LongValue(value, &n) == STATUS_OK ? STATUS_OK : Malformed(original);
     case 4: s.weight = value; return STATUS_OK;
     case 5:
-      GLOG_CHECK(LongValue(value, &n));
+      if (LongValue(value, &n) != STATUS_OK) return Malformed(original);
       s.version = n;
       return STATUS_OK;
     case 7: case 8: case 9: case 10: {
@@ -568,7 +567,7 @@ Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definiti
       } else {
         GLOG_CHECK(fresh.FindField(state.weight, &index, &kind, &found));
       }
-      if (!found || kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_FAILURE);
+      if (!found || kind != GBLDDEF_SOURCE_FIELD) return Malformed("WeightField=" + state.weight);
       GLOG_CHECK(fresh.SetWeightField(index));
     }
     GMultiLangText* store = nullptr;

@@ -36,16 +36,14 @@ wxString GMarvixDoc::GetUserReadableName() const {
 }
 
 bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
-  const Status st = OpenPath(GWx_FromWx(filename));
-  if (st == STATUS_OK) {
-    // The views were made before the table was open: their first update comes now. A table view
-    // whose first update fails reports it and closes.
-    for (wxView* v : GetViewsVector()) {
-      if (auto* table = dynamic_cast<GTableView*>(v); table != nullptr && table->OnInitialUpdate() != STATUS_OK)
-        GLOG_TRACE(STATUS_CANCELLED);
-    }
-    return true;
+  Status st = OpenPath(GWx_FromWx(filename));
+  // The views were made before the table was open: their first update comes now. A table that
+  // opens but cannot be shown (a damaged dimension or item component) fails the open as a whole.
+  for (wxView* v : GetViewsVector()) {
+    if (st != STATUS_OK) break;
+    if (auto* table = dynamic_cast<GTableView*>(v)) st = table->OnInitialUpdate();
   }
+  if (st == STATUS_OK) return true;
   if (st != STATUS_CANCELLED) GLOG_TRACE(st);
   openFailure_ = st;
   return false;

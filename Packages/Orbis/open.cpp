@@ -79,7 +79,12 @@ Status LoadTable(TableContext* ctx, const std::string& path) {
         std::count_if(dim.itemFlags.begin(), dim.itemFlags.end(),
                       [](std::uint8_t f) { return (f & ORBIS_ITEM_DELETED) != 0; }));
   }
+  // The stored date range is only a summary of the series' dates: one that disagrees with them is
+  // put right here, and written with the next change the user saves, not on a close that saves
+  // nothing else.
+  const bool infoChanged = ctx->tableInfoChanged;
   if (IsValidPeriodicity(ctx->periodicity)) GLOG_CHECK(GOrbis_RecomputeDateRange(ctx));
+  ctx->tableInfoChanged = infoChanged;
   GLOG_CHECK(GOrbis_ReadStoredView(ctx));
   return STATUS_OK;
 }

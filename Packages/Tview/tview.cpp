@@ -271,19 +271,13 @@ Status GTableView::OnInitialUpdate() {
   }
   if (st == STATUS_OK) {
     sizePending = true;
-    initFailed = false;
     if (window_ != nullptr) window_->Refresh(false);
     GMainFrame* main = GMarvix_MainFrame();
     if (main != nullptr) main->UpdatePanes();
     return STATUS_OK;
   }
-  initFailed = true;
+  // The document fails its open: the caller removes this window and reports the failure once.
   initialised_ = false;
-  const Status shown = GMarvix_ReportError(window_, st, false);
-  if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  (void)GLog_Clear();
-  // The window closes once it is next active.
-  if (window_ != nullptr) window_->CallAfter([this] { OnActivateView(true, this, nullptr); });
   return st;
 }
 
@@ -366,14 +360,10 @@ void GTableView::OnDestroy() {
 void GTableView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
   if (activating_) return;
   activating_ = true;
-  if (initFailed && activate) {
-    if (GetFrame() != nullptr) GetFrame()->CallAfter([this] { (void)Close(true); });
-  } else {
-    GMarvixView::OnActivateView(activate, activeView, deactiveView);
-    if (activate && window_ != nullptr) {
-      window_->Refresh(false);
-      window_->SetFocus();
-    }
+  GMarvixView::OnActivateView(activate, activeView, deactiveView);
+  if (activate && window_ != nullptr) {
+    window_->Refresh(false);
+    window_->SetFocus();
   }
   activating_ = false;
 }

@@ -97,7 +97,7 @@ class GTableView : public GMarvixView {
   void OnPrintSetup();
   bool HasPrintSetup() const override { return true; }
 
-  // The initial update; a failure has been reported and the window closes when next activated.
+  // The initial update; a failure is not reported here: the document's open fails with it.
   [[nodiscard]] Status OnInitialUpdate();
   // Paint: sizes the frame on the first paint, then the paint pass; a failure is reported once.
   void OnDraw(wxDC* dc) override;
@@ -170,11 +170,9 @@ class GTableView : public GMarvixView {
 
   GViewModel* Model() const;
   ViewState* State() const;
-  bool InitFailed() const { return initFailed; }
 
   // --- Members (the view's shared state; the mouse and drag code reads and writes them) ---
   bool sizePending = false;
-  bool initFailed = false;
   bool horizontalBarRemoved = false;
   int dragAnswer = 0;
   int lastDragAnswer = 0;

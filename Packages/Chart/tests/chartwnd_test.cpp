@@ -128,4 +128,18 @@ TEST_F(ChartBuildTest, FailedOpensGiveTheirSlotBack) {
   EXPECT_EQ(GMarvix_CountChartSlotsInUse(vs_), 1);
 }
 
+TEST_F(ChartBuildTest, AFailedOpenKeepsTheMessageOfTheCodeThatFailed) {
+  // A damaged table file names itself; the chart's own text comes only when nothing else was said.
+  const std::string damaged = "The record file t.qxt is damaged: a component lies outside the file.";
+  ASSERT_EQ(GLog_SetMessage(damaged.c_str()), STATUS_OK);
+  EXPECT_EQ(GMarvix_ChartOpenFailed(6473), 6473);
+  std::string message;
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_EQ(message, damaged);
+  ASSERT_EQ(GLog_SetMessage(nullptr), STATUS_OK);
+  EXPECT_EQ(GMarvix_ChartOpenFailed(6473), 6473);
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_NE(message.find("chart could not be opened (6473)"), std::string::npos) << message;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The table-level components: keywords, languages, the old directory width, the Table
 // Information, system field names, the Id forms and the date range.
+#include "Orbis/orbisview.h"
 #include "Orbis/tests/orbis_testutil.h"
 #include "Vchar/vchar.h"
 
@@ -261,10 +262,22 @@ TEST_F(OrbisLayoutTest, DateRangeComesFromThePositiveDatesOfTheTimeSeries) {
   EXPECT_EQ(GOrbis_RecomputeDateRange(ctx), STATUS_FAILURE);
   ctx->periodicity = 12;
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  // A close that saves nothing else leaves the stored range as it was; the next saved change
+  // writes the recomputed one.
+  auto storedRange = [&path] {
+    std::pair<std::int32_t, std::int32_t> range;
+    EditFile(path, [&range](NodexHandle f) {
+      const NodexComponent info = Read(f, 0, 2);
+      range = {OrbisGet32(info.elements + ORBIS_INFO_FIRST_DATE), OrbisGet32(info.elements + ORBIS_INFO_LAST_DATE)};
+    });
+    return range;
+  };
+  EXPECT_EQ(storedRange(), std::make_pair(0x7FFFFFFF, 0));
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDefaultDecimals(h, 2), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  EXPECT_EQ(storedRange(), std::make_pair(750, 800));
   EditFile(path, [](NodexHandle f) {
-    const NodexComponent info = Read(f, 0, 2);
-    EXPECT_EQ(OrbisGet32(info.elements + ORBIS_INFO_FIRST_DATE), 750);
-    EXPECT_EQ(OrbisGet32(info.elements + ORBIS_INFO_LAST_DATE), 800);
     // Only deleted and free slots left: no positive date.
     NodexComponent block = Read(f, 20, 2);
     OrbisPut32(block.elements + 0, 0);

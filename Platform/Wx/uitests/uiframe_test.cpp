@@ -108,16 +108,34 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("click cancel"), "ok");
   WaitDialog(program, 0);
 
-  // A damaged table gives one box, with what is wrong with it; no window stays for it.
-  const std::string damaged = dir + "/damaged.qxt";
-  testenv::WriteFile(damaged, testenv::ReadFile(table).substr(0, 8000));
-  const std::size_t before = program.BoxLog().size();
-  EXPECT_EQ(program.Request("opendoc " + damaged), "status 2");
-  std::this_thread::sleep_for(500ms);
-  const std::string opened = program.BoxLog().substr(before);
-  EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
-  EXPECT_NE(opened.find("damaged.qxt is damaged"), std::string::npos) << opened;
-  EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
+  // A damaged table gives one box, with what is wrong with it; no window stays for it, and the
+  // file stays as it was.
+  auto refusedWithOneBox = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    testenv::WriteFile(path, bytes);
+    const std::size_t before = program.BoxLog().size();
+    EXPECT_EQ(program.Request("opendoc " + path), "status 2") << name;
+    std::this_thread::sleep_for(500ms);
+    const std::string opened = program.BoxLog().substr(before);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+    EXPECT_NE(opened.find(name + " is damaged"), std::string::npos) << opened;
+    const std::string dump = program.Request("dump");
+    EXPECT_EQ(Field(dump, "documents"), "1") << dump;
+    EXPECT_EQ(Field(dump, "tabs"), "1") << dump;
+    EXPECT_EQ(testenv::ReadFile(path), bytes) << name;
+  };
+  refusedWithOneBox("damaged.qxt", testenv::ReadFile(table).substr(0, 8000));
+  // A table that opens but whose map directory, read only when its window is made, is damaged.
+  std::string bytes = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt");
+  auto le32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return v;
+  };
+  const std::uint32_t mapIndex = le32(544 + 14 * 10);  // the index of subfile 10, the maps
+  const std::uint32_t directory = le32(mapIndex);      // its component 0, the map directory
+  bytes.replace(directory + 6, 10, std::string(10, '\xff'));
+  refusedWithOneBox("mapdamaged.qxt", bytes);
 
   EXPECT_EQ(program.Request("quit"), "ok");
 }
