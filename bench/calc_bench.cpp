@@ -16,7 +16,8 @@
 //                       (work copy, items matched, every cell replaced, copy renamed over the table)
 //   Merge_PlainRead     both flat files read with pread
 //   Merge_PlainCopy     both flat files read, the second's cells laid over the first's, the result
-//                       written to a new file, synced and renamed over the first
+//                       written to a new file, synced and renamed over the first, the folder synced
+//                       (the rename made durable, as the merge does)
 //
 // Every benchmark runs 5 times and reports mean, median and spread; compare the medians.
 // The engine runs with the cache budgets the program sets at start-up (a 1 MB record cache);
@@ -330,6 +331,9 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = second[i];
     WriteFlat(work, first, true);
     Check(std::rename(work.c_str(), FlatPath("merged").c_str()) == 0, "rename");
+    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
   }
 }
 

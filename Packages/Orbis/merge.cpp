@@ -325,7 +325,8 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
   // What a merge stopped part-way left (its copy, the copy's journal) goes first.
   if (Exists(work) && std::remove(work.c_str()) != 0) return GLOG_TRACE(STATUS_FAILURE);
   (void)std::remove((work + "-journal").c_str());
-  GLOG_CHECK(GNodex_Compact(&ctx->file, work));
+  // The copy is synced once, by the close of the work table below.
+  GLOG_CHECK(GNodex_Compact(&ctx->file, work, NODEX_COMPACT_WORK_COPY));
 
   TableHandle workHandle = ORBIS_NO_TABLE;
   TableHandle otherHandle = ORBIS_NO_TABLE;
