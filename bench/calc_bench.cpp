@@ -9,7 +9,8 @@
 //   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
 //                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
 //   GroupCalc_Plain     the floor: the flat file read, every total of the 101^3 cells summed in
-//                       memory, and the 101^3 cells written to a file with pwrite
+//                       memory, and the 101^3 cells written over a file in place with pwrite (no
+//                       sync: the engine syncs only when the table is closed)
 //   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
 //   Read_Pread          the flat file read with pread in 1 MB pieces
 //   Merge_Engine        a second table of the same items and other cells merged into the open one
@@ -154,9 +155,11 @@ void ReadFlat(const std::string& path, std::vector<double>* out) {
   ::close(fd);
 }
 
-// Writes cells to a new file with pwrite in 1 MB pieces, synced when sync says so.
+// Writes cells to the file with pwrite in 1 MB pieces, synced when sync says so. A file there is
+// written over in place, as the engine writes its table (cutting it off first frees its blocks and
+// makes the next write wait for them, which the engine never does).
 void WriteFlat(const std::string& path, const std::vector<double>& cells, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   Check(fd >= 0, "open for writing");
   const auto* bytes = reinterpret_cast<const char*>(cells.data());
   const std::size_t total = cells.size() * sizeof(double);

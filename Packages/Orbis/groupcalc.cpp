@@ -266,6 +266,8 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   std::vector<std::vector<std::int32_t>> crossItems;
   GLOG_CHECK(CrossBases(g, &bases, &crossItems));
   const std::int32_t shift = ShiftAfter(g);
+  std::vector<std::int32_t> offsets;
+  for (const std::int32_t member : members) offsets.push_back(member << shift);
   const bool optionOn = ctx_->missingInCalculations != 0;
   std::vector<double> sums;
   std::vector<std::int32_t> contributions;
@@ -277,10 +279,20 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
     contributions.assign(n, 0);
     missing.assign(n, 0);
     const std::int32_t* chunk = bases.data() + start;
-    for (std::int32_t member : members) {
-      const std::int32_t offset = member << shift;
-      if (resident_ && ctx_->missingSetting == 0) {
-        // Nothing is missing: the member's cells straight from the flat arrays.
+    // Nothing is missing: the cells straight from the flat arrays, each group cell's sum taken in
+    // member order either way. Members a few cells apart are summed a group cell at a time; members
+    // further apart a member at a time over the chunk, whose cross cells lie close together.
+    const bool flat = resident_ && ctx_->missingSetting == 0;
+    const bool byCell = flat && shift < 3;
+    for (std::size_t i = 0; byCell && i < n; ++i) {
+      const double* cells = values_ + chunk[i];
+      double sum = 0;
+      for (const std::int32_t offset : offsets) sum += cells[offset];
+      sums[i] = sum;
+    }
+    for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
+      const std::int32_t offset = offsets[m];
+      if (flat) {
         const double* values = values_ + offset;
         for (std::size_t i = 0; i < n; ++i) sums[i] += values[chunk[i]];
         continue;
