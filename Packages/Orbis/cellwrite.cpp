@@ -145,7 +145,7 @@ Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, cons
     if (needs == 8 && firstDouble == count) firstDouble = k;
     width = std::max(width, needs);
   }
-  // Made before anything else of the record layer is called, while the stored block is in view.
+  // Making a component only allocates: the stored block stays in view until the write below.
   NodexComponent data;
   GLOG_CHECK(GNodex_MakeComponent(&data, static_cast<std::uint32_t>(width), 1, ORBIS_CELLS_PER_BLOCK, 0));
   std::uint8_t area[ORBIS_MISSING_AREA_BYTES] = {};
