@@ -87,7 +87,8 @@ class Calculation {
 
  private:
   Status GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
-  // The cross cells of every dimension but g: their base addresses, the last dimension fastest.
+  // The cross cells of every dimension but g: their base addresses, the last dimension fastest, and
+  // when crossItems is given, their items by dimension.
   Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
   // Reads cells (address) with the results so far laid over the file.
   Status ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells);
@@ -138,27 +139,46 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
                                std::vector<std::vector<std::int32_t>>* crossItems) {
   const std::int32_t n = ctx_->dimensionCount;
   std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(n));
+  // Each listed item's part of the cell address (the item shifted past the later dimensions).
+  std::vector<std::vector<std::int32_t>> parts(static_cast<std::size_t>(n));
   std::int64_t total = 1;
+  std::uint64_t highest = 0;
   for (std::int32_t d = 0; d < n; ++d) {
+    auto& list = lists[static_cast<std::size_t>(d)];
     if (d == g) {
-      lists[static_cast<std::size_t>(d)] = {0};
-      continue;
+      list = {0};
+    } else {
+      GLOG_CHECK(GOrbis_ListItemsInUse(d, &list));
+      total *= static_cast<std::int64_t>(list.size());
     }
-    GLOG_CHECK(GOrbis_ListItemsInUse(d, &lists[static_cast<std::size_t>(d)]));
-    total *= static_cast<std::int64_t>(lists[static_cast<std::size_t>(d)].size());
+    const OrbisDimensionState& dim = ctx_->dims[static_cast<std::size_t>(d)];
+    const std::int32_t shift = ShiftAfter(d);
+    if (dim.allocationShift < 0 || dim.allocationShift > 31 || shift < 0 || shift > 31)
+      return GLOG_TRACE(STATUS_FAILURE);
+    std::uint64_t most = 0;
+    for (const std::int32_t item : list) {
+      if (item < 0 || item >= dim.itemSlots) return GLOG_TRACE(ORBIS_BAD_ITEM);
+      const std::uint64_t part = static_cast<std::uint64_t>(item) << shift;
+      if (part > 0x7FFFFFFFu) return GLOG_TRACE(STATUS_FAILURE);
+      parts[static_cast<std::size_t>(d)].push_back(static_cast<std::int32_t>(part));
+      most = std::max(most, part);
+    }
+    highest += most;
   }
+  if (highest > 0x7FFFFFFFu) return GLOG_TRACE(STATUS_FAILURE);
   bases->clear();
-  crossItems->assign(static_cast<std::size_t>(n), {});
+  if (crossItems != nullptr) crossItems->assign(static_cast<std::size_t>(n), {});
   if (total == 0) return STATUS_OK;
   bases->reserve(static_cast<std::size_t>(total));
   std::vector<std::size_t> at(static_cast<std::size_t>(n), 0);
-  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
   for (std::int64_t k = 0; k < total; ++k) {
-    for (std::int32_t d = 0; d < n; ++d) items[static_cast<std::size_t>(d)] = lists[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
     std::int32_t address = 0;
-    GLOG_CHECK(GOrbis_CellAddress(ctx_, items.data(), &address));
+    for (std::int32_t d = 0; d < n; ++d) address += parts[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
     bases->push_back(address);
-    for (std::int32_t d = 0; d < n; ++d) (*crossItems)[static_cast<std::size_t>(d)].push_back(items[static_cast<std::size_t>(d)]);
+    if (crossItems != nullptr) {
+      for (std::int32_t d = 0; d < n; ++d)
+        (*crossItems)[static_cast<std::size_t>(d)].push_back(lists[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]]);
+    }
     for (std::int32_t d = n - 1; d >= 0; --d) {
       auto& i = at[static_cast<std::size_t>(d)];
       if (++i < lists[static_cast<std::size_t>(d)].size()) break;
@@ -263,8 +283,7 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   std::int32_t count = 0;
   GLOG_CHECK(GOrbis_GetGroupMembers(ctx_->slot, g, group.item, &members, &count));
   std::vector<std::int32_t> bases;
-  std::vector<std::vector<std::int32_t>> crossItems;
-  GLOG_CHECK(CrossBases(g, &bases, &crossItems));
+  GLOG_CHECK(CrossBases(g, &bases, nullptr));
   const std::int32_t shift = ShiftAfter(g);
   std::vector<std::int32_t> offsets;
   for (const std::int32_t member : members) offsets.push_back(member << shift);
