@@ -242,7 +242,8 @@ Status GNodex_FreeComponent(NodexComponent* component);
 // --- Compaction and comparison ------------------------------------------------------------
 
 // With a target path: writes a compacted copy of the open file there and leaves the file open
-// (5010 when the target exists; mode NODEX_COMPACT_WORK_COPY makes it without a journal or sync). Without (empty target): writes the copy beside the file
+// (5010 when the target exists; mode NODEX_COMPACT_WORK_COPY makes the copy without a journal or
+// a sync). Without (empty target): writes the copy beside the file
 // ("~qx<number>.tmp" in its folder), checks that it compares equal, renames it over the file and
 // reopens it for writing into *handle, which may name another slot than before. 6479 for a file
 // open read-only without a target; 5000 when the copy differs (the copy is then kept under its

@@ -175,9 +175,9 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
     std::int32_t address = 0;
     for (std::int32_t d = 0; d < n; ++d) address += parts[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
     bases->push_back(address);
-    if (crossItems != nullptr) {
-      for (std::int32_t d = 0; d < n; ++d)
-        (*crossItems)[static_cast<std::size_t>(d)].push_back(lists[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]]);
+    for (std::int32_t d = 0; crossItems != nullptr && d < n; ++d) {
+      const auto dim = static_cast<std::size_t>(d);
+      (*crossItems)[dim].push_back(lists[dim][at[dim]]);
     }
     for (std::int32_t d = n - 1; d >= 0; --d) {
       auto& i = at[static_cast<std::size_t>(d)];
