@@ -9,14 +9,16 @@
 //   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
 //                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
 //   GroupCalc_Plain     the floor: the flat file read, every total of the 101^3 cells summed in
-//                       memory, and the 101^3 cells written to a file with pwrite
+//                       memory, and the 101^3 cells written over a file in place with pwrite (no
+//                       sync: the engine syncs only when the table is closed)
 //   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
 //   Read_Pread          the flat file read with pread in 1 MB pieces
 //   Merge_Engine        a second table of the same items and other cells merged into the open one
 //                       (work copy, items matched, every cell replaced, copy renamed over the table)
 //   Merge_PlainRead     both flat files read with pread
 //   Merge_PlainCopy     both flat files read, the second's cells laid over the first's, the result
-//                       written to a new file, synced and renamed over the first
+//                       written to a new file, synced and renamed over the first, the folder synced
+//                       (the rename made durable, as the merge does)
 //
 // Every benchmark runs 5 times and reports mean, median and spread; compare the medians.
 // The engine runs with the cache budgets the program sets at start-up (a 1 MB record cache);
@@ -153,9 +155,11 @@ void ReadFlat(const std::string& path, std::vector<double>* out) {
   ::close(fd);
 }
 
-// Writes cells to a new file with pwrite in 1 MB pieces, synced when sync says so.
+// Writes cells to the file with pwrite in 1 MB pieces, synced when sync says so. A file there is
+// written over in place, as the engine writes its table (cutting it off first frees its blocks and
+// makes the next write wait for them, which the engine never does).
 void WriteFlat(const std::string& path, const std::vector<double>& cells, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   Check(fd >= 0, "open for writing");
   const auto* bytes = reinterpret_cast<const char*>(cells.data());
   const std::size_t total = cells.size() * sizeof(double);
@@ -330,6 +334,9 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = second[i];
     WriteFlat(work, first, true);
     Check(std::rename(work.c_str(), FlatPath("merged").c_str()) == 0, "rename");
+    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
   }
 }
 

@@ -597,7 +597,7 @@ Status CloseCoreSteps(NodexHandle* handle, NodexFile* f) {
     // The commit: from here the file is as newly saved.
     GLOG_CHECK(f->journal.Commit(f->fileSize));
     f->unsynced = false;
-  } else if (f->unsynced) {
+  } else if (f->unsynced && !f->syncedLater) {
     GLOG_CHECK(nodexio::Sync(f->fd, f->path));
     f->unsynced = false;
   }
@@ -903,7 +903,9 @@ void GNodex_Abandon(NodexHandle* handle) {
   (void)GNodex_Discard(handle);
 }
 
-Status GNodex_Create(const std::string& path, NodexHandle* out) {
+namespace {
+
+Status CreateCore(const std::string& path, bool journal, NodexHandle* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *out = NODEX_NO_FILE;
   try {
@@ -917,8 +919,9 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     std::uint8_t bytes[nodexfmt::kEmptyFileSize] = {};
     std::memcpy(bytes, f->header, nodexfmt::kHeaderSize);
     // A new file is journalled from its first byte: until its first commit, a rollback empties it.
-    Status st = f->journal.Attach(f->fd, path, 0);
-    f->journaled = st == STATUS_OK;
+    Status st = journal ? f->journal.Attach(f->fd, path, 0) : STATUS_OK;
+    f->journaled = journal && st == STATUS_OK;
+    f->syncedLater = !journal;
     if (st == STATUS_OK) st = WriteFile(f.get(), 0, sizeof bytes, bytes);
     if (st != STATUS_OK) {
       // Only the journal this create made goes: one found under the name belongs to someone else.
@@ -936,6 +939,18 @@ Status GNodex_Create(const std::string& path, NodexHandle* out) {
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+}  // namespace
+
+Status GNodex_Create(const std::string& path, NodexHandle* out) {
+  GLOG_CHECK(CreateCore(path, true, out));
+  return STATUS_OK;
+}
+
+Status GNodex_CreateWorkCopy(const std::string& path, NodexHandle* out) {
+  GLOG_CHECK(CreateCore(path, false, out));
+  return STATUS_OK;
 }
 
 Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
@@ -984,6 +999,10 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
         return GLOG_TRACE(attached);
       }
       f->journaled = true;
+    } else if (!f->readOnly) {
+      // Synced at its close even when nothing is written: the file may be a work copy whose
+      // compaction left the sync to this close.
+      f->unsynced = true;
     }
     g_layer.slots[slot] = std::move(f);
     *out = slot;

@@ -55,6 +55,8 @@ struct NodexFile {
   std::uint64_t fileSize = 0;
   // Something was written since the last sync.
   bool unsynced = false;
+  // Closed without a sync: a work copy made by compaction, synced by the close of its next open.
+  bool syncedLater = false;
   // Open for update: the spans of the data area in use are tracked (see nodexspan_p.h).
   bool tracksSpans = false;
   NodexSpans spans;
@@ -91,6 +93,9 @@ struct NodexFile {
 [[nodiscard]] Status GNodex_WriteIndexState(NodexFile* file);
 // Whether the file's index slot of the component holds stored data (the cache is not consulted).
 [[nodiscard]] Status GNodex_SlotHoldsData(NodexFile* file, int subfile, std::uint32_t component, bool* holds);
+// GNodex_Create without a journal, for a file whose close leaves the sync to the close of its next
+// open (see NODEX_COMPACT_WORK_COPY).
+[[nodiscard]] Status GNodex_CreateWorkCopy(const std::string& path, NodexHandle* out);
 // GNodex_Discard for a handle that may be empty or out of range (then nothing happens).
 void GNodex_Abandon(NodexHandle* handle);
 // 6470 (traced) unless the component is valid.

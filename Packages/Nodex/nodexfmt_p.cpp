@@ -166,42 +166,58 @@ auto LoadElement(const std::uint8_t* p) {
   return v;
 }
 
+// The bitmap word of a group of up to 16 elements: bit 0x8000 >> j set for a non-zero element j.
+// A whole group is a loop of constant length, which the compiler unrolls.
 template <std::size_t E>
-std::uint64_t CountNonZero(const std::uint8_t* elements, std::uint64_t n) {
-  std::uint64_t count = 0;
-  for (std::uint64_t i = 0; i < n; ++i) count += LoadElement<E>(elements + i * E) != 0 ? 1 : 0;
-  return count;
+std::uint32_t GroupWord(const std::uint8_t* group, std::uint64_t count) {
+  std::uint32_t word = 0;
+  if (count == 16) {
+    for (std::uint32_t j = 0; j < 16; ++j) word |= (LoadElement<E>(group + j * E) != 0 ? 0x8000u : 0u) >> j;
+    return word;
+  }
+  for (std::uint64_t j = 0; j < count; ++j) word |= (LoadElement<E>(group + j * E) != 0 ? 0x8000u : 0u) >> j;
+  return word;
 }
 
-// The packed form's bitmap and data of n elements. Every element is copied to the data's next
-// place and the place advances only past a non-zero one, so data needs E bytes of room past its
-// last element.
+// The bitmap of n elements, a 16-bit word per group of 16.
 template <std::size_t E>
-void PackElements(const std::uint8_t* elements, std::uint64_t n, std::uint8_t* bitmap, std::uint8_t* data) {
+void MakeBitmap(const std::uint8_t* elements, std::uint64_t n, std::uint8_t* bitmap) {
   for (std::uint64_t k = 0; k * 16 < n; ++k) {
     const std::uint64_t count = std::min<std::uint64_t>(16, n - k * 16);
-    std::uint32_t word = 0;
-    for (std::uint64_t j = 0; j < count; ++j) {
-      const std::uint8_t* element = elements + (k * 16 + j) * E;
-      const bool set = LoadElement<E>(element) != 0;
-      word |= (set ? 0x8000u : 0u) >> j;
-      std::memcpy(data, element, E);
-      data += set ? E : 0;
+    Put16(bitmap + 2 * k, static_cast<std::uint16_t>(GroupWord<E>(elements + k * 16 * E, count)));
+  }
+}
+
+// The packed form's data of n elements under their bitmap: the non-zero elements in order.
+template <std::size_t E>
+void PackElements(const std::uint8_t* elements, std::uint64_t n, const std::uint8_t* bitmap, std::uint8_t* data) {
+  for (std::uint64_t k = 0; k * 16 < n; ++k) {
+    std::uint32_t word = Get16(bitmap + 2 * k);
+    const std::uint8_t* group = elements + k * 16 * E;
+    if (word == 0xFFFFu) {  // a whole group, all set
+      std::memcpy(data, group, 16 * E);
+      data += 16 * E;
+      continue;
     }
-    Put16(bitmap + 2 * k, static_cast<std::uint16_t>(word));
+    while (word != 0) {
+      const int j = std::countl_zero(word) - 16;
+      word &= ~(0x8000u >> j);
+      std::memcpy(data, group + E * static_cast<std::size_t>(j), E);
+      data += E;
+    }
   }
 }
 
-std::uint64_t CountNonZero(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e) {
+void MakeBitmap(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e, std::uint8_t* bitmap) {
   switch (e) {
-    case 1: return CountNonZero<1>(elements, n);
-    case 2: return CountNonZero<2>(elements, n);
-    case 4: return CountNonZero<4>(elements, n);
-    default: return CountNonZero<8>(elements, n);
+    case 1: return MakeBitmap<1>(elements, n, bitmap);
+    case 2: return MakeBitmap<2>(elements, n, bitmap);
+    case 4: return MakeBitmap<4>(elements, n, bitmap);
+    default: return MakeBitmap<8>(elements, n, bitmap);
   }
 }
 
-void PackElements(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e, std::uint8_t* bitmap,
+void PackElements(const std::uint8_t* elements, std::uint64_t n, std::uint32_t e, const std::uint8_t* bitmap,
                   std::uint8_t* data) {
   switch (e) {
     case 1: return PackElements<1>(elements, n, bitmap, data);
@@ -254,19 +270,26 @@ StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* o
   const std::uint64_t n = ElementCount(r, d1, d2);
   const std::uint32_t header = 2 + 2 * r;
   const auto plain = static_cast<std::size_t>(PlainLength(e, r, d1, d2));
-  const std::uint64_t nonZero = CountNonZero(c.elements, n, e);
-  const std::uint64_t words = n == 0 ? 1 : (n - 1) / 16 + 1;
-  const std::uint64_t packed = header + 2 * words + e * nonZero;
-  if (n == 0 || packed >= plain) {
+  if (n == 0) {
     *length = plain;
     return StoredForm::kPlain;
   }
-  out->assign(static_cast<std::size_t>(packed + e), 0);  // the packing's room past the last element
+  // The bitmap goes where the packed form keeps it; its set bits count the non-zero elements.
+  const std::uint64_t words = (n - 1) / 16 + 1;
+  out->resize(static_cast<std::size_t>(header + 2 * words));
+  MakeBitmap(c.elements, n, e, out->data() + header);
+  const std::uint64_t nonZero = CountBitmap(out->data() + header, 2 * words);
+  const std::uint64_t packed = header + 2 * words + e * nonZero;
+  if (packed >= plain) {
+    out->clear();
+    *length = plain;
+    return StoredForm::kPlain;
+  }
+  out->resize(static_cast<std::size_t>(packed));
   std::uint8_t* p = out->data();
   WriteShape(p, static_cast<std::uint8_t>(e | kPackedBit), r, d1, d2);
   std::uint8_t* bitmap = p + header;
   PackElements(c.elements, n, e, bitmap, bitmap + 2 * words);
-  out->resize(static_cast<std::size_t>(packed));
   *length = out->size();
   return StoredForm::kPacked;
 }

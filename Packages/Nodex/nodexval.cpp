@@ -150,7 +150,7 @@ Status GNodex_CompareFiles(const std::string& pathA, const std::string& pathB, b
   GLOG_CATCH_ALL
 }
 
-Status GNodex_Compact(NodexHandle* handle, const std::string& target) {
+Status GNodex_Compact(NodexHandle* handle, const std::string& target, int mode) {
   if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
@@ -164,6 +164,8 @@ Status GNodex_Compact(NodexHandle* handle, const std::string& target) {
     NodexHandle copy = NODEX_NO_FILE;
     if (inPlace) {
       GLOG_CHECK(CreateTempCopy(f->path, &copyPath, &copy));
+    } else if ((mode & NODEX_COMPACT_WORK_COPY) != 0) {
+      GLOG_CHECK(GNodex_CreateWorkCopy(copyPath, &copy));
     } else {
       GLOG_CHECK(GNodex_Create(copyPath, &copy));
     }

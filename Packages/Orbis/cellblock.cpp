@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Log/log.h"
 #include "Orbis/orbiscell_p.h"
@@ -129,12 +130,16 @@ Status BlockFlags(const NodexComponent& c, std::int32_t setting, std::uint8_t* f
   return STATUS_OK;
 }
 
+// The block's elements as doubles; whole numbers are copied out first, so that the conversion is
+// one plain loop the compiler turns into vector instructions.
 template <typename Stored>
 void WidenValues(const std::uint8_t* elements, double* values) {
-  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
-    Stored v;
-    std::memcpy(&v, elements + static_cast<std::ptrdiff_t>(i) * sizeof(Stored), sizeof(Stored));
-    values[i] = static_cast<double>(v);
+  if constexpr (std::is_same_v<Stored, double>) {
+    std::memcpy(values, elements, ORBIS_CELLS_PER_BLOCK * sizeof(double));
+  } else {
+    Stored stored[ORBIS_CELLS_PER_BLOCK];
+    std::memcpy(stored, elements, sizeof stored);
+    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) values[i] = static_cast<double>(stored[i]);
   }
 }
 

@@ -81,10 +81,124 @@ void ClearNoData(TableContext* ctx) {
   ctx->tableInfoChanged = true;
 }
 
+bool IsBlockWidth(std::uint32_t size) { return size == 2 || size == 4 || size == 8; }
+
+// The value a cell written in store mode holds: one written as missing is stored as 0, so that it
+// reads back missing whatever value came with it (without missing values the flag means nothing).
+double StoredValue(const TableContext* ctx, double value, bool missing) {
+  return missing && ctx->missingSetting != 0 ? 0.0 : value;
+}
+
+// Copies 2048 elements of one width into a wider block (exact: whole numbers into a wider type).
+template <typename From, typename To>
+void WidenElements(const std::uint8_t* from, std::uint8_t* to) {
+  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
+    From v;
+    std::memcpy(&v, from + static_cast<std::ptrdiff_t>(i) * sizeof(From), sizeof(From));
+    const auto w = static_cast<To>(v);
+    std::memcpy(to + static_cast<std::ptrdiff_t>(i) * sizeof(To), &w, sizeof(To));
+  }
+}
+
+void CopyElements(const std::uint8_t* from, std::uint32_t fromSize, std::uint8_t* to, std::uint32_t toSize) {
+  if (fromSize == toSize) {
+    std::memcpy(to, from, static_cast<std::size_t>(ORBIS_CELLS_PER_BLOCK) * toSize);
+  } else if (fromSize == 2 && toSize == 4) {
+    WidenElements<std::int16_t, std::int32_t>(from, to);
+  } else if (fromSize == 2) {
+    WidenElements<std::int16_t, double>(from, to);
+  } else {
+    WidenElements<std::int32_t, double>(from, to);
+  }
+}
+
+// Stores count cells into one block, cellAt(k) giving the offset, value and missing flag of the
+// k-th: the block is read in place once, widened once to the width the cells need, and written
+// once. Cells are stored in order, a later one of an offset replacing an earlier one, with the
+// same bytes as when each was written by itself.
+template <typename CellAt>
+Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, const CellAt& cellAt) {
+  std::int32_t components = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
+  const NodexComponent* stored = nullptr;
+  if (block < components) GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &stored));
+  // An absent or empty block is 2048 16-bit zeros without an area.
+  if (stored != nullptr && stored->rank == 1 && stored->dimension1 == 0) stored = nullptr;
+  std::uint32_t size = 2;
+  const std::uint8_t* storedArea = nullptr;
+  if (stored != nullptr) {
+    size = stored->elementSize;
+    if (stored->rank != 1 || !IsBlockWidth(size)) return GLOG_TRACE(STATUS_FAILURE);
+    const std::int32_t withArea = ORBIS_CELLS_PER_BLOCK + ORBIS_MISSING_AREA_BYTES / static_cast<std::int32_t>(size);
+    if (stored->dimension1 == withArea) {
+      storedArea = stored->elements + static_cast<std::ptrdiff_t>(ORBIS_CELLS_PER_BLOCK) * size;
+    } else if (stored->dimension1 != ORBIS_CELLS_PER_BLOCK) {
+      return GLOG_TRACE(STATUS_FAILURE);
+    }
+  }
+  std::int32_t width = static_cast<std::int32_t>(size);
+  std::size_t firstDouble = count;  // the first cell that needs 8 bytes
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto [offset, value, missing] = cellAt(k);
+    (void)offset;
+    const std::int32_t needs = GOrbis_ChooseCellWidth(StoredValue(ctx, value, missing));
+    if (needs == 8 && firstDouble == count) firstDouble = k;
+    width = std::max(width, needs);
+  }
+  // Making a component only allocates: the stored block stays in view until the write below.
+  NodexComponent data;
+  GLOG_CHECK(GNodex_MakeComponent(&data, static_cast<std::uint32_t>(width), 1, ORBIS_CELLS_PER_BLOCK, 0));
+  std::uint8_t area[ORBIS_MISSING_AREA_BYTES] = {};
+  if (stored != nullptr) CopyElements(stored->elements, size, data.elements, data.elementSize);
+  if (storedArea != nullptr) std::memcpy(area, storedArea, sizeof area);
+
+  const std::int32_t setting = ctx->missingSetting;
+  const bool records = (setting & 1) != 0;
+  const bool zeroIsMissing = (setting & 3) == 3;
+  // Every value fits the width whole (the width was chosen for it). Written one by one, a zero
+  // stored while the block was narrower than 8 bytes was widened later to +0.0, whatever its sign.
+  const bool narrowAtFirst = size < 8;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto [offset, value, missing] = cellAt(k);
+    double v = StoredValue(ctx, value, missing);
+    std::uint8_t* at = data.elements + static_cast<std::ptrdiff_t>(offset) * width;
+    if (width == 2) {
+      const auto stored = static_cast<std::int16_t>(v);
+      std::memcpy(at, &stored, 2);
+    } else if (width == 4) {
+      const auto stored = static_cast<std::int32_t>(v);
+      std::memcpy(at, &stored, 4);
+    } else {
+      if (v == 0.0 && narrowAtFirst && k < firstDouble) v = 0.0;
+      std::memcpy(at, &v, 8);
+    }
+    if (!records) continue;
+    const bool bit = zeroIsMissing ? (v == 0.0 && !missing) : missing;
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (offset & 7));
+    area[offset >> 3] = bit ? static_cast<std::uint8_t>(area[offset >> 3] | mask)
+                            : static_cast<std::uint8_t>(area[offset >> 3] & ~mask);
+  }
+  GLOG_CHECK(GOrbis_PackCellBlock(ctx, &data, area));
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, data));
+  return STATUS_OK;
+}
+
+struct BlockCell {
+  std::int32_t offset;
+  double value;
+  bool missing;
+};
+
 // Writes the cells order[first .. last) of one block (the bulk writer's step 4).
 Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::int32_t>& order, std::size_t first,
                   std::size_t last, const std::int32_t* addresses, const double* values, const std::uint8_t* flags,
                   bool add) {
+  if (!add && values != nullptr) {
+    return StoreBlock(ctx, block, last - first, [&](std::size_t k) {
+      const std::int32_t i = order[first + k];
+      return BlockCell{addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1), values[i], flags != nullptr && flags[i] != 0};
+    });
+  }
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
   NodexComponent data;
@@ -159,6 +273,25 @@ Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, c
       GLOG_CHECK(WriteBlock(ctx, block, order, first, last, addresses, values, missing, add));
       first = last;
     }
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GOrbis_StoreBlockCells(TableContext* ctx, std::int32_t block, const std::int32_t* offsets, const double* values,
+                              const std::uint8_t* missing, std::int32_t count) {
+  if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (count < 0 || block < 0 || block > (0x7FFFFFFF >> ORBIS_CELL_BLOCK_SHIFT)) return GLOG_TRACE(STATUS_FAILURE);
+  if (count == 0) return STATUS_OK;
+  if (offsets == nullptr || values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (offsets[k] < 0 || offsets[k] >= ORBIS_CELLS_PER_BLOCK) return GLOG_TRACE(STATUS_FAILURE);
+  }
+  try {
+    ClearNoData(ctx);
+    GLOG_CHECK(StoreBlock(ctx, block, static_cast<std::size_t>(count), [&](std::size_t k) {
+      return BlockCell{offsets[k], values[k], missing != nullptr && missing[k] != 0};
+    }));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -5,11 +5,14 @@
 // that is cancelled or fails while computing leaves the table's cells as they were. A group computed
 // later reads the results of those computed before it from the same memory.
 //
-// Cells are read through a small cache of decoded blocks (values as doubles, missing flags, the
-// results so far laid over them), so the members of a group that share blocks read each block once
-// per chunk of cross cells rather than once per member.
+// Cells are read through a cache of decoded blocks (values as doubles, missing flags, the results
+// so far laid over them). A table of up to 1024 blocks is decoded whole into flat arrays indexed by
+// cell address, and groups are summed straight from them; a larger one goes through a
+// direct-mapped cache of 256 blocks, so the members of a group that share blocks read each block
+// once per chunk of cross cells rather than once per member.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +35,7 @@ constexpr std::int32_t kReportGroup = 20;      // text 5851
 constexpr std::int32_t kMaxNames = 255;
 // Decoded blocks kept (direct-mapped by block number): 256 (about 4.7 MB), or every block of
 // the table while that takes at most 1024 (about 19 MB), so that each block of a table of up to
-// 2 million cell places is read and decoded once.
+// 2 million cell places is read and decoded once (the resident case).
 constexpr std::size_t kLeastCacheSlots = 256;
 constexpr std::size_t kMostCacheSlots = 1024;
 
@@ -47,13 +50,25 @@ struct Result {
   Cell cell;
 };
 
-// One data block as doubles and missing flags, with the results so far.
-// Left uninitialised but for the block number: a slot is filled whole when it is first used.
+// One cached data block as doubles and missing flags, with the results so far.
 struct DecodedBlock {
   std::int32_t block = -1;
-  std::array<double, ORBIS_CELLS_PER_BLOCK> values;
-  std::array<std::uint8_t, ORBIS_CELLS_PER_BLOCK> missing;
+  const double* values = nullptr;
+  const std::uint8_t* missing = nullptr;
 };
+
+// The cache's arrays, kept from one calculation to the next (at most the resident case's 19 MB):
+// fresh pages cost a fault each on first use, which took longer than the decoding itself.
+struct CacheArrays {
+  std::unique_ptr<double[]> values;
+  std::unique_ptr<std::uint8_t[]> missing;
+  std::size_t slots = 0;
+};
+
+CacheArrays& KeptCacheArrays() {
+  static CacheArrays kept;
+  return kept;
+}
 
 // Untraced for a cancel.
 Status Pass(Status st) { return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st); }
@@ -72,12 +87,15 @@ class Calculation {
 
  private:
   Status GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
-  // The cross cells of every dimension but g: their base addresses, the last dimension fastest.
+  // The cross cells of every dimension but g: their base addresses, the last dimension fastest, and
+  // when crossItems is given, their items by dimension.
   Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
   // Reads cells (address) with the results so far laid over the file.
   Status ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells);
+  // Sets up the cache for the table's blocks; a resident table has every block decoded at once.
+  Status StartCache(std::int64_t blocks);
   // The decoded block b from the cache, read on a miss (a read ticks the progress sink).
-  Status Decoded(std::int32_t b, const DecodedBlock** out);
+  Status Decoded(std::int32_t b, DecodedBlock* out);
   void Store(std::int32_t address, const Cell& cell);
   Status GOrbis_SumListGroup(const GroupOrderRecord& group);
   Status GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group);
@@ -96,9 +114,15 @@ class Calculation {
   TableContext* ctx_;
   // The results by block, in the order they were computed.
   std::unordered_map<std::int32_t, std::vector<Result>> results_;
-  std::unique_ptr<DecodedBlock[]> cache_;
+  std::vector<Result>* lastResults_ = nullptr;  // the list of lastResultBlock_
+  std::int32_t lastResultBlock_ = -1;
+  // The cache: slot s holds a block's 2048 values and missing flags from s * 2048 on. When
+  // resident_, slot b holds block b, so that a cell's place in the arrays is its address.
+  std::vector<std::int32_t> slotBlocks_;
+  double* values_ = nullptr;
+  std::uint8_t* missing_ = nullptr;
   std::size_t cacheSlots_ = 0;
-  std::vector<std::uint8_t> flags_;
+  bool resident_ = false;
 };
 
 Status Calculation::GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
@@ -115,27 +139,46 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
                                std::vector<std::vector<std::int32_t>>* crossItems) {
   const std::int32_t n = ctx_->dimensionCount;
   std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(n));
+  // Each listed item's part of the cell address (the item shifted past the later dimensions).
+  std::vector<std::vector<std::int32_t>> parts(static_cast<std::size_t>(n));
   std::int64_t total = 1;
+  std::uint64_t highest = 0;
   for (std::int32_t d = 0; d < n; ++d) {
+    auto& list = lists[static_cast<std::size_t>(d)];
     if (d == g) {
-      lists[static_cast<std::size_t>(d)] = {0};
-      continue;
+      list = {0};
+    } else {
+      GLOG_CHECK(GOrbis_ListItemsInUse(d, &list));
+      total *= static_cast<std::int64_t>(list.size());
     }
-    GLOG_CHECK(GOrbis_ListItemsInUse(d, &lists[static_cast<std::size_t>(d)]));
-    total *= static_cast<std::int64_t>(lists[static_cast<std::size_t>(d)].size());
+    const OrbisDimensionState& dim = ctx_->dims[static_cast<std::size_t>(d)];
+    const std::int32_t shift = ShiftAfter(d);
+    if (dim.allocationShift < 0 || dim.allocationShift > 31 || shift < 0 || shift > 31)
+      return GLOG_TRACE(STATUS_FAILURE);
+    std::uint64_t most = 0;
+    for (const std::int32_t item : list) {
+      if (item < 0 || item >= dim.itemSlots) return GLOG_TRACE(ORBIS_BAD_ITEM);
+      const std::uint64_t part = static_cast<std::uint64_t>(item) << shift;
+      if (part > 0x7FFFFFFFu) return GLOG_TRACE(STATUS_FAILURE);
+      parts[static_cast<std::size_t>(d)].push_back(static_cast<std::int32_t>(part));
+      most = std::max(most, part);
+    }
+    highest += most;
   }
+  if (highest > 0x7FFFFFFFu) return GLOG_TRACE(STATUS_FAILURE);
   bases->clear();
-  crossItems->assign(static_cast<std::size_t>(n), {});
+  if (crossItems != nullptr) crossItems->assign(static_cast<std::size_t>(n), {});
   if (total == 0) return STATUS_OK;
   bases->reserve(static_cast<std::size_t>(total));
   std::vector<std::size_t> at(static_cast<std::size_t>(n), 0);
-  std::vector<std::int32_t> items(static_cast<std::size_t>(n));
   for (std::int64_t k = 0; k < total; ++k) {
-    for (std::int32_t d = 0; d < n; ++d) items[static_cast<std::size_t>(d)] = lists[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
     std::int32_t address = 0;
-    GLOG_CHECK(GOrbis_CellAddress(ctx_, items.data(), &address));
+    for (std::int32_t d = 0; d < n; ++d) address += parts[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
     bases->push_back(address);
-    for (std::int32_t d = 0; d < n; ++d) (*crossItems)[static_cast<std::size_t>(d)].push_back(items[static_cast<std::size_t>(d)]);
+    for (std::int32_t d = 0; crossItems != nullptr && d < n; ++d) {
+      const auto dim = static_cast<std::size_t>(d);
+      (*crossItems)[dim].push_back(lists[dim][at[dim]]);
+    }
     for (std::int32_t d = n - 1; d >= 0; --d) {
       auto& i = at[static_cast<std::size_t>(d)];
       if (++i < lists[static_cast<std::size_t>(d)].size()) break;
@@ -145,49 +188,82 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
   return STATUS_OK;
 }
 
-Status Calculation::Decoded(std::int32_t b, const DecodedBlock** out) {
-  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % cacheSlots_];
-  if (slot.block != b) {
-    slot.block = -1;
-    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, slot.values.data(),
-                                      flags_.data()));
-    const bool flagged = ctx_->missingSetting != 0;
-    for (std::size_t k = 0; k < ORBIS_CELLS_PER_BLOCK; ++k) slot.missing[k] = flagged && flags_[k] != 0 ? 1 : 0;
+Status Calculation::StartCache(std::int64_t blocks) {
+  resident_ = blocks <= static_cast<std::int64_t>(kMostCacheSlots);
+  cacheSlots_ = resident_ ? std::max(kLeastCacheSlots, static_cast<std::size_t>(blocks)) : kLeastCacheSlots;
+  // Left uninitialised: a slot is filled whole when it is first used.
+  CacheArrays& kept = KeptCacheArrays();
+  if (kept.slots < cacheSlots_) {
+    kept.values.reset();
+    kept.missing.reset();
+    kept.slots = 0;
+    kept.values.reset(new double[cacheSlots_ * ORBIS_CELLS_PER_BLOCK]);
+    kept.missing.reset(new std::uint8_t[cacheSlots_ * ORBIS_CELLS_PER_BLOCK]);
+    kept.slots = cacheSlots_;
+  }
+  values_ = kept.values.get();
+  missing_ = kept.missing.get();
+  slotBlocks_.assign(cacheSlots_, -1);
+  if (!resident_) return STATUS_OK;
+  DecodedBlock block;
+  for (std::int32_t b = 0; b < static_cast<std::int32_t>(blocks); ++b) CALC_CHECK(Decoded(b, &block));
+  return STATUS_OK;
+}
+
+Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
+  const std::size_t slot = static_cast<std::size_t>(b) % cacheSlots_;
+  double* values = values_ + slot * ORBIS_CELLS_PER_BLOCK;
+  std::uint8_t* missing = missing_ + slot * ORBIS_CELLS_PER_BLOCK;
+  if (slotBlocks_[slot] != b) {
+    slotBlocks_[slot] = -1;
+    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing));
+    if (ctx_->missingSetting == 0) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
     const auto found = results_.find(b);
     if (found != results_.end()) {
       for (const Result& r : found->second) {
-        slot.values[static_cast<std::size_t>(r.offset)] = r.cell.value;
-        slot.missing[static_cast<std::size_t>(r.offset)] = r.cell.missing ? 1 : 0;
+        values[r.offset] = r.cell.value;
+        missing[r.offset] = r.cell.missing ? 1 : 0;
       }
     }
-    slot.block = b;
+    slotBlocks_[slot] = b;
     const Status ticked = GOrbis_ReportTick();
     if (ticked != STATUS_OK) return Pass(ticked);
   }
-  *out = &slot;
+  *out = DecodedBlock{b, values, missing};
   return STATUS_OK;
 }
 
 void Calculation::Store(std::int32_t address, const Cell& cell) {
   const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
   const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
-  results_[b].push_back(Result{offset, cell});
-  DecodedBlock& slot = cache_[static_cast<std::size_t>(b) % cacheSlots_];
-  if (slot.block == b) {
-    slot.values[static_cast<std::size_t>(offset)] = cell.value;
-    slot.missing[static_cast<std::size_t>(offset)] = cell.missing ? 1 : 0;
+  if (b != lastResultBlock_) {
+    lastResults_ = &results_[b];  // stays valid while the map grows
+    lastResultBlock_ = b;
+  }
+  lastResults_->push_back(Result{offset, cell});
+  const std::size_t slot = static_cast<std::size_t>(b) % cacheSlots_;
+  if (slotBlocks_[slot] == b) {
+    values_[slot * ORBIS_CELLS_PER_BLOCK + static_cast<std::size_t>(offset)] = cell.value;
+    missing_[slot * ORBIS_CELLS_PER_BLOCK + static_cast<std::size_t>(offset)] = cell.missing ? 1 : 0;
   }
 }
 
 Status Calculation::ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells) {
   cells->resize(addresses.size());
-  const DecodedBlock* block = nullptr;
+  if (resident_) {
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      const auto address = static_cast<std::size_t>(addresses[i]);
+      (*cells)[i] = Cell{values_[address], missing_[address] != 0};
+    }
+    return STATUS_OK;
+  }
+  DecodedBlock block;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     const std::int32_t address = addresses[i];
     const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
-    if (block == nullptr || block->block != b) GLOG_CHECK(Decoded(b, &block));
+    if (block.block != b) GLOG_CHECK(Decoded(b, &block));
     const auto offset = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
-    (*cells)[i] = Cell{block->values[offset], block->missing[offset] != 0};
+    (*cells)[i] = Cell{block.values[offset], block.missing[offset] != 0};
   }
   return STATUS_OK;
 }
@@ -207,9 +283,10 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   std::int32_t count = 0;
   GLOG_CHECK(GOrbis_GetGroupMembers(ctx_->slot, g, group.item, &members, &count));
   std::vector<std::int32_t> bases;
-  std::vector<std::vector<std::int32_t>> crossItems;
-  GLOG_CHECK(CrossBases(g, &bases, &crossItems));
+  GLOG_CHECK(CrossBases(g, &bases, nullptr));
   const std::int32_t shift = ShiftAfter(g);
+  std::vector<std::int32_t> offsets;
+  for (const std::int32_t member : members) offsets.push_back(member << shift);
   const bool optionOn = ctx_->missingInCalculations != 0;
   std::vector<double> sums;
   std::vector<std::int32_t> contributions;
@@ -220,22 +297,35 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
     sums.assign(n, 0);
     contributions.assign(n, 0);
     missing.assign(n, 0);
-    for (std::int32_t member : members) {
-      // The member's cells straight from the decoded blocks, a block looked up when it changes.
-      const std::int32_t offset = member << shift;
-      const DecodedBlock* block = nullptr;
-      std::int32_t current = -1;
+    const std::int32_t* chunk = bases.data() + start;
+    // Nothing is missing: the cells straight from the flat arrays, each group cell's sum taken in
+    // member order either way. Members a few cells apart are summed a group cell at a time; members
+    // further apart a member at a time over the chunk, whose cross cells lie close together.
+    const bool flat = resident_ && ctx_->missingSetting == 0;
+    const bool byCell = flat && shift < 3;
+    for (std::size_t i = 0; byCell && i < n; ++i) {
+      const double* cells = values_ + chunk[i];
+      double sum = 0;
+      for (const std::int32_t offset : offsets) sum += cells[offset];
+      sums[i] = sum;
+    }
+    for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
+      const std::int32_t offset = offsets[m];
+      if (flat) {
+        const double* values = values_ + offset;
+        for (std::size_t i = 0; i < n; ++i) sums[i] += values[chunk[i]];
+        continue;
+      }
+      // The member's cells from the decoded blocks, a block looked up when it changes.
+      DecodedBlock block;
       for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t address = bases[start + i] + offset;
+        const std::int32_t address = chunk[i] + offset;
         const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
-        if (b != current) {
-          GLOG_CHECK(Decoded(b, &block));
-          current = b;
-        }
+        if (b != block.block) GLOG_CHECK(Decoded(b, &block));
         if (missing[i] != 0) continue;  // a missing member made the group cell missing already
         const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
-        if (block->missing[at] == 0) {
-          sums[i] += block->values[at];
+        if (block.missing[at] == 0) {
+          sums[i] += block.values[at];
           ++contributions[i];
         } else if (!optionOn) {
           sums[i] = 0;
@@ -344,35 +434,29 @@ Status Calculation::WriteResults() {
   blocks.reserve(results_.size());
   for (const auto& [b, list] : results_) blocks.push_back(b);
   std::sort(blocks.begin(), blocks.end());
-  std::vector<std::int32_t> addresses;
+  std::vector<std::int32_t> offsets;
   std::vector<double> values;
   std::vector<std::uint8_t> missing;
   std::array<std::int32_t, ORBIS_CELLS_PER_BLOCK> last{};
-  auto flush = [&]() -> Status {
-    if (addresses.empty()) return STATUS_OK;
-    GLOG_CHECK(GOrbis_WriteCellsCore(ctx_, addresses.data(), values.data(), missing.data(),
-                                     static_cast<std::int32_t>(addresses.size()), 2));
-    addresses.clear();
-    values.clear();
-    missing.clear();
-    return STATUS_OK;
-  };
   for (const std::int32_t b : blocks) {
-    // The last result of each cell, in address order.
+    // The last result of each cell, in address order, written with the block's other cells.
     const std::vector<Result>& list = results_[b];
     last.fill(-1);
     for (std::size_t i = 0; i < list.size(); ++i) last[static_cast<std::size_t>(list[i].offset)] = static_cast<std::int32_t>(i);
+    offsets.clear();
+    values.clear();
+    missing.clear();
     for (std::int32_t offset = 0; offset < ORBIS_CELLS_PER_BLOCK; ++offset) {
       const std::int32_t at = last[static_cast<std::size_t>(offset)];
       if (at < 0) continue;
       const Cell& cell = list[static_cast<std::size_t>(at)].cell;
-      addresses.push_back((b << ORBIS_CELL_BLOCK_SHIFT) + offset);
+      offsets.push_back(offset);
       values.push_back(cell.value);
       missing.push_back(cell.missing ? 1 : 0);
     }
-    if (addresses.size() >= 4096) GLOG_CHECK(flush());
+    GLOG_CHECK(GOrbis_StoreBlockCells(ctx_, b, offsets.data(), values.data(), missing.data(),
+                                      static_cast<std::int32_t>(offsets.size())));
   }
-  GLOG_CHECK(flush());
   return STATUS_OK;
 }
 
@@ -389,11 +473,6 @@ Status Calculation::GOrbis_CalculateGroupsCore() {
   std::int64_t places = 1;
   for (std::int32_t d = 0; d < n; ++d) places <<= std::max(ctx_->dims[static_cast<std::size_t>(d)].allocationShift, 0);
   const std::int64_t blocks = ((places - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
-  cacheSlots_ = blocks <= static_cast<std::int64_t>(kMostCacheSlots)
-                    ? std::max(kLeastCacheSlots, static_cast<std::size_t>(blocks))
-                    : kLeastCacheSlots;
-  cache_.reset(new DecodedBlock[cacheSlots_]);
-  flags_.resize(ORBIS_CELLS_PER_BLOCK);
   std::vector<GroupOrderRecord> records;
   CALC_CHECK(GOrbis_PushProgressRange(0, 5));
   std::int32_t collected = 0;
@@ -422,6 +501,7 @@ Status Calculation::GOrbis_CalculateGroupsCore() {
   CALC_CHECK(GOrbis_ReportStepPercent(kReportOrder, 100));
   CALC_CHECK(GOrbis_PopProgressRange());
   CALC_CHECK(GOrbis_PushProgressRange(10, 100));
+  CALC_CHECK(StartCache(blocks));
   const auto groups = static_cast<std::int32_t>(records.size());
   for (std::int32_t i = 0; i < groups; ++i) {
     const GroupOrderRecord& group = records[static_cast<std::size_t>(i)];

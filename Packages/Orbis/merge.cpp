@@ -171,20 +171,13 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   return STATUS_OK;
 }
 
-// O's cells at the mapped cells of W, in store mode, 4096 at a time.
+// O's cells at the mapped cells of W, in store mode, a batch of whole blocks at a time.
 Status MergeCells(TableContext* work, TableContext* other, const std::vector<std::vector<std::int32_t>>& maps) {
   const std::int32_t n = other->dimensionCount;
+  if (n <= 0) return GLOG_TRACE(STATUS_FAILURE);
   std::int64_t total = 1;
   for (std::int32_t d = 0; d < n; ++d) total <<= std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
   const std::int64_t blocks = ((total - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
-  std::vector<std::int32_t> addresses;
-  std::vector<double> values;
-  std::vector<std::uint8_t> missing;
-  addresses.reserve(kBatch);
-  values.reserve(kBatch);
-  missing.reserve(kBatch);
-  std::vector<double> blockValues(ORBIS_CELLS_PER_BLOCK);
-  std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
   // For each dimension, every slot of the other table's part of the work table's cell address
   // (-1: no item there). An item outside the work dimension's slots is refused, as by the address
   // of a single cell.
@@ -203,45 +196,62 @@ Status MergeCells(TableContext* work, TableContext* other, const std::vector<std
     }
     workShift += dim.allocationShift;
   }
-  auto flush = [&]() -> Status {
-    if (addresses.empty()) return STATUS_OK;
-    GLOG_CHECK(GOrbis_WriteCellsCore(work, addresses.data(), values.data(), missing.data(),
-                                     static_cast<std::int32_t>(addresses.size()), 2));
-    addresses.clear();
-    values.clear();
-    missing.clear();
-    return STATUS_OK;
+  // The work address of a row of O (its cell address without the last dimension's slot): the sum
+  // of the parts of the dimensions before the last, -1 when one of them has no item there.
+  auto rowTarget = [&](std::int64_t row) {
+    std::int64_t target = 0;
+    for (std::int32_t d = n - 2; d >= 0; --d) {
+      const std::int32_t shift = std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
+      const auto slot = static_cast<std::size_t>(row & ((std::int64_t{1} << shift) - 1));
+      row >>= shift;
+      const auto& part = parts[static_cast<std::size_t>(d)];
+      const std::int64_t here = slot < part.size() ? part[slot] : -1;
+      if (here < 0) return std::int64_t{-1};
+      target += here;
+    }
+    return target;
   };
+  const std::int32_t lastShift = std::max(other->dims[static_cast<std::size_t>(n - 1)].allocationShift, 0);
+  const std::int64_t lastMask = (std::int64_t{1} << lastShift) - 1;
+  const auto& lastPart = parts[static_cast<std::size_t>(n - 1)];
+
+  std::vector<std::int32_t> addresses(kBatch + ORBIS_CELLS_PER_BLOCK);
+  std::vector<double> values(addresses.size());
+  std::vector<std::uint8_t> missing(addresses.size());
+  std::int32_t pending = 0;
+  std::vector<double> blockValues(ORBIS_CELLS_PER_BLOCK);
+  std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
   for (std::int64_t b = 0; b < blocks; ++b) {
     const Status reported = GOrbis_ReportCount(kReportBlocks, static_cast<std::int32_t>(b),
                                                static_cast<std::uint32_t>(blocks));
     if (reported != STATUS_OK) return reported;
     GLOG_CHECK(GOrbis_DecodeCellBlock(other->file, ORBIS_SUBFILE_DATA, static_cast<std::int32_t>(b),
                                       other->missingSetting, blockValues.data(), flags.data()));
-    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) {
-      const std::int64_t address = b * ORBIS_CELLS_PER_BLOCK + i;
-      if (address >= total) break;
-      bool mapped = true;
-      std::int64_t target = 0;
-      std::int64_t rest = address;
-      for (std::int32_t d = n - 1; d >= 0 && mapped; --d) {
-        const std::int32_t shift = std::max(other->dims[static_cast<std::size_t>(d)].allocationShift, 0);
-        const auto slot = static_cast<std::size_t>(rest & ((std::int64_t{1} << shift) - 1));
-        rest >>= shift;
-        const auto& part = parts[static_cast<std::size_t>(d)];
-        const std::int64_t here = slot < part.size() ? part[slot] : -1;
-        mapped = here >= 0;
-        target += here;
+    std::int64_t row = -1;
+    std::int64_t target = -1;
+    const std::int64_t first = b * ORBIS_CELLS_PER_BLOCK;
+    const std::int64_t end = std::min(total, first + ORBIS_CELLS_PER_BLOCK);
+    for (std::int64_t address = first; address < end; ++address) {
+      if ((address >> lastShift) != row) {
+        row = address >> lastShift;
+        target = rowTarget(row);
       }
-      if (!mapped) continue;
-      if (target > 0x7FFFFFFF) return GLOG_TRACE(STATUS_FAILURE);
-      addresses.push_back(static_cast<std::int32_t>(target));
-      values.push_back(blockValues[static_cast<std::size_t>(i)]);
-      missing.push_back(flags[static_cast<std::size_t>(i)]);
-      if (static_cast<std::int32_t>(addresses.size()) == kBatch) GLOG_CHECK(flush());
+      if (target < 0) continue;
+      const auto slot = static_cast<std::size_t>(address & lastMask);
+      const std::int64_t here = slot < lastPart.size() ? lastPart[slot] : -1;
+      if (here < 0) continue;
+      if (target + here > 0x7FFFFFFF) return GLOG_TRACE(STATUS_FAILURE);
+      const auto i = static_cast<std::size_t>(address - first);
+      addresses[static_cast<std::size_t>(pending)] = static_cast<std::int32_t>(target + here);
+      values[static_cast<std::size_t>(pending)] = blockValues[i];
+      missing[static_cast<std::size_t>(pending)] = flags[i];
+      ++pending;
+    }
+    if (pending >= kBatch || b + 1 == blocks) {
+      GLOG_CHECK(GOrbis_WriteCellsCore(work, addresses.data(), values.data(), missing.data(), pending, 2));
+      pending = 0;
     }
   }
-  GLOG_CHECK(flush());
   return STATUS_OK;
 }
 
@@ -315,7 +325,8 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
   // What a merge stopped part-way left (its copy, the copy's journal) goes first.
   if (Exists(work) && std::remove(work.c_str()) != 0) return GLOG_TRACE(STATUS_FAILURE);
   (void)std::remove((work + "-journal").c_str());
-  GLOG_CHECK(GNodex_Compact(&ctx->file, work));
+  // The copy is synced once, by the close of the work table below.
+  GLOG_CHECK(GNodex_Compact(&ctx->file, work, NODEX_COMPACT_WORK_COPY));
 
   TableHandle workHandle = ORBIS_NO_TABLE;
   TableHandle otherHandle = ORBIS_NO_TABLE;

@@ -296,10 +296,14 @@ const OrbisLanguageRecord* GOrbis_FindLanguageEntry(const TableContext* ctx, Lan
 [[nodiscard]] Status GOrbis_FreeCellCache(TableContext* ctx);
 // The cell-cache budget in bytes.
 std::uint32_t GOrbis_GetCellCacheBudget();
-// Writes count cells (addresses, values, missing flags) in one mode: the data-block writer. Until
-// the cell Part provides it, the engine's seam answers 5012.
+// Writes count cells (addresses, values, missing flags) in one mode: the data-block writer.
 [[nodiscard]] Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, const double* values,
                                            const std::uint8_t* missing, std::int32_t count, std::int32_t mode);
+// The same writer in store mode for count cells of one data block, given by their offsets in it (a
+// later cell of an offset replaces an earlier one; missing may be null): the block is read in place
+// and written once, with the bytes the cells would have given written one by one.
+[[nodiscard]] Status GOrbis_StoreBlockCells(TableContext* ctx, std::int32_t block, const std::int32_t* offsets,
+                                            const double* values, const std::uint8_t* missing, std::int32_t count);
 
 // --- Table-level components ------------------------------------------------------------------
 

@@ -246,6 +246,30 @@ TEST_F(NodexFaultTest, CompactingIntoATarget) {
   EXPECT_TRUE(equal);
 }
 
+// A work copy is made without a journal or a sync; its next open without a journal syncs it at
+// the close even when nothing more is written, so it is durable before anything renames it.
+TEST_F(NodexFaultTest, AWorkCopyIsSyncedByTheCloseOfItsNextOpen) {
+  NodexHandle h = CreateWith("source.qxt", 5);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(Path("source.qxt"), NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  {
+    FaultyIo io;
+    IoScope scope(&io);
+    ASSERT_EQ(GNodex_Compact(&h, Path("work.qxt"), NODEX_COMPACT_WORK_COPY), STATUS_OK);
+    EXPECT_EQ(io.syncs, 0);
+  }
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"source.qxt", "work.qxt"})) << "no journal beside the copy";
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  bool equal = false;
+  ASSERT_EQ(GNodex_CompareFiles(Path("source.qxt"), Path("work.qxt"), &equal), STATUS_OK);
+  EXPECT_TRUE(equal);
+  ASSERT_EQ(GNodex_Open(Path("work.qxt"), NODEX_OPEN_NO_JOURNAL, &h), STATUS_OK);
+  FaultyIo io;
+  IoScope scope(&io);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_EQ(io.syncs, 1);
+}
+
 TEST_F(NodexFaultTest, ComparisonSeesCountsShapesAndBytes) {
   auto make = [&](const std::string& name, auto&& fill) {
     NodexHandle h = NODEX_NO_FILE;

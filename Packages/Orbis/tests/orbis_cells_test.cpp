@@ -148,6 +148,41 @@ TEST_F(OrbisCellsTest, TheBulkWriterWidensInTheMiddleOfACall) {
   EXPECT_EQ(ReadAt(g, {{0, 1, 2}}), std::vector<double>({32768, -32768, 7}));
 }
 
+// The block a store of many cells in one call leaves is byte for byte the one the same cells
+// written one call each leave: the width, the values (a zero written while the block was narrow is
+// widened to +0.0), the missing area under every setting, and a block that held cells before.
+TEST_F(OrbisCellsTest, AStoreOfManyCellsLeavesTheBlockThatCellsWrittenOneByOneLeave) {
+  const std::int32_t before[] = {6, 7, 9};
+  const double beforeValues[] = {0, 70000, 3};
+  const std::uint8_t beforeMissing[] = {1, 0, 0};
+  const std::int32_t a[] = {0, 1, 2, 3, 1, 4, 6, 5, 8, 9, 10};
+  const double values[] = {-0.0, 5, 0, 7, 40000, 0.5, 0, -0.0, 0, 9, 2.5};
+  const std::uint8_t missing[] = {0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0};
+  const std::int32_t count = static_cast<std::int32_t>(std::size(a));
+  for (const bool existing : {false, true}) {
+    for (const auto& [enabled, zeroIsMissing] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+      const std::string tag = std::to_string(existing) + std::to_string(enabled) + std::to_string(zeroIsMissing);
+      TableHandle together = MakeCells("together" + tag + ".qxt", {{ORBIS_DIM_CODE, 4, Codes(16), {}}});
+      TableHandle alone = MakeCells("alone" + tag + ".qxt", {{ORBIS_DIM_CODE, 4, Codes(16), {}}});
+      for (TableHandle h : {together, alone}) {
+        ASSERT_EQ(GOrbis_SetMissingMode(h, enabled, zeroIsMissing), STATUS_OK);
+        if (existing)
+          ASSERT_EQ(GOrbis_WriteCells(h, 3, before, beforeValues, beforeMissing, ORBIS_WRITE_STORE), STATUS_OK);
+      }
+      ASSERT_EQ(GOrbis_WriteCells(together, count, a, values, missing, ORBIS_WRITE_STORE), STATUS_OK);
+      for (std::int32_t i = 0; i < count; ++i)
+        ASSERT_EQ(GOrbis_WriteCells(alone, 1, a + i, values + i, missing + i, ORBIS_WRITE_STORE), STATUS_OK);
+      const NodexComponent x = Block(together, 0);
+      const NodexComponent y = Block(alone, 0);
+      EXPECT_EQ(x.elementSize, 8u) << tag;
+      EXPECT_EQ(x.elementSize, y.elementSize) << tag;
+      ASSERT_EQ(x.dimension1, y.dimension1) << tag;
+      EXPECT_EQ(std::memcmp(x.elements, y.elements, static_cast<std::size_t>(x.dimension1) * x.elementSize), 0)
+          << tag;
+    }
+  }
+}
+
 TEST_F(OrbisCellsTest, AddModeAndCellsNamedTwice) {
   TableHandle h = MakeCells("add.qxt", {{ORBIS_DIM_CODE, 3, Codes(8), {}}});
   ASSERT_EQ(GOrbis_SetMissingMode(h, 1, 0), STATUS_OK);
