@@ -50,7 +50,7 @@ std::string Field(const std::string& dump, const std::string& key) {
 // Waits for the program's first painted grid; milliseconds from startNs, or from the program's
 // receipt of the open request when fromOpen.
 double WaitFirstPaint(std::int64_t startNs, bool fromOpen = false) {
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 2400; ++i) {
     const std::string at = Request("firstpaint", 1000);
     if (!at.empty() && at != "none" && at.rfind("error", 0) != 0) {
       long long paint = 0, open = 0;
@@ -58,7 +58,8 @@ double WaitFirstPaint(std::int64_t startNs, bool fromOpen = false) {
       if (fromOpen) Check(n == 2, "reading when the open began");
       return (paint - (fromOpen ? open : startNs)) / 1e6;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The answer is a time stamp: asking seldom loses nothing and leaves the program to its work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   Check(false, "waiting for the first painted grid");
   return 0;
