@@ -612,9 +612,9 @@ bool GTestControl::Watch() {
 }
 
 void GTestControl::Wake() {
-  // The requests are answered from a timer, at once: like every timer it waits while the toolkit
-  // yields for one kind of event only (the clipboard's answer, a job's progress), where a request
-  // must not run. The socket is not watched until then.
+  // The requests are answered from a timer started now, where timers run: the watch itself is also
+  // called inside the toolkit's narrow waits (for the clipboard's answer, say), and requests
+  // answered there kept queued commands from running. The socket is not watched until then.
   source_.reset();
   if (timer_ && !timer_->IsRunning()) timer_->StartOnce(1);
 }
