@@ -1,9 +1,12 @@
 // The first screen of a start: from starting the program with the 10^7-cell sample named on its
 // command line to the first grid painted in the table window, beside a bare wx frame (bareframe)
-// that paints as many texts into a window of the same size; and, in a program already running,
-// from its receipt of the request to open the table to that table's first painted grid. Medians of the runs; the
-// goals are the start within 1.3x of the bare frame and the open with its paint under 50 ms. The
-// settings file holds every print setting, which the start reads.
+// that paints as many texts into a window of the same size. Then a table opened in a program
+// already running and idle, the 10^7-cell sample and population.qxt each in a fresh program: from
+// the File > Open request's receipt (the control channel's open, the step after the file dialog),
+// and from the moment a second start's hand-over request is sent (as a second start with the
+// file name sends it), to that table's first painted grid. Medians of the runs; the goals are the
+// start within 1.3x of the bare frame and each open with its paint under 50 ms. The settings file
+// holds every print setting, which the start reads.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/startup_bench [runs]
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "Langm/langm.h"
+#include "Marvix/cmdline.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
 #include "benchprog.h"
@@ -44,9 +48,9 @@ std::string Field(const std::string& dump, const std::string& key) {
 }
 
 // Waits for the program's first painted grid; milliseconds from startNs, or from the program's
-// receipt of the open request when fromOpen (the control channel's polling is not the program's).
+// receipt of the open request when fromOpen.
 double WaitFirstPaint(std::int64_t startNs, bool fromOpen = false) {
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 2400; ++i) {
     const std::string at = Request("firstpaint", 1000);
     if (!at.empty() && at != "none" && at.rfind("error", 0) != 0) {
       long long paint = 0, open = 0;
@@ -54,7 +58,8 @@ double WaitFirstPaint(std::int64_t startNs, bool fromOpen = false) {
       if (fromOpen) Check(n == 2, "reading when the open began");
       return (paint - (fromOpen ? open : startNs)) / 1e6;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The answer is a time stamp: asking seldom loses nothing and leaves the program to its work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   Check(false, "waiting for the first painted grid");
   return 0;
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   benchprog::Program program("startup_bench");
   const std::string table = (program.Dir() / GSAMPLES_LARGE_FILE).string();
+  const std::string population = (program.Dir() / GSAMPLES_POPULATION_FILE).string();
   // A start with no file goes straight to the empty frame, not to the table catalogue. Every print
   // setting is set, so the start reads them all.
   {
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
   Check(GOrbis_StartEngineNoStatus() == STATUS_OK, "starting the engine");
   std::printf("making %s ...\n", table.c_str());
   Check(GSamples_MakeLarge(table) == STATUS_OK, "making the large sample");
+  Check(GSamples_MakePopulation(population) == STATUS_OK, "making population.qxt");
   Check(GOrbis_StopEngine() == STATUS_OK, "stopping the engine");
 
   // A first start warms the file cache and tells the size of the first screen.
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
   Check(std::sscanf(Field(dump, "client").c_str(), "%dx%d", &width, &height) == 2, "reading the client size");
   Check(std::sscanf(Field(dump, "drawn").c_str(), "%d,%d", &rows, &columns) == 2, "reading the drawn grid");
 
-  std::vector<double> start, bare, open;
+  std::vector<double> start, bare, open[2], handOver[2];
   for (int i = 0; i < runs; ++i) {
     const std::int64_t t0 = SteadyNowNs();
     program.Start({table});
@@ -127,18 +134,40 @@ int main(int argc, char** argv) {
     Check(!line.empty(), "running the bare frame");
     bare.push_back((std::stoll(line) - t1) / 1e6);
 
-    program.Start();
-    program.WaitReady();
-    Check(Request("open " + table) == "ok", "opening the table");
-    open.push_back(WaitFirstPaint(0, true));
-    program.Stop();
+    for (std::size_t t = 0; t < 2; ++t) {
+      const std::string& path = t == 0 ? table : population;
+      program.Start();
+      program.WaitReady();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up's own work is done
+      Check(Request("open " + path) == "ok", "opening the table");
+      open[t].push_back(WaitFirstPaint(0, true));
+      program.Stop();
+
+      program.Start();
+      program.WaitReady();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::string folder, reply;
+      Check(GInstance_PrivateFolder(&folder) == STATUS_OK, "finding the instance folder");
+      const std::int64_t t2 = SteadyNowNs();
+      Check(GInstance_Request(GInstance_SocketPath(folder), GMarvix_HandOverRequest({path}, "/"), &reply, 10000) ==
+                    STATUS_OK &&
+                reply == "ok",
+            "handing the table over");
+      handOver[t].push_back(WaitFirstPaint(t2));
+      program.Stop();
+    }
   }
-  const double s = Median(start), b = Median(bare), o = Median(open);
+  const double s = Median(start), b = Median(bare);
   std::printf("10^7-cell sample, first screen %dx%d with %d rows x %d columns (milliseconds, medians of %d)\n",
               width, height, rows, columns, runs);
   std::printf("  start to first painted grid: %.1f\n", s);
   std::printf("  bare wx frame painting as many texts: %.1f\n", b);
   std::printf("  ratio: %.2f (goal <= 1.3)\n", s / b);
-  std::printf("  open in a running program to its first painted grid: %.1f (goal < 50)\n", o);
+  for (std::size_t t = 0; t < 2; ++t) {
+    std::printf("%s opened in a running program, to its first painted grid (goal < 50):\n",
+                t == 0 ? "10^7-cell sample" : "population.qxt");
+    std::printf("  from the open request's receipt: %.1f\n", Median(open[t]));
+    std::printf("  from a second start's hand-over request: %.1f\n", Median(handOver[t]));
+  }
   return 0;
 }

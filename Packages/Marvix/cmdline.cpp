@@ -197,9 +197,13 @@ bool ProgramBusy() {
   return false;
 }
 
+// Opens the waiting files now, or tries again shortly while the program is busy.
 void OpenPending() {
   HandOverQueue& queue = Queue();
-  if (ProgramBusy()) return;
+  if (ProgramBusy()) {
+    if (queue.timer && !queue.timer->IsRunning()) queue.timer->Start(100);
+    return;
+  }
   if (queue.timer) queue.timer->Stop();
   while (!queue.pending.empty()) {
     CommandLineRecord record;
@@ -223,7 +227,8 @@ void GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files) {
     queue.timer = std::make_unique<wxTimer>();
     queue.timer->Bind(wxEVT_TIMER, [](wxTimerEvent&) { OpenPending(); });
   }
-  queue.timer->Start(100);
+  // Right after the request is answered, so that the second start ends without waiting for the open.
+  wxGetApp().CallAfter([] { OpenPending(); });
 }
 
 void GMarvix_StopHandOvers() {

@@ -39,6 +39,25 @@ namespace {
 GMainFrame* g_mainFrame = nullptr;
 
 int MenuIndex(int menuId) { return menuId - GMENU_DEFAULT; }
+
+// The main window's status bar. The toolkit's bar repaints itself at once, with a round trip to
+// the display, for every text set, so that a message shows before a long operation; that stays so
+// for the message field (0). The panes change together, several at a time (a view coming to the
+// front sets them all): they show with the window's next paint.
+class GPaneStatusBar : public wxStatusBar {
+ public:
+  explicit GPaneStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {}
+
+ protected:
+  void DoUpdateStatusText(int number) override {
+    if (number == 0) {
+      wxStatusBar::DoUpdateStatusText(number);
+      return;
+    }
+    wxRect rect;
+    if (GetFieldRect(number, rect)) RefreshRect(rect);
+  }
+};
 }  // namespace
 
 GMainFrame* GMarvix_MainFrame() { return g_mainFrame; }
@@ -114,8 +133,9 @@ Status GMainFrame::CreateContents() {
   menus_ = loaded;
   InstallMenu(GMENU_DEFAULT);
 
-  wxStatusBar* bar = CreateStatusBar(1 + static_cast<int>(GMAINFRAME_PANES.size()));
-  if (bar == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  auto* bar = new GPaneStatusBar(this);
+  bar->SetFieldsCount(1 + static_cast<int>(GMAINFRAME_PANES.size()));
+  SetStatusBar(bar);
   // The language pane holds a three-letter code ("ENG") with the pane's margins.
   const int languageWidth = std::max(44, bar->GetTextExtent("WWW").x + 24);
   const int widths[] = {-1, 110, 180, 24, 24, languageWidth};

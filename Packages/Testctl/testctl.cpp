@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -85,6 +87,18 @@ std::int64_t SteadyNanoseconds() {
 }
 
 void QuitProgram(int tries = 0);
+
+// Calls back when the listening socket has a connection waiting.
+class RequestWatch : public wxEventLoopSourceHandler {
+ public:
+  explicit RequestWatch(std::function<void()> ready) : ready_(std::move(ready)) {}
+  void OnReadWaiting() override { ready_(); }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+ private:
+  std::function<void()> ready_;
+};
 
 class QuitRetry : public wxTimer {
  public:
@@ -569,7 +583,8 @@ std::string QviewRequest(GMainFrame* frame, const std::string& arg) {
 
 }  // namespace
 
-GTestControl::GTestControl(GMarvixApp* app) : app_(app) {}
+GTestControl::GTestControl(GMarvixApp* app)
+    : app_(app), handler_(std::make_unique<RequestWatch>([this] { Wake(); })) {}
 
 GTestControl::~GTestControl() { Stop(); }
 
@@ -579,14 +594,33 @@ Status GTestControl::Start() {
   socketPath_ = GInstance_SocketPath(folder);
   GLOG_CHECK(GInstance_Listen(socketPath_, &listenFd_));
   timer_ = std::make_unique<wxTimer>();
-  timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
-  // A test run drives the program through here and wants quick answers; otherwise only a second
-  // start hands its files over, and a fifth of a second is soon enough.
-  timer_->Start(GWx_IsTestRun() ? 20 : 200);
+  timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    Poll();
+    if (!Watch() && listenFd_ >= 0) timer_->StartOnce(20);
+  });
+  if (!Watch()) {
+    Stop();
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
   return STATUS_OK;
 }
 
+bool GTestControl::Watch() {
+  if (!source_ && listenFd_ >= 0)
+    source_.reset(wxEventLoopBase::AddSourceForFD(listenFd_, handler_.get(), wxEVENT_SOURCE_INPUT));
+  return source_ != nullptr;
+}
+
+void GTestControl::Wake() {
+  // The requests are answered from a timer started now, where timers run: the watch itself is also
+  // called inside the toolkit's narrow waits (for the clipboard's answer, say), and requests
+  // answered there kept queued commands from running. The socket is not watched until then.
+  source_.reset();
+  if (timer_ && !timer_->IsRunning()) timer_->StartOnce(1);
+}
+
 void GTestControl::Stop() {
+  source_.reset();
   if (timer_) timer_->Stop();
   timer_.reset();
   if (listenFd_ >= 0) {

@@ -14,8 +14,8 @@
 // point and slice in one picture (chart probe), mouse events (chart mouse; chart dclick x y queued,
 // for the dialogs a double click opens), a dimension dropped at
 // a point (chart drop d x y) and the chart slots in use (chart slots).
-// Requests are handled on the user-interface thread from a timer, so they also arrive while a
-// long job pumps events.
+// Requests are handled on the user-interface thread as soon as they come: the event loop watches
+// the socket and starts a timer, so they also arrive while a long job pumps events.
 //
 // This folder is the one part of the program that knows every window kind: it reads their state
 // for the dumps (Testctl/testdlg.h for dialogs, testbld.h for the build definition, testscreen.h
@@ -29,6 +29,8 @@
 #include "Log/status.h"
 
 class GMarvixApp;
+class wxEventLoopSource;
+class wxEventLoopSourceHandler;
 class wxTimer;
 
 class GTestControl {
@@ -45,8 +47,13 @@ class GTestControl {
 
  private:
   void Poll();
+  // Watches the socket (false when the event loop cannot); a request wakes the server.
+  bool Watch();
+  void Wake();
   GMarvixApp* app_;
   int listenFd_ = -1;
   std::string socketPath_;
+  std::unique_ptr<wxEventLoopSourceHandler> handler_;
+  std::unique_ptr<wxEventLoopSource> source_;
   std::unique_ptr<wxTimer> timer_;
 };

@@ -53,6 +53,17 @@ LabelStyle SelectLabelStyle(const PaintKit& kit, bool highlighted, bool notes) {
   return s;
 }
 
+// Draws a one-line text at (x, y). wxGCDC's DrawText measures every text a second time for the
+// device's bounding box, which nothing here reads: the text goes straight to its graphics context.
+void DrawTextAt(wxDC& dc, const wxString& s, int x, int y) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (gc != nullptr && s.find('\n') == wxString::npos) {
+    gc->DrawText(s, x, y);
+  } else {
+    dc.DrawText(s, x, y);
+  }
+}
+
 wxRect RectOf(const TableRect& r) { return wxRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)); }
 
 // Fills rect with the background and draws text clipped to it; align -1 left at x, 0 centred
@@ -72,10 +83,10 @@ int DrawClipped(wxDC& dc, const TableRect& rect, const std::string& text, int x,
   dc.GetTextExtent(s, &w, &h);
   const int left = align < 0 ? x : align == 0 ? x - w / 2 : x - w;
   if (left >= r.x && left + w <= r.x + r.width && y >= r.y && y + h <= r.y + r.height) {
-    dc.DrawText(s, left, y);
+    DrawTextAt(dc, s, left, y);
   } else {
     wxDCClipper clip(dc, r);
-    dc.DrawText(s, left, y);
+    DrawTextAt(dc, s, left, y);
   }
   return w;
 }
@@ -386,10 +397,10 @@ Status GTableView::PaintTable(wxDC& dc) {
         const int tx = L + (col + 1) * width - 1;
         const int w = textWidth(text);
         if (w <= width - 2) {
-          dc.DrawText(s, tx - w, cell.top + 1);
+          DrawTextAt(dc, s, tx - w, cell.top + 1);
         } else {
           wxDCClipper clip(dc, RectOf(cell));
-          dc.DrawText(s, tx - w, cell.top + 1);
+          DrawTextAt(dc, s, tx - w, cell.top + 1);
         }
       } else {
         DrawClipped(dc, cell, text, L + (col + 1) * width - 1, cell.top + 1, 1, background, colour, kit.plain);

@@ -158,12 +158,17 @@ class MapViewTest : public ::testing::Test {
     EXPECT_EQ(program_.WaitExit(), 0);
   }
   // Opens a map from the menu and waits for it to show the country laid out on its window.
+  // Opens a map window of the table's regions (the command runs after its request is answered:
+  // a map window already in front says nothing of the new one until the tabs count it).
   std::string OpenMap() {
+    const std::string tabs = Field(program_.Request("dump"), "tabs");
     EXPECT_EQ(program_.Request("command 31316"), "ok");
     std::string m;
     for (int i = 0; i < 100; ++i) {
       m = program_.Request("map");
-      if (Field(m, "map") == "10" && Field(m, "maprect").find("2147483647") == std::string::npos) break;
+      if (Field(m, "map") == "10" && Field(m, "maprect").find("2147483647") == std::string::npos &&
+          Field(program_.Request("dump"), "tabs") != tabs)
+        break;
       std::this_thread::sleep_for(50ms);
     }
     return m;
