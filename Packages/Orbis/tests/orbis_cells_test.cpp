@@ -166,8 +166,9 @@ TEST_F(OrbisCellsTest, AStoreOfManyCellsLeavesTheBlockThatCellsWrittenOneByOneLe
       TableHandle alone = MakeCells("alone" + tag + ".qxt", {{ORBIS_DIM_CODE, 4, Codes(16), {}}});
       for (TableHandle h : {together, alone}) {
         ASSERT_EQ(GOrbis_SetMissingMode(h, enabled, zeroIsMissing), STATUS_OK);
-        if (existing)
+        if (existing) {
           ASSERT_EQ(GOrbis_WriteCells(h, 3, before, beforeValues, beforeMissing, ORBIS_WRITE_STORE), STATUS_OK);
+        }
       }
       ASSERT_EQ(GOrbis_WriteCells(together, count, a, values, missing, ORBIS_WRITE_STORE), STATUS_OK);
       for (std::int32_t i = 0; i < count; ++i)
