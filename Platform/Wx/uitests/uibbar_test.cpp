@@ -16,14 +16,6 @@ namespace {
 
 using namespace uitest;
 
-// The line of a control of the front dialog.
-std::string Control(Program& program, int id) {
-  const std::string d = program.Request("dialogstate");
-  const std::string key = "control " + std::to_string(id) + " ";
-  const std::size_t at = d.find(key);
-  return at == std::string::npos ? std::string() : d.substr(at, d.find('\n', at) - at);
-}
-
 class BuilderBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,11 +123,11 @@ TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
   int income = -1;
   for (int n = 0; n < 8 && income < 0; ++n) {
     ASSERT_EQ(program_.Request("choose 7374 " + std::to_string(n)), "ok");
-    if (Control(program_, 7374).find(" value=Income, yearly") != std::string::npos) income = n;
+    if (DialogControl(program_, 7374).find(" value=Income, yearly") != std::string::npos) income = n;
   }
   ASSERT_GE(income, 0) << program_.Request("dialogstate");
   ASSERT_EQ(program_.Request("activate 7374 " + std::to_string(income)), "ok");
-  EXPECT_NE(Control(program_, 7373).find(" text=INCOME"), std::string::npos) << Control(program_, 7373);
+  EXPECT_NE(DialogControl(program_, 7373).find(" text=INCOME"), std::string::npos) << DialogControl(program_, 7373);
   EXPECT_EQ(program_.Request("answers ok,ok,ok"), "ok");
   ASSERT_EQ(program_.Request("click ok"), "ok");
   ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u) << program_.BoxLog();
@@ -248,14 +240,14 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(region[0]), std::to_string(region[1]), "click", "1"}));
   std::string d = Open(31602, "5600");
   ASSERT_EQ(d.rfind("dialog: 5600", 0), 0u) << d;
-  EXPECT_NE(Control(program_, 7290).find(" value=Region"), std::string::npos) << Control(program_, 7290);
+  EXPECT_NE(DialogControl(program_, 7290).find(" value=Region"), std::string::npos) << DialogControl(program_, 7290);
   ASSERT_EQ(program_.Request("type 7291 AREA"), "ok");
   for (const char* code : {"A", "B"}) {
     ASSERT_EQ(program_.Request(std::string("type 5600 ") + code), "ok");
-    const int before = std::atoi(Word(Control(program_, 5601), "count").c_str());
+    const int before = std::atoi(Word(DialogControl(program_, 5601), "count").c_str());
     ASSERT_EQ(program_.Request("choose 5601 0 1 2"), "ok");
     ASSERT_EQ(program_.Request("click 5603"), "ok");
-    for (int i = 0; i < 100 && std::atoi(Word(Control(program_, 5601), "count").c_str()) == before; ++i)
+    for (int i = 0; i < 100 && std::atoi(Word(DialogControl(program_, 5601), "count").c_str()) == before; ++i)
       std::this_thread::sleep_for(50ms);
   }
   ASSERT_EQ(program_.Request("type 5600 C"), "ok");

@@ -47,12 +47,7 @@ class DimensionDefinitionTest : public ::testing::Test {
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
       std::this_thread::sleep_for(50ms);
   }
-  std::string Control(int id) {
-    const std::string state = program_.Request("dialogstate");
-    const std::string head = "control " + std::to_string(id) + " ";
-    const std::size_t at = state.find(head);
-    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
-  }
+  std::string Control(int id) { return DialogControl(program_, id); }
   // Browse in the definition dialog, answered with the file.
   void Browse(const std::string& file) {
     Ask("dialogs " + dir_ + "/" + file);

@@ -23,14 +23,7 @@ class FieldCommandTest : public ::testing::Test {
     EXPECT_EQ(program_.WaitExit(), 0);
   }
   bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
-  // The dump line of a control of the dialog shown.
-  std::string Control(int id) {
-    const std::string d = program_.Request("dialogstate");
-    const std::string key = "control " + std::to_string(id) + " ";
-    const std::size_t at = d.find(key);
-    if (at == std::string::npos) return {};
-    return d.substr(at, d.find('\n', at) - at);
-  }
+  std::string Control(int id) { return DialogControl(program_, id); }
   // Picks the field whose text starts with name in the field choice (7290) as a user would, entry by entry.
   bool PickField(const std::string& name) {
     const int count = std::atoi(Word(Control(7290), "count").c_str());

@@ -3,6 +3,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -46,13 +47,7 @@ class FindSortTest : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
   }
   void Ask(const std::string& request) { ASSERT_EQ(program_.Request(request), "ok") << request; }
-  // The line of a dialog control in the dialog's state.
-  std::string Control(int id) {
-    const std::string state = program_.Request("dialogstate");
-    const std::string head = "control " + std::to_string(id) + " ";
-    const std::size_t at = state.find(head);
-    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
-  }
+  std::string Control(int id) { return DialogControl(program_, id); }
   std::string Visible() { return Field(Table(), "visible codes"); }
   std::string CurrentItem(int d) {
     const std::string items = Field(Table(), "current items");

@@ -16,14 +16,6 @@ std::string WaitDialog(Program& program, int templateId) {
   return WaitForDialog(program, templateId == 0 ? "none" : std::to_string(templateId));
 }
 
-// The dump line of a control ("control <id> <kind> ...").
-std::string Control(const std::string& state, int id) {
-  const std::string head = "control " + std::to_string(id) + " ";
-  const std::size_t at = state.find(head);
-  if (at == std::string::npos) return "<missing>";
-  return state.substr(at, state.find('\n', at) - at);
-}
-
 std::string WaitHelp(Program& program, const std::string& open) {
   std::string help;
   for (int i = 0; i < 100; ++i) {
@@ -48,9 +40,9 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("command 31115"), "ok");
   std::string state = WaitDialog(program, 3518);
   ASSERT_EQ(Field(state, "dialog"), "3518 title=Check a File") << state;
-  EXPECT_NE(Control(state, 2144).find("readonly"), std::string::npos) << state;
-  EXPECT_NE(Control(state, 2144).find("text=Validating " + table), std::string::npos) << state;
-  EXPECT_NE(Control(state, 2145).find("disabled"), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2144).find("readonly"), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2144).find("text=Validating " + table), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2145).find("disabled"), std::string::npos) << state;
   const std::string boxes = program.BoxLog();
   EXPECT_NE(boxes.find("-> refused " + dir + "/missing.qxt"), std::string::npos) << boxes;
   EXPECT_NE(boxes.find("[box] ok information -> ok: " + dir + "/missing.qxt"), std::string::npos) << boxes;
@@ -69,7 +61,7 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("command 31805"), "ok");
   state = WaitDialog(program, 3013);
   ASSERT_EQ(Field(state, "dialog"), "3013 title=Preferences") << state;
-  EXPECT_NE(Control(state, 2044).find("value=Yellow"), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2044).find("value=Yellow"), std::string::npos) << state;
   // A port without its server is not dropped in silence: the dialog asks for the server.
   EXPECT_EQ(program.Request("type 2590 3128"), "ok");
   EXPECT_EQ(program.Request("click ok"), "ok");
@@ -80,7 +72,7 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("type 2587 ann"), "ok");
   EXPECT_EQ(program.Request("type 2589 Pa55word"), "ok");
   EXPECT_EQ(program.Request("type 2590 8o"), "ok");
-  EXPECT_NE(Control(program.Request("dialogstate"), 2589).find("text=(masked)"), std::string::npos);
+  EXPECT_NE(ControlLine(program.Request("dialogstate"), 2589).find("text=(masked)"), std::string::npos);
   EXPECT_EQ(program.Request("click ok"), "ok");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
@@ -103,8 +95,8 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   // The next opening shows the port kept.
   EXPECT_EQ(program.Request("command 31805"), "ok");
   state = WaitDialog(program, 3013);
-  EXPECT_NE(Control(state, 2590).find("text=3128"), std::string::npos) << state;
-  EXPECT_NE(Control(state, 2588).find("text=proxy.example"), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2590).find("text=3128"), std::string::npos) << state;
+  EXPECT_NE(ControlLine(state, 2588).find("text=proxy.example"), std::string::npos) << state;
   EXPECT_EQ(program.Request("click cancel"), "ok");
   WaitDialog(program, 0);
 

@@ -22,6 +22,17 @@ inline std::string Word(const std::string& text, const std::string& name) {
   return text.substr(start, text.find_first_of(" \n", start) - start);
 }
 
+// The line of a control in a dialog state ("control 7981 wxListBox enabled count=6 ..."), or "".
+inline std::string ControlLine(const std::string& state, int id) {
+  const std::size_t at = state.find("control " + std::to_string(id) + " ");
+  return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
+}
+
+// The line of a control of the front dialog, or "".
+inline std::string DialogControl(Program& program, int id) {
+  return ControlLine(program.Request("dialogstate"), id);
+}
+
 // Waits up to ten seconds for a file the program writes to exist with something in it.
 inline bool WaitFile(const std::string& path) {
   for (int i = 0; i < 200; ++i) {

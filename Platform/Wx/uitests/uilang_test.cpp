@@ -1,5 +1,6 @@
 // The table-languages command on the real program: languages added and removed through the
 // language dialog, checked in the table afterwards.
+#include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 
 namespace {
@@ -34,12 +35,7 @@ class TableLanguagesTest : public ::testing::Test {
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
       std::this_thread::sleep_for(50ms);
   }
-  std::string Control(int id) {
-    const std::string state = program_.Request("dialogstate");
-    const std::string head = "control " + std::to_string(id) + " ";
-    const std::size_t at = state.find(head);
-    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
-  }
+  std::string Control(int id) { return DialogControl(program_, id); }
   std::string Languages() { return Field(program_.Request("tablelanguages"), "languages"); }
 
   Program program_{MARVIX_UI_RESOURCES};

@@ -137,12 +137,7 @@ class ImportDialog {
       std::this_thread::sleep_for(50ms);
     return !Shown();
   }
-  // The dump line of a control: "control <id> <class> enabled|disabled ...".
-  std::string Control(int id) {
-    const std::string state = program_.Request("dialogstate");
-    const std::size_t at = state.find("control " + std::to_string(id) + " ");
-    return at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
-  }
+  std::string Control(int id) { return DialogControl(program_, id); }
   bool Enabled(int id) { return Control(id).find(" enabled") != std::string::npos; }
 
  private:

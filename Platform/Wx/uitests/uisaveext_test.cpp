@@ -18,14 +18,6 @@ namespace {
 
 using namespace uitest;
 
-// The line of a control in a dialog state ("control 7981 wxListBox enabled count=6 ...").
-std::string ControlLine(const std::string& state, int id) {
-  const std::string head = "control " + std::to_string(id) + " ";
-  const std::size_t at = state.find(head);
-  if (at == std::string::npos) return std::string();
-  return state.substr(at, state.find('\n', at) - at);
-}
-
 // The row of a field in the dialog's list, or -1.
 int RowOf(const std::string& line, const std::string& name) {
   const std::size_t at = line.find(" items=");
