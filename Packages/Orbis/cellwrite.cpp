@@ -89,6 +89,7 @@ double StoredValue(const TableContext* ctx, double value, bool missing) {
   return missing && ctx->missingSetting != 0 ? 0.0 : value;
 }
 
+// Whether two rank-1 blocks have the same width, length and elements.
 bool SameBlock(const NodexComponent& a, const NodexComponent& b) {
   if (a.elementSize != b.elementSize || a.rank != b.rank || a.dimension1 != b.dimension1) return false;
   const auto bytes = static_cast<std::size_t>(a.dimension1) * a.elementSize;
