@@ -89,6 +89,13 @@ double StoredValue(const TableContext* ctx, double value, bool missing) {
   return missing && ctx->missingSetting != 0 ? 0.0 : value;
 }
 
+// Whether two rank-1 blocks have the same width, length and elements.
+bool SameBlock(const NodexComponent& a, const NodexComponent& b) {
+  if (a.elementSize != b.elementSize || a.rank != b.rank || a.dimension1 != b.dimension1) return false;
+  const auto bytes = static_cast<std::size_t>(a.dimension1) * a.elementSize;
+  return std::memcmp(a.elements, b.elements, bytes) == 0;
+}
+
 // Copies 2048 elements of one width into a wider block (exact: whole numbers into a wider type).
 template <typename From, typename To>
 void WidenElements(const std::uint8_t* from, std::uint8_t* to) {
@@ -179,6 +186,9 @@ Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, cons
                             : static_cast<std::uint8_t>(area[offset >> 3] & ~mask);
   }
   GLOG_CHECK(GOrbis_PackCellBlock(ctx, &data, area));
+  // A block whose bytes come out as they are stored is left alone (cells rewritten with the values
+  // they hold, such as groups calculated again): no copy into the cache, nothing journalled.
+  if (stored != nullptr && SameBlock(*stored, data)) return STATUS_OK;
   GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, data));
   return STATUS_OK;
 }

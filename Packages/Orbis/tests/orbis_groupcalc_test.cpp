@@ -146,6 +146,34 @@ TEST_F(OrbisGroupCalcTest, MissingMembersFollowTheSettingAndTheOption) {
   }
 }
 
+TEST_F(OrbisGroupCalcTest, ARecalculationStoresAGroupCellWhoseOnlyChangeIsItsMissingFlag) {
+  // Missing values recorded; C,Y missing, so the block keeps its missing area throughout.
+  TableHandle h = Make("flagonly.qxt", 1);
+  auto write = [&](std::vector<std::int32_t> rows, std::vector<std::int32_t> cols, std::vector<std::uint8_t> flags) {
+    const std::int32_t* items[] = {rows.data(), cols.data()};
+    const std::vector<double> zeros(rows.size(), 0.0);
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(rows.size()), items, zeros.data(), flags.data()),
+              STATUS_OK);
+  };
+  write({2}, {1}, {1});
+  write({0, 1}, {0, 0}, {0, 0});
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  std::uint8_t flag = 9;
+  EXPECT_EQ(At(h, 3, 0, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  // A and B at X become missing: AB at X keeps the value 0 and turns missing.
+  write({0, 1}, {0, 0}, {1, 1});
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(At(h, 3, 0, &flag), 0);
+  EXPECT_NE(flag, 0);
+  EXPECT_EQ(At(h, 3, 2), 12 + 22);
+  // Calculated again with nothing changed, the cells stay as they are.
+  ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+  EXPECT_EQ(At(h, 3, 0, &flag), 0);
+  EXPECT_NE(flag, 0);
+  EXPECT_EQ(At(h, 4, 0), 31);
+}
+
 TEST_F(OrbisGroupCalcTest, KeptGroupsKeepTheirCellsAndACancelWritesNothing) {
   TableHandle h = Make("kept.qxt");
   const std::int32_t ab[] = {0, 1};
