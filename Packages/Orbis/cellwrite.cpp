@@ -89,9 +89,10 @@ double StoredValue(const TableContext* ctx, double value, bool missing) {
   return missing && ctx->missingSetting != 0 ? 0.0 : value;
 }
 
-// Whether two rank-1 blocks have the same width, length and elements.
+// Whether two blocks have the same width, length and elements. Cell blocks are vectors: anything
+// else is never taken for the same.
 bool SameBlock(const NodexComponent& a, const NodexComponent& b) {
-  if (a.elementSize != b.elementSize || a.rank != b.rank || a.dimension1 != b.dimension1) return false;
+  if (a.rank != 1 || b.rank != 1 || a.elementSize != b.elementSize || a.dimension1 != b.dimension1) return false;
   const auto bytes = static_cast<std::size_t>(a.dimension1) * a.elementSize;
   return std::memcmp(a.elements, b.elements, bytes) == 0;
 }
