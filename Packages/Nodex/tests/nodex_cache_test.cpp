@@ -221,8 +221,10 @@ using namespace nodextest;
 
 class NodexReadAheadTest : public NodexTest {
  protected:
-  static constexpr int kCount = 1000;
   static constexpr int kSize = 196;  // 200 bytes stored
+  // Three read-ahead stretches and a part, so that a walk takes several reads and a walk backwards
+  // leaves the buffer.
+  static constexpr int kCount = static_cast<int>(NodexFile::kReadAheadBytes) * 7 / 2 / 200;
 
   // A file of kCount components of kSize bytes, written in order and so laid out in order.
   std::string MakeFile(const char* name) {
@@ -250,7 +252,8 @@ TEST_F(NodexReadAheadTest, ReadsInFileOrderShareLargeReads) {
     ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
     ASSERT_TRUE(SameBytes(*view, Bytes(kSize, c))) << c;
   }
-  EXPECT_LE(io.reads, kCount * 200 / static_cast<int>(NodexFile::kReadAheadBytes) + 2);
+  const int stretch = static_cast<int>(NodexFile::kReadAheadBytes);
+  EXPECT_LE(io.reads, (kCount * 200 + stretch - 1) / stretch + 2);
   io.reads = 0;
   NodexComponent copy;
   for (int c = kCount - 1; c >= 0; c -= 2) {
@@ -258,7 +261,7 @@ TEST_F(NodexReadAheadTest, ReadsInFileOrderShareLargeReads) {
     ASSERT_TRUE(SameBytes(copy, Bytes(kSize, c))) << c;
   }
   // The last stretch is still in the buffer; below it every read is the component's own.
-  EXPECT_GT(io.reads, kCount / 2 - static_cast<int>(NodexFile::kReadAheadBytes) / 400 - 2);
+  EXPECT_GT(io.reads, kCount / 2 - stretch / 400 - 2);
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
