@@ -187,11 +187,11 @@ Status GKutil_MapDimensionsToFields(TableHandle table, GBuildDefinition* definit
 }
 
 Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldName, std::int32_t type,
-                                   std::int32_t flags, std::int32_t axis, std::int32_t position) {
+                                   std::int32_t periodicity, std::int32_t axis, std::int32_t position) {
   if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const Status warned = WarnIfUsed(model, fieldName, -1);
   if (warned != STATUS_OK) return warned;
-  GLOG_CHECK(model->AddDimension(axis, position, fieldName, fieldName, type, flags, 0));
+  GLOG_CHECK(model->AddDimension(axis, position, fieldName, fieldName, type, 0, periodicity));
   bool found = false;
   std::int32_t dimension = -1;
   GLOG_CHECK(model->FindDimensionByName(fieldName, &found, &dimension));
@@ -205,14 +205,14 @@ Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldNa
 }
 
 Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fieldName, std::int32_t type,
-                                        std::int32_t flags, std::int32_t axis, std::int32_t position) {
+                                        std::int32_t periodicity, std::int32_t axis, std::int32_t position) {
   if (model == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (axis < 0 || axis > 2) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t dimension = -1;
   GLOG_CHECK(model->GetAxisDimension(axis, position, &dimension));
   const Status warned = WarnIfUsed(model, fieldName, dimension);
   if (warned != STATUS_OK) return warned;
-  GLOG_CHECK(model->RedefineDimension(dimension, fieldName, fieldName, type, flags, 0));
+  GLOG_CHECK(model->RedefineDimension(dimension, fieldName, fieldName, type, 0, periodicity));
   return GKview_WithBuildDefinition(model, [&](GBuildDefinition* definition) {
     return GKutil_SetUpFieldDimension(model, definition, fieldName, dimension);
   });

@@ -55,14 +55,14 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 // file; 5000 for any other kind.
 [[nodiscard]] Status GKutil_GetCodeFileDimensionInfo(const std::string& path, std::int32_t* type,
                                                      std::int32_t* periodicity);
-// A new dimension for the field at the axis and position, set up from the field: the items of its
-// code file, its series members, a total item, the definition's tie. A field that feeds a
-// dimension already shows warning 8293 and gives 2.
+// A new dimension for the field at the axis and position, of the dimension type and periodicity
+// given, set up from the field: the items of its code file, its series members, a total item, the
+// definition's tie. A field that feeds a dimension already shows warning 8293 and gives 2.
 [[nodiscard]] Status GKutil_InsertFieldDimension(GViewModel* model, const std::string& fieldName, std::int32_t type,
-                                                 std::int32_t flags, std::int32_t axis, std::int32_t position);
+                                                 std::int32_t periodicity, std::int32_t axis, std::int32_t position);
 // The dimension at the axis and position redefined for the field, as above.
 [[nodiscard]] Status GKutil_ReplaceDimensionWithField(GViewModel* model, const std::string& fieldName,
-                                                      std::int32_t type, std::int32_t flags, std::int32_t axis,
+                                                      std::int32_t type, std::int32_t periodicity, std::int32_t axis,
                                                       std::int32_t position);
 
 // The unit dialog of a numeric field summed in the data cells: name and method code in as the

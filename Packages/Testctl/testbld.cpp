@@ -1,6 +1,7 @@
 #include "Testctl/testbld.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -66,13 +67,16 @@ std::string DataSource(GViewModel* vm, const std::string& arg) {
   return StatusReply(vm->ReleaseBuildDefinition(&def));
 }
 
-// A source field's place in the records (start counted from 1) and its data type; "nocodes" after
-// them takes its code table away, so that its codes come from the data file.
+// A source field's place in the records (start counted from 1) and its data type; then any of
+// "nocodes" (its code table taken away, so that its codes come from the data file), "codes=PATH"
+// (another code file), "format=N" (a date format id) and "periodicity=N".
 std::string FieldAt(GViewModel* vm, const std::string& arg) {
   std::istringstream in(arg);
-  std::string name, type, codes;
+  std::string name, type;
   std::int32_t start = 0, length = 0;
-  in >> name >> start >> length >> type >> codes;
+  in >> name >> start >> length >> type;
+  std::vector<std::string> options;
+  for (std::string word; in >> word;) options.push_back(word);
   GBuildDefinition* def = nullptr;
   Status st = vm->GetBuildDefinition(&def);
   if (st != STATUS_OK) return StatusReply(st);
@@ -84,9 +88,18 @@ std::string FieldAt(GViewModel* vm, const std::string& arg) {
     field->start = start - 1;
     field->length = length;
     field->dataType = dataType;
-    if (codes == "nocodes") {
-      field->hasCodeFile = false;
-      field->codeFile.clear();
+    for (const std::string& option : options) {
+      if (option == "nocodes") {
+        field->hasCodeFile = false;
+        field->codeFile.clear();
+      } else if (option.rfind("codes=", 0) == 0) {
+        field->hasCodeFile = true;
+        field->codeFile = GWx_Utf8ToCp1252(option.substr(6));
+      } else if (option.rfind("format=", 0) == 0) {
+        field->dateFormat = std::atoi(option.c_str() + 7);
+      } else if (option.rfind("periodicity=", 0) == 0) {
+        field->periodicity = std::atoi(option.c_str() + 12);
+      }
     }
   }
   const Status released = vm->ReleaseBuildDefinition(&def);
@@ -113,6 +126,15 @@ std::string Definition(GViewModel* vm) {
     bool has = false;
     (void)def->GetDimensionField(d, &name, &has);
     out << "field " << d << ": " << (has ? name : std::string("-")) << "\n";
+  }
+  // Each dimension's type, and the table's periodicity beside a time series.
+  TableHandle table = ORBIS_NO_TABLE;
+  (void)vm->GetTableHandle(&table);
+  for (std::int32_t d = 0; d < dims; ++d) {
+    std::int32_t type = -1, periodicity = 0;
+    (void)vm->GetDimensionType(d, &type);
+    if (type == ORBIS_DIM_TIME_SERIES) (void)GOrbis_GetPeriodicity(table, &periodicity);
+    out << "dimension " << d << ": type=" << type << " periodicity=" << periodicity << "\n";
   }
   for (std::int32_t i = 0; i < def->GetSourceFieldCount(); ++i) {
     SourceFieldEntry* field = nullptr;

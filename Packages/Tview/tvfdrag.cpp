@@ -6,11 +6,13 @@
 #include "Blddef/blddef.h"
 #include "Drgobj/drgobj.h"
 #include "Dt/dt.h"
+#include "Jdate/jdate.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
 #include "Log/log.h"
+#include "Marvix/fdropchk.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -95,6 +97,61 @@ Status ChooseUnit(const GBuildDefinition* definition, const std::string& field, 
   return STATUS_OK;
 }
 
+// Whether a source field's code file may be read for the dimension dropped for it: not when its
+// codes would make the table being defined too big. A failed check only means the file is not read.
+Status CodeFileFits(GViewModel* vm, const GBuildDefinition& definition, const std::string& codeFile, bool* fits) {
+  TableHandle table = ORBIS_NO_TABLE;
+  GLOG_CHECK(vm->GetTableHandle(&table));
+  const Status st = definition.GetKind() == GBLDDEF_EXTRACT ? GMarvix_HasMemoryForCodeTable(table, codeFile, fits)
+                                                           : GMarvix_CodeTableSizeFits(table, codeFile, fits);
+  if (st != STATUS_OK) {
+    *fits = false;
+    (void)GLog_Clear();
+  }
+  return STATUS_OK;
+}
+
+// The dimension type and periodicity a field's new dimension starts with: those its code file
+// gives, and a time series of the date format's periodicity for a date field.
+Status FieldDimensionType(GViewModel* vm, const GBuildDefinition& definition, const std::string& field,
+                          std::int32_t* type, std::int32_t* periodicity) {
+  *type = 0;
+  *periodicity = 0;
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  bool found = false;
+  GLOG_CHECK(definition.FindField(field, &index, &kind, &found));
+  if (!found) return STATUS_OK;
+  SourceDataType dataType = 0;
+  std::int32_t dateFormat = GJDATE_DEFAULT_FORMAT;
+  std::int32_t ownPeriodicity = 0;
+  if (kind == GBLDDEF_SOURCE_FIELD) {
+    SourceFieldEntry* entry = nullptr;
+    GLOG_CHECK(definition.GetSourceField(index, &entry));
+    if (!entry->codeFile.empty()) {
+      bool fits = false;
+      GLOG_CHECK(CodeFileFits(vm, definition, entry->codeFile, &fits));
+      if (fits) GLOG_CHECK(GKutil_GetCodeFileDimensionInfo(entry->codeFile, type, periodicity));
+    }
+    dataType = entry->dataType;
+    dateFormat = entry->dateFormat;
+    ownPeriodicity = entry->periodicity;
+  } else if (kind == GBLDDEF_USER_FIELD) {
+    UserFieldEntry* entry = nullptr;
+    GLOG_CHECK(definition.GetUserField(index, &entry));
+    dataType = entry->dataType;
+    dateFormat = entry->dateFormat;
+  }
+  if (dataType != GDT_DATE) return STATUS_OK;
+  *type = ORBIS_DIM_TIME_SERIES;
+  if (dateFormat == GJDATE_DEFAULT_FORMAT) {
+    *periodicity = ownPeriodicity;
+  } else {
+    GLOG_CHECK(GJdate_GetFormat(dateFormat, nullptr, periodicity));
+  }
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status GTableView::GetFieldDropAnswer(const std::string& field, int area, int position, int flags, int* answer,
@@ -157,11 +214,21 @@ Status GTableView::ApplyFieldDrop(const std::string& field, int x, int y) {
   GLOG_CHECK(vm->HasNoData(&noData));
   if (noData) {
     // A table definition: the field makes or redefines a dimension, or a series member.
+    std::int32_t type = 0;
+    std::int32_t periodicity = 0;
+    if (answer != GDRAG_SERIES_ADD) {
+      GBuildDefinition* definition = nullptr;
+      GLOG_CHECK(vm->GetBuildDefinition(&definition));
+      Status st = FieldDimensionType(vm, *definition, field, &type, &periodicity);
+      const Status released = vm->ReleaseBuildDefinition(&definition);
+      if (st == STATUS_OK) st = released;
+      if (st != STATUS_OK) return GLOG_TRACE(st);
+    }
     Status st = STATUS_OK;
     if (answer == GDRAG_FIELD_ADD) {
-      st = GKutil_InsertFieldDimension(vm, field, 0, 0, axis, position);
+      st = GKutil_InsertFieldDimension(vm, field, type, periodicity, axis, position);
     } else if (answer == GDRAG_FIELD_DROP) {
-      st = GKutil_ReplaceDimensionWithField(vm, field, 0, 0, axis, position);
+      st = GKutil_ReplaceDimensionWithField(vm, field, type, periodicity, axis, position);
     } else {
       st = GKutil_AddDimensionForField(vm, field, &axis, &position, ChooseUnit);
     }
