@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "Samples/datafilegen.h"
 #include "Samples/extractgen.h"
 #include "Wx/uitests/uiquery.h"
 
@@ -304,6 +305,57 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   const std::map<std::string, std::string> got = CellsByCodes(cells, {{4u, 0}, {3u, 1}, {21u, 2}});
   const std::size_t checked = ExpectCells(got, want);
   EXPECT_EQ(checked, 4u * 3u * 21u) << cells.substr(0, 400);
+}
+
+// Over the generator's fixed-length data file: Region's code file is a dimension definition of a
+// geographic dimension, Year is read as a date of yearly format. Dropped on the empty table, each
+// field's dimension takes that type, Year's as a time series of the format's periodicity, also
+// when it takes the place of another dimension; the build fills the yearly periods.
+TEST_F(BuilderBarTest, DroppedFieldsTakeTheirCodeFilesTypeAndTheirDatePeriodicity) {
+  const std::string data = dir_ + "/person.txt";
+  ASSERT_EQ(GSamples_WriteDataFile(data, GSamplesDataFormat::kFixedCrLf, GSAMPLES_PERSON_COUNT), STATUS_OK);
+  std::string regions = "[OPTIONS]\nNAME=Region\nTYPE=G\n[SERIES]\n";
+  for (int r = 1; r <= 10; ++r) regions += (r < 10 ? "0" : "") + std::to_string(r) + "\n";
+  testenv::WriteFile(dir_ + "/region.qxn", regions);
+  ASSERT_EQ(program_.Request("datasource QXTEXT.DLL -3 0 " + data), "ok");
+  ASSERT_EQ(program_.Request("fieldat REGION 11 2 Character codes=" + dir_ + "/region.qxn"), "ok");
+  ASSERT_EQ(program_.Request("fieldat SEX 13 1 Character nocodes"), "ok");
+  ASSERT_EQ(program_.Request("fieldat AGE 14 3 Numeric"), "ok");
+  ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Date format=101 nocodes"), "ok");
+  ASSERT_EQ(program_.Request("fieldat WEIGHT 21 5 Numeric"), "ok");
+  ASSERT_EQ(program_.Request("fieldat INCOME 26 16 Numeric"), "ok");
+  ASSERT_EQ(program_.Request("weight WEIGHT"), "ok");
+
+  const auto dimension = [this](int d) { return Field(program_.Request("definition"), "dimension " + std::to_string(d)); };
+  ASSERT_TRUE(DragToTable("REGION", 50, 100));
+  for (int i = 0; i < 100 && dimension(0).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(dimension(0), "type=1 periodicity=0") << program_.Request("definition") << program_.BoxLog();
+  // Sex on the empty column axis, then Year dropped on it: Year takes its place as a time series.
+  ASSERT_TRUE(DragToTable("SEX", 300, 30));
+  for (int i = 0; i < 100 && dimension(1).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(dimension(1), "type=0 periodicity=0") << program_.Request("definition");
+  ASSERT_TRUE(DragToTable("YEAR", 300, 50));
+  for (int i = 0; i < 100 && program_.Request("definition").find(": YEAR\n") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string def = program_.Request("definition");
+  EXPECT_EQ(Field(def, "field 1"), "YEAR") << def;
+  EXPECT_EQ(dimension(1), "type=2 periodicity=1") << def << program_.BoxLog();
+  EXPECT_EQ(dimension(0), "type=1 periodicity=0") << def;
+  Shot("bbar-typed-drops", "tshot");
+
+  ASSERT_EQ(program_.Request("command 31612"), "ok");
+  for (int i = 0; i < 400 && Field(program_.Request("dump"), "document").rfind("state=0 ", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  Shot("bbar-typed-built", "tshot");
+  std::vector<GSamplesPerson> people;
+  ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
+  std::map<std::string, double> want;
+  for (const GSamplesPerson& p : people) want[p.region + "|" + std::to_string(p.year)] += p.weight;
+  const std::string cells = program_.Request("cells");
+  // Ten regions from the code file; twenty yearly periods, one per year of the records.
+  const std::map<std::string, std::string> got = CellsByCodes(cells, {{10u, 0}, {20u, 1}});
+  EXPECT_EQ(ExpectCells(got, want), 10u * 20u) << cells.substr(0, 600) << program_.BoxLog();
+  EXPECT_EQ(program_.BoxLog(), "");
 }
 
 // The definition's and a field's texts edited from the Edit menu, opened by the keyboard as a
