@@ -143,12 +143,13 @@ Status FieldDimensionType(GViewModel* vm, const GBuildDefinition& definition, co
     dateFormat = entry->dateFormat;
   }
   if (dataType != GDT_DATE) return STATUS_OK;
+  Periodicity datePeriodicity = ownPeriodicity;
+  if (dateFormat != GJDATE_DEFAULT_FORMAT) GLOG_CHECK(GJdate_GetFormat(dateFormat, nullptr, &datePeriodicity));
+  // A date of the default format without a periodicity of its own names no periods: a time series
+  // of periodicity 0 cannot be made, so the dimension stays as the code file has it.
+  if (datePeriodicity == 0) return STATUS_OK;
   *type = ORBIS_DIM_TIME_SERIES;
-  if (dateFormat == GJDATE_DEFAULT_FORMAT) {
-    *periodicity = ownPeriodicity;
-  } else {
-    GLOG_CHECK(GJdate_GetFormat(dateFormat, nullptr, periodicity));
-  }
+  *periodicity = datePeriodicity;
   return STATUS_OK;
 }
 

@@ -308,9 +308,10 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
 }
 
 // Over the generator's fixed-length data file: Region's code file is a dimension definition of a
-// geographic dimension, Year is read as a date of yearly format. Dropped on the empty table, each
-// field's dimension takes that type, Year's as a time series of the format's periodicity, also
-// when it takes the place of another dimension; the build fills the yearly periods.
+// geographic dimension, Year is read as a date. Dropped on the empty table, each field's dimension
+// takes that type: Year's a time series of its date format's periodicity, once it has one (a date
+// of the default format without a periodicity stays a plain dimension), also when it takes the
+// place of another dimension; the build fills the yearly periods.
 TEST_F(BuilderBarTest, DroppedFieldsTakeTheirCodeFilesTypeAndTheirDatePeriodicity) {
   const std::string data = dir_ + "/person.txt";
   ASSERT_EQ(GSamples_WriteDataFile(data, GSamplesDataFormat::kFixedCrLf, GSAMPLES_PERSON_COUNT), STATUS_OK);
@@ -321,7 +322,7 @@ TEST_F(BuilderBarTest, DroppedFieldsTakeTheirCodeFilesTypeAndTheirDatePeriodicit
   ASSERT_EQ(program_.Request("fieldat REGION 11 2 Character codes=" + dir_ + "/region.qxn"), "ok");
   ASSERT_EQ(program_.Request("fieldat SEX 13 1 Character nocodes"), "ok");
   ASSERT_EQ(program_.Request("fieldat AGE 14 3 Numeric"), "ok");
-  ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Date format=101 nocodes"), "ok");
+  ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Date nocodes"), "ok");
   ASSERT_EQ(program_.Request("fieldat WEIGHT 21 5 Numeric"), "ok");
   ASSERT_EQ(program_.Request("fieldat INCOME 26 16 Numeric"), "ok");
   ASSERT_EQ(program_.Request("weight WEIGHT"), "ok");
@@ -330,12 +331,20 @@ TEST_F(BuilderBarTest, DroppedFieldsTakeTheirCodeFilesTypeAndTheirDatePeriodicit
   ASSERT_TRUE(DragToTable("REGION", 50, 100));
   for (int i = 0; i < 100 && dimension(0).empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(dimension(0), "type=1 periodicity=0") << program_.Request("definition") << program_.BoxLog();
-  // Sex on the empty column axis, then Year dropped on it: Year takes its place as a time series.
-  ASSERT_TRUE(DragToTable("SEX", 300, 30));
+  // Year on the empty column axis: a date without periods makes a plain dimension, with no complaint.
+  ASSERT_TRUE(DragToTable("YEAR", 300, 30));
   for (int i = 0; i < 100 && dimension(1).empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(dimension(1), "type=0 periodicity=0") << program_.Request("definition");
+  EXPECT_EQ(program_.BoxLog(), "");
+  // Sex takes that place, which frees Year; read as yearly dates ("yyyy") and dropped on Sex's
+  // dimension, Year makes it a time series.
+  ASSERT_TRUE(DragToTable("SEX", 300, 50));
+  for (int i = 0; i < 100 && Field(program_.Request("definition"), "field 1") != "SEX"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("definition"), "field 1"), "SEX") << program_.Request("definition");
+  ASSERT_EQ(program_.Request("fieldat YEAR 17 4 Date format=101 nocodes"), "ok");
   ASSERT_TRUE(DragToTable("YEAR", 300, 50));
-  for (int i = 0; i < 100 && program_.Request("definition").find(": YEAR\n") == std::string::npos; ++i)
+  for (int i = 0; i < 100 && Field(program_.Request("definition"), "field 1") != "YEAR"; ++i)
     std::this_thread::sleep_for(50ms);
   const std::string def = program_.Request("definition");
   EXPECT_EQ(Field(def, "field 1"), "YEAR") << def;
