@@ -9,6 +9,7 @@
 #include "Jdate/jdate.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
 #include "Log/log.h"
@@ -218,12 +219,9 @@ Status GTableView::ApplyFieldDrop(const std::string& field, int x, int y) {
     std::int32_t type = 0;
     std::int32_t periodicity = 0;
     if (answer != GDRAG_SERIES_ADD) {
-      GBuildDefinition* definition = nullptr;
-      GLOG_CHECK(vm->GetBuildDefinition(&definition));
-      Status st = FieldDimensionType(vm, *definition, field, &type, &periodicity);
-      const Status released = vm->ReleaseBuildDefinition(&definition);
-      if (st == STATUS_OK) st = released;
-      if (st != STATUS_OK) return GLOG_TRACE(st);
+      GLOG_CHECK(GKview_WithBuildDefinition(vm, [&](GBuildDefinition* definition) {
+        return FieldDimensionType(vm, *definition, field, &type, &periodicity);
+      }));
     }
     Status st = STATUS_OK;
     if (answer == GDRAG_FIELD_ADD) {
