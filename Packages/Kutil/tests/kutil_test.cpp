@@ -88,6 +88,33 @@ TEST_F(KutilTest, TiesFollowTheDimensionsWhereverTheyAreInserted) {
   EXPECT_EQ(n, 3);
 }
 
+// A field without a code file keeps the dimension type and periodicity it is given, inserted or
+// taking another dimension's place.
+TEST_F(KutilTest, AFieldDimensionTakesTheTypeAndPeriodicityGiven) {
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  for (const char* name : {"YEAR", "SEX"}) {
+    SourceFieldEntry* field = nullptr;
+    ASSERT_EQ(def->FindSourceField(name, &field), STATUS_OK);
+    field->hasCodeFile = false;
+    field->codeFile.clear();
+  }
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+  const auto typeOf = [this](std::int32_t d) {
+    std::int32_t type = -1, periodicity = 0;
+    EXPECT_EQ(vm_.GetDimensionType(d, &type), STATUS_OK);
+    if (type == ORBIS_DIM_TIME_SERIES) {
+      EXPECT_EQ(GOrbis_GetPeriodicity(table_, &periodicity), STATUS_OK);
+    }
+    return std::to_string(type) + "/" + std::to_string(periodicity);
+  };
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "YEAR", ORBIS_DIM_TIME_SERIES, 4, 0, 0), STATUS_OK);
+  EXPECT_EQ(typeOf(0), "2/4");
+  ASSERT_EQ(GKutil_ReplaceDimensionWithField(&vm_, "SEX", ORBIS_DIM_TIME_SERIES, 12, 0, 0), STATUS_OK);
+  EXPECT_EQ(typeOf(0), "2/12");
+  EXPECT_EQ(Ties(), (std::vector<std::string>{"SEX=SEX"}));
+}
+
 TEST_F(KutilTest, TiesFollowTheDimensionsAfterOneTakenAway) {
   ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
   ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
