@@ -106,7 +106,7 @@ Status GMarvix_HasMemoryForCodeTable(TableHandle viewTable, const std::string& c
   std::uint64_t slots = 0;
   GLOG_CHECK(GMarvix_GetTableSizeProducts(viewTable, &slots, nullptr));
   need = TimesSaturated(need, slots);
-  // Windows could compact its heaps and be asked again; here the figure is already all there is.
+  // There is nothing to compact first and ask again: the figure is what the system can give.
   std::uint64_t available = 0;
   GLOG_CHECK(GPosix_GetAvailableMemory(&available));
   *fits = need < available;
