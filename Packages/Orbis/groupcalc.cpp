@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
@@ -58,16 +62,41 @@ struct DecodedBlock {
 };
 
 // The cache's arrays, kept from one calculation to the next (at most the resident case's 19 MB):
-// fresh pages cost a fault each on first use, which took longer than the decoding itself.
+// fresh pages cost a fault each on first use, which took longer than the decoding itself. A
+// resident table's blocks are also kept as stored (at most about 17 MB more), so that its results
+// are stored without reading each block a second time.
 struct CacheArrays {
   std::unique_ptr<double[]> values;
   std::unique_ptr<std::uint8_t[]> missing;
   std::size_t slots = 0;
+  std::vector<std::uint8_t> storedBytes;
+};
+
+// Where a resident block's stored form lies in the kept bytes (no bytes: absent or empty).
+struct StoredAt {
+  std::uint32_t elementSize = 0;
+  std::uint32_t rank = 0;
+  std::int32_t dimension1 = 0;
+  std::size_t at = 0;
+  std::size_t bytes = 0;
 };
 
 CacheArrays& KeptCacheArrays() {
   static CacheArrays kept;
   return kept;
+}
+
+// to[k] += from[k] for k < n, two at a time where the processor can: each sum takes one addition,
+// so every sum is the same as added one by one.
+void AddRun(double* __restrict to, const double* __restrict from, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4) {
+    _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_loadu_pd(from + k)));
+    _mm_storeu_pd(to + k + 2, _mm_add_pd(_mm_loadu_pd(to + k + 2), _mm_loadu_pd(from + k + 2)));
+  }
+#endif
+  for (; k < n; ++k) to[k] += from[k];
 }
 
 // Untraced for a cancel.
@@ -112,8 +141,12 @@ class Calculation {
   Status WriteResults();
 
   TableContext* ctx_;
-  // The results by block, in the order they were computed.
+  // Resident: every block as stored, by block number (its bytes in KeptCacheArrays().storedBytes).
+  std::vector<StoredAt> stored_;
+  // The results by block, in the order they were computed (a resident table keeps its results in
+  // the flat arrays instead, each result cell marked by its bit in resultMarks_).
   std::unordered_map<std::int32_t, std::vector<Result>> results_;
+  std::vector<std::uint64_t> resultMarks_;
   std::vector<Result>* lastResults_ = nullptr;  // the list of lastResultBlock_
   std::int32_t lastResultBlock_ = -1;
   // The cache: slot s holds a block's 2048 values and missing flags from s * 2048 on. When
@@ -205,6 +238,9 @@ Status Calculation::StartCache(std::int64_t blocks) {
   missing_ = kept.missing.get();
   slotBlocks_.assign(cacheSlots_, -1);
   if (!resident_) return STATUS_OK;
+  kept.storedBytes.clear();
+  stored_.assign(static_cast<std::size_t>(blocks), StoredAt{});
+  resultMarks_.assign(static_cast<std::size_t>(blocks) * ORBIS_CELLS_PER_BLOCK / 64, 0);
   DecodedBlock block;
   for (std::int32_t b = 0; b < static_cast<std::int32_t>(blocks); ++b) CALC_CHECK(Decoded(b, &block));
   return STATUS_OK;
@@ -216,7 +252,19 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
   std::uint8_t* missing = missing_ + slot * ORBIS_CELLS_PER_BLOCK;
   if (slotBlocks_[slot] != b) {
     slotBlocks_[slot] = -1;
-    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing));
+    const NodexComponent* stored = nullptr;
+    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing,
+                                      resident_ ? &stored : nullptr));
+    if (resident_ && static_cast<std::size_t>(b) < stored_.size()) {
+      StoredAt& at = stored_[static_cast<std::size_t>(b)];
+      at = StoredAt{};
+      if (stored != nullptr) {
+        std::vector<std::uint8_t>& bytes = KeptCacheArrays().storedBytes;
+        at = StoredAt{stored->elementSize, stored->rank, stored->dimension1, bytes.size(),
+                      static_cast<std::size_t>(stored->dimension1) * stored->elementSize};
+        bytes.insert(bytes.end(), stored->elements, stored->elements + at.bytes);
+      }
+    }
     if (ctx_->missingSetting == 0) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
     const auto found = results_.find(b);
     if (found != results_.end()) {
@@ -234,6 +282,13 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
 }
 
 void Calculation::Store(std::int32_t address, const Cell& cell) {
+  if (resident_) {
+    const auto at = static_cast<std::size_t>(address);
+    values_[at] = cell.value;
+    missing_[at] = cell.missing ? 1 : 0;
+    resultMarks_[at / 64] |= std::uint64_t{1} << (at % 64);
+    return;
+  }
   const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
   const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
   if (b != lastResultBlock_) {
@@ -289,6 +344,11 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   for (const std::int32_t member : members) offsets.push_back(member << shift);
   const bool optionOn = ctx_->missingInCalculations != 0;
   std::vector<double> sums;
+  struct Run {
+    std::size_t first;
+    std::size_t length;
+  };
+  std::vector<Run> runs;
   std::vector<std::int32_t> contributions;
   std::vector<std::uint8_t> missing;
   for (std::size_t start = 0; start < bases.size(); start += kChunk) {
@@ -303,17 +363,44 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
     // further apart a member at a time over the chunk, whose cross cells lie close together.
     const bool flat = resident_ && ctx_->missingSetting == 0;
     const bool byCell = flat && shift < 3;
-    for (std::size_t i = 0; byCell && i < n; ++i) {
+    // Four group cells at a time, so that their additions do not wait for one another.
+    std::size_t i = 0;
+    for (; byCell && i + 4 <= n; i += 4) {
+      const double* a = values_ + chunk[i];
+      const double* b = values_ + chunk[i + 1];
+      const double* c = values_ + chunk[i + 2];
+      const double* d = values_ + chunk[i + 3];
+      double sa = 0, sb = 0, sc = 0, sd = 0;
+      for (const std::int32_t offset : offsets) {
+        sa += a[offset];
+        sb += b[offset];
+        sc += c[offset];
+        sd += d[offset];
+      }
+      sums[i] = sa;
+      sums[i + 1] = sb;
+      sums[i + 2] = sc;
+      sums[i + 3] = sd;
+    }
+    for (; byCell && i < n; ++i) {
       const double* cells = values_ + chunk[i];
       double sum = 0;
       for (const std::int32_t offset : offsets) sum += cells[offset];
       sums[i] = sum;
     }
+    // Cross cells at consecutive addresses are summed a run at a time: the member's cells of a run
+    // lie side by side.
+    runs.clear();
+    for (std::size_t i = 0; flat && !byCell && i < n;) {
+      std::size_t last = i + 1;
+      while (last < n && chunk[last] == chunk[last - 1] + 1) ++last;
+      runs.push_back(Run{i, last - i});
+      i = last;
+    }
     for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
       const std::int32_t offset = offsets[m];
       if (flat) {
-        const double* values = values_ + offset;
-        for (std::size_t i = 0; i < n; ++i) sums[i] += values[chunk[i]];
+        for (const Run& run : runs) AddRun(sums.data() + run.first, values_ + offset + chunk[run.first], run.length);
         continue;
       }
       // The member's cells from the decoded blocks, a block looked up when it changes.
@@ -430,6 +517,33 @@ Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) 
 }
 
 Status Calculation::WriteResults() {
+  if (resident_) {
+    // The marked cells of each block, in address order, with their results from the flat arrays
+    // and the block as it was read.
+    std::vector<std::int32_t> offsets;
+    for (std::size_t b = 0; b < stored_.size(); ++b) {
+      const std::size_t first = b * ORBIS_CELLS_PER_BLOCK;
+      offsets.clear();
+      for (std::size_t w = 0; w < ORBIS_CELLS_PER_BLOCK / 64; ++w) {
+        for (std::uint64_t bits = resultMarks_[first / 64 + w]; bits != 0; bits &= bits - 1)
+          offsets.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+      }
+      if (offsets.empty()) continue;
+      std::vector<double> values(offsets.size());
+      std::vector<std::uint8_t> missing(offsets.size());
+      for (std::size_t k = 0; k < offsets.size(); ++k) {
+        values[k] = values_[first + static_cast<std::size_t>(offsets[k])];
+        missing[k] = missing_[first + static_cast<std::size_t>(offsets[k])];
+      }
+      const StoredAt& at = stored_[b];
+      StoredCellBlock stored;
+      if (at.bytes != 0)
+        stored = StoredCellBlock{at.elementSize, at.rank, at.dimension1, KeptCacheArrays().storedBytes.data() + at.at};
+      GLOG_CHECK(GOrbis_StoreBlockCells(ctx_, static_cast<std::int32_t>(b), offsets.data(), values.data(),
+                                        missing.data(), static_cast<std::int32_t>(offsets.size()), &stored));
+    }
+    return STATUS_OK;
+  }
   std::vector<std::int32_t> blocks;
   blocks.reserve(results_.size());
   for (const auto& [b, list] : results_) blocks.push_back(b);
