@@ -12,6 +12,7 @@
 // once per chunk of cross cells rather than once per member.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -583,16 +584,18 @@ Status Calculation::WriteResults() {
     // The marked cells of each block, in address order, with their results from the flat arrays
     // and the block as it was read.
     std::vector<std::int32_t> offsets;
+    std::vector<double> values;
+    std::vector<std::uint8_t> missing;
     for (std::size_t b = 0; b < stored_.size(); ++b) {
       const std::size_t first = b * ORBIS_CELLS_PER_BLOCK;
       offsets.clear();
       for (std::size_t w = 0; w < ORBIS_CELLS_PER_BLOCK / 64; ++w) {
         for (std::uint64_t bits = resultMarks_[first / 64 + w]; bits != 0; bits &= bits - 1)
-          offsets.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+          offsets.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
       }
       if (offsets.empty()) continue;
-      std::vector<double> values(offsets.size());
-      std::vector<std::uint8_t> missing(offsets.size());
+      values.resize(offsets.size());
+      missing.resize(offsets.size());
       for (std::size_t k = 0; k < offsets.size(); ++k) {
         values[k] = values_[first + static_cast<std::size_t>(offsets[k])];
         missing[k] = missing_[first + static_cast<std::size_t>(offsets[k])];
