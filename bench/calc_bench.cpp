@@ -5,12 +5,15 @@
 // once the groups are computed. A flat file holds the 10^6 member cells as doubles in the same
 // order.
 //
-//   GroupCalc_Engine    every group cell of the open table computed and written (GOrbis_CalculateGroups)
+//   GroupCalc_Engine    every group cell of a table just opened computed and written
+//                       (GOrbis_CalculateGroups); before each run, untimed, the table's member cells
+//                       are replaced by the other of two sets, so that every run changes every total
 //   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
 //                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
-//   GroupCalc_Plain     the floor: the flat file read, every total of the 101^3 cells summed in
-//                       memory, and the 101^3 cells written over a file in place with pwrite (no
-//                       sync: the engine syncs only when the table is closed)
+//   GroupCalc_Plain     the floor: a flat file of the members read (the two sets in turn), every
+//                       total of the 101^3 cells summed in memory, and the 101^3 cells written over a
+//                       file in place with pwrite (no sync: the engine syncs only when the table is
+//                       closed)
 //   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
 //   Read_Pread          the flat file read with pread in 1 MB pieces
 //   Merge_Engine        a second table of the same items and other cells merged into the open one
@@ -171,14 +174,6 @@ void WriteFlat(const std::string& path, const std::vector<double>& cells, bool s
   ::close(fd);
 }
 
-void BM_GroupCalc_Engine(benchmark::State& state) {
-  Build("calc", 1);
-  TableHandle h = ORBIS_NO_TABLE;
-  Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
-  for (auto _ : state) Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
-}
-
 void BM_GroupCalc_Fast(benchmark::State& state) {
   Build("calc", 1);
   TableHandle h = ORBIS_NO_TABLE;
@@ -235,24 +230,96 @@ void PlainTotals(const std::vector<double>& members, std::vector<double>* all) {
     for (std::size_t jk = 0; jk < n * n; ++jk) out[kItems * n * n + jk] += out[i * n * n + jk];
 }
 
+// The group calculation's table and the two sets of member cells its runs alternate between, so
+// that every timed calculation changes every total (a block whose bytes come out as stored is
+// left alone, which a repeat over unchanged members would measure instead of the work).
+constexpr std::int32_t kGroupSeeds[] = {1, 3};
+
+std::string MemberPath(std::int32_t seed) { return Folder() + "/" + Numbered("members", seed) + ".flat"; }
+
+// The member cells of the seed in the flat file's order, and that flat file written once.
+const std::vector<double>& MemberSet(std::int32_t seed) {
+  static std::vector<double> sets[2];
+  std::vector<double>& set = sets[seed == kGroupSeeds[0] ? 0 : 1];
+  if (!set.empty()) return set;
+  set.reserve(kCells);
+  for (std::int32_t i = 0; i < kItems; ++i)
+    for (std::int32_t j = 0; j < kItems; ++j)
+      for (std::int32_t k = 0; k < kItems; ++k) set.push_back(Value(i, j, k, seed));
+  if (!std::filesystem::exists(MemberPath(seed))) WriteFlat(MemberPath(seed), set, false);
+  return set;
+}
+
+// Writes the member cells of the seed into the table "groups" and leaves it closed, so that the
+// calculation that follows starts from an opened table as a user's does.
+void WriteMembers(std::int32_t seed) {
+  const std::vector<double>& set = MemberSet(seed);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("groups"), 0, &h) == STATUS_OK, "open");
+  std::vector<std::int32_t> a, b, c;
+  constexpr std::int32_t kBatch = 65536;
+  for (std::int32_t first = 0; first < kCells; first += kBatch) {
+    const std::int32_t n = std::min(kBatch, kCells - first);
+    a.resize(static_cast<std::size_t>(n));
+    b.resize(static_cast<std::size_t>(n));
+    c.resize(static_cast<std::size_t>(n));
+    for (std::int32_t x = 0; x < n; ++x) {
+      const std::int32_t cell = first + x;
+      a[static_cast<std::size_t>(x)] = cell / (kItems * kItems);
+      b[static_cast<std::size_t>(x)] = cell / kItems % kItems;
+      c[static_cast<std::size_t>(x)] = cell % kItems;
+    }
+    const std::int32_t* items[] = {a.data(), b.data(), c.data()};
+    Check(GOrbis_WriteCellsAt(h, n, items, set.data() + first, nullptr) == STATUS_OK, "write members");
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+// The seed whose members the next timed run of a side works on (each side alternates by itself).
+std::int32_t NextSeed(std::int32_t* runs) { return kGroupSeeds[(*runs)++ % 2]; }
+
+void BM_GroupCalc_Engine(benchmark::State& state) {
+  Build("groups", 1);
+  // Before any time counts, once: for both sets of members, the calculated cells are the plain totals.
+  static bool checked = false;
+  if (!checked) {
+    std::vector<double> all;
+    for (const std::int32_t seed : kGroupSeeds) {
+      WriteMembers(seed);
+      PlainTotals(MemberSet(seed), &all);
+      TableHandle h = ORBIS_NO_TABLE;
+      Check(GOrbis_OpenTable(TablePath("groups"), 0, &h) == STATUS_OK, "open");
+      Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+      CheckCells(h, kItems + 1, all, "agreement with the plain totals");
+      Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+    }
+    checked = true;
+  }
+  static std::int32_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteMembers(NextSeed(&runs));
+    TableHandle h = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(TablePath("groups"), 0, &h) == STATUS_OK, "open");
+    state.ResumeTiming();
+    Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+    state.PauseTiming();
+    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+    state.ResumeTiming();
+  }
+}
+
 void BM_GroupCalc_Plain(benchmark::State& state) {
-  Build("calc", 1);
+  for (const std::int32_t seed : kGroupSeeds) (void)MemberSet(seed);
   // Kept from one run to the next, so that the floor reads into memory already in place.
   static std::vector<double> members;
   static std::vector<double> all;
-  // Before any time counts: the plain totals are the engine's.
-  {
-    ReadFlat(FlatPath("calc"), &members);
-    PlainTotals(members, &all);
-    TableHandle h = ORBIS_NO_TABLE;
-    Check(GOrbis_OpenTable(TablePath("calc"), 0, &h) == STATUS_OK, "open");
-    Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-    CheckCells(h, kItems + 1, all, "agreement with the plain totals");
-    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
-  }
+  static std::int32_t runs = 0;
   const std::string out = Folder() + "/totals.flat";
+  // The output file is there before any time counts: every run writes over it in place.
+  if (!std::filesystem::exists(out)) WriteFlat(out, std::vector<double>((kItems + 1) * (kItems + 1) * (kItems + 1)), false);
   for (auto _ : state) {
-    ReadFlat(FlatPath("calc"), &members);
+    ReadFlat(MemberPath(NextSeed(&runs)), &members);
     PlainTotals(members, &all);
     WriteFlat(out, all, false);
   }

@@ -69,7 +69,9 @@ Status NoteFailure(NodexFile* f, Status st) {
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   f->unsynced = true;
-  f->aheadLength = 0;
+  // Bytes read ahead stay good unless this write lands on them: a walk that reads in order and
+  // writes elsewhere (a block read, changed and written back later) keeps its large reads.
+  if (offset < f->aheadStart + f->aheadLength && f->aheadStart < offset + length) f->aheadLength = 0;
   if (f->journaled) {
     GLOG_CHECK(NoteFailure(f, f->journal.Write(offset, length, data)));
   } else {

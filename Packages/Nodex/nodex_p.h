@@ -70,7 +70,7 @@ struct NodexFile {
   bool closing = false;
   // Stored component bytes read ahead when reads walk the file in order: a read that starts where
   // the previous component's space ended reads up to kReadAheadBytes at once, and the components
-  // that follow are taken from here. Any write to the file empties it.
+  // that follow are taken from here. A write to bytes held here empties it.
   static constexpr std::size_t kReadAheadBytes = 256 * 1024;
   std::vector<std::uint8_t> ahead;
   std::uint64_t aheadStart = 0;

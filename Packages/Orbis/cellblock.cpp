@@ -165,8 +165,9 @@ Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, s
 }
 
 Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting, double* values,
-                              std::uint8_t* flags) {
+                              std::uint8_t* flags, const NodexComponent** stored) {
   if (values == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (stored != nullptr) *stored = nullptr;
   if (block < 0) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(file, subfile, &components));
@@ -179,6 +180,7 @@ Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block,
   }
   bool hasArea = false;
   GLOG_CHECK(BlockFlags(*viewed, setting, flags, &hasArea));
+  if (stored != nullptr) *stored = viewed;
   switch (viewed->elementSize) {
     case 2: WidenValues<std::int16_t>(viewed->elements, values); break;
     case 4: WidenValues<std::int32_t>(viewed->elements, values); break;

@@ -91,7 +91,7 @@ double StoredValue(const TableContext* ctx, double value, bool missing) {
 
 // Whether two blocks have the same width, length and elements. Cell blocks are vectors: anything
 // else is never taken for the same.
-bool SameBlock(const NodexComponent& a, const NodexComponent& b) {
+bool SameBlock(const StoredCellBlock& a, const NodexComponent& b) {
   if (a.rank != 1 || b.rank != 1 || a.elementSize != b.elementSize || a.dimension1 != b.dimension1) return false;
   const auto bytes = static_cast<std::size_t>(a.dimension1) * a.elementSize;
   return std::memcmp(a.elements, b.elements, bytes) == 0;
@@ -123,13 +123,21 @@ void CopyElements(const std::uint8_t* from, std::uint32_t fromSize, std::uint8_t
 // Stores count cells into one block, cellAt(k) giving the offset, value and missing flag of the
 // k-th: the block is read in place once, widened once to the width the cells need, and written
 // once. Cells are stored in order, a later one of an offset replacing an earlier one, with the
-// same bytes as when each was written by itself.
+// same bytes as when each was written by itself. given, when not null, is the block as stored now.
 template <typename CellAt>
-Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, const CellAt& cellAt) {
-  std::int32_t components = 0;
-  GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
-  const NodexComponent* stored = nullptr;
-  if (block < components) GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &stored));
+Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, const CellAt& cellAt,
+                  const StoredCellBlock* given = nullptr) {
+  StoredCellBlock view;
+  if (given != nullptr) {
+    view = *given;
+  } else {
+    std::int32_t components = 0;
+    GLOG_CHECK(GNodex_GetComponentCount(ctx->file, ORBIS_SUBFILE_DATA, &components));
+    const NodexComponent* viewed = nullptr;
+    if (block < components) GLOG_CHECK(GNodex_ViewComponent(ctx->file, ORBIS_SUBFILE_DATA, block, &viewed));
+    if (viewed != nullptr) view = StoredCellBlock{viewed->elementSize, viewed->rank, viewed->dimension1, viewed->elements};
+  }
+  const StoredCellBlock* stored = view.elements != nullptr ? &view : nullptr;
   // An absent or empty block is 2048 16-bit zeros without an area.
   if (stored != nullptr && stored->rank == 1 && stored->dimension1 == 0) stored = nullptr;
   std::uint32_t size = 2;
@@ -290,7 +298,7 @@ Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, c
 }
 
 Status GOrbis_StoreBlockCells(TableContext* ctx, std::int32_t block, const std::int32_t* offsets, const double* values,
-                              const std::uint8_t* missing, std::int32_t count) {
+                              const std::uint8_t* missing, std::int32_t count, const StoredCellBlock* stored) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (count < 0 || block < 0 || block > (0x7FFFFFFF >> ORBIS_CELL_BLOCK_SHIFT)) return GLOG_TRACE(STATUS_FAILURE);
   if (count == 0) return STATUS_OK;
@@ -300,9 +308,9 @@ Status GOrbis_StoreBlockCells(TableContext* ctx, std::int32_t block, const std::
   }
   try {
     ClearNoData(ctx);
-    GLOG_CHECK(StoreBlock(ctx, block, static_cast<std::size_t>(count), [&](std::size_t k) {
-      return BlockCell{offsets[k], values[k], missing != nullptr && missing[k] != 0};
-    }));
+    GLOG_CHECK(StoreBlock(
+        ctx, block, static_cast<std::size_t>(count),
+        [&](std::size_t k) { return BlockCell{offsets[k], values[k], missing != nullptr && missing[k] != 0}; }, stored));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -12,10 +12,15 @@
 // once per chunk of cross cells rather than once per member.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Log/log.h"
 #include "Orbis/orbis.h"
@@ -58,16 +63,41 @@ struct DecodedBlock {
 };
 
 // The cache's arrays, kept from one calculation to the next (at most the resident case's 19 MB):
-// fresh pages cost a fault each on first use, which took longer than the decoding itself.
+// fresh pages cost a fault each on first use, which took longer than the decoding itself. A
+// resident table's blocks are also kept as stored (at most about 17 MB more), so that its results
+// are stored without reading each block a second time.
 struct CacheArrays {
   std::unique_ptr<double[]> values;
   std::unique_ptr<std::uint8_t[]> missing;
   std::size_t slots = 0;
+  std::vector<std::uint8_t> storedBytes;
+};
+
+// Where a resident block's stored form lies in the kept bytes (no bytes: absent or empty).
+struct StoredAt {
+  std::uint32_t elementSize = 0;
+  std::uint32_t rank = 0;
+  std::int32_t dimension1 = 0;
+  std::size_t at = 0;
+  std::size_t bytes = 0;
 };
 
 CacheArrays& KeptCacheArrays() {
   static CacheArrays kept;
   return kept;
+}
+
+// to[k] += from[k] for k < n, two at a time where the processor can: each sum takes one addition,
+// so every sum is the same as added one by one.
+void AddRun(double* __restrict to, const double* __restrict from, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 4 <= n; k += 4) {
+    _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_loadu_pd(from + k)));
+    _mm_storeu_pd(to + k + 2, _mm_add_pd(_mm_loadu_pd(to + k + 2), _mm_loadu_pd(from + k + 2)));
+  }
+#endif
+  for (; k < n; ++k) to[k] += from[k];
 }
 
 // Untraced for a cancel.
@@ -79,6 +109,37 @@ Status Pass(Status st) { return st == STATUS_OK || st == STATUS_CANCELLED ? st :
     if (calc_st_ != STATUS_OK) return Pass(calc_st_); \
   } while (0)
 
+// The work area of a member-list group for one chunk of cross cells: per cross cell its sum, the
+// number of members that contributed and whether it became missing; and the runs of cross cells at
+// consecutive addresses.
+struct ListSums {
+  struct Run {
+    std::size_t first;
+    std::size_t length;
+  };
+  std::vector<double> sums;
+  std::vector<std::int32_t> contributions;
+  std::vector<std::uint8_t> missing;
+  std::vector<Run> runs;
+};
+
+// Later dimensions first, then deeper groups (higher levels) first.
+bool GOrbis_CompareGroupPlaces(const GroupOrderRecord& a, const GroupOrderRecord& b) {
+  if (a.dimension != b.dimension) return a.dimension > b.dimension;
+  return a.level > b.level;
+}
+
+// Member-list groups before computed ones (formulas), then by place.
+bool GOrbis_CompareGroupRecords(const GroupOrderRecord& a, const GroupOrderRecord& b) {
+  const bool aComputed = a.type == 2;
+  const bool bComputed = b.type == 2;
+  if (aComputed != bComputed) return !aComputed;
+  return GOrbis_CompareGroupPlaces(a, b);
+}
+
+// The records in calculation order (progress range 5 to 10).
+Status GOrbis_SortGroupRecords(std::vector<GroupOrderRecord>* records);
+
 class Calculation {
  public:
   explicit Calculation(TableContext* ctx) : ctx_(ctx) {}
@@ -86,6 +147,17 @@ class Calculation {
   Status GOrbis_CalculateGroupsCore();
 
  private:
+  // The groups of each dimension (none in a time series), from the last dimension to the first,
+  // and their total.
+  Status GOrbis_CountTableGroups(std::vector<std::int32_t>* counts, std::int32_t* total);
+  // Every group's record, dimension by dimension from the last, each with its level and type from
+  // the ordering check.
+  Status GOrbis_CollectGroupRecords(const std::vector<std::int32_t>& counts, std::int32_t total,
+                                    std::vector<GroupOrderRecord>* records);
+  // Computes the groups in their sorted order (i of groups), every block of a resident table decoded first.
+  Status GOrbis_CalculateGroupList(const std::vector<GroupOrderRecord>& records, std::int64_t blocks);
+  // One group (i of groups): reported, then summed or computed by its type; type 7 keeps its cells.
+  Status GOrbis_CalculateGroup(const GroupOrderRecord& group, std::int32_t i, std::int32_t groups);
   Status GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
   // The cross cells of every dimension but g: their base addresses, the last dimension fastest, and
   // when crossItems is given, their items by dimension.
@@ -97,8 +169,18 @@ class Calculation {
   // The decoded block b from the cache, read on a miss (a read ticks the progress sink).
   Status Decoded(std::int32_t b, DecodedBlock* out);
   void Store(std::int32_t address, const Cell& cell);
-  Status GOrbis_SumListGroup(const GroupOrderRecord& group);
+  // A member-list group: its cross cells a chunk at a time, each chunk summed and stored.
+  Status GOrbis_CalculateListGroup(const GroupOrderRecord& group);
+  // The sums of one chunk of n cross cells (base addresses) over the members (their offsets).
+  Status GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n, const std::vector<std::int32_t>& offsets,
+                             std::int32_t shift, ListSums* work);
   Status GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group);
+  // One group cell of a formula of dimension g, from the cells its names give (named[k][i]): 0 and
+  // missing where the cell crosses a computed group of another dimension (the cross cell's items
+  // crossItems[d][cross]), else the formula's value, a missing cell counting 0 when the option is on.
+  Status GOrbis_EvaluateGroupFormula(std::int32_t g, FormulaTree* tree, const std::vector<std::vector<Cell>>& named,
+                                     std::size_t i, const std::vector<std::vector<std::int32_t>>& crossItems,
+                                     std::size_t cross, std::vector<FormulaValue>* slots, Cell* out);
   Status Report(const GroupOrderRecord& group, std::int32_t percent);
   bool IsComputedGroup(std::int32_t d, std::int32_t item) const {
     const std::uint8_t flag = ctx_->dims[static_cast<std::size_t>(d)].itemFlags[static_cast<std::size_t>(item)];
@@ -112,8 +194,12 @@ class Calculation {
   Status WriteResults();
 
   TableContext* ctx_;
-  // The results by block, in the order they were computed.
+  // Resident: every block as stored, by block number (its bytes in KeptCacheArrays().storedBytes).
+  std::vector<StoredAt> stored_;
+  // The results by block, in the order they were computed (a resident table keeps its results in
+  // the flat arrays instead, each result cell marked by its bit in resultMarks_).
   std::unordered_map<std::int32_t, std::vector<Result>> results_;
+  std::vector<std::uint64_t> resultMarks_;
   std::vector<Result>* lastResults_ = nullptr;  // the list of lastResultBlock_
   std::int32_t lastResultBlock_ = -1;
   // The cache: slot s holds a block's 2048 values and missing flags from s * 2048 on. When
@@ -205,6 +291,9 @@ Status Calculation::StartCache(std::int64_t blocks) {
   missing_ = kept.missing.get();
   slotBlocks_.assign(cacheSlots_, -1);
   if (!resident_) return STATUS_OK;
+  kept.storedBytes.clear();
+  stored_.assign(static_cast<std::size_t>(blocks), StoredAt{});
+  resultMarks_.assign(static_cast<std::size_t>(blocks) * ORBIS_CELLS_PER_BLOCK / 64, 0);
   DecodedBlock block;
   for (std::int32_t b = 0; b < static_cast<std::int32_t>(blocks); ++b) CALC_CHECK(Decoded(b, &block));
   return STATUS_OK;
@@ -216,7 +305,19 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
   std::uint8_t* missing = missing_ + slot * ORBIS_CELLS_PER_BLOCK;
   if (slotBlocks_[slot] != b) {
     slotBlocks_[slot] = -1;
-    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing));
+    const NodexComponent* stored = nullptr;
+    GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing,
+                                      resident_ ? &stored : nullptr));
+    if (resident_ && static_cast<std::size_t>(b) < stored_.size()) {
+      StoredAt& at = stored_[static_cast<std::size_t>(b)];
+      at = StoredAt{};
+      if (stored != nullptr) {
+        std::vector<std::uint8_t>& bytes = KeptCacheArrays().storedBytes;
+        at = StoredAt{stored->elementSize, stored->rank, stored->dimension1, bytes.size(),
+                      static_cast<std::size_t>(stored->dimension1) * stored->elementSize};
+        bytes.insert(bytes.end(), stored->elements, stored->elements + at.bytes);
+      }
+    }
     if (ctx_->missingSetting == 0) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
     const auto found = results_.find(b);
     if (found != results_.end()) {
@@ -234,6 +335,13 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
 }
 
 void Calculation::Store(std::int32_t address, const Cell& cell) {
+  if (resident_) {
+    const auto at = static_cast<std::size_t>(address);
+    values_[at] = cell.value;
+    missing_[at] = cell.missing ? 1 : 0;
+    resultMarks_[at / 64] |= std::uint64_t{1} << (at % 64);
+    return;
+  }
   const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
   const std::int32_t offset = address & (ORBIS_CELLS_PER_BLOCK - 1);
   if (b != lastResultBlock_) {
@@ -277,7 +385,7 @@ Status Calculation::Report(const GroupOrderRecord& group, std::int32_t percent) 
   return STATUS_OK;
 }
 
-Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
+Status Calculation::GOrbis_CalculateListGroup(const GroupOrderRecord& group) {
   const std::int32_t g = group.dimension;
   std::vector<std::int32_t> members;
   std::int32_t count = 0;
@@ -287,56 +395,90 @@ Status Calculation::GOrbis_SumListGroup(const GroupOrderRecord& group) {
   const std::int32_t shift = ShiftAfter(g);
   std::vector<std::int32_t> offsets;
   for (const std::int32_t member : members) offsets.push_back(member << shift);
-  const bool optionOn = ctx_->missingInCalculations != 0;
-  std::vector<double> sums;
-  std::vector<std::int32_t> contributions;
-  std::vector<std::uint8_t> missing;
+  ListSums work;
   for (std::size_t start = 0; start < bases.size(); start += kChunk) {
     const std::size_t end = std::min(bases.size(), start + kChunk);
     const std::size_t n = end - start;
-    sums.assign(n, 0);
-    contributions.assign(n, 0);
-    missing.assign(n, 0);
-    const std::int32_t* chunk = bases.data() + start;
-    // Nothing is missing: the cells straight from the flat arrays, each group cell's sum taken in
-    // member order either way. Members a few cells apart are summed a group cell at a time; members
-    // further apart a member at a time over the chunk, whose cross cells lie close together.
-    const bool flat = resident_ && ctx_->missingSetting == 0;
-    const bool byCell = flat && shift < 3;
-    for (std::size_t i = 0; byCell && i < n; ++i) {
-      const double* cells = values_ + chunk[i];
-      double sum = 0;
-      for (const std::int32_t offset : offsets) sum += cells[offset];
-      sums[i] = sum;
-    }
-    for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
-      const std::int32_t offset = offsets[m];
-      if (flat) {
-        const double* values = values_ + offset;
-        for (std::size_t i = 0; i < n; ++i) sums[i] += values[chunk[i]];
-        continue;
-      }
-      // The member's cells from the decoded blocks, a block looked up when it changes.
-      DecodedBlock block;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t address = chunk[i] + offset;
-        const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
-        if (b != block.block) GLOG_CHECK(Decoded(b, &block));
-        if (missing[i] != 0) continue;  // a missing member made the group cell missing already
-        const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
-        if (block.missing[at] == 0) {
-          sums[i] += block.values[at];
-          ++contributions[i];
-        } else if (!optionOn) {
-          sums[i] = 0;
-          missing[i] = 1;
-        }
-      }
-    }
+    CALC_CHECK(GOrbis_SumListGroup(bases.data() + start, n, offsets, shift, &work));
     for (std::size_t i = 0; i < n; ++i) {
-      Cell cell{sums[i], missing[i] != 0};
-      if (ctx_->missingSetting != 0 && contributions[i] == 0) cell = Cell{0, true};
+      Cell cell{work.sums[i], work.missing[i] != 0};
+      if (ctx_->missingSetting != 0 && work.contributions[i] == 0) cell = Cell{0, true};
       Store(bases[start + i] + (group.item << shift), cell);
+    }
+  }
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n, const std::vector<std::int32_t>& offsets,
+                                        std::int32_t shift, ListSums* work) {
+  const bool optionOn = ctx_->missingInCalculations != 0;
+  std::vector<double>& sums = work->sums;
+  std::vector<std::int32_t>& contributions = work->contributions;
+  std::vector<std::uint8_t>& missing = work->missing;
+  sums.assign(n, 0);
+  contributions.assign(n, 0);
+  missing.assign(n, 0);
+  // Nothing is missing: the cells straight from the flat arrays, each group cell's sum taken in
+  // member order either way. Members a few cells apart are summed a group cell at a time; members
+  // further apart a member at a time over the chunk, whose cross cells lie close together.
+  const bool flat = resident_ && ctx_->missingSetting == 0;
+  const bool byCell = flat && shift < 3;
+  // Four group cells at a time, so that their additions do not wait for one another.
+  std::size_t i = 0;
+  for (; byCell && i + 4 <= n; i += 4) {
+    const double* a = values_ + chunk[i];
+    const double* b = values_ + chunk[i + 1];
+    const double* c = values_ + chunk[i + 2];
+    const double* d = values_ + chunk[i + 3];
+    double sa = 0, sb = 0, sc = 0, sd = 0;
+    for (const std::int32_t offset : offsets) {
+      sa += a[offset];
+      sb += b[offset];
+      sc += c[offset];
+      sd += d[offset];
+    }
+    sums[i] = sa;
+    sums[i + 1] = sb;
+    sums[i + 2] = sc;
+    sums[i + 3] = sd;
+  }
+  for (; byCell && i < n; ++i) {
+    const double* cells = values_ + chunk[i];
+    double sum = 0;
+    for (const std::int32_t offset : offsets) sum += cells[offset];
+    sums[i] = sum;
+  }
+  // Cross cells at consecutive addresses are summed a run at a time: the member's cells of a run
+  // lie side by side.
+  std::vector<ListSums::Run>& runs = work->runs;
+  runs.clear();
+  for (std::size_t first = 0; flat && !byCell && first < n;) {
+    std::size_t last = first + 1;
+    while (last < n && chunk[last] == chunk[last - 1] + 1) ++last;
+    runs.push_back(ListSums::Run{first, last - first});
+    first = last;
+  }
+  for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
+    const std::int32_t offset = offsets[m];
+    if (flat) {
+      for (const ListSums::Run& run : runs) AddRun(sums.data() + run.first, values_ + offset + chunk[run.first], run.length);
+      continue;
+    }
+    // The member's cells from the decoded blocks, a block looked up when it changes.
+    DecodedBlock block;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::int32_t address = chunk[k] + offset;
+      const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
+      if (b != block.block) GLOG_CHECK(Decoded(b, &block));
+      if (missing[k] != 0) continue;  // a missing member made the group cell missing already
+      const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
+      if (block.missing[at] == 0) {
+        sums[k] += block.values[at];
+        ++contributions[k];
+      } else if (!optionOn) {
+        sums[k] = 0;
+        missing[k] = 1;
+      }
     }
   }
   return STATUS_OK;
@@ -376,6 +518,30 @@ Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::
 
 namespace {
 
+Status Calculation::GOrbis_EvaluateGroupFormula(std::int32_t g, FormulaTree* tree,
+                                                const std::vector<std::vector<Cell>>& named, std::size_t i,
+                                                const std::vector<std::vector<std::int32_t>>& crossItems,
+                                                std::size_t cross, std::vector<FormulaValue>* slots, Cell* out) {
+  for (std::int32_t d = 0; d < ctx_->dimensionCount; ++d) {
+    if (d != g && IsComputedGroup(d, crossItems[static_cast<std::size_t>(d)][cross])) {
+      *out = Cell{0, true};
+      return STATUS_OK;
+    }
+  }
+  const bool optionOn = ctx_->missingInCalculations != 0;
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    const Cell& c = named[k][i];
+    FormulaValue& slot = (*slots)[k];
+    slot = FormulaValue{};
+    slot.number = c.missing && optionOn ? 0 : c.value;
+    slot.missing = c.missing && !optionOn;
+  }
+  FormulaValue value;
+  GLOG_CHECK(GParse_Evaluate(tree, *slots, &value));
+  *out = Cell{value.missing ? 0 : value.number, value.missing};
+  return STATUS_OK;
+}
+
 Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) {
   const std::int32_t g = group.dimension;
   FormulaParser parser;
@@ -388,7 +554,6 @@ Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) 
       std::vector<std::vector<std::int32_t>> crossItems;
       GLOG_CHECK(CrossBases(g, &bases, &crossItems));
       const std::int32_t shift = ShiftAfter(g);
-      const bool optionOn = ctx_->missingInCalculations != 0;
       std::vector<std::vector<Cell>> values(names.size());
       std::vector<std::int32_t> addresses;
       std::vector<FormulaValue> slots(names.size());
@@ -401,24 +566,9 @@ Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) 
           GLOG_CHECK(ReadCells(addresses, &values[k]));
         }
         for (std::size_t i = 0; i < n; ++i) {
-          const std::int32_t target = bases[start + i] + (group.item << shift);
-          bool crossesComputed = false;
-          for (std::int32_t d = 0; d < ctx_->dimensionCount && !crossesComputed; ++d) {
-            if (d != g && IsComputedGroup(d, crossItems[static_cast<std::size_t>(d)][start + i])) crossesComputed = true;
-          }
-          if (crossesComputed) {
-            Store(target, Cell{0, true});
-            continue;
-          }
-          for (std::size_t k = 0; k < names.size(); ++k) {
-            const Cell& c = values[k][i];
-            slots[k] = FormulaValue{};
-            slots[k].number = c.missing && optionOn ? 0 : c.value;
-            slots[k].missing = c.missing && !optionOn;
-          }
-          FormulaValue out;
-          GLOG_CHECK(GParse_Evaluate(&tree, slots, &out));
-          Store(target, Cell{out.missing ? 0 : out.number, out.missing});
+          Cell cell;
+          GLOG_CHECK(GOrbis_EvaluateGroupFormula(g, &tree, values, i, crossItems, start + i, &slots, &cell));
+          Store(bases[start + i] + (group.item << shift), cell);
         }
       }
       return STATUS_OK;
@@ -430,6 +580,35 @@ Status Calculation::GOrbis_CalculateFormulaGroup(const GroupOrderRecord& group) 
 }
 
 Status Calculation::WriteResults() {
+  if (resident_) {
+    // The marked cells of each block, in address order, with their results from the flat arrays
+    // and the block as it was read.
+    std::vector<std::int32_t> offsets;
+    std::vector<double> values;
+    std::vector<std::uint8_t> missing;
+    for (std::size_t b = 0; b < stored_.size(); ++b) {
+      const std::size_t first = b * ORBIS_CELLS_PER_BLOCK;
+      offsets.clear();
+      for (std::size_t w = 0; w < ORBIS_CELLS_PER_BLOCK / 64; ++w) {
+        for (std::uint64_t bits = resultMarks_[first / 64 + w]; bits != 0; bits &= bits - 1)
+          offsets.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+      }
+      if (offsets.empty()) continue;
+      values.resize(offsets.size());
+      missing.resize(offsets.size());
+      for (std::size_t k = 0; k < offsets.size(); ++k) {
+        values[k] = values_[first + static_cast<std::size_t>(offsets[k])];
+        missing[k] = missing_[first + static_cast<std::size_t>(offsets[k])];
+      }
+      const StoredAt& at = stored_[b];
+      StoredCellBlock stored;
+      if (at.bytes != 0)
+        stored = StoredCellBlock{at.elementSize, at.rank, at.dimension1, KeptCacheArrays().storedBytes.data() + at.at};
+      GLOG_CHECK(GOrbis_StoreBlockCells(ctx_, static_cast<std::int32_t>(b), offsets.data(), values.data(),
+                                        missing.data(), static_cast<std::int32_t>(offsets.size()), &stored));
+    }
+    return STATUS_OK;
+  }
   std::vector<std::int32_t> blocks;
   blocks.reserve(results_.size());
   for (const auto& [b, list] : results_) blocks.push_back(b);
@@ -460,23 +639,23 @@ Status Calculation::WriteResults() {
   return STATUS_OK;
 }
 
-Status Calculation::GOrbis_CalculateGroupsCore() {
+Status Calculation::GOrbis_CountTableGroups(std::vector<std::int32_t>* counts, std::int32_t* total) {
   const std::int32_t n = ctx_->dimensionCount;
-  std::vector<std::int32_t> counts(static_cast<std::size_t>(n), 0);
-  std::int32_t total = 0;
+  counts->assign(static_cast<std::size_t>(n), 0);
+  *total = 0;
   for (std::int32_t d = n - 1; d >= 0; --d) {
     if (ctx_->dims[static_cast<std::size_t>(d)].type == ORBIS_DIM_TIME_SERIES) continue;
-    GLOG_CHECK(GOrbis_CountGroups(ctx_, d, &counts[static_cast<std::size_t>(d)]));
-    total += counts[static_cast<std::size_t>(d)];
+    GLOG_CHECK(GOrbis_CountGroups(ctx_, d, &(*counts)[static_cast<std::size_t>(d)]));
+    *total += (*counts)[static_cast<std::size_t>(d)];
   }
-  if (total == 0) return STATUS_OK;
-  std::int64_t places = 1;
-  for (std::int32_t d = 0; d < n; ++d) places <<= std::max(ctx_->dims[static_cast<std::size_t>(d)].allocationShift, 0);
-  const std::int64_t blocks = ((places - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
-  std::vector<GroupOrderRecord> records;
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_CollectGroupRecords(const std::vector<std::int32_t>& counts, std::int32_t total,
+                                               std::vector<GroupOrderRecord>* records) {
   CALC_CHECK(GOrbis_PushProgressRange(0, 5));
   std::int32_t collected = 0;
-  for (std::int32_t d = n - 1; d >= 0; --d) {
+  for (std::int32_t d = ctx_->dimensionCount - 1; d >= 0; --d) {
     if (ctx_->dims[static_cast<std::size_t>(d)].type == ORBIS_DIM_TIME_SERIES) continue;
     CALC_CHECK(GOrbis_ReportStepText(kReportDimension, ctx_->dims[static_cast<std::size_t>(d)].name,
                                      collected * 100 / total));
@@ -484,35 +663,55 @@ Status Calculation::GOrbis_CalculateGroupsCore() {
     GLOG_CHECK(GOrbis_OrderGroups(ctx_, d, &slice, counts[static_cast<std::size_t>(d)]));
     for (GroupOrderRecord& r : slice) {
       r.dimension = d;
-      records.push_back(r);
+      records->push_back(r);
     }
     collected += counts[static_cast<std::size_t>(d)];
   }
   CALC_CHECK(GOrbis_PopProgressRange());
+  return STATUS_OK;
+}
+
+Status GOrbis_SortGroupRecords(std::vector<GroupOrderRecord>* records) {
   CALC_CHECK(GOrbis_PushProgressRange(5, 10));
   CALC_CHECK(GOrbis_ReportStepPercent(kReportOrder, 0));
-  std::sort(records.begin(), records.end(), [](const GroupOrderRecord& a, const GroupOrderRecord& b) {
-    const bool aComputed = a.type == 2;
-    const bool bComputed = b.type == 2;
-    if (aComputed != bComputed) return !aComputed;
-    if (a.dimension != b.dimension) return a.dimension > b.dimension;
-    return a.level > b.level;
-  });
+  std::sort(records->begin(), records->end(), GOrbis_CompareGroupRecords);
   CALC_CHECK(GOrbis_ReportStepPercent(kReportOrder, 100));
   CALC_CHECK(GOrbis_PopProgressRange());
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_CalculateGroupList(const std::vector<GroupOrderRecord>& records, std::int64_t blocks) {
   CALC_CHECK(GOrbis_PushProgressRange(10, 100));
   CALC_CHECK(StartCache(blocks));
   const auto groups = static_cast<std::int32_t>(records.size());
-  for (std::int32_t i = 0; i < groups; ++i) {
-    const GroupOrderRecord& group = records[static_cast<std::size_t>(i)];
-    CALC_CHECK(Report(group, i * 100 / groups));
-    if (group.type == 1) {
-      CALC_CHECK(GOrbis_SumListGroup(group));
-    } else if (group.type == 2) {
-      CALC_CHECK(GOrbis_CalculateFormulaGroup(group));
-    }
-  }
+  for (std::int32_t i = 0; i < groups; ++i) CALC_CHECK(GOrbis_CalculateGroup(records[static_cast<std::size_t>(i)], i, groups));
   CALC_CHECK(GOrbis_PopProgressRange());
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_CalculateGroup(const GroupOrderRecord& group, std::int32_t i, std::int32_t groups) {
+  CALC_CHECK(Report(group, i * 100 / groups));
+  if (group.type == 1) {
+    CALC_CHECK(GOrbis_CalculateListGroup(group));
+  } else if (group.type == 2) {
+    CALC_CHECK(GOrbis_CalculateFormulaGroup(group));
+  }
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_CalculateGroupsCore() {
+  std::vector<std::int32_t> counts;
+  std::int32_t total = 0;
+  GLOG_CHECK(GOrbis_CountTableGroups(&counts, &total));
+  if (total == 0) return STATUS_OK;
+  std::int64_t places = 1;
+  for (std::int32_t d = 0; d < ctx_->dimensionCount; ++d)
+    places <<= std::max(ctx_->dims[static_cast<std::size_t>(d)].allocationShift, 0);
+  const std::int64_t blocks = ((places - 1) >> ORBIS_CELL_BLOCK_SHIFT) + 1;
+  std::vector<GroupOrderRecord> records;
+  CALC_CHECK(GOrbis_CollectGroupRecords(counts, total, &records));
+  CALC_CHECK(GOrbis_SortGroupRecords(&records));
+  CALC_CHECK(GOrbis_CalculateGroupList(records, blocks));
   // Writing is not cancelled: the results go in whole.
   GLOG_CHECK(WriteResults());
   return STATUS_OK;

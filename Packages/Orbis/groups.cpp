@@ -422,6 +422,30 @@ Status GOrbis_StoreGroup(TableContext* ctx, std::int32_t dimension, std::int32_t
   return GLOG_TRACE(st);
 }
 
+namespace {
+
+// Takes the first occurrence of item out of the group's member list; a list left empty makes the
+// group an ordinary item.
+Status GOrbis_RemoveGroupMember(TableContext* ctx, std::int32_t dimension, std::int32_t group, std::int32_t item) {
+  std::int32_t component = 0;
+  GLOG_CHECK(GOrbis_GetGroupComponent(ctx, dimension, group, &component));
+  Definition definition;
+  GLOG_CHECK(ReadDefinition(ctx, dimension, component, &definition));
+  auto at = std::find(definition.members.begin(), definition.members.end(), item);
+  if (at == definition.members.end()) return STATUS_OK;
+  definition.members.erase(at);
+  if (definition.members.empty()) {
+    GLOG_CHECK(ClearDefinitionLink(ctx, dimension, group));
+    return STATUS_OK;
+  }
+  NodexComponent shrunk;
+  GLOG_CHECK(MakeDefinition(definition.type, group, definition.members, nullptr, &shrunk));
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(dimension), component, shrunk));
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GOrbis_RemoveItemFromGroups(TableContext* ctx, std::int32_t dimension, std::int32_t item) {
   GLOG_CHECK(GOrbis_CheckItem(ctx, dimension, item));
   if (IsSeries(ctx, dimension)) return STATUS_OK;
@@ -431,22 +455,7 @@ Status GOrbis_RemoveItemFromGroups(TableContext* ctx, std::int32_t dimension, st
   for (std::int32_t group : groups) {
     if (TypeOfFlags(FlagsOf(ctx, dimension, group)) == 2) return GLOG_TRACE(ORBIS_GROUP_LISTS_ITEM);
   }
-  for (std::int32_t group : groups) {
-    std::int32_t component = 0;
-    GLOG_CHECK(GOrbis_GetGroupComponent(ctx, dimension, group, &component));
-    Definition definition;
-    GLOG_CHECK(ReadDefinition(ctx, dimension, component, &definition));
-    auto at = std::find(definition.members.begin(), definition.members.end(), item);
-    if (at == definition.members.end()) continue;
-    definition.members.erase(at);
-    if (definition.members.empty()) {
-      GLOG_CHECK(ClearDefinitionLink(ctx, dimension, group));
-      continue;
-    }
-    NodexComponent shrunk;
-    GLOG_CHECK(MakeDefinition(definition.type, group, definition.members, nullptr, &shrunk));
-    GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(dimension), component, shrunk));
-  }
+  for (std::int32_t group : groups) GLOG_CHECK(GOrbis_RemoveGroupMember(ctx, dimension, group, item));
   return STATUS_OK;
 }
 

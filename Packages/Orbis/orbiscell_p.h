@@ -102,9 +102,11 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value);
 [[nodiscard]] Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                                           NodexComponent* out, std::uint8_t* flags);
 // The same block's 2048 values as doubles and their flags, read in place: no copy of the block is
-// made and none is put in the record cache.
+// made and none is put in the record cache. When stored is given it is set to the block as stored
+// (null for an absent or empty one), good until the next call into the record file.
 [[nodiscard]] Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
-                                            double* values, std::uint8_t* flags);
+                                            double* values, std::uint8_t* flags,
+                                            const NodexComponent** stored = nullptr);
 // When changed is set, writes the 2048 values of component with a missing area built from flags
 // (setting 0: no area; setting 3: a bit for every present zero). In every case frees the component
 // and sets *block to -1.

@@ -299,11 +299,20 @@ std::uint32_t GOrbis_GetCellCacheBudget();
 // Writes count cells (addresses, values, missing flags) in one mode: the data-block writer.
 [[nodiscard]] Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, const double* values,
                                            const std::uint8_t* missing, std::int32_t count, std::int32_t mode);
+// A data block as it is stored: its width, rank, length and elements (no elements: absent or empty).
+struct StoredCellBlock {
+  std::uint32_t elementSize = 0;
+  std::uint32_t rank = 0;
+  std::int32_t dimension1 = 0;
+  const std::uint8_t* elements = nullptr;
+};
 // The same writer in store mode for count cells of one data block, given by their offsets in it (a
 // later cell of an offset replaces an earlier one; missing may be null): the block is read in place
-// and written once, with the bytes the cells would have given written one by one.
+// and written once, with the bytes the cells would have given written one by one. A caller that
+// holds the block as it is stored now gives it as stored, and it is not read again.
 [[nodiscard]] Status GOrbis_StoreBlockCells(TableContext* ctx, std::int32_t block, const std::int32_t* offsets,
-                                            const double* values, const std::uint8_t* missing, std::int32_t count);
+                                            const double* values, const std::uint8_t* missing, std::int32_t count,
+                                            const StoredCellBlock* stored = nullptr);
 
 // --- Table-level components ------------------------------------------------------------------
 

@@ -345,4 +345,31 @@ TEST_F(NodexReadAheadTest, ReadAheadNeverShowsBytesSinceOverwritten) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// A walk in file order that writes each component back grown (so it moves past the end of the
+// file) keeps reading a stretch at a time: the writes land outside the bytes read ahead. The
+// components read back as last written.
+TEST_F(NodexReadAheadTest, WritesElsewhereKeepTheBytesReadAhead) {
+  const std::string path = MakeFile("elsewhere.qxt");
+  FaultyIo io;
+  IoScope scope(&io);
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  const NodexComponent* view = nullptr;
+  ASSERT_EQ(GNodex_ViewComponent(h, 1, 0, &view), STATUS_OK);
+  io.reads = 0;
+  for (int c = 1; c < kCount; ++c) {
+    ASSERT_EQ(GNodex_ViewComponent(h, 1, c, &view), STATUS_OK);
+    ASSERT_TRUE(SameBytes(*view, Bytes(kSize, c))) << c;
+    ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(kSize * 2, c + 3)), STATUS_OK);
+  }
+  // A few reads a stretch (the stretch itself, index blocks the writes need), never one a component.
+  EXPECT_LE(io.reads, kCount / 100);
+  NodexComponent copy;
+  for (int c = 1; c < kCount; ++c) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, c, &copy), STATUS_OK);
+    ASSERT_TRUE(SameBytes(copy, Bytes(kSize * 2, c + 3))) << c;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 }  // namespace
