@@ -78,10 +78,10 @@ inline constexpr std::int32_t NODEX_COMPONENT_REACH = 1 << 21;
 
 // Mode word of GNodex_Open.
 inline constexpr int NODEX_OPEN_READ_ONLY = 0x1;
-// For update without a rollback journal: write-backs go straight into the file, and the close
-// writes back and syncs without a commit, so a failure or a crash part-way leaves the file half
-// changed. Only for a work copy that is deleted on any failure and reaches the user's name only by
-// a rename after its close succeeded.
+// For update without a rollback journal: write-backs go straight into the file (those that follow
+// one another in the file gathered into one write), and the close writes back and syncs without a
+// commit, so a failure or a crash part-way leaves the file half changed. Only for a work copy that
+// is deleted on any failure and reaches the user's name only by a rename after its close succeeded.
 inline constexpr int NODEX_OPEN_NO_JOURNAL = 0x2;
 // Mode word of GNodex_Compact with a target: the copy is made without a journal and closed without
 // a sync, for a work copy that is opened next with NODEX_OPEN_NO_JOURNAL (whose close syncs the
