@@ -154,8 +154,8 @@ TEST_F(OrbisMergeTest, EveryCellComesFromTheOtherTableOrTheOpenOne) {
   auto make = [&](const std::string& name, std::int32_t firstShift, const std::vector<std::string>& first,
                   std::int32_t secondShift, const std::vector<std::string>& second, std::int32_t seed,
                   const std::string& missingA, const std::string& missingB) {
-    TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, firstShift, first, {}}, {ORBIS_DIM_CODE, secondShift, second, {}}},
-                              0, 1);
+    TableHandle h =
+        MakeCells(name, {{ORBIS_DIM_CODE, firstShift, first, {}}, {ORBIS_DIM_CODE, secondShift, second, {}}}, 0, 1);
     std::vector<std::int32_t> a, b;
     std::vector<double> values;
     std::vector<std::uint8_t> flags;
