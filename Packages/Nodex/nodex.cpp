@@ -66,6 +66,14 @@ Status NoteFailure(NodexFile* f, Status st) {
   return st;
 }
 
+// Writes what a file without a journal has gathered (see NodexFile::behind).
+Status WriteBehind(NodexFile* f) {
+  if (f->behind.empty()) return STATUS_OK;
+  GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, f->behindStart, f->behind.size(), f->behind.data()));
+  f->behind.clear();
+  return STATUS_OK;
+}
+
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   f->unsynced = true;
@@ -75,7 +83,15 @@ Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const v
   if (f->journaled) {
     GLOG_CHECK(NoteFailure(f, f->journal.Write(offset, length, data)));
   } else {
-    GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, offset, length, data));
+    const bool continues = !f->behind.empty() && offset == f->behindStart + f->behind.size();
+    if (!continues || f->behind.size() + length > NodexFile::kWriteBehindBytes) GLOG_CHECK(WriteBehind(f));
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (length >= NodexFile::kWriteBehindBytes) {
+      GLOG_CHECK(nodexio::WriteAt(f->fd, f->path, offset, length, data));
+    } else {
+      if (f->behind.empty()) f->behindStart = offset;
+      f->behind.insert(f->behind.end(), bytes, bytes + length);
+    }
   }
   if (offset + length > f->fileSize) f->fileSize = offset + length;
   return STATUS_OK;
@@ -85,6 +101,7 @@ Status ReadFile(NodexFile* f, std::uint64_t offset, std::size_t length, void* bu
   if (f->journaled) {
     GLOG_CHECK(NoteFailure(f, f->journal.Read(offset, length, buffer)));
   } else {
+    GLOG_CHECK(WriteBehind(f));
     GLOG_CHECK(nodexio::ReadAt(f->fd, f->path, offset, length, buffer));
   }
   return STATUS_OK;
@@ -122,6 +139,7 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
     // save and cut off what it had added): what is there is taken, the component's own bytes at
     // least.
     std::size_t got = 0;
+    GLOG_CHECK(WriteBehind(f));
     GLOG_CHECK(nodexio::ReadAtLeast(f->fd, f->path, at, want, length, f->ahead.data(), &got));
     want = got;
   }
@@ -595,6 +613,7 @@ Status CloseCoreSteps(NodexHandle* handle, NodexFile* f) {
   GLOG_CHECK(g_layer.cache->WriteBack(*handle, NodexCache::kAnySubfile, NodexCache::kAnyComponent));
   g_layer.cache->ForgetMisses(*handle);
   GLOG_CHECK(GNodex_WriteIndexState(f));
+  GLOG_CHECK(WriteBehind(f));
   if (f->journaled) {
     // The commit: from here the file is as newly saved.
     GLOG_CHECK(f->journal.Commit(f->fileSize));

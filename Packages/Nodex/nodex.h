@@ -78,10 +78,10 @@ inline constexpr std::int32_t NODEX_COMPONENT_REACH = 1 << 21;
 
 // Mode word of GNodex_Open.
 inline constexpr int NODEX_OPEN_READ_ONLY = 0x1;
-// For update without a rollback journal: write-backs go straight into the file, and the close
-// writes back and syncs without a commit, so a failure or a crash part-way leaves the file half
-// changed. Only for a work copy that is deleted on any failure and reaches the user's name only by
-// a rename after its close succeeded.
+// For update without a rollback journal: write-backs go straight into the file (those that follow
+// one another in the file gathered into one write), and the close writes back and syncs without a
+// commit, so a failure or a crash part-way leaves the file half changed. Only for a work copy that
+// is deleted on any failure and reaches the user's name only by a rename after its close succeeded.
 inline constexpr int NODEX_OPEN_NO_JOURNAL = 0x2;
 // Mode word of GNodex_Compact with a target: the copy is made without a journal and closed without
 // a sync, for a work copy that is opened next with NODEX_OPEN_NO_JOURNAL (whose close syncs the
@@ -245,13 +245,15 @@ Status GNodex_FreeComponent(NodexComponent* component);
 
 // With a target path: writes a compacted copy of the open file there and leaves the file open
 // (5010 when the target exists; mode NODEX_COMPACT_WORK_COPY makes the copy without a journal or
-// a sync). Without (empty target): writes the copy beside the file
+// a sync; leaveEmpty, when not -1, names a subfile whose components the copy gets empty, with the
+// same count, for a caller that writes them itself). Without (empty target): writes the copy beside the file
 // ("~qx<number>.tmp" in its folder), checks that it compares equal, renames it over the file and
 // reopens it for writing into *handle, which may name another slot than before. 6479 for a file
 // open read-only without a target; 5000 when the copy differs (the copy is then kept under its
 // temporary name). Until the rename the old file is untouched; on a failure after the old file
 // was closed *handle is -1.
-[[nodiscard]] Status GNodex_Compact(NodexHandle* handle, const std::string& target = {}, int mode = 0);
+[[nodiscard]] Status GNodex_Compact(NodexHandle* handle, const std::string& target = {}, int mode = 0,
+                                    int leaveEmpty = -1);
 // Opens both files read-only and compares them component by component (counts, shapes, element
 // bytes); the first difference makes *equal false.
 [[nodiscard]] Status GNodex_CompareFiles(const std::string& pathA, const std::string& pathB, bool* equal);

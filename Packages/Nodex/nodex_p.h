@@ -75,6 +75,13 @@ struct NodexFile {
   std::vector<std::uint8_t> ahead;
   std::uint64_t aheadStart = 0;
   std::size_t aheadLength = 0;
+  // Open for update without a journal: a write that continues the one before it is gathered here,
+  // so that components written back in file order reach the file in few calls. What is gathered is
+  // written before anything else is written or read and at the close, and kept for another try
+  // when that write fails.
+  static constexpr std::size_t kWriteBehindBytes = 256 * 1024;
+  std::vector<std::uint8_t> behind;
+  std::uint64_t behindStart = 0;
   // Where the space of the component read last ends (as stored and as allocated).
   std::uint64_t lastStoredEnd = 0;
   std::uint64_t lastAllocatedEnd = 0;

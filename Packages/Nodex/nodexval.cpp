@@ -80,13 +80,19 @@ Status CreateTempCopy(const std::string& path, std::string* copyPath, NodexHandl
 }
 
 // Copies every subfile: component m - 1 first (so the new index is sized once and the count kept
-// even when the last components are empty), then every component that holds data.
-Status CopyComponents(NodexHandle from, NodexFile* source, NodexHandle to) {
+// even when the last components are empty), then every component that holds data. The subfile
+// leaveEmpty gets only its count.
+Status CopyComponents(NodexHandle from, NodexFile* source, NodexHandle to, int leaveEmpty) {
   NodexComponent c;
   for (int s = 0; s < NODEX_SUBFILE_COUNT; ++s) {
     const std::uint32_t m = source->directory[s].count;
     if (m == 0) continue;
     const auto last = static_cast<std::int32_t>(m - 1);
+    if (s == leaveEmpty) {
+      GLOG_CHECK(GNodex_MakeComponent(&c, 2, 1, 0, 0));
+      GLOG_CHECK(GNodex_WriteComponent(to, s, last, c));
+      continue;
+    }
     GLOG_CHECK(GNodex_ReadComponent(from, s, last, &c));
     GLOG_CHECK(GNodex_WriteComponent(to, s, last, c));
     for (std::uint32_t j = 0; j < m; ++j) {
@@ -150,13 +156,16 @@ Status GNodex_CompareFiles(const std::string& pathA, const std::string& pathB, b
   GLOG_CATCH_ALL
 }
 
-Status GNodex_Compact(NodexHandle* handle, const std::string& target, int mode) {
+Status GNodex_Compact(NodexHandle* handle, const std::string& target, int mode, int leaveEmpty) {
   if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(*handle, &f));
     const bool inPlace = target.empty();
     if (inPlace && f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
+    // A copy that lacks components never replaces the file.
+    if (leaveEmpty != -1 && (inPlace || leaveEmpty < 0 || leaveEmpty >= NODEX_SUBFILE_COUNT))
+      return GLOG_TRACE(STATUS_FAILURE);
     GLOG_CHECK(GNodex_Cache()->WriteBack(*handle, NodexCache::kAnySubfile, NodexCache::kAnyComponent));
     GLOG_CHECK(GNodex_WriteIndexState(f));
 
@@ -169,7 +178,7 @@ Status GNodex_Compact(NodexHandle* handle, const std::string& target, int mode) 
     } else {
       GLOG_CHECK(GNodex_Create(copyPath, &copy));
     }
-    Status st = CopyComponents(*handle, f, copy);
+    Status st = CopyComponents(*handle, f, copy, leaveEmpty);
     if (st == STATUS_OK) st = GNodex_Close(&copy);
     if (st != STATUS_OK) {
       // The copy is abandoned unwritten and deleted; the old file is open and unchanged.

@@ -11,8 +11,10 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -171,8 +173,110 @@ Status MergeDimension(TableHandle work, TableHandle other, std::int32_t d, std::
   return STATUS_OK;
 }
 
+// The open table's data blocks, which the work copy is made without: each is copied into the
+// work copy when it is first written there, so that the merged cells are laid over it in the cache
+// and every block reaches the copy's file once. Blocks the merge never writes are copied at its
+// end. Without a source file nothing is copied (the cells came over otherwise).
+class BlockSeeds {
+ public:
+  BlockSeeds(NodexHandle from, NodexHandle to) : from_(from), to_(to) {}
+  Status Start() {
+    if (from_ == NODEX_NO_FILE) return STATUS_OK;
+    std::int32_t count = 0;
+    GLOG_CHECK(GNodex_GetComponentCount(from_, ORBIS_SUBFILE_DATA, &count));
+    done_.assign(static_cast<std::size_t>(count), 0);
+    return STATUS_OK;
+  }
+  Status Seed(std::int32_t block) {
+    if (block < 0 || static_cast<std::size_t>(block) >= done_.size() || done_[static_cast<std::size_t>(block)] != 0)
+      return STATUS_OK;
+    done_[static_cast<std::size_t>(block)] = 1;
+    const NodexComponent* stored = nullptr;
+    GLOG_CHECK(GNodex_ViewComponent(from_, ORBIS_SUBFILE_DATA, block, &stored));
+    // An empty block is what the copy holds already.
+    if (stored->rank == 1 && stored->dimension1 == 0) return STATUS_OK;
+    GLOG_CHECK(GNodex_WriteComponent(to_, ORBIS_SUBFILE_DATA, block, *stored));
+    return STATUS_OK;
+  }
+  Status SeedRest() {
+    for (std::size_t b = 0; b < done_.size(); ++b) GLOG_CHECK(Seed(static_cast<std::int32_t>(b)));
+    return STATUS_OK;
+  }
+
+ private:
+  NodexHandle from_;
+  NodexHandle to_;
+  std::vector<std::uint8_t> done_;
+};
+
+// A batch of cells of W by address, stored in store mode block by block in ascending block order
+// (the order they were put within a block, so that a later cell of an address replaces an earlier
+// one).
+class CellBatch {
+ public:
+  explicit CellBatch(std::size_t capacity)
+      : addresses_(capacity), values_(capacity), missing_(capacity), order_(capacity), offsets_(capacity),
+        sortedValues_(capacity), sortedMissing_(capacity) {}
+  void Put(std::int32_t address, double value, std::uint8_t missing) {
+    addresses_[count_] = address;
+    values_[count_] = value;
+    missing_[count_] = missing;
+    ++count_;
+  }
+  std::size_t Count() const { return count_; }
+  Status Store(TableContext* work, BlockSeeds* seeds) {
+    auto blockOf = [this](std::size_t i) { return addresses_[i] >> ORBIS_CELL_BLOCK_SHIFT; };
+    const auto order = order_.begin();
+    const auto orderEnd = order + static_cast<std::ptrdiff_t>(count_);
+    bool ascending = true;
+    for (std::size_t k = 1; k < count_ && ascending; ++k) ascending = blockOf(k - 1) <= blockOf(k);
+    const double* values = values_.data();
+    const std::uint8_t* missing = missing_.data();
+    if (ascending) {
+      for (std::size_t k = 0; k < count_; ++k) offsets_[k] = addresses_[k] & (ORBIS_CELLS_PER_BLOCK - 1);
+    } else {
+      std::iota(order, orderEnd, 0);
+      std::stable_sort(order, orderEnd, [&](std::int32_t x, std::int32_t y) {
+        return blockOf(static_cast<std::size_t>(x)) < blockOf(static_cast<std::size_t>(y));
+      });
+      for (std::size_t k = 0; k < count_; ++k) {
+        const auto i = static_cast<std::size_t>(order_[k]);
+        offsets_[k] = addresses_[i] & (ORBIS_CELLS_PER_BLOCK - 1);
+        sortedValues_[k] = values_[i];
+        sortedMissing_[k] = missing_[i];
+      }
+      values = sortedValues_.data();
+      missing = sortedMissing_.data();
+    }
+    auto blockAt = [&](std::size_t k) { return blockOf(ascending ? k : static_cast<std::size_t>(order_[k])); };
+    std::size_t first = 0;
+    while (first < count_) {
+      const std::int32_t block = blockAt(first);
+      std::size_t last = first + 1;
+      while (last < count_ && blockAt(last) == block) ++last;
+      GLOG_CHECK(seeds->Seed(block));
+      GLOG_CHECK(GOrbis_StoreBlockCells(work, block, &offsets_[first], values + first, missing + first,
+                                        static_cast<std::int32_t>(last - first)));
+      first = last;
+    }
+    count_ = 0;
+    return STATUS_OK;
+  }
+
+ private:
+  std::vector<std::int32_t> addresses_;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> missing_;
+  std::vector<std::int32_t> order_;
+  std::vector<std::int32_t> offsets_;
+  std::vector<double> sortedValues_;
+  std::vector<std::uint8_t> sortedMissing_;
+  std::size_t count_ = 0;
+};
+
 // O's cells at the mapped cells of W, in store mode, a batch of whole blocks at a time.
-Status MergeCells(TableContext* work, TableContext* other, const std::vector<std::vector<std::int32_t>>& maps) {
+Status MergeCells(TableContext* work, TableContext* other, const std::vector<std::vector<std::int32_t>>& maps,
+                  BlockSeeds* seeds) {
   const std::int32_t n = other->dimensionCount;
   if (n <= 0) return GLOG_TRACE(STATUS_FAILURE);
   std::int64_t total = 1;
@@ -215,10 +319,7 @@ Status MergeCells(TableContext* work, TableContext* other, const std::vector<std
   const std::int64_t lastMask = (std::int64_t{1} << lastShift) - 1;
   const auto& lastPart = parts[static_cast<std::size_t>(n - 1)];
 
-  std::vector<std::int32_t> addresses(kBatch + ORBIS_CELLS_PER_BLOCK);
-  std::vector<double> values(addresses.size());
-  std::vector<std::uint8_t> missing(addresses.size());
-  std::int32_t pending = 0;
+  CellBatch batch(kBatch + ORBIS_CELLS_PER_BLOCK);
   std::vector<double> blockValues(ORBIS_CELLS_PER_BLOCK);
   std::vector<std::uint8_t> flags(ORBIS_CELLS_PER_BLOCK);
   for (std::int64_t b = 0; b < blocks; ++b) {
@@ -227,36 +328,47 @@ Status MergeCells(TableContext* work, TableContext* other, const std::vector<std
     if (reported != STATUS_OK) return reported;
     GLOG_CHECK(GOrbis_DecodeCellBlock(other->file, ORBIS_SUBFILE_DATA, static_cast<std::int32_t>(b),
                                       other->missingSetting, blockValues.data(), flags.data()));
-    std::int64_t row = -1;
-    std::int64_t target = -1;
     const std::int64_t first = b * ORBIS_CELLS_PER_BLOCK;
     const std::int64_t end = std::min(total, first + ORBIS_CELLS_PER_BLOCK);
-    for (std::int64_t address = first; address < end; ++address) {
-      if ((address >> lastShift) != row) {
-        row = address >> lastShift;
-        target = rowTarget(row);
+    for (std::int64_t address = first; address < end;) {
+      // A row at a time: a row without a target is passed over whole.
+      const std::int64_t row = address >> lastShift;
+      const std::int64_t rowEnd = std::min(end, (row + 1) << lastShift);
+      const std::int64_t target = rowTarget(row);
+      if (target < 0) {
+        address = rowEnd;
+        continue;
       }
-      if (target < 0) continue;
-      const auto slot = static_cast<std::size_t>(address & lastMask);
-      const std::int64_t here = slot < lastPart.size() ? lastPart[slot] : -1;
-      if (here < 0) continue;
-      if (target + here > 0x7FFFFFFF) return GLOG_TRACE(STATUS_FAILURE);
-      const auto i = static_cast<std::size_t>(address - first);
-      addresses[static_cast<std::size_t>(pending)] = static_cast<std::int32_t>(target + here);
-      values[static_cast<std::size_t>(pending)] = blockValues[i];
-      missing[static_cast<std::size_t>(pending)] = flags[i];
-      ++pending;
+      for (; address < rowEnd; ++address) {
+        const auto slot = static_cast<std::size_t>(address & lastMask);
+        const std::int64_t here = slot < lastPart.size() ? lastPart[slot] : -1;
+        if (here < 0) continue;
+        if (target + here > 0x7FFFFFFF) return GLOG_TRACE(STATUS_FAILURE);
+        const auto i = static_cast<std::size_t>(address - first);
+        batch.Put(static_cast<std::int32_t>(target + here), blockValues[i], flags[i]);
+      }
     }
-    if (pending >= kBatch || b + 1 == blocks) {
-      GLOG_CHECK(GOrbis_WriteCellsCore(work, addresses.data(), values.data(), missing.data(), pending, 2));
-      pending = 0;
-    }
+    if (batch.Count() >= kBatch || b + 1 == blocks) GLOG_CHECK(batch.Store(work, seeds));
   }
   return STATUS_OK;
 }
 
-// Everything of the other table into the work table (both open).
-Status MergeInto(TableHandle work, TableHandle other) {
+// Every slot of each dimension of the table that holds an item in use mapped to itself.
+std::vector<std::vector<std::int32_t>> ItemsInPlace(const TableContext* table) {
+  std::vector<std::vector<std::int32_t>> maps(static_cast<std::size_t>(table->dimensionCount));
+  for (std::size_t d = 0; d < maps.size(); ++d) {
+    const OrbisDimensionState& dim = table->dims[d];
+    maps[d].assign(static_cast<std::size_t>(std::max(dim.itemSlots, 0)), -1);
+    for (std::size_t slot = 0; slot < maps[d].size() && slot < dim.itemFlags.size(); ++slot) {
+      if ((dim.itemFlags[slot] & ORBIS_ITEM_IN_USE) != 0) maps[d][slot] = static_cast<std::int32_t>(slot);
+    }
+  }
+  return maps;
+}
+
+// Everything of the other table into the work table (both open), the work table being a copy of
+// the open table made without its data blocks.
+Status MergeInto(TableHandle work, TableHandle other, TableContext* open) {
   GLOG_CHECK(GOrbisu_CopyTableTextsSameLanguages(work, other));
   std::int32_t workCount = 0;
   std::int32_t otherCount = 0;
@@ -270,7 +382,19 @@ Status MergeInto(TableHandle work, TableHandle other) {
   GLOG_CHECK(GOrbis_GetContext(work, &workCtx));
   GLOG_CHECK(GOrbis_GetContext(other, &otherCtx));
   workCtx->dimensionDirChanged = true;
-  const Status st = MergeCells(workCtx, otherCtx, maps);
+  // Items added past a dimension's allocation gave W other cell addresses than the open table's:
+  // its cells then come over cell by cell before O's, instead of block by block.
+  bool sameLayout = workCtx->dimensionCount == open->dimensionCount;
+  for (std::int32_t d = 0; sameLayout && d < workCtx->dimensionCount; ++d) {
+    sameLayout = workCtx->dims[static_cast<std::size_t>(d)].allocationShift ==
+                 open->dims[static_cast<std::size_t>(d)].allocationShift;
+  }
+  BlockSeeds seeds(sameLayout ? open->file : NODEX_NO_FILE, workCtx->file);
+  GLOG_CHECK(seeds.Start());
+  Status st = STATUS_OK;
+  if (!sameLayout) st = MergeCells(workCtx, open, ItemsInPlace(open), &seeds);
+  if (st == STATUS_OK) st = MergeCells(workCtx, otherCtx, maps, &seeds);
+  if (st == STATUS_OK) st = seeds.SeedRest();
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   return STATUS_OK;
 }
@@ -325,8 +449,9 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
   // What a merge stopped part-way left (its copy, the copy's journal) goes first.
   if (Exists(work) && std::remove(work.c_str()) != 0) return GLOG_TRACE(STATUS_FAILURE);
   (void)std::remove((work + "-journal").c_str());
-  // The copy is synced once, by the close of the work table below.
-  GLOG_CHECK(GNodex_Compact(&ctx->file, work, NODEX_COMPACT_WORK_COPY));
+  // The copy is synced once, by the close of the work table below. Its data blocks come over with
+  // the merged cells (MergeInto).
+  GLOG_CHECK(GNodex_Compact(&ctx->file, work, NODEX_COMPACT_WORK_COPY, ORBIS_SUBFILE_DATA));
 
   TableHandle workHandle = ORBIS_NO_TABLE;
   TableHandle otherHandle = ORBIS_NO_TABLE;
@@ -334,7 +459,7 @@ Status GOrbis_MergeTable(TableHandle* handle, const std::string& otherPath, std:
   // closed copy is renamed over it.
   Status st = GOrbis_OpenTable(work, ORBIS_OPEN_WORK_COPY, &workHandle);
   if (st == STATUS_OK) st = GOrbis_OpenTable(otherPath, ORBIS_OPEN_READ_ONLY, &otherHandle);
-  if (st == STATUS_OK) st = MergeInto(workHandle, otherHandle);
+  if (st == STATUS_OK) st = MergeInto(workHandle, otherHandle, ctx);
   if (otherHandle != ORBIS_NO_TABLE) {
     const Status closed = GOrbis_CloseTable(&otherHandle);
     if (st == STATUS_OK) st = closed;

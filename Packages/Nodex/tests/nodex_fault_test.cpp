@@ -270,6 +270,39 @@ TEST_F(NodexFaultTest, AWorkCopyIsSyncedByTheCloseOfItsNextOpen) {
   EXPECT_EQ(io.syncs, 1);
 }
 
+// A file open without a journal writes components written back one after another in one call: what
+// it has gathered is in the file before any read of it, and a failed write of it at the close
+// keeps it for the next try.
+TEST_F(NodexFaultTest, AFileWithoutAJournalWritesWhatItGatheredBeforeReadsAndKeepsItWhenThatFails) {
+  NodexHandle h = CreateWith("gathered.qxt", 0);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(Path("gathered.qxt"), NODEX_OPEN_NO_JOURNAL, &h), STATUS_OK);
+  // More components than the cache holds: the first ones are written back while the later ones go in.
+  constexpr int kComponents = 40;
+  for (int c = 0; c < kComponents; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(100 + c, c)), STATUS_OK);
+  NodexComponent read;
+  for (int c = 0; c < kComponents; ++c) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, c, &read), STATUS_OK);
+    EXPECT_TRUE(SameBytes(read, Bytes(100 + c, c))) << "component " << c;
+  }
+  for (int c = 0; c < kComponents; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 2, c, Bytes(100 + c, c)), STATUS_OK);
+  {
+    FaultyIo io;
+    io.failWritesAfter = 0;
+    IoScope scope(&io);
+    EXPECT_EQ(GNodex_Close(&h), 5005);
+    EXPECT_NE(GNodex_FileForTest(h), nullptr);
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  ExpectComponents("gathered.qxt", kComponents);
+  ASSERT_EQ(GNodex_Open(Path("gathered.qxt"), NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  for (int c = 0; c < kComponents; ++c) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 2, c, &read), STATUS_OK);
+    EXPECT_TRUE(SameBytes(read, Bytes(100 + c, c))) << "subfile 2 component " << c;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 TEST_F(NodexFaultTest, ComparisonSeesCountsShapesAndBytes) {
   auto make = [&](const std::string& name, auto&& fill) {
     NodexHandle h = NODEX_NO_FILE;

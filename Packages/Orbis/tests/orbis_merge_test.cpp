@@ -2,6 +2,8 @@
 // over; a merge that fails or is cancelled leaves the table as it was and no work copy.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "Orbis/orbismerge.h"
 #include "Orbis/nulljob.h"
 #include "Orbis/orbisval.h"
@@ -125,6 +127,89 @@ TEST_F(OrbisMergeTest, AFailedOrCancelledMergeLeavesTheTableAsItWas) {
   ASSERT_EQ(GOrbis_OpenTable(Path("open.qxt"), 0, &again), STATUS_OK);
   ASSERT_EQ(GOrbis_FindItemByCode(again, 0, "C", &item, &found), STATUS_OK);
   EXPECT_FALSE(found);
+}
+
+// The open table's cells come over to the merged table block by block while the merge leaves its
+// cell addresses as they were, and cell by cell when an added item grows a dimension; the other
+// table's cells may land in the open table's blocks in any order.
+TEST_F(OrbisMergeTest, EveryCellComesFromTheOtherTableOrTheOpenOne) {
+  struct Case {
+    const char* name;
+    std::int32_t firstShift;
+    std::vector<std::string> otherFirst;
+    std::int32_t secondShift;
+    std::vector<std::string> otherSecond;
+  };
+  // The open table has A, B on the first dimension and X, Y, Z on the second; with a second shift
+  // of 11 each item of the first dimension has a data block of its own.
+  const Case cases[] = {
+      {"blocks in reverse order", 1, {"B", "A"}, 11, {"X", "Y", "Z"}},
+      {"an item added in a free slot", 2, {"C", "A"}, 11, {"Z", "X"}},
+      {"the first dimension grown", 1, {"C", "A"}, 11, {"X", "Y", "Z"}},
+      {"the last dimension grown", 1, {"B"}, 2, {"V", "W", "X"}},
+  };
+  auto value = [](std::int32_t seed, const std::string& a, const std::string& b) {
+    return 10000.0 * seed + 100 * (a[0] - 'A') + (b[0] - 'A');
+  };
+  auto make = [&](const std::string& name, std::int32_t firstShift, const std::vector<std::string>& first,
+                  std::int32_t secondShift, const std::vector<std::string>& second, std::int32_t seed,
+                  const std::string& missingA, const std::string& missingB) {
+    TableHandle h =
+        MakeCells(name, {{ORBIS_DIM_CODE, firstShift, first, {}}, {ORBIS_DIM_CODE, secondShift, second, {}}}, 0, 1);
+    std::vector<std::int32_t> a, b;
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      for (std::size_t j = 0; j < second.size(); ++j) {
+        const bool missing = first[i] == missingA && second[j] == missingB;
+        a.push_back(static_cast<std::int32_t>(i));
+        b.push_back(static_cast<std::int32_t>(j));
+        values.push_back(missing ? 0 : value(seed, first[i], second[j]));
+        flags.push_back(missing ? 1 : 0);
+      }
+    }
+    const std::int32_t* items[] = {a.data(), b.data()};
+    EXPECT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(a.size()), items, values.data(), flags.data()),
+              STATUS_OK);
+    return h;
+  };
+  auto has = [](const std::vector<std::string>& codes, const std::string& code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  const std::vector<std::string> openFirst = {"A", "B"};
+  const std::vector<std::string> openSecond = {"X", "Y", "Z"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string otherName = std::string("other ") + c.name + ".qxt";
+    const std::string openName = std::string("open ") + c.name + ".qxt";
+    TableHandle other = make(otherName, 3, c.otherFirst, 3, c.otherSecond, 2, "A", "X");
+    ASSERT_EQ(GOrbis_CloseTable(&other), STATUS_OK);
+    TableHandle h = make(openName, c.firstShift, openFirst, c.secondShift, openSecond, 1, "B", "Y");
+    ASSERT_EQ(GOrbis_MergeTable(&h, Path(otherName), 1), STATUS_OK);
+    for (const std::string first : {"A", "B", "C"}) {
+      for (const std::string second : {"V", "W", "X", "Y", "Z"}) {
+        const bool fromOther = has(c.otherFirst, first) && has(c.otherSecond, second);
+        const bool fromOpen = has(openFirst, first) && has(openSecond, second);
+        if (!(has(openFirst, first) || has(c.otherFirst, first)) ||
+            !(has(openSecond, second) || has(c.otherSecond, second)))
+          continue;
+        SCOPED_TRACE(first + second);
+        std::int32_t i = -1, j = -1;
+        ASSERT_EQ(GOrbis_GetItemByCode(h, 0, first, &i), STATUS_OK);
+        ASSERT_EQ(GOrbis_GetItemByCode(h, 1, second, &j), STATUS_OK);
+        std::uint8_t flag = 9;
+        const double got = Cell(h, i, j, &flag);
+        const bool missing = fromOther ? first == "A" && second == "X" : fromOpen && first == "B" && second == "Y";
+        const double expected = missing || !(fromOther || fromOpen) ? 0 : value(fromOther ? 2 : 1, first, second);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(flag, missing ? 1 : 0);
+      }
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    bool valid = false;
+    ASSERT_EQ(GOrbis_ValidateTableFile(Path(openName), &valid, ""), STATUS_OK);
+    EXPECT_TRUE(valid);
+  }
 }
 
 }  // namespace
