@@ -15,11 +15,10 @@ namespace {
 
 bool InKeyRange(std::int64_t key) { return key >= 0 && key <= MAP_MAX_INDEX; }
 
-// The first entry object whose key is not below the key.
-template <class Entries>
-auto EntrySlot(Entries& entries, std::int32_t key) {
-  return std::lower_bound(entries.begin(), entries.end(), key,
-                          [](const auto& e, std::int32_t k) { return e.first < k; });
+// In a list of (key, value) pairs sorted by key, the first pair whose key is not below the key.
+template <class Pairs>
+auto FirstOfKey(Pairs& pairs, std::int32_t key) {
+  return std::lower_bound(pairs.begin(), pairs.end(), key, [](const auto& e, std::int32_t k) { return e.first < k; });
 }
 
 // Whether the entry's bounding box can hold the point at all (the first step of its own test).
@@ -67,8 +66,7 @@ void GMapGroup::Reindex() {
 }
 
 std::int32_t GMapGroup::RowOfKey(std::int32_t key) const {
-  const auto it = std::lower_bound(rowOfKey_.begin(), rowOfKey_.end(), key,
-                                   [](const std::pair<std::int32_t, std::int32_t>& e, std::int32_t k) { return e.first < k; });
+  const auto it = FirstOfKey(rowOfKey_, key);
   return it != rowOfKey_.end() && it->first == key ? it->second : -1;
 }
 
@@ -140,7 +138,7 @@ Status GMapGroup::UpdateRecord(std::int32_t key, const std::function<Status(MapE
 Status GMapGroup::EntryObject(std::int32_t row, std::shared_ptr<GMapRegion>* out) {
   const MapEntryRecord rec = Record(row);
   const std::int32_t key = rec.key;
-  const auto slot = EntrySlot(entries_, key);
+  const auto slot = FirstOfKey(entries_, key);
   const bool known = slot != entries_.end() && slot->first == key;
   if (known && (*out = slot->second.lock()) != nullptr) return STATUS_OK;
   auto region = std::make_shared<GMapRegion>();
@@ -260,7 +258,7 @@ Status GMapGroup::AddEntry(std::int32_t key, std::int32_t kind, const GPoint& po
 
 Status GMapGroup::RemoveEntry(std::int32_t key) {
   GLOG_CHECK(LoadTable());
-  const auto live = EntrySlot(entries_, key);
+  const auto live = FirstOfKey(entries_, key);
   if (live != entries_.end() && live->first == key && !live->second.expired()) return GLOG_TRACE(MAP_ENTRY_REFUSED);
   std::int32_t row = 0;
   GLOG_CHECK(FindRow(key, &row));
@@ -276,7 +274,7 @@ Status GMapGroup::RemoveEntry(std::int32_t key) {
     GLOG_CHECK(GMap_MakeEmptyComponent(&empty));
     GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, rec.value, empty));
   }
-  const auto gone = EntrySlot(entries_, key);
+  const auto gone = FirstOfKey(entries_, key);
   if (gone != entries_.end() && gone->first == key) entries_.erase(gone);
   GLOG_CHECK(owner_->UpdateParents(true));
   GLOG_CHECK(RecomputeRectangle());
