@@ -41,6 +41,15 @@ inline std::string Request(const std::string& request, int timeoutMs = 120000) {
   return reply;
 }
 
+// Checks a window's paint timings ("client WxH first ...") and that the window had room to paint:
+// a window left without a client area (as a window manager may leave it) paints nothing, and its
+// times would measure nothing.
+inline void CheckPaintTimes(const std::string& times) {
+  int width = 0, height = 0;
+  Check(std::sscanf(times.c_str(), "client %dx%d", &width, &height) == 2, "timing the paints");
+  Check(width > 0 && height > 0, "a window with room to paint");
+}
+
 inline std::int64_t SteadyNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();

@@ -10,6 +10,10 @@
 //                              codes first, then the data pass
 //   Read_Blocks_32K            the same bytes read with pread in blocks of 32 KB, one byte of each
 //                              record touched (warm page cache, as for the build)
+//   CrossTab_Blocks_32K        the fair floor of the build: the same blocks read, the four fields
+//                              cut from each record and looked up or parsed, counts and weights
+//                              summed, totals added, the cells written into a table (made untimed,
+//                              as the build's is) and committed
 //
 // Before any time counts, the built table is compared cell for cell with sums computed from the
 // generator's records; they are written to cells.csv for bench/duckdb/datafile_duckdb.mjs, which
@@ -22,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +237,110 @@ void BM_Read_Blocks_32K(benchmark::State& state) {
   state.counters["records"] = kRecords;
 }
 
+// The same cross-tabulation done plainly: the file read in the same blocks, REGION, SEX, YEAR and
+// WEIGHT cut from each record and looked up or parsed, the counts and weights summed, the totals
+// added from the member cells, and the cells written into a table made untimed and committed.
+struct Tabulation {
+  std::int32_t region[100];  // by the code's two digits
+  std::int32_t year[10000];  // by the year
+  std::vector<double> sums;
+};
+
+void CrossTabulate(const Data& d, const Tabulation& codes, std::vector<double>* sums) {
+  sums->assign(11 * 3 * 21 * 2, 0.0);
+  std::vector<char> buffer(kBlock - kBlock % kRecordBytes);
+  const int fd = ::open(d.path.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(fd >= 0, "open");
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    Check(n >= 0 && n % static_cast<ssize_t>(kRecordBytes) == 0, "pread");
+    if (n == 0) break;
+    at += n;
+    for (const char* r = buffer.data(); r < buffer.data() + n; r += kRecordBytes) {
+      const auto digit = [r](int i) { return r[i] - '0'; };
+      const std::int32_t region = codes.region[digit(10) * 10 + digit(11)];
+      const std::int32_t sex = digit(12) - 1;
+      const std::int32_t year = codes.year[digit(16) * 1000 + digit(17) * 100 + digit(18) * 10 + digit(19)];
+      Check(region >= 0 && (sex == 0 || sex == 1) && year >= 0, "code");
+      const char* w = r + 20;
+      while (*w == ' ') ++w;
+      int weight = 0;
+      Check(std::from_chars(w, r + 25, weight).ptr == r + 25, "weight");
+      const std::size_t cell = At(static_cast<std::size_t>(region), static_cast<std::size_t>(sex),
+                                  static_cast<std::size_t>(year), 0);
+      (*sums)[cell] += 1;
+      (*sums)[cell + 1] += weight;
+    }
+  }
+  ::close(fd);
+  // The totals (the last item of each dimension) from the member cells.
+  for (std::size_t r = 0; r < 11; ++r)
+    for (std::size_t s = 0; s < 3; ++s)
+      for (std::size_t y = 0; y < 21; ++y)
+        if (r == 10 || s == 2 || y == 20)
+          for (std::size_t v = 0; v < 2; ++v) {
+            double total = 0;
+            for (std::size_t rr = r == 10 ? 0 : r; rr < (r == 10 ? 10 : r + 1); ++rr)
+              for (std::size_t ss = s == 2 ? 0 : s; ss < (s == 2 ? 2 : s + 1); ++ss)
+                for (std::size_t yy = y == 20 ? 0 : y; yy < (y == 20 ? 20 : y + 1); ++yy) total += (*sums)[At(rr, ss, yy, v)];
+            (*sums)[At(r, s, y, v)] = total;
+          }
+}
+
+void WriteCells(TableHandle t, const std::vector<double>& sums) {
+  std::vector<std::int32_t> items[4];
+  for (std::int32_t r = 0; r < 11; ++r)
+    for (std::int32_t s = 0; s < 3; ++s)
+      for (std::int32_t y = 0; y < 21; ++y)
+        for (std::int32_t v = 0; v < 2; ++v) {
+          items[0].push_back(r);
+          items[1].push_back(s);
+          items[2].push_back(y);
+          items[3].push_back(v);
+        }
+  const std::int32_t* lists[4] = {items[0].data(), items[1].data(), items[2].data(), items[3].data()};
+  Check(GOrbis_WriteCellsAt(t, static_cast<std::int32_t>(sums.size()), lists, sums.data(), nullptr) == STATUS_OK,
+        "cells");
+  Check(GOrbis_CommitTable(t) == STATUS_OK, "commit");
+}
+
+void BM_CrossTab_Blocks_32K(benchmark::State& state) {
+  Data& d = Prepared();
+  static int round = 0;
+  Tabulation codes;
+  std::fill(std::begin(codes.region), std::end(codes.region), -1);
+  std::fill(std::begin(codes.year), std::end(codes.year), -1);
+  for (std::int32_t k : {0, 2}) {
+    std::vector<std::string> list;
+    Check(GSamples_PersonCodes(kPersonField[k], &list) == STATUS_OK, "codes");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const int at = std::stoi(list[i]);
+      (k == 0 ? codes.region : codes.year)[at] = static_cast<std::int32_t>(i);
+    }
+  }
+  std::vector<double> sums;
+  CrossTabulate(d, codes, &sums);
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    Check(std::fabs(sums[i] - d.expected[i]) <= 1e-9 * std::max(1.0, d.expected[i]), "agreement with the sums");
+  for (auto _ : state) {
+    state.PauseTiming();
+    Output out;
+    NewOutput(d, &out, true, round++);
+    for (const char* member : {"Count", "Weight"}) {
+      std::int32_t item = 0;
+      Check(GOrbis_AddItem(out.table, 3, member, &item) == STATUS_OK, "member");
+    }
+    state.ResumeTiming();
+    CrossTabulate(d, codes, &sums);
+    WriteCells(out.table, sums);
+    state.PauseTiming();
+    Check(GOrbis_CloseAndDeleteTable(&out.table) == STATUS_OK, "drop");
+    state.ResumeTiming();
+  }
+  state.counters["records"] = kRecords;
+}
+
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
   return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -238,6 +348,7 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_CrossTab_Blocks_32K)->Apply([](auto* b) { Repeated(b); });
 
 }  // namespace
 

@@ -97,7 +97,7 @@ int main() {
   Check(Request("open " + table) == "ok", "opening the table");
   Check(Request("dim open") == "ok", "opening the dimension window");
   const std::string times = Request("dim painttime 15");
-  Check(times.rfind("client ", 0) == 0, "timing the paints");
+  benchprog::CheckPaintTimes(times);
   std::printf("%d-item dimension window painted into a bitmap (milliseconds, medians of 15)\n", kItems);
   std::printf("  %s\n", times.c_str());
   std::printf("  goals: first screen < 50, each scroll step < 20\n");

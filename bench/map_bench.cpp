@@ -9,7 +9,8 @@
 //
 //   Objects   GetMap, then GetEntry and GetPolygons for every key (the map and its entries are
 //             made afresh each time: the entry table and every outline are read and decoded)
-//   Plain     the entry table and every outline read with GNodex_ReadComponent, points summed
+//   Plain     the entry table and every outline read with GNodex_ReadComponent, its points
+//             decoded into a vector kept until the pass ends (as a painter holds its regions), summed
 //   HitTest   10^6 random points over one map of 2,500 regions (the map held), HitTest each
 //
 //   build-bench/bench/map_bench --benchmark_min_time=1
@@ -108,6 +109,7 @@ BENCHMARK(BM_ReadThroughObjects)->Unit(benchmark::kMillisecond);
 void BM_ReadPlain(benchmark::State& state) {
   Fixture& fx = Files();
   std::int64_t points = 0;
+  std::vector<std::vector<GPoint>> outlines;
   for (auto _ : state) {
     for (TableHandle h : fx.tables) {
       NodexHandle f = NODEX_NO_FILE;
@@ -120,10 +122,16 @@ void BM_ReadPlain(benchmark::State& state) {
         NodexComponent outline;
         Check(GNodex_ReadComponent(f, MAP_SUBFILE, OrbisGet32(entries.elements + r * MAP_ENTRY_RECORD + 4), &outline) ==
                   STATUS_OK, "outline");
+        // The points decoded and held, as a painter or a hit test needs them.
         const std::int32_t n = OrbisGet16(outline.elements);
-        for (std::int32_t i = 0; i < 2 * n; ++i) points += OrbisGet16(outline.elements + 4 + 2 * i);
+        std::vector<GPoint>& held = outlines.emplace_back();
+        held.reserve(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i)
+          held.emplace_back(OrbisGet16(outline.elements + 4 + 4 * i), OrbisGet16(outline.elements + 6 + 4 * i));
+        for (const GPoint& p : held) points += p.GetX() + p.GetY();
       }
     }
+    outlines.clear();
   }
   benchmark::DoNotOptimize(points);
   state.counters["regions"] = kFiles * kSide * kSide;

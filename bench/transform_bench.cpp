@@ -5,9 +5,10 @@
 //   Recode_Region       GBld_RecodeTable: the items, the codes counted per item, texts
 //   Reband_Income       GBld_RebandTable with the automatic bands of the field's range
 //   Engine_RecodeRegion the source's codes read with GOrbis_TryReadExtractCode, mapped through an
-//                       array and written with GOrbis_WriteExtractCodes into a new extract
+//                       array, counted per item and written with GOrbis_WriteExtractCodes into a
+//                       new extract, then the counts as its frequency field (as the transforms do)
 //   Engine_BandIncome   the source's numbers read with GOrbis_TryReadExtractNumber, banded by
-//                       arithmetic on the same bounds and written the same way
+//                       arithmetic on the same bounds and written and counted the same way
 //
 // Each run writes a new field data file, deleted untimed afterwards. Before any time counts, the
 // transforms' codes are compared with the plain ones. The extract is the one of build_bench
@@ -27,9 +28,13 @@
 #include "Bld/recode.h"
 #include "Blddef/blddef.h"
 #include "Bndtbl/bndtbl.h"
+#include "Langm/langm.h"
 #include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
+#include "Orbisu/orbisu.h"
 #include "benchextract.h"
 
 namespace {
@@ -105,13 +110,16 @@ TableHandle NewExtract(const std::string& path, TableHandle source, std::int32_t
 
 class MappedCodes : public ExtractCodeSource {
  public:
-  explicit MappedCodes(TableHandle source) : source_(source) {}
+  MappedCodes(TableHandle source, std::vector<std::int32_t>* counts) : source_(source), counts_(counts) {}
   Status Next(bool* found, std::int32_t* code) override {
     std::uint8_t f = 0;
     std::int32_t old = 0;
     const Status st = GOrbis_TryReadExtractCode(source_, &f, &old);
     *found = f != 0;
-    if (*found) *code = map_[static_cast<std::size_t>(old)];
+    if (*found) {
+      *code = map_[static_cast<std::size_t>(old)];
+      ++(*counts_)[static_cast<std::size_t>(*code)];
+    }
     return st;
   }
   Status Rewind(bool* empty) override {
@@ -123,13 +131,14 @@ class MappedCodes : public ExtractCodeSource {
 
  private:
   TableHandle source_;
+  std::vector<std::int32_t>* counts_;
   std::int32_t map_[10] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2};
 };
 
 class BandedNumbers : public ExtractCodeSource {
  public:
-  BandedNumbers(TableHandle source, double start, double step, std::int32_t count)
-      : source_(source), start_(start), step_(step), count_(count) {}
+  BandedNumbers(TableHandle source, double start, double step, std::int32_t count, std::vector<std::int32_t>* counts)
+      : source_(source), start_(start), step_(step), count_(count), counts_(counts) {}
   Status Next(bool* found, std::int32_t* code) override {
     std::uint8_t f = 0, missing = 0;
     double v = 0;
@@ -138,6 +147,7 @@ class BandedNumbers : public ExtractCodeSource {
     if (*found) {
       const auto band = static_cast<std::int32_t>(std::floor((v - start_) / step_));
       *code = missing != 0 ? count_ : std::min(band, count_ - 1);
+      ++(*counts_)[static_cast<std::size_t>(*code)];
     }
     return st;
   }
@@ -152,7 +162,18 @@ class BandedNumbers : public ExtractCodeSource {
   TableHandle source_;
   double start_, step_;
   std::int32_t count_;
+  std::vector<std::int32_t>* counts_;
 };
+
+// The frequency field the transforms write: each item's count of records.
+void WriteFrequencyField(TableHandle t, const std::vector<std::int32_t>& counts) {
+  std::string name;
+  Check(GLangm_FormatTextIn(GBLD_TEXT_FREQUENCY_FIELD, 0, &name) == STATUS_OK, "frequency name");
+  std::int32_t field = 0;
+  Check(GOrbisu_AddFieldWithAttributes(t, 0, name, ORBIS_FIELD_LONG, true, true, &field) == STATUS_OK, "frequency");
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    Check(GOrbis_SetItemFieldInt(t, 0, field, static_cast<std::int32_t>(i), counts[i]) == STATUS_OK, "count");
+}
 
 std::vector<std::int32_t> ReadCodes(const std::string& path) {
   TableHandle t = ORBIS_NO_TABLE;
@@ -193,14 +214,17 @@ void RunPlain(const std::string& out, bool band) {
   double start = 0, step = 0;
   std::uint32_t count = 0;
   Check(GBndtbl_ComputeRange(true, kRecords, d.minimum, d.maximum, &start, &step, &count) == STATUS_OK, "range");
-  TableHandle t = NewExtract(out, source, band ? static_cast<std::int32_t>(count) + 1 : 3);
+  const std::int32_t items = band ? static_cast<std::int32_t>(count) + 1 : 3;
+  TableHandle t = NewExtract(out, source, items);
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(items));
   if (band) {
-    BandedNumbers codes(source, start, step, static_cast<std::int32_t>(count));
+    BandedNumbers codes(source, start, step, static_cast<std::int32_t>(count), &counts);
     Check(GOrbis_WriteExtractCodes(t, kRecords, &codes) == STATUS_OK, "write");
   } else {
-    MappedCodes codes(source);
+    MappedCodes codes(source, &counts);
     Check(GOrbis_WriteExtractCodes(t, kRecords, &codes) == STATUS_OK, "write");
   }
+  WriteFrequencyField(t, counts);
   Check(GOrbis_CloseTable(&t) == STATUS_OK, "close new");
   Check(GOrbis_CloseTable(&source) == STATUS_OK, "close source");
 }

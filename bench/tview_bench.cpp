@@ -41,7 +41,7 @@ int main() {
   const std::string times = Request("painttime 15");
   const std::string after = Request("table");
   if (std::getenv("TVIEW_BENCH_DUMP") != nullptr) std::printf("%s\n%s\n", before.c_str(), after.c_str());
-  Check(times.rfind("client ", 0) == 0, "timing the paints");
+  benchprog::CheckPaintTimes(times);
   std::printf("10^7-cell sample, table window painted into a bitmap (milliseconds, medians of 15)\n");
   std::printf("  open (request to answer): %.1f\n", openMs);
   std::printf("  %s\n", times.c_str());

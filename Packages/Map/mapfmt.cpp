@@ -78,22 +78,21 @@ Status GMap_DecodeOutline(const NodexComponent& c, MapOutline* out) {
   const std::int64_t p = OrbisGetU16(v + 2);
   if (length != 2 + 2 * n + (p >= 2 ? p : 0)) return GLOG_TRACE(STATUS_FAILURE);
   if (p == 0 && n != 0) return GLOG_TRACE(STATUS_FAILURE);
-  std::vector<std::int64_t> sizes;
-  if (p == 1) {
-    sizes.push_back(n);
-  } else if (p >= 2) {
+  // The parts' sizes follow the points when there are two parts or more; one part holds them all.
+  const auto partSize = [&](std::int64_t i) { return p == 1 ? n : std::int64_t{OrbisGet16(v + 2 * (2 + 2 * n + i))}; };
+  if (p >= 2) {
     std::int64_t total = 0;
     for (std::int64_t i = 0; i < p; ++i) {
-      const std::int64_t s = OrbisGet16(v + 2 * (2 + 2 * n + i));
+      const std::int64_t s = partSize(i);
       if (s < 0) return GLOG_TRACE(STATUS_FAILURE);
-      sizes.push_back(s);
       total += s;
     }
     if (total != n) return GLOG_TRACE(STATUS_FAILURE);
   }
   std::int64_t at = 2;
-  out->parts.reserve(sizes.size());
-  for (const std::int64_t s : sizes) {
+  out->parts.reserve(static_cast<std::size_t>(p));
+  for (std::int64_t k = 0; k < p; ++k) {
+    const std::int64_t s = partSize(k);
     std::vector<GPoint>& part = out->parts.emplace_back();
     part.reserve(static_cast<std::size_t>(s));
     for (std::int64_t i = 0; i < s; ++i, at += 2)

@@ -15,6 +15,12 @@ namespace {
 
 bool InKeyRange(std::int64_t key) { return key >= 0 && key <= MAP_MAX_INDEX; }
 
+// In a list of (key, value) pairs sorted by key, the first pair whose key is not below the key.
+template <class Pairs>
+auto FirstOfKey(Pairs& pairs, std::int32_t key) {
+  return std::lower_bound(pairs.begin(), pairs.end(), key, [](const auto& e, std::int32_t k) { return e.first < k; });
+}
+
 // Whether the entry's bounding box can hold the point at all (the first step of its own test).
 bool MayHit(const MapEntryRecord& r, const GPoint& p) {
   if (r.kind == MAP_KIND_POINT) {
@@ -50,10 +56,18 @@ MapEntryRecord GMapGroup::Record(std::int32_t row) const {
 void GMapGroup::Reindex() {
   grid_ = HitGrid{};
   rowOfKey_.clear();
+  rowOfKey_.reserve(static_cast<std::size_t>(Rows()));
   for (std::int32_t r = 0; r < Rows(); ++r) {
     const MapEntryRecord rec = Record(r);
-    if (GMap_IsEntryUsed(rec)) rowOfKey_.emplace(rec.key, r);
+    if (GMap_IsEntryUsed(rec)) rowOfKey_.emplace_back(rec.key, r);
   }
+  // By key, then by row: the first row of a key is the one found.
+  if (!std::is_sorted(rowOfKey_.begin(), rowOfKey_.end())) std::sort(rowOfKey_.begin(), rowOfKey_.end());
+}
+
+std::int32_t GMapGroup::RowOfKey(std::int32_t key) const {
+  const auto it = FirstOfKey(rowOfKey_, key);
+  return it != rowOfKey_.end() && it->first == key ? it->second : -1;
 }
 
 Status GMapGroup::LoadTable() {
@@ -104,9 +118,8 @@ Status GMapGroup::WriteTable() {
 
 Status GMapGroup::FindRow(std::int32_t key, std::int32_t* row) {
   GLOG_CHECK(LoadTable());
-  const auto it = rowOfKey_.find(key);
-  if (it == rowOfKey_.end()) return GLOG_TRACE(MAP_NO_SUCH_ENTRY);
-  *row = it->second;
+  *row = RowOfKey(key);
+  if (*row < 0) return GLOG_TRACE(MAP_NO_SUCH_ENTRY);
   return STATUS_OK;
 }
 
@@ -124,11 +137,19 @@ Status GMapGroup::UpdateRecord(std::int32_t key, const std::function<Status(MapE
 
 Status GMapGroup::EntryObject(std::int32_t row, std::shared_ptr<GMapRegion>* out) {
   const MapEntryRecord rec = Record(row);
-  auto& slot = entries_[rec.key];
-  if ((*out = slot.lock()) != nullptr) return STATUS_OK;
+  const std::int32_t key = rec.key;
+  const auto slot = FirstOfKey(entries_, key);
+  const bool known = slot != entries_.end() && slot->first == key;
+  if (known && (*out = slot->second.lock()) != nullptr) return STATUS_OK;
   auto region = std::make_shared<GMapRegion>();
-  GLOG_CHECK(region->Attach(shared_from_this(), rec, rec.key));
-  slot = region;
+  GLOG_CHECK(region->Attach(shared_from_this(), rec, key));
+  try {
+    if (known)
+      slot->second = region;
+    else
+      entries_.emplace(slot, key, region);
+  }
+  GLOG_CATCH_ALL
   *out = std::move(region);
   return STATUS_OK;
 }
@@ -193,7 +214,7 @@ Status GMapGroup::AddEntry(std::int32_t key, std::int32_t kind, const GPoint& po
   if (key == index_) return GLOG_TRACE(MAP_ENTRY_REFUSED);
   if (!InKeyRange(key)) return GLOG_TRACE(MAP_OUT_OF_RANGE);
   if (kind != ENTRY_POINT && kind != ENTRY_REGION) return GLOG_TRACE(STATUS_FAILURE);
-  if (rowOfKey_.contains(key)) return GLOG_TRACE(MAP_ENTRY_EXISTS);
+  if (RowOfKey(key) >= 0) return GLOG_TRACE(MAP_ENTRY_EXISTS);
   std::shared_ptr<GMapGroup> holder;
   bool found = false;
   GLOG_CHECK(owner_->FindMapOfEntry(key, &holder, &found));
@@ -237,8 +258,8 @@ Status GMapGroup::AddEntry(std::int32_t key, std::int32_t kind, const GPoint& po
 
 Status GMapGroup::RemoveEntry(std::int32_t key) {
   GLOG_CHECK(LoadTable());
-  const auto live = entries_.find(key);
-  if (live != entries_.end() && !live->second.expired()) return GLOG_TRACE(MAP_ENTRY_REFUSED);
+  const auto live = FirstOfKey(entries_, key);
+  if (live != entries_.end() && live->first == key && !live->second.expired()) return GLOG_TRACE(MAP_ENTRY_REFUSED);
   std::int32_t row = 0;
   GLOG_CHECK(FindRow(key, &row));
   const MapEntryRecord rec = Record(row);
@@ -253,7 +274,8 @@ Status GMapGroup::RemoveEntry(std::int32_t key) {
     GLOG_CHECK(GMap_MakeEmptyComponent(&empty));
     GLOG_CHECK(GNodex_WriteComponent(GOrbis_GetContextFile(ctx), MAP_SUBFILE, rec.value, empty));
   }
-  entries_.erase(key);
+  const auto gone = FirstOfKey(entries_, key);
+  if (gone != entries_.end() && gone->first == key) entries_.erase(gone);
   GLOG_CHECK(owner_->UpdateParents(true));
   GLOG_CHECK(RecomputeRectangle());
   return STATUS_OK;
@@ -459,7 +481,7 @@ Status GMapGroup::GetEntry(std::int32_t key, std::shared_ptr<GMapRegion>* out) {
 
 Status GMapGroup::FindEntry(std::int32_t key, bool* found) {
   GLOG_CHECK(LoadTable());
-  *found = rowOfKey_.contains(key);
+  *found = RowOfKey(key) >= 0;
   return STATUS_OK;
 }
 

@@ -185,6 +185,8 @@ class GMapGroup : public GMap, public std::enable_shared_from_this<GMapGroup> {
   [[nodiscard]] Status LoadTable();
   [[nodiscard]] Status WriteTable();
   [[nodiscard]] Status FindRow(std::int32_t key, std::int32_t* row);
+  // The row of the key in rowOfKey_, or -1.
+  std::int32_t RowOfKey(std::int32_t key) const;
   [[nodiscard]] Status UpdateRecord(std::int32_t key, const std::function<Status(MapEntryRecord*)>& change);
   [[nodiscard]] Status OrderPoints();
   [[nodiscard]] Status RecomputeRectangle();
@@ -211,11 +213,15 @@ class GMapGroup : public GMap, public std::enable_shared_from_this<GMapGroup> {
   GRect rect_;
   std::shared_ptr<GMapCollection> owner_;
   std::int32_t index_ = 0;
-  std::map<std::int32_t, std::weak_ptr<GMapRegion>> entries_;
+  // The entry objects handed out, by key in ascending order (a map's entries are mostly read in
+  // key order, so a new one goes at the end).
+  std::vector<std::pair<std::int32_t, std::weak_ptr<GMapRegion>>> entries_;
   std::int32_t component_ = 0;
   bool loaded_ = false;
   NodexComponent table_;
-  std::map<std::int32_t, std::int32_t> rowOfKey_;
+  // The row of each used entry, by key in ascending order; the first row wins where a damaged
+  // table holds a key twice.
+  std::vector<std::pair<std::int32_t, std::int32_t>> rowOfKey_;
   HitGrid grid_;
 };
 

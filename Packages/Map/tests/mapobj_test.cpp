@@ -195,6 +195,47 @@ TEST_F(MapObjectTest, MapsAndEntriesRefuseWhatWouldBreakThem) {
   EXPECT_TRUE(inside);
 }
 
+TEST_F(MapObjectTest, EntriesTakenInAnyOrderAreTheirKeysAndOneObjectWhileHeld) {
+  TableHandle h = MakeMapTable("m.qxt", 8);
+  Build(h);
+  std::shared_ptr<GMapGroup> all;
+  ASSERT_EQ(Maps(h)->GetMap(0, &all), STATUS_OK);
+  const std::map<std::int32_t, GRect> rects = {{1, GRect(0, 500, 500, 0)},
+                                               {2, GRect(500, 500, 1000, 0)},
+                                               {3, GRect(500, 1000, 1000, 500)},
+                                               {4, GRect(GPoint(750, 750), GPoint(750, 750))},
+                                               {5, GRect(0, 1000, 500, 500)}};
+  const auto expectKey = [&](const std::shared_ptr<GMapRegion>& region, std::int32_t key) {
+    GRect rect;
+    ASSERT_EQ(region->GetRectangle(&rect), STATUS_OK);
+    EXPECT_EQ(rect, rects.at(key)) << key;
+  };
+  std::map<std::int32_t, std::shared_ptr<GMapRegion>> held;
+  for (const std::int32_t key : {5, 1, 4, 3, 2}) {
+    ASSERT_EQ(all->GetEntry(key, &held[key]), STATUS_OK);
+    expectKey(held[key], key);
+  }
+  for (const std::int32_t key : {2, 3, 4, 5, 1}) {
+    std::shared_ptr<GMapRegion> again;
+    ASSERT_EQ(all->GetEntry(key, &again), STATUS_OK);
+    EXPECT_EQ(again, held[key]) << key;
+  }
+  // Let go of, an entry is made afresh; removed, it is gone and the others stay as they were.
+  held.erase(3);
+  std::shared_ptr<GMapRegion> three;
+  ASSERT_EQ(all->GetEntry(3, &three), STATUS_OK);
+  expectKey(three, 3);
+  EXPECT_EQ(all->RemoveEntry(3), MAP_ENTRY_REFUSED);
+  three.reset();
+  ASSERT_EQ(all->RemoveEntry(3), STATUS_OK);
+  EXPECT_EQ(all->GetEntry(3, &three), MAP_NO_SUCH_ENTRY);
+  for (const auto& [key, region] : held) {
+    std::shared_ptr<GMapRegion> again;
+    ASSERT_EQ(all->GetEntry(key, &again), STATUS_OK);
+    EXPECT_EQ(again, region) << key;
+  }
+}
+
 TEST_F(MapObjectTest, RemovingEntriesPolygonsAndMapsLeavesNothingBehind) {
   TableHandle h = MakeMapTable("m.qxt", 8);
   Build(h);
