@@ -397,4 +397,20 @@ TEST_F(BuilderBarTest, AWindowOnAnExtractChangedInAnotherWindowDoesNotWriteItBac
   EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), written);
 }
 
+// The band dialog grows downwards when its band area opens: opened low on the screen, it moves up
+// so that its buttons stay on the display.
+TEST_F(BuilderBarTest, TheOpenedBandAreaStaysOnTheDisplay) {
+  ASSERT_EQ(Open(31603, "6600").rfind("dialog: 6600", 0), 0u);
+  ASSERT_TRUE(Xdo({"search", "--name", "Band a Field", "windowmove", "%1", "400", "700"}));
+  for (int i = 0; i < 50 && program_.Request("dialogfit").find("offscreen") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("dialogfit").find("offscreen"), std::string::npos);
+  ASSERT_EQ(program_.Request("click 6618"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_NE(DialogControl(program_, 6619).find(" count=1"), std::string::npos) << program_.Request("dialogstate");
+  EXPECT_EQ(program_.Request("dialogfit").find("offscreen"), std::string::npos) << program_.Request("dialogfit");
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+}
+
 }  // namespace
