@@ -4,6 +4,7 @@
 #include "Blddef/blddef.h"
 #include "Export/expextract.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
@@ -12,47 +13,19 @@
 #include "Srcfld/srcfld.h"
 #include "memarr.h"
 
-namespace {
-
-// A view's build definition, lent for the life of this object.
-class LentDefinition {
- public:
-  explicit LentDefinition(GViewModel* vm) : vm_(vm) {}
-  ~LentDefinition() {
-    if (definition_ != nullptr) (void)vm_->ReleaseBuildDefinition(&definition_);
-  }
-  LentDefinition(const LentDefinition&) = delete;
-  LentDefinition& operator=(const LentDefinition&) = delete;
-  // The view's extract definition, or null when the view has none of kind extract.
-  [[nodiscard]] Status Borrow(GBuildDefinition** out) {
-    *out = nullptr;
-    bool has = false;
-    GLOG_CHECK(vm_->HasBuildDefinition(&has));
-    if (!has) return STATUS_OK;
-    GLOG_CHECK(vm_->GetBuildDefinition(&definition_));
-    if (definition_->GetKind() == GBLDDEF_EXTRACT) *out = definition_;
-    return STATUS_OK;
-  }
-
- private:
-  GViewModel* vm_;
-  GBuildDefinition* definition_ = nullptr;
-};
-
-}  // namespace
-
 Status GKutil_FindViewOfExtract(const std::vector<GViewModel*>& views, const std::string& path, bool* found) {
   if (found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *found = false;
   for (GViewModel* vm : views) {
-    if (vm == nullptr) continue;
-    LentDefinition lent(vm);
-    GBuildDefinition* definition = nullptr;
-    GLOG_CHECK(lent.Borrow(&definition));
-    if (definition == nullptr) continue;
-    std::string own;
-    GLOG_CHECK(definition->GetFilePath(&own));
-    GLOG_CHECK(GNfile_IsSameFile(path, own, found));
+    bool has = false;
+    if (vm != nullptr) GLOG_CHECK(vm->HasBuildDefinition(&has));
+    if (!has) continue;
+    GLOG_CHECK(GKview_WithBuildDefinition(vm, [&](GBuildDefinition* definition) -> Status {
+      if (definition->GetKind() != GBLDDEF_EXTRACT) return STATUS_OK;
+      std::string own;
+      GLOG_CHECK(definition->GetFilePath(&own));
+      return GNfile_IsSameFile(path, own, found);
+    }));
     if (*found) return STATUS_OK;
   }
   return STATUS_OK;
@@ -62,11 +35,18 @@ Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind
                           GJobStatusBase* job, const GExtractFieldDialog& fieldDialog, bool* namesChanged) {
   if (vm == nullptr || namesChanged == nullptr || !fieldDialog) return GLOG_TRACE(STATUS_NULL_POINTER);
   *namesChanged = false;
-  // The definition is lent for this call only.
-  LentDefinition lent(vm);
+  bool has = false;
+  GLOG_CHECK(vm->HasBuildDefinition(&has));
+  if (!has) return GLOG_TRACE(STATUS_FAILURE);
   GBuildDefinition* definition = nullptr;
-  GLOG_CHECK(lent.Borrow(&definition));
-  if (definition == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  GLOG_CHECK(vm->GetBuildDefinition(&definition));
+  // The definition is lent for this call only.
+  struct Lent {
+    GViewModel* vm;
+    GBuildDefinition** definition;
+    ~Lent() { (void)vm->ReleaseBuildDefinition(definition); }
+  } lent{vm, &definition};
+  if (definition->GetKind() != GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
   if (kind == FILEKIND_EXTRACT) {
     // The view would go on with a definition its file no longer holds, and a failed save would
     // take the file away.

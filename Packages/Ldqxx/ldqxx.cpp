@@ -501,10 +501,6 @@ Status ReadLines(ReadState& s, GBuildDefinition& def, KeywordReader& reader) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The whole file as bytes; a missing file is found false.
 Status ReadFileText(const std::string& path, std::string* text, bool* found) {
   GLOG_CHECK(GNfile_Exists(path, found));

@@ -40,9 +40,10 @@ inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the defi
 // extract or by another program, and writing would lose that change).
 [[nodiscard]] Status GLdqxx_CheckDefinitionCurrent(const GBuildDefinition& definition);
 // Writes the extract definition (kind 3, else 5000). Over the file the definition was read from,
-// GLdqxx_CheckDefinitionCurrent first; the bytes written become the ones that file must hold. A field name written twice: without a
-// handler pending text 8637 with the name and 8636; with one, its Visit(name, cancel) is called
-// (cancel gives 2) and the name gets a number suffix (at most 16 characters) until it is free.
+// GLdqxx_CheckDefinitionCurrent first; the bytes written become the ones that file must hold. A
+// field name written twice: without a handler pending text 8637 with the name and 8636; with one,
+// its Visit(name, cancel) is called (cancel gives 2) and the name gets a number suffix (at most 16
+// characters) until it is free.
 [[nodiscard]] Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definition,
                                            Callback<std::string>* duplicateHandler = nullptr);
 [[nodiscard]] Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out);
