@@ -364,11 +364,13 @@ TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
 // first window, which never saw it, is refused before its dialog opens, so its next field cannot
 // write the definition back without the second window's field.
 TEST_F(BuilderBarTest, AWindowOnAnExtractChangedInAnotherWindowDoesNotWriteItBack) {
-  const std::string first = Field(program_.Request("dump"), "active");
   ASSERT_EQ(program_.Request("open " + dir_ + "/person.qxx"), "ok");
   ASSERT_EQ(Field(program_.WaitFor("documents", "2"), "documents"), "2") << program_.BoxLog();
-  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active") == first; ++i)
+  // Both windows have one title: the second is in front once its tab is the active one.
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active tab") != "2"; ++i)
     std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "2");
   std::string d = Open(31604, "7370");
   ASSERT_EQ(d.rfind("dialog: 7370", 0), 0u) << d;
   ASSERT_EQ(program_.Request("type 7371 W2"), "ok");

@@ -196,11 +196,13 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
 TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotReplaced) {
   std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/other.qxx");
   const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
-  const std::string first = Field(program_.Request("dump"), "active");
   ASSERT_EQ(program_.Request("open " + dir_ + "/other.qxx"), "ok");
   ASSERT_EQ(Field(program_.WaitFor("documents", "2"), "documents"), "2") << program_.BoxLog();
-  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active") == first; ++i)
+  // The command goes to the window in front: wait until the other extract's window is that window.
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find("other.qxx") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NE(Field(program_.Request("dump"), "active").find("other.qxx"), std::string::npos) << program_.Request("dump");
   ASSERT_EQ(program_.Request("answers yes"), "ok");
   ASSERT_EQ(program_.Request("dialogs " + dir_ + "/./person.qxx"), "ok");
   ASSERT_EQ(program_.Request("command 31117"), "ok");
