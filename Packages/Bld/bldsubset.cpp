@@ -32,6 +32,7 @@
 namespace {
 
 constexpr FileKind kFieldDataKind = 2;
+constexpr FileKind kDefinitionKind = 3;
 constexpr std::uint32_t kAuthorText = 1;
 
 void Keep(Status* first, Status st) {
@@ -279,6 +280,32 @@ class ExtractSubset {
     bool same = false;
     GLOG_CHECK(GNfile_IsSameFile(path_, sourcePath_, &same));
     if (same) return GLOG_TRACE(STATUS_NFILE_EXISTS);
+    // A file the user agreed to replace is set aside until the new extract is complete, and comes
+    // back when it fails or is cancelled.
+    std::string aside;
+    bool exists = false;
+    GLOG_CHECK(GNfile_Exists(path_, &exists));
+    if (exists) {
+      GLOG_CHECK(GFnutil_MakeTempPathIn(&aside, FolderOf(path_), kDefinitionKind));
+      const Status moved = GNfile_Rename(path_, aside);
+      if (moved != STATUS_OK) {
+        (void)GNfile_Delete(aside);
+        return GLOG_TRACE(moved);
+      }
+    }
+    const Status st = Write(fields, chosen, notesCut);
+    if (!aside.empty()) {
+      if (st == STATUS_OK) {
+        (void)GNfile_Delete(aside);
+      } else if (GNfile_Rename(aside, path_) != STATUS_OK) {
+        GLOG_TRACE(STATUS_FAILURE);  // the old file stays under the temporary name
+      }
+    }
+    return st;
+  }
+
+ private:
+  Status Write(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool* notesCut) {
     {
       const Status st = CopyDefinition(fields, chosen);
       if (st != STATUS_OK) return st;
@@ -304,7 +331,6 @@ class ExtractSubset {
     return STATUS_OK;
   }
 
- private:
   Status CopyDefinition(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen) {
     try {
       newDefinition_ = std::make_unique<GBuildDefinition>();

@@ -107,6 +107,8 @@ void GBuildDefinition::Swap(GBuildDefinition& other) noexcept {
   std::swap(kind_, other.kind_);
   std::swap(untitled_, other.untitled_);
   std::swap(extractPath_, other.extractPath_);
+  std::swap(knownFilePath_, other.knownFilePath_);
+  std::swap(knownFileText_, other.knownFileText_);
   std::swap(serialId_, other.serialId_);
   std::swap(processId_, other.processId_);
   std::swap(modified_, other.modified_);

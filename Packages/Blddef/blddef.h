@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Blddef/bldwork.h"
@@ -225,6 +226,16 @@ class GBuildDefinition {
   void SetKind(DefinitionKind kind) { kind_ = kind; }
   const std::string& GetExtractPath() const { return extractPath_; }
   void SetExtractPath(std::string_view path) { extractPath_ = path; }
+  // The definition file as this definition last read or wrote it: its path and its bytes (empty
+  // path: none yet). Before the definition is written over that file again, the file must still
+  // hold those bytes, so that a change made there meanwhile (another window's definition of the
+  // same extract) is not overwritten by a definition that never saw it (Ldqxx/ldqxx.h).
+  const std::string& GetKnownFilePath() const { return knownFilePath_; }
+  const std::string& GetKnownFileText() const { return knownFileText_; }
+  void SetKnownFile(std::string path, std::string text) {
+    knownFilePath_ = std::move(path);
+    knownFileText_ = std::move(text);
+  }
   std::int32_t GetSerialId() const { return serialId_; }
   std::int32_t GetProcessId() const { return processId_; }
   void SetExtractIds(std::int32_t serialId, std::int32_t processId) {
@@ -347,6 +358,8 @@ class GBuildDefinition {
   DefinitionKind kind_ = GBLDDEF_DATA_SOURCE;
   bool untitled_ = true;
   std::string extractPath_;
+  std::string knownFilePath_;
+  std::string knownFileText_;
   std::int32_t serialId_ = 0;
   std::int32_t processId_ = 0;
   bool modified_ = false;

@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -186,6 +187,19 @@ class GBandDialog : public GFieldDialog {
     SetMinSize(wxDefaultSize);
     Layout();
     GetSizer()->SetSizeHints(this);
+    KeepOnDisplay();
+  }
+
+  // The expanded dialog grows downwards from where it was: it moves up and left as far as needed
+  // to keep its buttons on the display's work area.
+  void KeepOnDisplay() {
+    if (!IsShown()) return;
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    wxRect r = GetScreenRect();
+    if (r.GetBottom() > area.GetBottom()) r.y = std::max(area.y, area.GetBottom() - r.height + 1);
+    if (r.GetRight() > area.GetRight()) r.x = std::max(area.x, area.GetRight() - r.width + 1);
+    if (r.GetPosition() != GetScreenPosition()) Move(r.GetPosition());
   }
 
   Status ToggleExpanded() {

@@ -4,6 +4,7 @@
 #include "Blddef/blddef.h"
 #include "Export/expextract.h"
 #include "Kview/kview.h"
+#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
@@ -11,6 +12,24 @@
 #include "Prefs/prefs.h"
 #include "Srcfld/srcfld.h"
 #include "memarr.h"
+
+Status GKutil_FindViewOfExtract(const std::vector<GViewModel*>& views, const std::string& path, bool* found) {
+  if (found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *found = false;
+  for (GViewModel* vm : views) {
+    bool has = false;
+    if (vm != nullptr) GLOG_CHECK(vm->HasBuildDefinition(&has));
+    if (!has) continue;
+    GLOG_CHECK(GKview_WithBuildDefinition(vm, [&](GBuildDefinition* definition) -> Status {
+      if (definition->GetKind() != GBLDDEF_EXTRACT) return STATUS_OK;
+      std::string own;
+      GLOG_CHECK(definition->GetFilePath(&own));
+      return GNfile_IsSameFile(path, own, found);
+    }));
+    if (*found) return STATUS_OK;
+  }
+  return STATUS_OK;
+}
 
 Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind, const std::string& dataPath,
                           GJobStatusBase* job, const GExtractFieldDialog& fieldDialog, bool* namesChanged) {

@@ -22,6 +22,7 @@ inline constexpr FileKind FILEKIND_SAS = 25;
 inline constexpr FileKind FILEKIND_SPSS = 26;
 inline constexpr TextId GKUTIL_TEXT_NAMES_CHANGED{1046};
 inline constexpr TextId GKUTIL_TEXT_SAVE_OVER_OWN{10733};  // %s is the extract this view shows
+inline constexpr TextId GKUTIL_TEXT_SAVE_OVER_OPEN{10790};  // %s is an extract another window shows
 
 // Runs the field dialog: the cursor, the sort preference, in: whether the constraint can be
 // applied, out: whether it is; out: the chosen source-field indexes in output order. 2 on Cancel.
@@ -37,3 +38,10 @@ using GExtractFieldDialog =
 [[nodiscard]] Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind,
                                         const std::string& dataPath, GJobStatusBase* job,
                                         const GExtractFieldDialog& fieldDialog, bool* namesChanged);
+
+// Whether one of the views shows the extract whose definition file is path (any spelling of its
+// name): a view whose build definition is an extract kept in that file. Saving a new extract over
+// it would leave that window on a definition its file no longer holds, and the window's next edit
+// would write its old definition back over the new one.
+[[nodiscard]] Status GKutil_FindViewOfExtract(const std::vector<GViewModel*>& views, const std::string& path,
+                                              bool* found);

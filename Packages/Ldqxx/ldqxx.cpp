@@ -14,9 +14,11 @@
 #include "Langm/langm.h"
 #include "Linef/linef.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Orbis/orbisval.h"
 #include "Str/str.h"
 #include "Str/strclass.h"
+#include "Util/strlist.h"
 
 namespace {
 
@@ -499,11 +501,41 @@ Status ReadLines(ReadState& s, GBuildDefinition& def, KeywordReader& reader) {
   }
 }
 
+// The whole file as bytes; a missing file is found false.
+Status ReadFileText(const std::string& path, std::string* text, bool* found) {
+  GLOG_CHECK(GNfile_Exists(path, found));
+  if (!*found) return STATUS_OK;
+  std::unique_ptr<char[]> buffer;
+  std::int32_t size = 0;
+  GLOG_CHECK(GUtil_ReadFile(path, &buffer, &size));
+  try {
+    text->assign(buffer.get(), static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  return STATUS_OK;
+}
+
 }  // namespace
+
+Status GLdqxx_CheckDefinitionCurrent(const GBuildDefinition& definition) {
+  const std::string& known = definition.GetKnownFilePath();
+  if (known.empty()) return STATUS_OK;
+  std::string now;
+  bool found = false;
+  GLOG_CHECK(ReadFileText(known, &now, &found));
+  if (!found || now == definition.GetKnownFileText()) return STATUS_OK;
+  return GLOG_TRACE(GLangm_SetErrorText(GLDQXX_TEXT_CHANGED_ELSEWHERE, STATUS_FAILURE, known));
+}
 
 Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definition, Callback<std::string>* handler) {
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (definition->GetKind() != GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
+  // Over its own file only: a copy written elsewhere (a subset, a save under another name) leaves
+  // the definition tied to the file it came from.
+  bool own = definition->GetKnownFilePath().empty();
+  if (!own) GLOG_CHECK(GNfile_IsSameFile(path, definition->GetKnownFilePath(), &own));
+  if (own) GLOG_CHECK(GLdqxx_CheckDefinitionCurrent(*definition));
   std::string text;
   try {
     const Status st = BuildText(path, *definition, handler, &text);
@@ -512,6 +544,12 @@ Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definiti
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(GBlddef_ReplaceFile(path, text, 3));
+  if (own) {
+    try {
+      definition->SetKnownFile(path, std::move(text));
+    }
+    GLOG_CATCH_ALL
+  }
   return STATUS_OK;
 }
 
@@ -541,8 +579,13 @@ Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definiti
   GLOG_CHECK(GLdqxx_IsExtractDefinition(path, &isExtract));
   if (!isExtract)
     return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_NOT_EXTRACT), STATUS_LDQXX_NOT_EXTRACT, path));
+  // The bytes read become the ones the file must still hold when the definition is written back.
+  std::string bytes;
+  bool found = false;
+  GLOG_CHECK(ReadFileText(path, &bytes, &found));
   try {
     GBuildDefinition fresh;
+    fresh.SetKnownFile(path, std::move(bytes));
     fresh.SetOutputTable(definition->GetOutputTable());
     fresh.SetExtractPath(path);
     fresh.SetKind(GBLDDEF_EXTRACT);

@@ -32,9 +32,18 @@ inline constexpr Status STATUS_LDQXX_NO_DATA_FILES = 8639;  // text 8639 with th
 inline constexpr std::int32_t GLDQXX_REFRESH_READ = 0;  // missing data files are accepted
 inline constexpr std::int32_t GLDQXX_FULL_READ = 1;     // every data file must exist
 
-// Writes the extract definition (kind 3, else 5000). A field name written twice: without a
-// handler pending text 8637 with the name and 8636; with one, its Visit(name, cancel) is called
-// (cancel gives 2) and the name gets a number suffix (at most 16 characters) until it is free.
+inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the definition file
+
+// Whether the definition may be written over the file it was last read from or written to: 0 when
+// it has none, when that file is gone, or when it still holds those bytes; otherwise 5000 with
+// pending text 10791 naming the file (it was changed meanwhile, by another window on the same
+// extract or by another program, and writing would lose that change).
+[[nodiscard]] Status GLdqxx_CheckDefinitionCurrent(const GBuildDefinition& definition);
+// Writes the extract definition (kind 3, else 5000). Over the file the definition was read from,
+// GLdqxx_CheckDefinitionCurrent first; the bytes written become the ones that file must hold. A
+// field name written twice: without a handler pending text 8637 with the name and 8636; with one,
+// its Visit(name, cancel) is called (cancel gives 2) and the name gets a number suffix (at most 16
+// characters) until it is free.
 [[nodiscard]] Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definition,
                                            Callback<std::string>* duplicateHandler = nullptr);
 [[nodiscard]] Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out);

@@ -357,13 +357,20 @@ Status GMainFrame::FindActiveTableView(GMarvixView** out, bool* found) const {
   return STATUS_OK;
 }
 
-GMarvixView* GMainFrame::FindViewOfTable(int tableHandle) const {
+std::vector<GMarvixView*> GMainFrame::Views() const {
+  std::vector<GMarvixView*> out;
   for (wxAuiMDIChildFrame* child : ChildFrames()) {
     auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
-    auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
-    if (view != nullptr && view->ViewModel() != nullptr && view->ViewModel()->GetTableHandle() == tableHandle) {
-      return view;
+    if (auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr) {
+      out.push_back(view);
     }
+  }
+  return out;
+}
+
+GMarvixView* GMainFrame::FindViewOfTable(int tableHandle) const {
+  for (GMarvixView* view : Views()) {
+    if (view->ViewModel() != nullptr && view->ViewModel()->GetTableHandle() == tableHandle) return view;
   }
   return nullptr;
 }

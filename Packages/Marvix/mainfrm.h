@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
@@ -97,6 +98,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   const std::vector<int>& UnhandledCommands() const { return unhandledCommands_; }
   // The child frames in tab order.
   std::vector<wxAuiMDIChildFrame*> ChildFrames() const;
+  // The views of the child frames in tab order.
+  std::vector<GMarvixView*> Views() const;
   GMarvixView* FindViewOfTable(int tableHandle) const;
   void ActivateView(GMarvixView* view);
   int InstalledMenu() const { return installedMenu_; }

@@ -173,6 +173,9 @@ Status GMarvix_AddDerivedField(GBuildDefinition* definition, const GUserFieldSpe
 }  // namespace
 
 Status GMarvix_SaveExtractDefinitionAs(wxWindow*, GBuildDefinition* definition) {
+  // A definition whose file changed under it (another window on the extract) is refused before
+  // the command asks anything or makes a work file.
+  GLOG_CHECK(GLdqxx_CheckDefinitionCurrent(*definition));
   const std::string path = definition->GetExtractPath();
   bool exists = false;
   GLOG_CHECK(GNfile_Exists(path, &exists));

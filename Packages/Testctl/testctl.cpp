@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include <wx/display.h>
 #include <wx/toolbar.h>
 #include <wx/choice.h>
 #include <wx/aui/auibook.h>
@@ -1378,7 +1379,7 @@ std::string GTestControl::Handle(const std::string& request) {
     // What of the front dialog does not fit: "cut <id>" for a control narrower or lower than its
     // best size, "overlap <id> <id>" for two controls of one parent that cover each other, "title"
     // when the caption (in bold) is wider than the dialog, "blank" when it is much taller than its
-    // contents; "fits" when nothing is wrong.
+    // contents, "offscreen" when it reaches beyond its display; "fits" when nothing is wrong.
     wxDialog* dialog = TopDialog();
     if (dialog == nullptr) return "dialog: none";
     std::ostringstream out;
@@ -1408,6 +1409,10 @@ std::string GTestControl::Handle(const std::string& request) {
     // "blank" when the dialog is much taller than its contents need.
     if (wxSizer* sizer = dialog->GetSizer(); sizer != nullptr && dialog->GetClientSize().y > sizer->GetMinSize().y + 12)
       out << "blank\n";
+    // "offscreen" when a part of it lies outside its display's work area.
+    const int display = wxDisplay::GetFromWindow(dialog);
+    if (!wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().Contains(dialog->GetScreenRect()))
+      out << "offscreen\n";
     const std::string found = out.str();
     return found.empty() ? "fits" : found;
   }

@@ -186,6 +186,18 @@ TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
     EXPECT_EQ(GBld_SaveExtractSubset(&cancel, &def_, dir_ + "/c.qxx", &fields_, {0, 5}, true, &cut), STATUS_CANCELLED);
     EXPECT_EQ(testenv::FilesIn(dir_), before);
   }
+  // A file the user agreed to replace comes back after a cancel, and goes once a subset is written.
+  testenv::WriteFile(dir_ + "/c.qxx", "mine");
+  const std::vector<std::string> withMine = testenv::FilesIn(dir_);
+  {
+    CancelIn cancel(2);
+    EXPECT_EQ(GBld_SaveExtractSubset(&cancel, &def_, dir_ + "/c.qxx", &fields_, {0, 5}, true, &cut), STATUS_CANCELLED);
+  }
+  EXPECT_EQ(testenv::FilesIn(dir_), withMine);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/c.qxx"), "mine");
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/c.qxx", &fields_, {0}, false, &cut), STATUS_OK);
+  EXPECT_NE(testenv::ReadFile(dir_ + "/c.qxx").find("[Summary]"), std::string::npos);
+  EXPECT_EQ(testenv::FilesIn(dir_).size(), withMine.size() + 1);  // the one new field data file
   // A field data file shorter than the others.
   SourceFieldEntry* age = nullptr;
   ASSERT_EQ(def_.FindSourceField("AGE", &age), STATUS_OK);

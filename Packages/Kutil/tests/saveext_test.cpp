@@ -137,3 +137,33 @@ TEST_F(SaveExtractTest, TheViewsOwnDefinitionIsNotReplacedByAPartOfItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windows that show an extract are found by the definition file behind them, under any
+// spelling of its name; views without an extract and other files are not.
+TEST_F(SaveExtractTest, AnotherViewOfTheExtractIsFoundByItsDefinitionFile) {
+  const std::string qxx = dir_ + "/person.qxx";
+  GViewModel other;
+  TableHandle otherTable = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(dir_ + "/other.qxt", &otherTable, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(other.AttachTable(otherTable), STATUS_OK);
+  bool found = true;
+  EXPECT_EQ(GKutil_FindViewOfExtract({&vm_, &other, nullptr}, qxx, &found), STATUS_OK);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(other.LoadBuildDefinition(qxx), STATUS_OK);
+  const struct {
+    std::string path;
+    bool found;
+  } cases[] = {{qxx, true}, {dir_ + "/./person.qxx", true}, {dir_ + "/person2.qxx", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GKutil_FindViewOfExtract({&vm_, &other}, c.path, &found), STATUS_OK);
+    EXPECT_EQ(found, c.found) << c.path;
+  }
+  // The definition was only lent: the view still has it to lend again.
+  GBuildDefinition* definition = nullptr;
+  ASSERT_EQ(other.GetBuildDefinition(&definition), STATUS_OK);
+  ASSERT_EQ(other.ReleaseBuildDefinition(&definition), STATUS_OK);
+}
+
+}  // namespace

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "Blddef/blddef.h"
+#include "Lang/lang.h"
 #include "Langm/langm.h"
 #include "Ldqxx/ldqxx.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Samples/extractgen.h"
@@ -406,6 +408,53 @@ TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
     EXPECT_EQ(f->name, "KEEP");
     EXPECT_EQ(def.GetSerialId(), 5) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two definitions read from one file (two windows on one extract): the first one written wins,
+// and the second is refused rather than writing back a definition without the first one's change;
+// read again, it may write. A copy written elsewhere leaves a definition tied to its own file, and
+// a file that is gone may be written again.
+TEST_F(LdqxxTest, ADefinitionIsNotWrittenOverAChangeItNeverSaw) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  const std::string path = dir_ + "/person.qxx";
+  GBuildDefinition first, second;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &first), STATUS_OK);
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &second), STATUS_OK);
+  auto setTitle = [](GBuildDefinition* def, const std::string& title) {
+    GMultiLangText* store = nullptr;
+    ASSERT_EQ(def->GetTextStore(&store), STATUS_OK);
+    ASSERT_EQ(store->SetText(GLANG_ENGLISH, GLNGDAT_TITLE, title), STATUS_OK);
+  };
+  setTitle(&first, "First window");
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &first), STATUS_OK);
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &first), STATUS_OK);  // its own change again
+  const std::string written = testenv::ReadFile(path);
+  ASSERT_NE(written.find("First window"), std::string::npos);
+
+  setTitle(&second, "Second window");
+  EXPECT_EQ(GLdqxx_CheckDefinitionCurrent(second), STATUS_FAILURE);
+  (void)GLog_Clear();
+  EXPECT_EQ(GLdqxx_SaveDefinition(dir_ + "/./person.qxx", &second), STATUS_FAILURE);
+  EXPECT_NE(Pending().find("person.qxx was changed in another window"), std::string::npos) << Pending();
+  (void)GLog_Clear();
+  EXPECT_EQ(testenv::ReadFile(path), written);
+
+  // Written elsewhere, it is still the old file's definition.
+  ASSERT_EQ(GLdqxx_SaveDefinition(dir_ + "/copy.qxx", &second), STATUS_OK);
+  EXPECT_EQ(GLdqxx_SaveDefinition(path, &second), STATUS_FAILURE);
+  (void)GLog_Clear();
+
+  ASSERT_EQ(GLdqxx_LoadDefinition(path, &second), STATUS_OK);
+  setTitle(&second, "Second window");
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &second), STATUS_OK);
+  EXPECT_NE(testenv::ReadFile(path).find("Second window"), std::string::npos);
+
+  ASSERT_EQ(GNfile_Delete(path), STATUS_OK);
+  EXPECT_EQ(GLdqxx_SaveDefinition(path, &first), STATUS_OK);
 }
 
 }  // namespace

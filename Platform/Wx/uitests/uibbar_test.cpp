@@ -421,4 +421,59 @@ TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
   Shot("bbar-definition-summary", "shot");
 }
 
+// Two windows on one extract: a derived field made in the second is written into the file; the
+// first window, which never saw it, is refused before its dialog opens, so its next field cannot
+// write the definition back without the second window's field.
+TEST_F(BuilderBarTest, AWindowOnAnExtractChangedInAnotherWindowDoesNotWriteItBack) {
+  ASSERT_EQ(program_.Request("open " + dir_ + "/person.qxx"), "ok");
+  ASSERT_EQ(Field(program_.WaitFor("documents", "2"), "documents"), "2") << program_.BoxLog();
+  // Both windows have one title: the second is in front once its tab is the active one.
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active tab") != "2"; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "2");
+  std::string d = Open(31604, "7370");
+  ASSERT_EQ(d.rfind("dialog: 7370", 0), 0u) << d;
+  ASSERT_EQ(program_.Request("type 7371 W2"), "ok");
+  ASSERT_EQ(program_.Request("type 7373 WEIGHT * 2"), "ok");
+  EXPECT_EQ(program_.Request("answers ok,ok"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u) << program_.BoxLog();
+  EXPECT_NE(WaitDefinition(": W2 ").find(": W2 "), std::string::npos) << program_.BoxLog();
+  const std::string written = testenv::ReadFile(dir_ + "/person.qxx");
+  ASSERT_NE(written.find("W2,"), std::string::npos);
+
+  // Back to the first window (its tab, clicked).
+  const std::vector<int> tab = Ints(Field(program_.Request("where"), "first tab"));
+  ASSERT_EQ(tab.size(), 4u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(tab[0] + tab[2] / 2), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "active tab") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "1");
+  EXPECT_EQ(program_.Request("definition").find(": W2 "), std::string::npos);
+  ASSERT_EQ(program_.Request("command 31604"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("changed in another window") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("person.qxx was changed in another window"), std::string::npos)
+      << program_.BoxLog();
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), written);
+}
+
+// The band dialog grows downwards when its band area opens: opened low on the screen, it moves up
+// so that its buttons stay on the display.
+TEST_F(BuilderBarTest, TheOpenedBandAreaStaysOnTheDisplay) {
+  ASSERT_EQ(Open(31603, "6600").rfind("dialog: 6600", 0), 0u);
+  ASSERT_TRUE(Xdo({"search", "--name", "Band a Field", "windowmove", "%1", "400", "700"}));
+  for (int i = 0; i < 50 && program_.Request("dialogfit").find("offscreen") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("dialogfit").find("offscreen"), std::string::npos);
+  ASSERT_EQ(program_.Request("click 6618"), "ok");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_NE(DialogControl(program_, 6619).find(" count=1"), std::string::npos) << program_.Request("dialogstate");
+  EXPECT_EQ(program_.Request("dialogfit").find("offscreen"), std::string::npos) << program_.Request("dialogfit");
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+}
+
 }  // namespace

@@ -190,4 +190,28 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
   EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
 }
 
+// An extract open in another window is not replaced: that window would go on with a definition its
+// file no longer holds, and its next edit would write the old definition back. The command warns,
+// writes nothing, and both windows stay as they were.
+TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotReplaced) {
+  std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/other.qxx");
+  const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
+  ASSERT_EQ(program_.Request("open " + dir_ + "/other.qxx"), "ok");
+  ASSERT_EQ(Field(program_.WaitFor("documents", "2"), "documents"), "2") << program_.BoxLog();
+  // The command goes to the window in front: wait until the other extract's window is that window.
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find("other.qxx") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NE(Field(program_.Request("dump"), "active").find("other.qxx"), std::string::npos) << program_.Request("dump");
+  ASSERT_EQ(program_.Request("answers yes"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/./person.qxx"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("another window") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("person.qxx is open in another window"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), before);
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+}
+
 }  // namespace
