@@ -207,6 +207,38 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   ::close(server);
 }
 
+TEST_F(SummaryWindowTest, AnInPageLinkInTheNotesStaysOnThePage) {
+  for (const char* step : {"mouse down 40 10", "mouse up 40 10"}) ASSERT_EQ(program_.Request(step), "ok");
+  EditDimensionNotes("<a href=\"#top\">top</a> of the page");
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  std::string dump = WaitPage(2);
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  const std::string address = Field(dump, "address");
+  const std::vector<int> origin = Ints(Field(dump, "origin"));
+  ASSERT_EQ(origin.size(), 2u) << dump;
+  ASSERT_NE(Source().find("<A href=\"#top\">top</A>"), std::string::npos) << Source();
+  // The page's base is the table's folder; the link must not take the window there.
+  bool jumped = false;
+  for (int attempt = 0; attempt < 60 && !jumped; ++attempt) {
+    const int y = 142 + 4 * (attempt % 6);
+    ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 10), std::to_string(origin[1] + y), "click", "1"}));
+    for (int i = 0; i < 6 && !jumped; ++i) {
+      std::this_thread::sleep_for(50ms);
+      jumped = Field(program_.Request("sview dump"), "location") != address;
+    }
+  }
+  ASSERT_TRUE(jumped) << program_.Request("sview dump");
+  dump = program_.Request("sview dump");
+  for (int i = 0; i < 100 && Field(dump, "state") != "done"; ++i) {
+    std::this_thread::sleep_for(50ms);
+    dump = program_.Request("sview dump");
+  }
+  EXPECT_EQ(Field(dump, "location"), address + "#top") << dump;
+  EXPECT_EQ(Field(dump, "state"), "done") << dump;
+  EXPECT_EQ(Field(dump, "tracking"), "") << dump;
+  EXPECT_NE(Source().find("top</A> of the page"), std::string::npos);
+}
+
 // The extract's field information page, opened from the Table menu by keys as a person would:
 // the page of the selected field shows, and no status window stays behind with the menus off.
 TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
