@@ -343,7 +343,7 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
                        p.GetItem() == made.GetItem()) ||
                       (kind == GSummaryPage::SourceField && p.GetTopic() == made.GetTopic());
     if (!same) continue;
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(other->GetFrame())) frame->Activate();
     other->Activate(true);
     *out = other;
@@ -351,7 +351,7 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
   }
   const Status shown = view->ShowPage(kind);
   if (shown != STATUS_OK) {
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     return shown == STATUS_CANCELLED ? shown : GLOG_TRACE(shown);
   }
   view->Activate(true);

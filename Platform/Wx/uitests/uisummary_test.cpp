@@ -110,10 +110,13 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_NE(page.find("Regions &#060;script&#062;alert(1)&#060;/script&#062; of the atlas"), std::string::npos) << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   Shot("summary-edited");
-  // The table summary command brings its window back rather than making another.
+  // The table summary command brings its window back rather than making another, and the view
+  // it made to find out is gone from the document.
+  const std::string views = Field(program_.Request("dump"), "document");
   ASSERT_EQ(program_.Request("command 31105"), "ok");
   dump = WaitPage(1);
   EXPECT_EQ(Field(dump, "address"), summaryAddress);
+  EXPECT_EQ(Field(program_.Request("dump"), "document"), views);
 
   // A title changed in the table summary dialog shows on the open page.
   ASSERT_EQ(program_.Request("command 31203"), "ok");
