@@ -141,15 +141,16 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_NE(copied.find("Statistics"), std::string::npos);
 }
 
-TEST_F(SummaryWindowTest, TheEditCommandsOfTheSummaryWindowWorkOrAreGreyed) {
+TEST_F(SummaryWindowTest, TheCommandsOfTheSummaryWindowWorkOrAreGreyed) {
   ASSERT_EQ(program_.Request("command 31105"), "ok");
   std::string dump = WaitPage(1);
   ASSERT_EQ(Field(dump, "kind"), "1") << dump;
   // Paste and import items act on a grid only: greyed here. The notes commands edit the table's
   // current dimension (Age) from the summary window as from the table's.
   const std::string enabled = Field(program_.Request("dump"), "enabled");
-  EXPECT_FALSE(HasWord(enabled, "31202")) << enabled;
-  EXPECT_FALSE(HasWord(enabled, "31106")) << enabled;
+  // So are move by keys, worksheet and cell information, which act on the table window alone.
+  for (const char* greyed : {"31202", "31106", "31322", "31327", "31511"})
+    EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
   ASSERT_TRUE(HasWord(enabled, "31204")) << enabled;
   EditDimensionNotes("Age at the last birthday");
   ASSERT_EQ(program_.Request("command 31401"), "ok");
