@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
@@ -66,6 +67,21 @@ class SummaryWindowTest : public ::testing::Test {
     ASSERT_EQ(program_.Request("type 2340 " + text), "ok");
     ASSERT_EQ(program_.Request("click ok"), "ok");
     for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  }
+
+  // Clicks x pixels into the first notes line of a dimension notes page (under the property table
+  // and the heading) until done says the click took. The engine may take a few seconds to paint
+  // its first page: the line's height is tried again.
+  bool ClickNotesLink(const std::vector<int>& origin, int x, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      const int y = 142 + 4 * (attempt % 6);
+      if (!Xdo({"mousemove", std::to_string(origin[0] + x), std::to_string(origin[1] + y), "click", "1"})) return false;
+      for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(50ms);
+        if (done()) return true;
+      }
+    }
+    return false;
   }
 
   Program program_{Resources()};
@@ -188,16 +204,7 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   // The link stands at the start of the notes line, under the property table and the heading.
   const std::string page = Source();
   ASSERT_NE(page.find("<A href=\"" + url + "\">slow</A>"), std::string::npos) << page;
-  bool tracked = false;
-  // The engine may take a few seconds to paint its first page: try the line's height again.
-  for (int attempt = 0; attempt < 60 && !tracked; ++attempt) {
-    const int y = 142 + 4 * (attempt % 6);
-    ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 15), std::to_string(origin[1] + y), "click", "1"}));
-    for (int i = 0; i < 6 && !tracked; ++i) {
-      std::this_thread::sleep_for(50ms);
-      tracked = Field(program_.Request("sview dump"), "tracking") == url;
-    }
-  }
+  const bool tracked = ClickNotesLink(origin, 15, [&] { return Field(program_.Request("sview dump"), "tracking") == url; });
   ASSERT_TRUE(tracked) << program_.Request("sview dump");
   // Two seconds of time-out: the warning, and the page again.
   dump = WaitPage(2);
@@ -222,15 +229,10 @@ TEST_F(SummaryWindowTest, AnInPageLinkInTheNotesStaysOnThePage) {
   ASSERT_EQ(origin.size(), 2u) << dump;
   ASSERT_NE(Source().find("<A href=\"#top\">top</A>"), std::string::npos) << Source();
   // The page's base is the table's folder; the link must not take the window there.
-  bool jumped = false;
-  for (int attempt = 0; attempt < 60 && !jumped; ++attempt) {
-    const int y = 142 + 4 * (attempt % 6);
-    ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 10), std::to_string(origin[1] + y), "click", "1"}));
-    for (int i = 0; i < 6 && !jumped; ++i) {
-      std::this_thread::sleep_for(50ms);
-      jumped = Field(program_.Request("sview dump"), "location") != address;
-    }
-  }
+  const bool jumped = ClickNotesLink(origin, 10, [&] {
+    const std::string location = Field(program_.Request("sview dump"), "location");
+    return location.size() > 4 && location.compare(location.size() - 4, 4, "#top") == 0;
+  });
   ASSERT_TRUE(jumped) << program_.Request("sview dump");
   dump = program_.Request("sview dump");
   for (int i = 0; i < 100 && Field(dump, "state") != "done"; ++i) {
