@@ -87,7 +87,7 @@ Status WriteBlocks(HtmlRenderContext& ctx, const GTableFileFilter& filter, bool 
   for (std::int32_t d = 0; d < count; ++d) {
     GLOG_CHECK(GKhtml_AddSeparator(ctx));
     GLOG_CHECK(ctx.viewModel->GetDimensionName(d, &name));
-    GLOG_CHECK(GLangm_FormatTextIn(kTextBlockHeading, ctx.language, &heading, name));
+    GLOG_CHECK(GLangm_FormatTextIn(kTextBlockHeading, GKhtml_TextLanguage(ctx), &heading, name));
     GLOG_CHECK(GKhtml_AddHeading(ctx, heading, linked, linked ? kKhtmlDimensionAnchor + name : std::string()));
     if ((attributes & kDimNotes) != 0) {
       GLOG_CHECK(ctx.viewModel->GetDimensionNotes(d, &notes));
@@ -213,6 +213,6 @@ Status GKhtml_FormatDimensionType(HtmlRenderContext& ctx, std::int32_t dimension
   std::int32_t type = 0;
   GLOG_CHECK(ctx.viewModel->GetDimensionType(dimension, &type));
   if (type < 0 || type > 2) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(GOrbis_FormatDimensionTypeText(type, ctx.language, out));
+  GLOG_CHECK(GOrbis_FormatDimensionTypeText(type, GKhtml_TextLanguage(ctx), out));
   return STATUS_OK;
 }

@@ -165,6 +165,10 @@ class HtmlTableRowPair {
 [[nodiscard]] Status GKhtml_AddHeading(HtmlRenderContext& context, const std::string& text, bool anchored,
                                        const std::string& anchorName);
 [[nodiscard]] Status GKhtml_AddHeadingById(HtmlRenderContext& context, TextId text);
+// The language of the page's own texts by id (headings, labels, type names): the output language
+// when its bundle is loaded, else the interface language, so that a table viewed in a language the
+// program does not ship still gets its pages.
+LanguageNumber GKhtml_TextLanguage(const HtmlRenderContext& context);
 // A text run (when the text is not empty) and a BR when asked.
 [[nodiscard]] Status GKhtml_AddTextLine(const std::string& text, const PtrHtmlBody& body, bool lineBreak);
 // The data source's path; exists false for a temporary table (path untouched).

@@ -154,7 +154,7 @@ Status HtmlTableRowPair::AddHeadingCell(const std::string& text, HtmlAlign align
 Status HtmlTableRowPair::AddHeadingCellById(TextId text, HtmlAlign align) {
   if (context_ == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::string label;
-  GLOG_CHECK(GLangm_FormatTextIn(text, context_->language, &label));
+  GLOG_CHECK(GLangm_FormatTextIn(text, GKhtml_TextLanguage(*context_), &label));
   GLOG_CHECK(AddHeadingCell(label, align));
   return STATUS_OK;
 }
@@ -225,9 +225,18 @@ Status GKhtml_AddHeading(HtmlRenderContext& context, const std::string& text, bo
   return STATUS_OK;
 }
 
+LanguageNumber GKhtml_TextLanguage(const HtmlRenderContext& context) {
+  bool loaded = false;
+  if (context.language != 0 && GLangm_IsLanguageLoaded(context.language, &loaded) == STATUS_OK && loaded)
+    return context.language;
+  LanguageNumber interfaceLanguage = 0;
+  if (GLangm_GetLanguage(&interfaceLanguage) != STATUS_OK) return 0;
+  return interfaceLanguage;
+}
+
 Status GKhtml_AddHeadingById(HtmlRenderContext& context, TextId text) {
   std::string heading;
-  GLOG_CHECK(GLangm_FormatTextIn(text, context.language, &heading));
+  GLOG_CHECK(GLangm_FormatTextIn(text, GKhtml_TextLanguage(context), &heading));
   GLOG_CHECK(GKhtml_AddHeading(context, heading, false, std::string()));
   return STATUS_OK;
 }

@@ -73,7 +73,7 @@ std::uint32_t ModeBit(HtmlRenderMode mode) {
 }
 
 Status Text(HtmlRenderContext& ctx, TextId id, std::string* out) {
-  GLOG_CHECK(GLangm_FormatTextIn(id, ctx.language, out));
+  GLOG_CHECK(GLangm_FormatTextIn(id, GKhtml_TextLanguage(ctx), out));
   return STATUS_OK;
 }
 
@@ -152,7 +152,7 @@ Status GKhtml_StatFileSize(HtmlRenderContext& ctx, std::string* out) {
   }
   std::string size;
   GLOG_CHECK(Number(ctx, static_cast<double>(status.size), &size));
-  GLOG_CHECK(GLangm_FormatTextIn(kTextFileSize, ctx.language, out, size));
+  GLOG_CHECK(GLangm_FormatTextIn(kTextFileSize, GKhtml_TextLanguage(ctx), out, size));
   return STATUS_OK;
 }
 
@@ -261,7 +261,7 @@ Status GKhtml_StatTimeSeries(HtmlRenderContext& ctx, std::string* out) {
     return GLOG_TRACE(STATUS_FAILURE);
   }
   std::string text;
-  GLOG_CHECK(GJdate_GetPeriodicityName(periodicity, &text, ctx.language));
+  GLOG_CHECK(GJdate_GetPeriodicityName(periodicity, &text, GKhtml_TextLanguage(ctx)));
   if (items != 0) {
     std::string from;
     std::string to;
@@ -271,8 +271,8 @@ Status GKhtml_StatTimeSeries(HtmlRenderContext& ctx, std::string* out) {
     if (periodicity == 1) {
       std::string month;
       std::string start;
-      GLOG_CHECK(GJdate_GetMonthName(startMonth, ctx.language, &month, 256));
-      GLOG_CHECK(GLangm_FormatTextIn(kTextYearStart, ctx.language, &start, month));
+      GLOG_CHECK(GJdate_GetMonthName(startMonth, GKhtml_TextLanguage(ctx), &month, 256));
+      GLOG_CHECK(GLangm_FormatTextIn(kTextYearStart, GKhtml_TextLanguage(ctx), &start, month));
       text += " " + start;
     }
   }
@@ -357,7 +357,7 @@ Status GKhtml_StatisticText(HtmlRenderContext& ctx, std::uint32_t bit, std::stri
     case 0x0002: {
       std::int32_t type = 0;
       GLOG_CHECK(GOrbis_GetDimensionType(ctx.sourceTable, 0, &type));
-      GLOG_CHECK(GOrbis_FormatDimensionTypeText(type, ctx.language, out));
+      GLOG_CHECK(GOrbis_FormatDimensionTypeText(type, GKhtml_TextLanguage(ctx), out));
       return STATUS_OK;
     }
     case 0x1000: {

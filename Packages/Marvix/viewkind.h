@@ -17,13 +17,25 @@ V* GMarvix_CreateView(wxDocTemplate* tmpl, wxDocument* doc) {
   return tmpl != nullptr ? dynamic_cast<V*>(tmpl->CreateView(doc, 0)) : nullptr;
 }
 
+// Closes a view that was just made and is not wanted after all: through its child frame, which
+// deletes the view, so the document does not keep it in its list.
+inline void GMarvix_DiscardView(wxView* view) {
+  if (view == nullptr) return;
+  if (wxWindow* frame = view->GetFrame()) {
+    frame->Close(true);
+    return;
+  }
+  (void)view->Close(false);
+  delete view;
+}
+
 // The first update of a view just made; a view that fails it is closed again and the failure
 // returned (traced).
 template <class V>
 [[nodiscard]] Status GMarvix_InitialUpdateOrClose(V* view) {
   const Status st = view->OnInitialUpdate();
   if (st != STATUS_OK) {
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     return GLOG_TRACE(st);
   }
   return STATUS_OK;

@@ -247,6 +247,12 @@ Status GNotes_GetTableFolder(GViewModel& view, std::string* out) {
   return STATUS_OK;
 }
 
+std::string GNotes_BaseUrl(const std::string& folder) {
+  if (folder.empty()) return {};
+  // An absolute folder brings its own leading slash.
+  return (folder.front() == '/' ? "file://" : "file:///") + folder;
+}
+
 Status GNotes_SetPageOptions(const std::string& title, const std::string& folder, std::int32_t pageMode,
                              GHtmlOptions& options) {
   GLOG_CHECK(options.SetTitle(title));
@@ -257,9 +263,6 @@ Status GNotes_SetPageOptions(const std::string& title, const std::string& folder
   GLOG_CHECK(format.SetShowZero(true));
   GLOG_CHECK(format.SetRegionalSeparators(true));
   GLOG_CHECK(options.SetNumberFormat(format));
-  if (!folder.empty()) {
-    // An absolute folder brings its own leading slash.
-    GLOG_CHECK(options.SetBaseUrl((folder.front() == '/' ? "file://" : "file:///") + folder));
-  }
+  if (!folder.empty()) GLOG_CHECK(options.SetBaseUrl(GNotes_BaseUrl(folder)));
   return STATUS_OK;
 }

@@ -45,6 +45,8 @@ class GNotes {
 
 // The table's folder with its closing slash; empty for a temporary table.
 [[nodiscard]] Status GNotes_GetTableFolder(GViewModel& view, std::string* out);
+// The base address of a page whose table lies in the folder (empty for an empty folder).
+std::string GNotes_BaseUrl(const std::string& folder);
 // Title, page mode, show-empty on, a grouped number format, and the folder as the base address.
 [[nodiscard]] Status GNotes_SetPageOptions(const std::string& title, const std::string& folder, std::int32_t pageMode,
                                            GHtmlOptions& options);

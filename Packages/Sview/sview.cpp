@@ -42,9 +42,12 @@ constexpr TextId kTextSourceField{10754};
 wxDocTemplate* g_template = nullptr;
 
 // The commands of the table and item windows that a summary window never offers; among them
-// import items (31106) and paste (31202), which only a table or dimension window carries out.
-constexpr int kDisabled[] = {31106, 31202, 31321, 31323, 31324, 31325, 31402, 31407, 31408, 31409, 31410, 31414,
-                             31418, 31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509, 31510};
+// import items (31106) and paste (31202), which only a table or dimension window carries out, and
+// move by keys (31322), worksheet (31327) and cell information (31511), which only the table
+// window carries out.
+constexpr int kDisabled[] = {31106, 31202, 31321, 31322, 31323, 31324, 31325, 31327, 31402, 31407, 31408, 31409,
+                             31410, 31414, 31418, 31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509,
+                             31510, 31511};
 
 }  // namespace
 
@@ -343,7 +346,7 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
                        p.GetItem() == made.GetItem()) ||
                       (kind == GSummaryPage::SourceField && p.GetTopic() == made.GetTopic());
     if (!same) continue;
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(other->GetFrame())) frame->Activate();
     other->Activate(true);
     *out = other;
@@ -351,7 +354,7 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
   }
   const Status shown = view->ShowPage(kind);
   if (shown != STATUS_OK) {
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     return shown == STATUS_CANCELLED ? shown : GLOG_TRACE(shown);
   }
   view->Activate(true);

@@ -227,6 +227,15 @@ Status GWebPageLoader::OnBeforeNavigate(const std::string& address, bool* cancel
     *cancel = true;
     return GLOG_TRACE(located);
   }
+  // An in-page link of the own page, resolved against its BASE: the same page at the fragment.
+  const std::size_t fragment = address.find('#');
+  if (fragment != std::string::npos && !ownBase_.empty() && !ownPage_.empty() &&
+      GWebvw_SameAddress(GWebvw_Unescape(address.substr(0, fragment)), ownBase_) &&
+      GWebvw_SameAddress(GWebvw_WithoutFragment(lastLocation_), ownPage_)) {
+    *cancel = true;
+    GLOG_CHECK(viewer_->Navigate(ownPage_ + address.substr(fragment)));
+    return STATUS_OK;
+  }
   if (!GWebvw_SameAddress(GWebvw_WithoutFragment(address), GWebvw_WithoutFragment(lastLocation_))) {
     GLOG_CHECK(OnLoadState(address, WebLoadStarted));
   }

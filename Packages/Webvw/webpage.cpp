@@ -106,6 +106,8 @@ Status GSummaryPage::Write(GViewModel& view) {
   }
   std::string text;
   GLOG_CHECK(notes.Render(view, &text));
+  std::string tableFolder;
+  GLOG_CHECK(GNotes_GetTableFolder(view, &tableFolder));
   if (folder_.empty()) GLOG_CHECK(MakePrivateFolder(&folder_));
   if (path_.empty()) path_ = folder_ + "/page.htm";
   bool written = false;
@@ -123,6 +125,6 @@ Status GSummaryPage::Write(GViewModel& view) {
     return GLOG_TRACE(STATUS_FAILURE);
   }
   address_ = "file://" + path_;
-  loader_->SetOwnPage(address_);
+  loader_->SetOwnPage(address_, GNotes_BaseUrl(tableFolder));
   return STATUS_OK;
 }

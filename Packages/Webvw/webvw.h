@@ -13,6 +13,9 @@
 // says so (not after Cancel) and sends it back to where it was. While a load is tracked every new
 // request is refused with a beep.
 //
+// In-page links. The page's BASE is its table's folder, so a link to "#name" on it asks for the
+// folder with that fragment; the viewer goes to the fragment on the own page instead.
+//
 // Program links. An address holding "MVXT5?" names verb,section,key,argument (double quotes group
 // text with commas). They are honoured only on the program's own page and only for keys of the
 // section [Program Links] of mvxt5.ini; anything else is refused with a message. "exec": the key's
@@ -98,8 +101,12 @@ class GWebPageLoader {
   GWebPageLoader(GWebViewer* viewer, GWebHost* host) : viewer_(viewer), host_(host) {}
 
   void SetViewer(GWebViewer* viewer) { viewer_ = viewer; }
-  // The program's own page: program links work only there.
-  void SetOwnPage(const std::string& address) { ownPage_ = address; }
+  // The program's own page: program links work only there. base: the address its in-page links
+  // resolve against (empty: the page itself).
+  void SetOwnPage(const std::string& address, const std::string& base = std::string()) {
+    ownPage_ = address;
+    ownBase_ = base;
+  }
   // The own page was rewritten while another was shown: reload when it comes back.
   void SetReloadPending() { reloadPending_ = true; }
 
@@ -127,6 +134,7 @@ class GWebPageLoader {
   GWebViewer* viewer_;
   GWebHost* host_;
   std::string ownPage_;
+  std::string ownBase_;
   std::string loading_;
   std::string lastLocation_;
   std::uint32_t ticks_ = 0;

@@ -90,11 +90,16 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
   GWxWebViewer* self = viewer.get();
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [self](wxWebViewEvent& event) {
     bool cancel = false;
-    const Status st = self->loader_->OnBeforeNavigate(Utf8(event.GetURL()), &cancel);
+    const std::string url = Utf8(event.GetURL());
+    std::string location;
+    (void)self->GetLocation(&location);
+    const Status st = self->loader_->OnBeforeNavigate(url, &cancel);
     if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
     if (cancel) {
       event.Veto();
-    } else {
+    } else if (url.find('#') == std::string::npos ||
+               !GWebvw_SameAddress(GWebvw_WithoutFragment(url), GWebvw_WithoutFragment(location))) {
+      // A jump to a fragment of the page shown loads nothing and ends without a load event.
       self->started_ = true;
     }
   });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "Kview/kview.h"
 #include "Khtml/tests/khtml_fixture.h"
@@ -87,6 +88,29 @@ TEST_F(SamplePages, EveryTableKindPassesTheValidators) {
   // Page mode 3: bold heading cells, no centred title.
   EXPECT_NE(item.find("<B>"), std::string::npos);
   EXPECT_EQ(item.find("<CENTER>"), std::string::npos);
+}
+
+TEST_F(SamplePages, EveryLanguageOfTheTableGivesItsPages) {
+  // Only English texts of the program ship: the pages' own texts come in English, the table's in
+  // the language of the view.
+  Open(GSAMPLES_POPULATION_FILE);
+  const auto asWritten = [](const char* text) {
+    std::ostringstream out;
+    EXPECT_EQ(WriteHtmlEntityText(text, "", "", out), STATUS_OK);
+    return out.str();
+  };
+  for (const GSamplePopulationTexts& texts : GSamples_PopulationTexts()) {
+    SCOPED_TRACE(texts.title);
+    ASSERT_EQ(view_.SwitchLanguage(texts.language), STATUS_OK);
+    GNotes notes;
+    const std::string summary = Render(notes, view_);
+    EXPECT_NE(summary.find(asWritten(texts.title)), std::string::npos) << summary;
+    EXPECT_NE(summary.find("<H4 align=\"left\">Statistics</H4>"), std::string::npos);
+    ASSERT_EQ(notes.SelectDimension(0), STATUS_OK);
+    EXPECT_NE(Render(notes, view_).find(asWritten(texts.regionNotes)), std::string::npos);
+    ASSERT_EQ(notes.SelectItem(0, GSAMPLES_TOTAL_CODE), STATUS_OK);
+    EXPECT_NE(Render(notes, view_).find(asWritten(texts.totalNote)), std::string::npos);
+  }
 }
 
 TEST_F(SamplePages, ExtractPagesPassTheValidators) {

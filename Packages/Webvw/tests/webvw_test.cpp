@@ -320,6 +320,27 @@ TEST_F(Loader, FileLinksStayInsideTheirFolder) {
   EXPECT_EQ(viewer_.navigated.size(), 1U);
 }
 
+TEST_F(Loader, InPageLinksStayOnTheOwnPage) {
+  // The page's BASE is its table's folder: "#part" asks for the folder at that fragment.
+  loader_.SetOwnPage(kOwn, "file:///data/my tables/");
+  for (const char* link : {"file:///data/my tables/#part", "file:///data/my%20tables/#part", "FILE:///DATA/MY TABLES/#part"}) {
+    viewer_.navigated.clear();
+    viewer_.location = kOwn;
+    EXPECT_FALSE(Click(link)) << link;
+    EXPECT_EQ(status_, STATUS_OK);
+    EXPECT_EQ(viewer_.navigated, std::vector<std::string>{kOwn + "#part"}) << link;
+    EXPECT_FALSE(loader_.IsLoading());
+  }
+  // The folder itself, and the same link on another page, are ordinary addresses.
+  viewer_.navigated.clear();
+  viewer_.location = kOwn;
+  EXPECT_TRUE(Click("file:///data/my tables/"));
+  ASSERT_EQ(loader_.OnLoadState("file:///data/my tables/", WebLoadDone), STATUS_OK);
+  viewer_.location = kRemote;
+  EXPECT_TRUE(Click("file:///data/my tables/#part"));
+  EXPECT_TRUE(viewer_.navigated.empty());
+}
+
 using khtmltest::PageTest;
 
 class Page : public PageTest {
@@ -359,6 +380,12 @@ TEST_F(Page, WrittenIntoAPrivateFolderAndRebuilt) {
     viewer_.location = page.GetAddress();
     ASSERT_EQ(page.Show(vm_, GSummaryPage::ItemNotes), STATUS_OK);
     EXPECT_NE(testenv::ReadFile(path).find("female notes"), std::string::npos);
+    // A link to "#top" in the notes resolves against the table's folder: the page stays.
+    viewer_.navigated.clear();
+    bool cancel = false;
+    ASSERT_EQ(loader_.OnBeforeNavigate("file://" + dir_ + "/#top", &cancel), STATUS_OK);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(viewer_.navigated, std::vector<std::string>{page.GetAddress() + "#top"});
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path()));
 }

@@ -1,6 +1,7 @@
 // The print setup sheet on the real program: the title's text, font and justification and the
 // data columns' width changed on its pages, applied with OK and printed to PDF; stored with the
-// save button and printed the same after a restart; Cancel changes nothing.
+// save button and printed the same after a restart; Cancel changes nothing; every page shows its
+// controls whole.
 #include <wx/init.h>
 
 #include <thread>
@@ -123,6 +124,16 @@ TEST_F(PrintSetupTest, ChangesPrintAndSurviveASaveAndARestart) {
   const std::string again = Print("again.pdf");
   EXPECT_EQ(TitleLine(again, "Our own population title"), title);
   EXPECT_NE(testenv::CommandOutput("pdffonts '" + again + "'").find("DejaVuSerif-Bold"), std::string::npos);
+}
+
+TEST_F(PrintSetupTest, EveryPageShowsItsControlsWhole) {
+  ASSERT_NE(OpenSheet().rfind("sheet:", 0), std::string::npos);
+  for (const char* page : {"0", "1", "2"}) {
+    ASSERT_EQ(program_.Request(std::string("printsetup page ") + page), "ok");
+    EXPECT_EQ(program_.Request("dialogfit"), "fits") << "page " << page;
+  }
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  WaitClosed();
 }
 
 TEST_F(PrintSetupTest, TheSaveButtonStoresNothingWhileAPageRefuses) {

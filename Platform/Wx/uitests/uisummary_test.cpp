@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
@@ -68,6 +69,21 @@ class SummaryWindowTest : public ::testing::Test {
     for (int i = 0; i < 100 && program_.Request("notes").rfind("error", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
   }
 
+  // Clicks x pixels into the first notes line of a dimension notes page (under the property table
+  // and the heading) until done says the click took. The engine may take a few seconds to paint
+  // its first page: the line's height is tried again.
+  bool ClickNotesLink(const std::vector<int>& origin, int x, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      const int y = 142 + 4 * (attempt % 6);
+      if (!Xdo({"mousemove", std::to_string(origin[0] + x), std::to_string(origin[1] + y), "click", "1"})) return false;
+      for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(50ms);
+        if (done()) return true;
+      }
+    }
+    return false;
+  }
+
   Program program_{Resources()};
   std::string table_;
 };
@@ -110,10 +126,13 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_NE(page.find("Regions &#060;script&#062;alert(1)&#060;/script&#062; of the atlas"), std::string::npos) << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   Shot("summary-edited");
-  // The table summary command brings its window back rather than making another.
+  // The table summary command brings its window back rather than making another, and the view
+  // it made to find out is gone from the document.
+  const std::string views = Field(program_.Request("dump"), "document");
   ASSERT_EQ(program_.Request("command 31105"), "ok");
   dump = WaitPage(1);
   EXPECT_EQ(Field(dump, "address"), summaryAddress);
+  EXPECT_EQ(Field(program_.Request("dump"), "document"), views);
 
   // A title changed in the table summary dialog shows on the open page.
   ASSERT_EQ(program_.Request("command 31203"), "ok");
@@ -138,15 +157,16 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   EXPECT_NE(copied.find("Statistics"), std::string::npos);
 }
 
-TEST_F(SummaryWindowTest, TheEditCommandsOfTheSummaryWindowWorkOrAreGreyed) {
+TEST_F(SummaryWindowTest, TheCommandsOfTheSummaryWindowWorkOrAreGreyed) {
   ASSERT_EQ(program_.Request("command 31105"), "ok");
   std::string dump = WaitPage(1);
   ASSERT_EQ(Field(dump, "kind"), "1") << dump;
   // Paste and import items act on a grid only: greyed here. The notes commands edit the table's
   // current dimension (Age) from the summary window as from the table's.
   const std::string enabled = Field(program_.Request("dump"), "enabled");
-  EXPECT_FALSE(HasWord(enabled, "31202")) << enabled;
-  EXPECT_FALSE(HasWord(enabled, "31106")) << enabled;
+  // So are move by keys, worksheet and cell information, which act on the table window alone.
+  for (const char* greyed : {"31202", "31106", "31322", "31327", "31511"})
+    EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
   ASSERT_TRUE(HasWord(enabled, "31204")) << enabled;
   EditDimensionNotes("Age at the last birthday");
   ASSERT_EQ(program_.Request("command 31401"), "ok");
@@ -184,16 +204,7 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   // The link stands at the start of the notes line, under the property table and the heading.
   const std::string page = Source();
   ASSERT_NE(page.find("<A href=\"" + url + "\">slow</A>"), std::string::npos) << page;
-  bool tracked = false;
-  // The engine may take a few seconds to paint its first page: try the line's height again.
-  for (int attempt = 0; attempt < 60 && !tracked; ++attempt) {
-    const int y = 142 + 4 * (attempt % 6);
-    ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 15), std::to_string(origin[1] + y), "click", "1"}));
-    for (int i = 0; i < 6 && !tracked; ++i) {
-      std::this_thread::sleep_for(50ms);
-      tracked = Field(program_.Request("sview dump"), "tracking") == url;
-    }
-  }
+  const bool tracked = ClickNotesLink(origin, 15, [&] { return Field(program_.Request("sview dump"), "tracking") == url; });
   ASSERT_TRUE(tracked) << program_.Request("sview dump");
   // Two seconds of time-out: the warning, and the page again.
   dump = WaitPage(2);
@@ -205,6 +216,28 @@ TEST_F(SummaryWindowTest, ARemoteLoadTimesOutAndGoesBack) {
   EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
   EXPECT_EQ(Field(dump, "tracking"), "");
   ::close(server);
+}
+
+TEST_F(SummaryWindowTest, AnInPageLinkInTheNotesStaysOnThePage) {
+  for (const char* step : {"mouse down 40 10", "mouse up 40 10"}) ASSERT_EQ(program_.Request(step), "ok");
+  EditDimensionNotes("<a href=\"#top\">top</a> of the page");
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  std::string dump = WaitPage(2);
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  const std::string address = Field(dump, "address");
+  const std::vector<int> origin = Ints(Field(dump, "origin"));
+  ASSERT_EQ(origin.size(), 2u) << dump;
+  ASSERT_NE(Source().find("<A href=\"#top\">top</A>"), std::string::npos) << Source();
+  // The page's base is the table's folder; the link must not take the window there.
+  const bool jumped = ClickNotesLink(origin, 10, [&] {
+    const std::string location = Field(program_.Request("sview dump"), "location");
+    return location.size() > 4 && location.compare(location.size() - 4, 4, "#top") == 0;
+  });
+  ASSERT_TRUE(jumped) << program_.Request("sview dump");
+  dump = program_.Request("sview dump");
+  EXPECT_EQ(Field(dump, "location"), address + "#top") << dump;
+  EXPECT_EQ(Field(dump, "tracking"), "") << dump;
+  EXPECT_NE(Source().find("top</A> of the page"), std::string::npos);
 }
 
 // The extract's field information page, opened from the Table menu by keys as a person would:
