@@ -1,12 +1,15 @@
 // Saving a view of 10^6 cells (4,000 rows by 250 columns) as delimited text, dBASE III, .wk1 and a
 // web page,
 // beside two baselines: writing the same bytes plainly (the file each writer made, read back into
-// memory and written to a new file with fwrite in 256 KB pieces), and formatting the same numbers
+// memory and written to a new temporary file with fwrite in 256 KB pieces, then synced and renamed
+// over the target with its folder synced, as every writer finishes), and formatting the same numbers
 // with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
 // the same way, which shows how much of a writer's time the number text itself takes.
 //
 //   build-bench/bench/export_bench
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -111,11 +114,17 @@ void BM_Plain(benchmark::State& state, Writer writer, const char* name) {
   s << in.rdbuf();
   const std::string bytes = s.str();
   const std::string plain = f.dir + "/plain." + name;
+  const std::string temp = plain + ".tmp";
   for (auto _ : state) {
-    std::FILE* out = std::fopen(plain.c_str(), "wb");
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
     for (std::size_t at = 0; at < bytes.size(); at += 1 << 18)
       std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(1 << 18, bytes.size() - at), out);
+    Check(std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0, "sync");
     std::fclose(out);
+    Check(std::rename(temp.c_str(), plain.c_str()) == 0, "rename");
+    const int folder = ::open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }

@@ -32,15 +32,39 @@ void Label(std::string* out, std::string_view label, std::int32_t row, std::int3
   out->push_back('\0');
 }
 
-void Number(std::string* out, double value, std::int32_t row, std::int32_t column) {
-  // One record of 17 bytes, made on the stack and added at once: a million of them in a view.
-  char record[17] = {0x0E, 0x00, 0x0D, 0x00, static_cast<char>(0xFF)};
-  record[5] = static_cast<char>(column & 0xFF);
-  record[6] = static_cast<char>((column >> 8) & 0xFF);
-  record[7] = static_cast<char>(row & 0xFF);
-  record[8] = static_cast<char>((row >> 8) & 0xFF);
-  std::memcpy(record + 9, &value, 8);  // little-endian on every machine the program runs on
-  out->append(record, sizeof record);
+// The cells of a row are made in place, each record a fixed size: a number 17 bytes, a missing
+// cell (the label "-" on the right) 12.
+constexpr std::size_t kNumberRecord = 17;
+
+char* PutCellAddress(char* at, std::int32_t row, std::int32_t column) {
+  at[0] = static_cast<char>(0xFF);
+  at[1] = static_cast<char>(column & 0xFF);
+  at[2] = static_cast<char>((column >> 8) & 0xFF);
+  at[3] = static_cast<char>(row & 0xFF);
+  at[4] = static_cast<char>((row >> 8) & 0xFF);
+  return at + 5;
+}
+
+char* PutNumber(char* at, double value, std::int32_t row, std::int32_t column) {
+  at[0] = 0x0E;
+  at[1] = 0x00;
+  at[2] = 0x0D;
+  at[3] = 0x00;
+  at = PutCellAddress(at + 4, row, column);
+  std::memcpy(at, &value, 8);  // little-endian on every machine the program runs on
+  return at + 8;
+}
+
+char* PutMissing(char* at, std::int32_t row, std::int32_t column) {
+  at[0] = 0x0F;
+  at[1] = 0x00;
+  at[2] = 0x08;
+  at[3] = 0x00;
+  at = PutCellAddress(at + 4, row, column);
+  at[0] = '"';
+  at[1] = '-';
+  at[2] = '\0';
+  return at + 3;
 }
 
 bool EndsWithWk1(const std::string& path) {
@@ -67,7 +91,6 @@ Status WriteWorksheet(GViewModel* vm, const std::string& path, GExportJob* progr
   if (top + view.rows.count > rowLimit || R + view.columns.count > EXPORT_SHEET_COLUMNS)
     return GExport_Refuse(EXPORT_TEXT_SHEET_LIMITS, std::string(wk1 ? "WK1" : "WKS"), EXPORT_SHEET_COLUMNS,
                           static_cast<std::int32_t>(rowLimit));
-  const auto rows = static_cast<std::int32_t>(view.rows.count);
   const auto columns = static_cast<std::int32_t>(view.columns.count);
 
   GExportFile file;
@@ -103,39 +126,41 @@ Status WriteWorksheet(GViewModel* vm, const std::string& path, GExportJob* progr
       }
     }
     for (std::int32_t i = 0; i < R; ++i) Label(&out, view.rows.names[static_cast<std::size_t>(i)], P + C + 1, i, -1);
-    // Rows: a row label only where its item begins a span; then the cells.
-    const std::int32_t perBlock = view.RowsPerBlock();
+    GLOG_CHECK(file.Write(out));
+    out.clear();
+    // Rows: a row label only where its item begins a span; then the cells, made in place.
     std::vector<std::int32_t> items(view.rows.dims.size() + 1);
     std::vector<std::int32_t> previous(view.rows.dims.size() + 1, -1);
-    for (std::int64_t first = 0; first < rows; first += perBlock) {
-      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(perBlock, rows - first));
-      if (const Status st = progress->Count(EXPORT_JOB_ROWS, first, rows); st != STATUS_OK) return st;
-      GLOG_CHECK(view.ReadRows(first, count));
-      for (std::int32_t r = 0; r < count; ++r) {
-        const auto row = static_cast<std::int32_t>(first + r);
-        view.rows.Split(row, items.data());
-        bool changed = false;
-        for (std::int32_t i = 0; i < R; ++i) {
-          const std::size_t d = static_cast<std::size_t>(i);
-          changed = changed || items[d] != previous[d];
-          if (changed) Label(&out, view.rows.labels[d][static_cast<std::size_t>(items[d])], top + row, i, -1);
-          previous[d] = items[d];
-        }
-        const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
-        for (std::int32_t c = 0; c < columns; ++c) {
-          const std::size_t k = base + static_cast<std::size_t>(c);
-          if (view.missing[k] != 0) {
-            Label(&out, "-", top + row, R + c, 1);
-          } else {
-            Number(&out, view.values[k], top + row, R + c);
+    std::vector<char> cells(static_cast<std::size_t>(columns) * kNumberRecord);
+    view.job = progress;
+    const Status walked =
+        view.ForEachBlock(view.RowsPerBlock(), 0, [&](std::int64_t first, std::int32_t count) -> Status {
+          for (std::int32_t r = 0; r < count; ++r) {
+            const auto row = static_cast<std::int32_t>(first + r);
+            const std::int32_t sheetRow = top + row;
+            view.rows.Split(row, items.data());
+            out.clear();
+            bool changed = false;
+            for (std::int32_t i = 0; i < R; ++i) {
+              const std::size_t d = static_cast<std::size_t>(i);
+              changed = changed || items[d] != previous[d];
+              if (changed) Label(&out, view.rows.labels[d][static_cast<std::size_t>(items[d])], sheetRow, i, -1);
+              previous[d] = items[d];
+            }
+            if (!out.empty()) GLOG_CHECK(file.Write(out));
+            const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+            char* at = cells.data();
+            for (std::int32_t c = 0; c < columns; ++c) {
+              const std::size_t k = base + static_cast<std::size_t>(c);
+              at = view.missing[k] != 0 ? PutMissing(at, sheetRow, R + c)
+                                        : PutNumber(at, view.values[k], sheetRow, R + c);
+            }
+            GLOG_CHECK(file.Write(cells.data(), static_cast<std::size_t>(at - cells.data())));
           }
-        }
-        if (out.size() > (1 << 16)) {
-          GLOG_CHECK(file.Write(out));
-          out.clear();
-        }
-      }
-    }
+          return STATUS_OK;
+        });
+    if (walked != STATUS_OK) return walked;
+    out.clear();
     Put16(&out, 0x01);
     Put16(&out, 0);
   }

@@ -167,6 +167,8 @@ TEST_F(ExportWriters, WorksheetsReadBackWithSsconvert) {
     EXPECT_EQ(ReadBack("sheet", file, json), "");
     const std::string bytes = ReadFile(file);
     EXPECT_EQ(bytes.substr(4, 2), std::string(ext[2] == '1' ? "\x06\x04" : "\x04\x04", 2));
+    // The missing cell (sheet row 6, column 4) is the label "-" on the right.
+    EXPECT_NE(bytes.find(std::string("\x0F\x00\x08\x00\xFF\x04\x00\x06\x00\"-\x00", 12)), std::string::npos);
   }
 }
 
