@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Posix/folders.h"
 
@@ -139,16 +140,7 @@ bool HasLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::s
 // A failure of the settings file at path, traced with a message that names the file.
 Status FileFailure(const std::string& path, int error) {
   (void)GLOG_TRACE_SYSTEM(error);
-  std::string text = path;
-  if (error == EISDIR) {
-    text += " is a folder, not a file.";
-  } else {
-    char buf[256];
-    const char* reason = ::strerror_r(error, buf, sizeof buf);
-    text += ": ";
-    text += reason != nullptr ? reason : "system error";
-  }
-  (void)GLog_SetMessage(text.c_str());
+  GLog_SetFileMessage(path, error);
   return STATUS_FAILURE;
 }
 
