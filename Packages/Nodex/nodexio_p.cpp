@@ -413,8 +413,11 @@ Status RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Status Delete(const std::string& path) {
-  if (g_io->Unlink(path.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
-  return STATUS_OK;
+  if (g_io->Unlink(path.c_str()) == 0) return STATUS_OK;
+  // A file already gone leaves the pending message alone: a clean-up after a failure that finds
+  // nothing left to delete must not hide that failure.
+  if (errno == ENOENT) return GLOG_TRACE(NODEX_FILE_NOT_FOUND);
+  return GLOG_TRACE(ErrnoToStatus(errno, path));
 }
 
 Status Identify(const std::string& path, FileId* id, bool* exists) {
