@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Posix/exceptions.h"
 
@@ -226,6 +227,7 @@ Status OpenForReading(Record& r, const std::string& path) {
   if (::fstat(r.fd, &sb) != 0) {
     st = FileError(errno, path);
   } else if (S_ISDIR(sb.st_mode)) {
+    GLog_SetFileMessage(path, EISDIR);
     st = FileError(EISDIR, path);
   } else if (sb.st_size > static_cast<off_t>(UINT32_MAX)) {
     st = STATUS_FAILURE;  // positions are 32-bit

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 
+#include "Log/filemsg.h"
 #include "Log/log_p.h"
 #include "Posix/folders.h"
 
@@ -277,6 +278,23 @@ Status GLog_SetMessage(const char* text) {
   GLogProcess* slot = FindSlot();
   if (slot == nullptr) return STATUS_NOT_INITIALISED;
   return StoreMessage(slot, text);
+}
+
+void GLog_SetFileMessage(const std::string& path, int systemError) {
+  try {
+    std::string text = path;
+    if (systemError == EISDIR) {
+      text += " is a folder, not a file.";
+    } else {
+      char buf[256];
+      const char* reason = ::strerror_r(systemError, buf, sizeof buf);
+      text += ": ";
+      text += reason != nullptr ? reason : "system error";
+    }
+    (void)GLog_SetMessage(text.c_str());
+  } catch (...) {
+    // Without memory for the text the message stays as it was.
+  }
 }
 
 Status GLog_GetMessage(std::string* out) {

@@ -25,6 +25,7 @@ inline constexpr TextId GDOC_TEXT_BUILT_TITLE{204};
 inline constexpr TextId GDOC_TEXT_OPEN_FAILED{355};
 inline constexpr TextId GDOC_TEXT_UNSUPPORTED{360};
 inline constexpr TextId GDOC_TEXT_MISSING{782};
+inline constexpr TextId GDOC_TEXT_FOLDER{10770};
 inline constexpr TextId GDOC_TEXT_BUILD_DEFINITION{881};
 inline constexpr TextId GDOC_TEXT_PERCENT_TITLE{884};
 inline constexpr TextId GDOC_TEXT_WORKSHEET_TITLE{1008};

@@ -1,6 +1,7 @@
 #include "Marvix/marvixdoc.h"
 
 #include <climits>
+#include <filesystem>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -54,6 +55,7 @@ Status GMarvixDoc::OpenPath(const std::string& path) {
   bool exists = false;
   if (GNfile_Exists(path.c_str(), &exists) != STATUS_OK) exists = false;
   if (!exists) return GLangm_MessageBoxCancel(1, GDOC_TEXT_MISSING, path);
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) return GLangm_MessageBoxCancel(1, GDOC_TEXT_FOLDER, path);
   GLOG_CHECK(SetUnsaved(false));
   switch (GMarvix_OpenActionOfPath(path)) {
     case GOpenAction::DimensionFile:

@@ -14,6 +14,7 @@
 
 #include "Date/date.h"
 #include "Langm/langm.h"
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Posix/folders.h"
 
@@ -30,8 +31,8 @@ enum class Lock { none, write };
 
 // Opens path and, for a writer, takes the lock that refuses other writers. Only plain files are
 // opened: a folder, a device or a pipe is refused with EACCES (a pipe is opened without waiting for
-// its other end, so naming one never hangs), as is a read-only file opened for writing. Returns the
-// descriptor, or -1 with errno set.
+// its other end, so naming one never hangs; a folder gives EISDIR), as is a read-only file opened for
+// writing. Returns the descriptor, or -1 with errno set.
 int OpenDescriptor(const std::string& path, int flags, mode_t mode, Lock lock) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   if (fd < 0) return -1;
@@ -42,7 +43,7 @@ int OpenDescriptor(const std::string& path, int flags, mode_t mode, Lock lock) {
   };
   struct stat sb {};
   if (::fstat(fd, &sb) != 0) return fail(errno);
-  if (!S_ISREG(sb.st_mode)) return fail(EACCES);
+  if (!S_ISREG(sb.st_mode)) return fail(S_ISDIR(sb.st_mode) ? EISDIR : EACCES);
   if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyMode(sb.st_mode)) return fail(EACCES);
   const int fileFlags = ::fcntl(fd, F_GETFL);
   if (fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) return fail(errno);
@@ -57,7 +58,14 @@ int OpenDescriptor(const std::string& path, int flags, mode_t mode, Lock lock) {
 
 std::FILE* OpenStream(const std::string& path, int flags, mode_t mode, Lock lock, const char* fmode) {
   const int fd = OpenDescriptor(path, flags, mode, lock);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // A folder in place of the file is named in the message; the status stays "access denied".
+    if (errno == EISDIR) {
+      GLog_SetFileMessage(path, EISDIR);
+      errno = EISDIR;
+    }
+    return nullptr;
+  }
   std::FILE* f = ::fdopen(fd, fmode);
   if (f == nullptr) {
     const int e = errno;

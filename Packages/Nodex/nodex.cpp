@@ -124,8 +124,6 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   std::size_t want = inOrder && at < f->fileSize
                          ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
                          : 0;
-  // Reading ahead never makes a save write its waiting overwrites before their time.
-  if (f->journaled && want > length && f->journal.ReadWritesFirst(at, want)) want = 0;
   if (want <= length) {
     GLOG_CHECK(ReadFile(f, at, length, out));
     return STATUS_OK;
@@ -169,6 +167,52 @@ Status ReadHeaderAndDirectory(int fd, const std::string& path, std::uint64_t siz
   nodexfmt::DecodeDirectory(bytes, dir);
   int bad = -1;
   if (!nodexfmt::CheckDirectory(dir, size, &bad, why)) return STATUS_OK;
+  return STATUS_OK;
+}
+
+// Whether every index block and stored component that the indexes name ends within the file: a
+// file cut short loses its last parts, which the data area's order would otherwise reveal only
+// when they are read. Reads the index tables and blocks in use (a few kilobytes per thousand
+// components), never the components. Gives *why when something lies past the end.
+Status CheckIndexesWithinFile(int fd, const std::string& path, std::uint64_t size,
+                              const DirEntry dir[nodexfmt::kDirectoryEntries], const char** why) {
+  *why = nullptr;
+  static constexpr const char* kCut = "it ends before the parts its index names (the file was cut short)";
+  std::vector<std::uint8_t> bytes;
+  std::vector<IndexEntry> entries;
+  auto entriesEnd = [&](std::uint32_t at, std::uint32_t count) -> Status {
+    bytes.resize(static_cast<std::size_t>(count) * nodexfmt::kIndexEntrySize);
+    entries.resize(count);
+    GLOG_CHECK(nodexio::ReadAt(fd, path, at, bytes.size(), bytes.data()));
+    nodexfmt::DecodeIndex(bytes.data(), count, entries.data());
+    for (const IndexEntry& e : entries) {
+      if (e.offset != 0 && static_cast<std::uint64_t>(e.offset) + e.allocated > size) {
+        *why = kCut;
+        break;
+      }
+    }
+    return STATUS_OK;
+  };
+  for (std::uint32_t s = 0; s < nodexfmt::kDirectoryEntries && *why == nullptr; ++s) {
+    const DirEntry& d = dir[s];
+    if (d.count == 0) continue;
+    if (!d.TwoLevel()) {
+      GLOG_CHECK(entriesEnd(d.indexOffset, d.count));
+      continue;
+    }
+    const std::uint32_t blocks = d.capacity / nodexfmt::kSlotsPerBlock;
+    std::vector<std::uint8_t> top(static_cast<std::size_t>(blocks) * nodexfmt::kTopEntrySize);
+    GLOG_CHECK(nodexio::ReadAt(fd, path, d.indexOffset, top.size(), top.data()));
+    for (std::uint32_t b = 0; b < blocks && *why == nullptr; ++b) {
+      const std::uint32_t at = nodexfmt::Get32(top.data() + nodexfmt::kTopEntrySize * b) & nodexfmt::kTopOffsetMask;
+      if (static_cast<std::uint64_t>(at) + nodexfmt::kBlockBytes > size) {
+        *why = kCut;
+      } else if (at >= nodexfmt::kDataStart && b * nodexfmt::kSlotsPerBlock < d.count) {
+        // A block in the header is refused when it is first used.
+        GLOG_CHECK(entriesEnd(at, std::min<std::uint32_t>(nodexfmt::kSlotsPerBlock, d.count - b * nodexfmt::kSlotsPerBlock)));
+      }
+    }
+  }
   return STATUS_OK;
 }
 
@@ -344,6 +388,9 @@ const char* WhyNotWritable(const NodexFile* f, int s, const IndexEntry& e) {
 
 }  // namespace
 
+// Unchanged blocks of a two-level index kept decoded, per subfile.
+constexpr std::size_t kKeptBlocks = 64;
+
 Status GNodex_WriteIndexState(NodexFile* f) {
   for (int s = 0; s < NODEX_SUBFILE_COUNT; ++s) {
     NodexSubfileState& st = f->subfiles[s];
@@ -362,6 +409,19 @@ Status GNodex_WriteIndexState(NodexFile* f) {
       nodexfmt::EncodeIndex(st.heldBlock.data(), st.heldBlock.size(), bytes.data());
       GLOG_CHECK(WriteFile(f, at, bytes.size(), bytes.data()));
       st.heldChanged = false;
+    }
+    while (!st.changedBlocks.empty()) {
+      const auto it = st.changedBlocks.begin();
+      if (!st.topHeld || it->first >= st.topTable.size()) return GLOG_TRACE(STATUS_FAILURE);
+      const std::uint32_t at = st.topTable[it->first] & nodexfmt::kTopOffsetMask;
+      if (f->spans.anyContested() && f->spans.IsContested(at, nodexfmt::kBlockBytes)) {
+        return NODEX_DAMAGED(f->path, "an index shares its bytes with other parts");
+      }
+      std::vector<std::uint8_t> bytes(nodexfmt::kBlockBytes);
+      nodexfmt::EncodeIndex(it->second.data(), it->second.size(), bytes.data());
+      GLOG_CHECK(WriteFile(f, at, bytes.size(), bytes.data()));
+      if (st.decodedBlocks.size() < kKeptBlocks) st.decodedBlocks[it->first] = std::move(it->second);
+      st.changedBlocks.erase(it);
     }
     if (d.TwoLevel() && st.topHeld && st.topChanged) {
       std::vector<std::uint8_t> bytes(st.topTable.size() * nodexfmt::kTopEntrySize);
@@ -396,27 +456,32 @@ Status GNodex_WriteIndexState(NodexFile* f) {
 
 namespace {
 
-// Loads block b of subfile s (the whole table of a one-level index), writing the changed index
-// state of the file first.
+// Loads block b of subfile s (the whole table of a one-level index). Writes nothing: a changed
+// block that is let go waits among the subfile's changed blocks for the index state's write.
 Status LoadBlock(NodexFile* f, int s, std::uint32_t b) {
-  GLOG_CHECK(GNodex_WriteIndexState(f));
   NodexSubfileState& st = f->subfiles[s];
   const DirEntry& d = f->directory[s];
   if (d.TwoLevel()) {
-    // The held block is written and unchanged: it is kept decoded for the next switch back.
-    constexpr std::size_t kKeptBlocks = 64;
-    if (st.held && !st.heldChanged && st.heldBlockNumber >= 0 && st.decodedBlocks.size() < kKeptBlocks) {
-      st.decodedBlocks[static_cast<std::uint32_t>(st.heldBlockNumber)] = std::move(st.heldBlock);
+    // The held block is kept decoded for the next switch back: changed, until it is written, or
+    // unchanged, while there is room.
+    if (st.held && st.heldBlockNumber >= 0) {
+      const auto held = static_cast<std::uint32_t>(st.heldBlockNumber);
+      if (st.heldChanged) {
+        st.changedBlocks[held] = std::move(st.heldBlock);
+      } else if (st.decodedBlocks.size() < kKeptBlocks) {
+        st.decodedBlocks[held] = std::move(st.heldBlock);
+      }
     }
-    const auto kept = st.decodedBlocks.find(b);
-    if (kept != st.decodedBlocks.end()) {
+    for (auto* kept : {&st.changedBlocks, &st.decodedBlocks}) {
+      const auto it = kept->find(b);
+      if (it == kept->end()) continue;
       DropHeld(&st);
-      st.heldBlock = std::move(kept->second);
-      st.decodedBlocks.erase(kept);
+      st.heldBlock = std::move(it->second);
+      kept->erase(it);
       st.held = true;
       st.heldBlockNumber = static_cast<std::int32_t>(b);
       st.heldEntryCount = static_cast<std::int32_t>(nodexfmt::kSlotsPerBlock);
-      st.heldChanged = false;
+      st.heldChanged = kept == &st.changedBlocks;
       return STATUS_OK;
     }
   }
@@ -586,6 +651,7 @@ Status DeleteSubfileCore(NodexHandle h, NodexFile* f, int s) {
   DropTop(&st);
   st.blockLearnt.clear();
   st.decodedBlocks.clear();
+  st.changedBlocks.clear();
   d = DirEntry{};
   f->directoryChanged = true;
   return STATUS_OK;
@@ -1001,7 +1067,8 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
       }
     }
     const char* why = nullptr;
-    const Status st = ReadHeaderAndDirectory(f->fd, path, f->fileSize, f->header, f->directory.data(), &why);
+    Status st = ReadHeaderAndDirectory(f->fd, path, f->fileSize, f->header, f->directory.data(), &why);
+    if (st == STATUS_OK && why == nullptr) st = CheckIndexesWithinFile(f->fd, path, f->fileSize, f->directory.data(), &why);
     if (st != STATUS_OK || why != nullptr) {
       (void)nodexio::Close(f->fd, path);
       if (st != STATUS_OK) return GLOG_TRACE(st);
@@ -1154,14 +1221,15 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
     // An empty slot is never cached, nor one of a file open for reading only that is read on a
     // walk through the file in order (as for a view): the walk reads each once, and caching it
-    // would only copy it and churn the cache. A file open for update keeps every component read in
-    // the cache, so its reads do not go back to a file whose journal may have to write first.
+    // would only copy it and churn the cache. Nor is one that would need a change written back
+    // to make room: a read never writes.
     if (!stored || (f->readOnly && f->lastReadInOrder)) {
       *out = std::move(read);
       return STATUS_OK;
     }
     GLOG_CHECK(GNodex_CopyComponent(out, read));
-    GLOG_CHECK(g_layer.cache->InsertOwned(handle, subfile, component, &read, false));
+    bool kept = false;
+    GLOG_CHECK(g_layer.cache->KeepRead(handle, subfile, component, &read, &kept));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
@@ -1186,9 +1254,11 @@ Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t compon
     *view = &viewed;
     // Read twice lately, and not by a walk through the file in order: worth keeping.
     if (!stored || f->lastReadInOrder || !cache->MissedBefore(handle, subfile, component)) return STATUS_OK;
-    NodexComponent kept;
-    GLOG_CHECK(GNodex_CopyComponent(&kept, viewed));
-    GLOG_CHECK(cache->InsertOwned(handle, subfile, component, &kept, false));
+    NodexComponent copy;
+    GLOG_CHECK(GNodex_CopyComponent(&copy, viewed));
+    bool kept = false;
+    GLOG_CHECK(cache->KeepRead(handle, subfile, component, &copy, &kept));
+    if (!kept) return STATUS_OK;
     bool changed = false;
     *view = cache->Find(handle, subfile, component, &changed);
     if (*view == nullptr) return GLOG_TRACE(STATUS_FAILURE);

@@ -25,9 +25,11 @@
 // Reading ahead. A component read that starts where the previous one's space ended reads up to
 // 64 KB of the file at once, so that a walk through the file in order makes few calls; any write to
 // the file drops what was read ahead. A write reaches the file only when its entry is written back: when
-// the cache needs the room, at close, at subfile deletion or move, at compaction and at a budget
-// raise. Nothing is written on a timer. A failure to write back is returned by whichever call
-// caused it, and the entry keeps its data.
+// the cache needs the room for a write, at close, at subfile deletion or move, at compaction and at
+// a budget raise. A read never writes: it makes room only by dropping unchanged entries (a
+// component that finds none is handed over without being kept), and changed index blocks it
+// switches away from wait in memory. Nothing is written on a timer. A failure to write back is
+// returned by whichever call caused it, and the entry keeps its data.
 //
 // Durability. GNodex_Close writes back everything of the file and syncs it before it reports
 // success. Compaction writes the compacted copy beside the file and renames it over the old one,
@@ -44,8 +46,9 @@
 // nodexjournal_p.h). A read or write that fails outside the close is remembered
 // (GNodex_GetChangeFailure) for the layer above, whose change it may have stopped half made.
 //
-// Damaged files. Opening checks the header, the directory and the index offsets against the file;
-// index blocks and stored components are checked when they are first used. Anything that points
+// Damaged files. Opening checks the header, the directory and the index offsets against the file,
+// and that nothing the indexes name lies past its end (a file cut short); index blocks and stored
+// components are otherwise checked when they are first used. Anything that points
 // outside the file, any impossible size or rank, gives 6473 with a pending message that says what
 // is wrong; a damaged file is never written to by a read, and a failed open leaves no slot in use.
 // In a file open for update, parts found to claim the same bytes (two components, a component and

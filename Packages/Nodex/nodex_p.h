@@ -33,6 +33,9 @@ struct NodexSubfileState {
   // Blocks of a two-level index decoded before and unchanged since, by block number: a switch back
   // to one of them reads and decodes nothing.
   std::map<std::uint32_t, std::vector<nodexfmt::IndexEntry>> decodedBlocks;
+  // Blocks of a two-level index changed and let go since the index state was last written, by
+  // block number: a switch to another block (for a read too) writes nothing.
+  std::map<std::uint32_t, std::vector<nodexfmt::IndexEntry>> changedBlocks;
 };
 
 // One open file.
@@ -125,9 +128,10 @@ class NodexCache {
   // Keeps a copy of the component under the key; changed marks it as differing from the file.
   [[nodiscard]] Status Insert(int file, int subfile, std::int32_t component, const NodexComponent& data,
                               bool changed);
-  // The same, taking the component over instead of copying it (on failure it stays with the caller).
-  [[nodiscard]] Status InsertOwned(int file, int subfile, std::int32_t component, NodexComponent* data,
-                                   bool changed);
+  // Keeps a component just read from the file, taking it over, when room can be made without
+  // writing anything: only unchanged entries make room for it, so a read never writes back a
+  // change. *kept says whether it was kept; when not (or on failure) it stays with the caller.
+  [[nodiscard]] Status KeepRead(int file, int subfile, std::int32_t component, NodexComponent* data, bool* kept);
   // Writes back and drops every matching entry in table order (33, 33, -1 match anything).
   [[nodiscard]] Status WriteBack(int file, int subfile, std::int32_t component);
   // The cached component of the key, counted as a use, or nullptr.
@@ -160,7 +164,8 @@ class NodexCache {
   static std::uint64_t Key(int file, int subfile, std::int32_t component);
   void Reset(std::uint32_t budget);
   [[nodiscard]] Status WriteBackEntry(int index);
-  [[nodiscard]] Status MakeRoom(std::uint64_t key, std::uint32_t size, bool changed, int* superseded);
+  [[nodiscard]] Status MakeRoom(std::uint64_t key, std::uint32_t size, bool changed, int* superseded,
+                                bool* room = nullptr);
   void Fill(std::uint64_t key, int file, int subfile, std::int32_t component, NodexComponent* data, bool changed);
   [[nodiscard]] Status Drop(int index);
 

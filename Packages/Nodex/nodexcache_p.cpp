@@ -99,8 +99,10 @@ Status NodexCache::WriteBackEntry(int index) {
 
 // Makes room for a component of size bytes under key: evicts least recently used entries until an
 // entry is free and the bytes fit, never the entry that a changed copy supersedes (that one is
-// dropped by Fill, so a failed eviction leaves it as it was).
-Status NodexCache::MakeRoom(std::uint64_t key, std::uint32_t size, bool changed, int* superseded) {
+// dropped by Fill, so a failed eviction leaves it as it was). Given room, only unchanged entries
+// are evicted, and *room says whether that made enough.
+Status NodexCache::MakeRoom(std::uint64_t key, std::uint32_t size, bool changed, int* superseded, bool* room) {
+  if (room != nullptr) *room = false;
   *superseded = -1;
   if (changed) {
     const auto it = byKey_.find(key);
@@ -115,14 +117,18 @@ Status NodexCache::MakeRoom(std::uint64_t key, std::uint32_t size, bool changed,
     const std::uint32_t used = inUse_ - (*superseded >= 0 ? 1 : 0);
     const bool full = used >= entries_.size();
     const bool tooMany = static_cast<std::uint64_t>(bytesHeld_) - oldBytes + size > budget_;
-    if (!full && !tooMany) return STATUS_OK;
+    if (!full && !tooMany) {
+      if (room != nullptr) *room = true;
+      return STATUS_OK;
+    }
     int victim = -1;
     for (const auto& [use, index] : byUse_) {
-      if (index != *superseded) {
+      if (index != *superseded && (room == nullptr || !entries_[index].changed)) {
         victim = index;
         break;
       }
     }
+    if (victim < 0 && room != nullptr) return STATUS_OK;
     if (victim < 0) return GLOG_TRACE(STATUS_FAILURE);
     GLOG_CHECK(WriteBackEntry(victim));
   }
@@ -149,16 +155,23 @@ Status NodexCache::Insert(int file, int subfile, std::int32_t component, const N
                           bool changed) {
   NodexComponent copy;
   GLOG_CHECK(GNodex_CopyComponent(&copy, data));
-  GLOG_CHECK(InsertOwned(file, subfile, component, &copy, changed));
+  const std::uint64_t key = Key(file, subfile, component);
+  int superseded = -1;
+  GLOG_CHECK(MakeRoom(key, copy.size > 0 ? static_cast<std::uint32_t>(copy.size) : 0, changed, &superseded));
+  if (superseded >= 0) GLOG_CHECK(Drop(superseded));
+  Fill(key, file, subfile, component, &copy, changed);
   return STATUS_OK;
 }
 
-Status NodexCache::InsertOwned(int file, int subfile, std::int32_t component, NodexComponent* data, bool changed) {
+Status NodexCache::KeepRead(int file, int subfile, std::int32_t component, NodexComponent* data, bool* kept) {
+  *kept = false;
   const std::uint64_t key = Key(file, subfile, component);
   int superseded = -1;
-  GLOG_CHECK(MakeRoom(key, data->size > 0 ? static_cast<std::uint32_t>(data->size) : 0, changed, &superseded));
-  if (superseded >= 0) GLOG_CHECK(Drop(superseded));
-  Fill(key, file, subfile, component, data, changed);
+  bool room = false;
+  GLOG_CHECK(MakeRoom(key, data->size > 0 ? static_cast<std::uint32_t>(data->size) : 0, false, &superseded, &room));
+  if (!room) return STATUS_OK;
+  Fill(key, file, subfile, component, data, false);
+  *kept = true;
   return STATUS_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace {
 NodexIo g_systemIo;
 NodexIo* g_io = &g_systemIo;
 
-void SetMessageForPath(const std::string& path, int error) {
-  char buf[256];
-  const char* text = ::strerror_r(error, buf, sizeof buf);
-  std::string message = path;
-  message += ": ";
-  message += text != nullptr ? text : "system error";
-  (void)GLog_SetMessage(message.c_str());
-}
+void SetMessageForPath(const std::string& path, int error) { GLog_SetFileMessage(path, error); }
 
 // The byte whose locks keep a save and its readers apart: a reader holds a read lock on it while
 // the file is open; a writer holds a write lock on it from its first overwrite of committed bytes
@@ -156,7 +150,11 @@ Status OpenExisting(const std::string& path, bool forUpdate, int* fd, FileId* id
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(d);
-    (void)GLog_SetMessage((path + " is not a file.").c_str());
+    if (S_ISDIR(st.st_mode)) {
+      GLog_SetFileMessage(path, EISDIR);
+    } else {
+      (void)GLog_SetMessage((path + " is not a file.").c_str());
+    }
     return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
   }
   const int fl = ::fcntl(d, F_GETFL);
@@ -415,8 +413,11 @@ Status RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 Status Delete(const std::string& path) {
-  if (g_io->Unlink(path.c_str()) != 0) return GLOG_TRACE(ErrnoToStatus(errno, path));
-  return STATUS_OK;
+  if (g_io->Unlink(path.c_str()) == 0) return STATUS_OK;
+  // A file already gone leaves the pending message alone: a clean-up after a failure that finds
+  // nothing left to delete must not hide that failure.
+  if (errno == ENOENT) return GLOG_TRACE(NODEX_FILE_NOT_FOUND);
+  return GLOG_TRACE(ErrnoToStatus(errno, path));
 }
 
 Status Identify(const std::string& path, FileId* id, bool* exists) {

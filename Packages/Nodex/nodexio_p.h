@@ -86,6 +86,7 @@ struct FileId {
 [[nodiscard]] Status Replace(const std::string& from, const std::string& to);
 // Renames from to to, refusing (5010) when to exists.
 [[nodiscard]] Status RenameNoReplace(const std::string& from, const std::string& to);
+// Deletes the file; a file already gone gives 6242 and leaves the pending message as it was.
 [[nodiscard]] Status Delete(const std::string& path);
 // The identity of an open file.
 [[nodiscard]] Status IdentifyOpen(int fd, const std::string& path, FileId* id);

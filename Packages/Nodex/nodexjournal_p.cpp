@@ -349,11 +349,6 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   return STATUS_OK;
 }
 
-bool NodexJournal::ReadWritesFirst(std::uint64_t offset, std::size_t length) const {
-  const std::uint64_t end = offset + length;
-  return end > committed_ && pendingCover_.Overlaps(offset, end);
-}
-
 Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer) {
   const std::uint64_t end = offset + length;
   if (!pendingCover_.Overlaps(offset, end)) {
@@ -361,14 +356,10 @@ Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer
     return STATUS_OK;
   }
   // Bytes that overwrites wait for: the file's bytes with the waiting ones laid over them in
-  // order (an index block is read again soon after it was written). Past the committed size the
-  // file may not have the bytes yet: then the waiting overwrites are written first.
-  if (end > committed_) {
-    GLOG_CHECK(WritePending());
-    GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
-    return STATUS_OK;
-  }
-  GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
+  // order (an index block is read again soon after it was written). A read never writes them: past
+  // the committed size the file may not have the bytes yet, and what it lacks there must be waiting.
+  std::size_t got = 0;
+  GLOG_CHECK(nodexio::ReadAtLeast(fd_, path_, offset, length, 0, buffer, &got));
   auto* out = static_cast<std::uint8_t*>(buffer);
   for (const Pending& p : pending_) {
     const std::uint64_t pEnd = p.offset + p.length;
@@ -377,6 +368,10 @@ Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer
     const std::uint64_t to = pEnd < end ? pEnd : end;
     std::memcpy(out + (from - offset), pendingData_.data() + p.at + (from - p.offset),
                 static_cast<std::size_t>(to - from));
+  }
+  // Past the file's end, bytes nothing waits for are missing: the read fails as a short one.
+  for (const auto& [from, to] : pendingCover_.Gaps(offset + got, end)) {
+    GLOG_CHECK(nodexio::ReadAt(fd_, path_, from, static_cast<std::size_t>(to - from), out + (from - offset)));
   }
   return STATUS_OK;
 }

@@ -17,9 +17,10 @@
 //   check there is damage, not a stop.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
 //   and marked (the originals are copied in large runs just before); they are written in order
-//   when that happens (when kPendingLimit bytes wait, when something reads or writes bytes that
-//   an overwrite waits for, and at the commit). Writes past the committed size need no copy: a
-//   rollback cuts the file back to that size.
+//   when that happens (when kPendingLimit bytes wait, when a write past the committed size meets
+//   bytes that an overwrite waits for, and at the commit); a read sees them laid over the file's
+//   bytes and never writes. Writes past the committed size need no copy: a rollback cuts the file
+//   back to that size.
 // - The commit (at close) writes everything waiting, syncs the file, then deletes the journal and
 //   syncs the folder. The journal's descriptor is kept until both succeeded, so a commit that
 //   failed there is finished by the next one; until then no commit reports success.
@@ -80,10 +81,9 @@ class NodexJournal {
   [[nodiscard]] Status Attach(int fd, const std::string& path, std::uint64_t committedSize);
   // Writes length bytes at offset as described above.
   [[nodiscard]] Status Write(std::uint64_t offset, std::size_t length, const void* data);
-  // Reads length bytes at offset, writing first what waits for bytes in that range.
+  // Reads length bytes at offset: the file's bytes with what waits for that range laid over them.
+  // Writes nothing.
   [[nodiscard]] Status Read(std::uint64_t offset, std::size_t length, void* buffer);
-  // Whether Read of the range would write what waits first (and so sync the journal).
-  bool ReadWritesFirst(std::uint64_t offset, std::size_t length) const;
   // Makes the file's present contents the committed state: waiting overwrites written, file
   // synced, journal deleted. committedSize becomes the file's size.
   [[nodiscard]] Status Commit(std::uint64_t fileSize);

@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 
 namespace {
@@ -95,6 +96,7 @@ Status GUtil_ReadFile(const std::string& path, std::unique_ptr<char[]>* buffer, 
   if (::fstat(fd, &info) != 0) {
     st = FileError(errno, path);
   } else if (S_ISDIR(info.st_mode)) {
+    GLog_SetFileMessage(path, EISDIR);
     st = FileError(EISDIR, path);
   } else if (info.st_size < 0 || info.st_size > INT32_MAX - 1) {
     // The size is handed back as a 32-bit int, the zero byte added.

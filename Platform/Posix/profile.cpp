@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Posix/folders.h"
 
@@ -136,6 +137,13 @@ std::string DefaultText(const char* defaultValue, std::uint32_t size) {
 
 bool HasLineEnd(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// A failure of the settings file at path, traced with a message that names the file.
+Status FileFailure(const std::string& path, int error) {
+  (void)GLOG_TRACE_SYSTEM(error);
+  GLog_SetFileMessage(path, error);
+  return STATUS_FAILURE;
+}
+
 // Writes text to a new file beside path and renames it over path.
 Status ReplaceFile(const std::string& path, const std::string& text) {
   // A settings file reached through a symbolic link is rewritten where the link points.
@@ -151,7 +159,7 @@ Status ReplaceFile(const std::string& path, const std::string& text) {
   std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
 
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
-  if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
+  if (fd < 0) return FileFailure(path, errno);
   struct stat sb {};
   // The settings hold the proxy login: the file stays the owner's alone, whatever it was.
   if (::stat(target.c_str(), &sb) == 0) (void)::fchmod(fd, sb.st_mode & 0700);
@@ -172,7 +180,7 @@ Status ReplaceFile(const std::string& path, const std::string& text) {
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());
-    return GLOG_TRACE_SYSTEM(err);
+    return FileFailure(path, err);
   }
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -205,7 +213,7 @@ Status Write(const char* section, const char* key, const char* value, const std:
 
   std::string text;
   const int readError = ReadWhole(path, &text);
-  if (readError != 0 && readError != ENOENT) return GLOG_TRACE_SYSTEM(readError);
+  if (readError != 0 && readError != ENOENT) return FileFailure(path, readError);
   std::vector<Line> lines = Parse(text);
   const size_t nl = text.find('\n');
   const std::string eol =

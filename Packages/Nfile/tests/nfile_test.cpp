@@ -59,6 +59,14 @@ TEST_F(NfileTest, OnlyPlainFilesOpen) {
   EXPECT_EQ(GNfile_OpenRead(Path("none"), &f), STATUS_NFILE_NOT_FOUND);
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(GNfile_OpenRead(dir_, &f), STATUS_NFILE_ACCESS_DENIED);
+  // A folder in place of the file is named as one, for reading and for update.
+  for (auto open : {&GNfile_OpenRead, &GNfile_OpenUpdate}) {
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    EXPECT_EQ(open(dir_, &f), STATUS_NFILE_ACCESS_DENIED);
+    std::string message;
+    ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+    EXPECT_EQ(message, dir_ + " is a folder, not a file.");
+  }
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
   EXPECT_EQ(GNfile_OpenRead(Path("pipe"), &f), STATUS_NFILE_ACCESS_DENIED);
   EXPECT_EQ(f, nullptr);

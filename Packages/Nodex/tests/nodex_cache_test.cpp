@@ -213,6 +213,62 @@ TEST_F(NodexCacheTest, AViewedComponentIsKeptOnlyWhenReadAgain) {
   EXPECT_EQ(GNodex_ViewComponent(h, 1, 0, &view), NODEX_BAD_HANDLE);
 }
 
+// A read never writes, even with changes waiting in the cache and in the index: with every write
+// failing (a full disk), reads across index blocks and subfiles all succeed, nothing is noted as a
+// failed change, and the changes are all saved once writes work again.
+TEST_F(NodexCacheTest, AReadNeverWritesWhatWaits) {
+  const std::string path = Path("reads.qxt");
+  constexpr int kTwoLevel = 5000;  // subfile 1 needs two index blocks
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(path, &h), STATUS_OK);
+  for (int c = 0; c < kTwoLevel; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(40, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  // Changes in both index blocks of subfile 1, written back by the later writes; then ten new
+  // components of subfile 3, past the saved size, fill every entry of the cache.
+  for (int c : {3, 4500, 7, 4900}) ASSERT_EQ(GNodex_WriteComponent(h, 1, c, Bytes(60, c + 1)), STATUS_OK);
+  for (int c = 0; c < 10; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(4000, c + 2)), STATUS_OK);
+
+  FaultyIo io;
+  io.failWritesAfter = 0;
+  io.writeErrno = ENOSPC;
+  io.failSync = true;
+  {
+    IoScope scope(&io);
+    NodexComponent copy;
+    const NodexComponent* view = nullptr;
+    for (int round = 0; round < 2; ++round) {
+      for (int c : {0, 4500, 1, 4097, 3, 4900, 2, 4098}) {
+        ASSERT_EQ(GNodex_ReadComponent(h, 1, c, &copy), STATUS_OK) << c;
+        ASSERT_EQ(GNodex_ViewComponent(h, 1, c + 10, &view), STATUS_OK) << c;
+      }
+    }
+    for (int c = 0; c < 10; ++c) {
+      ASSERT_EQ(GNodex_ReadComponent(h, 3, c, &copy), STATUS_OK);
+      EXPECT_TRUE(SameBytes(copy, Bytes(4000, c + 2))) << c;
+    }
+    Status failure = STATUS_OK;
+    ASSERT_EQ(GNodex_GetChangeFailure(h, &failure), STATUS_OK);
+    EXPECT_EQ(failure, STATUS_OK);
+    EXPECT_EQ(io.syncs, 0);
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  NodexComponent c;
+  for (int i : {0, 3, 7, 4500, 4900, 4999}) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 1, i, &c), STATUS_OK);
+    const bool changed = i == 3 || i == 7 || i == 4500 || i == 4900;
+    EXPECT_TRUE(SameBytes(c, changed ? Bytes(60, i + 1) : Bytes(40, i))) << i;
+  }
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(GNodex_ReadComponent(h, 3, i, &c), STATUS_OK);
+    EXPECT_TRUE(SameBytes(c, Bytes(4000, i + 2))) << i;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 }  // namespace
 
 namespace {

@@ -114,11 +114,19 @@ TEST_F(NodexDamageTest, EachKindOfDamageHasItsStatus) {
       {"two-level capacity 5000", [&](std::string* b) { SetLe32(b, dir20 + 4, 5000); }, NODEX_NOT_RECORD_FILE, 0},
       {"two-level index larger than the file",
        [&](std::string* b) { SetLe32(b, dir20 + 4, 4096 * 64); }, NODEX_NOT_RECORD_FILE, 0},
-      {"index block past the end", [&](std::string* b) { SetLe32(b, L.top20 + 4, size - 100); }, STATUS_OK,
-       NODEX_NOT_RECORD_FILE},
+      {"index block past the end", [&](std::string* b) { SetLe32(b, L.top20 + 4, size - 100); },
+       NODEX_NOT_RECORD_FILE, 0},
       {"index block in the header", [&](std::string* b) { SetLe32(b, L.top20, 40); }, STATUS_OK, NODEX_NOT_RECORD_FILE},
-      {"component past the end", [&](std::string* b) { SetLe32(b, L.index5 + 8, size - 10); }, STATUS_OK,
-       NODEX_NOT_RECORD_FILE},
+      {"component past the end", [&](std::string* b) { SetLe32(b, L.index5 + 8, size - 10); }, NODEX_NOT_RECORD_FILE,
+       0},
+      // Where the next write would go: refused before anything could be written over it.
+      {"component just past the end",
+       [&](std::string* b) {
+         SetLe32(b, L.index5 + 16, size);
+         SetLe16(b, L.index5 + 16 + 4, 54);
+         SetLe16(b, L.index5 + 16 + 6, 70);
+       },
+       NODEX_NOT_RECORD_FILE, 0},
       {"component in the directory", [&](std::string* b) { SetLe32(b, L.index5 + 8, 600); }, STATUS_OK,
        NODEX_NOT_RECORD_FILE},
       {"stored above allocated", [&](std::string* b) { SetLe16(b, L.index5 + 8 + 4, 200); }, STATUS_OK,
@@ -256,35 +264,14 @@ TEST_F(NodexDamageTest, PartsClaimingTheSameBytesAreNeitherFreedNorOverwritten) 
   }
 }
 
-// An entry that points past the end of the file is not refused while the file is short only to
-// be trusted once the file has grown over it: the component it names is never written.
-TEST_F(NodexDamageTest, AComponentThatPointedPastTheEndIsNeverWritten) {
-  const auto size = static_cast<std::uint32_t>(bytes_.size());
-  std::string damaged = bytes_;
-  // Component 5/2: 54 bytes in 70 just past the end, where the next 70 bytes will go.
-  SetLe32(&damaged, layout_.index5 + 16, size);
-  SetLe16(&damaged, layout_.index5 + 16 + 4, 54);
-  SetLe16(&damaged, layout_.index5 + 16 + 6, 70);
-  const std::string path = Path("pastend.qxt");
-  testenv::WriteFile(path, damaged);
-  NodexHandle h = NODEX_NO_FILE;
-  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
-  NodexComponent c;
-  ASSERT_EQ(GNodex_ReadComponent(h, 5, 0, &c), STATUS_OK);
-  EXPECT_EQ(GNodex_ReadComponent(h, 5, 2, &c), NODEX_NOT_RECORD_FILE);
-  // Subfile 4's new index (16 bytes) and its component (54) land at the end, under 5/2.
-  ASSERT_EQ(GNodex_WriteComponent(h, 4, 0, Bytes(50, 3)), STATUS_OK);
-  ASSERT_EQ(GNodex_WriteComponent(h, 5, 2, Bytes(50, 9)), STATUS_OK);
-  EXPECT_EQ(GNodex_Close(&h), NODEX_NOT_RECORD_FILE);
-  EXPECT_NE(PendingMessage().find("outside the file"), std::string::npos);
-  const std::string after = testenv::ReadFile(path);
-  ASSERT_GE(after.size(), size + 70u);
-  const NodexComponent written = Bytes(50, 3);
-  EXPECT_EQ(after.substr(size, 70), std::string(16, '\0') + std::string(reinterpret_cast<const char*>(written.buffer), 54))
-      << "the index or the component of subfile 4 was overwritten";
-  // Given up, the session is rolled back: the file is as it was found.
-  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
-  EXPECT_EQ(testenv::ReadFile(path), damaged);
+// A file cut anywhere past its directory is refused at the open, in both modes, with a message
+// that says so; the bytes of the file stay as they are.
+TEST_F(NodexDamageTest, AFileCutShortIsRefusedAtOpen) {
+  for (std::size_t n = 992; n < bytes_.size(); n += (n < 1100 || n + 100 > bytes_.size() ? 1 : 37)) {
+    Expect("cut at " + std::to_string(n), bytes_.substr(0, n), NODEX_NOT_RECORD_FILE, 0);
+    const std::string why = PendingMessage();
+    EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("outside the file") != std::string::npos) << n;
+  }
 }
 
 // What does not touch the shared bytes goes on as usual, and a free hole over bytes in use is

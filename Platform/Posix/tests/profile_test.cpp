@@ -228,10 +228,12 @@ TEST(PosixProfile, AFailedWriteLeavesNothingBehind) {
   EXPECT_EQ(FilesIn(dir), 0);
   std::string message;
   ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
-  EXPECT_FALSE(message.empty());
-  // A folder in the way of the file cannot be read as a profile.
+  EXPECT_NE(message.find(dir + "/missing/x.ini: "), std::string::npos) << message;
+  // A folder in the way of the file cannot be read as a profile: the message names it.
   ASSERT_EQ(::mkdir((dir + "/d.ini").c_str(), 0700), 0);
   EXPECT_EQ(GPosix_WritePrivateProfileString("S", "k", "v", dir + "/d.ini"), STATUS_FAILURE);
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_EQ(message, dir + "/d.ini is a folder, not a file.");
 }
 
 TEST(PosixProfile, WindowsProfileHasRegionalDefaultsWhileItIsMissing) {
