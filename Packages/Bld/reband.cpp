@@ -85,10 +85,12 @@ Status BandCodeStream::LoadSlots() {
   return STATUS_OK;
 }
 
-bool BandCodeStream::Holds(const Slot& s, double value) {
-  const bool aboveLower = s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
-  const bool belowUpper = s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
-  return aboveLower && belowUpper;
+bool BandCodeStream::AboveLower(const Slot& s, double value) {
+  return s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
+}
+
+bool BandCodeStream::BelowUpper(const Slot& s, double value) {
+  return s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
 }
 
 // The direct guess serves only bands in ascending order, each wider than a point, none sharing a
@@ -120,7 +122,7 @@ bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
     const double guess = std::floor((value - firstEdge_) / edgeStep_) + 1;
     const std::size_t at = guess >= 0 ? static_cast<std::size_t>(std::min(guess, last)) : 0;
     for (const std::size_t i : {at, at - 1, at + 1}) {
-      if (i < slots_.size() && Holds(slots_[i], value)) {
+      if (i < slots_.size() && AboveLower(slots_[i], value) && BelowUpper(slots_[i], value)) {
         *item = slots_[i].item;
         return true;
       }
@@ -130,8 +132,8 @@ bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
   for (;;) {
     const std::size_t mid = lo + (hi - lo) / 2;
     const Slot& s = slots_[mid];
-    const bool aboveLower = s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
-    const bool belowUpper = s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
+    const bool aboveLower = AboveLower(s, value);
+    const bool belowUpper = BelowUpper(s, value);
     if (aboveLower && belowUpper) {
       *item = s.item;
       return true;

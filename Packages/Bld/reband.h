@@ -47,7 +47,8 @@ class BandCodeStream : public CountingCodeStream {
   };
   Status LoadSlots();
   void PlanDirect();
-  static bool Holds(const Slot& s, double value);
+  static bool AboveLower(const Slot& s, double value);
+  static bool BelowUpper(const Slot& s, double value);
   bool Lookup(double value, std::int32_t* item) const;
 
   bool hasMissingItem_ = false;
