@@ -72,9 +72,10 @@ enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode };
 class ShortRawItems {
  public:
   static bool Fits(std::string_view raw) { return raw.size() <= 7; }
+  // Gathered in a register: bytes copied into a word in memory and read back as one stall the load.
   static std::uint64_t Key(std::string_view raw) {
     std::uint64_t key = 0;
-    std::memcpy(&key, raw.data(), raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
     return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
   }
   bool Find(std::uint64_t key, std::int32_t* item) const {

@@ -1,6 +1,7 @@
 #include "Bld/reband.h"
 #include "Bld/recode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -80,17 +81,59 @@ Status BandCodeStream::LoadSlots() {
     }
   }
   GLOG_CATCH_ALL
+  PlanDirect();
   return STATUS_OK;
+}
+
+bool BandCodeStream::AboveLower(const Slot& s, double value) {
+  return s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
+}
+
+bool BandCodeStream::BelowUpper(const Slot& s, double value) {
+  return s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
+}
+
+// The direct guess serves only bands in ascending order, each wider than a point, none sharing a
+// value with the next: then the band that holds a value is the one halving finds. The guess takes
+// the inner edges as evenly spaced and is checked against the band and its neighbours.
+void BandCodeStream::PlanDirect() {
+  direct_ = false;
+  const std::size_t n = slots_.size();
+  if (n < 3) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Slot& s = slots_[i];
+    if ((i > 0 && s.lowerKind == BAND_NONE) || (i + 1 < n && s.upperKind == BAND_NONE)) return;
+    if (s.lowerKind != BAND_NONE && s.upperKind != BAND_NONE && !(s.lower < s.upper)) return;
+    if (i + 1 < n) {
+      const Slot& next = slots_[i + 1];
+      if (!(s.upper <= next.lower)) return;
+      if (s.upper == next.lower && s.upperKind == BAND_CLOSED && next.lowerKind == BAND_CLOSED) return;
+    }
+  }
+  firstEdge_ = slots_[0].upper;
+  edgeStep_ = (slots_[n - 2].upper - firstEdge_) / static_cast<double>(n - 2);
+  direct_ = std::isfinite(firstEdge_) && std::isfinite(edgeStep_) && edgeStep_ > 0;
 }
 
 bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
   if (std::isnan(value) || slots_.empty()) return false;
+  if (direct_) {
+    const double last = static_cast<double>(slots_.size() - 1);
+    const double guess = std::floor((value - firstEdge_) / edgeStep_) + 1;
+    const std::size_t at = guess >= 0 ? static_cast<std::size_t>(std::min(guess, last)) : 0;
+    for (const std::size_t i : {at, at - 1, at + 1}) {
+      if (i < slots_.size() && AboveLower(slots_[i], value) && BelowUpper(slots_[i], value)) {
+        *item = slots_[i].item;
+        return true;
+      }
+    }
+  }
   std::size_t lo = 0, hi = slots_.size() - 1;
   for (;;) {
     const std::size_t mid = lo + (hi - lo) / 2;
     const Slot& s = slots_[mid];
-    const bool aboveLower = s.lowerKind == BAND_NONE || (s.lowerKind == BAND_CLOSED ? value >= s.lower : value > s.lower);
-    const bool belowUpper = s.upperKind == BAND_NONE || (s.upperKind == BAND_CLOSED ? value <= s.upper : value < s.upper);
+    const bool aboveLower = AboveLower(s, value);
+    const bool belowUpper = BelowUpper(s, value);
     if (aboveLower && belowUpper) {
       *item = s.item;
       return true;

@@ -36,7 +36,8 @@ class BandCodeStream : public CountingCodeStream {
 
  private:
   // The bands' bounds and items in the table's order, read once per pass: a value is looked up by
-  // halving, as the table's own search does, without walking its list or copying its bands.
+  // halving, as the table's own search does, without walking its list or copying its bands; when
+  // the bands are evenly spaced, its band is first computed directly.
   struct Slot {
     std::int32_t lowerKind = BAND_NONE;
     std::int32_t upperKind = BAND_NONE;
@@ -45,6 +46,9 @@ class BandCodeStream : public CountingCodeStream {
     std::int32_t item = 0;
   };
   Status LoadSlots();
+  void PlanDirect();
+  static bool AboveLower(const Slot& s, double value);
+  static bool BelowUpper(const Slot& s, double value);
   bool Lookup(double value, std::int32_t* item) const;
 
   bool hasMissingItem_ = false;
@@ -52,6 +56,10 @@ class BandCodeStream : public CountingCodeStream {
   std::int32_t missingItem_ = 0;
   BandTable<Band>* bands_ = nullptr;
   std::vector<Slot> slots_;
+  // Evenly spaced bands: the band of a value is guessed from the first inner edge and the step.
+  bool direct_ = false;
+  double firstEdge_ = 0;
+  double edgeStep_ = 0;
 };
 
 class RebandFieldBuilder : public RecodeBuilder {

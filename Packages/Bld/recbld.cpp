@@ -1,5 +1,7 @@
 #include "Bld/recbld.h"
 
+#include <algorithm>
+
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -83,33 +85,44 @@ Status CountingCodeStream::Next(bool* found, std::int32_t* code) {
   GLOG_CHECK(ReadCode(code, found));
   if (*found && counting_) {
     if (*code < 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
-    GLOG_CHECK(frequency_.Increment(static_cast<std::uint32_t>(*code)));
+    const auto index = static_cast<std::size_t>(*code);
+    if (index >= counts_.size()) return GLOG_TRACE(STATUS_INDEX_RANGE);
+    if (loaded_[index] == 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
+    ++counts_[index];
   }
   return STATUS_OK;
 }
 
 Status CountingCodeStream::Rewind(bool* empty) {
-  if (counting_) GLOG_CHECK(frequency_.ResetCounts());
+  std::fill(counts_.begin(), counts_.end(), 0U);
   GLOG_CHECK(RewindSource(empty));
   return STATUS_OK;
 }
 
 Status CountingCodeStream::Write(TableHandle newTable, std::int32_t recordCount, GIndexSource* items) {
   newTable_ = newTable;
+  // The items are loaded through the frequency table, which checks them; the records are counted
+  // in a plain array of the loaded indices.
   GLOG_CHECK(frequency_.LoadFromEnumerator(items));
-  // A field without items (a numeric field's codes name none) has nothing to count.
-  struct Any : GFrequencyVisitor {
-    Status Visit(std::uint32_t, std::uint32_t, bool* stop) override {
-      *stop = true;
+  struct Loaded : GFrequencyVisitor {
+    std::vector<std::uint8_t>* loaded;
+    Status Visit(std::uint32_t index, std::uint32_t, bool*) override {
+      if (index >= loaded->size()) loaded->resize(std::size_t{index} + 1, 0);
+      (*loaded)[index] = 1;
       return STATUS_OK;
     }
-  } any;
+  } visit;
+  loaded_.clear();
+  visit.loaded = &loaded_;
   bool stop = false;
-  GLOG_CHECK(frequency_.ForEach(&any, &stop));
-  counting_ = stop;
-  Status st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
-  if (st == STATUS_OK && counting_) st = WriteFrequencyField();
+  Status st = frequency_.ForEach(&visit, &stop);
   Keep(&st, frequency_.Unload());
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  // A field without items (a numeric field's codes name none) has nothing to count.
+  counting_ = !loaded_.empty();
+  counts_.assign(loaded_.size(), 0U);
+  st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
+  if (st == STATUS_OK && counting_) st = WriteFrequencyField();
   if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
   return st;
 }
@@ -127,7 +140,9 @@ Status CountingCodeStream::WriteFrequencyField() {
   }
   FrequencyFieldVisitor visitor(newTable_, field);
   bool stop = false;
-  GLOG_CHECK(frequency_.ForEach(&visitor, &stop));
+  for (std::size_t i = 0; i < loaded_.size() && !stop; ++i) {
+    if (loaded_[i] != 0) GLOG_CHECK(visitor.Visit(static_cast<std::uint32_t>(i), counts_[i], &stop));
+  }
   return STATUS_OK;
 }
 

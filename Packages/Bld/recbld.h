@@ -104,6 +104,8 @@ class CountingCodeStream : public GIndexEnumerator {
 
  private:
   GSparseFrequency frequency_;
+  std::vector<std::uint8_t> loaded_;   // 1 at each item index of the new field
+  std::vector<std::uint32_t> counts_;  // records per item index
   TableHandle newTable_ = ORBIS_NO_TABLE;
   bool counting_ = true;
 };

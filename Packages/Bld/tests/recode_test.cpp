@@ -15,12 +15,14 @@
 #include "Langm/langm.h"
 #include "Lang/lang.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
 #include "Orbis/orbisfld.h"
 #include "Orbis/orbislang.h"
 #include "Samples/extractgen.h"
+#include "support/extractfix.h"
 #include "support/testenv.h"
 
 namespace {
@@ -274,6 +276,74 @@ TEST_F(TransformTest, RebandFailsForAValueNoBandHolds) {
   ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
   EXPECT_FALSE(testenv::FileExists(out_));
   (void)GLog_Clear();
+}
+
+// Values on and beside the bands' edges, for bands evenly spaced or not, sharing a closed edge or
+// overlapping: each value's item is the band that holds it, as the band table is searched today.
+TEST_F(TransformTest, RebandPutsValuesOnBandEdgesInTheirBands) {
+  struct Bound {
+    std::int32_t lowerKind;
+    double lower;
+    std::int32_t upperKind;
+    double upper;
+  };
+  constexpr std::int32_t C = BAND_CLOSED, O = BAND_OPEN, N = BAND_NONE;
+  struct Case {
+    const char* name;
+    std::vector<Bound> bands;
+    std::vector<double> values;
+    std::vector<std::int32_t> items;  // empty: the reband fails, no band holds a value
+  };
+  const std::vector<Case> cases = {
+      {"closed-open", {{C, 0, O, 10}, {C, 10, O, 20}, {C, 20, O, 30}, {C, 30, N, 0}},
+       {0, 9, 10, 19, 20, 29, 30, 1e12}, {0, 0, 1, 1, 2, 2, 3, 3}},
+      {"open-closed", {{O, 0, C, 10}, {O, 10, C, 20}, {O, 20, C, 30}, {O, 30, N, 0}},
+       {1, 10, 11, 20, 21, 30, 31}, {0, 0, 1, 1, 2, 2, 3}},
+      {"unbounded below", {{N, 0, O, 10}, {C, 10, O, 20}, {C, 20, O, 30}, {C, 30, C, 40}},
+       {-1e12, 9, 10, 39, 40}, {0, 0, 1, 3, 3}},
+      {"uneven", {{C, 0, O, 1}, {C, 1, O, 50}, {C, 50, O, 51}, {C, 51, O, 100}},
+       {0, 1, 49, 50, 51, 99}, {0, 1, 1, 2, 3, 3}},
+      {"shared closed edges", {{C, 0, C, 10}, {C, 10, C, 20}, {C, 20, C, 30}, {C, 30, C, 40}},
+       {0, 10, 20, 30, 40}, {0, 1, 1, 2, 3}},
+      {"overlapping", {{C, 0, O, 20}, {C, 10, O, 30}, {C, 20, O, 40}, {C, 30, O, 50}},
+       {5, 15, 25, 35, 45}, {0, 1, 1, 2, 3}},
+      {"gap", {{C, 0, O, 10}, {C, 12, O, 20}, {C, 20, O, 30}, {C, 30, O, 40}}, {0, 11, 20}, {}},
+      {"below the first", {{C, 0, O, 10}, {C, 10, O, 20}, {C, 20, O, 30}, {C, 30, N, 0}}, {-1, 5}, {}},
+      {"above the last", {{C, 0, O, 10}, {C, 10, O, 20}, {C, 20, O, 30}, {C, 30, C, 40}}, {5, 41}, {}},
+  };
+  const std::string sourcePath = dir_ + "/values.qxd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandTable<Band> bands;
+    for (std::size_t i = 0; i < c.bands.size(); ++i) {
+      const Bound& b = c.bands[i];
+      Band band;
+      if (b.lowerKind != N) ASSERT_EQ(band.SetLower(b.lowerKind, b.lower), STATUS_OK);
+      if (b.upperKind != N) ASSERT_EQ(band.SetUpper(b.upperKind, b.upper), STATUS_OK);
+      ASSERT_EQ(band.SetLabel(std::to_string(i)), STATUS_OK);
+      std::uint32_t key = 0;
+      ASSERT_EQ(bands.AddBand(band, &key), STATUS_OK);
+    }
+    (void)GNfile_Delete(sourcePath);
+    ASSERT_EQ(extractfix::WriteNumeric(sourcePath, c.values, {}, 1, 1), STATUS_OK);
+    TableHandle source = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(sourcePath, ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+    const Status st = GBld_RebandTable(&job_, source, out_, "V", ORBIS_FORMAT_LONG, 1, &bands);
+    ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+    if (c.items.empty()) {
+      EXPECT_EQ(st, STATUS_FAILURE);
+      EXPECT_FALSE(testenv::FileExists(out_));
+      (void)GLog_Clear();
+      continue;
+    }
+    ASSERT_EQ(st, STATUS_OK);
+    const NewField f = Read(false);
+    EXPECT_EQ(f.codes, c.items);
+    std::vector<std::int32_t> counts(c.bands.size(), 0);
+    for (std::int32_t item : c.items) ++counts[static_cast<std::size_t>(item)];
+    EXPECT_EQ(f.frequencies, counts);
+    ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  }
 }
 
 TEST_F(TransformTest, DerivedFieldPutsUndefinedResultsInTheMissingItem) {
