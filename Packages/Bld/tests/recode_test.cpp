@@ -318,8 +318,12 @@ TEST_F(TransformTest, RebandPutsValuesOnBandEdgesInTheirBands) {
     for (std::size_t i = 0; i < c.bands.size(); ++i) {
       const Bound& b = c.bands[i];
       Band band;
-      if (b.lowerKind != N) ASSERT_EQ(band.SetLower(b.lowerKind, b.lower), STATUS_OK);
-      if (b.upperKind != N) ASSERT_EQ(band.SetUpper(b.upperKind, b.upper), STATUS_OK);
+      if (b.lowerKind != N) {
+        ASSERT_EQ(band.SetLower(b.lowerKind, b.lower), STATUS_OK);
+      }
+      if (b.upperKind != N) {
+        ASSERT_EQ(band.SetUpper(b.upperKind, b.upper), STATUS_OK);
+      }
       ASSERT_EQ(band.SetLabel(std::to_string(i)), STATUS_OK);
       std::uint32_t key = 0;
       ASSERT_EQ(bands.AddBand(band, &key), STATUS_OK);
