@@ -144,8 +144,9 @@ std::string GChartView::KindName() const {
 }
 
 bool GChartView::DisablesCommand(int commandId) const {
-  // Save view is the table's; a chart has no view of its own to save, nor items to edit.
-  return commandId == 31107 || GMarvix_IsItemTextCommand(commandId);
+  // Save view is the table's; a chart has no view of its own to save, nor items to edit, nor the
+  // table window's own commands.
+  return commandId == 31107 || GMarvix_IsTableWindowCommand(commandId);
 }
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }
@@ -497,7 +498,7 @@ Status GChartView_Open(wxDocument* doc, GChartView** out) {
   Status st = view->AttachToDocument();
   if (st == STATUS_OK) st = view->CreateChart();
   if (st != STATUS_OK) {
-    (void)view->Close(true);
+    GMarvix_DiscardView(view);
     return st;
   }
   if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) frame->Activate();

@@ -79,8 +79,9 @@ class CMapView : public GMarvixView {
   GMapWindow* Window() const { return window_; }
   [[nodiscard]] Status QueryClose(bool* mayClose) override;
   std::string KindName() const override;
-  // The commands on the table's items belong to the table and dimension windows.
-  bool DisablesCommand(int commandId) const override { return GMarvix_IsItemTextCommand(commandId); }
+  // The commands on the table's items belong to the table and dimension windows, and some to the
+  // table window alone.
+  bool DisablesCommand(int commandId) const override { return GMarvix_IsTableWindowCommand(commandId); }
 
   // Takes a slot and opens the map; a refusal (no map, eight maps, no map file) shows its message
   // and leaves the view empty.

@@ -65,6 +65,18 @@ bool GMarvix_IsItemTextCommand(int id) {
   }
 }
 
+bool GMarvix_IsTableWindowCommand(int id) {
+  switch (id) {
+    case 31322:  // move a dimension by keys
+    case 31325:  // percent distribution
+    case 31327:  // worksheet
+    case 31511:  // cell information
+      return true;
+    default:
+      return GMarvix_IsItemTextCommand(id);
+  }
+}
+
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 30222);  // print setup

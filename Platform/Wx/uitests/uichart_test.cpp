@@ -27,6 +27,8 @@ class ChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = testenv::NewDir("chart");
+    // The table's map file next to it, for a map window of the table.
+    testenv::WriteFile(folder_ + "/country.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
     ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
     // Region on the rows, Year on the columns.
     ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
@@ -286,6 +288,33 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
   EXPECT_EQ(Line(d, "counts "), "counts categories 20 series 2") << d;
   // The dragged range is Sex's selection.
   EXPECT_EQ(Word(program_.Request("dim dump"), "selection"), "0,1");
+}
+
+// With a chart or a map of the table in front, the commands that only the table window carries out
+// (move by keys, percent distribution, worksheet, cell information) and the item text commands are
+// greyed; those that act on the table behind the window stay offered.
+TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
+  const auto expectCommands = [this](const char* front, const std::string& tabs) {
+    SCOPED_TRACE(front);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != tabs; ++i) std::this_thread::sleep_for(50ms);
+    const std::string enabled = Field(program_.Request("dump"), "enabled");
+    for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202"})
+      EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
+    for (const char* offered : {"31323", "31402", "31405", "31413", "31505", "31611"})
+      EXPECT_TRUE(HasWord(enabled, offered)) << offered << ": " << enabled;
+  };
+  // The table itself offers them.
+  const std::string table = Field(program_.Request("dump"), "enabled");
+  for (const char* own : {"31325", "31327", "31511"}) EXPECT_TRUE(HasWord(table, own)) << own << ": " << table;
+  OpenChart(0, 3);
+  expectCommands("chart", "2");
+  // A map of the table's regions, opened from the table.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  ASSERT_EQ(program_.Request("command 31316"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != "10"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("map"), "map"), "10") << program_.BoxLog();
+  expectCommands("map", "3");
 }
 
 }  // namespace
