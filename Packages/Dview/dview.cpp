@@ -150,13 +150,9 @@ bool GDimview::DisablesCommand(int id) const {
   switch (id) {
     case 31311:  // the dimension window
     case 31321:  // the dimension list
-    case 31322:  // move a dimension by keys
-    case 31325:  // percent distribution
-    case 31327:  // worksheet
-    case 31511:  // cell information
       return true;
     default:
-      return false;
+      return GMarvix_IsTableOnlyCommand(id);
   }
 }
 

@@ -65,7 +65,7 @@ bool GMarvix_IsItemTextCommand(int id) {
   }
 }
 
-bool GMarvix_IsTableWindowCommand(int id) {
+bool GMarvix_IsTableOnlyCommand(int id) {
   switch (id) {
     case 31322:  // move a dimension by keys
     case 31325:  // percent distribution
@@ -73,9 +73,11 @@ bool GMarvix_IsTableWindowCommand(int id) {
     case 31511:  // cell information
       return true;
     default:
-      return GMarvix_IsItemTextCommand(id);
+      return false;
   }
 }
+
+bool GMarvix_IsTableWindowCommand(int id) { return GMarvix_IsTableOnlyCommand(id) || GMarvix_IsItemTextCommand(id); }
 
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);

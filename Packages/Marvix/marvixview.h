@@ -36,8 +36,10 @@ inline constexpr int GREFRESH_ALL = 255;
 // The commands on a table's items and their texts (import, paste, notes, the item fields shown, a
 // dimension profile) that only the table and dimension windows carry out.
 bool GMarvix_IsItemTextCommand(int commandId);
-// The commands that only the table window carries out (move by keys, percent distribution,
-// worksheet, cell information), and the item text commands: what a chart or map window greys.
+// The commands that only the table window carries out: move by keys, percent distribution,
+// worksheet, cell information.
+bool GMarvix_IsTableOnlyCommand(int commandId);
+// Those and the item text commands: what a chart or map window greys.
 bool GMarvix_IsTableWindowCommand(int commandId);
 
 class GMarvixView : public wxView {

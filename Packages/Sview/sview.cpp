@@ -41,13 +41,11 @@ constexpr TextId kTextSourceField{10754};
 
 wxDocTemplate* g_template = nullptr;
 
-// The commands of the table and item windows that a summary window never offers; among them
-// import items (31106) and paste (31202), which only a table or dimension window carries out, and
-// move by keys (31322), worksheet (31327) and cell information (31511), which only the table
-// window carries out.
-constexpr int kDisabled[] = {31106, 31202, 31321, 31322, 31323, 31324, 31325, 31327, 31402, 31407, 31408, 31409,
-                             31410, 31414, 31418, 31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509,
-                             31510, 31511};
+// The commands of the table and item windows that a summary window never offers besides those
+// only the table window carries out; among them import items (31106) and paste (31202), which only
+// a table or dimension window carries out.
+constexpr int kDisabled[] = {31106, 31202, 31321, 31323, 31324, 31402, 31407, 31408, 31409, 31410, 31414,
+                             31418, 31419, 31420, 31502, 31503, 31505, 31506, 31507, 31508, 31509, 31510};
 
 }  // namespace
 
@@ -96,7 +94,8 @@ bool GSview::OnClose(bool deleteWindow) {
 wxWindow* GSview::ViewWindow() const { return window_; }
 
 bool GSview::DisablesCommand(int commandId) const {
-  return std::find(std::begin(kDisabled), std::end(kDisabled), commandId) != std::end(kDisabled);
+  return GMarvix_IsTableOnlyCommand(commandId) ||
+         std::find(std::begin(kDisabled), std::end(kDisabled), commandId) != std::end(kDisabled);
 }
 
 GViewModel* GSview::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }
