@@ -23,8 +23,6 @@ namespace {
 
 // The help context of the print dialog of charts.
 constexpr int kPrintHelp = 6;
-// A page's margin around the chart, in hundredths of a millimetre.
-constexpr int kPageMargin = 1500;
 
 bool CopyPicture(int width, int height, const GXgraphDraw& draw) {
   return GWxCanvas_CopyToClipboard(wxSize(width, height), draw);
@@ -46,7 +44,7 @@ Status PrintPicture(const std::string& title, int width, int height, const GXgra
   // Only devices with a wx page take pictures.
   if (pdf == nullptr) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
   // The picture fills the device's own paper within the margin.
-  return GWx_PrintPicture(pdf, title, width, height, draw, kPageMargin);
+  return GWx_PrintPicture(pdf, title, width, height, draw, GWX_PICTURE_MARGIN_HMM);
 }
 
 }  // namespace

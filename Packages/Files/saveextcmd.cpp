@@ -5,10 +5,9 @@
 #include "Kutil/saveext.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
-#include "Marvix/marvixview.h"
 #include "Marvix/viewmodel.h"
+#include "Marvix/viewutil.h"
 #include "Nfile/nfile.h"
 #include "Shellutil/filedlg.h"
 #include "Status/jobstat.h"
@@ -43,18 +42,6 @@ Status ChooseDataPath(const std::string& path, std::string* dataPath) {
   return STATUS_OK;
 }
 
-// The view models of the other windows.
-std::vector<GViewModel*> OtherViewModels(const GViewModel* own) {
-  std::vector<GViewModel*> out;
-  const GMainFrame* frame = GMarvix_MainFrame();
-  if (frame == nullptr) return out;
-  for (const GMarvixView* view : frame->Views()) {
-    GViewModel* vm = view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
-    if (vm != nullptr && vm != own) out.push_back(vm);
-  }
-  return out;
-}
-
 }  // namespace
 
 Status GMarvix_SaveExtract(GViewModel* vm, GJobStatus* job) {
@@ -78,14 +65,9 @@ Status GMarvix_SaveExtract(GViewModel* vm, GJobStatus* job) {
     return STATUS_CANCELLED;
   }
   if (kind == FILEKIND_EXTRACT) {
-    // Another window on that extract would go on with a definition its file no longer holds.
-    bool open = false;
-    GLOG_CHECK(GKutil_FindViewOfExtract(OtherViewModels(vm), path, &open));
-    if (open) {
-      const Status shown = GLangm_MessageBoxCancel(2, GKUTIL_TEXT_SAVE_OVER_OPEN, path);
-      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-      return STATUS_CANCELLED;
-    }
+    const Status st = GMarvix_CheckExtractNotShownElsewhere(vm, path);
+    if (st == STATUS_CANCELLED) return st;
+    GLOG_CHECK(st);
   }
   std::string dataPath;
   if (kind == FILEKIND_SAS || kind == FILEKIND_SPSS) {

@@ -2,6 +2,7 @@
 #include "Mapview/mapview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <wx/aui/tabmdi.h>
@@ -536,13 +537,22 @@ Status CMapView::OnPrint() {
     try {
       auto* wgdi = dynamic_cast<GWxWgdiDC*>(dcPtr.Pointee());
       wxDC* dc = wgdi != nullptr ? wgdi->Device() : nullptr;
-      std::uint32_t width = 0, height = 0;
-      if (dc == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
-      if (st == STATUS_OK) st = dcPtr.Pointee()->GetSizeHundredthsMm(&width, &height);
+      auto* pdf = dynamic_cast<GWxPdfDevice*>(device.get());
+      if (dc == nullptr || pdf == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
       if (st == STATUS_OK) {
-        GWxCanvas canvas(*dc);
-        const GCanvasSize size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-        st = GQxmap_PrintJob(map, canvas, size, tick);
+        // The map's page is the room inside the margin a chart keeps too.
+        const GWxPageRoom room = GWx_PageRoom(pdf->Paper(), GWX_PICTURE_MARGIN_HMM);
+        // The device's origin moves by whole points, rounded inwards; the room loses that point.
+        constexpr double kUnitsPerPoint = 2540.0 / 72.0;
+        dc->SetDeviceOrigin(static_cast<wxCoord>(std::ceil(room.x / kUnitsPerPoint)),
+                            static_cast<wxCoord>(std::ceil(room.y / kUnitsPerPoint)));
+        {
+          GWxCanvas canvas(*dc);
+          const GCanvasSize size{static_cast<std::int32_t>(room.width - kUnitsPerPoint),
+                                 static_cast<std::int32_t>(room.height - kUnitsPerPoint)};
+          st = GQxmap_PrintJob(map, canvas, size, tick);
+        }
+        dc->SetDeviceOrigin(0, 0);
       }
     }
     GLOG_CATCH_ALL

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Kutil/saveext.h"
+#include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/mainfrm.h"
+#include "Marvix/marvix.h"
+#include "Marvix/marvixview.h"
+#include "Marvix/viewmodel.h"
 
 namespace {
 
@@ -123,4 +129,20 @@ Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out) {
     *out = selected > 0;
   }
   return STATUS_OK;
+}
+
+Status GMarvix_CheckExtractNotShownElsewhere(const GViewModel* own, const std::string& path) {
+  std::vector<GViewModel*> others;
+  if (const GMainFrame* frame = GMarvix_MainFrame()) {
+    for (const GMarvixView* view : frame->Views()) {
+      GViewModel* vm = view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+      if (vm != nullptr && vm != own) others.push_back(vm);
+    }
+  }
+  bool shown = false;
+  GLOG_CHECK(GKutil_FindViewOfExtract(others, path, &shown));
+  if (!shown) return STATUS_OK;
+  const Status answered = GLangm_MessageBoxCancel(2, GKUTIL_TEXT_SAVE_OVER_OPEN, path);
+  if (answered != STATUS_OK && answered != STATUS_CANCELLED) GLOG_TRACE(answered);
+  return STATUS_CANCELLED;
 }

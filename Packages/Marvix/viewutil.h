@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Kview/kview.h"
 #include "Log/status.h"
@@ -52,6 +53,11 @@ bool GMarvix_IsWindowMaximized(wxWindow* window);
 // Close checks by view kind and of a child frame.
 [[nodiscard]] Status GMarvix_QueryCloseView(GMarvixView* view, bool* mayClose);
 [[nodiscard]] Status GMarvix_QueryCloseChildWindow(GMarvixView* view, bool* mayClose);
+
+// Refuses to write an extract over the one another window than own's shows: that window would go on
+// with a definition its file no longer holds. 2 after text 10790 naming path; 0 when no other
+// window shows it.
+[[nodiscard]] Status GMarvix_CheckExtractNotShownElsewhere(const GViewModel* own, const std::string& path);
 
 // Some dimension of the view has selected items.
 [[nodiscard]] Status GMarvix_AnyDimensionHasSelection(GViewModel* model, bool* out);

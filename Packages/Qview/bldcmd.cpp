@@ -23,6 +23,7 @@
 #include "Marvix/marvixdoc.h"
 #include "Marvix/marvixview.h"
 #include "Marvix/viewmodel.h"
+#include "Marvix/viewutil.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
 #include "Parse/parse.h"
@@ -75,7 +76,7 @@ Status Languages(GViewModel* vm, LanguageNumber* view, LanguageNumber* fallback)
 // The common start of recode and band: the cursor bound to the definition, the element selected
 // in the builder bar preselected when the cursor offers it, else the first field it offers.
 Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
-  GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view->ViewWindow(), definition));
+  GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view, definition));
   LanguageNumber language = 0, fallback = 0;
   GLOG_CHECK(Languages(vm, &language, &fallback));
   GLOG_CHECK(cursor->Attach(definition, language, fallback));
@@ -172,7 +173,7 @@ Status GMarvix_AddDerivedField(GBuildDefinition* definition, const GUserFieldSpe
 
 }  // namespace
 
-Status GMarvix_SaveExtractDefinitionAs(wxWindow*, GBuildDefinition* definition) {
+Status GMarvix_SaveExtractDefinitionAs(GMarvixView* view, GBuildDefinition* definition) {
   // A definition whose file changed under it (another window on the extract) is refused before
   // the command asks anything or makes a work file.
   GLOG_CHECK(GLdqxx_CheckDefinitionCurrent(*definition));
@@ -192,6 +193,8 @@ Status GMarvix_SaveExtractDefinitionAs(wxWindow*, GBuildDefinition* definition) 
   std::string chosen = path;
   const Status st = dialog.Run(&chosen);
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  const Status free = GMarvix_CheckExtractNotShownElsewhere(ModelOf(view), chosen);
+  if (free != STATUS_OK) return free == STATUS_CANCELLED ? free : GLOG_TRACE(free);
   GLOG_CHECK(GLdqxx_SaveDefinition(chosen, definition));
   definition->SetExtractPath(chosen);
   return STATUS_OK;
@@ -203,7 +206,7 @@ Status GMarvix_BandField(GMarvixView* view) { return Transform(view, true); }
 
 Status GMarvix_DerivedField(GMarvixView* view) {
   return WithDefinition(view, [&](GViewModel* vm, GBuildDefinition* definition) -> Status {
-    GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view->ViewWindow(), definition));
+    GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view, definition));
     LanguageNumber language = 0, fallback = 0;
     GLOG_CHECK(Languages(vm, &language, &fallback));
     GUserFieldSpec spec;
@@ -280,7 +283,7 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
   GLOG_CHECK(vm->HasBuildDefinition(&has));
   if (!has) return STATUS_OK;
   const Status st = WithDefinition(view, [&](GViewModel*, GBuildDefinition* definition) -> Status {
-    GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view->ViewWindow(), definition));
+    GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view, definition));
     const std::string name = view->builderSourceField;
     std::int32_t index = 0;
     EntryKind kind = 0;

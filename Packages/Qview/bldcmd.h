@@ -10,7 +10,6 @@
 
 class GBuildDefinition;
 class GMarvixView;
-class wxWindow;
 
 inline constexpr int GCMD_RECODE_FIELD = 31602;
 inline constexpr int GCMD_BAND_FIELD = 31603;
@@ -26,8 +25,9 @@ inline constexpr TextId GBLDCMD_TEXT_SAVE_TITLE{130};
 inline constexpr TextId GBLDCMD_TEXT_DUPLICATE{211};
 
 // Makes sure the extract definition file can be written: a read-only one is saved under a name the
-// user chooses (2 when declined), which becomes the definition's path.
-[[nodiscard]] Status GMarvix_SaveExtractDefinitionAs(wxWindow* window, GBuildDefinition* definition);
+// user chooses (2 when declined), which becomes the definition's path. A name whose extract another
+// window shows is refused (2, after text 10790).
+[[nodiscard]] Status GMarvix_SaveExtractDefinitionAs(GMarvixView* view, GBuildDefinition* definition);
 
 [[nodiscard]] Status GMarvix_RecodeField(GMarvixView* view);
 [[nodiscard]] Status GMarvix_BandField(GMarvixView* view);

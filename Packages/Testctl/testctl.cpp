@@ -44,6 +44,7 @@
 #include "Bbar/bbar.h"
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
+#include "Fnutil/fnkind.h"
 #include "Log/log.h"
 #include "Mapview/mapview.h"
 #include "Sview/sview.h"
@@ -1263,6 +1264,9 @@ std::string GTestControl::Handle(const std::string& request) {
     wxWindow* target = dialog != nullptr ? dialog->FindWindow(id) : nullptr;
     if (target == nullptr && dialog != top && top != nullptr) target = top->FindWindow(id);
     if (target == nullptr) return "error no such button";
+    // A person cannot press a greyed button; its enabling may wait for the next idle pass.
+    target->UpdateWindowUI();
+    if (!target->IsEnabled()) return "error button disabled";
     auto* event = new wxCommandEvent(wxEVT_BUTTON, id);
     event->SetEventObject(target);
     wxQueueEvent(target, event);
@@ -1292,7 +1296,13 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "open") {
     g_openRequestAt = SteadyNanoseconds();
     wxWindow* view = nullptr;
-    const Status st = GMarvix_OpenTableFile(frame, GWx_Utf8ToCp1252(arg), &view, false);
+    const std::string path = GWx_Utf8ToCp1252(arg);
+    // A file of no known kind goes the way File > Open takes it, to the open step's own message.
+    FileKind kind = 0;
+    bool known = false;
+    if (GFnutil_FindKindOfPath(path, &kind, &known) == STATUS_OK && !known)
+      return app_->OpenDocumentFile(path) != nullptr ? std::string("ok") : std::string("status 2");
+    const Status st = GMarvix_OpenTableFile(frame, path, &view, false);
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
   }
   if (verb == "cursor") {

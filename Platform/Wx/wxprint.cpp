@@ -191,20 +191,26 @@ std::uint32_t GWxPaper::PrintableHeight() const {
   return static_cast<std::uint32_t>((heightPt - topPt - bottomPt) * 2540.0 / 72.0);
 }
 
-GWxPicturePlace GWx_FitPicture(const GWxPaper& paper, int width, int height, int marginHmm) {
+GWxPageRoom GWx_PageRoom(const GWxPaper& paper, int marginHmm) {
   constexpr double kUnitsPerPoint = 2540.0 / 72.0;
   // How far inside the printable area each edge of the room lies.
   const auto inset = [marginHmm](double devicePt) {
     return std::max(0.0, marginHmm - devicePt * kUnitsPerPoint);
   };
-  const double left = inset(paper.leftPt);
-  const double top = inset(paper.topPt);
-  const double roomW = std::max(1.0, paper.PrintableWidth() - left - inset(paper.rightPt));
-  const double roomH = std::max(1.0, paper.PrintableHeight() - top - inset(paper.bottomPt));
+  GWxPageRoom room;
+  room.x = inset(paper.leftPt);
+  room.y = inset(paper.topPt);
+  room.width = std::max(1.0, paper.PrintableWidth() - room.x - inset(paper.rightPt));
+  room.height = std::max(1.0, paper.PrintableHeight() - room.y - inset(paper.bottomPt));
+  return room;
+}
+
+GWxPicturePlace GWx_FitPicture(const GWxPaper& paper, int width, int height, int marginHmm) {
+  const GWxPageRoom room = GWx_PageRoom(paper, marginHmm);
   GWxPicturePlace place;
-  place.scale = std::min(roomW / std::max(width, 1), roomH / std::max(height, 1));
-  place.x = left;
-  place.y = top;
+  place.scale = std::min(room.width / std::max(width, 1), room.height / std::max(height, 1));
+  place.x = room.x;
+  place.y = room.y;
   return place;
 }
 

@@ -100,11 +100,25 @@ struct GWxPaper {
   std::uint32_t PrintableHeight() const;
 };
 
+// The margin a one-page picture (a chart, a map) keeps from the sheet's edges, in hundredths of a
+// millimetre.
+inline constexpr int GWX_PICTURE_MARGIN_HMM = 1500;
+
+// The room a page leaves inside the sheet less marginHmm (hundredths of a millimetre) along each
+// edge, or inside the printable area where the device's own margin is wider. x and y: its top left
+// corner from the printable area's top left corner; all in hundredths of a millimetre.
+struct GWxPageRoom {
+  double x = 0;
+  double y = 0;
+  double width = 1;
+  double height = 1;
+};
+GWxPageRoom GWx_PageRoom(const GWxPaper& paper, int marginHmm);
+
 // Where a picture of width x height units goes on a page: scaled with its proportions kept to
-// the largest size inside the sheet less marginHmm (hundredths of a millimetre) along each edge,
-// or inside the printable area where the device's own margin is wider. x and y: its top left
-// corner from the printable area's top left corner, in hundredths of a millimetre; scale:
-// hundredths of a millimetre per unit.
+// the largest size inside GWx_PageRoom(paper, marginHmm). x and y: its top left corner from the
+// printable area's top left corner, in hundredths of a millimetre; scale: hundredths of a
+// millimetre per unit.
 struct GWxPicturePlace {
   double x = 0;
   double y = 0;

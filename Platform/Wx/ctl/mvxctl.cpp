@@ -3,7 +3,7 @@
 //   mvxctl dump                 the state: documents, views, active view, title, panes, commands
 //   mvxctl command <id>         runs a menu command of the active window
 //   mvxctl key <code> [ctrl]    a key press on the active view
-//   mvxctl click <control id>   presses a button of the front dialog
+//   mvxctl click <control id>   presses a button of the front dialog (refused when greyed)
 //   mvxctl shot [main|dialog|<id>]  a PNG of a window (dialog: the front dialog), to standard output
 //   mvxctl clipboard            the clipboard's text
 //   mvxctl open <path>          opens a file

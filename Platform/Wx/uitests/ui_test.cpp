@@ -31,7 +31,7 @@ using namespace uitest;
 
 // A dimension file (a structure-only table) and the other kinds, made by our engine.
 struct Fixtures {
-  std::string table, dimension, extract, build, csv, damaged, missing;
+  std::string table, dimension, extract, build, csv, data, damaged, missing;
   explicit Fixtures(const std::string& dir) {
     table = dir + "/population.qxt";
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
@@ -48,6 +48,8 @@ struct Fixtures {
     testenv::WriteFile(build, "[Input]\nSource=survey.qxx\n");
     csv = dir + "/codes.csv";
     testenv::WriteFile(csv, "A,Alpha\n");
+    data = dir + "/records.dat";
+    testenv::WriteFile(data, "0001 12\n");
     damaged = dir + "/damaged.qxt";
     testenv::WriteFile(damaged, std::string(300, '\x5A'));
     missing = dir + "/missing.qxt";
@@ -97,6 +99,10 @@ TEST(ProgramTest, StartsOpensEveryKindRunsAJobAndStopsCleanly) {
   EXPECT_EQ(program.Request("opendoc " + files.build), "status 2");
   EXPECT_EQ(program.Request("opendoc " + files.csv), "status 2");
   EXPECT_EQ(program.Request("open " + files.csv), "status 2");
+  // A file of no known kind gets the message File > Open gives it.
+  EXPECT_EQ(program.Request("open " + files.data), "status 2");
+  EXPECT_NE(program.BoxLog().find("records.dat is not a table, a dimension file or an extract definition"),
+            std::string::npos) << program.BoxLog();
   EXPECT_EQ(program.Request("open " + files.missing), "status 2");
   EXPECT_NE(program.Request("open " + files.damaged).find("status"), std::string::npos);
   dump = program.Request("dump");

@@ -99,6 +99,9 @@ TEST(CatalogueTest, AFolderIsBrowsedSearchedEverywhereAndATableOpensWithItsSumma
   // Every category, then a search in each place.
   ASSERT_EQ(program.Request("click 2103"), "ok");
   dump = WaitCatalogue(program, "counts: 2 3");
+  // OK opens the selected table: with none selected it is greyed, and a press is refused.
+  EXPECT_EQ(program.Request("click ok"), "error button disabled");
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
   struct Search {
     int box;
     const char* text;

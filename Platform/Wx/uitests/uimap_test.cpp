@@ -370,6 +370,17 @@ TEST_F(MapViewTest, EveryRegionsLabelShowsUncoveredWithGroupedNumbersOnScreenAnd
   for (const auto& w : words) all += w.first + " ";
   for (const auto& [name, l] : labels) EXPECT_NE(all.find(name), std::string::npos) << name << "\n" << all;
   EXPECT_NE(all.find(text.substr(text.find('|') + 1)), std::string::npos) << all;
+  // The page keeps a chart's margin of 15 mm: the title's first line is no closer to the top.
+  const double sheetWidth = std::atof(page.c_str() + page.find("<page width=\"") + 13);
+  const double sheetHeight = std::atof(page.c_str() + page.find("height=\"", page.find("<page ")) + 8);
+  ASSERT_GT(sheetWidth, 100.0) << page.substr(0, 400);
+  const double margin = 15.0 * 72.0 / 25.4 - 0.5;
+  for (const auto& [word, b] : words) {
+    EXPECT_GE(b[0], margin) << word;
+    EXPECT_GE(b[1], margin) << word;
+    EXPECT_LE(b[2], sheetWidth - margin) << word;
+    EXPECT_LE(b[3], sheetHeight - margin) << word;
+  }
   for (std::size_t i = 0; i < words.size(); ++i)
     for (std::size_t j = i + 1; j < words.size(); ++j) {
       // A hair of slack for glyph boxes that touch.

@@ -44,6 +44,26 @@ class SaveExtractTest : public ::testing::Test {
   }
   // The field dialog of the command, once it is up.
   std::string FieldDialog() { return WaitForDialog(program_, "7980"); }
+  // Opens a second extract window; commands go to the window in front, so it waits until that
+  // window is the one in front.
+  void OpenInFront(const std::string& name, const std::string& documents) {
+    ASSERT_EQ(program_.Request("open " + dir_ + "/" + name), "ok");
+    ASSERT_EQ(Field(program_.WaitFor("documents", documents), "documents"), documents) << program_.BoxLog();
+    for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find(name) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NE(Field(program_.Request("dump"), "active").find(name), std::string::npos) << program_.Request("dump");
+  }
+  // The warning that the chosen extract is open in another window, after which nothing is written
+  // and no dialog stays up.
+  void ExpectRefusedAsOpenElsewhere(const std::string& before) {
+    for (int i = 0; i < 100 && program_.BoxLog().find("another window") == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_NE(program_.BoxLog().find("person.qxx is open in another window"), std::string::npos)
+        << program_.BoxLog();
+    EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+    EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), before);
+  }
 
   wxInitializer wx_;
   std::string dir_;
@@ -196,21 +216,28 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
 TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotReplaced) {
   std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/other.qxx");
   const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
-  ASSERT_EQ(program_.Request("open " + dir_ + "/other.qxx"), "ok");
-  ASSERT_EQ(Field(program_.WaitFor("documents", "2"), "documents"), "2") << program_.BoxLog();
-  // The command goes to the window in front: wait until the other extract's window is that window.
-  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find("other.qxx") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(300ms);
-  ASSERT_NE(Field(program_.Request("dump"), "active").find("other.qxx"), std::string::npos) << program_.Request("dump");
+  OpenInFront("other.qxx", "2");
   ASSERT_EQ(program_.Request("answers yes"), "ok");
   ASSERT_EQ(program_.Request("dialogs " + dir_ + "/./person.qxx"), "ok");
   ASSERT_EQ(program_.Request("command 31117"), "ok");
-  for (int i = 0; i < 100 && program_.BoxLog().find("another window") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_NE(program_.BoxLog().find("person.qxx is open in another window"), std::string::npos) << program_.BoxLog();
-  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
-  EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), before);
+  ExpectRefusedAsOpenElsewhere(before);
+  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
+}
+
+// A read-only definition that a field command must write is saved under a name the user gives: not
+// over the extract another window shows.
+TEST_F(SaveExtractTest, AReadOnlyDefinitionIsNotSavedOverAnExtractOpenInAnotherWindow) {
+  std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/fixed.qxx");
+  std::filesystem::permissions(dir_ + "/fixed.qxx", std::filesystem::perms::owner_read);
+  const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
+  OpenInFront("fixed.qxx", "2");
+  // Derived field: "cannot be written, save under another name?" OK; person.qxx chosen and
+  // replacing it confirmed in the save dialog.
+  ASSERT_EQ(program_.Request("answers ok,yes"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/person.qxx"), "ok");
+  ASSERT_EQ(program_.Request("command 31604"), "ok");
+  ExpectRefusedAsOpenElsewhere(before);
+  EXPECT_NE(program_.BoxLog().find("cannot be written. Save it under another name?"), std::string::npos);
   EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
 }
 
