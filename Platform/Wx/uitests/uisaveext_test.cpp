@@ -44,27 +44,6 @@ class SaveExtractTest : public ::testing::Test {
   }
   // The field dialog of the command, once it is up.
   std::string FieldDialog() { return WaitForDialog(program_, "7980"); }
-  // Opens a second extract window; commands go to the window in front, so it waits until that
-  // window is the one in front.
-  void OpenInFront(const std::string& name, const std::string& documents) {
-    ASSERT_EQ(program_.Request("open " + dir_ + "/" + name), "ok");
-    ASSERT_EQ(Field(program_.WaitFor("documents", documents), "documents"), documents) << program_.BoxLog();
-    for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find(name) == std::string::npos; ++i)
-      std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_NE(Field(program_.Request("dump"), "active").find(name), std::string::npos) << program_.Request("dump");
-  }
-  // The warning that the chosen extract is open in another window, after which nothing is written
-  // and no dialog stays up.
-  void ExpectRefusedAsOpenElsewhere(const std::string& before) {
-    for (int i = 0; i < 100 && program_.BoxLog().find("another window") == std::string::npos; ++i)
-      std::this_thread::sleep_for(50ms);
-    EXPECT_NE(program_.BoxLog().find("person.qxx is open in another window"), std::string::npos)
-        << program_.BoxLog();
-    EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
-    EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), before);
-  }
-
   wxInitializer wx_;
   std::string dir_;
   Program program_{Resources()};
@@ -210,35 +189,48 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
   EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
 }
 
-// An extract open in another window is not replaced: that window would go on with a definition its
-// file no longer holds, and its next edit would write the old definition back. The command warns,
-// writes nothing, and both windows stay as they were.
-TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotReplaced) {
-  std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/other.qxx");
+// An extract open in another window is not written over: that window would go on with a definition
+// its file no longer holds, and its next edit would write the old definition back. Save extract and
+// the save-as of a read-only definition (which a field command must write) warn, write nothing,
+// and every window stays as it was.
+TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotWrittenOver) {
+  struct Case {
+    const char* front;    // the extract window in front, a copy of person.qxx
+    bool readOnly;
+    const char* answers;  // the derived field's "save under another name?", then replacing the file
+    const char* command;
+  };
+  const Case cases[] = {{"other.qxx", false, "yes", "31117"}, {"fixed.qxx", true, "ok,yes", "31604"}};
   const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
-  OpenInFront("other.qxx", "2");
-  ASSERT_EQ(program_.Request("answers yes"), "ok");
-  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/./person.qxx"), "ok");
-  ASSERT_EQ(program_.Request("command 31117"), "ok");
-  ExpectRefusedAsOpenElsewhere(before);
-  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
-}
-
-// A read-only definition that a field command must write is saved under a name the user gives: not
-// over the extract another window shows.
-TEST_F(SaveExtractTest, AReadOnlyDefinitionIsNotSavedOverAnExtractOpenInAnotherWindow) {
-  std::filesystem::copy_file(dir_ + "/person.qxx", dir_ + "/fixed.qxx");
-  std::filesystem::permissions(dir_ + "/fixed.qxx", std::filesystem::perms::owner_read);
-  const std::string before = testenv::ReadFile(dir_ + "/person.qxx");
-  OpenInFront("fixed.qxx", "2");
-  // Derived field: "cannot be written, save under another name?" OK; person.qxx chosen and
-  // replacing it confirmed in the save dialog.
-  ASSERT_EQ(program_.Request("answers ok,yes"), "ok");
-  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/person.qxx"), "ok");
-  ASSERT_EQ(program_.Request("command 31604"), "ok");
-  ExpectRefusedAsOpenElsewhere(before);
+  int documents = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string front = dir_ + "/" + c.front;
+    std::filesystem::copy_file(dir_ + "/person.qxx", front);
+    if (c.readOnly) std::filesystem::permissions(front, std::filesystem::perms::owner_read);
+    ASSERT_EQ(program_.Request("open " + front), "ok");
+    const std::string count = std::to_string(++documents);
+    ASSERT_EQ(Field(program_.WaitFor("documents", count), "documents"), count) << program_.BoxLog();
+    // The command goes to the window in front: wait until the new window is that window.
+    for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find(c.front) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NE(Field(program_.Request("dump"), "active").find(c.front), std::string::npos);
+    const std::size_t warned = program_.BoxLog().rfind("person.qxx is open in another window");
+    ASSERT_EQ(program_.Request(std::string("answers ") + c.answers), "ok");
+    ASSERT_EQ(program_.Request("dialogs " + dir_ + "/./person.qxx"), "ok");
+    ASSERT_EQ(program_.Request(std::string("command ") + c.command), "ok");
+    const auto warnedAgain = [&] {
+      const std::size_t at = program_.BoxLog().rfind("person.qxx is open in another window");
+      return at != std::string::npos && (warned == std::string::npos || at > warned);
+    };
+    for (int i = 0; i < 100 && !warnedAgain(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(warnedAgain()) << program_.BoxLog();
+    EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+    EXPECT_EQ(testenv::ReadFile(dir_ + "/person.qxx"), before);
+    EXPECT_EQ(Field(program_.Request("dump"), "documents"), count);
+  }
   EXPECT_NE(program_.BoxLog().find("cannot be written. Save it under another name?"), std::string::npos);
-  EXPECT_EQ(Field(program_.Request("dump"), "documents"), "2");
 }
 
 }  // namespace
