@@ -114,7 +114,8 @@ void BuildEngine(const Shape& s) {
     Check(GOrbis_InsertDimension(h, "Dim" + std::to_string(d), d) == STATUS_OK, "insert dimension");
     for (std::int32_t i = 0; i < s.count[d]; ++i) {
       std::int32_t item = -1;
-      Check(GOrbis_AddItem(h, d, std::string("C").append(std::to_string(i)), &item) == STATUS_OK && item == i, "add item");
+      const std::string code = std::string("C").append(std::to_string(i));
+      Check(GOrbis_AddItem(h, d, code, &item) == STATUS_OK && item == i, "add item");
     }
   }
   std::vector<std::int32_t> addresses;
