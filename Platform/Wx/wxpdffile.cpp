@@ -57,7 +57,7 @@ bool GWxPdfFile::Flush() {
 
 cairo_status_t GWxPdfFile::WriteBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* self = static_cast<GWxPdfFile*>(closure);
-  if (self->writeError_ != 0) return CAIRO_STATUS_WRITE_ERROR;
+  if (self->fd_ < 0 || self->writeError_ != 0) return CAIRO_STATUS_WRITE_ERROR;
   if (self->pending_.size() + length > kPendingBytes && !self->Flush()) return CAIRO_STATUS_WRITE_ERROR;
   if (length >= kPendingBytes) return self->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
   self->pending_.insert(self->pending_.end(), data, data + length);
