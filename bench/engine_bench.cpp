@@ -7,9 +7,11 @@
 // (INTEGER PRIMARY KEY, REAL value), with a cache of about 1 MB and the journal off. The engine has
 // the application's budgets (1,000,000 bytes of record cache, 104,000 bytes of cell cache).
 //
-//   Build       make the file, write every cell, close it (the engine syncs at close; the flat
-//               file is written in 1 MB pieces with pwrite and synced with fdatasync; SQLite writes
-//               one transaction)
+//   Build       make the file, write every cell, close it: the engine in one session as the
+//               program builds a table (made, dimensions and items added, cells written, closed; the
+//               one commit at close syncs the journal, the file and the folder); the flat file is
+//               written in 1 MB pieces with pwrite, synced with fdatasync, then its folder with
+//               fsync; SQLite writes one transaction
 //   Save        open the table, change every cell, close it (every data block is written back and
 //               the file synced)
 //   ReadAll     open, read every cell (the engine in cross-product pages of 8,000 cells), close; the
@@ -52,11 +54,8 @@
 #include <vector>
 
 #include "Langm/langm.h"
-#include "Nodex/nodex.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
-#include "Orbis/orbisctx_p.h"
-#include "Orbis/orbisfmt.h"
 
 namespace {
 
@@ -104,63 +103,21 @@ std::string NoisePath(const Shape& s) { return Folder() + "/noise" + s.name + ".
 
 // --- Engine -------------------------------------------------------------------------------------
 
-NodexComponent Matrix(std::int32_t rows, std::int32_t width) {
-  NodexComponent c;
-  Check(GNodex_MakeComponent(&c, 1, 2, rows, width) == STATUS_OK, "make component");
-  return c;
-}
-
-// The dimensions of the table, written from the file layout: the engine grows a dimension one
-// doubling at a time, and the table's shape is what is measured here, not its growth.
-void WriteDimensions(const std::string& path, const Shape& s) {
-  NodexHandle h = NODEX_NO_FILE;
-  Check(GNodex_Open(path, 0, &h) == STATUS_OK, "open record file");
-  NodexComponent dir = Matrix(3, ORBIS_DIMDIR_RECORD);
-  for (int d = 0; d < 3; ++d) {
-    std::uint8_t* r = dir.elements + d * ORBIS_DIMDIR_RECORD;
-    OrbisPut32(r + ORBIS_DIMDIR_ITEM_COUNT, s.count[d]);
-    OrbisPut16(r + ORBIS_DIMDIR_SHIFT, s.shift[d]);
-    OrbisPutText(r + ORBIS_DIMDIR_NAME, ORBIS_NAME_LENGTH, "Dim" + std::to_string(d));
-    const int subfile = ORBIS_FIRST_DIMENSION_SUBFILE + d;
-    NodexComponent field = Matrix(1, ORBIS_FIELD_RECORD);
-    field.elements[0] = 4;
-    OrbisPutText(field.elements + ORBIS_FIELD_NAME, 17, "Code");
-    OrbisPut16(field.elements + ORBIS_FIELD_TYPE, 0x140);
-    OrbisPut16(field.elements + ORBIS_FIELD_BLOCK_SHIFT, 10);
-    OrbisPut32(field.elements + ORBIS_FIELD_BLOCK_DIR, 1);
-    Check(GNodex_WriteComponent(h, subfile, 0, field) == STATUS_OK, "field dir");
-    const std::int32_t slots = 1 << s.shift[d];
-    const std::int32_t blocks = ((slots - 1) >> 10) + 1;
-    NodexComponent directory;
-    Check(GNodex_MakeComponent(&directory, 4, 1, blocks, 0) == STATUS_OK, "block directory");
-    for (std::int32_t k = 0; k < blocks; ++k) OrbisPut32(directory.elements + 4 * k, 2 + k);
-    Check(GNodex_WriteComponent(h, subfile, 1, directory) == STATUS_OK, "block directory");
-    for (std::int32_t k = 0; k < blocks; ++k) {
-      const std::int32_t rows = std::min(slots, 1024);
-      NodexComponent codes = Matrix(rows, ORBIS_CODE_RECORD);
-      for (std::int32_t i = 0; i < rows; ++i) {
-        const std::int32_t item = k * 1024 + i;
-        if (item >= s.count[d]) break;
-        const std::string code = std::string("C").append(std::to_string(item));
-        std::uint8_t* r = codes.elements + i * ORBIS_CODE_RECORD;
-        r[0] = static_cast<std::uint8_t>(code.size());
-        std::memcpy(r + 1, code.data(), code.size());
-      }
-      Check(GNodex_WriteComponent(h, subfile, 2 + k, codes) == STATUS_OK, "codes");
-    }
-  }
-  Check(GNodex_WriteComponent(h, ORBIS_SUBFILE_TABLE, ORBIS_COMP_DIMENSION_DIR, dir) == STATUS_OK, "directory");
-  Check(GNodex_Close(&h) == STATUS_OK, "close record file");
-}
-
+// The table built as the program builds one, in one session: made, its dimensions added with
+// their items, every cell written, closed (one commit; the engine syncs at close).
 void BuildEngine(const Shape& s) {
   const std::string path = EnginePath(s);
   ::unlink(path.c_str());
   TableHandle h = ORBIS_NO_TABLE;
   Check(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) == STATUS_OK, "create table");
-  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close new table");
-  WriteDimensions(path, s);
-  Check(GOrbis_OpenTable(path, 0, &h) == STATUS_OK, "open table");
+  for (int d = 0; d < 3; ++d) {
+    Check(GOrbis_InsertDimension(h, "Dim" + std::to_string(d), d) == STATUS_OK, "insert dimension");
+    for (std::int32_t i = 0; i < s.count[d]; ++i) {
+      std::int32_t item = -1;
+      const std::string code = std::string("C").append(std::to_string(i));
+      Check(GOrbis_AddItem(h, d, code, &item) == STATUS_OK && item == i, "add item");
+    }
+  }
   std::vector<std::int32_t> addresses;
   std::vector<double> values;
   addresses.reserve(65536);
@@ -238,8 +195,9 @@ double ReadAllEngine(const Shape& s) {
 
 // --- Flat file ----------------------------------------------------------------------------------
 
-// The flat file written as a plain writer writes it: the cells in 1 MB pieces with pwrite, synced
-// once at the end (fdatasync), as the engine syncs at close.
+// The flat file written as a plain writer writes it: the cells in 1 MB pieces with pwrite, then made
+// durable as the engine makes a new table durable at close: the file synced (fdatasync), then its
+// folder (fsync), so that the new file's name is kept too.
 void BuildFlat(const Shape& s) {
   const std::string path = FlatPath(s);
   ::unlink(path.c_str());
@@ -264,6 +222,9 @@ void BuildFlat(const Shape& s) {
   Check(at == static_cast<off_t>(s.Cells() * static_cast<std::int64_t>(sizeof(double))), "flat size");
   Check(::fdatasync(fd) == 0, "fdatasync");
   Check(::close(fd) == 0, "close flat");
+  const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(folder >= 0 && ::fsync(folder) == 0, "fsync folder");
+  ::close(folder);
 }
 
 // The flat file mapped with every page present (MAP_POPULATE), so that no page fault lands in a

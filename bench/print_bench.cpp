@@ -4,21 +4,27 @@
 //                  "{Title}, page {PageNum}", three body lines) laid out by the page printer and
 //                  printed by the print-job control into a PDF file by the PDF device: areas wrapped
 //                  and measured, fields substituted, regions drawn, the file renamed at the end.
-//   PlainCairo     the floor: the same texts at the same places and sizes written with cairo's
-//                  own text calls to a PDF surface, nothing measured or laid out.
-// The ratio of the two medians is the figure to watch; the goal is at most 1.5.
+//   PlainCairo     the floor: the same texts in the same fonts at the same places, in the order the
+//                  print's output draws them, written with cairo's own text calls to a PDF file
+//                  with the same title, nothing measured or laid out; the file is then synced with
+//                  its folder, as the print makes its file durable.
+// The ratio of the two medians is the figure to watch; the goal is at most 1.5. The two files'
+// page contents differ only in the last digits of the text positions.
 //
-// Measured on the development machine (8 cores heavily shared, load about 35; Release), medians of
-// 9: template pages 16.8 ms (11.0 ms CPU), plain cairo 12.3 ms (7.8 ms CPU): 1.37 times the
-// floor (1.41 in CPU time), within the goal. With text drawn through wxGCDC (pango and HarfBuzz
-// per call) the same run gave 119 ms against 22.8 ms (5.2 times; 6.4 in CPU time). The PDF device
-// now shows glyphs on cairo directly, fonts resolved once, and measures with the same advances.
+// Measured on the development machine (8 cores shared, load about 15; RelWithDebInfo), medians of
+// 9: template pages 24.0 ms (9.3 ms CPU), plain cairo 19.6 ms (7.8 ms CPU): 1.22 times the floor
+// (1.19 in CPU time). Per document after the first, the template side runs 70 million
+// instructions in user space and the floor 73 million; the rest of the gap is the file's
+// temporary name, rename and folder. Before the PDF file gathered cairo's output into 64 KB
+// writes it made about 5,000 write calls of a few bytes per document (now 2): 35.7 ms (21.1 ms
+// CPU).
 //
 //   MARVIX_RESOURCES=build-bench/resources build-bench/bench/print_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true (one command line)
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,33 +141,44 @@ Status PrintTemplatePages(const std::string& path) {
   return STATUS_OK;
 }
 
-// The same texts at the same places: points from the top left of an A4 page with 50-point margins.
+// Makes a file written by name durable as the print makes its own: the file synced, then its folder.
+void SyncFileAndFolder(const std::string& path) {
+  for (const std::string& name : {path, std::filesystem::path(path).parent_path().string()}) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::fprintf(stderr, "print_bench: cannot sync %s\n", name.c_str());
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// The same texts at the same places, in the order the page printer's output draws them (the texts
+// of one font together): points from the top left of an A4 page, as the template's layout puts
+// them. The document gets the print's title, and the file is made durable as the print makes it.
 void PrintPlainCairo(const std::string& path) {
   cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595.2756, 841.8898);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Marvix Tables");
   cairo_t* cr = cairo_create(surface);
   for (std::uint32_t page = 1; page <= kPages; ++page) {
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 8);
-    cairo_move_to(cr, 460, 57);
+    cairo_move_to(cr, 473.584252, 57.216991);
     cairo_show_text(cr, "Regional population");
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 12);
-    cairo_move_to(cr, 240, 72);
-    cairo_show_text(cr, "Population by region");
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 8);
+    const std::string footer = "Regional population, page " + std::to_string(page);
+    cairo_move_to(cr, 444.670868, 790.228015);
+    cairo_show_text(cr, footer.c_str());
     for (int i = 0; i < 3; ++i) {
-      cairo_move_to(cr, 52, 86 + 9.2 * i);
+      cairo_move_to(cr, 50.966932, 79.553999 + 8.929136 * i);
       cairo_show_text(cr, kBody[i]);
     }
-    const std::string footer = "Regional population, page " + std::to_string(page);
-    cairo_move_to(cr, 440, 789);
-    cairo_show_text(cr, footer.c_str());
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, 237.968504, 69.767218);
+    cairo_show_text(cr, "Population by region");
     cairo_show_page(cr);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);
+  SyncFileAndFolder(path);
 }
 
 void TemplatePages(benchmark::State& state) {

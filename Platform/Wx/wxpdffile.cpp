@@ -10,6 +10,13 @@
 #include "Nfile/nfile.h"
 #include "Posix/folders.h"
 
+namespace {
+
+// What is gathered before it is written.
+constexpr std::size_t kPendingBytes = 64 * 1024;
+
+}  // namespace
+
 Status GWxPdfFile::Open(const std::string& target) {
   Discard();
   target_ = target;
@@ -19,21 +26,41 @@ Status GWxPdfFile::Open(const std::string& target) {
   GNfile_RemoveStaleTemps(folder, [&](std::string_view name) { return GNfile_IsTempBeside(name, base); });
   GLOG_CHECK(GNfile_MakeTempBeside(target, &temp_, &fd_));
   writeError_ = 0;
+  pending_.clear();
+  // Room for all that is gathered, so that adding to it never allocates.
+  try {
+    pending_.reserve(kPendingBytes);
+  }
+  GLOG_CATCH_ALL
   return STATUS_OK;
+}
+
+bool GWxPdfFile::WriteOut(const unsigned char* data, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd_, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      writeError_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool GWxPdfFile::Flush() {
+  const bool written = WriteOut(pending_.data(), pending_.size());
+  pending_.clear();
+  return written;
 }
 
 cairo_status_t GWxPdfFile::WriteBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* self = static_cast<GWxPdfFile*>(closure);
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::write(self->fd_, data + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      self->writeError_ = n < 0 ? errno : ENOSPC;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (self->fd_ < 0 || self->writeError_ != 0) return CAIRO_STATUS_WRITE_ERROR;
+  if (self->pending_.size() + length > kPendingBytes && !self->Flush()) return CAIRO_STATUS_WRITE_ERROR;
+  if (length >= kPendingBytes) return self->WriteOut(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  self->pending_.insert(self->pending_.end(), data, data + length);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -43,6 +70,7 @@ cairo_surface_t* GWxPdfFile::CreateSurface(double widthPt, double heightPt) {
 
 Status GWxPdfFile::Commit() {
   if (fd_ < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (writeError_ == 0) (void)Flush();
   if (writeError_ != 0) {
     const int error = writeError_;
     Discard();
@@ -63,6 +91,7 @@ Status GWxPdfFile::Commit() {
 }
 
 void GWxPdfFile::Discard() {
+  pending_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());

@@ -1,12 +1,15 @@
 // The file a PDF writer fills: made beside its target under a private temporary name, written by
 // cairo through the descriptor it was made with (never opened again by name), then synced, renamed
 // over the target, and the folder synced. Temporary files that a writer stopped part-way left
-// beside the target are removed first.
+// beside the target are removed first. Cairo hands its output over in pieces of a few bytes (an
+// operator, a number); they are gathered and written in large pieces, not one call each.
 #pragma once
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Log/status.h"
 
@@ -28,9 +31,14 @@ class GWxPdfFile {
 
  private:
   static cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length);
+  // Writes length bytes at the end of the file; false (the error kept) when that fails.
+  bool WriteOut(const unsigned char* data, std::size_t length);
+  // Writes what is gathered.
+  bool Flush();
 
   std::string target_;
   std::string temp_;
   int fd_ = -1;
   int writeError_ = 0;
+  std::vector<unsigned char> pending_;
 };

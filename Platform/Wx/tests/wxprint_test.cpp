@@ -2,6 +2,8 @@
 #include "Wx/wxprint.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -220,6 +222,31 @@ TEST_F(WxPrintTest, FailedDocumentKeepsTheOldFile) {
   }
   EXPECT_EQ(testenv::ReadFile(path), "old");
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"kept.pdf"});
+}
+
+// A document whose file cannot be written to its end (here: past the size the process may write)
+// fails the print, however late the failing write comes, and leaves the target as it was.
+TEST_F(WxPrintTest, AFileThatCannotBeWrittenToItsEndFailsThePrint) {
+  const std::string path = folder_ + "/full.pdf";
+  testenv::WriteFile(path, "old");
+  ReportJob job(&report_, path);
+  GPrintInfo info;
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+  rlimit usual{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
+  rlimit small = usual;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Status printed = job.Print(report_, info, options_);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &usual), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &before, nullptr), 0);
+  EXPECT_NE(printed, STATUS_OK);
+  info.device.reset();
+  EXPECT_EQ(testenv::ReadFile(path), "old");
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"full.pdf"});
 }
 
 }  // namespace
