@@ -37,7 +37,7 @@ wxString GMarvixDoc::GetUserReadableName() const {
 }
 
 bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
-  Status st = OpenPath(GWx_FromWx(filename));
+  Status st = OpenPath(GWx_PathFromWx(filename));
   // The views were made before the table was open: their first update comes now. A table that
   // opens but cannot be shown (a damaged dimension or item component) fails the open as a whole.
   for (wxView* v : GetViewsVector()) {

@@ -1292,7 +1292,7 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "open") {
     g_openRequestAt = SteadyNanoseconds();
     wxWindow* view = nullptr;
-    const Status st = GMarvix_OpenTableFile(frame, GWx_Utf8ToCp1252(arg), &view, false);
+    const Status st = GMarvix_OpenTableFile(frame, arg, &view, false);  // a path, as the file system names it
     return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
   }
   if (verb == "cursor") {
@@ -1330,7 +1330,7 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "opendoc") {
     // The Open command's step after its dialog.
-    return app_->OpenDocumentFile(GWx_Utf8ToCp1252(arg)) != nullptr ? std::string("ok") : std::string("status 2");
+    return app_->OpenDocumentFile(arg) != nullptr ? std::string("ok") : std::string("status 2");
   }
   if (verb == "language") {
     const Status st = frame->SwitchLanguage(static_cast<LanguageNumber>(std::atoi(arg.c_str())));
