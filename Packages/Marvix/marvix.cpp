@@ -425,7 +425,7 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   if (doc == nullptr) return nullptr;
   doc->SetDocumentName(tableTemplate_->GetDocumentName());
   doc->SetDocumentTemplate(tableTemplate_);
-  if (!doc->OnOpenDocument(GWx_PathToWx(path))) {
+  if (!doc->OpenDocumentAt(path)) {
     const Status failed = doc->OpenFailure();
     doc->DeleteAllViews();
     // Said once, after the windows of the half-open document are gone.
