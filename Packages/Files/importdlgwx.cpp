@@ -32,7 +32,7 @@ class GImportDialog : public GDialog {
     path_ = dynamic_cast<wxTextCtrl*>(FindWindow(GIMPORTDLG_PATH));
     fields_ = dynamic_cast<wxChoice*>(FindWindow(GIMPORTDLG_FIELDS));
     if (path_ == nullptr || fields_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-    path_->ChangeValue(GWx_ToWx(state_.params.path));
+    path_->ChangeValue(GWx_PathToWx(state_.params.path));
     SetBox(GIMPORTDLG_ADD_NEW, state_.params.addNewItems);
     SetBox(GIMPORTDLG_CASE, state_.params.caseSensitive);
     SetBox(GIMPORTDLG_OEM, state_.params.oemText);
@@ -41,7 +41,7 @@ class GImportDialog : public GDialog {
     if (state_.fieldSelection >= 0) fields_->SetSelection(state_.fieldSelection);
     if (!bound_) {
       bound_ = true;
-      path_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Step(GImportdlg_SetPath(&state_, GWx_FromWx(path_->GetValue()))); });
+      path_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Step(GImportdlg_SetPath(&state_, GWx_PathFromWx(path_->GetValue()))); });
       fields_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         Step(GImportdlg_ChooseField(vm_, &state_, fields_->GetSelection()));
         SetBox(GIMPORTDLG_ADD_NEW, state_.params.addNewItems);
@@ -107,7 +107,7 @@ class GImportDialog : public GDialog {
   void OnBrowse() {
     bool chosen = false;
     const Status st = GImportdlg_Browse(vm_, &state_, &chosen);
-    if (st == STATUS_OK && chosen) path_->ChangeValue(GWx_ToWx(state_.params.path));
+    if (st == STATUS_OK && chosen) path_->ChangeValue(GWx_PathToWx(state_.params.path));
     Step(st);
   }
 

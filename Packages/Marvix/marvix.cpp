@@ -103,6 +103,11 @@ void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& 
 
 wxIMPLEMENT_APP_NO_MAIN(GMarvixApp);
 
+namespace {
+// The program's arguments, kept by GMarvix_Main before wx starts.
+std::vector<std::string> g_commandLineArgs;
+}  // namespace
+
 GMarvixApp::GMarvixApp() = default;
 GMarvixApp::~GMarvixApp() = default;
 
@@ -237,9 +242,7 @@ Status GMarvixApp::InitInstance() {
       const Status ctl = control_->Start();
       if (ctl != STATUS_OK) GLOG_TRACE(ctl);
     }
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(GWx_Utf8ToCp1252(std::string(argv[i].utf8_str())));
-    st = GMarvix_ResetAndParseCommandLine(args, &commandLine_);
+    st = GMarvix_ResetAndParseCommandLine(g_commandLineArgs, &commandLine_);
     if (st != STATUS_OK) {
       if (st != STATUS_CANCELLED) GLOG_TRACE(st);
       break;
@@ -417,12 +420,12 @@ Status GMarvixApp::SaveRecentFileList() {
 
 GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   if (tableTemplate_ == nullptr) return nullptr;
-  wxDocument* created = tableTemplate_->CreateDocument(GWx_ToWx(path), wxDOC_SILENT);
+  wxDocument* created = tableTemplate_->CreateDocument(GWx_PathToWx(path), wxDOC_SILENT);
   auto* doc = dynamic_cast<GMarvixDoc*>(created);
   if (doc == nullptr) return nullptr;
   doc->SetDocumentName(tableTemplate_->GetDocumentName());
   doc->SetDocumentTemplate(tableTemplate_);
-  if (!doc->OnOpenDocument(GWx_ToWx(path))) {
+  if (!doc->OpenDocumentAt(path)) {
     const Status failed = doc->OpenFailure();
     doc->DeleteAllViews();
     // Said once, after the windows of the half-open document are gone.
@@ -430,7 +433,7 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
     return nullptr;
   }
-  doc->SetFilename(GWx_ToWx(path), false);
+  doc->SetFilename(GWx_PathToWx(path), false);
   doc->UpdateAllViews();
   AddToRecentFileList(path.c_str());
   if (GMarvix_MainFrame() != nullptr) GMarvix_MainFrame()->RedrawMenuBar();
@@ -592,6 +595,9 @@ int GMarvixApp::ExitInstance() {
 }
 
 int GMarvix_Main(int argc, char** argv) {
+  // The file names as the system gave them: wx would read them through the locale, which without
+  // a UTF-8 locale turns a name beyond ASCII into one that names no file.
+  g_commandLineArgs.assign(argv + 1, argv + argc);
   // The program draws nothing with OpenGL: the toolkit need not load and probe the GL drivers at
   // start-up (with a software renderer that is most of a start's time). A user's own setting stays.
   ::setenv("GDK_GL", "disable", 0);

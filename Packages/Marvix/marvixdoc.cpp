@@ -36,8 +36,10 @@ wxString GMarvixDoc::GetUserReadableName() const {
   return title_.empty() ? wxDocument::GetUserReadableName() : GWx_ToWx(title_);
 }
 
-bool GMarvixDoc::OnOpenDocument(const wxString& filename) {
-  Status st = OpenPath(GWx_FromWx(filename));
+bool GMarvixDoc::OnOpenDocument(const wxString& filename) { return OpenDocumentAt(GWx_PathFromWx(filename)); }
+
+bool GMarvixDoc::OpenDocumentAt(const std::string& path) {
+  Status st = OpenPath(path);
   // The views were made before the table was open: their first update comes now. A table that
   // opens but cannot be shown (a damaged dimension or item component) fails the open as a whole.
   for (wxView* v : GetViewsVector()) {

@@ -25,6 +25,9 @@ class GMarvixDoc : public wxDocument {
   // Opens the file. A failure is traced and kept for OpenFailure, not shown here: the caller shows
   // it once the document's windows are gone, so that nothing draws the half-open table behind it.
   bool OnOpenDocument(const wxString& filename) override;
+  // The same for a path as the program keeps it (the bytes the file system names the file by),
+  // which need not come through a wx text unchanged.
+  bool OpenDocumentAt(const std::string& path);
   Status OpenFailure() const { return openFailure_; }
   bool OnCloseDocument() override;
   // The close question (a temporary table's work); once answered Yes or No it is not asked again

@@ -1296,7 +1296,7 @@ std::string GTestControl::Handle(const std::string& request) {
   if (verb == "open") {
     g_openRequestAt = SteadyNanoseconds();
     wxWindow* view = nullptr;
-    const std::string path = GWx_Utf8ToCp1252(arg);
+    const std::string& path = arg;  // a path, as the file system names it
     // A file of no known kind goes the way File > Open takes it, to the open step's own message.
     FileKind kind = 0;
     bool known = false;
@@ -1340,7 +1340,7 @@ std::string GTestControl::Handle(const std::string& request) {
   }
   if (verb == "opendoc") {
     // The Open command's step after its dialog.
-    return app_->OpenDocumentFile(GWx_Utf8ToCp1252(arg)) != nullptr ? std::string("ok") : std::string("status 2");
+    return app_->OpenDocumentFile(arg) != nullptr ? std::string("ok") : std::string("status 2");
   }
   if (verb == "language") {
     const Status st = frame->SwitchLanguage(static_cast<LanguageNumber>(std::atoi(arg.c_str())));

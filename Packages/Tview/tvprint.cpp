@@ -179,4 +179,8 @@ void GTableView::BindPrintCommands() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintSetup(); }, GCMD_TABLE_PRINT_SETUP);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_PrintTable(Model()); }); },
        GCMD_TABLE_PRINT);
+  // The menu is shared by every window: a view that can print says so, or the item keeps the grey
+  // that a window without dimensions gave it.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!DisablesCommand(GCMD_TABLE_PRINT)); },
+       GCMD_TABLE_PRINT);
 }

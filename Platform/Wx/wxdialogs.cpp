@@ -18,8 +18,6 @@ wxWindow* Owner() {
   return wxTheApp->GetTopWindow();
 }
 
-std::string ToCp1252(const wxString& s) { return GWx_Utf8ToCp1252(std::string(s.utf8_str())); }
-
 // The request's check boxes in the chooser: shown with their states, enabled under the types
 // that let them change, read back when the user pressed OK.
 class CheckBoxHook : public wxFileDialogCustomizeHook {
@@ -76,8 +74,8 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
     wildcard += GWx_ToWx(t.description) + "|" + GWx_ToWx(t.pattern);
   }
   if (wildcard.empty()) wildcard = "*";
-  wxString folder = GWx_ToWx(request.folder);
-  wxString name = GWx_ToWx(request.name);
+  wxString folder = GWx_PathToWx(request.folder);
+  wxString name = GWx_PathToWx(request.name);
   int type = request.typeIndex;
   // A dialog without a caption of its own is named after what it does, never left untitled.
   const wxString title = request.title.empty() ? wxString(request.open ? "Open" : "Save As") : GWx_ToWx(request.title);
@@ -97,7 +95,7 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
     if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
     type = dialog.GetFilterIndex();
     hook.Store(type);
-    std::string chosen = ToCp1252(dialog.GetPath());
+    std::string chosen = GWx_PathFromWx(dialog.GetPath());
     if (GLangm_AcceptChosenFile(request, &chosen, type)) {
       if (request.checkBoxes != nullptr) *request.checkBoxes = boxes;
       *path = chosen;
@@ -112,10 +110,10 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
 }
 
 Status GWxFileDialogs::ChooseFolder(const GFolderRequest& request, std::string* path) {
-  wxDirDialog dialog(Owner(), request.title.empty() ? wxString("Choose a Folder") : GWx_ToWx(request.title), GWx_ToWx(request.folder),
+  wxDirDialog dialog(Owner(), request.title.empty() ? wxString("Choose a Folder") : GWx_ToWx(request.title), GWx_PathToWx(request.folder),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
-  *path = ToCp1252(dialog.GetPath());
+  *path = GWx_PathFromWx(dialog.GetPath());
   return STATUS_OK;
 }
 

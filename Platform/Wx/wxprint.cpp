@@ -496,11 +496,11 @@ class GWxPrintDialog : public GDialog {
       browse->Bind(wxEVT_BUTTON, [this, file](wxCommandEvent&) {
         GFileRequest ask;
         ask.open = false;
-        ask.name = GWx_FromWx(file->GetValue());
+        ask.name = GWx_PathFromWx(file->GetValue());
         ask.types = {{"PDF files (*.pdf)", "*.pdf"}};
         std::string path;
         const Status st = GLangm_ChooseFile(ask, &path, nullptr);
-        if (st == STATUS_OK) file->ChangeValue(GWx_ToWx(path));
+        if (st == STATUS_OK) file->ChangeValue(GWx_PathToWx(path));
       });
     }
     return STATUS_OK;
@@ -512,7 +512,7 @@ class GWxPrintDialog : public GDialog {
     const int entry = Control<wxChoice>(kPrinter)->GetSelection();
     c.toFile = entry <= 0 || static_cast<std::size_t>(entry) > printers_.size();
     if (!c.toFile) c.printer = printers_[static_cast<std::size_t>(entry) - 1];
-    c.path = GWx_FromWx(Control<wxTextCtrl>(kFile)->GetValue());
+    c.path = GWx_PathFromWx(Control<wxTextCtrl>(kFile)->GetValue());
     c.copies = Control<wxSpinCtrl>(kCopies)->GetValue();
     c.collate = Control<wxCheckBox>(kCollate)->GetValue();
     if (Control<wxRadioButton>(kSelection)->GetValue()) c.range = GPrintChoice::Range::Selection;

@@ -67,6 +67,14 @@ std::string GWx_Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string GWx_PathFromWx(const wxString& path) { return std::string(path.utf8_str()); }
+
+wxString GWx_PathToWx(std::string_view path) {
+  // wx gives an empty text for bytes that are no UTF-8.
+  const wxString utf8 = wxString::FromUTF8(path.data(), path.size());
+  return utf8.empty() && !path.empty() ? GWx_ToWx(path) : utf8;
+}
+
 std::string GWx_Utf8ToCp1252(std::string_view text) {
   std::string out;
   std::size_t i = 0;

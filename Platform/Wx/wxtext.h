@@ -13,9 +13,17 @@
 wxString GWx_ToWx(std::string_view text);
 // wx text -> cp1252 bytes; a character the code page lacks becomes '?'.
 std::string GWx_FromWx(const wxString& text);
-// UTF-8 bytes <-> cp1252 bytes (for the test channel and file names on disk).
+// UTF-8 bytes <-> cp1252 bytes (for the test channel).
 std::string GWx_Cp1252ToUtf8(std::string_view text);
 std::string GWx_Utf8ToCp1252(std::string_view text);
+
+// File names at the wx edge. A path is kept as the bytes the file system names the file by (UTF-8
+// here) and goes to disk as they are, so a folder named in any script opens; converting it to the
+// code page would name a file that does not exist, or lose letters the code page lacks. A path the
+// program made from its own texts (a name proposed from a title) is shown from cp1252 when its
+// bytes are no UTF-8.
+std::string GWx_PathFromWx(const wxString& path);
+wxString GWx_PathToWx(std::string_view path);
 
 // The clipboard's text as cp1252 bytes. *have is false when the clipboard holds no text or cannot
 // be opened (nothing to paste); the result is false only when text was offered but not handed over.
