@@ -45,8 +45,11 @@ def mutants(data, keep, step, bits):
 
 
 def run(target, files, timeout):
+    # Undefined behaviour stops the run as a crash does, so it is reported too.
+    env = dict(os.environ)
+    env.setdefault("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1")
     proc = subprocess.run([target, f"-timeout={timeout}", "-rss_limit_mb=2048", *files],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, check=False)
     return proc.returncode, proc.stderr.decode(errors="replace")
 
 
