@@ -17,8 +17,8 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
-#include "Orbis/orbisctx_p.h"
 #include "Samples/datafilegen.h"
+#include "fuzz_engine.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -30,12 +30,6 @@ constexpr GSamplesDataFormat kFormats[] = {GSamplesDataFormat::kFixedLf, GSample
 std::string g_dir;
 
 void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
-
-int SlotsInUse() {
-  int n = 0;
-  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) n += GOrbis_ContextAt(i) != nullptr ? 1 : 0;
-  return n;
-}
 
 }  // namespace
 
@@ -93,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)GBld_RunTableBuild(nullptr, &def, false);
   def.SetOutputTable(ORBIS_NO_TABLE);
   Require(GOrbis_CloseAndDeleteTable(&table) == STATUS_OK, "the output table could not be dropped");
-  Require(SlotsInUse() == 0, "a table stayed open");
+  Require(fuzz::SlotsInUse() == 0, "a table stayed open");
   ::unlink((g_dir + "/person.LOG").c_str());
   (void)GLog_Clear();
   return 0;

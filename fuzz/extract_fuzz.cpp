@@ -22,9 +22,9 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbislang.h"
-#include "Orbis/orbisctx_p.h"
 #include "Orbisu/orbisu.h"
 #include "Samples/extractgen.h"
+#include "fuzz_engine.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -38,12 +38,6 @@ std::vector<std::string> g_paths;
 std::vector<std::string> g_sound;
 
 void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
-
-int SlotsInUse() {
-  int n = 0;
-  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) n += GOrbis_ContextAt(i) != nullptr ? 1 : 0;
-  return n;
-}
 
 Status TieField(GBuildDefinition& def, TableHandle table, std::int32_t field) {
   std::int32_t d = 0;
@@ -138,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool allValid = false;
   (void)GLdqxx_CheckFieldDataFiles(g_definition, &allValid, "");
   Build();
-  Require(SlotsInUse() == 0, "a table stayed open");
+  Require(fuzz::SlotsInUse() == 0, "a table stayed open");
   (void)GLog_Clear();
   return 0;
 }

@@ -21,9 +21,9 @@
 #include "Lngdat/lngdat.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
-#include "Orbis/orbisctx_p.h"
 #include "Orbisu/orbisu.h"
 #include "Samples/samplegen.h"
+#include "fuzz_engine.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -33,12 +33,6 @@ constexpr std::int32_t kMaxItems = 48;  // items read per dimension
 std::string g_dir;
 
 void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
-
-int SlotsInUse() {
-  int n = 0;
-  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) n += GOrbis_ContextAt(i) != nullptr ? 1 : 0;
-  return n;
-}
 
 void ReadDimension(GViewModel& vm, std::int32_t d) {
   std::string text;
@@ -137,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Require(GOrbis_CloseTable(&h) == STATUS_OK, "closing a read-only table failed");
   }
-  Require(h == ORBIS_NO_TABLE && SlotsInUse() == 0, "a table stayed open");
+  Require(h == ORBIS_NO_TABLE && fuzz::SlotsInUse() == 0, "a table stayed open");
   (void)GLog_Clear();
   return 0;
 }
