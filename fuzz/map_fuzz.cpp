@@ -28,6 +28,7 @@
 #include "Orbis/orbisctx_p.h"
 #include "Qxmap/qxmap.h"
 #include "Samples/mapgen.h"
+#include "fuzz_engine.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -37,12 +38,6 @@ std::string g_dir;
 std::string g_template;
 
 void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
-
-int SlotsInUse() {
-  int n = 0;
-  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) n += GOrbis_ContextAt(i) != nullptr ? 1 : 0;
-  return n;
-}
 
 // Writes the chunks of the input over the map components of the file.
 void Damage(const std::string& path, const std::uint8_t* data, std::size_t size) {
@@ -168,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Require(GOrbis_CloseTable(&h) == STATUS_OK, "closing a read-only table failed");
   }
-  Require(SlotsInUse() == 0, "a read left a slot in use");
+  Require(fuzz::SlotsInUse() == 0, "a read left a slot in use");
 
   if (GOrbis_OpenTable(path, ORBIS_OPEN_IGNORE_LOCK, &h) == STATUS_OK) {
     ReadMaps(h);
@@ -201,6 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)GOrbis_CloseAndDeleteTable(&again);
     }
   }
-  Require(SlotsInUse() == 0, "a table stayed open");
+  Require(fuzz::SlotsInUse() == 0, "a table stayed open");
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisval.h"
+#include "fuzz_engine.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -58,12 +59,6 @@ int OpenDescriptors() {
     n += std::string(target).rfind(g_dir, 0) == 0 ? 1 : 0;
   }
   ::closedir(dir);
-  return n;
-}
-
-int SlotsInUse() {
-  int n = 0;
-  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) n += GOrbis_ContextAt(i) != nullptr ? 1 : 0;
   return n;
 }
 
@@ -215,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadTable(h);
     Require(GOrbis_CloseTable(&h) == STATUS_OK, "closing a read-only table failed");
   }
-  Require(h == ORBIS_NO_TABLE && SlotsInUse() == 0, "a failed open left a slot in use");
+  Require(h == ORBIS_NO_TABLE && fuzz::SlotsInUse() == 0, "a failed open left a slot in use");
   {
     // The validator reads any input, table or not, and answers with a status.
     bool valid = false;
@@ -254,11 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(h != ORBIS_NO_TABLE, "a failed close cleared the handle");
       const Status dropped = GOrbis_CloseAndDeleteTable(&h);
       if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "close and delete: %d\n", dropped);
-      Require(dropped == STATUS_OK && h == ORBIS_NO_TABLE && SlotsInUse() == 0,
+      Require(dropped == STATUS_OK && h == ORBIS_NO_TABLE && fuzz::SlotsInUse() == 0,
               "a damaged table could not be dropped");
     }
   }
-  Require(SlotsInUse() == 0, "a slot stayed in use");
+  Require(fuzz::SlotsInUse() == 0, "a slot stayed in use");
   // Nothing of this input may reach the next one.
   Require(OpenRecordFiles() == 0, "a record file stayed open");
   Require(GNodex_Cache()->entriesInUse() == 0 && GNodex_Cache()->bytesHeld() == 0,

@@ -229,7 +229,8 @@ class ExtractBuild {
     std::int32_t count = work_.extractRecordCount;
     if (count == 0) {
       std::size_t best = 0;
-      for (const auto& [records, path] : counts_) {
+      for (const auto& entry : counts_) {
+        const std::int32_t records = entry.first;
         const auto same = static_cast<std::size_t>(
             std::count_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == records; }));
         if (same > best) best = same, count = records;

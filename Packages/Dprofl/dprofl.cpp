@@ -149,6 +149,18 @@ Status NewProfileTemp(const std::string& folder, std::string* temp) {
   return STATUS_OK;
 }
 
+// Removes the profile's section and every later section of the same name: a file edited by hand
+// may repeat a name, and the next such section would otherwise come to light with its old codes
+// (merged into the profile just written, or standing in for the profile just removed).
+Status RemoveProfileSections(GConfigFile& work, std::string_view name) {
+  GLOG_CHECK(work.RemoveSection(name));
+  for (bool more = true;;) {
+    GLOG_CHECK(work.HasSection(name, &more));
+    if (!more) return STATUS_OK;
+    GLOG_CHECK(work.RemoveSection(name));
+  }
+}
+
 // Makes a change on a copy of the file open in inner and puts the copy in the file's place only
 // when every step of the change succeeded. inner is open for writing again afterwards.
 Status EditOnCopy(GConfigFile& inner, const std::function<Status(GConfigFile&)>& change) {
@@ -483,7 +495,7 @@ Status GDimProfileFile::WriteProfile(const GDimProfile& profile) {
     GLOG_CHECK(EditOnCopy(*inner_, [&](GConfigFile& work) -> Status {
       bool exists = false;
       GLOG_CHECK(work.HasSection(name, &exists));
-      if (exists) GLOG_CHECK(work.RemoveSection(name));
+      if (exists) GLOG_CHECK(RemoveProfileSections(work, name));
       for (const auto& [key, value] : entries) GLOG_CHECK(work.SetValue(name, key, value));
       return STATUS_OK;
     }));
@@ -497,7 +509,7 @@ Status GDimProfileFile::RemoveProfile(std::string_view profileName) {
   if (!writable_) return GLOG_TRACE(STATUS_ACCESS_DENIED);
   if (IsSummary(profileName)) return GLOG_TRACE(STATUS_FAILURE);
   try {
-    GLOG_CHECK(EditOnCopy(*inner_, [&](GConfigFile& work) { return work.RemoveSection(profileName); }));
+    GLOG_CHECK(EditOnCopy(*inner_, [&](GConfigFile& work) { return RemoveProfileSections(work, profileName); }));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

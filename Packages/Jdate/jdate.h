@@ -53,6 +53,10 @@ inline constexpr int GJDATE_FORMAT_COUNT = 42;
 
 // ---- Day numbers ----
 
+// The day numbers of 1 January 1 and 31 December 9999: the calendar's exact range.
+inline constexpr JulianDay GJDATE_FIRST_DAY = 307;
+inline constexpr JulianDay GJDATE_LAST_DAY = 3652365;
+
 // The day number of a date. The date is not checked; any fields give a number. Always 0.
 Status GJdate_ToDayNumber(JulianDay* out, std::int32_t year, std::int32_t month, std::int32_t day);
 // The calendar date (month 1..12) of a day number. Always 0.

@@ -320,7 +320,7 @@ struct StoredCellBlock {
 // "FACET02".
 bool GOrbis_IsValidId(const NodexComponent& component);
 // Recomputes the first and last dates from the time-series dimension (5000 for a periodicity that
-// is not 1, 2, 4, 12, 52 or 365).
+// is not 1, 2, 4, 12, 52 or 365; 5582 for an item's date past the calendar's last day).
 [[nodiscard]] Status GOrbis_RecomputeDateRange(TableContext* ctx);
 // Turns every Id component into the long form; the table counts as long-form afterwards.
 [[nodiscard]] Status GOrbis_UpgradeIdComponents(TableContext* ctx);

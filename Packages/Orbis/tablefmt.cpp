@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Jdate/jdate.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
@@ -238,6 +239,9 @@ Status GOrbis_RecomputeDateRange(TableContext* ctx) {
       for (std::int32_t i = 0; i < block.dimension1 && slot < dim.itemSlots; ++i, ++slot) {
         const std::int32_t day = OrbisGet32(block.elements + static_cast<std::ptrdiff_t>(i) * ORBIS_DATE_RECORD);
         if (day <= 0) continue;
+        // No date the program makes lies past the calendar; such a day is damage, and its span
+        // would size the converted views' period lists far beyond the file.
+        if (day > GJDATE_LAST_DAY) return GLOG_TRACE(ORBIS_NOT_A_TABLE);
         first = std::min(first, day);
         last = std::max(last, day);
       }

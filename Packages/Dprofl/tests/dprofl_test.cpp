@@ -270,6 +270,35 @@ TEST_F(DimProfileFileTest, ReadingHandWrittenAndDamagedFiles) {
   EXPECT_EQ(Bytes(), before);
 }
 
+// Found by the fuzzer: a file that repeats a profile's section. Writing the profile replaced only
+// the first section and wrote into the second, so the profile read back with that section's old
+// codes as well; removing it brought the second one to light.
+TEST_F(DimProfileFileTest, ARepeatedSectionIsReplacedAndRemovedWhole) {
+  const std::string twice =
+      "[_Summary]\r\nDimension=Region\r\n[North]\r\nCode1=A\r\n[Other]\r\nCode1=X\r\n"
+      "[north]\r\nCode1=B\r\nCode2=C\r\n";
+  testenv::WriteFile(path_, twice);
+  ASSERT_EQ(file_.OpenForWriting(path_), STATUS_OK);
+  GDimProfile p;
+  Fill(&p, "North", {"D"});
+  ASSERT_EQ(file_.WriteProfile(p), STATUS_OK);
+  GDimProfile again;
+  ASSERT_EQ(file_.ReadProfile("North", &again), STATUS_OK);
+  EXPECT_EQ(Codes(again), std::vector<std::string>{"D"});
+  ASSERT_EQ(file_.ReadProfile("Other", &again), STATUS_OK);
+  EXPECT_EQ(Codes(again), std::vector<std::string>{"X"});
+
+  ASSERT_EQ(file_.Close(), STATUS_OK);
+  testenv::WriteFile(path_, twice);
+  ASSERT_EQ(file_.OpenForWriting(path_), STATUS_OK);
+  ASSERT_EQ(file_.RemoveProfile("North"), STATUS_OK);
+  bool found = true;
+  ASSERT_EQ(file_.FindSection("North", &found), STATUS_OK);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(file_.FindSection("Other", &found), STATUS_OK);
+  EXPECT_TRUE(found);
+}
+
 TEST_F(DimProfileFileTest, SummaryAndWalk) {
   testenv::WriteFile(path_, "[First]\r\nCode1=A\r\n[_Summary]\r\n[Second]\r\nCode1=B\r\n[Third]\r\n");
   ASSERT_EQ(file_.OpenForWriting(path_), STATUS_OK);

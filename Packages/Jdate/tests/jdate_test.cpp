@@ -35,6 +35,8 @@ std::int64_t CivilDays(int year, unsigned month, unsigned day) {
 TEST(JdateDayNumbers, EveryDayOfTheCalendarRoundTrips) {
   const JulianDay first = Day(1, 1, 1);
   const JulianDay last = Day(9999, 12, 31);
+  EXPECT_EQ(first, GJDATE_FIRST_DAY);
+  EXPECT_EQ(last, GJDATE_LAST_DAY);
   const std::int64_t offset = first - CivilDays(1, 1, 1);
   Date expected{1, 1, 1};
   int failures = 0;

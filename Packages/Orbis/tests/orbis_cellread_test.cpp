@@ -1,5 +1,6 @@
 // Reading cells: cross products and their limits, and the time-series views (other periodicity,
 // moving averages, percent changes) with their converters.
+#include <limits>
 #include <map>
 
 #include "Orbis/tests/orbis_cellfixture.h"
@@ -432,6 +433,38 @@ TEST_F(OrbisCellReadTest, TimeSeriesFacts) {
   EXPECT_EQ(value, 7);
   Ctx(h)->periodicity = 3;
   EXPECT_EQ(GOrbis_GetPeriodicity(h, &value), STATUS_FAILURE);
+}
+
+// Found by the fuzzer: a series date far past the calendar made the converted views' period lists
+// millions long, and opening the table's window took minutes. Such a date is damage.
+TEST_F(OrbisCellReadTest, ASeriesDatePastTheCalendarIsDamage) {
+  for (const JulianDay day : {GJDATE_LAST_DAY, GJDATE_LAST_DAY + 1, std::numeric_limits<JulianDay>::max()}) {
+    SCOPED_TRACE(day);
+    const std::string name = "far" + std::to_string(day) + ".qxt";
+    TableHandle h = MakeCells(name, {{ORBIS_DIM_TIME_SERIES, 3, {}, Months(1990, 1, 2)}}, 12);
+    const std::string path = Ctx(h)->path;
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    EditFile(path, [day](NodexHandle f) {
+      NodexComponent block = Read(f, ORBIS_FIRST_DIMENSION_SUBFILE, 2);
+      OrbisPut32(block.elements + ORBIS_DATE_RECORD, day);
+      Write(f, ORBIS_FIRST_DIMENSION_SUBFILE, 2, block);
+    });
+    const std::string before = testenv::ReadFile(path);
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    const Status opened = GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h);
+    if (day == GJDATE_LAST_DAY) {
+      ASSERT_EQ(opened, STATUS_OK);
+      std::int32_t last = 0;
+      ASSERT_EQ(GOrbis_GetLastDate(h, &last), STATUS_OK);
+      EXPECT_EQ(last, day);
+      ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+      continue;
+    }
+    EXPECT_EQ(opened, ORBIS_NOT_A_TABLE);
+    EXPECT_EQ(h, ORBIS_NO_TABLE);
+    EXPECT_NE(PendingMessage().find(path), std::string::npos);
+    EXPECT_EQ(testenv::ReadFile(path), before);
+  }
 }
 
 }  // namespace
