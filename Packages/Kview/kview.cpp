@@ -164,6 +164,7 @@ Status GViewModelImpl::Close() {
   itemDecimals.clear();
   decimalsDimension = -1;
   for (std::int32_t d = 0; d < KVIEW_DIMENSIONS; ++d) FreeFields(d);
+  itemTexts.Clear();
   return STATUS_OK;
 }
 

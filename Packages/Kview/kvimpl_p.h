@@ -3,8 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Dimf/dimf.h"
@@ -27,6 +30,32 @@ struct KvDefinitionDelete {
 // values (kvedit.cpp).
 [[nodiscard]] Status GKview_MarkItemsMissing(TableHandle table, std::int32_t dims, std::int32_t d,
                                              const std::vector<std::int32_t>& added);
+
+// Item field texts read from the table, kept while the table's change stamp, the view's language
+// and its start month stay the same. Windows and writers ask for labels one item at a time, and
+// reading the stretch of items around one costs little more than that one item.
+class KvItemTexts {
+ public:
+  // The kept text of the field for the item, its stretch read first when needed; false leaves
+  // the item to the one-item read and whatever status that gives (an item not in use, a
+  // time-series dimension, a boolean field, a stretch that could not be read).
+  bool Find(TableHandle table, const GTsCalc& settings, LanguageNumber language, std::int32_t d,
+            std::int32_t field, std::int32_t item, std::string* out);
+  void Clear();
+
+ private:
+  static constexpr std::int32_t kStretchShift = 8;     // 256 items, the smallest block of any field type
+  static constexpr std::size_t kMaxStretches = 1024;  // then the kept texts start again
+  struct Stretch {
+    bool kept = false;
+    std::vector<std::optional<std::string>> texts;
+  };
+  TableHandle table_ = ORBIS_NO_TABLE;
+  std::uint64_t stamp_ = 0;
+  LanguageNumber language_ = 0;
+  std::int32_t startMonth_ = 0;
+  std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, Stretch> stretches_;  // dimension, field, stretch
+};
 
 class GViewModelImpl {
  public:
@@ -264,6 +293,7 @@ class GViewModelImpl {
   std::unique_ptr<GBuildDefinition, KvDefinitionDelete> definition;  // the build-definition slot
   std::int32_t dataColumnWidth = 100;
   GTsCalc tsCalc;
+  mutable KvItemTexts itemTexts;
 };
 
 // Helpers shared by the package's files.

@@ -7,6 +7,7 @@
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
 
 namespace {
 
@@ -132,8 +133,54 @@ Status GViewModelImpl::GetVisibleItemCode(std::int32_t d, std::int32_t position,
 
 Status GViewModelImpl::GetItemFieldText(std::int32_t d, std::int32_t field, std::int32_t item,
                                         std::string* out) const {
+  if (itemTexts.Find(table, tsCalc, currentLanguage, d, field, item, out)) return STATUS_OK;
   GLOG_CHECK(GOrbis_GetItemFieldText(table, &tsCalc, currentLanguage, d, field, item, out, kTextSize + 1));
   return STATUS_OK;
+}
+
+bool KvItemTexts::Find(TableHandle table, const GTsCalc& settings, LanguageNumber language, std::int32_t d,
+                       std::int32_t field, std::int32_t item, std::string* out) {
+  std::uint64_t stamp = 0;
+  std::int32_t startMonth = 0;
+  if (item < 0 || GOrbis_GetChangeStamp(table, &stamp) != STATUS_OK || settings.GetStartMonth(&startMonth) != STATUS_OK)
+    return false;
+  try {
+    if (table != table_ || stamp != stamp_ || language != language_ || startMonth != startMonth_ ||
+        stretches_.size() >= kMaxStretches) {
+      Clear();
+      table_ = table;
+      stamp_ = stamp;
+      language_ = language;
+      startMonth_ = startMonth;
+    }
+    const std::int32_t first = item >> kStretchShift << kStretchShift;
+    auto [at, added] = stretches_.try_emplace(std::make_tuple(d, field, first));
+    Stretch& stretch = at->second;
+    if (added) {
+      // A series' items may be periods of the view's settings, and a boolean reads as texts of
+      // the language bundles: those are read one by one, as they always were.
+      std::int32_t type = 0;
+      std::int32_t fieldType = 0;
+      stretch.kept = GOrbis_GetDimensionType(table, d, &type) == STATUS_OK && type != ORBIS_DIM_TIME_SERIES &&
+                     GOrbis_GetFieldType(table, d, field, &fieldType) == STATUS_OK &&
+                     fieldType != ORBIS_FIELD_BOOLEAN &&
+                     GOrbis_GetItemFieldTextRange(table, &settings, language, d, field, first,
+                                                  std::int32_t{1} << kStretchShift, &stretch.texts,
+                                                  kTextSize + 1) == STATUS_OK;
+    }
+    const auto i = static_cast<std::size_t>(item - first);
+    if (!stretch.kept || i >= stretch.texts.size() || !stretch.texts[i]) return false;
+    *out = *stretch.texts[i];
+    return true;
+  } catch (...) {
+    Clear();
+    return false;
+  }
+}
+
+void KvItemTexts::Clear() {
+  stretches_.clear();
+  table_ = ORBIS_NO_TABLE;
 }
 
 Status GViewModelImpl::FindVisibleItemByCode(std::int32_t d, std::string_view code, std::int32_t* position,

@@ -174,6 +174,7 @@ Status GOrbis_WriteFieldDir(TableContext* ctx, std::int32_t dimension) {
     OrbisPut16(p + ORBIS_FIELD_WIDTH, field.width);
     OrbisPut16(p + ORBIS_FIELD_FLAGS, field.flags);
   }
+  GOrbis_NoteChange();
   GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(dimension), ORBIS_DIMCOMP_FIELD_DIR, dir));
   return STATUS_OK;
 }
@@ -238,11 +239,21 @@ Status GOrbis_ReadFieldBlock(const TableContext* ctx, std::int32_t dimension, st
   return STATUS_OK;
 }
 
+Status GOrbis_ViewFieldBlock(const TableContext* ctx, std::int32_t dimension, std::int32_t block,
+                             const NodexComponent& blockDirectory, const NodexComponent** view) {
+  if (ctx == nullptr || view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::int32_t entry = 0;
+  GLOG_CHECK(BlockEntry(blockDirectory, block, &entry));
+  GLOG_CHECK(GNodex_ViewComponent(ctx->file, ctx->DimensionSubfile(dimension), entry, view));
+  return STATUS_OK;
+}
+
 Status GOrbis_WriteFieldBlock(TableContext* ctx, std::int32_t dimension, std::int32_t block,
                               const NodexComponent& blockDirectory, const NodexComponent& data) {
   if (ctx == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::int32_t entry = 0;
   GLOG_CHECK(BlockEntry(blockDirectory, block, &entry));
+  GOrbis_NoteChange();
   GLOG_CHECK(GNodex_WriteComponent(ctx->file, ctx->DimensionSubfile(dimension), entry, data));
   return STATUS_OK;
 }

@@ -169,6 +169,36 @@ Status GOrbis_GetSortOrder(TableHandle handle, const GTsCalc* settings, std::int
   return STATUS_OK;
 }
 
+Status GOrbis_GetItemFieldTextRange(TableHandle handle, const GTsCalc* settings, LanguageNumber language,
+                                    std::int32_t dimension, std::int32_t field, std::int32_t first,
+                                    std::int32_t count, std::vector<std::optional<std::string>>* out,
+                                    std::int32_t size) {
+  if (settings == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  std::int32_t index = -1;
+  GLOG_CHECK(GOrbis_GetContextForField(handle, dimension, field, &index, &ctx));
+  const OrbisDimensionState& dim = DimOf(ctx, dimension);
+  if (dim.type == ORBIS_DIM_TIME_SERIES) return GLOG_TRACE(STATUS_FAILURE);
+  if (first < 0 || count < 0) return GLOG_TRACE(ORBIS_BAD_ITEM);
+  std::int32_t startMonth = 1;
+  GLOG_CHECK(settings->GetStartMonth(&startMonth));
+  try {
+    const std::int32_t end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, dim.itemSlots));
+    std::vector<std::int32_t> items;
+    for (std::int32_t item = first; item < end; ++item)
+      if (InUse(dim, item)) items.push_back(item);
+    std::vector<std::string> texts;
+    GLOG_CHECK(GOrbis_GetItemFieldTexts(ctx, dimension, language, ctx->periodicity, startMonth, index, items.data(),
+                                        static_cast<std::int32_t>(items.size()), &texts, size));
+    out->assign(static_cast<std::size_t>(std::max(0, end - first)), std::nullopt);
+    for (std::size_t n = 0; n < items.size(); ++n)
+      (*out)[static_cast<std::size_t>(items[n] - first)] = std::move(texts[n]);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
 Status GOrbis_GetItemFieldText(TableHandle handle, const GTsCalc* settings, LanguageNumber language,
                                std::int32_t dimension, std::int32_t field, std::int32_t item, std::string* out,
                                std::int32_t size) {

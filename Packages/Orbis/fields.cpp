@@ -180,40 +180,55 @@ Status GOrbis_LoadFieldBlocks(const TableContext* ctx, std::int32_t dimension, s
   return STATUS_OK;
 }
 
-Status GOrbis_ReadCheckedBlock(const TableContext* ctx, std::int32_t dimension, const OrbisFieldBlocks& blocks,
-                               std::int32_t k, NodexComponent* out) {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(GOrbis_ReadFieldBlock(ctx, dimension, k, blocks.directory, out));
+namespace {
+
+// Whether block k of the field is a block of the field's type holding at least the entries it
+// must cover.
+bool BlockFits(const OrbisFieldBlocks& blocks, std::int32_t k, const NodexComponent& block) {
   const std::int32_t e = blocks.EntriesOf(k);
-  bool fits = false;
   switch (blocks.type) {
     case ORBIS_FIELD_CODE:
     case ORBIS_FIELD_DATE:
-      fits = out->elementSize == 1 && out->rank == 2 &&
-             out->dimension2 == (blocks.type == ORBIS_FIELD_CODE ? ORBIS_CODE_RECORD : ORBIS_DATE_RECORD) &&
-             out->dimension1 >= e;
-      break;
+      return block.elementSize == 1 && block.rank == 2 &&
+             block.dimension2 == (blocks.type == ORBIS_FIELD_CODE ? ORBIS_CODE_RECORD : ORBIS_DATE_RECORD) &&
+             block.dimension1 >= e;
     case ORBIS_FIELD_TEXT: {
       int count = 0;
-      fits = out->elementSize == 1 && out->rank == 1 &&
-             GVchar_GetCount(out->elements, static_cast<std::size_t>(out->dimension1), &count) == STATUS_OK &&
+      return block.elementSize == 1 && block.rank == 1 &&
+             GVchar_GetCount(block.elements, static_cast<std::size_t>(block.dimension1), &count) == STATUS_OK &&
              count >= e;
-      break;
     }
     case ORBIS_FIELD_SHORT:
     case ORBIS_FIELD_LONG:
     case ORBIS_FIELD_DOUBLE: {
       const std::uint32_t size = blocks.type == ORBIS_FIELD_SHORT ? 2 : blocks.type == ORBIS_FIELD_LONG ? 4 : 8;
-      fits = out->elementSize == size && out->rank == 1 && out->dimension1 >= e;
-      break;
+      return block.elementSize == size && block.rank == 1 && block.dimension1 >= e;
     }
     case ORBIS_FIELD_BOOLEAN:
-      fits = out->elementSize == 1 && out->rank == 1 && (e == 0 || out->dimension1 >= ((e - 1) >> 3) + 1);
-      break;
+      return block.elementSize == 1 && block.rank == 1 && (e == 0 || block.dimension1 >= ((e - 1) >> 3) + 1);
     default:
-      break;
+      return false;
   }
-  if (!fits) return GLOG_TRACE(STATUS_FAILURE);
+}
+
+}  // namespace
+
+Status GOrbis_ReadCheckedBlock(const TableContext* ctx, std::int32_t dimension, const OrbisFieldBlocks& blocks,
+                               std::int32_t k, NodexComponent* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_ReadFieldBlock(ctx, dimension, k, blocks.directory, out));
+  if (!BlockFits(blocks, k, *out)) return GLOG_TRACE(STATUS_FAILURE);
+  return STATUS_OK;
+}
+
+Status GOrbis_ViewCheckedBlock(const TableContext* ctx, std::int32_t dimension, const OrbisFieldBlocks& blocks,
+                               std::int32_t k, const NodexComponent** view) {
+  if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(GOrbis_ViewFieldBlock(ctx, dimension, k, blocks.directory, view));
+  if (!BlockFits(blocks, k, **view)) {
+    *view = nullptr;
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
   return STATUS_OK;
 }
 

@@ -316,11 +316,13 @@ Status GOrbis_GetItemFieldTexts(const TableContext* ctx, std::int32_t dimension,
     }
     const std::int32_t mask = (std::int32_t{1} << blocks.shift) - 1;
     for (const std::int32_t k : blockOrder) {
-      NodexComponent block;
-      GLOG_CHECK(GOrbis_ReadCheckedBlock(ctx, dimension, blocks, k, &block));
+      // Read in place: a label is a few bytes of a block of hundreds, and nothing below calls
+      // into the record layer while the view is in use.
+      const NodexComponent* block = nullptr;
+      GLOG_CHECK(GOrbis_ViewCheckedBlock(ctx, dimension, blocks, k, &block));
       for (const std::int32_t n : byBlock[static_cast<std::size_t>(k)]) {
         std::string text;
-        GLOG_CHECK(ValueText(blocks.type, block, items[n] & mask, style, &text));
+        GLOG_CHECK(ValueText(blocks.type, *block, items[n] & mask, style, &text));
         GLOG_CHECK(Deliver(blocks.type, std::move(text), stride, &(*out)[static_cast<std::size_t>(n)]));
       }
     }

@@ -1,4 +1,5 @@
 // Engine start and stop, the budgets, the table of 32 context slots and the entry checks.
+#include <atomic>
 #include <new>
 
 #include "Log/log.h"
@@ -25,7 +26,7 @@ EngineState& Engine() {
 
 }  // namespace
 
-TableContext::TableContext() = default;
+TableContext::TableContext() { GOrbis_NoteChange(); }
 TableContext::~TableContext() = default;
 
 // --- Start, stop and budgets -------------------------------------------------------------------
@@ -179,6 +180,21 @@ Status GOrbis_CheckWritable(const TableContext* ctx) {
                               .c_str());
     return GLOG_TRACE(NODEX_CHANGE_FAILED);
   }
+  GOrbis_NoteChange();
+  return STATUS_OK;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_changeStamp{0};
+}  // namespace
+
+void GOrbis_NoteChange() { ++g_changeStamp; }
+
+Status GOrbis_GetChangeStamp(TableHandle handle, std::uint64_t* stamp) {
+  if (stamp == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
+  *stamp = g_changeStamp;
   return STATUS_OK;
 }
 

@@ -125,6 +125,12 @@ struct OrbisCellCache {
 
 // The map model's holder and hooks (OrbisMapHolder, GOrbisMapHooks) are in Orbis/orbismaps.h.
 
+// Raises the engine's change stamp (GOrbis_GetChangeStamp). Called at the gate of every change
+// (GOrbis_CheckWritable), at every field block or Field Dir written, when a context is made (a
+// table handle can name another table after a close) and after every progress report (the report
+// may let windows read while a change is under way).
+void GOrbis_NoteChange();
+
 struct TableContext {
   TableContext();
   ~TableContext();
@@ -229,6 +235,10 @@ TableContext* GOrbis_ContextAt(TableHandle slot);
 // positive.
 [[nodiscard]] Status GOrbis_ReadFieldBlock(const TableContext* ctx, std::int32_t dimension, std::int32_t block,
                                            const NodexComponent& blockDirectory, NodexComponent* out);
+// Block k for reading in place (GNodex_ViewComponent): *view stays valid until the next call into
+// the record layer. 5000 as for GOrbis_ReadFieldBlock.
+[[nodiscard]] Status GOrbis_ViewFieldBlock(const TableContext* ctx, std::int32_t dimension, std::int32_t block,
+                                           const NodexComponent& blockDirectory, const NodexComponent** view);
 // Writes block k back. 5000 when k is not below the block count or the entry is not positive.
 [[nodiscard]] Status GOrbis_WriteFieldBlock(TableContext* ctx, std::int32_t dimension, std::int32_t block,
                                             const NodexComponent& blockDirectory, const NodexComponent& data);

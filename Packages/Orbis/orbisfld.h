@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,20 @@ inline constexpr std::int32_t ORBIS_TEXT_VALUE_MAX = 254;
 [[nodiscard]] Status GOrbis_GetItemFieldText(TableHandle handle, const GTsCalc* settings, LanguageNumber language,
                                              std::int32_t dimension, std::int32_t field, std::int32_t item,
                                              std::string* out, std::int32_t size);
+// The texts of the field for the items first to first + count - 1 (cut at the dimension's item
+// slots), each as GOrbis_GetItemFieldText gives it, every block read once: a whole block costs
+// little more than one of its items. An item not in use gets none. 5000 for a time-series
+// dimension (its items may be periods of a view: read them one by one); one item that cannot be
+// read fails the whole read.
+[[nodiscard]] Status GOrbis_GetItemFieldTextRange(TableHandle handle, const GTsCalc* settings,
+                                                  LanguageNumber language, std::int32_t dimension,
+                                                  std::int32_t field, std::int32_t first, std::int32_t count,
+                                                  std::vector<std::optional<std::string>>* out,
+                                                  std::int32_t size);
+// A number that changes whenever the table may have changed (items, fields and values included),
+// or the handle may name another table: who keeps texts read from the table keeps them while the
+// number stays the same. It may change more often than that (a change to any table raises it).
+[[nodiscard]] Status GOrbis_GetChangeStamp(TableHandle handle, std::uint64_t* stamp);
 // The same in the table's current language, without time-series settings; 5000 for a time-series
 // dimension.
 [[nodiscard]] Status GOrbis_GetFieldTextCurrentLanguage(TableHandle handle, std::int32_t dimension,

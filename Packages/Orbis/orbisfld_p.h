@@ -42,6 +42,11 @@ struct OrbisFieldBlocks {
 // the block must cover (5000 otherwise).
 [[nodiscard]] Status GOrbis_ReadCheckedBlock(const TableContext* ctx, std::int32_t dimension,
                                              const OrbisFieldBlocks& blocks, std::int32_t k, NodexComponent* out);
+// Block k as GOrbis_ReadCheckedBlock checks it, for reading in place: *view stays valid until the
+// next call into the record layer.
+[[nodiscard]] Status GOrbis_ViewCheckedBlock(const TableContext* ctx, std::int32_t dimension,
+                                             const OrbisFieldBlocks& blocks, std::int32_t k,
+                                             const NodexComponent** view);
 // A new block of the type for entries slots, every value empty: e empty strings, zeros, false,
 // free code or date records. 5000 for a type outside the type table.
 [[nodiscard]] Status GOrbis_MakeEmptyFieldBlock(std::uint8_t type, std::int32_t entries, NodexComponent* out);

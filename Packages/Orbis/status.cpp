@@ -1,12 +1,16 @@
 // The progress sink: engine jobs report through the registered job-status object, if any.
 #include "Log/log.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisjob.h"
 
 namespace {
 
-// A cancel (2) passes untraced; any other failure is traced here.
+// What a job object answered. The job may have let windows read the table while a change is
+// half made: whatever they kept from it is stale once the change goes on. A cancel (2) passes
+// untraced; any other failure is traced here.
 Status Pass(Status st) {
+  GOrbis_NoteChange();
   if (st == STATUS_OK || st == STATUS_CANCELLED) return st;
   return GLOG_TRACE(st);
 }

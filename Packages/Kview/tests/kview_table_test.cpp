@@ -7,6 +7,7 @@
 #include "Group/group.h"
 #include "Jdate/jdate.h"
 #include "Kview/tests/kview_fixture.h"
+#include "Orbis/orbisfmt.h"
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbismerge.h"
 #include "Orbis/orbistable.h"
@@ -602,3 +603,53 @@ TEST_F(ViewModelMaps, TheSampleLinkedToItsMapHasAMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table with a text field "Name" on its 600 items ("N0", "N1", ...), its handle and the field.
+struct NamedItems {
+  TableHandle table = ORBIS_NO_TABLE;
+  std::int32_t field = 0;
+};
+
+NamedItems MakeNamed(TableHandle table, const std::string& prefix) {
+  NamedItems named{table, 0};
+  EXPECT_EQ(GOrbis_AddField(table, 0, "Name", ORBIS_FIELD_TEXT, &named.field), STATUS_OK);
+  for (std::int32_t i = 0; i < 600; ++i)
+    EXPECT_EQ(GOrbis_SetItemFieldText(table, 0, named.field, i, prefix + std::to_string(i)), STATUS_OK);
+  return named;
+}
+
+}  // namespace
+
+// Labels are read a stretch at a time and kept; whatever changes the table under the view (a text
+// stored through the engine, a deleted item, another table opened under the same handle) shows in
+// the next read.
+TEST_F(ViewModelTable, KeptLabelsFollowChangesMadePastTheView) {
+  const TableHandle h = MakeTable("named.qxt", {600, 2}, false);
+  const NamedItems named = MakeNamed(h, "N");
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  const GViewModelImpl& impl = *vm.Impl();
+  const auto text = [&](std::int32_t item) {
+    std::string out;
+    const Status st = impl.GetItemFieldText(0, named.field, item, &out);
+    return st == STATUS_OK ? out : "status " + std::to_string(st);
+  };
+  for (const std::int32_t item : {0, 255, 256, 599}) EXPECT_EQ(text(item), "N" + std::to_string(item));
+  EXPECT_EQ(text(600), "status " + std::to_string(ORBIS_BAD_ITEM));
+
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, named.field, 300, "changed"), STATUS_OK);
+  EXPECT_EQ(text(300), "changed");
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, 301), STATUS_OK);
+  EXPECT_EQ(text(301), "status " + std::to_string(ORBIS_BAD_ITEM));
+  EXPECT_EQ(text(302), "N302");
+
+  // The same handle on another table.
+  ASSERT_EQ(GOrbis_CommitTable(h), STATUS_OK);
+  Close(h);
+  const TableHandle other = MakeTable("other.qxt", {600, 2}, false);
+  ASSERT_EQ(other, h);
+  ASSERT_EQ(MakeNamed(other, "M").field, named.field);
+  EXPECT_EQ(text(302), "M302");
+}
