@@ -37,6 +37,8 @@ struct Layer {
   std::unique_ptr<NodexCache> cache;
   // The component GNodex_ViewComponent shows when the cache does not hold it.
   NodexComponent viewed;
+  // Where a component's packed form is built before it is written (see nodexfmt::EncodeComponent).
+  std::vector<std::uint8_t> encoded;
 };
 
 Layer g_layer;
@@ -948,6 +950,7 @@ Status GNodex_Shutdown() {
   }
   g_layer.cache.reset();
   (void)GNodex_FreeComponent(&g_layer.viewed);
+  g_layer.encoded = {};
   if (failure != STATUS_OK) return GLOG_TRACE(failure);
   if (!firstOpen.empty()) {
     (void)GLog_SetMessage(("The record file " + firstOpen + " was still open at shutdown; it was written and closed.").c_str());
@@ -1383,10 +1386,9 @@ Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t c
   GLOG_CHECK(CheckSubfile(subfile));
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   GLOG_CHECK(GNodex_CheckComponent(data));
-  std::vector<std::uint8_t> packed;
   std::size_t length = 0;
-  const nodexfmt::StoredForm form = nodexfmt::EncodeComponent(data, &packed, &length);
-  const std::uint8_t* stored = form == nodexfmt::StoredForm::kPacked ? packed.data() : data.buffer;
+  const nodexfmt::StoredForm form = nodexfmt::EncodeComponent(data, &g_layer.encoded, &length);
+  const std::uint8_t* stored = form == nodexfmt::StoredForm::kPacked ? g_layer.encoded.data() : data.buffer;
   const auto c = static_cast<std::uint32_t>(component);
   GLOG_CHECK(CheckReach(f, subfile, c));
   IndexEntry* e = nullptr;
