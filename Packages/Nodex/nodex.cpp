@@ -779,8 +779,11 @@ Status GNodex_CheckComponent(const NodexComponent& c) {
   return STATUS_OK;
 }
 
-Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
-                            std::int32_t d2) {
+namespace {
+
+// A component of the shape, its elements zeroed when cleared says so.
+Status NewComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1, std::int32_t d2,
+                    bool cleared) {
   if (c == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (rank < 2) d2 = 0;
   if (rank < 1) d1 = 0;
@@ -791,7 +794,8 @@ Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::u
                                                      static_cast<std::uint32_t>(d2));
   if (length > static_cast<std::uint64_t>(NODEX_MAX_COMPONENT_SIZE)) return GLOG_TRACE(NODEX_BAD_COMPONENT);
   GNodex_FreeComponent(c);
-  auto* buffer = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(length), 1));
+  auto* buffer = static_cast<std::uint8_t*>(cleared ? std::calloc(static_cast<std::size_t>(length), 1)
+                                                     : std::malloc(static_cast<std::size_t>(length)));
   if (buffer == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
   buffer[0] = static_cast<std::uint8_t>(elementSize);
   buffer[1] = static_cast<std::uint8_t>(rank);
@@ -805,6 +809,18 @@ Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::u
   c->buffer = buffer;
   c->elements = buffer + 2 + 2 * rank;
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
+                            std::int32_t d2) {
+  return NewComponent(c, elementSize, rank, d1, d2, true);
+}
+
+Status GNodex_AllocateComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
+                                std::int32_t d2) {
+  return NewComponent(c, elementSize, rank, d1, d2, false);
 }
 
 Status GNodex_FreeComponent(NodexComponent* c) {
@@ -1280,14 +1296,16 @@ Status CheckReach(const NodexFile* f, int subfile, std::uint32_t component) {
   return GLOG_TRACE(NODEX_BAD_COMPONENT);
 }
 
-Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t component, const NodexComponent& data) {
+// Stores the component through the cache, as a copy or (data an rvalue) taken over.
+template <typename Data>
+Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t component, Data&& data) {
   if (subfile == 0 && component >= NODEX_SUBFILE0_LIMIT) {
     // Subfile 0 keeps a one-level index; a larger number would make a file that no open accepts.
     (void)GLog_SetMessage("Subfile 0 of a record file holds at most 4096 components.");
     return GLOG_TRACE(NODEX_BAD_COMPONENT);
   }
   GLOG_CHECK(CheckReach(f, subfile, static_cast<std::uint32_t>(component)));
-  GLOG_CHECK(g_layer.cache->Insert(handle, subfile, component, data, true));
+  GLOG_CHECK(g_layer.cache->Insert(handle, subfile, component, std::forward<Data>(data), true));
   DirEntry& d = f->directory[subfile];
   if (static_cast<std::uint32_t>(component) >= d.count) {
     d.count = static_cast<std::uint32_t>(component) + 1;
@@ -1298,7 +1316,10 @@ Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t 
 
 }  // namespace
 
-Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent& data) {
+namespace {
+
+template <typename Data>
+Status WriteComponentCore(NodexHandle handle, int subfile, std::int32_t component, Data&& data) {
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(handle, &f));
@@ -1306,10 +1327,20 @@ Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t compo
     GLOG_CHECK(CheckSubfile(subfile));
     if (component < 0) return GLOG_TRACE(STATUS_FAILURE);
     if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
-    GLOG_CHECK(PutComponent(handle, f, subfile, component, data));
+    GLOG_CHECK(PutComponent(handle, f, subfile, component, std::forward<Data>(data)));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+}  // namespace
+
+Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent& data) {
+  return WriteComponentCore(handle, subfile, component, data);
+}
+
+Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent&& data) {
+  return WriteComponentCore(handle, subfile, component, std::move(data));
 }
 
 Status GNodex_AppendComponent(NodexHandle handle, int subfile, const NodexComponent& data, std::int32_t* component) {

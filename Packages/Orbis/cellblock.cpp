@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Log/log.h"
 #include "Orbis/orbiscell_p.h"
@@ -216,7 +217,7 @@ Status GOrbis_WriteCellBlock(NodexHandle file, int subfile, std::int32_t* block,
                   ORBIS_MISSING_AREA_BYTES);
     }
   }
-  GLOG_CHECK(GNodex_WriteComponent(file, subfile, *block, *component));
+  GLOG_CHECK(GNodex_WriteComponent(file, subfile, *block, std::move(*component)));
   return STATUS_OK;
 }
 
