@@ -1314,10 +1314,6 @@ Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t 
   return STATUS_OK;
 }
 
-}  // namespace
-
-namespace {
-
 template <typename Data>
 Status WriteComponentCore(NodexHandle handle, int subfile, std::int32_t component, Data&& data) {
   try {
