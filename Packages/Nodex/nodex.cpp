@@ -37,6 +37,8 @@ struct Layer {
   std::unique_ptr<NodexCache> cache;
   // The component GNodex_ViewComponent shows when the cache does not hold it.
   NodexComponent viewed;
+  // Where a component's packed form is built before it is written (see nodexfmt::EncodeComponent).
+  std::vector<std::uint8_t> encoded;
 };
 
 Layer g_layer;
@@ -777,8 +779,11 @@ Status GNodex_CheckComponent(const NodexComponent& c) {
   return STATUS_OK;
 }
 
-Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
-                            std::int32_t d2) {
+namespace {
+
+// A component of the shape, its elements zeroed when cleared says so.
+Status NewComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1, std::int32_t d2,
+                    bool cleared) {
   if (c == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (rank < 2) d2 = 0;
   if (rank < 1) d1 = 0;
@@ -789,7 +794,8 @@ Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::u
                                                      static_cast<std::uint32_t>(d2));
   if (length > static_cast<std::uint64_t>(NODEX_MAX_COMPONENT_SIZE)) return GLOG_TRACE(NODEX_BAD_COMPONENT);
   GNodex_FreeComponent(c);
-  auto* buffer = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(length), 1));
+  auto* buffer = static_cast<std::uint8_t*>(cleared ? std::calloc(static_cast<std::size_t>(length), 1)
+                                                     : std::malloc(static_cast<std::size_t>(length)));
   if (buffer == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
   buffer[0] = static_cast<std::uint8_t>(elementSize);
   buffer[1] = static_cast<std::uint8_t>(rank);
@@ -803,6 +809,18 @@ Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::u
   c->buffer = buffer;
   c->elements = buffer + 2 + 2 * rank;
   return STATUS_OK;
+}
+
+}  // namespace
+
+Status GNodex_MakeComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
+                            std::int32_t d2) {
+  return NewComponent(c, elementSize, rank, d1, d2, true);
+}
+
+Status GNodex_AllocateComponent(NodexComponent* c, std::uint32_t elementSize, std::uint32_t rank, std::int32_t d1,
+                                std::int32_t d2) {
+  return NewComponent(c, elementSize, rank, d1, d2, false);
 }
 
 Status GNodex_FreeComponent(NodexComponent* c) {
@@ -948,6 +966,7 @@ Status GNodex_Shutdown() {
   }
   g_layer.cache.reset();
   (void)GNodex_FreeComponent(&g_layer.viewed);
+  g_layer.encoded = {};
   if (failure != STATUS_OK) return GLOG_TRACE(failure);
   if (!firstOpen.empty()) {
     (void)GLog_SetMessage(("The record file " + firstOpen + " was still open at shutdown; it was written and closed.").c_str());
@@ -1277,14 +1296,16 @@ Status CheckReach(const NodexFile* f, int subfile, std::uint32_t component) {
   return GLOG_TRACE(NODEX_BAD_COMPONENT);
 }
 
-Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t component, const NodexComponent& data) {
+// Stores the component through the cache, as a copy or (data an rvalue) taken over.
+template <typename Data>
+Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t component, Data&& data) {
   if (subfile == 0 && component >= NODEX_SUBFILE0_LIMIT) {
     // Subfile 0 keeps a one-level index; a larger number would make a file that no open accepts.
     (void)GLog_SetMessage("Subfile 0 of a record file holds at most 4096 components.");
     return GLOG_TRACE(NODEX_BAD_COMPONENT);
   }
   GLOG_CHECK(CheckReach(f, subfile, static_cast<std::uint32_t>(component)));
-  GLOG_CHECK(g_layer.cache->Insert(handle, subfile, component, data, true));
+  GLOG_CHECK(g_layer.cache->Insert(handle, subfile, component, std::forward<Data>(data), true));
   DirEntry& d = f->directory[subfile];
   if (static_cast<std::uint32_t>(component) >= d.count) {
     d.count = static_cast<std::uint32_t>(component) + 1;
@@ -1293,9 +1314,8 @@ Status PutComponent(NodexHandle handle, NodexFile* f, int subfile, std::int32_t 
   return STATUS_OK;
 }
 
-}  // namespace
-
-Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent& data) {
+template <typename Data>
+Status WriteComponentCore(NodexHandle handle, int subfile, std::int32_t component, Data&& data) {
   try {
     NodexFile* f = nullptr;
     GLOG_CHECK(GNodex_CheckHandle(handle, &f));
@@ -1303,10 +1323,20 @@ Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t compo
     GLOG_CHECK(CheckSubfile(subfile));
     if (component < 0) return GLOG_TRACE(STATUS_FAILURE);
     if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
-    GLOG_CHECK(PutComponent(handle, f, subfile, component, data));
+    GLOG_CHECK(PutComponent(handle, f, subfile, component, std::forward<Data>(data)));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+}  // namespace
+
+Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent& data) {
+  return WriteComponentCore(handle, subfile, component, data);
+}
+
+Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent&& data) {
+  return WriteComponentCore(handle, subfile, component, std::move(data));
 }
 
 Status GNodex_AppendComponent(NodexHandle handle, int subfile, const NodexComponent& data, std::int32_t* component) {
@@ -1383,10 +1413,9 @@ Status GNodex_StoreComponentData(NodexHandle handle, int subfile, std::int32_t c
   GLOG_CHECK(CheckSubfile(subfile));
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   GLOG_CHECK(GNodex_CheckComponent(data));
-  std::vector<std::uint8_t> packed;
   std::size_t length = 0;
-  const nodexfmt::StoredForm form = nodexfmt::EncodeComponent(data, &packed, &length);
-  const std::uint8_t* stored = form == nodexfmt::StoredForm::kPacked ? packed.data() : data.buffer;
+  const nodexfmt::StoredForm form = nodexfmt::EncodeComponent(data, &g_layer.encoded, &length);
+  const std::uint8_t* stored = form == nodexfmt::StoredForm::kPacked ? g_layer.encoded.data() : data.buffer;
   const auto c = static_cast<std::uint32_t>(component);
   GLOG_CHECK(CheckReach(f, subfile, c));
   IndexEntry* e = nullptr;

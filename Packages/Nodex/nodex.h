@@ -198,6 +198,10 @@ struct NodexComponent {
 // NODEX_COMPONENT_REACH or more past the count), 6479 file read-only.
 [[nodiscard]] Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component,
                                            const NodexComponent& data);
+// The same, taking the component itself into the cache instead of a copy: data is left empty on
+// success and keeps its buffer on failure.
+[[nodiscard]] Status GNodex_WriteComponent(NodexHandle handle, int subfile, std::int32_t component,
+                                           NodexComponent&& data);
 // Stores the component under number = the component count and gives that number.
 // 6470 invalid component, 5005 file open read-only.
 [[nodiscard]] Status GNodex_AppendComponent(NodexHandle handle, int subfile, const NodexComponent& data,
@@ -223,6 +227,10 @@ struct NodexComponent {
 [[nodiscard]] Status GNodex_MakeComponent(NodexComponent* component, std::uint32_t elementSize,
                                           std::uint32_t rank, std::int32_t dimension1,
                                           std::int32_t dimension2);
+// GNodex_MakeComponent without zeroing the elements, for a caller that sets every one of them.
+[[nodiscard]] Status GNodex_AllocateComponent(NodexComponent* component, std::uint32_t elementSize,
+                                              std::uint32_t rank, std::int32_t dimension1,
+                                              std::int32_t dimension2);
 // Frees the buffer, if any, and clears the fields. Never fails.
 Status GNodex_FreeComponent(NodexComponent* component);
 // The target becomes a copy of the source with its own buffer; 6470 when the source is invalid.

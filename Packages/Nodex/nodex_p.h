@@ -128,6 +128,8 @@ class NodexCache {
   // Keeps a copy of the component under the key; changed marks it as differing from the file.
   [[nodiscard]] Status Insert(int file, int subfile, std::int32_t component, const NodexComponent& data,
                               bool changed);
+  // Keeps the component itself, taking its buffer over (on failure it stays with the caller).
+  [[nodiscard]] Status Insert(int file, int subfile, std::int32_t component, NodexComponent&& data, bool changed);
   // Keeps a component just read from the file, taking it over, when room can be made without
   // writing anything: only unchanged entries make room for it, so a read never writes back a
   // change. *kept says whether it was kept; when not (or on failure) it stays with the caller.

@@ -155,11 +155,16 @@ Status NodexCache::Insert(int file, int subfile, std::int32_t component, const N
                           bool changed) {
   NodexComponent copy;
   GLOG_CHECK(GNodex_CopyComponent(&copy, data));
+  GLOG_CHECK(Insert(file, subfile, component, std::move(copy), changed));
+  return STATUS_OK;
+}
+
+Status NodexCache::Insert(int file, int subfile, std::int32_t component, NodexComponent&& data, bool changed) {
   const std::uint64_t key = Key(file, subfile, component);
   int superseded = -1;
-  GLOG_CHECK(MakeRoom(key, copy.size > 0 ? static_cast<std::uint32_t>(copy.size) : 0, changed, &superseded));
+  GLOG_CHECK(MakeRoom(key, data.size > 0 ? static_cast<std::uint32_t>(data.size) : 0, changed, &superseded));
   if (superseded >= 0) GLOG_CHECK(Drop(superseded));
-  Fill(key, file, subfile, component, &copy, changed);
+  Fill(key, file, subfile, component, &data, changed);
   return STATUS_OK;
 }
 

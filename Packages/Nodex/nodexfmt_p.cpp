@@ -7,6 +7,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nodexfmt {
 
 void MakeHeader(std::uint8_t header[kHeaderSize]) {
@@ -167,25 +171,69 @@ auto LoadElement(const std::uint8_t* p) {
 }
 
 // The bitmap word of a group of up to 16 elements: bit 0x8000 >> j set for a non-zero element j.
-// A whole group is a loop of constant length, which the compiler unrolls.
 template <std::size_t E>
 std::uint32_t GroupWord(const std::uint8_t* group, std::uint64_t count) {
   std::uint32_t word = 0;
-  if (count == 16) {
-    for (std::uint32_t j = 0; j < 16; ++j) word |= (LoadElement<E>(group + j * E) != 0 ? 0x8000u : 0u) >> j;
-    return word;
-  }
   for (std::uint64_t j = 0; j < count; ++j) word |= (LoadElement<E>(group + j * E) != 0 ? 0x8000u : 0u) >> j;
   return word;
 }
 
+#if defined(__SSE2__)
+// The bits of a 16-bit word in reverse order.
+std::uint32_t Reverse16(std::uint32_t m) {
+  m = ((m >> 1) & 0x5555u) | ((m & 0x5555u) << 1);
+  m = ((m >> 2) & 0x3333u) | ((m & 0x3333u) << 2);
+  m = ((m >> 4) & 0x0F0Fu) | ((m & 0x0F0Fu) << 4);
+  return ((m >> 8) & 0x00FFu) | ((m & 0x00FFu) << 8);
+}
+
+// Four 8-byte elements as four 32-bit lanes, each all ones when its element is zero.
+__m128i ZeroLanes8(const std::uint8_t* p) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
+  __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), zero);
+  // An element is zero when both of its halves are.
+  a = _mm_and_si128(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)));
+  b = _mm_and_si128(b, _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// The bitmap word of a whole group of 16 elements, compared sixteen bytes at a time.
+template <std::size_t E>
+std::uint32_t WholeGroupWord(const std::uint8_t* group) {
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [group](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + at)); };
+  __m128i zeros;  // byte j all ones when element j is zero
+  if constexpr (E == 1) {
+    zeros = _mm_cmpeq_epi8(load(0), zero);
+  } else if constexpr (E == 2) {
+    zeros = _mm_packs_epi16(_mm_cmpeq_epi16(load(0), zero), _mm_cmpeq_epi16(load(16), zero));
+  } else if constexpr (E == 4) {
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(load(0), zero), _mm_cmpeq_epi32(load(16), zero));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(load(32), zero), _mm_cmpeq_epi32(load(48), zero));
+    zeros = _mm_packs_epi16(low, high);
+  } else {
+    const __m128i low = _mm_packs_epi32(ZeroLanes8(group), ZeroLanes8(group + 32));
+    const __m128i high = _mm_packs_epi32(ZeroLanes8(group + 64), ZeroLanes8(group + 96));
+    zeros = _mm_packs_epi16(low, high);
+  }
+  const auto nonZero = static_cast<std::uint32_t>(~_mm_movemask_epi8(zeros)) & 0xFFFFu;
+  return Reverse16(nonZero);
+}
+#else
+template <std::size_t E>
+std::uint32_t WholeGroupWord(const std::uint8_t* group) {
+  return GroupWord<E>(group, 16);
+}
+#endif
+
 // The bitmap of n elements, a 16-bit word per group of 16.
 template <std::size_t E>
 void MakeBitmap(const std::uint8_t* elements, std::uint64_t n, std::uint8_t* bitmap) {
-  for (std::uint64_t k = 0; k * 16 < n; ++k) {
-    const std::uint64_t count = std::min<std::uint64_t>(16, n - k * 16);
-    Put16(bitmap + 2 * k, static_cast<std::uint16_t>(GroupWord<E>(elements + k * 16 * E, count)));
-  }
+  const std::uint64_t whole = n / 16;
+  for (std::uint64_t k = 0; k < whole; ++k)
+    Put16(bitmap + 2 * k, static_cast<std::uint16_t>(WholeGroupWord<E>(elements + k * 16 * E)));
+  if (n % 16 != 0) Put16(bitmap + 2 * whole, static_cast<std::uint16_t>(GroupWord<E>(elements + whole * 16 * E, n % 16)));
 }
 
 // The packed form's data of n elements under their bitmap: the non-zero elements in order.
@@ -264,7 +312,6 @@ StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* o
   const std::uint32_t r = c.rank;
   const auto d1 = static_cast<std::uint32_t>(c.dimension1);
   const auto d2 = static_cast<std::uint32_t>(c.dimension2);
-  out->clear();
   *length = 0;
   if (e == 2 && r == 1 && d1 == 0) return StoredForm::kNothing;
   const std::uint64_t n = ElementCount(r, d1, d2);
@@ -274,23 +321,24 @@ StoredForm EncodeComponent(const NodexComponent& c, std::vector<std::uint8_t>* o
     *length = plain;
     return StoredForm::kPlain;
   }
-  // The bitmap goes where the packed form keeps it; its set bits count the non-zero elements.
+  // The bitmap goes where the packed form keeps it; its set bits count the non-zero elements. The
+  // work area only grows, so that encoding one component after another neither allocates nor
+  // clears it.
   const std::uint64_t words = (n - 1) / 16 + 1;
-  out->resize(static_cast<std::size_t>(header + 2 * words));
-  MakeBitmap(c.elements, n, e, out->data() + header);
-  const std::uint64_t nonZero = CountBitmap(out->data() + header, 2 * words);
+  const auto area = std::max<std::size_t>(plain, static_cast<std::size_t>(header + 2 * words));
+  if (out->size() < area) out->resize(area);
+  std::uint8_t* p = out->data();
+  MakeBitmap(c.elements, n, e, p + header);
+  const std::uint64_t nonZero = CountBitmap(p + header, 2 * words);
   const std::uint64_t packed = header + 2 * words + e * nonZero;
   if (packed >= plain) {
-    out->clear();
     *length = plain;
     return StoredForm::kPlain;
   }
-  out->resize(static_cast<std::size_t>(packed));
-  std::uint8_t* p = out->data();
   WriteShape(p, static_cast<std::uint8_t>(e | kPackedBit), r, d1, d2);
   std::uint8_t* bitmap = p + header;
   PackElements(c.elements, n, e, bitmap, bitmap + 2 * words);
-  *length = out->size();
+  *length = static_cast<std::size_t>(packed);
   return StoredForm::kPacked;
 }
 

@@ -126,7 +126,8 @@ enum class StoredForm { kNothing, kPlain, kPacked };
 
 // Chooses the stored form of a valid component (nothing for the empty vector of 16-bit integers;
 // packed only when strictly shorter than plain) and gives its length. The packed form is built in
-// *packed; the plain form is the component's own buffer, whose first *length bytes are stored.
+// the first *length bytes of *packed, a work area that is grown as needed and never shrunk or
+// cleared; the plain form is the component's own buffer, whose first *length bytes are stored.
 StoredForm EncodeComponent(const NodexComponent& component, std::vector<std::uint8_t>* packed,
                            std::size_t* length);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Log/log.h"
 #include "Orbis/orbiscell_p.h"
@@ -165,15 +166,19 @@ Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, s
 }
 
 Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting, double* values,
-                              std::uint8_t* flags, const NodexComponent** stored) {
+                              std::uint8_t* flags, const NodexComponent** stored, bool* absent) {
   if (values == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (stored != nullptr) *stored = nullptr;
+  const bool inPlace = absent != nullptr && *absent;
+  if (absent != nullptr) *absent = false;
   if (block < 0) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(file, subfile, &components));
   const NodexComponent* viewed = nullptr;
   if (block < components) GLOG_CHECK(GNodex_ViewComponent(file, subfile, block, &viewed));
   if (viewed == nullptr || IsEmptyComponent(*viewed)) {
+    if (absent != nullptr) *absent = true;
+    if (inPlace) return STATUS_OK;
     std::fill(values, values + ORBIS_CELLS_PER_BLOCK, 0.0);
     std::memset(flags, ZeroIsMissing(setting) ? 1 : 0, ORBIS_CELLS_PER_BLOCK);
     return STATUS_OK;
@@ -216,7 +221,7 @@ Status GOrbis_WriteCellBlock(NodexHandle file, int subfile, std::int32_t* block,
                   ORBIS_MISSING_AREA_BYTES);
     }
   }
-  GLOG_CHECK(GNodex_WriteComponent(file, subfile, *block, *component));
+  GLOG_CHECK(GNodex_WriteComponent(file, subfile, *block, std::move(*component)));
   return STATUS_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "Log/log.h"
@@ -161,11 +162,16 @@ Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, cons
     if (needs == 8 && firstDouble == count) firstDouble = k;
     width = std::max(width, needs);
   }
-  // Making a component only allocates: the stored block stays in view until the write below.
+  // Making a component only allocates: the stored block stays in view until the write below. Its
+  // elements are set once, from the stored block or to zeros.
   NodexComponent data;
-  GLOG_CHECK(GNodex_MakeComponent(&data, static_cast<std::uint32_t>(width), 1, ORBIS_CELLS_PER_BLOCK, 0));
+  GLOG_CHECK(GNodex_AllocateComponent(&data, static_cast<std::uint32_t>(width), 1, ORBIS_CELLS_PER_BLOCK, 0));
   std::uint8_t area[ORBIS_MISSING_AREA_BYTES] = {};
-  if (stored != nullptr) CopyElements(stored->elements, size, data.elements, data.elementSize);
+  if (stored != nullptr) {
+    CopyElements(stored->elements, size, data.elements, data.elementSize);
+  } else {
+    std::memset(data.elements, 0, static_cast<std::size_t>(ORBIS_CELLS_PER_BLOCK) * data.elementSize);
+  }
   if (storedArea != nullptr) std::memcpy(area, storedArea, sizeof area);
 
   const std::int32_t setting = ctx->missingSetting;
@@ -198,7 +204,7 @@ Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, cons
   // A block whose bytes come out as they are stored is left alone (cells rewritten with the values
   // they hold, such as groups calculated again): no copy into the cache, nothing journalled.
   if (stored != nullptr && SameBlock(*stored, data)) return STATUS_OK;
-  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, data));
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, std::move(data)));
   return STATUS_OK;
 }
 
@@ -263,7 +269,7 @@ Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::
     OrbisSetCellValue(data.elements, data.elementSize, offset, sum);
   }
   GLOG_CHECK(GOrbis_PackCellBlock(ctx, &data, area));
-  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, data));
+  GLOG_CHECK(GNodex_WriteComponent(ctx->file, ORBIS_SUBFILE_DATA, block, std::move(data)));
   return STATUS_OK;
 }
 

@@ -71,6 +71,10 @@ struct CacheArrays {
   std::unique_ptr<std::uint8_t[]> missing;
   std::size_t slots = 0;
   std::vector<std::uint8_t> storedBytes;
+  // Per slot: 1 + the flag of its cells while it holds the cells of an absent block (zeros) and
+  // nothing was written over them since, else 0; such a slot is not filled again for another
+  // absent block.
+  std::vector<std::uint8_t> absentSlots;
 };
 
 // Where a resident block's stored form lies in the kept bytes (no bytes: absent or empty).
@@ -207,6 +211,7 @@ class Calculation {
   std::vector<std::int32_t> slotBlocks_;
   double* values_ = nullptr;
   std::uint8_t* missing_ = nullptr;
+  std::uint8_t* absentSlots_ = nullptr;  // KeptCacheArrays().absentSlots
   std::size_t cacheSlots_ = 0;
   bool resident_ = false;
 };
@@ -285,10 +290,12 @@ Status Calculation::StartCache(std::int64_t blocks) {
     kept.slots = 0;
     kept.values.reset(new double[cacheSlots_ * ORBIS_CELLS_PER_BLOCK]);
     kept.missing.reset(new std::uint8_t[cacheSlots_ * ORBIS_CELLS_PER_BLOCK]);
+    kept.absentSlots.assign(cacheSlots_, 0);
     kept.slots = cacheSlots_;
   }
   values_ = kept.values.get();
   missing_ = kept.missing.get();
+  absentSlots_ = kept.absentSlots.data();
   slotBlocks_.assign(cacheSlots_, -1);
   if (!resident_) return STATUS_OK;
   kept.storedBytes.clear();
@@ -306,8 +313,11 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
   if (slotBlocks_[slot] != b) {
     slotBlocks_[slot] = -1;
     const NodexComponent* stored = nullptr;
+    const auto absentMark = static_cast<std::uint8_t>((ctx_->missingSetting & 3) == 3 ? 2 : 1);
+    bool absent = absentSlots_[slot] == absentMark;
+    absentSlots_[slot] = 0;
     GLOG_CHECK(GOrbis_DecodeCellBlock(ctx_->file, ORBIS_SUBFILE_DATA, b, ctx_->missingSetting, values, missing,
-                                      resident_ ? &stored : nullptr));
+                                      resident_ ? &stored : nullptr, &absent));
     if (resident_ && static_cast<std::size_t>(b) < stored_.size()) {
       StoredAt& at = stored_[static_cast<std::size_t>(b)];
       at = StoredAt{};
@@ -318,13 +328,15 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
         bytes.insert(bytes.end(), stored->elements, stored->elements + at.bytes);
       }
     }
-    if (ctx_->missingSetting == 0) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
+    if (ctx_->missingSetting == 0 && !absent) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
     const auto found = results_.find(b);
     if (found != results_.end()) {
       for (const Result& r : found->second) {
         values[r.offset] = r.cell.value;
         missing[r.offset] = r.cell.missing ? 1 : 0;
       }
+    } else if (absent) {
+      absentSlots_[slot] = absentMark;
     }
     slotBlocks_[slot] = b;
     const Status ticked = GOrbis_ReportTick();
@@ -339,6 +351,7 @@ void Calculation::Store(std::int32_t address, const Cell& cell) {
     const auto at = static_cast<std::size_t>(address);
     values_[at] = cell.value;
     missing_[at] = cell.missing ? 1 : 0;
+    absentSlots_[at / ORBIS_CELLS_PER_BLOCK] = 0;
     resultMarks_[at / 64] |= std::uint64_t{1} << (at % 64);
     return;
   }
@@ -351,6 +364,7 @@ void Calculation::Store(std::int32_t address, const Cell& cell) {
   lastResults_->push_back(Result{offset, cell});
   const std::size_t slot = static_cast<std::size_t>(b) % cacheSlots_;
   if (slotBlocks_[slot] == b) {
+    absentSlots_[slot] = 0;
     values_[slot * ORBIS_CELLS_PER_BLOCK + static_cast<std::size_t>(offset)] = cell.value;
     missing_[slot * ORBIS_CELLS_PER_BLOCK + static_cast<std::size_t>(offset)] = cell.missing ? 1 : 0;
   }

@@ -103,10 +103,13 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value);
                                           NodexComponent* out, std::uint8_t* flags);
 // The same block's 2048 values as doubles and their flags, read in place: no copy of the block is
 // made and none is put in the record cache. When stored is given it is set to the block as stored
-// (null for an absent or empty one), good until the next call into the record file.
+// (null for an absent or empty one), good until the next call into the record file. When absent is
+// given: on entry, whether values and flags already hold the cells of an absent block under the
+// setting (an absent or empty block then leaves them as they are); on return, whether the block is
+// absent or empty.
 [[nodiscard]] Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                                             double* values, std::uint8_t* flags,
-                                            const NodexComponent** stored = nullptr);
+                                            const NodexComponent** stored = nullptr, bool* absent = nullptr);
 // When changed is set, writes the 2048 values of component with a missing area built from flags
 // (setting 0: no area; setting 3: a bit for every present zero). In every case frees the component
 // and sets *block to -1.

@@ -322,7 +322,8 @@ TEST_F(NodexFormatTest, SwitchesBetweenIndexBlocksKeepEveryChange) {
 }
 
 // Packed components of every element size read back exactly: empty, full and sparse groups of 16,
-// runs inside a group, at its start and up to its end, and a last group cut short.
+// runs inside a group, at its start and up to its end, and a last group cut short. Each non-zero
+// element has one non-zero byte, in turn at each of its places.
 TEST_F(NodexFormatTest, PackedComponentsReadBackExactly) {
   const std::string path = Path("packed.qxt");
   NodexHandle h = NODEX_NO_FILE;
@@ -337,7 +338,7 @@ TEST_F(NodexFormatTest, PackedComponentsReadBackExactly) {
     NodexComponent c;
     ASSERT_EQ(GNodex_MakeComponent(&c, size, 1, n, 0), STATUS_OK);
     for (int i = 0; i < n; ++i) {
-      if (nonZero(i)) std::memset(c.elements + static_cast<std::size_t>(i) * size, (i % 250) + 1, size);
+      if (nonZero(i)) c.elements[static_cast<std::size_t>(i) * size + static_cast<std::size_t>(i) % size] = static_cast<std::uint8_t>(i % 250 + 1);
     }
     ASSERT_EQ(GNodex_WriteComponent(h, 6, static_cast<std::int32_t>(written.size()), c), STATUS_OK);
     written.push_back(std::move(c));

@@ -215,6 +215,26 @@ TEST_F(OrbisGroupCalcTest, ResultsSurviveBlocksLeavingTheCache) {
             (std::vector<double>{3, 30, 11, 22, 33}));
 }
 
+// Each row is one block of 2048 cells. The first table's total row is an absent block until its
+// calculation stores 12 there; the second table's row C, at the same place, is absent and read as
+// the only member of S, which must come out 0 whatever the first calculation left in memory.
+TEST_F(OrbisGroupCalcTest, AnAbsentBlockReadsAsZerosAfterAnotherCalculationStoredAtItsPlace) {
+  TableHandle first = MakeCells("first.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "T"}, {}}, {ORBIS_DIM_CODE, 11, {"X"}, {}}});
+  Put(first, {0, 0}, 5);
+  Put(first, {1, 0}, 7);
+  const std::int32_t ab[] = {0, 1};
+  ASSERT_EQ(GOrbis_DefineGroup(first, 0, 2, 1, 2, ab, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(first), STATUS_OK);
+  EXPECT_EQ(At(first, 2, 0), 12);
+  TableHandle second =
+      MakeCells("second.qxt", {{ORBIS_DIM_CODE, 2, {"A", "B", "C", "S"}, {}}, {ORBIS_DIM_CODE, 11, {"X"}, {}}});
+  Put(second, {0, 0}, 1);
+  const std::int32_t c[] = {2};
+  ASSERT_EQ(GOrbis_DefineGroup(second, 0, 3, 1, 1, c, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CalculateGroups(second), STATUS_OK);
+  EXPECT_EQ(At(second, 3, 0), 0);
+}
+
 // --- Fast calculation ---------------------------------------------------------------------------
 
 // The index of the cell at items in a state with every dimension selected (the cell address).
