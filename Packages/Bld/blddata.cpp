@@ -72,20 +72,24 @@ enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode };
 // Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
 // into one nonzero word.
 bool FitsRawKey(std::string_view raw) { return raw.size() <= 7; }
+// The bytes gathered in a register (bytes copied into a word in memory and read back as one stall
+// the load).
+[[gnu::noinline]] std::uint64_t GatheredBytes(std::string_view raw) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
+  return word;
+}
 // end: the first byte past those that may be read (at least raw's end). With eight bytes to read,
-// one load and a mask; else gathered in a register (bytes copied into a word in memory and read
-// back as one stall the load).
-std::uint64_t RawKey(std::string_view raw, const char* end) {
-  std::uint64_t key = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (end - raw.data() >= 8) {
-      std::memcpy(&key, raw.data(), 8);
-      key &= (std::uint64_t{1} << (8 * raw.size())) - 1;
-      return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
-    }
+// one load and a mask.
+[[gnu::always_inline]] inline std::uint64_t RawKey(std::string_view raw, const char* end) {
+  std::uint64_t word = 0;
+  if (std::endian::native == std::endian::little && end - raw.data() >= 8) {
+    std::memcpy(&word, raw.data(), 8);
+    word &= (std::uint64_t{1} << (8 * raw.size())) - 1;
+  } else {
+    word = GatheredBytes(raw);
   }
-  for (std::size_t i = 0; i < raw.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
-  return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
+  return word | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
 }
 
 struct Member {
@@ -1027,6 +1031,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     return STATUS_OK;
   }
   // The members' cells differ in the series dimension only.
+  if (pass->members.empty()) return STATUS_OK;
   items[pass->seriesDimension] = 0;
   std::int32_t base = 0;
   GLOG_CHECK(pass->cells.Address(items, &base));
