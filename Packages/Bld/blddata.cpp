@@ -1106,11 +1106,14 @@ Status CompletenessStatus(std::int32_t code) {
   return GLOG_TRACE(st);
 }
 
-// A table without data takes a pass that only adds items first when some dimension adds new codes.
-bool GBld_NeedsPrescan(const Pass& pass) {
+// A table without data takes a pass that only adds items first when some dimension adds new codes
+// (fromRecords: some dimension that takes its codes from the records; a series or a constant
+// field gets its items at set-up).
+bool GBld_NeedsPrescan(const Pass& pass, bool fromRecords) {
   // A time series whose range has both ends has all its items already.
   const bool ranged = pass.work->firstDay != 0 && pass.work->lastDay != 0;
   for (const Dimension& dim : pass.dims) {
+    if (fromRecords && (dim.feed == Feed::kSeries || dim.feed == Feed::kUserConstant)) continue;
     if (dim.policy == kPolicyAdd && !(dim.time && ranged)) return true;
   }
   return false;
@@ -1151,8 +1154,9 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
   GLOG_CHECK(ReadFileNameParameters(pass->work, def->filenameParameters, def->sourceDataPath));
   GLOG_CHECK(GBld_SetUpDimensions(pass));
   GLOG_CHECK(GBld_BuildLookupIndexes(pass));
-  if (noData && GBld_NeedsPrescan(*pass)) {
-    GLOG_CHECK(RunPass(pass, 1, progress));
+  if (noData && GBld_NeedsPrescan(*pass, false)) {
+    // A pass in which no record can add an item is not read.
+    if (itemsOnly || GBld_NeedsPrescan(*pass, true)) GLOG_CHECK(RunPass(pass, 1, progress));
     GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
     pass->itemsAdded = false;
   }
