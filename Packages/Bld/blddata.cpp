@@ -2,6 +2,7 @@
 // processing and the reject file.
 #include "Bld/blddata.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Bld/bld.h"
+#include "Bld/bldcells.h"
 #include "Bld/bldread.h"
 #include "Bndtxt/bndtxt.h"
 #include "Blddef/blddef.h"
@@ -68,60 +70,27 @@ constexpr std::int32_t kTextRoom = 256;
 enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode };
 
 // Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
-// into one word, in an open-addressed table that doubles when half full.
-class ShortRawItems {
- public:
-  static bool Fits(std::string_view raw) { return raw.size() <= 7; }
-  // Gathered in a register: bytes copied into a word in memory and read back as one stall the load.
-  static std::uint64_t Key(std::string_view raw) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < raw.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
-    return key | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
+// into one nonzero word.
+bool FitsRawKey(std::string_view raw) { return raw.size() <= 7; }
+// The bytes gathered in a register (bytes copied into a word in memory and read back as one stall
+// the load).
+[[gnu::noinline]] std::uint64_t GatheredBytes(std::string_view raw) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
+  return word;
+}
+// end: the first byte past those that may be read (at least raw's end). With eight bytes to read,
+// one load and a mask.
+[[gnu::always_inline]] inline std::uint64_t RawKey(std::string_view raw, const char* end) {
+  std::uint64_t word = 0;
+  if (std::endian::native == std::endian::little && end - raw.data() >= 8) {
+    std::memcpy(&word, raw.data(), 8);
+    word &= (std::uint64_t{1} << (8 * raw.size())) - 1;
+  } else {
+    word = GatheredBytes(raw);
   }
-  bool Find(std::uint64_t key, std::int32_t* item) const {
-    if (keys_.empty()) return false;
-    for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) {
-        *item = items_[i];
-        return true;
-      }
-      if (keys_[i] == 0) return false;
-    }
-  }
-  void Insert(std::uint64_t key, std::int32_t item) {
-    if (2 * (count_ + 1) > keys_.size()) Grow();
-    std::size_t i = Slot(key);
-    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
-    if (keys_[i] == 0) ++count_;
-    keys_[i] = key;
-    items_[i] = item;
-  }
-  std::size_t Size() const { return count_; }
-  void Clear() {
-    keys_.clear();
-    items_.clear();
-    count_ = 0;
-  }
-
- private:
-  std::size_t Slot(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & mask_; }
-  void Grow() {
-    std::vector<std::uint64_t> keys = std::move(keys_);
-    std::vector<std::int32_t> items = std::move(items_);
-    const std::size_t size = keys.empty() ? 64 : keys.size() * 2;
-    keys_.assign(size, 0);
-    items_.assign(size, -1);
-    mask_ = size - 1;
-    count_ = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] != 0) Insert(keys[i], items[i]);
-    }
-  }
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::int32_t> items_;
-  std::size_t mask_ = 0;
-  std::size_t count_ = 0;
-};
+  return word | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
+}
 
 struct Member {
   std::int32_t item = -1;
@@ -149,7 +118,7 @@ struct Dimension {
   bool haveLast = false;
   // The items of raw field texts met before (a source field only): the same bytes always give the
   // same code, so their conversion and lookup are done once. Only found items are kept.
-  ShortRawItems shortRawItems;
+  GBldWordMap shortRawItems;
   std::unordered_map<std::string, std::int32_t> rawItems;
   std::string rawKey;
   // An item field whose values are matched instead of the item codes (0: by code).
@@ -182,6 +151,7 @@ struct Pass {
   GRawRecordCallback callback;
   GRecordEvaluator evaluator;
   std::int32_t writeMode = ORBIS_WRITE_ADD;
+  GBldCellSums cells;  // the data pass's cells until they are written
   const SourceFieldEntry* weight = nullptr;
   std::uint32_t recordLength = 0;
   std::uint64_t recordNumber = 0;
@@ -234,6 +204,18 @@ bool ParseNumber(std::string_view raw, double* out) {
   if (raw[b] == '+') ++b;
   const char* first = raw.data() + b;
   const char* last = raw.data() + e;
+  // A whole number of up to 15 digits is exact as a double: read without the general parser.
+  const bool negative = first < last && *first == '-';
+  const char* digits = first + (negative ? 1 : 0);
+  if (digits < last && last - digits <= 15) {
+    std::uint64_t whole = 0;
+    const char* p = digits;
+    while (p < last && *p >= '0' && *p <= '9') whole = whole * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    if (p == last) {
+      *out = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+      return true;
+    }
+  }
   const auto [end, error] = std::from_chars(first, last, *out);
   return error == std::errc() && end == last && std::isfinite(*out);
 }
@@ -280,6 +262,20 @@ Status NumericValue(const Pass& pass, const std::string& name, SourceDataType ty
     case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return STATUS_OK;
     default: return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
   }
+}
+
+// --- Cells ------------------------------------------------------------------------------------------
+
+Status PutPassCell(Pass* pass, const std::int32_t* items, double value, std::uint8_t missing) {
+  std::int32_t address = 0;
+  GLOG_CHECK(pass->cells.Address(items, &address));
+  return pass->cells.Put(address, value, missing != 0);
+}
+
+// Every cell of the pass written: before an item is added and when the pass ends.
+Status FlushPassCells(Pass* pass) {
+  GLOG_CHECK(pass->cells.Flush());
+  return GOrbis_FlushCells(pass->table);
 }
 
 // --- Items ------------------------------------------------------------------------------------------
@@ -356,7 +352,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
     if (!found) {
       switch (dim.policy) {
         case kPolicyAdd: {
-          GLOG_CHECK(GOrbis_FlushCells(pass->table));
+          GLOG_CHECK(FlushPassCells(pass));
           const Status st = GOrbis_AddDateItem(pass->table, d, day, item);
           if (st != STATUS_OK) {
             (void)GLangm_SetErrorText(kTextCannotAdd, st, text);
@@ -411,7 +407,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
   } else {
     switch (dim.policy) {
       case kPolicyAdd: {
-        GLOG_CHECK(GOrbis_FlushCells(pass->table));
+        GLOG_CHECK(FlushPassCells(pass));
         const Status st = GOrbis_AddItem(pass->table, d, code, item);
         if (st != STATUS_OK) {
           (void)GLangm_SetErrorText(kTextNewCode, st, code, dim.name);
@@ -939,6 +935,31 @@ Status OnDataOpened(std::uint32_t count, std::uint32_t recordLength, void* conte
   return STATUS_OK;
 }
 
+// The item of a source field's bytes not met before (end as for RawKey): their code mapped by the
+// dimension's policy, and remembered when found.
+Status SourceItem(Pass* pass, std::int32_t d, std::string_view raw, const char* end, std::int32_t* item,
+                  bool* rejected, bool* log) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  const bool isShort = FitsRawKey(raw);
+  if (!isShort) {
+    dim.rawKey.assign(raw);
+    const auto known = dim.rawItems.find(dim.rawKey);
+    if (known != dim.rawItems.end()) {
+      *item = known->second;
+      return STATUS_OK;
+    }
+  }
+  std::string text;
+  GLOG_CHECK(SourceCode(*pass, dim, raw, &text));
+  const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, item, rejected, log);
+  if (mapped != STATUS_OK) return mapped;
+  if (!*rejected && *item >= 0) {
+    if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(RawKey(raw, end), *item);
+    else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, *item);
+  }
+  return STATUS_OK;
+}
+
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
@@ -962,46 +983,26 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
     items[d] = -1;
     if (pass->number == 1 && dim.policy != kPolicyAdd) continue;
-    std::string text;
-    switch (dim.feed) {
-      case Feed::kSource: {
-        const SourceFieldEntry& f = *dim.field;
-        const std::string_view raw = RawView(record, dataLength, f.start, f.length);
-        const bool isShort = ShortRawItems::Fits(raw);
-        const std::uint64_t key = isShort ? ShortRawItems::Key(raw) : 0;
-        if (isShort) {
-          if (dim.shortRawItems.Find(key, &items[d])) continue;
-        } else {
-          dim.rawKey.assign(raw);
-          const auto known = dim.rawItems.find(dim.rawKey);
-          if (known != dim.rawItems.end()) {
-            items[d] = known->second;
-            continue;
-          }
-        }
-        GLOG_CHECK(SourceCode(*pass, dim, raw, &text));
-        bool rejected = false;
-        const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &rejected, &log);
-        if (mapped != STATUS_OK) return mapped;
-        reject = reject || rejected;
-        if (!rejected && items[d] >= 0) {
-          if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(key, items[d]);
-          else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, items[d]);
-        }
-        continue;
-      }
-      case Feed::kUserConstant:
-        items[d] = dim.constantItem;
-        continue;
-      case Feed::kUserField:
-      case Feed::kRecode:
-        GLOG_CHECK(pass->def->FormatFieldValue(std::string_view(record, dataLength), dim.sourceIndex, &text));
-        if (text.empty()) text = " ";
-        if (dim.cutAtPoint) text = text.substr(0, text.find('.'));
-        break;
-      case Feed::kSeries:
-        continue;
+    if (dim.feed == Feed::kSource) {
+      const SourceFieldEntry& f = *dim.field;
+      const std::string_view raw = RawView(record, dataLength, f.start, f.length);
+      // Bytes met before give their item at once.
+      if (FitsRawKey(raw) && dim.shortRawItems.Find(RawKey(raw, record + dataLength + 1), &items[d])) continue;
+      bool rejected = false;
+      GLOG_CHECK(SourceItem(pass, d, raw, record + dataLength + 1, &items[d], &rejected, &log));
+      reject = reject || rejected;
+      continue;
     }
+    if (dim.feed == Feed::kUserConstant) {
+      items[d] = dim.constantItem;
+      continue;
+    }
+    if (dim.feed == Feed::kSeries) continue;
+    // A user field or a recode entry.
+    std::string text;
+    GLOG_CHECK(pass->def->FormatFieldValue(std::string_view(record, dataLength), dim.sourceIndex, &text));
+    if (text.empty()) text = " ";
+    if (dim.cutAtPoint) text = text.substr(0, text.find('.'));
     const Status st = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, &items[d], &reject, &log);
     if (st != STATUS_OK) return st;
   }
@@ -1025,10 +1026,15 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
         GLOG_CHECK(NumericValue(*pass, w.name, w.dataType, raw, w.decimals, 1.0, &value));
       }
     }
-    GLOG_CHECK(GOrbis_PutCell(pass->table, items, value, missing, pass->writeMode));
+    GLOG_CHECK(PutPassCell(pass, items, value, missing));
     ++counters[GBLDDATA_VALUES_WRITTEN];
     return STATUS_OK;
   }
+  // The members' cells differ in the series dimension only.
+  if (pass->members.empty()) return STATUS_OK;
+  items[pass->seriesDimension] = 0;
+  std::int32_t base = 0;
+  GLOG_CHECK(pass->cells.Address(items, &base));
   for (const Member& m : pass->members) {
     double value = 1.0;
     std::uint8_t missing = 0;
@@ -1043,8 +1049,9 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
         GLOG_CHECK(NumericValue(*pass, m.field->name, m.type, raw, m.field->decimals, m.scale, &value));
       }
     }
-    items[pass->seriesDimension] = m.item;
-    GLOG_CHECK(GOrbis_PutCell(pass->table, items, value, missing, pass->writeMode));
+    std::int32_t part = 0;
+    GLOG_CHECK(pass->cells.ItemPart(pass->seriesDimension, m.item, &part));
+    GLOG_CHECK(pass->cells.Put(base | part, value, missing != 0));
     ++counters[GBLDDATA_VALUES_WRITTEN];
   }
   return STATUS_OK;
@@ -1068,6 +1075,11 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
 
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   GBld_StartPass(pass, number);
+  if (number == 2) {
+    bool noData = true;
+    GLOG_CHECK(GOrbis_HasNoData(pass->table, &noData));
+    pass->cells.Start(pass->table, pass->writeMode, !noData);
+  }
   GBuildDefinition& def = *pass->def;
   return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
                               ProcessDataRecord, pass->def, pass, progress);
@@ -1094,11 +1106,14 @@ Status CompletenessStatus(std::int32_t code) {
   return GLOG_TRACE(st);
 }
 
-// A table without data takes a pass that only adds items first when some dimension adds new codes.
-bool GBld_NeedsPrescan(const Pass& pass) {
+// A table without data takes a pass that only adds items first when some dimension adds new codes
+// (fromRecords: some dimension that takes its codes from the records; a series or a constant
+// field gets its items at set-up).
+bool GBld_NeedsPrescan(const Pass& pass, bool fromRecords) {
   // A time series whose range has both ends has all its items already.
   const bool ranged = pass.work->firstDay != 0 && pass.work->lastDay != 0;
   for (const Dimension& dim : pass.dims) {
+    if (fromRecords && (dim.feed == Feed::kSeries || dim.feed == Feed::kUserConstant)) continue;
     if (dim.policy == kPolicyAdd && !(dim.time && ranged)) return true;
   }
   return false;
@@ -1139,14 +1154,15 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
   GLOG_CHECK(ReadFileNameParameters(pass->work, def->filenameParameters, def->sourceDataPath));
   GLOG_CHECK(GBld_SetUpDimensions(pass));
   GLOG_CHECK(GBld_BuildLookupIndexes(pass));
-  if (noData && GBld_NeedsPrescan(*pass)) {
-    GLOG_CHECK(RunPass(pass, 1, progress));
+  if (noData && GBld_NeedsPrescan(*pass, false)) {
+    // A pass in which no record can add an item is not read.
+    if (itemsOnly || GBld_NeedsPrescan(*pass, true)) GLOG_CHECK(RunPass(pass, 1, progress));
     GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
     pass->itemsAdded = false;
   }
   if (!itemsOnly) {
     GLOG_CHECK(RunPass(pass, 2, progress));
-    GLOG_CHECK(GOrbis_FlushCells(pass->table));
+    GLOG_CHECK(FlushPassCells(pass));
     if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
   }
   GLOG_CHECK(GOrbis_CalculateGroups(pass->table));
@@ -1161,6 +1177,8 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   auto pass = std::make_unique<Pass>();
   Status st = Build(progress, definition, itemsOnly, pass.get());
+  // A pass that failed leaves the cells it summed in the table, as it leaves its items.
+  if (st != STATUS_OK) (void)pass->cells.Flush();
   for (Dimension& dim : pass->dims) {
     if (dim.recodeTable == ORBIS_NO_TABLE) continue;
     const Status closed = GOrbis_CloseTable(&dim.recodeTable);

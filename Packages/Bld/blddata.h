@@ -4,8 +4,9 @@
 // BuildTable checks that the definition is complete, prepares every output dimension (the items
 // of a series, the constant item or the source field of a user-defined field, a code index per
 // dimension), runs a pre-scan pass that only adds new items when the table holds no data yet and
-// some dimension adds new codes, then the data pass that writes one cell value per record (or one
-// per series member), and finally computes the group items and commits the table. Each output
+// some dimension adds new codes from the records, then the data pass that writes one cell value
+// per record (or one per series member; summed per cell and written in bulk, Bld/bldcells.h), and
+// finally computes the group items and commits the table. Each output
 // dimension's new-codes policy (the low three bits of its flags) decides what a code the dimension
 // lacks does: Add (0) adds an item, Ignore (1) passes the record over, Fail (2) stops the build
 // with a message naming the record, the code and the dimension, Log (3) passes the record over and

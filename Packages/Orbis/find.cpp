@@ -7,6 +7,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
 #include "Orbis/orbisctx_p.h"
 #include "Vchar/vchar.h"
 
@@ -132,6 +133,14 @@ Status GOrbis_GetAllocatedItemCount(TableHandle handle, std::int32_t dimension, 
     }
   }
   *count = result;
+  return STATUS_OK;
+}
+
+Status GOrbis_GetAllocationShift(TableHandle handle, std::int32_t dimension, std::int32_t* shift) {
+  if (shift == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
+  *shift = ctx->dims[static_cast<std::size_t>(dimension)].allocationShift;
   return STATUS_OK;
 }
 

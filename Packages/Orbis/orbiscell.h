@@ -48,6 +48,9 @@ inline constexpr std::int32_t ORBIS_MAX_PLAIN_READ = 8096;
 // A cross product must stay below this number divided by the dimension count.
 inline constexpr std::int32_t ORBIS_CROSS_PRODUCT_LIMIT = 32768;
 
+// The dimension's allocation shift: its slot count is 2^shift, and a cell address steps by it.
+[[nodiscard]] Status GOrbis_GetAllocationShift(TableHandle handle, std::int32_t dimension, std::int32_t* shift);
+
 // --- Writing --------------------------------------------------------------------------------
 
 // Writes count cells by linear address. values null writes zeros (then mode 1 gives 5000); flags
