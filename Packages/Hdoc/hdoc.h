@@ -212,8 +212,6 @@ class GHtmlCompoundElement : public GHtmlElement {
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);
-  // Appends the children in order, growing the list once (a long row of cells).
-  [[nodiscard]] Status AppendChildren(const std::vector<PtrHtmlElement>& children);
   [[nodiscard]] Status FindChild(HtmlElementKind kind, std::uint32_t* index, bool* found) const;
   [[nodiscard]] Status GetChildByKind(HtmlElementKind kind, PtrHtmlElement& out, bool* found) const;
   // Removes the first child of each listed kind.
