@@ -6,8 +6,8 @@
 // with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
 // the same way, which shows how much of a writer's time the number text itself takes.
 //
-// The web page has a floor of its own (BM_PageFloor): a plain writer that reads the view's cells in
-// one block and its labels, formats the numbers with the page's number format and writes the same
+// The web page has a floor of its own (BM_PageFloor): a plain writer that reads the view's cells a
+// row at a time and its labels, formats the numbers with the page's number format and writes the same
 // page bytes (tags, attributes, entities) straight into a buffer that goes to the file in 256 KB
 // pieces, finished as the writers finish. Before it is timed, its file is checked byte for byte
 // against the page the program writes.
@@ -148,7 +148,7 @@ class PageFloor {
     Check(format_.SetGroupThousands(true) == STATUS_OK && format_.SetShowZero(true) == STATUS_OK &&
               format_.SetRegionalSeparators(true) == STATUS_OK,
           "number format");
-    values_.resize(static_cast<std::size_t>(kRows) * kColumns);
+    values_.resize(kColumns);
     missing_.resize(values_.size());
     decimals_.resize(values_.size());
     buffer_.reserve(kPiece + (1 << 16));
@@ -174,10 +174,6 @@ class PageFloor {
   static constexpr std::size_t kPiece = 1 << 18;
 
   void Page() {
-    std::int32_t read = 0;
-    Check(vm_->ReadCellBlock(0, kRows, 0, kColumns, values_.data(), missing_.data(), decimals_.data(), &read,
-                             false) == STATUS_OK,
-          "cells");
     std::string title, rowName, columnName;
     Check(vm_->GetTableTitle(&title) == STATUS_OK && vm_->GetDimensionName(0, &rowName) == STATUS_OK &&
               vm_->GetDimensionName(1, &columnName) == STATUS_OK,
@@ -205,8 +201,11 @@ class PageFloor {
       Add("<TR align=\"right\"><TH align=\"left\" nowrap valign=\"middle\">");
       Text(Label(0, r));
       Add("</TH>");
-      for (std::int32_t c = 0; c < kColumns; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r) * kColumns + static_cast<std::size_t>(c);
+      std::int32_t read = 0;
+      Check(vm_->ReadCellBlock(r, 1, 0, kColumns, values_.data(), missing_.data(), decimals_.data(), &read, false) ==
+                STATUS_OK,
+            "cells");
+      for (std::size_t i = 0; i < kColumns; ++i) {
         Add("<TD>");
         if (missing_[i] != 0) {
           Add("-");
