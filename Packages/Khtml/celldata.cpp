@@ -327,13 +327,14 @@ Status GKhtml_WriteCellStrip(HtmlDataRowWriter& w) {
   GLOG_CHECK(w.strip.Read(w.view));
   try {
     GHtmlTextCells& cells = w.cells.PointeeRef();
-    std::string text;
+    char text[GSTR_NUMBER_TEXT_MAX];
     for (std::uint32_t i = 0; i < w.strip.Count(); ++i) {
       if (w.strip.Missing(i)) {
         GLOG_CHECK(cells.AddCell("-"));
       } else {
-        GLOG_CHECK(w.format.FormatValue(w.strip.Value(i), w.strip.Decimals(i), &text));
-        GLOG_CHECK(cells.AddCell(text));
+        std::size_t length = 0;
+        GLOG_CHECK(w.format.FormatValue(w.strip.Value(i), w.strip.Decimals(i), text, &length));
+        GLOG_CHECK(cells.AddCell(std::string_view(text, length)));
       }
     }
   }
