@@ -49,20 +49,26 @@ bool UsesExponent(double value, std::uint32_t n) {
   return !(std::fabs(value) < kLimits[n]);
 }
 
-// The digits of |value| * 10^n rounded to a whole number and the sign, when a plain product
-// decides them as the exact conversion would: below 2^40 the product is within 2^-13 of the exact
-// one, so rounding it gives the exact decimal's digits unless its fraction lies near one half.
-// False where the exact conversion has to decide (and for a negative value that rounds to zero,
-// whose text keeps its minus sign).
+// The digits of |value| * 10^n rounded to a whole number as the exact conversion rounds them, and
+// the sign, when the product is below 2^40. There a half is representable, so the rounded product
+// lies on the same side of a half as the exact one or on the half itself; on the half, the product's
+// rounding error (exact from a fused multiply-add) tells the side, and an exact half goes to the even
+// digit. False above 2^40 (and for a negative value that rounds to zero, whose text keeps its minus
+// sign), where the exact conversion has to decide.
 bool QuickDigits(double value, std::uint32_t n, std::uint64_t* digits, bool* negative) {
   static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scaled = std::fabs(value) * kScale[n];
+  const double size = std::fabs(value);
+  const double scaled = size * kScale[n];
   if (!(scaled < 1099511627776.0)) return false;
   // Below 2^40 the conversion truncates exactly and the fraction is exact.
   const auto whole = static_cast<std::uint64_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);
-  if (std::fabs(fraction - 0.5) < 1e-3) return false;
-  *digits = whole + (fraction > 0.5 ? 1u : 0u);
+  bool up = fraction > 0.5;
+  if (fraction == 0.5) {
+    const double error = std::fma(size, kScale[n], -scaled);
+    up = error > 0 || (error == 0 && (whole & 1) != 0);
+  }
+  *digits = whole + (up ? 1u : 0u);
   *negative = std::signbit(value);
   return !(*negative && *digits == 0);
 }
