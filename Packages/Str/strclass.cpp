@@ -150,9 +150,10 @@ std::size_t WriteNumber(char* out, double value, std::uint32_t decimals, bool gr
   const auto whole = static_cast<std::size_t>(dot - buf) - first;
   char* at = out;
   if (first != 0) *at++ = '-';
-  for (std::size_t i = 0; i < whole; ++i) {
-    if (i > 0 && (whole - i) % 3 == 0) *at++ = comma;
-    *at++ = buf[first + i];
+  const char* digit = buf + first;
+  for (std::size_t left = whole, run = (whole - 1) % 3 + 1; left > 0; left -= run, run = 3) {
+    if (left != whole) *at++ = comma;
+    for (std::size_t k = 0; k < run; ++k) *at++ = *digit++;
   }
   if (dot != buf + length) {
     *at++ = point;
