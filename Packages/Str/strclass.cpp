@@ -73,13 +73,15 @@ bool QuickDigits(double value, std::uint32_t n, std::uint64_t* digits, bool* neg
   return !(*negative && *digits == 0);
 }
 
-// "%.Nf" in the "C" locale into buf (at least 64 characters); gives the length.
+// "%.Nf" in the "C" locale into buf (GSTR_NUMBER_TEXT_MAX characters: the fixed form's bound keeps
+// the text shorter); gives the length.
 std::size_t WriteFixed(char* buf, double value, std::uint32_t n) {
   std::uint64_t digits = 0;
   bool negative = false;
   if (!QuickDigits(value, n, &digits, &negative)) {
-    return static_cast<std::size_t>(std::to_chars(buf, buf + 64, value, std::chars_format::fixed,
-                                                  static_cast<int>(n)).ptr - buf);
+    char* const end =
+        std::to_chars(buf, buf + GSTR_NUMBER_TEXT_MAX, value, std::chars_format::fixed, static_cast<int>(n)).ptr;
+    return static_cast<std::size_t>(end - buf);
   }
   char* out = buf;
   if (negative) *out++ = '-';
@@ -107,10 +109,11 @@ std::size_t WriteFixed(char* buf, double value, std::uint32_t n) {
 }
 
 // "%.Ne" in the "C" locale with the exponent widened to three digits as the texts have always
-// shown it ("1.50e+016"), into buf (at least 64 characters); gives the length. NaN and the
+// shown it ("1.50e+016"), into buf (GSTR_NUMBER_TEXT_MAX characters); gives the length. NaN and the
 // infinities are "nan" and "inf" with their sign.
 std::size_t WriteExponent(char* buf, double value, std::uint32_t n) {
-  char* end = std::to_chars(buf, buf + 64, value, std::chars_format::scientific, static_cast<int>(n)).ptr;
+  char* end =
+      std::to_chars(buf, buf + GSTR_NUMBER_TEXT_MAX, value, std::chars_format::scientific, static_cast<int>(n)).ptr;
   char* const e = std::find(buf, end, 'e');
   if (e != end && end - (e + 2) == 2) {
     std::memmove(e + 3, e + 2, 2);
@@ -127,18 +130,14 @@ std::size_t WriteNumber(char* out, double value, std::uint32_t decimals, bool gr
   const std::uint32_t n = EffectiveDecimals(decimals);
   const bool swap = regionalSeparators && g_separators.differs;
   const char point = swap ? g_separators.decimal : '.';
-  char buf[64];
-  std::size_t length = 0;
   const bool exponent = UsesExponent(value, n);
-  if (exponent) {
-    length = WriteExponent(buf, value, n);
-  } else {
-    length = WriteFixed(buf, value, n);
-  }
-  if (exponent || !groupThousands) {
-    if (!swap) {
-      std::memcpy(out, buf, length);
-    } else {
+  const bool plain = exponent || !groupThousands;
+  // The usual symbols without groups go straight into out.
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  char* const text = plain && !swap ? out : buf;
+  const std::size_t length = exponent ? WriteExponent(text, value, n) : WriteFixed(text, value, n);
+  if (plain) {
+    if (swap) {
       for (std::size_t i = 0; i < length; ++i) out[i] = buf[i] == '.' ? point : buf[i];
     }
     return length;
