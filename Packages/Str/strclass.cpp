@@ -83,29 +83,25 @@ std::size_t WriteFixed(char* buf, double value, std::uint32_t n) {
         std::to_chars(buf, buf + GSTR_NUMBER_TEXT_MAX, value, std::chars_format::fixed, static_cast<int>(n)).ptr;
     return static_cast<std::size_t>(end - buf);
   }
-  char* out = buf;
-  if (negative) *out++ = '-';
-  // At least one whole digit: 5 with two decimals is "0.05".
-  char text[24];
-  char* const end = std::to_chars(text, text + sizeof text, digits).ptr;
-  const auto length = static_cast<std::size_t>(end - text);
+  char* const out = buf + (negative ? 1 : 0);
+  buf[0] = '-';
+  char* const end = std::to_chars(out, buf + GSTR_NUMBER_TEXT_MAX, digits).ptr;
+  const auto length = static_cast<std::size_t>(end - out);
   if (length <= n) {
-    *out++ = '0';
-    *out++ = '.';
-    std::memset(out, '0', n - length);
-    out += n - length;
-    std::memcpy(out, text, length);
-    return static_cast<std::size_t>(out + length - buf);
+    // At least one whole digit: 5 with two decimals is "0.05".
+    std::memmove(out + 2 + (n - length), out, length);
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', n - length);
+    return static_cast<std::size_t>(out + 2 + n - buf);
   }
-  const std::size_t whole = length - n;
-  std::memcpy(out, text, whole);
-  out += whole;
+  // The last n digits move one place right to make room for the point.
   if (n > 0) {
-    *out++ = '.';
-    std::memcpy(out, text + whole, n);
-    out += n;
+    for (char* at = end; at > end - n; --at) *at = at[-1];
+    end[-static_cast<std::ptrdiff_t>(n)] = '.';
+    return static_cast<std::size_t>(end + 1 - buf);
   }
-  return static_cast<std::size_t>(out - buf);
+  return static_cast<std::size_t>(end - buf);
 }
 
 // "%.Ne" in the "C" locale with the exponent widened to three digits as the texts have always
