@@ -6,6 +6,12 @@
 // with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
 // the same way, which shows how much of a writer's time the number text itself takes.
 //
+// The web page has a floor of its own (BM_PageFloor): a plain writer that reads the view's cells a
+// row at a time and its labels, formats the numbers with the page's number format and writes the same
+// page bytes (tags, attributes, entities) straight into a buffer that goes to the file in 256 KB
+// pieces, finished as the writers finish. Before it is timed, its file is checked byte for byte
+// against the page the program writes.
+//
 //   build-bench/bench/export_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,6 +32,7 @@
 #include "Langm/langm.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
+#include "Str/strclass.h"
 
 namespace {
 
@@ -98,6 +105,13 @@ Status Dbf(GViewModel* vm, const std::string& p) { return GExport_WriteDbfAs(vm,
 Status Wk1(GViewModel* vm, const std::string& p) { return GExport_WriteWorksheet(vm, p); }
 Status Htm(GViewModel* vm, const std::string& p) { return GExport_WriteHtmlPage(vm, p); }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 void BM_Writer(benchmark::State& state, Writer writer, const char* name) {
   Fixture& f = Get();
   const std::string path = f.dir + "/view." + name;
@@ -109,10 +123,7 @@ void BM_Plain(benchmark::State& state, Writer writer, const char* name) {
   Fixture& f = Get();
   const std::string path = f.dir + "/view." + name;
   Check(writer(f.vm, path) == STATUS_OK, name);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string bytes = s.str();
+  const std::string bytes = ReadAll(path);
   const std::string plain = f.dir + "/plain." + name;
   const std::string temp = plain + ".tmp";
   for (auto _ : state) {
@@ -127,6 +138,139 @@ void BM_Plain(benchmark::State& state, Writer writer, const char* name) {
     ::close(folder);
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// The floor of the web page (see the top of the file). The view is the fixture's: one row and one
+// column dimension, no page dimension.
+class PageFloor {
+ public:
+  explicit PageFloor(GViewModel* vm) : vm_(vm) {
+    Check(format_.SetGroupThousands(true) == STATUS_OK && format_.SetShowZero(true) == STATUS_OK &&
+              format_.SetRegionalSeparators(true) == STATUS_OK,
+          "number format");
+    values_.resize(kColumns);
+    missing_.resize(values_.size());
+    decimals_.resize(values_.size());
+    buffer_.reserve(kPiece + (1 << 16));
+  }
+
+  // Writes the page to a temporary file in the target's folder, synced and renamed over the target
+  // with the folder synced, as the writers do.
+  void Write(const std::string& dir, const std::string& target) {
+    const std::string temp = target + ".tmp";
+    out_ = std::fopen(temp.c_str(), "wb");
+    Check(out_ != nullptr, "floor file");
+    Page();
+    Drain();
+    Check(std::fflush(out_) == 0 && ::fsync(::fileno(out_)) == 0, "sync");
+    std::fclose(out_);
+    Check(std::rename(temp.c_str(), target.c_str()) == 0, "rename");
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 18;
+
+  void Page() {
+    std::string title, rowName, columnName;
+    Check(vm_->GetTableTitle(&title) == STATUS_OK && vm_->GetDimensionName(0, &rowName) == STATUS_OK &&
+              vm_->GetDimensionName(1, &columnName) == STATUS_OK,
+          "names");
+    Add("<HTML><HEAD><META content=\"text/html; charset=windows-1252\" http-equiv=\"content-type\">"
+        "<META content=\"windows-1252\" http-equiv=\"charset\"><META content=\"Quellon Ltd.\" name=\"AUTHOR\">"
+        "<META content=\"Quellon Ltd.\" name=\"GENERATOR\"></HEAD><BODY bgcolor=\"#ffffff\">"
+        "<TABLE cellpadding=1 cellspacing=0><TR><TH align=\"left\" valign=\"top\">Table</TH>"
+        "<TD align=\"left\" valign=\"top\">");
+    Text(title.empty() ? std::string("\xA0") : title);
+    Add("</TD></TR></TABLE><BR clear=\"all\"><BR><TABLE align=\"left\" border cellpadding=2 cellspacing=2>"
+        "<TR><TH align=\"right\" nowrap>");
+    Text(columnName);
+    Add("</TH>");
+    for (std::int32_t c = 0; c < kColumns; ++c) {
+      Add("<TH align=\"center\" nowrap rowspan=2 valign=\"top\">");
+      Text(Label(1, c));
+      Add("</TH>");
+    }
+    Add("</TR><TR><TH align=\"left\" nowrap valign=\"middle\">");
+    Text(rowName);
+    Add("</TH></TR>");
+    std::string number;
+    for (std::int32_t r = 0; r < kRows; ++r) {
+      Add("<TR align=\"right\"><TH align=\"left\" nowrap valign=\"middle\">");
+      Text(Label(0, r));
+      Add("</TH>");
+      std::int32_t read = 0;
+      Check(vm_->ReadCellBlock(r, 1, 0, kColumns, values_.data(), missing_.data(), decimals_.data(), &read, false) ==
+                STATUS_OK,
+            "cells");
+      for (std::size_t i = 0; i < kColumns; ++i) {
+        Add("<TD>");
+        if (missing_[i] != 0) {
+          Add("-");
+        } else {
+          Check(format_.FormatValue(values_[i], decimals_[i], &number) == STATUS_OK, "format");
+          Text(number);
+        }
+        Add("</TD>");
+      }
+      Add("</TR>");
+      if (buffer_.size() >= kPiece) Drain();
+    }
+    Add("</TABLE><BR clear=\"all\"></BODY></HTML>");
+  }
+
+  std::string Label(std::int32_t dimension, std::int32_t position) {
+    std::int32_t listed = 0;
+    std::string label;
+    Check(vm_->GetLabelFieldChecked(dimension, &listed) == STATUS_OK &&
+              vm_->GetListedFieldText(dimension, listed, position, &label) == STATUS_OK,
+          "label");
+    return label;
+  }
+
+  void Add(std::string_view bytes) { buffer_.append(bytes); }
+
+  // The text with the page's entities: the markup characters, line ends and tabs, and every byte
+  // from 127 on (the labels here are plain; bytes 0x80 to 0x9F would need their code page's numbers).
+  void Text(std::string_view text) {
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '&' || c == '<' || c == '>' || c == 9 || c == 10 || c == 13 || c >= 127) {
+        char entity[8];
+        const int n = std::snprintf(entity, sizeof entity, "&#%03u;", static_cast<unsigned>(c));
+        buffer_.append(entity, static_cast<std::size_t>(n));
+      } else {
+        buffer_.push_back(ch);
+      }
+    }
+  }
+
+  void Drain() {
+    Check(std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size(), "floor write");
+    buffer_.clear();
+  }
+
+  GViewModel* vm_;
+  GNumberFormat format_;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> missing_;
+  std::vector<std::uint8_t> decimals_;
+  std::string buffer_;
+  std::FILE* out_ = nullptr;
+};
+
+void BM_PageFloor(benchmark::State& state) {
+  Fixture& f = Get();
+  const std::string page = f.dir + "/view.htm";
+  const std::string floor = f.dir + "/floor.htm";
+  Check(Htm(f.vm, page) == STATUS_OK, "htm");
+  PageFloor writer(f.vm);
+  writer.Write(f.dir, floor);
+  Check(ReadAll(floor) == ReadAll(page), "the floor's page is the program's page byte for byte");
+  for (auto _ : state) writer.Write(f.dir, floor);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(floor));
 }
 
 // The cells as the view gives them, read once; then every run formats and writes them.
@@ -176,6 +320,7 @@ BENCHMARK_CAPTURE(BM_Writer, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, wk1, Wk1, "wk1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, htm, Htm, "htm")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, htm, Htm, "htm")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,75 +198,11 @@ Status GExportView::ReadRows(std::int64_t first, std::int32_t count) {
   return STATUS_OK;
 }
 
-namespace {
-
-// The digits of a value with n decimals, rounded as the exact conversion rounds, when the scaled
-// value is small and clearly away from a tie: below 2^40 the product value * 10^n is within 2^-13 of
-// the exact one, so rounding it to the nearest whole number decides as the exact decimal would
-// unless its fraction lies within that distance of one half. Writes into buf (at least 40 bytes)
-// and gives the length, or 0 where the exact conversion has to decide.
-// The rounded digits of |value| * 10^n and the sign, when that rule decides (false otherwise).
-bool FastDigits(double value, int n, std::uint64_t* digits, bool* negative) {
-  static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scaled = std::fabs(value) * kScale[n];
-  if (!(scaled < 1099511627776.0)) return false;
-  // Below 2^40 the conversion truncates exactly: the whole part without a call to floor.
-  const auto whole = static_cast<std::uint64_t>(scaled);
-  const double fraction = scaled - static_cast<double>(whole);
-  if (std::fabs(fraction - 0.5) < 1e-3) return false;
-  *digits = whole + (fraction > 0.5 ? 1u : 0u);
-  *negative = std::signbit(value);
-  // A negative zero keeps its sign in the exact form.
-  return !(*negative && *digits == 0);
-}
-
-std::size_t FixedFast(double value, int n, char decimal, char* buf) {
-  std::uint64_t digits = 0;
-  bool negative = false;
-  if (!FastDigits(value, n, &digits, &negative)) return 0;
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, digits);
-  auto length = static_cast<int>(r.ptr - text);
-  char* out = buf;
-  if (negative) *out++ = '-';
-  if (n == 0) {
-    std::memcpy(out, text, static_cast<std::size_t>(length));
-    return static_cast<std::size_t>(out + length - buf);
-  }
-  // At least one whole digit: 0.05 is the digits "5" with two decimals.
-  const int pad = length <= n ? n + 1 - length : 0;
-  char padded[40];
-  std::memset(padded, '0', static_cast<std::size_t>(pad));
-  std::memcpy(padded + pad, text, static_cast<std::size_t>(length));
-  length += pad;
-  const int wholeDigits = length - n;
-  std::memcpy(out, padded, static_cast<std::size_t>(wholeDigits));
-  out += wholeDigits;
-  *out++ = decimal;
-  std::memcpy(out, padded + wholeDigits, static_cast<std::size_t>(n));
-  return static_cast<std::size_t>(out + n - buf);
-}
-
-}  // namespace
-
 std::size_t GExport_ValueLength(double value, std::uint8_t decimals) {
-  const int n = std::min<int>(decimals, 9);
-  std::uint64_t digits = 0;
-  bool negative = false;
-  // The fast form's bound of GExport_AppendValue.
-  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
-  if (std::fabs(value) < kLimits[n] && FastDigits(value, n, &digits, &negative)) {
-    static constexpr std::uint64_t kTens[] = {10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
-                                              10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
-                                              100000000000ULL, 1000000000000ULL, 10000000000000ULL};
-    std::size_t length = 1;
-    while (length <= std::size(kTens) && digits >= kTens[length - 1]) ++length;
-    if (n > 0) length = std::max<std::size_t>(length, static_cast<std::size_t>(n) + 1) + 1;
-    return length + (negative ? 1 : 0);
-  }
-  std::string text;
-  if (GExport_AppendValue(value, decimals, '.', &text) != STATUS_OK) return 0;
-  return text.size();
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  std::size_t length = 0;
+  if (GStr_WriteNumber(buf, value, decimals, false, false, &length) != STATUS_OK) return 0;
+  return length;
 }
 
 void GExportWidth::Add(double value, std::uint8_t decimals) {
@@ -312,40 +247,11 @@ Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, st
 }
 
 Status GExport_AppendValue(double value, std::uint8_t decimals, char decimal, std::string* out) {
-  // The fixed form as the program's number text writes it ("%.*f", at most nine decimals, below
-  // 10 to the power 16 - decimals), without its formatted-print cost; the rest through it.
-  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
-  const int n = std::min<int>(decimals, 9);
-  if (std::fabs(value) < kLimits[n]) {
-    char buf[64];
-    if (const std::size_t length = FixedFast(value, n, decimal, buf); length > 0) {
-      out->append(buf, length);
-      return STATUS_OK;
-    }
-    // Whole values (and, without decimals, values rounded half to even as the C library does):
-    // the integer text, then the zero decimals.
-    const double whole = n == 0 ? std::nearbyint(value) : value;
-    if (whole == std::trunc(whole) && std::fabs(whole) < 9.0e15 && !(whole == 0 && std::signbit(value))) {
-      const auto r = std::to_chars(buf, buf + 40, static_cast<long long>(whole));
-      char* end = r.ptr;
-      if (n > 0) {
-        *end++ = decimal;
-        for (int k = 0; k < n; ++k) *end++ = '0';
-      }
-      out->append(buf, end);
-      return STATUS_OK;
-    }
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, n);
-    if (r.ec == std::errc()) {
-      if (decimal != '.') std::replace(buf, r.ptr, '.', decimal);
-      out->append(buf, r.ptr);
-      return STATUS_OK;
-    }
-  }
-  std::string text;
-  GLOG_CHECK(GStr_FormatNumber(&text, value, decimals, false, false));
-  if (decimal != '.') std::replace(text.begin(), text.end(), '.', decimal);
-  *out += text;
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  std::size_t length = 0;
+  GLOG_CHECK(GStr_WriteNumber(buf, value, decimals, false, false, &length));
+  if (decimal != '.') std::replace(buf, buf + length, '.', decimal);
+  out->append(buf, length);
   return STATUS_OK;
 }
 

@@ -105,8 +105,7 @@ std::size_t GExport_PlaceRowLabels(std::string* record, std::size_t at,
 // Append form adds it to the end of out.
 [[nodiscard]] Status GExport_FormatValue(double value, std::uint8_t decimals, char decimal, std::string* out);
 [[nodiscard]] Status GExport_AppendValue(double value, std::uint8_t decimals, char decimal, std::string* out);
-// The length of that text, counted without making it where the digits decide it (0 when it
-// cannot be made).
+// The length of that text (0 when it cannot be made).
 std::size_t GExport_ValueLength(double value, std::uint8_t decimals);
 
 // The widest text of many values: the length of a value's text grows with its size for each

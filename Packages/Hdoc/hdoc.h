@@ -199,6 +199,9 @@ void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
 // attribute and element names are for the message).
 [[nodiscard]] Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName,
                                          std::string_view elementName, std::ostream& out);
+// The same, appended to out.
+[[nodiscard]] Status AppendHtmlEntityText(std::string_view text, std::string_view attributeName,
+                                          std::string_view elementName, std::string* out);
 
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
@@ -209,8 +212,6 @@ class GHtmlCompoundElement : public GHtmlElement {
 
   // Appends a Ptr to the child (a clone when it is not shareable).
   [[nodiscard]] Status AppendChild(GHtmlElement* child);
-  // Appends the children in order, growing the list once (a long row of cells).
-  [[nodiscard]] Status AppendChildren(const std::vector<PtrHtmlElement>& children);
   [[nodiscard]] Status FindChild(HtmlElementKind kind, std::uint32_t* index, bool* found) const;
   [[nodiscard]] Status GetChildByKind(HtmlElementKind kind, PtrHtmlElement& out, bool* found) const;
   // Removes the first child of each listed kind.
@@ -505,6 +506,33 @@ class GHtmlTh : public GHtmlCellOf<GHtmlTh> {
   static const std::uint32_t kAttrCount;
 };
 
+// A run of TD cells that hold a text run each and nothing else, kept as their texts alone and
+// written as those TD and TEXT elements would be. The value cells of a large table take an
+// element, a text run and a value each otherwise. No attribute, no child.
+class GHtmlTextCells : public GHtmlElement {
+ public:
+  static constexpr HtmlElementKind kKind = HTML_KIND_TD;
+  GHtmlTextCells() : GHtmlElement(kKind, DialectAny) {}
+  // A cell with the text (an empty text too: it gives an empty text run).
+  [[nodiscard]] Status AddCell(std::string_view text);
+  void Clear() noexcept;
+  [[nodiscard]] std::uint32_t GetCellCount() const noexcept { return static_cast<std::uint32_t>(ends_.size()); }
+
+  [[nodiscard]] Status Clone(GHtmlElement** out) override;
+  [[nodiscard]] Status MakeCopy(GHtmlTextCells** out);
+  [[nodiscard]] Status GetEndTag(bool* has, std::string* text) override;
+  [[nodiscard]] Status GetStartTag(bool* has, std::string* text) override;
+  // Each cell at the depth, its text one level deeper; 9071 at a character that may not stand in
+  // a text, with the cells before it written.
+  [[nodiscard]] Status Write(int depth, std::ostream& out, int* documentDialect, bool flat) override;
+
+ private:
+  HdocString texts_;
+  std::vector<std::uint32_t, HdocAllocator<std::uint32_t>> ends_;  // where each cell's text ends
+  std::string line_;  // the cells written, reused from one Write to the next
+};
+using PtrHtmlTextCells = Ptr<GHtmlTextCells>;
+
 // ---- Inline, link and head elements -------------------------------------------------------
 
 #define GHDOC_CLASS_TABLES(Kind, Name)            \
@@ -610,6 +638,7 @@ class GHtmlTitle : public GHtmlElementOf<GHtmlTitle, GHtmlCompoundElement> {
 [[nodiscard]] Status GHdoc_CreateMeta(GHtmlMeta** out);
 [[nodiscard]] Status GHdoc_CreateScript(GHtmlScript** out);
 [[nodiscard]] Status GHdoc_CreateTitle(GHtmlTitle** out);
+[[nodiscard]] Status GHdoc_CreateTextCells(GHtmlTextCells** out);
 
 #define GHDOC_PTR_TRAITS(Class, Factory)                                              \
   template <>                                                                         \
@@ -636,6 +665,7 @@ GHDOC_PTR_TRAITS(GHtmlHr, GHdoc_CreateHr);
 GHDOC_PTR_TRAITS(GHtmlMeta, GHdoc_CreateMeta);
 GHDOC_PTR_TRAITS(GHtmlScript, GHdoc_CreateScript);
 GHDOC_PTR_TRAITS(GHtmlTitle, GHdoc_CreateTitle);
+GHDOC_PTR_TRAITS(GHtmlTextCells, GHdoc_CreateTextCells);
 #undef GHDOC_PTR_TRAITS
 
 // The FRAMESET classes have no factory: Ptr::CreateNew of them answers 5012.

@@ -1,6 +1,7 @@
 // Character entities: which bytes may stand in a text and which are written as "&#NNN;" (the
 // character's number: code page 1252's bytes 0x80 to 0x9F are not their byte values).
 #include <array>
+#include <charconv>
 
 #include "Hdoc/hdoc.h"
 #include "Langm/langm.h"
@@ -30,34 +31,59 @@ constexpr std::array<std::uint16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The text with entities through put(data, size); 9071 at a forbidden character.
+template <class Put>
+Status PutEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName, Put put) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t run = 0;  // start of the bytes not yet written
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    const std::uint8_t flags = kEntityTable[c];
+    if (flags == kAllowed) continue;
+    if (i > run) put(data + run, i - run);
+    run = i + 1;
+    if ((flags & kAllowed) == 0) {
+      (void)GLangm_SetErrorText(TextId{STATUS_HDOC_BAD_CHARACTER}, STATUS_HDOC_BAD_CHARACTER, static_cast<int>(c),
+                                attributeName, elementName);
+      return GLOG_TRACE(STATUS_HDOC_BAD_CHARACTER);
+    }
+    char entity[8] = {'&', '#'};
+    const std::uint32_t code = c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : c;
+    std::size_t n = 2;
+    if (code >= 1000) {
+      n = static_cast<std::size_t>(std::to_chars(entity + 2, entity + sizeof entity, code).ptr - entity);
+    } else {
+      entity[n++] = static_cast<char>('0' + code / 100);
+      entity[n++] = static_cast<char>('0' + code / 10 % 10);
+      entity[n++] = static_cast<char>('0' + code % 10);
+    }
+    entity[n++] = ';';
+    put(entity, n);
+  }
+  if (size > run) put(data + run, size - run);
+  return STATUS_OK;
+}
+
 }  // namespace
 
 Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName,
                            std::ostream& out) {
   try {
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    std::size_t run = 0;  // start of the bytes not yet written
-    for (std::size_t i = 0; i < size; ++i) {
-      const auto c = static_cast<unsigned char>(data[i]);
-      const std::uint8_t flags = kEntityTable[c];
-      if (flags == kAllowed) continue;
-      if (i > run) out.write(data + run, static_cast<std::streamsize>(i - run));
-      run = i + 1;
-      if ((flags & kAllowed) == 0) {
-        (void)GLangm_SetErrorText(TextId{STATUS_HDOC_BAD_CHARACTER}, STATUS_HDOC_BAD_CHARACTER, static_cast<int>(c),
-                                  attributeName, elementName);
-        return GLOG_TRACE(STATUS_HDOC_BAD_CHARACTER);
-      }
-      if (c >= 0x80 && c <= 0x9F) {
-        out << "&#" << kCp1252High[c - 0x80] << ';';
-        continue;
-      }
-      const char entity[6] = {'&', '#', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
-                              static_cast<char>('0' + c % 10), ';'};
-      out.write(entity, sizeof entity);
-    }
-    if (size > run) out.write(data + run, static_cast<std::streamsize>(size - run));
+    GLOG_CHECK(PutEntityText(text, attributeName, elementName, [&out](const char* data, std::size_t size) {
+      out.write(data, static_cast<std::streamsize>(size));
+    }));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status AppendHtmlEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName,
+                            std::string* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    GLOG_CHECK(PutEntityText(text, attributeName, elementName,
+                             [out](const char* data, std::size_t size) { out->append(data, size); }));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -21,17 +21,6 @@ Status GHtmlCompoundElement::AppendChild(GHtmlElement* child) {
   return STATUS_OK;
 }
 
-Status GHtmlCompoundElement::AppendChildren(const std::vector<PtrHtmlElement>& children) {
-  if (!children_) return GLOG_TRACE(STATUS_FAILURE);
-  for (const PtrHtmlElement& child : children)
-    if (child.IsEmpty()) return GLOG_TRACE(STATUS_NULL_POINTER);
-  try {
-    children_->insert(children_->end(), children.begin(), children.end());
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
-}
-
 Status GHtmlCompoundElement::FindChild(HtmlElementKind kind, std::uint32_t* index, bool* found) const {
   if (!children_) return GLOG_TRACE(STATUS_FAILURE);
   if (index == nullptr || found == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

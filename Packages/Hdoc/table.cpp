@@ -1,4 +1,4 @@
-// The table elements: TABLE, TR, TD and TH.
+// The table elements: TABLE, TR, TD and TH, and the run of text cells.
 #include "Hdoc/hdoc_p.h"
 
 // TABLE
@@ -56,3 +56,98 @@ const std::uint32_t GHtmlTh::kAttrCount = 7;
 
 Status GHdoc_CreateTd(GHtmlTd** out) { return GHdoc_CreateElement(out); }
 Status GHdoc_CreateTh(GHtmlTh** out) { return GHdoc_CreateElement(out); }
+
+// A run of text cells
+Status GHdoc_CreateTextCells(GHtmlTextCells** out) { return GHdoc_CreateElement(out); }
+
+Status GHtmlTextCells::AddCell(std::string_view text) {
+  try {
+    texts_.append(text.data(), text.size());
+    ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+void GHtmlTextCells::Clear() noexcept {
+  texts_.clear();
+  ends_.clear();
+}
+
+Status GHtmlTextCells::Clone(GHtmlElement** out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = nullptr;
+  GHtmlTextCells* copy = nullptr;
+  GLOG_CHECK(MakeCopy(&copy));
+  *out = copy;
+  return STATUS_OK;
+}
+
+Status GHtmlTextCells::MakeCopy(GHtmlTextCells** out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *out = nullptr;
+  auto* copy = new (std::nothrow) GHtmlTextCells;
+  if (copy == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
+  try {
+    copy->texts_ = texts_;
+    copy->ends_ = ends_;
+  } catch (...) {
+    delete copy;
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  *out = copy;
+  return STATUS_OK;
+}
+
+Status GHtmlTextCells::GetEndTag(bool* has, std::string* text) {
+  if (has == nullptr || text == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    *has = true;
+    *text = std::string("<") + GHtmlTd::kTag.endText + ">";
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GHtmlTextCells::GetStartTag(bool* has, std::string* text) {
+  if (has == nullptr || text == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    *has = true;
+    *text = std::string("<") + GHtmlTd::kTag.startName + ">";
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GHtmlTextCells::Write(int depth, std::ostream& out, int* documentDialect, bool flat) {
+  if (documentDialect == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    // The line ends and tabs of WriteHtmlLineBreak before the tags and the text.
+    std::string cellIndent, textIndent;
+    if (!flat) {
+      cellIndent.assign(1, '\n').append(static_cast<std::size_t>(depth), '\t');
+      textIndent.assign(cellIndent).push_back('\t');
+    }
+    line_.clear();
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : ends_) {
+      line_ += cellIndent;
+      line_ += "<TD>";
+      line_ += textIndent;
+      const Status st = AppendHtmlEntityText(std::string_view(texts_).substr(begin, end - begin),
+                                             GHtmlText::kAttrs[1].name, GHtmlText::kName, &line_);
+      if (st != STATUS_OK) {
+        // What the elements would have written before the character.
+        out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        return GLOG_TRACE(st);
+      }
+      line_ += cellIndent;
+      line_ += "</TD>";
+      begin = end;
+    }
+    out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    out.flush();
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}

@@ -214,19 +214,6 @@ Status GKhtml_AddBlockHeading(std::uint32_t rowspan, HtmlVAlign valign, HtmlAlig
   return STATUS_OK;
 }
 
-// A TD without attributes holding a text run with the text.
-Status GKhtml_AddValueCell(const std::string& text, PtrHtmlTd* cell) {
-  try {
-    PtrHtmlText content;
-    GLOG_CHECK(GHdoc_New(*cell));
-    GLOG_CHECK(GHdoc_New(content));
-    GLOG_CHECK(content.PointeeRef().SetText(text));
-    GLOG_CHECK(cell->PointeeRef().AddChild(content));
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
-}
-
 Status GKhtml_NewDataRow(PtrHtmlTr& row) {
   try {
     GLOG_CHECK(GHdoc_New(row));
@@ -321,68 +308,82 @@ Status GKhtml_WriteRowDimensionHeadings(GViewModel& view, PtrHtmlTable& table, s
   return STATUS_OK;
 }
 
-// The value cells of one strip go into the row in one step, so a long row grows its list once.
-Status GKhtml_WriteCellStrip(GViewModel& view, const GNumberFormat& format, HtmlCellStrip& strip, PtrHtmlTr& row) {
-  GLOG_CHECK(strip.Read(view));
+// Where the data rows go while the page is written: the TR being made (its headings), the run of
+// value cells that ends it, and the stream of the TABLE's rows.
+struct HtmlDataRowWriter {
+  GViewModel& view;
+  const GNumberFormat& format;
+  HtmlCellStrip& strip;
+  RowProgress told;
+  PtrHtmlTr row;
+  PtrHtmlTextCells cells;
+  int depth;
+  std::ostream& out;
+  int* documentDialect;
+  bool flat;
+};
+
+Status GKhtml_WriteCellStrip(HtmlDataRowWriter& w) {
+  GLOG_CHECK(w.strip.Read(w.view));
   try {
-    std::vector<PtrHtmlElement> cells(strip.Count());
-    std::string text;
-    for (std::uint32_t i = 0; i < strip.Count(); ++i) {
-      if (strip.Missing(i)) {
-        text = "-";
+    GHtmlTextCells& cells = w.cells.PointeeRef();
+    char text[GSTR_NUMBER_TEXT_MAX];
+    for (std::uint32_t i = 0; i < w.strip.Count(); ++i) {
+      if (w.strip.Missing(i)) {
+        GLOG_CHECK(cells.AddCell("-"));
       } else {
-        GLOG_CHECK(format.FormatValue(strip.Value(i), strip.Decimals(i), &text));
+        std::size_t length = 0;
+        GLOG_CHECK(w.format.FormatValue(w.strip.Value(i), w.strip.Decimals(i), text, &length));
+        GLOG_CHECK(cells.AddCell(std::string_view(text, length)));
       }
-      PtrHtmlTd cell;
-      GLOG_CHECK(GKhtml_AddValueCell(text, &cell));
-      GLOG_CHECK(cells[i].Assign(cell.RawPointee()));
     }
-    GLOG_CHECK(row.PointeeRef().AppendChildren(cells));
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
-Status GKhtml_WriteColumnLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t columnCount, std::uint32_t level,
-                        HtmlCellStrip& strip, PtrHtmlTr& row) {
+Status GKhtml_WriteColumnLevel(HtmlDataRowWriter& w, std::uint32_t columnCount, std::uint32_t level) {
   if (level + 1 >= columnCount) {
-    GLOG_CHECK(GKhtml_WriteCellStrip(view, format, strip, row));
+    GLOG_CHECK(GKhtml_WriteCellStrip(w));
     return STATUS_OK;
   }
   HtmlAxisCursor cursor;
-  GLOG_CHECK(cursor.Init(view, 0, static_cast<int>(level)));
+  GLOG_CHECK(cursor.Init(w.view, 0, static_cast<int>(level)));
   std::uint32_t m = 0;
   std::int32_t dimension = 0;
   GLOG_CHECK(cursor.GetVisibleItemCount(&m));
   GLOG_CHECK(cursor.GetDimension(&dimension));
   for (std::uint32_t p = 0; p < m; ++p) {
-    strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
-    GLOG_CHECK(GKhtml_WriteColumnLevel(view, format, columnCount, level + 1, strip, row));
+    w.strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
+    GLOG_CHECK(GKhtml_WriteColumnLevel(w, columnCount, level + 1));
   }
   return STATUS_OK;
 }
 
-// Finishes the current data row with its value cells, appends it and starts the next one.
-Status CompleteDataRow(GViewModel& view, const GNumberFormat& format, HtmlCellStrip& strip, PtrHtmlTr& row,
-                       PtrHtmlTable& table, RowProgress& told) {
+// Finishes the current data row with its value cells, writes it and starts the next one.
+Status CompleteDataRow(HtmlDataRowWriter& w) {
   std::int32_t columns = 0;
-  GLOG_CHECK(view.GetColumnDimensionCount(&columns));
-  GLOG_CHECK(GKhtml_WriteColumnLevel(view, format, static_cast<std::uint32_t>(columns), 0, strip, row));
-  GLOG_CHECK(AppendRow(table, row));
-  GLOG_CHECK(GKhtml_NewDataRow(row));
-  ++told.done;
-  if (told.progress != nullptr && *told.progress) {
-    const Status st = (*told.progress)(told.done, told.total);
+  GLOG_CHECK(w.view.GetColumnDimensionCount(&columns));
+  GLOG_CHECK(GKhtml_WriteColumnLevel(w, static_cast<std::uint32_t>(columns), 0));
+  try {
+    GLOG_CHECK(w.row.PointeeRef().AppendChild(w.cells.RawPointee()));
+    GLOG_CHECK(w.row.PointeeRef().Write(w.depth, w.out, w.documentDialect, w.flat));
+  }
+  GLOG_CATCH_ALL
+  GLOG_CHECK(GKhtml_NewDataRow(w.row));
+  w.cells.PointeeRef().Clear();
+  ++w.told.done;
+  if (w.told.progress != nullptr && *w.told.progress) {
+    const Status st = (*w.told.progress)(w.told.done, w.told.total);
     if (st != STATUS_OK) return GLOG_TRACE(st);
   }
   return STATUS_OK;
 }
 
-Status GKhtml_WriteRowLevel(GViewModel& view, const GNumberFormat& format, std::uint32_t rowDimensionCount, std::uint32_t level,
-                     std::uint32_t rowsBelow, HtmlCellStrip& strip, PtrHtmlTr& row, PtrHtmlTable& table,
-                     RowProgress& told) {
+Status GKhtml_WriteRowLevel(HtmlDataRowWriter& w, std::uint32_t rowDimensionCount, std::uint32_t level,
+                            std::uint32_t rowsBelow) {
   HtmlAxisCursor cursor;
-  GLOG_CHECK(cursor.Init(view, 1, static_cast<int>(level)));
+  GLOG_CHECK(cursor.Init(w.view, 1, static_cast<int>(level)));
   std::uint32_t m = 0;
   std::int32_t dimension = 0;
   GLOG_CHECK(cursor.GetVisibleItemCount(&m));
@@ -390,38 +391,103 @@ Status GKhtml_WriteRowLevel(GViewModel& view, const GNumberFormat& format, std::
   const std::uint32_t per = rowsBelow / (m > 0 ? m : 1);
   std::string label;
   for (std::uint32_t p = 0; p < m; ++p) {
-    strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
+    w.strip.SetCoordinate(dimension, static_cast<std::int32_t>(p));
     GLOG_CHECK(cursor.GetItemLabel(static_cast<std::int32_t>(p), &label));
-    GLOG_CHECK(GKhtml_AddBlockHeading(per, VAlignMiddle, AlignLeft, label, row));
+    GLOG_CHECK(GKhtml_AddBlockHeading(per, VAlignMiddle, AlignLeft, label, w.row));
     if (level + 1 == rowDimensionCount) {
-      GLOG_CHECK(CompleteDataRow(view, format, strip, row, table, told));
+      GLOG_CHECK(CompleteDataRow(w));
     } else {
-      GLOG_CHECK(GKhtml_WriteRowLevel(view, format, rowDimensionCount, level + 1, per, strip, row, table, told));
+      GLOG_CHECK(GKhtml_WriteRowLevel(w, rowDimensionCount, level + 1, per));
     }
   }
   return STATUS_OK;
 }
 
-Status GKhtml_WriteDataRows(GViewModel& view, const GNumberFormat& format, std::uint32_t rowCount, PtrHtmlTable& table,
-                     const HtmlRenderProgress* progress) {
-  RowProgress told{progress, 0, rowCount};
-  PtrHtmlTr row;
-  GLOG_CHECK(GKhtml_NewDataRow(row));
-  std::int32_t rows = 0;
-  GLOG_CHECK(view.GetRowDimensionCount(&rows));
-  HtmlCellStrip strip;
-  Status st = strip.Build(view);
-  if (st == STATUS_OK) {
-    if (rows > 0) {
-      st = GKhtml_WriteRowLevel(view, format, static_cast<std::uint32_t>(rows), 0, rowCount, strip, row, table, told);
-    } else {
-      // One data row under the empty heading.
-      st = GKhtml_AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), row);
-      if (st == STATUS_OK) st = CompleteDataRow(view, format, strip, row, table, told);
-    }
+// The data rows of the cell table, made while the page is written: one row at a time is read,
+// made into a TR (its headings as elements, its values as one run of text cells) and written, so
+// that the page never holds the view's cells. The view must outlive the writing.
+class HtmlCellRows : public GHtmlElement {
+ public:
+  HtmlCellRows(GViewModel& view, std::uint32_t rowCount, const HtmlRenderProgress* progress)
+      : GHtmlElement(HTML_KIND_TR, DialectAny), view_(view), rowCount_(rowCount), progress_(progress) {}
+
+  [[nodiscard]] Status SetNumberFormat(const GNumberFormat& format) {
+    GLOG_CHECK(format_.CopySettings(format));
+    return STATUS_OK;
   }
-  strip.Free();
-  if (st != STATUS_OK) return GLOG_TRACE(st);
+
+  [[nodiscard]] Status Clone(GHtmlElement** out) override {
+    if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    *out = nullptr;
+    auto* copy = new (std::nothrow) HtmlCellRows(view_, rowCount_, progress_);
+    if (copy == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
+    const Status st = copy->SetNumberFormat(format_);
+    if (st != STATUS_OK) {
+      delete copy;
+      return GLOG_TRACE(st);
+    }
+    *out = copy;
+    return STATUS_OK;
+  }
+  // The rows are TRs of their own: no tag stands for all of them.
+  [[nodiscard]] Status GetStartTag(bool* has, std::string*) override {
+    if (has == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    *has = false;
+    return STATUS_OK;
+  }
+  [[nodiscard]] Status GetEndTag(bool* has, std::string*) override {
+    if (has == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    *has = false;
+    return STATUS_OK;
+  }
+
+  // Every row at the depth, as a TR child of the table would be written.
+  [[nodiscard]] Status Write(int depth, std::ostream& out, int* documentDialect, bool flat) override {
+    if (documentDialect == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+    std::int32_t rows = 0;
+    GLOG_CHECK(view_.GetRowDimensionCount(&rows));
+    HtmlCellStrip strip;
+    HtmlDataRowWriter w{view_, format_, strip, RowProgress{progress_, 0, rowCount_}, PtrHtmlTr(), PtrHtmlTextCells(),
+                        depth, out, documentDialect, flat};
+    Status st = strip.Build(view_);
+    if (st == STATUS_OK) st = GKhtml_NewDataRow(w.row);
+    if (st == STATUS_OK) st = GHdoc_New(w.cells);
+    if (st == STATUS_OK) {
+      if (rows > 0) {
+        st = GKhtml_WriteRowLevel(w, static_cast<std::uint32_t>(rows), 0, rowCount_);
+      } else {
+        // One data row under the empty heading.
+        st = GKhtml_AddBlockHeading(1, VAlignMiddle, AlignLeft, std::string(), w.row);
+        if (st == STATUS_OK) st = CompleteDataRow(w);
+      }
+    }
+    strip.Free();
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    return STATUS_OK;
+  }
+
+ private:
+  GViewModel& view_;
+  GNumberFormat format_;
+  std::uint32_t rowCount_;
+  const HtmlRenderProgress* progress_;
+};
+
+Status GKhtml_AddCellRows(GViewModel& view, const GNumberFormat& format, std::uint32_t rowCount,
+                          const HtmlRenderProgress* progress, PtrHtmlTable& table) {
+  auto* rows = new (std::nothrow) HtmlCellRows(view, rowCount, progress);
+  if (rows == nullptr) return GLOG_TRACE(STATUS_NO_MEMORY);
+  PtrHtmlElement held;
+  Status st = held.Assign(rows);
+  if (st != STATUS_OK) {
+    delete rows;
+    return GLOG_TRACE(st);
+  }
+  GLOG_CHECK(rows->SetNumberFormat(format));
+  try {
+    GLOG_CHECK(table.PointeeRef().AppendChild(rows));
+  }
+  GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
@@ -502,6 +568,6 @@ Status GKhtml_WriteCellTable(GViewModel& view, const GNumberFormat& format, PtrH
   GLOG_CHECK(GKhtml_WriteColumnHeadings(view, table));
   std::uint32_t rowCount = 0;
   GLOG_CHECK(GKhtml_WriteRowDimensionHeadings(view, table, &rowCount));
-  GLOG_CHECK(GKhtml_WriteDataRows(view, format, rowCount, table, progress));
+  GLOG_CHECK(GKhtml_AddCellRows(view, format, rowCount, progress, table));
   return STATUS_OK;
 }

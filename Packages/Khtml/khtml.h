@@ -1,9 +1,13 @@
 // Rendering a view of a table as one HTML page.
 //
 // GKhtml_Render is the single entry point: given a view, a view filter that says which parts of
-// the table's documentation go into the page, and the markup options, it builds the whole page in
-// memory (the page document, its HEAD, a white BODY and the sections in a fixed order) and writes
-// it to the stream in one piece. A failure writes nothing; the caller's stream stays as it was.
+// the table's documentation go into the page, and the markup options, it builds the page in memory
+// (the page document, its HEAD, a white BODY and the sections in a fixed order) and then writes it
+// to the stream. The one part not held in memory is the data rows of the cell table: they are read
+// and written one at a time while the page is written, so a page of a large view costs no more
+// memory than one of its rows. A failure while the page is built writes nothing; one while it is
+// written (a cell that cannot be read, a cancel, a character that may not stand in a page) stops
+// the writing, with what was written before it left in the stream.
 //
 // Sections (in this order): for the table file, summary (16), statistics (8), dimension
 // definitions (2), cell data (1), footnotes (4); for an extract, summary (4), statistics (2),
@@ -43,8 +47,8 @@ inline constexpr std::int32_t KHTML_TEXT_TABLE = 9231;
 enum SeparatorState : std::int32_t { SeparatorNone = 0, SeparatorRule = 1, SeparatorBreakRule = 2 };
 enum HtmlRenderMode : std::int32_t { RenderTableFile = 0, RenderExtract = 1, RenderSourceField = 2 };
 
-// Told after every data row of a cell table (rows done, rows in all); a status other than 0 (2: the
-// user cancelled) ends the rendering with it.
+// Told after every data row of a cell table is written (rows done, rows in all); a status other
+// than 0 (2: the user cancelled) ends the rendering with it.
 using HtmlRenderProgress = std::function<Status(std::int64_t done, std::int64_t total)>;
 
 // The state of one rendering, shared by every section writer.
@@ -94,8 +98,8 @@ class GHtmlRenderOptions {
   [[nodiscard]] virtual Status PrepareViewFilter(GViewFilter& filter);
   // Titles linked.
   [[nodiscard]] virtual Status PrepareOptions(GHtmlOptions& options);
-  // Renders the page and writes it to out; nothing is written on failure, nor when the root
-  // filter selects no part.
+  // Renders the page and writes it to out; nothing is written when the root filter selects no
+  // part (on failure, see the top of the file).
   [[nodiscard]] virtual Status GKhtml_Render(GViewModel& view, GViewFilter& filter, GHtmlOptions& options,
                                              std::ostream& out);
 
@@ -185,6 +189,8 @@ inline const std::string kKhtmlNoBreakSpace = "\xA0";
 // Cell data (part 1 of the table file).
 [[nodiscard]] Status GKhtml_WriteCellData(HtmlRenderContext& ctx, const GTableFileFilter& filter);
 [[nodiscard]] Status GKhtml_WriteCellDataHeading(HtmlRenderContext& ctx);
+// The cell table into the BODY: its heading rows as elements, its data rows as one element that
+// reads and writes them when the BODY is written (the view must outlive that, and progress too).
 [[nodiscard]] Status GKhtml_WriteCellTable(GViewModel& view, const GNumberFormat& format, PtrHtmlBody& body,
                                            const HtmlRenderProgress* progress = nullptr);
 

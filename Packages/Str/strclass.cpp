@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -48,29 +49,114 @@ bool UsesExponent(double value, std::uint32_t n) {
   return !(std::fabs(value) < kLimits[n]);
 }
 
-// The C library's "%.Ne", with the exponent widened to three digits as the texts have always
-// shown it ("1.50e+016").
-std::string ExponentForm(double value, std::uint32_t n) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(n), value);
-  std::string s = buf;
-  const std::size_t e = s.find('e');
-  if (e != std::string::npos && e + 2 < s.size()) {
-    const std::size_t digits = s.size() - (e + 2);
-    if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+// The digits of |value| * 10^n rounded to a whole number as the exact conversion rounds them, and
+// the sign, when the product is below 2^40. There a half is representable, so the rounded product
+// lies on the same side of a half as the exact one or on the half itself; on the half, the product's
+// rounding error (exact from a fused multiply-add) tells the side, and an exact half goes to the even
+// digit. False above 2^40 (and for a negative value that rounds to zero, whose text keeps its minus
+// sign), where the exact conversion has to decide.
+bool QuickDigits(double value, std::uint32_t n, std::uint64_t* digits, bool* negative) {
+  static const double kScale[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double size = std::fabs(value);
+  const double scaled = size * kScale[n];
+  if (!(scaled < 1099511627776.0)) return false;
+  // Below 2^40 the conversion truncates exactly and the fraction is exact.
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  bool up = fraction > 0.5;
+  if (fraction == 0.5) {
+    const double error = std::fma(size, kScale[n], -scaled);
+    up = error > 0 || (error == 0 && (whole & 1) != 0);
   }
-  return s;
+  *digits = whole + (up ? 1u : 0u);
+  *negative = std::signbit(value);
+  return !(*negative && *digits == 0);
 }
 
-// Commas left of every third digit of the integer part, counted from the point (or the end).
-void GroupThousands(std::string* s) {
-  std::size_t point = s->find('.');
-  if (point == std::string::npos) point = s->size();
-  const std::size_t first = (!s->empty() && (*s)[0] == '-') ? 1 : 0;
-  for (std::size_t at = point; at - first > 3;) {
-    at -= 3;
-    s->insert(at, 1, ',');
+// "%.Nf" in the "C" locale into buf (GSTR_NUMBER_TEXT_MAX characters: the fixed form's bound keeps
+// the text shorter); gives the length.
+std::size_t WriteFixed(char* buf, double value, std::uint32_t n) {
+  std::uint64_t digits = 0;
+  bool negative = false;
+  if (!QuickDigits(value, n, &digits, &negative)) {
+    char* const end =
+        std::to_chars(buf, buf + GSTR_NUMBER_TEXT_MAX, value, std::chars_format::fixed, static_cast<int>(n)).ptr;
+    return static_cast<std::size_t>(end - buf);
   }
+  char* const out = buf + (negative ? 1 : 0);
+  buf[0] = '-';
+  char* const end = std::to_chars(out, buf + GSTR_NUMBER_TEXT_MAX, digits).ptr;
+  const auto length = static_cast<std::size_t>(end - out);
+  if (length <= n) {
+    // At least one whole digit: 5 with two decimals is "0.05".
+    std::memmove(out + 2 + (n - length), out, length);
+    out[0] = '0';
+    out[1] = '.';
+    std::memset(out + 2, '0', n - length);
+    return static_cast<std::size_t>(out + 2 + n - buf);
+  }
+  // The last n digits move one place right to make room for the point.
+  if (n > 0) {
+    for (char* at = end; at > end - n; --at) *at = at[-1];
+    end[-static_cast<std::ptrdiff_t>(n)] = '.';
+    return static_cast<std::size_t>(end + 1 - buf);
+  }
+  return static_cast<std::size_t>(end - buf);
+}
+
+// "%.Ne" in the "C" locale with the exponent widened to three digits as the texts have always
+// shown it ("1.50e+016"), into buf (GSTR_NUMBER_TEXT_MAX characters); gives the length. NaN and the
+// infinities are "nan" and "inf" with their sign.
+std::size_t WriteExponent(char* buf, double value, std::uint32_t n) {
+  char* end =
+      std::to_chars(buf, buf + GSTR_NUMBER_TEXT_MAX, value, std::chars_format::scientific, static_cast<int>(n)).ptr;
+  char* const e = std::find(buf, end, 'e');
+  if (e != end && end - (e + 2) == 2) {
+    std::memmove(e + 3, e + 2, 2);
+    e[2] = '0';
+    ++end;
+  }
+  return static_cast<std::size_t>(end - buf);
+}
+
+// The number's text into out (at least GSTR_NUMBER_TEXT_MAX characters); gives the length. The
+// user's symbols must be loaded.
+std::size_t WriteNumber(char* out, double value, std::uint32_t decimals, bool groupThousands,
+                        bool regionalSeparators) {
+  const std::uint32_t n = EffectiveDecimals(decimals);
+  const bool swap = regionalSeparators && g_separators.differs;
+  const char point = swap ? g_separators.decimal : '.';
+  const bool exponent = UsesExponent(value, n);
+  const bool plain = exponent || !groupThousands;
+  // The usual symbols without groups go straight into out.
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  char* const text = plain && !swap ? out : buf;
+  const std::size_t length = exponent ? WriteExponent(text, value, n) : WriteFixed(text, value, n);
+  if (plain) {
+    if (swap) {
+      for (std::size_t i = 0; i < length; ++i) out[i] = buf[i] == '.' ? point : buf[i];
+    }
+    return length;
+  }
+  // A separator left of every third digit of the integer part, counted from the point.
+  const char comma = swap ? g_separators.thousand : ',';
+  const std::size_t first = buf[0] == '-' ? 1 : 0;
+  const char* const dot = std::find(buf, buf + length, '.');
+  const auto whole = static_cast<std::size_t>(dot - buf) - first;
+  char* at = out;
+  if (first != 0) *at++ = '-';
+  const char* digit = buf + first;
+  for (std::size_t left = whole, run = (whole - 1) % 3 + 1; left > 0; left -= run, run = 3) {
+    if (left != whole) *at++ = comma;
+    for (std::size_t k = 0; k < run; ++k) *at++ = *digit++;
+  }
+  if (dot != buf + length) {
+    *at++ = point;
+    const auto rest = static_cast<std::size_t>(buf + length - (dot + 1));
+    std::memcpy(at, dot + 1, rest);
+    at += rest;
+  }
+  return static_cast<std::size_t>(at - out);
 }
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -147,27 +233,18 @@ void GStr_ResetNumberSeparatorCacheForTest() { g_separators = NumberSeparatorCac
 Status GStr_FormatNumber(std::string* out, double value, std::uint32_t decimals, bool groupThousands,
                          bool regionalSeparators) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  std::size_t length = 0;
+  GLOG_CHECK(GStr_WriteNumber(buf, value, decimals, groupThousands, regionalSeparators, &length));
+  out->assign(buf, length);
+  return STATUS_OK;
+}
+
+Status GStr_WriteNumber(char* buf, double value, std::uint32_t decimals, bool groupThousands,
+                        bool regionalSeparators, std::size_t* length) {
+  if (buf == nullptr || length == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (!g_separators.loaded) GLOG_CHECK(LoadSeparators());
-  const std::uint32_t n = EffectiveDecimals(decimals);
-  std::string s;
-  if (UsesExponent(value, n)) {
-    s = ExponentForm(value, n);
-  } else {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(n), value);
-    s = buf;
-    if (groupThousands) GroupThousands(&s);
-  }
-  if (regionalSeparators && g_separators.differs) {
-    for (char& c : s) {
-      if (c == '.') {
-        c = g_separators.decimal;
-      } else if (c == ',') {
-        c = g_separators.thousand;
-      }
-    }
-  }
-  *out = std::move(s);
+  *length = WriteNumber(buf, value, decimals, groupThousands, regionalSeparators);
   return STATUS_OK;
 }
 
@@ -215,14 +292,23 @@ Status GNumberFormat::CopySettings(const GNumberFormat& other) {
 }
 
 Status GNumberFormat::FormatValue(double value, std::uint32_t decimals, std::string* out) const {
-  if (settings_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  std::size_t length = 0;
+  GLOG_CHECK(FormatValue(value, decimals, buf, &length));
+  out->assign(buf, length);
+  return STATUS_OK;
+}
+
+Status GNumberFormat::FormatValue(double value, std::uint32_t decimals, char* buf, std::size_t* length) const {
+  if (settings_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  if (buf == nullptr || length == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (value == 0 && !settings_->showZero) {
-    out->clear();
+    *length = 0;
     return STATUS_OK;
   }
-  GLOG_CHECK(GStr_FormatNumber(out, value, decimals, settings_->groupThousands,
-                               settings_->regionalSeparators));
+  GLOG_CHECK(GStr_WriteNumber(buf, value, decimals, settings_->groupThousands, settings_->regionalSeparators,
+                              length));
   return STATUS_OK;
 }
 

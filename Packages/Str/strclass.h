@@ -4,9 +4,9 @@
 // ampersands for labels; inserting, deleting and finding; strict number parsing; and cutting a name
 // so that a counter fits behind it.
 //
-// Numbers are written by the C library in the "C" locale; the user's regional symbols are put in
-// afterwards where asked. They come from the settings (Env/env.h: [Intl] sThousand and sDecimal),
-// read once, at the first number written with regional symbols in mind, and kept for the run.
+// Numbers are written as the C library writes them in the "C" locale (exactly rounded); the user's
+// regional symbols are put in afterwards where asked. They come from the settings (Env/env.h:
+// [Intl] sThousand and sDecimal), read once, at the first number written, and kept for the run.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ inline constexpr std::size_t GSTR_QUOTE_MAX = 256;
 // Fails (out unchanged) only when the user's symbols cannot be read at first use.
 [[nodiscard]] Status GStr_FormatNumber(std::string* out, double value, std::uint32_t decimals,
                                        bool groupThousands, bool regionalSeparators);
+// The same text written into buf, which holds at least GSTR_NUMBER_TEXT_MAX characters (no zero is
+// added), and its length; nothing is allocated.
+[[nodiscard]] Status GStr_WriteNumber(char* buf, double value, std::uint32_t decimals, bool groupThousands,
+                                      bool regionalSeparators, std::size_t* length);
 // The user's current symbols, read from the settings on every call.
 [[nodiscard]] Status GStr_GetNumberSeparators(char* thousands, char* decimal);
 
@@ -52,6 +56,9 @@ class GNumberFormat {
   // The empty text for exactly 0 when zero is not shown (empty cells stay empty); otherwise
   // GStr_FormatNumber with these settings.
   [[nodiscard]] Status FormatValue(double value, std::uint32_t decimals, std::string* out) const;
+  // The same text written into buf (at least GSTR_NUMBER_TEXT_MAX characters, no zero added) and
+  // its length, for callers that format many cells.
+  [[nodiscard]] Status FormatValue(double value, std::uint32_t decimals, char* buf, std::size_t* length) const;
   // Whether GStr_FormatNumber would use the exponent form (decimals above 9 count as 9).
   [[nodiscard]] Status NeedsExponent(double value, std::uint32_t decimals, bool* out) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "Langm/langm.h"
 #include "Log/log.h"
@@ -244,6 +245,49 @@ TEST(Hdoc, CharacterEntities) {
     EXPECT_NE(message.find(std::to_string(bad)), std::string::npos) << message;
     EXPECT_NE(message.find("TEXT"), std::string::npos) << message;
   }
+}
+
+// A run of text cells writes what TD elements with one text run each write, at every depth and
+// in both layouts, and stops at a forbidden character after the same text.
+TEST(Hdoc, TextCellsWriteAsTheirElements) {
+  testenv::LogScope log;
+  Texts texts;
+  const std::vector<std::vector<std::string>> cases = {
+      {"1,234.5", "", "-", "N<&>\"\xE9\x80\t"},
+      {"0"},
+      {},
+      {"ok", "bell\x07" "after", "never"},
+  };
+  for (const auto& cellTexts : cases) {
+    SCOPED_TRACE(cellTexts.size());
+    PtrHtmlTr elements = Make<GHtmlTr>();
+    PtrHtmlTr run = Make<GHtmlTr>();
+    PtrHtmlTextCells cells = Make<GHtmlTextCells>();
+    for (const std::string& text : cellTexts) {
+      PtrHtmlTd td = Make<GHtmlTd>();
+      ASSERT_EQ(td.PointeeRef().AddChild(Text(text)), STATUS_OK);
+      ASSERT_EQ(elements.PointeeRef().AddChild(td), STATUS_OK);
+      ASSERT_EQ(cells.PointeeRef().AddCell(text), STATUS_OK);
+    }
+    ASSERT_EQ(run.PointeeRef().AppendChild(cells.RawPointee()), STATUS_OK);
+    EXPECT_EQ(cells.PointeeRef().GetCellCount(), cellTexts.size());
+    for (const bool flat : {true, false}) {
+      for (const int depth : {0, 3}) {
+        std::ostringstream fromElements, fromRun;
+        int dialect = DialectAny;
+        const Status expected = elements.PointeeRef().Write(depth, fromElements, &dialect, flat);
+        EXPECT_EQ(run.PointeeRef().Write(depth, fromRun, &dialect, flat), expected);
+        EXPECT_EQ(fromRun.str(), fromElements.str());
+      }
+    }
+  }
+  // Cleared, the run writes nothing and takes new cells.
+  PtrHtmlTextCells cells = Make<GHtmlTextCells>();
+  ASSERT_EQ(cells.PointeeRef().AddCell("1"), STATUS_OK);
+  cells.PointeeRef().Clear();
+  EXPECT_EQ(Flat(cells), "");
+  ASSERT_EQ(cells.PointeeRef().AddCell("2"), STATUS_OK);
+  EXPECT_EQ(Flat(cells), "<TD>2</TD>");
 }
 
 TEST(Hdoc, ChoiceCodesAndRequiredAttributes) {

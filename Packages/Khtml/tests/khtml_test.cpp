@@ -49,6 +49,10 @@ TEST_F(PageTest, CellDataExampleByteForByte) {
   int dialect = 0;
   ASSERT_EQ(body.PointeeRef().Write(0, out, &dialect, false), STATUS_OK);
   const std::string indented = out.str();
+  // The data rows are read from the view at each writing: a second one is the same text.
+  std::ostringstream again;
+  ASSERT_EQ(body.PointeeRef().Write(0, again, &dialect, false), STATUS_OK);
+  EXPECT_EQ(again.str(), indented);
   EXPECT_NE(indented.find("\n\t<TABLE align=\"left\" border cellpadding=2 cellspacing=2>\n\t\t<TR>\n\t\t\t<TH "
                           "align=\"right\" colspan=2 nowrap>\n\t\t\t\tYear\n\t\t\t</TH>"),
             std::string::npos)

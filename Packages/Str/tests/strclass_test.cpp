@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,143 @@ TEST_F(NumberTextTest, NumberFormatObject) {
   EXPECT_FALSE(exponent);
   ASSERT_EQ(format.NeedsExponent(12345678.9, 40, &exponent), STATUS_OK);
   EXPECT_TRUE(exponent);
+}
+
+// The number text as the C library's formatted print writes it, the reference the formatter keeps
+// to byte for byte: "%.*f" (grouped) below the exponent bound, "%.*e" with a three-digit exponent
+// above, then the symbols swapped.
+std::string PrintedNumber(double value, std::uint32_t decimals, bool group, char thousand, char decimal) {
+  static const double kLimits[10] = {1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7};
+  const int n = static_cast<int>(std::min<std::uint32_t>(decimals, 9));
+  char buf[400];
+  std::string s;
+  if (!(std::fabs(value) < kLimits[n])) {
+    std::snprintf(buf, sizeof buf, "%.*e", n, value);
+    s = buf;
+    const std::size_t e = s.find('e');
+    if (e != std::string::npos && s.size() - (e + 2) < 3) s.insert(e + 2, 3 - (s.size() - (e + 2)), '0');
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", n, value);
+    s = buf;
+    if (group) {
+      std::size_t point = s.find('.');
+      if (point == std::string::npos) point = s.size();
+      const std::size_t first = s[0] == '-' ? 1 : 0;
+      for (std::size_t at = point; at - first > 3;) s.insert(at -= 3, 1, ',');
+    }
+  }
+  for (char& c : s) c = c == '.' ? decimal : c == ',' ? thousand : c;
+  return s;
+}
+
+// Values where a quick rounding could part from the exact one: halves at every decimal and their
+// neighbours, the bounds of the fixed form, 2^40 scaled, the extremes, signed zeros and non-numbers.
+std::vector<double> HardNumbers() {
+  std::vector<double> v = {0.0,
+                           -0.0,
+                           1.005,
+                           2.675,
+                           1.0000000005,
+                           0.1 + 0.2,
+                           9.5,
+                           99.95,
+                           999999.9999999995,
+                           9999999.9999999995,
+                           999999999999999.94,
+                           4503599627370495.5,
+                           9007199254740993.0,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::epsilon(),
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           1e-300,
+                           1e300};
+  for (int n = 0; n <= 9; ++n) {
+    const double scale = std::pow(10.0, n);
+    for (double whole : {0.0, 1.0, 2.0, 12.0, 1234567.0, 999999999999.0, 1099511627776.0, 1e15}) {
+      for (double half : {0.5, 1.5, 2.5, 0.25, 0.125, 0.4995, 0.5005}) v.push_back((whole + half) / scale);
+    }
+    for (double limit : {1e16 / scale, 1099511627776.0 / scale, 0.5 / scale, 5e-10}) {
+      v.push_back(limit);
+      v.push_back(std::nextafter(limit, 0.0));
+      v.push_back(std::nextafter(limit, 1e308));
+    }
+  }
+  const std::size_t plain = v.size();
+  for (std::size_t i = 0; i < plain; ++i) {
+    v.push_back(std::nextafter(v[i], -1e308));
+    v.push_back(std::nextafter(v[i], 1e308));
+  }
+  const std::size_t positive = v.size();
+  for (std::size_t i = 0; i < positive; ++i) v.push_back(-v[i]);
+  return v;
+}
+
+// A seeded sweep: random bit patterns, numbers of a few digits with random decimals, and numbers
+// one or two steps from a decimal half.
+std::vector<double> SweepNumbers() {
+  std::mt19937_64 random(20261216);
+  std::vector<double> v;
+  for (int i = 0; i < 30000; ++i) {
+    double x = 0;
+    switch (i % 3) {
+      case 0: {
+        const std::uint64_t bits = random();
+        std::memcpy(&x, &bits, sizeof x);
+        break;
+      }
+      case 1:
+        x = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 90);
+        break;
+      default: {
+        const int n = static_cast<int>(random() % 10);
+        x = (static_cast<double>(random() % 100000000) + 0.5) / std::pow(10.0, n);
+        for (std::uint64_t k = random() % 3; k > 0; --k) x = std::nextafter(x, (random() & 1) ? 0.0 : 1e308);
+        break;
+      }
+    }
+    v.push_back((random() & 1) ? -x : x);
+  }
+  return v;
+}
+
+// The buffer form writes exactly the printed text, never past GSTR_NUMBER_TEXT_MAX characters, for
+// every decimals count, with and without grouping and with the usual and swapped symbols.
+TEST_F(NumberTextTest, WritesWhatFormattedPrintWrites) {
+  WriteIntl(".", ",");
+  std::vector<double> values = HardNumbers();
+  const std::vector<double> sweep = SweepNumbers();
+  values.insert(values.end(), sweep.begin(), sweep.end());
+  for (const double value : values) {
+    for (std::uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 4294967295u}) {
+      for (const bool group : {false, true}) {
+        for (const bool regional : {false, true}) {
+          char buf[GSTR_NUMBER_TEXT_MAX + 8];
+          std::memset(buf, '#', sizeof buf);
+          std::size_t length = 0;
+          ASSERT_EQ(GStr_WriteNumber(buf, value, n, group, regional, &length), STATUS_OK);
+          const std::string want = regional ? PrintedNumber(value, n, group, '.', ',')
+                                            : PrintedNumber(value, n, group, ',', '.');
+          ASSERT_EQ(std::string(buf, length), want) << std::hexfloat << value << " " << n;
+          ASSERT_EQ(std::string(buf + GSTR_NUMBER_TEXT_MAX, 8), "########") << want;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(NumberTextTest, NumberFormatObjectWritesIntoABuffer) {
+  GNumberFormat format;
+  ASSERT_EQ(format.SetGroupThousands(true), STATUS_OK);
+  char buf[GSTR_NUMBER_TEXT_MAX];
+  std::size_t length = 99;
+  ASSERT_EQ(format.FormatValue(-1234.5, 1, buf, &length), STATUS_OK);
+  EXPECT_EQ(std::string(buf, length), "-1,234.5");
+  ASSERT_EQ(format.SetShowZero(false), STATUS_OK);
+  ASSERT_EQ(format.FormatValue(-0.0, 1, buf, &length), STATUS_OK);
+  EXPECT_EQ(length, 0u);
 }
 
 TEST(StrParse, Unsigned) {
