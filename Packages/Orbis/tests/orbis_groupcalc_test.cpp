@@ -3,6 +3,7 @@
 // the full one on the same tables, its minimum and maximum, and its selection of dimensions.
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbisgrp.h"
+#include "Orbis/orbisgrp_p.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbisval.h"
 #include "Orbis/tests/orbis_cellfixture.h"
@@ -191,6 +192,30 @@ TEST_F(OrbisGroupCalcTest, KeptGroupsKeepTheirCellsAndACancelWritesNothing) {
   ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
   EXPECT_EQ(At(h, 3, 0), 999);
   EXPECT_EQ(At(h, 4, 0), 999 + 31);
+}
+
+TEST_F(OrbisGroupCalcTest, AStoredMemberThatIsNoItemInUseIsRefusedAsDamage) {
+  // AB's second member overwritten in the file: a free slot, the first place past the slots, far
+  // past them, negative. Nothing may be read or written at such a member's cells.
+  for (const std::int32_t member : {6, 8, 1 << 24, -1}) {
+    SCOPED_TRACE(member);
+    const std::string name = "damaged" + std::to_string(member) + ".qxt";
+    TableHandle h = Make(name);
+    TableContext* ctx = Ctx(h);
+    std::int32_t component = 0;
+    ASSERT_EQ(GOrbis_GetGroupComponent(ctx, 0, 3, &component), STATUS_OK);
+    const int subfile = ctx->DimensionSubfile(0);
+    NodexComponent definition = Read(ctx->file, subfile, component);
+    ASSERT_EQ(OrbisGet32(definition.elements + 14), 1);  // header of 10 bytes, then the members
+    OrbisPut32(definition.elements + 14, member);
+    Write(ctx->file, subfile, component, definition);
+    EXPECT_EQ(GOrbis_CalculateGroups(h), ORBIS_NOT_A_TABLE);
+    EXPECT_NE(PendingMessage().find(Path(name)), std::string::npos);
+    std::uint8_t flag = 0;
+    EXPECT_EQ(At(h, 4, 0, &flag), 0);  // nothing written
+    EXPECT_EQ(At(h, 0, 2), 0);
+    EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
 }
 
 TEST_F(OrbisGroupCalcTest, ResultsSurviveBlocksLeavingTheCache) {
