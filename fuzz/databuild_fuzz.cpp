@@ -34,9 +34,7 @@ void Require(bool ok, const char* what) { fuzz::Require(ok, kTarget, what); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  (void)GLog_Register("marvix.log");
-  g_dir = fuzz::NewTempDir(kTarget);
-  if (std::getenv("MARVIX_RESOURCES") == nullptr) ::setenv("MARVIX_RESOURCES", MARVIX_FUZZ_RESOURCES, 1);
+  g_dir = fuzz::StartWithResources(kTarget);
   (void)GLangm_Load(GLANGM_PREFIX);
   Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine start");
   GNodex_SetIoForTest(fuzz::NoSyncIo());

@@ -94,9 +94,7 @@ void Build() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  (void)GLog_Register("marvix.log");
-  g_dir = fuzz::NewTempDir(kTarget);
-  if (std::getenv("MARVIX_RESOURCES") == nullptr) ::setenv("MARVIX_RESOURCES", MARVIX_FUZZ_RESOURCES, 1);
+  g_dir = fuzz::StartWithResources(kTarget);
   (void)GLangm_Load(GLANGM_PREFIX);
   {
     Require(GSamples_MakeExtract(g_dir, kRecords) == STATUS_OK, "sample extract");

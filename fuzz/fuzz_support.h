@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Log/log.h"
 #include "Nodex/nodexio_p.h"
 
 namespace fuzz {
@@ -118,5 +119,16 @@ inline Names HarvestNames(std::string_view text, std::size_t limit = 16) {
   }
   return names;
 }
+
+#ifdef MARVIX_FUZZ_RESOURCES
+// The start of a target that reads the program's resources: its log, a fresh folder, and the
+// resources of the build unless the run names others.
+inline std::string StartWithResources(const char* target) {
+  (void)GLog_Register("marvix.log");
+  std::string dir = NewTempDir(target);
+  if (std::getenv("MARVIX_RESOURCES") == nullptr) ::setenv("MARVIX_RESOURCES", MARVIX_FUZZ_RESOURCES, 1);
+  return dir;
+}
+#endif
 
 }  // namespace fuzz

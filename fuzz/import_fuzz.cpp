@@ -54,9 +54,7 @@ std::vector<std::string> Snapshot(TableHandle h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  (void)GLog_Register("marvix.log");
-  g_dir = fuzz::NewTempDir(kTarget);
-  if (std::getenv("MARVIX_RESOURCES") == nullptr) ::setenv("MARVIX_RESOURCES", MARVIX_FUZZ_RESOURCES, 1);
+  g_dir = fuzz::StartWithResources(kTarget);
   GNodex_SetIoForTest(fuzz::NoSyncIo());
   GLangm_SetMessageBoxes(&g_boxes);
   (void)GLangm_Load(GLANGM_PREFIX);

@@ -98,9 +98,7 @@ void ReadView(GViewModel& vm) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  (void)GLog_Register("marvix.log");
-  g_dir = fuzz::NewTempDir(kTarget);
-  if (std::getenv("MARVIX_RESOURCES") == nullptr) ::setenv("MARVIX_RESOURCES", MARVIX_FUZZ_RESOURCES, 1);
+  g_dir = fuzz::StartWithResources(kTarget);
   GNodex_SetIoForTest(fuzz::NoSyncIo());
   (void)GLangm_Load(GLANGM_PREFIX);
   Require(GOrbis_StartEngineNoStatus() == STATUS_OK, "engine start");
