@@ -43,6 +43,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisgrp.h"
 #include "Orbis/orbismerge.h"
 #include "Orbisu/orbisu.h"
 
@@ -407,6 +408,187 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
   }
 }
 
+// A wide two-dimensional table: 1,100 x 1,030 items, of which 1,097 x 1,027 members and three
+// summed groups per dimension (the first half of the members, the second half, and a total of
+// those two groups), so both dimensions span 2^11 slots and the cells take 2,048 blocks.
+//
+//   GroupCalc_WideEngine  every group cell of the table just opened computed and written, the
+//                         members replaced untimed before each run by the other of two sets (as
+//                         GroupCalc_Engine)
+//   GroupCalc_WidePlain   the floor: the members read from a flat file, every group cell summed in
+//                         memory, the 1,100 x 1,030 cells written over a file in place with pwrite
+constexpr std::int32_t kWideMembers[] = {1097, 1027};
+constexpr std::int32_t kWideItems[] = {kWideMembers[0] + 3, kWideMembers[1] + 3};
+constexpr std::size_t kWideCells = static_cast<std::size_t>(kWideMembers[0]) * kWideMembers[1];
+
+double WideValue(std::int32_t i, std::int32_t j, std::int32_t seed) {
+  return static_cast<double>((i * 7919 + j * 104729 + seed * 31) % 20000);
+}
+
+std::string WideMemberPath(std::int32_t seed) { return Folder() + "/" + Numbered("wide", seed) + ".flat"; }
+
+// The member cells of the seed (the last dimension fastest), and their flat file written once.
+const std::vector<double>& WideMemberSet(std::int32_t seed) {
+  static std::vector<double> sets[2];
+  std::vector<double>& set = sets[seed == kGroupSeeds[0] ? 0 : 1];
+  if (!set.empty()) return set;
+  set.reserve(kWideCells);
+  for (std::int32_t i = 0; i < kWideMembers[0]; ++i)
+    for (std::int32_t j = 0; j < kWideMembers[1]; ++j) set.push_back(WideValue(i, j, seed));
+  if (!std::filesystem::exists(WideMemberPath(seed))) WriteFlat(WideMemberPath(seed), set, false);
+  return set;
+}
+
+// The table "wide": its items and groups, no cells yet. Members are items 0 to m-1 of a dimension,
+// the halves m and m+1, their total m+2.
+void BuildWide() {
+  StartEngine();
+  const std::string path = TablePath("wide");
+  if (std::filesystem::exists(path)) return;
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG) == STATUS_OK, "create");
+  for (std::int32_t d = 0; d < 2; ++d) {
+    Check(GOrbis_InsertDimension(h, Numbered("D", d), d) == STATUS_OK, "dimension");
+    for (std::int32_t i = 0; i < kWideItems[d]; ++i) {
+      std::int32_t item = -1;
+      Check(GOrbis_AddItem(h, d, Numbered("I", i), &item) == STATUS_OK && item == i, "item");
+    }
+    const std::int32_t m = kWideMembers[d];
+    std::vector<std::int32_t> members(static_cast<std::size_t>(m));
+    for (std::int32_t i = 0; i < m; ++i) members[static_cast<std::size_t>(i)] = i;
+    const std::int32_t half = m / 2;
+    Check(GOrbis_DefineGroup(h, d, m, 1, half, members.data(), 1) == STATUS_OK, "first half");
+    Check(GOrbis_DefineGroup(h, d, m + 1, 1, m - half, members.data() + half, 1) == STATUS_OK, "second half");
+    const std::int32_t halves[] = {m, m + 1};
+    Check(GOrbis_DefineGroup(h, d, m + 2, 1, 2, halves, 1) == STATUS_OK, "total of the halves");
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+// Writes the member cells of the seed into the table "wide" in batches and leaves it closed.
+void WriteWideMembers(std::int32_t seed) {
+  const std::vector<double>& set = WideMemberSet(seed);
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(TablePath("wide"), 0, &h) == STATUS_OK, "open");
+  std::vector<std::int32_t> a, b;
+  constexpr std::size_t kBatch = 65536;
+  for (std::size_t first = 0; first < kWideCells; first += kBatch) {
+    const std::size_t n = std::min(kBatch, kWideCells - first);
+    a.resize(n);
+    b.resize(n);
+    for (std::size_t x = 0; x < n; ++x) {
+      a[x] = static_cast<std::int32_t>((first + x) / static_cast<std::size_t>(kWideMembers[1]));
+      b[x] = static_cast<std::int32_t>((first + x) % static_cast<std::size_t>(kWideMembers[1]));
+    }
+    const std::int32_t* items[] = {a.data(), b.data()};
+    Check(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(n), items, set.data() + first, nullptr) == STATUS_OK,
+          "write members");
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+}
+
+// The 1,100 x 1,030 cells with their groups, summed from the member cells.
+void WidePlainTotals(const std::vector<double>& members, std::vector<double>* all) {
+  const std::size_t m0 = static_cast<std::size_t>(kWideMembers[0]);
+  const std::size_t m1 = static_cast<std::size_t>(kWideMembers[1]);
+  const std::size_t n1 = static_cast<std::size_t>(kWideItems[1]);
+  const std::size_t half0 = m0 / 2;
+  const std::size_t half1 = m1 / 2;
+  all->assign(static_cast<std::size_t>(kWideItems[0]) * n1, 0.0);
+  double* out = all->data();
+  for (std::size_t i = 0; i < m0; ++i) {
+    const double* from = members.data() + i * m1;
+    double* row = out + i * n1;
+    double first = 0;
+    double second = 0;
+    for (std::size_t j = 0; j < half1; ++j) first += (row[j] = from[j]);
+    for (std::size_t j = half1; j < m1; ++j) second += (row[j] = from[j]);
+    row[m1] = first;
+    row[m1 + 1] = second;
+    row[m1 + 2] = first + second;
+  }
+  double* first = out + m0 * n1;
+  double* second = first + n1;
+  for (std::size_t i = 0; i < m0; ++i) {
+    double* sum = i < half0 ? first : second;
+    const double* row = out + i * n1;
+    for (std::size_t j = 0; j < n1; ++j) sum[j] += row[j];
+  }
+  double* total = second + n1;
+  for (std::size_t j = 0; j < n1; ++j) total[j] = first[j] + second[j];
+}
+
+// Checks every cell of the table "wide" against expected, read a row at a time.
+void CheckWideCells(TableHandle h, const std::vector<double>& expected) {
+  const std::size_t n1 = static_cast<std::size_t>(kWideItems[1]);
+  std::vector<std::int32_t> columns(n1);
+  for (std::size_t j = 0; j < n1; ++j) columns[j] = static_cast<std::int32_t>(j);
+  std::vector<double> values(n1);
+  for (std::int32_t i = 0; i < kWideItems[0]; ++i) {
+    const std::int32_t* lists[] = {&i, columns.data()};
+    const std::int32_t counts[] = {1, kWideItems[1]};
+    Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, kWideItems[1]) == STATUS_OK, "read");
+    for (std::size_t j = 0; j < n1; ++j)
+      Check(values[j] == expected[static_cast<std::size_t>(i) * n1 + j], "agreement with the plain group sums");
+  }
+}
+
+void BM_GroupCalc_WideEngine(benchmark::State& state) {
+  BuildWide();
+  static bool checked = false;
+  if (!checked) {
+    std::vector<double> all;
+    for (const std::int32_t seed : kGroupSeeds) {
+      WriteWideMembers(seed);
+      WidePlainTotals(WideMemberSet(seed), &all);
+      TableHandle h = ORBIS_NO_TABLE;
+      Check(GOrbis_OpenTable(TablePath("wide"), 0, &h) == STATUS_OK, "open");
+      Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+      CheckWideCells(h, all);
+      Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+    }
+    checked = true;
+  }
+  static std::int32_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteWideMembers(NextSeed(&runs));
+    TableHandle h = ORBIS_NO_TABLE;
+    Check(GOrbis_OpenTable(TablePath("wide"), 0, &h) == STATUS_OK, "open");
+    std::int32_t shift0 = 0, shift1 = 0;
+    Check(GOrbis_GetAllocationShift(h, 0, &shift0) == STATUS_OK && GOrbis_GetAllocationShift(h, 1, &shift1) == STATUS_OK,
+          "allocation shifts");
+    state.counters["blocks"] = static_cast<double>((std::int64_t{1} << (shift0 + shift1)) / 2048);
+    state.counters["cells"] = static_cast<double>(kWideItems[0]) * kWideItems[1];
+    state.ResumeTiming();
+    Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
+    state.PauseTiming();
+    Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
+    state.ResumeTiming();
+  }
+}
+
+void BM_GroupCalc_WidePlain(benchmark::State& state) {
+  for (const std::int32_t seed : kGroupSeeds) (void)WideMemberSet(seed);
+  static std::vector<double> members;
+  static std::vector<double> all;
+  static std::int32_t runs = 0;
+  const std::string out = Folder() + "/widetotals.flat";
+  const std::size_t cells = static_cast<std::size_t>(kWideItems[0]) * static_cast<std::size_t>(kWideItems[1]);
+  if (!std::filesystem::exists(out)) WriteFlat(out, std::vector<double>(cells), false);
+  for (auto _ : state) {
+    const std::string path = WideMemberPath(NextSeed(&runs));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open flat");
+    members.resize(kWideCells);
+    const auto bytes = static_cast<ssize_t>(kWideCells * sizeof(double));
+    Check(::pread(fd, members.data(), static_cast<std::size_t>(bytes), 0) == bytes, "pread");
+    ::close(fd);
+    WidePlainTotals(members, &all);
+    WriteFlat(out, all, false);
+  }
+}
+
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
   return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -414,6 +596,8 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_GroupCalc_Engine)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_GroupCalc_Fast)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_GroupCalc_Plain)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_GroupCalc_WideEngine)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_GroupCalc_WidePlain)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_Engine)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_Pread)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Merge_Engine)->Apply([](auto* b) { Repeated(b); });
