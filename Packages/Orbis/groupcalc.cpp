@@ -478,28 +478,50 @@ Status Calculation::GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n
     runs.push_back(ListSums::Run{first, last - first});
     first = last;
   }
-  for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
-    const std::int32_t offset = offsets[m];
-    if (flat) {
-      for (const ListSums::Run& run : runs) AddRun(sums.data() + run.first, values_ + offset + chunk[run.first], run.length);
-      continue;
+  if (flat) {
+    for (std::size_t m = 0; !byCell && m < offsets.size(); ++m) {
+      for (const ListSums::Run& run : runs)
+        AddRun(sums.data() + run.first, values_ + offsets[m] + chunk[run.first], run.length);
     }
-    // The member's cells from the decoded blocks, a block looked up when it changes.
-    DecodedBlock block;
+    return STATUS_OK;
+  }
+  // From the decoded blocks, a block looked up when it changes. Each group cell takes its members
+  // in member order either way; the walk goes the way that passes through fewer blocks in its inner
+  // loop, so that the blocks it needs again are still in the cache: a member at a time over the
+  // chunk when the chunk's cross cells share few blocks, else a group cell at a time over its
+  // members (the members of a late dimension lie in one block).
+  const auto blockOf = [](std::int32_t address) { return address >> ORBIS_CELL_BLOCK_SHIFT; };
+  std::size_t chunkBlocks = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k == 0 || blockOf(chunk[k]) != blockOf(chunk[k - 1])) ++chunkBlocks;
+  }
+  const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
+  const std::size_t memberBlocks =
+      offsets.empty() ? 0 : static_cast<std::size_t>(blockOf(*highest - *lowest)) + 1;
+  DecodedBlock block;
+  const auto add = [&](std::size_t k, std::int32_t offset) -> Status {
+    const std::int32_t address = chunk[k] + offset;
+    const std::int32_t b = blockOf(address);
+    if (b != block.block) GLOG_CHECK(Decoded(b, &block));
+    if (missing[k] != 0) return STATUS_OK;  // a missing member made the group cell missing already
+    const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
+    if (block.missing[at] == 0) {
+      sums[k] += block.values[at];
+      ++contributions[k];
+    } else if (!optionOn) {
+      sums[k] = 0;
+      missing[k] = 1;
+    }
+    return STATUS_OK;
+  };
+  if (memberBlocks < chunkBlocks) {
     for (std::size_t k = 0; k < n; ++k) {
-      const std::int32_t address = chunk[k] + offset;
-      const std::int32_t b = address >> ORBIS_CELL_BLOCK_SHIFT;
-      if (b != block.block) GLOG_CHECK(Decoded(b, &block));
-      if (missing[k] != 0) continue;  // a missing member made the group cell missing already
-      const auto at = static_cast<std::size_t>(address & (ORBIS_CELLS_PER_BLOCK - 1));
-      if (block.missing[at] == 0) {
-        sums[k] += block.values[at];
-        ++contributions[k];
-      } else if (!optionOn) {
-        sums[k] = 0;
-        missing[k] = 1;
-      }
+      for (const std::int32_t offset : offsets) GLOG_CHECK(add(k, offset));
     }
+    return STATUS_OK;
+  }
+  for (const std::int32_t offset : offsets) {
+    for (std::size_t k = 0; k < n; ++k) GLOG_CHECK(add(k, offset));
   }
   return STATUS_OK;
 }

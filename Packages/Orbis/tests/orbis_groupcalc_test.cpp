@@ -260,6 +260,53 @@ TEST_F(OrbisGroupCalcTest, AnAbsentBlockReadsAsZerosAfterAnotherCalculationStore
   EXPECT_EQ(At(second, 3, 0), 0);
 }
 
+// A table too large to keep whole in memory (2^22 cell places, each row a block of its own) sums its
+// groups from blocks read as needed, walking rows or members in whichever order keeps the blocks it
+// needs in the cache; every group cell, value and flag, is what the same cells give in a small table.
+TEST_F(OrbisGroupCalcTest, ATableOfManyBlocksSumsAsASmallOne) {
+  for (const std::int32_t setting : {0, 1, 3}) {
+    SCOPED_TRACE(setting);
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<std::uint8_t>> flags;
+    for (const std::int16_t shift : {2, 11}) {
+      const std::string name = "many" + std::to_string(setting) + "_" + std::to_string(shift) + ".qxt";
+      TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, shift, {"A", "B", "C", "AB"}, {}},
+                                       {ORBIS_DIM_CODE, shift, {"X", "Y", "Z", "S"}, {}}},
+                                0, setting);
+      std::vector<std::int32_t> rows, cols;
+      std::vector<double> cells;
+      std::vector<std::uint8_t> missing;
+      for (std::int32_t r = 0; r < 3; ++r) {
+        for (std::int32_t c = 0; c < 3; ++c) {
+          rows.push_back(r);
+          cols.push_back(c);
+          cells.push_back(10.0 * r + c + 0.25);
+          missing.push_back(setting != 0 && (r + c == 2 || (r == 0 && c == 0)) ? 1 : 0);
+        }
+      }
+      const std::int32_t* items[] = {rows.data(), cols.data()};
+      ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(rows.size()), items, cells.data(), missing.data()),
+                STATUS_OK);
+      const std::int32_t ab[] = {0, 1}, xyz[] = {0, 1, 2};
+      ASSERT_EQ(GOrbis_DefineGroup(h, 0, 3, 1, 2, ab, 1), STATUS_OK);
+      ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 1, 3, xyz, 1), STATUS_OK);
+      ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+      std::vector<std::int32_t> allRows, allCols;
+      for (std::int32_t r = 0; r < 4; ++r) {
+        for (std::int32_t c = 0; c < 4; ++c) {
+          allRows.push_back(r);
+          allCols.push_back(c);
+        }
+      }
+      flags.emplace_back();
+      values.push_back(ReadAt(h, {allRows, allCols}, &flags.back()));
+      EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    }
+    EXPECT_EQ(values[1], values[0]);
+    EXPECT_EQ(flags[1], flags[0]);
+  }
+}
+
 // --- Fast calculation ---------------------------------------------------------------------------
 
 // The index of the cell at items in a state with every dimension selected (the cell address).
