@@ -380,7 +380,7 @@ void GWx_InstallPrinting() {
       [](const GPrintChoice& choice, bool defaultPrinter, std::unique_ptr<GPrintJobDevice>* out) -> Status {
         if (!defaultPrinter && choice.toFile) {
           if (choice.path.empty()) return GLOG_TRACE(STATUS_POPDLG_NO_PRINTER);
-          *out = std::make_unique<GWxPdfDevice>(GWx_Cp1252ToUtf8(choice.path));
+          *out = std::make_unique<GWxPdfDevice>(choice.path);  // a path as the file system names it
           GWx_RememberPrinter(std::string());
           return STATUS_OK;
         }
@@ -564,7 +564,7 @@ class GWxPrintDialog : public GDialog {
 
 void GWx_CheckPdfTarget(const std::string& path, std::string* message) {
   message->clear();
-  const std::string native = GWx_Cp1252ToUtf8(path);
+  const std::string& native = path;  // the bytes the file system names it by
   const std::size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
   int error = 0;

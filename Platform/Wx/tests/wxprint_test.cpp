@@ -255,11 +255,15 @@ namespace {
 
 // The print dialog refuses, while the name can still be changed, a PDF file that cannot be made.
 TEST_F(WxPrintTest, APdfTargetIsCheckedBeforeTheDialogCloses) {
+  // A folder named beyond ASCII, as the file system names it.
+  const std::string accented = folder_ + "/donn\xC3\xA9" "es";
+  ASSERT_TRUE(std::filesystem::create_directory(accented));
   struct Case {
     std::string path;
     bool refused;
   } cases[] = {
       {folder_ + "/fine.pdf", false},
+      {accented + "/\xC3\xA9t\xC3\xA9.pdf", false},
       {folder_ + "/no such folder/x.pdf", true},
       {folder_ + "/", true},
   };
