@@ -589,8 +589,14 @@ void BM_GroupCalc_WidePlain(benchmark::State& state) {
   }
 }
 
+// Five runs reported as their aggregates; CALC_BENCH_RUNS=n takes n runs instead and
+// CALC_BENCH_EACH=1 reports every run (for the spread of a busy machine, or a profile).
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
-  return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
+  const char* runs = std::getenv("CALC_BENCH_RUNS");
+  return b->Repetitions(runs != nullptr ? std::max(1, std::atoi(runs)) : 5)
+      ->ReportAggregatesOnly(std::getenv("CALC_BENCH_EACH") == nullptr)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
 }
 
 BENCHMARK(BM_GroupCalc_Engine)->Apply([](auto* b) { Repeated(b); });

@@ -6,6 +6,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Log/log.h"
 #include "Orbis/orbiscell_p.h"
 
@@ -131,12 +135,31 @@ Status BlockFlags(const NodexComponent& c, std::int32_t setting, std::uint8_t* f
   return STATUS_OK;
 }
 
-// The block's elements as doubles; whole numbers are copied out first, so that the conversion is
-// one plain loop the compiler turns into vector instructions.
+// The block's elements as doubles: whole numbers converted eight or four at a time straight from
+// the block where the processor can, else copied out first, so that the conversion is one plain
+// loop the compiler turns into vector instructions.
 template <typename Stored>
 void WidenValues(const std::uint8_t* elements, double* values) {
   if constexpr (std::is_same_v<Stored, double>) {
     std::memcpy(values, elements, ORBIS_CELLS_PER_BLOCK * sizeof(double));
+#if defined(__SSE2__)
+  } else if constexpr (std::is_same_v<Stored, std::int16_t>) {
+    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(elements + 2 * i));
+      const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // sign-extended to 32 bits
+      const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+      _mm_storeu_pd(values + i, _mm_cvtepi32_pd(low));
+      _mm_storeu_pd(values + i + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, _MM_SHUFFLE(3, 2, 3, 2))));
+      _mm_storeu_pd(values + i + 4, _mm_cvtepi32_pd(high));
+      _mm_storeu_pd(values + i + 6, _mm_cvtepi32_pd(_mm_shuffle_epi32(high, _MM_SHUFFLE(3, 2, 3, 2))));
+    }
+  } else if constexpr (std::is_same_v<Stored, std::int32_t>) {
+    for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(elements + 4 * i));
+      _mm_storeu_pd(values + i, _mm_cvtepi32_pd(v));
+      _mm_storeu_pd(values + i + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 3, 2))));
+    }
+#endif
   } else {
     Stored stored[ORBIS_CELLS_PER_BLOCK];
     std::memcpy(stored, elements, sizeof stored);

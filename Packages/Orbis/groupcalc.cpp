@@ -7,7 +7,8 @@
 //
 // Cells are read through a cache of decoded blocks (values as doubles, missing flags, the results
 // so far laid over them). A table of up to 1024 blocks is decoded whole into flat arrays indexed by
-// cell address, and groups are summed straight from them; a larger one goes through a
+// cell address, and groups are summed straight from them (those of the late dimensions a slab at a
+// time as soon as the slab is decoded); a larger one goes through a
 // direct-mapped cache of 256 blocks, so the members of a group that share blocks read each block
 // once per chunk of cross cells rather than once per member.
 #include <algorithm>
@@ -43,6 +44,9 @@ constexpr std::int32_t kMaxNames = 255;
 // 2 million cell places is read and decoded once (the resident case).
 constexpr std::size_t kLeastCacheSlots = 256;
 constexpr std::size_t kMostCacheSlots = 1024;
+// A slab's groups are summed as the slab is decoded when it takes at most 2^kSlabBlockBits blocks
+// (256 KB of values).
+constexpr std::int32_t kSlabBlockBits = 4;
 
 struct Cell {
   double value = 0;
@@ -62,6 +66,43 @@ struct DecodedBlock {
   const std::uint8_t* missing = nullptr;
 };
 
+// Bytes appended one run after another, each run starting on 16 bytes, kept from one use to the
+// next. They are read again only after a long while (when the results are written), so they are
+// copied in without passing through the processor's caches where it can.
+class KeptBytes {
+ public:
+  void Clear() { used_ = 0; }
+  // Appends n bytes and gives where they start.
+  std::size_t Append(const std::uint8_t* from, std::size_t n) {
+    const std::size_t at = (used_ + 15) & ~std::size_t{15};
+    const std::size_t need = (at + n + 15) / 16;
+    if (need > words_.size()) words_.resize(std::max(need, words_.size() * 2));
+    std::uint8_t* to = Data() + at;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 16 <= n; k += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+#endif
+    std::memcpy(to + k, from + k, n - k);
+    used_ = at + n;
+    return at;
+  }
+  // Before the bytes are read: the streamed stores are seen by every later load.
+  static void Settle() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+  }
+  std::uint8_t* Data() { return reinterpret_cast<std::uint8_t*>(words_.data()); }
+
+ private:
+  struct alignas(16) Word {
+    std::uint8_t bytes[16];
+  };
+  std::vector<Word> words_;
+  std::size_t used_ = 0;
+};
+
 // The cache's arrays, kept from one calculation to the next (at most the resident case's 19 MB):
 // fresh pages cost a fault each on first use, which took longer than the decoding itself. A
 // resident table's blocks are also kept as stored (at most about 17 MB more), so that its results
@@ -70,7 +111,7 @@ struct CacheArrays {
   std::unique_ptr<double[]> values;
   std::unique_ptr<std::uint8_t[]> missing;
   std::size_t slots = 0;
-  std::vector<std::uint8_t> storedBytes;
+  KeptBytes storedBytes;
   // Per slot: 1 + the flag of its cells while it holds the cells of an absent block (zeros) and
   // nothing was written over them since, else 0; such a slot is not filled again for another
   // absent block.
@@ -102,6 +143,36 @@ void AddRun(double* __restrict to, const double* __restrict from, std::size_t n)
   }
 #endif
   for (; k < n; ++k) to[k] += from[k];
+}
+
+// sums[i] = the sum of cells[bases[i] + offset] over the offsets, taken in their order, for i < n:
+// four group cells at a time, so that their additions do not wait for one another.
+void SumCells(const double* cells, const std::int32_t* bases, std::size_t n, const std::vector<std::int32_t>& offsets,
+              double* sums) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double* a = cells + bases[i];
+    const double* b = cells + bases[i + 1];
+    const double* c = cells + bases[i + 2];
+    const double* d = cells + bases[i + 3];
+    double sa = 0, sb = 0, sc = 0, sd = 0;
+    for (const std::int32_t offset : offsets) {
+      sa += a[offset];
+      sb += b[offset];
+      sc += c[offset];
+      sd += d[offset];
+    }
+    sums[i] = sa;
+    sums[i + 1] = sb;
+    sums[i + 2] = sc;
+    sums[i + 3] = sd;
+  }
+  for (; i < n; ++i) {
+    const double* at = cells + bases[i];
+    double sum = 0;
+    for (const std::int32_t offset : offsets) sum += at[offset];
+    sums[i] = sum;
+  }
 }
 
 // Untraced for a cancel.
@@ -165,16 +236,40 @@ class Calculation {
   Status GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const;
   // The cross cells of every dimension but g: their base addresses, the last dimension fastest, and
   // when crossItems is given, their items by dimension.
-  Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems);
+  Status CrossBases(std::int32_t g, std::vector<std::int32_t>* bases, std::vector<std::vector<std::int32_t>>* crossItems) {
+    return CrossBasesOf(~(std::uint32_t{1} << g), bases, crossItems);
+  }
+  // The same over the items in use of the dimensions d whose bit (1 << d) is set in dimensions; the
+  // other dimensions' parts are 0.
+  Status CrossBasesOf(std::uint32_t dimensions, std::vector<std::int32_t>* bases,
+                      std::vector<std::vector<std::int32_t>>* crossItems);
   // Reads cells (address) with the results so far laid over the file.
   Status ReadCells(const std::vector<std::int32_t>& addresses, std::vector<Cell>* cells);
-  // Sets up the cache for the table's blocks; a resident table has every block decoded at once.
-  Status StartCache(std::int64_t blocks);
+  // Sets up the cache for the table's blocks; a resident table has every block decoded at once,
+  // and the first records' groups that are slab groups (see StartSlabGroups) are computed as their
+  // blocks are decoded: *taken says how many.
+  Status StartCache(std::int64_t blocks, const std::vector<GroupOrderRecord>& records, std::size_t* taken);
+  // A slab is the cells of one item of each dimension before a given one: the table's late
+  // dimensions are the slabs' own. The first records that are member-list groups of late
+  // dimensions, whose slabs take at most 2^kSlabBlockBits blocks, are each summed a slab at a time as
+  // soon as the slab's blocks are decoded, while its cells are still in the processor's caches.
+  // A group of a late dimension reads and writes only cells of the slab it sums, so taking the
+  // groups slab by slab, each slab's in their order, gives every cell the sum it gets when each
+  // group is taken whole in turn. Says how many records are taken, each reported as when computed.
+  Status StartSlabGroups(const std::vector<GroupOrderRecord>& records, std::size_t* taken);
+  // The slab groups of every slab that ends within blocks 0 to b, which are decoded.
+  Status SumSlabGroups(std::int32_t b);
   // The decoded block b from the cache, read on a miss (a read ticks the progress sink).
   Status Decoded(std::int32_t b, DecodedBlock* out);
   void Store(std::int32_t address, const Cell& cell);
+  // A member-list group's members as offsets from a cross cell's base address; a member that is no
+  // item in use is damage.
+  Status GOrbis_ListMemberOffsets(const GroupOrderRecord& group, std::vector<std::int32_t>* offsets);
   // A member-list group: its cross cells a chunk at a time, each chunk summed and stored.
   Status GOrbis_CalculateListGroup(const GroupOrderRecord& group);
+  // The group cells (item of dimension g, its members at offsets) of n cross cells (base addresses).
+  Status SumAndStore(std::int32_t g, std::int32_t item, const std::vector<std::int32_t>& offsets,
+                     const std::int32_t* bases, std::size_t n, ListSums* work);
   // The sums of one chunk of n cross cells (base addresses) over the members (their offsets).
   Status GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n, const std::vector<std::int32_t>& offsets,
                              std::int32_t shift, ListSums* work);
@@ -214,6 +309,21 @@ class Calculation {
   std::uint8_t* absentSlots_ = nullptr;  // KeptCacheArrays().absentSlots
   std::size_t cacheSlots_ = 0;
   bool resident_ = false;
+  // The slab groups in calculation order, each with its members and its cross cells within a slab
+  // (addresses from the slab's start); the slabs' start addresses in order, the next to sum, and
+  // the cells a slab takes (a power of 2).
+  struct SlabGroup {
+    std::int32_t dimension = 0;
+    std::int32_t item = 0;
+    std::vector<std::int32_t> offsets;
+    std::vector<std::int32_t> bases;
+  };
+  std::vector<SlabGroup> slabGroups_;
+  std::vector<std::int32_t> slabStarts_;
+  std::size_t nextSlab_ = 0;
+  std::int64_t slabCells_ = 0;
+  std::vector<std::int32_t> slabBases_;
+  ListSums slabWork_;
 };
 
 Status Calculation::GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32_t>* items) const {
@@ -226,8 +336,8 @@ Status Calculation::GOrbis_ListItemsInUse(std::int32_t d, std::vector<std::int32
   return STATUS_OK;
 }
 
-Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
-                               std::vector<std::vector<std::int32_t>>* crossItems) {
+Status Calculation::CrossBasesOf(std::uint32_t dimensions, std::vector<std::int32_t>* bases,
+                                 std::vector<std::vector<std::int32_t>>* crossItems) {
   const std::int32_t n = ctx_->dimensionCount;
   std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(n));
   // Each listed item's part of the cell address (the item shifted past the later dimensions).
@@ -236,7 +346,7 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
   std::uint64_t highest = 0;
   for (std::int32_t d = 0; d < n; ++d) {
     auto& list = lists[static_cast<std::size_t>(d)];
-    if (d == g) {
+    if ((dimensions & (std::uint32_t{1} << d)) == 0) {
       list = {0};
     } else {
       GLOG_CHECK(GOrbis_ListItemsInUse(d, &list));
@@ -279,7 +389,8 @@ Status Calculation::CrossBases(std::int32_t g, std::vector<std::int32_t>* bases,
   return STATUS_OK;
 }
 
-Status Calculation::StartCache(std::int64_t blocks) {
+Status Calculation::StartCache(std::int64_t blocks, const std::vector<GroupOrderRecord>& records, std::size_t* taken) {
+  *taken = 0;
   resident_ = blocks <= static_cast<std::int64_t>(kMostCacheSlots);
   cacheSlots_ = resident_ ? std::max(kLeastCacheSlots, static_cast<std::size_t>(blocks)) : kLeastCacheSlots;
   // Left uninitialised: a slot is filled whole when it is first used.
@@ -298,11 +409,63 @@ Status Calculation::StartCache(std::int64_t blocks) {
   absentSlots_ = kept.absentSlots.data();
   slotBlocks_.assign(cacheSlots_, -1);
   if (!resident_) return STATUS_OK;
-  kept.storedBytes.clear();
+  kept.storedBytes.Clear();
   stored_.assign(static_cast<std::size_t>(blocks), StoredAt{});
   resultMarks_.assign(static_cast<std::size_t>(blocks) * ORBIS_CELLS_PER_BLOCK / 64, 0);
+  CALC_CHECK(StartSlabGroups(records, taken));
   DecodedBlock block;
-  for (std::int32_t b = 0; b < static_cast<std::int32_t>(blocks); ++b) CALC_CHECK(Decoded(b, &block));
+  for (std::int32_t b = 0; b < static_cast<std::int32_t>(blocks); ++b) {
+    CALC_CHECK(Decoded(b, &block));
+    CALC_CHECK(SumSlabGroups(b));
+  }
+  KeptBytes::Settle();
+  return STATUS_OK;
+}
+
+Status Calculation::StartSlabGroups(const std::vector<GroupOrderRecord>& records, std::size_t* taken) {
+  slabGroups_.clear();
+  slabStarts_.clear();
+  nextSlab_ = 0;
+  // The first dimension of the slabs: the earliest whose slab (it and the later dimensions) fits.
+  const std::int32_t n = ctx_->dimensionCount;
+  std::int32_t first = n;
+  std::int32_t bits = 0;
+  while (first > 0) {
+    bits += ctx_->dims[static_cast<std::size_t>(first - 1)].allocationShift;
+    if (bits > ORBIS_CELL_BLOCK_SHIFT + kSlabBlockBits) break;
+    --first;
+  }
+  std::size_t count = 0;
+  while (count < records.size() && records[count].type == 1 && records[count].dimension >= first) ++count;
+  if (count == 0) return STATUS_OK;
+  slabCells_ = std::int64_t{1} << ShiftAfter(first - 1);
+  const auto groups = static_cast<std::int32_t>(records.size());
+  const std::uint32_t late = ~std::uint32_t{0} << first;  // the slabs' own dimensions
+  for (std::size_t i = 0; i < count; ++i) {
+    CALC_CHECK(Report(records[i], static_cast<std::int32_t>(i) * 100 / groups));
+    SlabGroup group;
+    group.dimension = records[i].dimension;
+    group.item = records[i].item;
+    GLOG_CHECK(GOrbis_ListMemberOffsets(records[i], &group.offsets));
+    GLOG_CHECK(CrossBasesOf(late & ~(std::uint32_t{1} << group.dimension), &group.bases, nullptr));
+    slabGroups_.push_back(std::move(group));
+  }
+  GLOG_CHECK(CrossBasesOf(~late, &slabStarts_, nullptr));
+  *taken = count;
+  return STATUS_OK;
+}
+
+Status Calculation::SumSlabGroups(std::int32_t b) {
+  const std::int64_t decoded = (static_cast<std::int64_t>(b) + 1) << ORBIS_CELL_BLOCK_SHIFT;
+  for (; nextSlab_ < slabStarts_.size() && slabStarts_[nextSlab_] + slabCells_ <= decoded; ++nextSlab_) {
+    const std::int32_t start = slabStarts_[nextSlab_];
+    for (const SlabGroup& group : slabGroups_) {
+      slabBases_.resize(group.bases.size());
+      for (std::size_t i = 0; i < group.bases.size(); ++i) slabBases_[i] = start + group.bases[i];
+      CALC_CHECK(SumAndStore(group.dimension, group.item, group.offsets, slabBases_.data(), slabBases_.size(),
+                             &slabWork_));
+    }
+  }
   return STATUS_OK;
 }
 
@@ -322,10 +485,9 @@ Status Calculation::Decoded(std::int32_t b, DecodedBlock* out) {
       StoredAt& at = stored_[static_cast<std::size_t>(b)];
       at = StoredAt{};
       if (stored != nullptr) {
-        std::vector<std::uint8_t>& bytes = KeptCacheArrays().storedBytes;
-        at = StoredAt{stored->elementSize, stored->rank, stored->dimension1, bytes.size(),
-                      static_cast<std::size_t>(stored->dimension1) * stored->elementSize};
-        bytes.insert(bytes.end(), stored->elements, stored->elements + at.bytes);
+        const auto bytes = static_cast<std::size_t>(stored->dimension1) * stored->elementSize;
+        at = StoredAt{stored->elementSize, stored->rank, stored->dimension1,
+                      KeptCacheArrays().storedBytes.Append(stored->elements, bytes), bytes};
       }
     }
     if (ctx_->missingSetting == 0 && !absent) std::memset(missing, 0, ORBIS_CELLS_PER_BLOCK);
@@ -399,7 +561,7 @@ Status Calculation::Report(const GroupOrderRecord& group, std::int32_t percent) 
   return STATUS_OK;
 }
 
-Status Calculation::GOrbis_CalculateListGroup(const GroupOrderRecord& group) {
+Status Calculation::GOrbis_ListMemberOffsets(const GroupOrderRecord& group, std::vector<std::int32_t>* offsets) {
   const std::int32_t g = group.dimension;
   std::vector<std::int32_t> members;
   std::int32_t count = 0;
@@ -410,20 +572,32 @@ Status Calculation::GOrbis_CalculateListGroup(const GroupOrderRecord& group) {
     if (GOrbis_CheckItem(ctx_, g, member) != STATUS_OK)
       return GLOG_TRACE(OrbisPending(ORBIS_TEXT_DAMAGED, ORBIS_NOT_A_TABLE, ctx_->path));
   }
-  std::vector<std::int32_t> bases;
-  GLOG_CHECK(CrossBases(g, &bases, nullptr));
   const std::int32_t shift = ShiftAfter(g);
+  offsets->clear();
+  for (const std::int32_t member : members) offsets->push_back(member << shift);
+  return STATUS_OK;
+}
+
+Status Calculation::GOrbis_CalculateListGroup(const GroupOrderRecord& group) {
   std::vector<std::int32_t> offsets;
-  for (const std::int32_t member : members) offsets.push_back(member << shift);
+  GLOG_CHECK(GOrbis_ListMemberOffsets(group, &offsets));
+  std::vector<std::int32_t> bases;
+  GLOG_CHECK(CrossBases(group.dimension, &bases, nullptr));
   ListSums work;
-  for (std::size_t start = 0; start < bases.size(); start += kChunk) {
-    const std::size_t end = std::min(bases.size(), start + kChunk);
-    const std::size_t n = end - start;
-    CALC_CHECK(GOrbis_SumListGroup(bases.data() + start, n, offsets, shift, &work));
-    for (std::size_t i = 0; i < n; ++i) {
-      Cell cell{work.sums[i], work.missing[i] != 0};
-      if (ctx_->missingSetting != 0 && work.contributions[i] == 0) cell = Cell{0, true};
-      Store(bases[start + i] + (group.item << shift), cell);
+  CALC_CHECK(SumAndStore(group.dimension, group.item, offsets, bases.data(), bases.size(), &work));
+  return STATUS_OK;
+}
+
+Status Calculation::SumAndStore(std::int32_t g, std::int32_t item, const std::vector<std::int32_t>& offsets,
+                                const std::int32_t* bases, std::size_t n, ListSums* work) {
+  const std::int32_t shift = ShiftAfter(g);
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t count = std::min(n - start, static_cast<std::size_t>(kChunk));
+    CALC_CHECK(GOrbis_SumListGroup(bases + start, count, offsets, shift, work));
+    for (std::size_t i = 0; i < count; ++i) {
+      Cell cell{work->sums[i], work->missing[i] != 0};
+      if (ctx_->missingSetting != 0 && work->contributions[i] == 0) cell = Cell{0, true};
+      Store(bases[start + i] + (item << shift), cell);
     }
   }
   return STATUS_OK;
@@ -443,31 +617,7 @@ Status Calculation::GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n
   // further apart a member at a time over the chunk, whose cross cells lie close together.
   const bool flat = resident_ && ctx_->missingSetting == 0;
   const bool byCell = flat && shift < 3;
-  // Four group cells at a time, so that their additions do not wait for one another.
-  std::size_t i = 0;
-  for (; byCell && i + 4 <= n; i += 4) {
-    const double* a = values_ + chunk[i];
-    const double* b = values_ + chunk[i + 1];
-    const double* c = values_ + chunk[i + 2];
-    const double* d = values_ + chunk[i + 3];
-    double sa = 0, sb = 0, sc = 0, sd = 0;
-    for (const std::int32_t offset : offsets) {
-      sa += a[offset];
-      sb += b[offset];
-      sc += c[offset];
-      sd += d[offset];
-    }
-    sums[i] = sa;
-    sums[i + 1] = sb;
-    sums[i + 2] = sc;
-    sums[i + 3] = sd;
-  }
-  for (; byCell && i < n; ++i) {
-    const double* cells = values_ + chunk[i];
-    double sum = 0;
-    for (const std::int32_t offset : offsets) sum += cells[offset];
-    sums[i] = sum;
-  }
+  if (byCell) SumCells(values_, chunk, n, offsets, sums.data());
   // Cross cells at consecutive addresses are summed a run at a time: the member's cells of a run
   // lie side by side.
   std::vector<ListSums::Run>& runs = work->runs;
@@ -645,7 +795,7 @@ Status Calculation::WriteResults() {
       const StoredAt& at = stored_[b];
       StoredCellBlock stored;
       if (at.bytes != 0)
-        stored = StoredCellBlock{at.elementSize, at.rank, at.dimension1, KeptCacheArrays().storedBytes.data() + at.at};
+        stored = StoredCellBlock{at.elementSize, at.rank, at.dimension1, KeptCacheArrays().storedBytes.Data() + at.at};
       GLOG_CHECK(GOrbis_StoreBlockCells(ctx_, static_cast<std::int32_t>(b), offsets.data(), values.data(),
                                         missing.data(), static_cast<std::int32_t>(offsets.size()), &stored));
     }
@@ -724,9 +874,11 @@ Status GOrbis_SortGroupRecords(std::vector<GroupOrderRecord>* records) {
 
 Status Calculation::GOrbis_CalculateGroupList(const std::vector<GroupOrderRecord>& records, std::int64_t blocks) {
   CALC_CHECK(GOrbis_PushProgressRange(10, 100));
-  CALC_CHECK(StartCache(blocks));
+  std::size_t taken = 0;
+  CALC_CHECK(StartCache(blocks, records, &taken));
   const auto groups = static_cast<std::int32_t>(records.size());
-  for (std::int32_t i = 0; i < groups; ++i) CALC_CHECK(GOrbis_CalculateGroup(records[static_cast<std::size_t>(i)], i, groups));
+  for (auto i = static_cast<std::int32_t>(taken); i < groups; ++i)
+    CALC_CHECK(GOrbis_CalculateGroup(records[static_cast<std::size_t>(i)], i, groups));
   CALC_CHECK(GOrbis_PopProgressRange());
   return STATUS_OK;
 }

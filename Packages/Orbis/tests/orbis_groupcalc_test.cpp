@@ -260,50 +260,74 @@ TEST_F(OrbisGroupCalcTest, AnAbsentBlockReadsAsZerosAfterAnotherCalculationStore
   EXPECT_EQ(At(second, 3, 0), 0);
 }
 
-// A table too large to keep whole in memory (2^22 cell places, each row a block of its own) sums its
-// groups from blocks read as needed, walking rows or members in whichever order keeps the blocks it
-// needs in the cache; every group cell, value and flag, is what the same cells give in a small table.
-TEST_F(OrbisGroupCalcTest, ATableOfManyBlocksSumsAsASmallOne) {
+// Every group cell, value and flag, comes out the same whatever the table's shape: a table too
+// large to keep whole in memory (2^26 cell places) sums its groups from blocks read as needed; a
+// smaller one sums the groups of its late dimensions a slab at a time as the blocks are read (the
+// slabs a part of a block, sixteen blocks, or the whole table), and the rest from memory after.
+// Nested groups on the last dimension, one on the middle, one on the first reading both.
+TEST_F(OrbisGroupCalcTest, EveryShapeOfTableSumsTheSame) {
+  const std::vector<std::array<std::int16_t, 3>> shapes = {{4, 11, 11}, {10, 3, 3}, {4, 4, 11}, {2, 2, 3}};
   for (const std::int32_t setting : {0, 1, 3}) {
     SCOPED_TRACE(setting);
     std::vector<std::vector<double>> values;
     std::vector<std::vector<std::uint8_t>> flags;
-    for (const std::int16_t shift : {2, 11}) {
-      const std::string name = "many" + std::to_string(setting) + "_" + std::to_string(shift) + ".qxt";
-      TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, shift, {"A", "B", "C", "AB"}, {}},
-                                       {ORBIS_DIM_CODE, shift, {"X", "Y", "Z", "S"}, {}}},
+    for (const auto& shift : shapes) {
+      SCOPED_TRACE(shift[0] * 10000 + shift[1] * 100 + shift[2]);
+      const std::string name = "shape" + std::to_string(setting) + "_" + std::to_string(values.size()) + ".qxt";
+      TableHandle h = MakeCells(name, {{ORBIS_DIM_CODE, shift[0], {"A", "B", "C", "AB"}, {}},
+                                       {ORBIS_DIM_CODE, shift[1], {"X", "Y", "Z", "XY"}, {}},
+                                       {ORBIS_DIM_CODE, shift[2], {"P", "Q", "R", "PQ", "ALL"}, {}}},
                                 0, setting);
-      std::vector<std::int32_t> rows, cols;
+      std::vector<std::int32_t> items[3];
       std::vector<double> cells;
       std::vector<std::uint8_t> missing;
-      for (std::int32_t r = 0; r < 3; ++r) {
-        for (std::int32_t c = 0; c < 3; ++c) {
-          rows.push_back(r);
-          cols.push_back(c);
-          cells.push_back(10.0 * r + c + 0.25);
-          missing.push_back(setting != 0 && (r + c == 2 || (r == 0 && c == 0)) ? 1 : 0);
+      for (std::int32_t a = 0; a < 3; ++a) {
+        for (std::int32_t b = 0; b < 3; ++b) {
+          for (std::int32_t c = 0; c < 3; ++c) {
+            if (a == 2 && b == 1) continue;  // a row never written
+            items[0].push_back(a);
+            items[1].push_back(b);
+            items[2].push_back(c);
+            cells.push_back(a == 1 && c == 2 ? 0 : 100.0 * a + 10.0 * b + c + 0.25);
+            missing.push_back(setting != 0 && (a + b + c == 3 || (a == 0 && b == 2)) ? 1 : 0);
+          }
         }
       }
-      const std::int32_t* items[] = {rows.data(), cols.data()};
-      ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(rows.size()), items, cells.data(), missing.data()),
+      const std::int32_t* arrays[] = {items[0].data(), items[1].data(), items[2].data()};
+      ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(cells.size()), arrays, cells.data(), missing.data()),
                 STATUS_OK);
-      const std::int32_t ab[] = {0, 1}, xyz[] = {0, 1, 2};
-      ASSERT_EQ(GOrbis_DefineGroup(h, 0, 3, 1, 2, ab, 1), STATUS_OK);
-      ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 1, 3, xyz, 1), STATUS_OK);
+      const std::int32_t two[] = {0, 1}, all[] = {3, 2};
+      ASSERT_EQ(GOrbis_DefineGroup(h, 0, 3, 1, 2, two, 1), STATUS_OK);
+      ASSERT_EQ(GOrbis_DefineGroup(h, 1, 3, 1, 2, two, 1), STATUS_OK);
+      ASSERT_EQ(GOrbis_DefineGroup(h, 2, 3, 1, 2, two, 1), STATUS_OK);
+      ASSERT_EQ(GOrbis_DefineGroup(h, 2, 4, 1, 2, all, 1), STATUS_OK);
       ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
-      std::vector<std::int32_t> allRows, allCols;
-      for (std::int32_t r = 0; r < 4; ++r) {
-        for (std::int32_t c = 0; c < 4; ++c) {
-          allRows.push_back(r);
-          allCols.push_back(c);
+      std::vector<std::int32_t> every[3];
+      for (std::int32_t a = 0; a < 4; ++a) {
+        for (std::int32_t b = 0; b < 4; ++b) {
+          for (std::int32_t c = 0; c < 5; ++c) {
+            every[0].push_back(a);
+            every[1].push_back(b);
+            every[2].push_back(c);
+          }
         }
       }
       flags.emplace_back();
-      values.push_back(ReadAt(h, {allRows, allCols}, &flags.back()));
+      values.push_back(ReadAt(h, {every[0], every[1], every[2]}, &flags.back()));
       EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+      EXPECT_EQ(values.back(), values.front());
+      EXPECT_EQ(flags.back(), flags.front());
     }
-    EXPECT_EQ(values[1], values[0]);
-    EXPECT_EQ(flags[1], flags[0]);
+    // A group cell of every level, against sums made here: AB x XY x ALL is every member cell.
+    const auto at = [](std::int32_t a, std::int32_t b, std::int32_t c) { return static_cast<std::size_t>((a * 4 + b) * 5 + c); };
+    if (setting == 0) {
+      double total = 0;
+      for (std::int32_t a = 0; a < 2; ++a)
+        for (std::int32_t b = 0; b < 2; ++b)
+          for (std::int32_t c = 0; c < 3; ++c) total += values[0][at(a, b, c)];
+      EXPECT_DOUBLE_EQ(values[0][at(3, 3, 4)], total);
+      EXPECT_NE(total, 0);
+    }
   }
 }
 
