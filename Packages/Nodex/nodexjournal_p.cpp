@@ -294,7 +294,16 @@ Status NodexJournal::SaveOriginals() {
   return STATUS_OK;
 }
 
+Status NodexJournal::WriteTail() {
+  if (tail_.empty()) return STATUS_OK;
+  GLOG_CHECK(nodexio::WriteAt(fd_, path_, tailStart_, tail_.size(), tail_.data()));
+  tail_.clear();
+  return STATUS_OK;
+}
+
 Status NodexJournal::WritePending() {
+  // Written first: an overwrite waiting may reach past the committed size over gathered bytes.
+  GLOG_CHECK(WriteTail());
   if (pending_.empty()) return STATUS_OK;
   // Readers of the file keep what they opened: no committed byte is overwritten while one is open.
   if (!readersExcluded_) {
@@ -323,10 +332,22 @@ Status NodexJournal::WritePending() {
 Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void* data) {
   const std::uint64_t end = offset + length;
   if (offset >= committed_) {
-    // Past the committed size: a rollback cuts it off, so it is written at once, after anything
-    // waiting for the same bytes.
+    // Past the committed size: a rollback cuts it off, so it is written without a copy, after
+    // anything waiting for the same bytes; gathered while each write follows the one before.
     if (pendingCover_.Overlaps(offset, end)) GLOG_CHECK(WritePending());
-    GLOG_CHECK(nodexio::WriteAt(fd_, path_, offset, length, data));
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (!tail_.empty() && offset == tailStart_ + tail_.size() && tail_.size() + length <= kTailLimit) {
+      tail_.insert(tail_.end(), bytes, bytes + length);
+      return STATUS_OK;
+    }
+    GLOG_CHECK(WriteTail());
+    if (length >= kTailLimit) {
+      GLOG_CHECK(nodexio::WriteAt(fd_, path_, offset, length, data));
+      return STATUS_OK;
+    }
+    if (tail_.capacity() < kTailLimit) tail_.reserve(kTailLimit);
+    tailStart_ = offset;
+    tail_.assign(bytes, bytes + length);
     return STATUS_OK;
   }
   const std::uint64_t savedEnd = end < committed_ ? end : committed_;
@@ -351,16 +372,24 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
 
 Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer) {
   const std::uint64_t end = offset + length;
-  if (!pendingCover_.Overlaps(offset, end)) {
+  const std::uint64_t tailEnd = tailStart_ + tail_.size();
+  const bool inTail = !tail_.empty() && offset < tailEnd && tailStart_ < end;
+  if (!inTail && !pendingCover_.Overlaps(offset, end)) {
     GLOG_CHECK(nodexio::ReadAt(fd_, path_, offset, length, buffer));
     return STATUS_OK;
   }
-  // Bytes that overwrites wait for: the file's bytes with the waiting ones laid over them in
-  // order (an index block is read again soon after it was written). A read never writes them: past
-  // the committed size the file may not have the bytes yet, and what it lacks there must be waiting.
+  // Bytes that gathered writes or overwrites wait for: the file's bytes with the waiting ones laid
+  // over them in order (an index block is read again soon after it was written); an overwrite that
+  // meets gathered bytes came after them. A read never writes them: past the committed size the
+  // file may not have the bytes yet, and what it lacks there must be waiting.
   std::size_t got = 0;
   GLOG_CHECK(nodexio::ReadAtLeast(fd_, path_, offset, length, 0, buffer, &got));
   auto* out = static_cast<std::uint8_t*>(buffer);
+  if (inTail) {
+    const std::uint64_t from = std::max(offset, tailStart_);
+    const std::uint64_t to = std::min(end, tailEnd);
+    std::memcpy(out + (from - offset), tail_.data() + (from - tailStart_), static_cast<std::size_t>(to - from));
+  }
   for (const Pending& p : pending_) {
     const std::uint64_t pEnd = p.offset + p.length;
     if (pEnd <= offset || p.offset >= end) continue;
@@ -370,7 +399,9 @@ Status NodexJournal::Read(std::uint64_t offset, std::size_t length, void* buffer
                 static_cast<std::size_t>(to - from));
   }
   // Past the file's end, bytes nothing waits for are missing: the read fails as a short one.
-  for (const auto& [from, to] : pendingCover_.Gaps(offset + got, end)) {
+  NodexRanges waiting = pendingCover_;
+  if (inTail) waiting.Add(tailStart_, tailEnd);
+  for (const auto& [from, to] : waiting.Gaps(offset + got, end)) {
     GLOG_CHECK(nodexio::ReadAt(fd_, path_, from, static_cast<std::size_t>(to - from), out + (from - offset)));
   }
   return STATUS_OK;
@@ -409,6 +440,7 @@ void NodexJournal::DropNew() {
 }
 
 Status NodexJournal::Abandon() {
+  tail_.clear();
   toSave_.clear();
   pending_.clear();
   pendingData_.clear();

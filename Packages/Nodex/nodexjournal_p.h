@@ -19,8 +19,10 @@
 //   and marked (the originals are copied in large runs just before); they are written in order
 //   when that happens (when kPendingLimit bytes wait, when a write past the committed size meets
 //   bytes that an overwrite waits for, and at the commit); a read sees them laid over the file's
-//   bytes and never writes. Writes past the committed size need no copy: a rollback cuts the file
-//   back to that size.
+//   bytes and never writes them. Writes past the committed size need no copy: a rollback cuts the
+//   file back to that size. Those that follow one another are gathered into writes of up to
+//   kTailLimit bytes, written before anything else is written or synced and before a read of
+//   their bytes.
 // - The commit (at close) writes everything waiting, syncs the file, then deletes the journal and
 //   syncs the folder. The journal's descriptor is kept until both succeeded, so a commit that
 //   failed there is finished by the next one; until then no commit reports success.
@@ -70,6 +72,8 @@ class NodexJournal {
  public:
   // Overwrites waiting for the journal to be synced are written when they reach this many bytes.
   static constexpr std::size_t kPendingLimit = 8u << 20;
+  // Writes past the committed size that follow one another go to the file in writes of this size.
+  static constexpr std::size_t kTailLimit = 1u << 20;
 
   NodexJournal() = default;
   NodexJournal(const NodexJournal&) = delete;
@@ -100,6 +104,8 @@ class NodexJournal {
 
  private:
   [[nodiscard]] Status Start();
+  // Writes the gathered writes past the committed size.
+  [[nodiscard]] Status WriteTail();
   [[nodiscard]] Status SaveOriginals();
   [[nodiscard]] Status SyncJournal();
   void CloseJournal();
@@ -131,6 +137,9 @@ class NodexJournal {
   // Committed ranges whose original bytes go to the journal at the next WritePending (nothing
   // overwrites them before).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> toSave_;
+  // Writes past the committed size gathered from tailStart_ on, not yet in the file.
+  std::vector<std::uint8_t> tail_;
+  std::uint64_t tailStart_ = 0;
 };
 
 namespace nodexio {

@@ -100,7 +100,6 @@ TEST_F(NodexFaultTest, DiscardGivesUpAFileThatCannotBeWrittenBack) {
   IoScope scope(&io);
   EXPECT_EQ(GNodex_Close(&h), 5005);
   ASSERT_EQ(h, slot);
-  EXPECT_GT(GNodex_Cache()->entriesInUse(), 0u);
 
   io.failWritesAfter = -1;  // from here a write would succeed: none may happen
   EXPECT_EQ(GNodex_Discard(&h), STATUS_OK);

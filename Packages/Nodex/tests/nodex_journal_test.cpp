@@ -1,9 +1,12 @@
 // The journal under faults: a commit whose journal cannot be deleted is never reported as done, a
 // hot journal that cannot be read or does not check is kept and never applied, and only a regular
 // file is taken for a journal.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "Nodex/tests/nodex_stopio.h"
 #include "Nodex/tests/nodex_testutil.h"
@@ -310,8 +313,9 @@ TEST_F(NodexJournalTest, AReaderKeepsReadingAfterAWriterBesideItGivesUp) {
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   NodexHandle w = NODEX_NO_FILE;
   ASSERT_EQ(GNodex_Open(path, 0, &w), STATUS_OK);
-  for (int c = 0; c < 20; ++c) ASSERT_EQ(GNodex_WriteComponent(w, 4, c, Bytes(3000, c)), STATUS_OK);
-  ASSERT_EQ(GNodex_SetCacheBudget(NODEX_CACHE_START_BUDGET + 1), STATUS_OK);  // written back, past the end
+  // Written back past the end, more than the writes gathered there in memory take at once.
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(w, 4, c, Bytes(50000, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(NODEX_CACHE_START_BUDGET + 1), STATUS_OK);
   struct stat grown {};
   ASSERT_EQ(::stat(path.c_str(), &grown), 0);
   ASSERT_GT(grown.st_size, before.st_size + 50000);
@@ -349,6 +353,55 @@ TEST_F(NodexJournalTest, AFileOpenedWithoutAJournalTakesItsChangesStraight) {
     EXPECT_TRUE(SameBytes(read, Bytes(12, c + 5))) << c;
   }
   ASSERT_EQ(GNodex_Close(&r), STATUS_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes past the committed size are gathered in memory; reads see them, with the overwrites
+// made after them laid over them, and the commit leaves the file as the writes made in their
+// order would. Each step's read is checked against a plain copy of the file written step by step.
+TEST_F(NodexJournalTest, GatheredWritesPastTheCommittedSizeReadAndLandInTheirOrder) {
+  const std::string path = Path("gathered.bin");
+  std::vector<std::uint8_t> model(4096, 7);
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, model.data(), model.size()), static_cast<ssize_t>(model.size()));
+    ::close(fd);
+  }
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  {
+    NodexJournal journal;
+    ASSERT_EQ(journal.Attach(fd, path, model.size()), STATUS_OK);
+    struct Step {
+      std::uint64_t offset;
+      std::size_t length;
+      std::uint8_t fill;
+    };
+    // Past the end in order (gathered), an overwrite reaching over gathered bytes, a write back
+    // over earlier gathered bytes, one more than the gathering takes, and a write after that.
+    const std::vector<Step> steps = {{4096, 1000, 1},   {5096, 3000, 2},       {4000, 600, 3},
+                                     {4500, 200, 4},    {8096, 1u << 20, 5},   {8096 + (1u << 20), 50, 6},
+                                     {6000, 10, 8}};
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.fill);
+      const std::vector<std::uint8_t> bytes(step.length, step.fill);
+      ASSERT_EQ(journal.Write(step.offset, step.length, bytes.data()), STATUS_OK);
+      if (model.size() < step.offset + step.length) model.resize(step.offset + step.length, 0);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(step.offset));
+      std::vector<std::uint8_t> read(model.size());
+      ASSERT_EQ(journal.Read(0, read.size(), read.data()), STATUS_OK);
+      EXPECT_TRUE(read == model);
+    }
+    ASSERT_EQ(journal.Commit(model.size()), STATUS_OK);
+  }
+  ::close(fd);
+  const std::string file = testenv::ReadFile(path);
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), model.begin(), model.end(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
 }
 
 }  // namespace
