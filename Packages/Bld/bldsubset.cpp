@@ -340,7 +340,8 @@ class ExtractSubset {
       if (!entry->hasCodeFile) continue;
       bool used = false;
       for (const std::string& file : inUse) {
-        if (!used) GLOG_CHECK(GNfile_IsSameFile(entry->codeFile, file, &used));
+        GLOG_CHECK(GNfile_IsSameFile(entry->codeFile, file, &used));
+        if (used) break;
       }
       bool belongs = false;
       if (!used) GLOG_CHECK(GLdqxx_IsFieldDataFileOf(old, entry->codeFile, &belongs));
