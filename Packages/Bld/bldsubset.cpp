@@ -296,7 +296,7 @@ class ExtractSubset {
     const Status st = Write(fields, chosen, notesCut);
     if (!aside.empty()) {
       if (st == STATUS_OK) {
-        (void)GNfile_Delete(aside);
+        RemoveReplaced(aside);
       } else if (GNfile_Rename(aside, path_) != STATUS_OK) {
         GLOG_TRACE(STATUS_FAILURE);  // the old file stays under the temporary name
       }
@@ -305,6 +305,51 @@ class ExtractSubset {
   }
 
  private:
+  // The new extract is whole: the replaced definition goes, and with it the field data files that
+  // it named and that carry its identity, unless the new extract or the source uses them (a copied
+  // definition names the source's own files). A file that cannot be looked at or removed stays;
+  // the save has succeeded all the same.
+  void RemoveReplaced(const std::string& aside) {
+    std::vector<std::string> files;
+    Status st = ReplacedFieldFiles(aside, &files);
+    Keep(&st, GNfile_Delete(aside));
+    if (st == STATUS_OK) {
+      for (const std::string& file : files) Keep(&st, GNfile_Delete(file));
+    }
+    if (st != STATUS_OK) {
+      GLOG_TRACE(st);
+      (void)GLog_Clear();
+    }
+  }
+
+  Status ReplacedFieldFiles(const std::string& aside, std::vector<std::string>* out) {
+    bool isExtract = false;
+    GLOG_CHECK(GLdqxx_IsExtractDefinition(aside, &isExtract));
+    if (!isExtract) return STATUS_OK;
+    GBuildDefinition old;
+    GLOG_CHECK(GLdqxx_ReadDefinition(aside, &old, GLDQXX_REFRESH_READ));
+    std::vector<std::string> inUse = newFiles_;
+    for (std::int32_t i = 0; i < source_->GetSourceFieldCount(); ++i) {
+      SourceFieldEntry* entry = nullptr;
+      GLOG_CHECK(source_->GetSourceField(i, &entry));
+      inUse.push_back(entry->codeFile);
+    }
+    for (std::int32_t i = 0; i < old.GetSourceFieldCount(); ++i) {
+      SourceFieldEntry* entry = nullptr;
+      GLOG_CHECK(old.GetSourceField(i, &entry));
+      if (!entry->hasCodeFile) continue;
+      bool used = false;
+      for (const std::string& file : inUse) {
+        GLOG_CHECK(GNfile_IsSameFile(entry->codeFile, file, &used));
+        if (used) break;
+      }
+      bool belongs = false;
+      if (!used) GLOG_CHECK(GLdqxx_IsFieldDataFileOf(old, entry->codeFile, &belongs));
+      if (belongs) out->push_back(entry->codeFile);
+    }
+    return STATUS_OK;
+  }
+
   Status Write(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool* notesCut) {
     {
       const Status st = CopyDefinition(fields, chosen);

@@ -8,6 +8,11 @@
 // Any failure or cancel deletes every file the call made, the selection work file included, and
 // leaves the source definition as it was. Fields whose record counts differ from the first one
 // (or from the selection) fail with 5000.
+//
+// An existing file at path (the user agreed to replace it) is set aside until the new extract is
+// whole, and comes back after a failure or cancel. Once the new extract is written, it goes; when
+// it was an extract definition, so do the field data files it named that carry its SerialID and
+// ProcessID, except those the new extract or the source extract uses.
 #pragma once
 
 #include <cstdint>

@@ -412,31 +412,6 @@ Status GKutil_AddDimensionForField(GViewModel* model, const std::string& fieldNa
   });
 }
 
-namespace {
-
-// Whether path opens as a field data file of the definition's extract.
-Status IsFieldOfExtract(const GBuildDefinition& definition, const std::string& path, bool* belongs) {
-  *belongs = false;
-  if (path.empty()) return STATUS_OK;
-  TableHandle table = ORBIS_NO_TABLE;
-  if (GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &table) != STATUS_OK) {
-    (void)GLog_Clear();
-    return STATUS_OK;
-  }
-  std::uint8_t extract = 0;
-  std::int32_t word0 = 0, word1 = 0;
-  Status st = GOrbis_IsExtract(table, &extract);
-  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord0(table, &word0);
-  if (st == STATUS_OK && extract != 0) st = GOrbis_GetExtractInfoWord1(table, &word1);
-  const Status closed = GOrbis_CloseTable(&table);
-  GLOG_CHECK(st);
-  GLOG_CHECK(closed);
-  *belongs = extract != 0 && word0 == definition.GetSerialId() && word1 == definition.GetProcessId();
-  return STATUS_OK;
-}
-
-}  // namespace
-
 Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definition, const std::string& name,
                                  const std::string& extractPath) {
   if (model == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -453,7 +428,7 @@ Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definitio
   GLOG_CHECK(definition->GetSourceField(index, &field));
   const std::string dataFile = field->codeFile;
   bool belongs = false;
-  GLOG_CHECK(IsFieldOfExtract(*definition, dataFile, &belongs));
+  GLOG_CHECK(GLdqxx_IsFieldDataFileOf(*definition, dataFile, &belongs));
   GLOG_CHECK(definition->DeleteField(index, kind));
   // The definition no longer names the file before the file goes.
   GLOG_CHECK(GLdqxx_SaveDefinition(extractPath, definition));

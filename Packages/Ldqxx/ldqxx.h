@@ -62,6 +62,11 @@ inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the defi
 // A field data file belongs to a definition when it opens as a table that is an extract whose
 // extract information words 0 and 1 are the definition's SerialID and ProcessID.
 
+// Whether the file at path belongs to the definition so; a file that does not open as a table
+// does not (and leaves no error behind).
+[[nodiscard]] Status GLdqxx_IsFieldDataFileOf(const GBuildDefinition& definition, const std::string& path,
+                                              bool* belongs);
+
 // Re-reads the definition's fields from their data files: fields whose data file is gone or
 // belongs to another extract are removed, the others take the name of the file's dimension 0 (at
 // most 16 characters), its title, category and author again; then every data file that pattern

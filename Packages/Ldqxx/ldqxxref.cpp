@@ -325,6 +325,20 @@ Status RecreateOne(const std::string& folder, const ExtractPair& pair, std::stri
 
 }  // namespace
 
+Status GLdqxx_IsFieldDataFileOf(const GBuildDefinition& definition, const std::string& path, bool* belongs) {
+  if (belongs == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *belongs = false;
+  if (path.empty()) return STATUS_OK;
+  OpenTable table;
+  if (table.Open(path) != STATUS_OK) {
+    (void)GLog_Clear();
+    return STATUS_OK;
+  }
+  GLOG_CHECK(BelongsTo(table.get(), definition, belongs));
+  GLOG_CHECK(table.Close());
+  return STATUS_OK;
+}
+
 Status GLdqxx_RebuildFields(GBuildDefinition* definition, const std::string& pattern) {
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GBuildDefinition& def = *definition;

@@ -80,6 +80,19 @@ class SubsetTest : public ::testing::Test {
     return out;
   }
 
+  // The field data files a definition file names (every one must exist).
+  std::vector<std::string> DataFiles(const std::string& path) {
+    GBuildDefinition d;
+    EXPECT_EQ(GLdqxx_LoadDefinition(path, &d), STATUS_OK) << path;
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < d.GetSourceFieldCount(); ++i) {
+      SourceFieldEntry* f = nullptr;
+      EXPECT_EQ(d.GetSourceField(i, &f), STATUS_OK);
+      out.push_back(f->codeFile);
+    }
+    return out;
+  }
+
   std::string dir_;
   GBuildDefinition def_;
   GAllSourceFields fields_;
@@ -209,6 +222,72 @@ TEST_F(SubsetTest, FailuresAndCancelLeaveNoFile) {
   EXPECT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/s.qxx", &fields_, {0, 2}, false, &cut), STATUS_FAILURE);
   EXPECT_EQ(testenv::FilesIn(dir_), withShort);
   age->codeFile = old;
+}
+
+// Saving over an extract: a failed save leaves it whole; once the new one is written, the
+// replaced one's field data files go and the new extract reads back whole.
+TEST_F(SubsetTest, ReplacingAnExtractRemovesTheReplacedFieldDataFiles) {
+  const std::string target = dir_ + "/r.qxx";
+  bool cut = false;
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, target, &fields_, {0, 2}, false, &cut), STATUS_OK);
+  const std::vector<std::string> old = DataFiles(target);
+  ASSERT_EQ(old.size(), 2u);
+  const std::vector<std::string> withOld = testenv::FilesIn(dir_);
+  const std::string oldDefinition = testenv::ReadFile(target);
+  {
+    CancelIn cancel(2);  // in the second field, the first one written
+    EXPECT_EQ(GBld_SaveExtractSubset(&cancel, &def_, target, &fields_, {1, 5}, false, &cut), STATUS_CANCELLED);
+  }
+  EXPECT_EQ(testenv::FilesIn(dir_), withOld);
+  EXPECT_EQ(testenv::ReadFile(target), oldDefinition);
+  EXPECT_EQ(DataFiles(target), old);
+
+  // The new extract keeps one of the old field names: its file is a new one all the same.
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, target, &fields_, {0, 1}, false, &cut), STATUS_OK);
+  for (const std::string& file : old) EXPECT_FALSE(testenv::FileExists(file)) << file;
+  const std::vector<std::string> now = DataFiles(target);
+  ASSERT_EQ(now.size(), 2u);
+  for (const std::string& file : now) EXPECT_TRUE(testenv::FileExists(file)) << file;
+  EXPECT_EQ(testenv::FilesIn(dir_).size(), withOld.size());
+  bool valid = false;
+  ASSERT_EQ(GLdqxx_CheckFieldDataFiles(target, &valid, ""), STATUS_OK);
+  EXPECT_TRUE(valid);
+}
+
+// What a replaced definition names but does not own by itself stays: a copy of the source's
+// definition names the source's files (with the source's identity), a definition written by hand
+// names another extract's file (with that extract's identity).
+TEST_F(SubsetTest, ReplacingAnExtractKeepsFilesOfTheSourceAndOfOtherExtracts) {
+  const std::string other = dir_ + "/other.qxx";
+  bool cut = false;
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, other, &fields_, {1}, false, &cut), STATUS_OK);
+  const std::string otherFile = DataFiles(other).at(0);
+  // The source's definition as a file of its own.
+  const std::string copy = dir_ + "/copy.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(copy, &def_), STATUS_OK);
+  const std::string copied = testenv::ReadFile(copy);
+  const std::vector<std::string> sourceFiles = DataFiles(copy);
+  ASSERT_EQ(sourceFiles.size(), 6u);
+  struct Case {
+    const char* name;
+    std::string definition;
+  };
+  const Case cases[] = {
+      {"copy.qxx", copied},
+      {"hand.qxx", "[Summary]\r\nSerialID=1\r\nProcessID=1\r\nFields=1\r\n\r\n[Fields]\r\nField1=SEX," + otherFile +
+                       ",Sex,Coded,Sex\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testenv::WriteFile(dir_ + "/" + c.name, c.definition);
+    std::vector<std::string> before = testenv::FilesIn(dir_);
+    ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, dir_ + "/" + c.name, &fields_, {0}, false, &cut), STATUS_OK);
+    const std::vector<std::string> after = testenv::FilesIn(dir_);
+    for (const std::string& name : before) EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+    EXPECT_EQ(after.size(), before.size() + 1);  // the new field data file
+    for (const std::string& file : sourceFiles) EXPECT_TRUE(testenv::FileExists(file)) << file;
+    EXPECT_EQ(DataFiles(other), std::vector<std::string>{otherFile});
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // extract-field dialog with the query applied; pspp runs the program over the data file and counts
 // the generator's women. A subset of the same fields without the query is saved as a new extract
 // and opened. A name of another kind is refused with a warning; an existing data file is kept
-// when the user says No, and the data file takes the name of the second dialog.
+// when the user says No, and the data file takes the name of the second dialog. An extract saved
+// over another leaves none of the replaced one's field data files behind.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <wx/init.h>
 
 #include "Samples/extractgen.h"
+#include "support/fileslist.h"
 #include "Wx/uitests/uiquery.h"
 
 namespace {
@@ -231,6 +234,45 @@ TEST_F(SaveExtractTest, AnExtractOpenInAnotherWindowIsNotWrittenOver) {
     EXPECT_EQ(Field(program_.Request("dump"), "documents"), count);
   }
   EXPECT_NE(program_.BoxLog().find("cannot be written. Save it under another name?"), std::string::npos);
+}
+
+// Save extract over an extract saved before: once the user agrees to replace it, the new extract
+// is written and the replaced one's field data files go; the source's files stay and the new
+// extract opens.
+TEST_F(SaveExtractTest, AnExtractSavedOverAnotherLeavesNoneOfItsFieldFiles) {
+  const auto save = [&](const std::vector<std::string>& names) {
+    ASSERT_EQ(program_.Request("dialogs " + dir_ + "/part.qxx"), "ok");
+    ASSERT_EQ(program_.Request("command 31117"), "ok");
+    const std::string d = FieldDialog();
+    ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+    std::string rows;
+    for (const std::string& name : names) rows += " " + std::to_string(RowOf(ControlLine(d, 7981), name));
+    ASSERT_EQ(program_.Request("choose 7981" + rows), "ok");
+    ASSERT_EQ(program_.Request("click ok"), "ok");
+    ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  };
+  const std::vector<std::string> before = testenv::FilesIn(dir_);
+  ASSERT_NO_FATAL_FAILURE(save({"Region", "Age"}));
+  ASSERT_EQ(testenv::FilesIn(dir_).size(), before.size() + 3) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("answers yes"), "ok");
+  ASSERT_NO_FATAL_FAILURE(save({"Sex"}));
+  EXPECT_NE(program_.BoxLog().find("part.qxx already exists"), std::string::npos) << program_.BoxLog();
+  std::vector<std::string> want = before;
+  want.push_back("part.qxx");
+  want.push_back("partSEX.qxd");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(testenv::FilesIn(dir_), want) << program_.BoxLog();
+
+  ASSERT_EQ(program_.Request("open " + dir_ + "/part.qxx"), "ok");
+  const std::string two = program_.WaitFor("documents", "2");
+  ASSERT_EQ(Field(two, "documents"), "2") << two << program_.BoxLog();
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active").find("part.qxx") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string definition = program_.Request("definition");
+  EXPECT_EQ(Field(definition, "path"), dir_ + "/part.qxx") << definition;
+  EXPECT_EQ(Field(definition, "source 0"), "SEX type=512") << definition;
+  EXPECT_EQ(Field(definition, "source 1"), "<missing source 1>") << definition;
 }
 
 }  // namespace
