@@ -151,15 +151,25 @@ Shapes LayOut() {
   return s;
 }
 
-GPoint Centre(const Points& p) {
-  std::int64_t x0 = p[0].GetX(), x1 = x0, y0 = p[0].GetY(), y1 = y0;
+// The bounding box of a part.
+struct Bounds {
+  std::int64_t x0, x1, y0, y1;
+};
+
+Bounds BoundsOf(const Points& p) {
+  Bounds b{p[0].GetX(), p[0].GetX(), p[0].GetY(), p[0].GetY()};
   for (const GPoint& q : p) {
-    x0 = std::min<std::int64_t>(x0, q.GetX());
-    x1 = std::max<std::int64_t>(x1, q.GetX());
-    y0 = std::min<std::int64_t>(y0, q.GetY());
-    y1 = std::max<std::int64_t>(y1, q.GetY());
+    b.x0 = std::min<std::int64_t>(b.x0, q.GetX());
+    b.x1 = std::max<std::int64_t>(b.x1, q.GetX());
+    b.y0 = std::min<std::int64_t>(b.y0, q.GetY());
+    b.y1 = std::max<std::int64_t>(b.y1, q.GetY());
   }
-  return GPoint(static_cast<std::int32_t>((x0 + x1) / 2), static_cast<std::int32_t>((y0 + y1) / 2));
+  return b;
+}
+
+GPoint Centre(const Points& p) {
+  const Bounds b = BoundsOf(p);
+  return GPoint(static_cast<std::int32_t>((b.x0 + b.x1) / 2), static_cast<std::int32_t>((b.y0 + b.y1) / 2));
 }
 
 Status AddArea(GMapGroup& map, std::int32_t key, const std::vector<Points>& parts, const GPoint& label) {
@@ -175,19 +185,8 @@ Status AddArea(GMapGroup& map, std::int32_t key, const std::vector<Points>& part
   return STATUS_OK;
 }
 
-// Twice the area of a polygon in map units (counter-clockwise positive).
-std::int64_t DoubleArea(const Points& p) {
-  std::int64_t sum = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const GPoint& a = p[i];
-    const GPoint& b = p[(i + 1) % p.size()];
-    sum += std::int64_t{a.GetX()} * b.GetY() - std::int64_t{b.GetX()} * a.GetY();
-  }
-  return sum;
-}
-
 // The cells: each object's area in square kilometres. A region's is its "Area" of the population
-// table, the country's their sum, a district's its outline's; a city is a point and has none.
+// table, the country's their sum, a district's its rectangle's; a city is a point and has none.
 Status WriteAreas(TableHandle h, const Shapes& s, std::int32_t items) {
   std::vector<std::int32_t> item;
   std::vector<double> value;
@@ -202,8 +201,8 @@ Status WriteAreas(TableHandle h, const Shapes& s, std::int32_t items) {
     } else if (k == GSAMPLES_MAP_COUNTRY) {
       area = country;
     } else if (k >= GSAMPLES_MAP_FIRST_DISTRICT) {
-      const Points& part = s.districts[static_cast<std::size_t>(k - GSAMPLES_MAP_FIRST_DISTRICT)];
-      area = std::round(static_cast<double>(DoubleArea(part)) / 2 / GSAMPLES_MAP_UNITS_PER_KM2);
+      const Bounds b = BoundsOf(s.districts[static_cast<std::size_t>(k - GSAMPLES_MAP_FIRST_DISTRICT)]);
+      area = std::round(static_cast<double>((b.x1 - b.x0) * (b.y1 - b.y0)) / GSAMPLES_MAP_UNITS_PER_KM2);
     } else {
       none = true;
     }

@@ -5,7 +5,7 @@
 // of population.qxt (R01 to R10) with the same codes, "Total" (the country map), four cities and
 // the four districts of the metropolitan area, labelled by their "Name". Each item's map index is
 // its own place on the maps, and its cell holds the object's area in square kilometres (a region's
-// "Area", their sum for the country, a district's from its outline; missing for a city), so the
+// "Area", their sum for the country, a district's from its rectangle; missing for a city), so the
 // file opened alone shows its maps with numbers. The country map holds every
 // region as an area and every city as a symbol; "Metropolitan Area" has a map of its own with
 // its districts, and it lies in a hole of "Capital Region". "Western Isles" is three islands.
