@@ -14,7 +14,11 @@
 #include "Map/orbismap.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisfld.h"
+#include "Orbis/orbiscell.h"
 #include "Orbis/orbisfmt.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbismaps.h"
+#include "Orbis/orbisview.h"
 #include "Samples/samplegen.h"
 
 namespace {
@@ -147,15 +151,25 @@ Shapes LayOut() {
   return s;
 }
 
-GPoint Centre(const Points& p) {
-  std::int64_t x0 = p[0].GetX(), x1 = x0, y0 = p[0].GetY(), y1 = y0;
+// The bounding box of a part.
+struct Bounds {
+  std::int64_t x0, x1, y0, y1;
+};
+
+Bounds BoundsOf(const Points& p) {
+  Bounds b{p[0].GetX(), p[0].GetX(), p[0].GetY(), p[0].GetY()};
   for (const GPoint& q : p) {
-    x0 = std::min<std::int64_t>(x0, q.GetX());
-    x1 = std::max<std::int64_t>(x1, q.GetX());
-    y0 = std::min<std::int64_t>(y0, q.GetY());
-    y1 = std::max<std::int64_t>(y1, q.GetY());
+    b.x0 = std::min<std::int64_t>(b.x0, q.GetX());
+    b.x1 = std::max<std::int64_t>(b.x1, q.GetX());
+    b.y0 = std::min<std::int64_t>(b.y0, q.GetY());
+    b.y1 = std::max<std::int64_t>(b.y1, q.GetY());
   }
-  return GPoint(static_cast<std::int32_t>((x0 + x1) / 2), static_cast<std::int32_t>((y0 + y1) / 2));
+  return b;
+}
+
+GPoint Centre(const Points& p) {
+  const Bounds b = BoundsOf(p);
+  return GPoint(static_cast<std::int32_t>((b.x0 + b.x1) / 2), static_cast<std::int32_t>((b.y0 + b.y1) / 2));
 }
 
 Status AddArea(GMapGroup& map, std::int32_t key, const std::vector<Points>& parts, const GPoint& label) {
@@ -171,8 +185,40 @@ Status AddArea(GMapGroup& map, std::int32_t key, const std::vector<Points>& part
   return STATUS_OK;
 }
 
+// The cells: each object's area in square kilometres. A region's is its "Area" of the population
+// table, the country's their sum, a district's its rectangle's; a city is a point and has none.
+Status WriteAreas(TableHandle h, const Shapes& s, std::int32_t items) {
+  std::vector<std::int32_t> item;
+  std::vector<double> value;
+  std::vector<std::uint8_t> missing;
+  double country = 0.0;
+  for (std::int32_t k = 0; k < items; ++k) {
+    double area = 0.0;
+    bool none = false;
+    if (k < GSAMPLES_REGIONS) {
+      area = GSamples_RegionArea(k);
+      country += area;
+    } else if (k == GSAMPLES_MAP_COUNTRY) {
+      area = country;
+    } else if (k >= GSAMPLES_MAP_FIRST_DISTRICT) {
+      const Bounds b = BoundsOf(s.districts[static_cast<std::size_t>(k - GSAMPLES_MAP_FIRST_DISTRICT)]);
+      area = std::round(static_cast<double>((b.x1 - b.x0) * (b.y1 - b.y0)) / GSAMPLES_MAP_UNITS_PER_KM2);
+    } else {
+      none = true;
+    }
+    item.push_back(k);
+    value.push_back(area);
+    missing.push_back(none ? 1 : 0);
+  }
+  const std::int32_t* lists[] = {item.data()};
+  GLOG_CHECK(GOrbis_SetMissingMode(h, 1, 0));
+  GLOG_CHECK(GOrbis_WriteCellsAt(h, items, lists, value.data(), missing.data()));
+  return STATUS_OK;
+}
+
 Status Fill(TableHandle h) {
-  GLOG_CHECK(GOrbis_SetDimensionName(h, 0, 0, "Region"));
+  GLOG_CHECK(GOrbis_SetTableTitle(h, 0, "Area in square kilometres"));
+  GLOG_CHECK(GOrbis_InsertDimension(h, "Region", 0));
   GLOG_CHECK(GOrbis_SetDimensionType(h, 0, ORBIS_DIM_GEOGRAPHIC, 0));
   std::vector<MapItem> items;
   for (const GSampleItem& r : GSamples_Regions()) items.push_back({r.code, r.label});
@@ -187,6 +233,7 @@ Status Fill(TableHandle h) {
     if (item != static_cast<std::int32_t>(i)) return GLOG_TRACE(STATUS_FAILURE);
     GLOG_CHECK(GOrbis_SetItemFieldText(h, 0, name, item, items[i].label));
   }
+  GLOG_CHECK(GOrbis_SetLabelField(h, 0, 0, name));
 
   const Shapes s = LayOut();
   std::shared_ptr<GMapCollection> maps;
@@ -210,6 +257,13 @@ Status Fill(TableHandle h) {
     const Points& part = s.districts[static_cast<std::size_t>(d)];
     GLOG_CHECK(AddArea(*metro, GSAMPLES_MAP_FIRST_DISTRICT + d, {part}, Centre(part)));
   }
+  // Each item names its own place on the maps, so the file shows its maps as a table too.
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContextForDimension(h, 0, &ctx));
+  GLOG_CHECK(GOrbis_AddMapIndexField(ctx, 0));
+  const auto count = static_cast<std::int32_t>(items.size());
+  for (std::int32_t k = 0; k < count; ++k) GLOG_CHECK(GOrbis_SetItemMapIndex(h, 0, k, k));
+  GLOG_CHECK(WriteAreas(h, s, count));
   return STATUS_OK;
 }
 
@@ -249,7 +303,7 @@ Status GSamples_MakeMap(const std::string& path) {
   EngineScope engine;
   GLOG_CHECK(engine.status());
   TableHandle h = ORBIS_NO_TABLE;
-  GLOG_CHECK(GOrbis_CreateTableWithoutData(path, &h, ORBIS_FORMAT_LONG));
+  GLOG_CHECK(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG));
   Status st = Fill(h);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&h);

@@ -1,9 +1,12 @@
 // The map of the sample country, made through the engine's map objects, and its link from the
 // population table.
 //
-// country.qxt is a structure-only table whose dimension "Region" lists the map objects by code:
-// the ten regions of population.qxt (R01 to R10) with the same codes, "Total" (the country map),
-// four cities and the four districts of the metropolitan area. The country map holds every
+// country.qxt is a table whose dimension "Region" lists the map objects by code: the ten regions
+// of population.qxt (R01 to R10) with the same codes, "Total" (the country map), four cities and
+// the four districts of the metropolitan area, labelled by their "Name". Each item's map index is
+// its own place on the maps, and its cell holds the object's area in square kilometres (a region's
+// "Area", their sum for the country, a district's from its rectangle; missing for a city), so the
+// file opened alone shows its maps with numbers. The country map holds every
 // region as an area and every city as a symbol; "Metropolitan Area" has a map of its own with
 // its districts, and it lies in a hole of "Capital Region". "Western Isles" is three islands.
 // Each region's area in map units is GSAMPLES_MAP_UNITS_PER_KM2 times its "Area" field (to

@@ -240,8 +240,12 @@ Status MatchItemsToMapAreas(QxmapWindow* map, GViewModel* vm, std::int32_t g, bo
     if (request.entry < 0) {
       unmatched = true;
       if (list != nullptr) {
+        // An item without a link text is named by its code: a blank line would name nothing.
+        std::string name = code;
+        if (name.empty() && GOrbis_GetItemCodeText(table, g, 0, k, &name, MAP_LINK_TEXT_BUFFER) != STATUS_OK)
+          name.clear();
         std::string line;
-        if (GLangm_FormatText(GMAP_TEXT_UNMATCHED_LINE, &line, code.c_str()) != STATUS_OK) line = code;
+        if (GLangm_FormatText(GMAP_TEXT_UNMATCHED_LINE, &line, name.c_str()) != STATUS_OK) line = name;
         std::fprintf(list, "%s\n", line.c_str());
       }
     }

@@ -118,8 +118,9 @@ GPreferences::GPreferences() {
                         : GPREFS_CHARSET_OEM;
     const std::int32_t width = GPrefs_ParseDecimal(ReadUserValue("BuilderBarWidth", "140"));
     builderBarWidth = width < 0 ? 0 : (width > 250 ? 250 : width);
-    connectionTimeout =
-        static_cast<std::uint32_t>(GPrefs_ParseDecimal(ReadUserValue("ConnectionTimeout", "20")));
+    // Seconds; zero or less would end every page load at its first tick, so it keeps the default.
+    const std::int32_t timeout = GPrefs_ParseDecimal(ReadUserValue("ConnectionTimeout", "20"));
+    if (timeout > 0) connectionTimeout = static_cast<std::uint32_t>(timeout);
   } catch (...) {
     // Only memory can run out here; what was not read keeps its default.
     (void)GLog_CaughtToStatus(__FILE__, __LINE__);

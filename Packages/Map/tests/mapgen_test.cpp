@@ -2,6 +2,7 @@
 #include <cmath>
 #include <set>
 
+#include "Orbis/orbiscell.h"
 #include "Orbis/orbisval.h"
 #include "Samples/mapgen.h"
 #include "Samples/samplegen.h"
@@ -156,6 +157,47 @@ TEST_F(SampleMapTest, CitiesHolesAndTheSubMapAnswerHitTests) {
   EXPECT_EQ(GMap_DecodeDirRecord(dir.elements + GSAMPLES_MAP_FIRST_DISTRICT * MAP_DIR_RECORD).parent,
             GSAMPLES_MAP_SUBMAP_REGION);
   EXPECT_EQ(GMap_DecodeDirRecord(dir.elements + GSAMPLES_MAP_COUNTRY * MAP_DIR_RECORD).parent, MAP_NO_PARENT);
+  ASSERT_EQ(GOrbis_CloseTable(&map), STATUS_OK);
+}
+
+// The map file opened as a table of its own: every item names its own place on the maps by its
+// code, and its cell holds the object's area.
+TEST_F(SampleMapTest, TheMapFileOpenedAloneLinksEachItemToItsOwnPlaceAndHoldsTheAreas) {
+  TableHandle map = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(Path(GSAMPLES_MAP_FILE), ORBIS_OPEN_READ_ONLY, &map), STATUS_OK);
+  std::string path;
+  ASSERT_EQ(GOrbis_GetMapFilePath(map, 0, &path, MAP_PATH_BUFFER), STATUS_OK);
+  EXPECT_EQ(path, Path(GSAMPLES_MAP_FILE));
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(map, 0, &count), STATUS_OK);
+  ASSERT_EQ(count, GSAMPLES_MAP_FIRST_DISTRICT + GSAMPLES_MAP_DISTRICTS);
+  std::vector<std::int32_t> items(static_cast<std::size_t>(count));
+  for (std::int32_t k = 0; k < count; ++k) {
+    items[static_cast<std::size_t>(k)] = k;
+    std::int32_t index = -99;
+    std::string link, code;
+    ASSERT_EQ(GOrbis_GetItemMapIndex(map, 0, k, &index, &link, MAP_LINK_TEXT_BUFFER), STATUS_OK);
+    ASSERT_EQ(GOrbis_GetItemCodeText(map, 0, 0, k, &code, 16), STATUS_OK);
+    EXPECT_EQ(index, k) << code;
+    EXPECT_EQ(link, code);
+  }
+  std::vector<double> values(items.size());
+  std::vector<std::uint8_t> missing(items.size());
+  const std::int32_t* lists[] = {items.data()};
+  ASSERT_EQ(GOrbis_ReadCellsAt(map, nullptr, count, lists, values.data(), missing.data()), STATUS_OK);
+  double regions = 0, districts = 0;
+  for (std::int32_t r = 0; r < GSAMPLES_REGIONS; ++r) {
+    EXPECT_EQ(values[static_cast<std::size_t>(r)], GSamples_RegionArea(r)) << r;
+    regions += GSamples_RegionArea(r);
+  }
+  EXPECT_EQ(values[GSAMPLES_MAP_COUNTRY], regions);
+  for (std::int32_t d = 0; d < GSAMPLES_MAP_DISTRICTS; ++d)
+    districts += values[static_cast<std::size_t>(GSAMPLES_MAP_FIRST_DISTRICT + d)];
+  EXPECT_NEAR(districts, GSamples_RegionArea(GSAMPLES_MAP_SUBMAP_REGION), 2.0);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const bool city = k >= GSAMPLES_MAP_FIRST_CITY && k < GSAMPLES_MAP_FIRST_CITY + GSAMPLES_MAP_CITIES;
+    EXPECT_EQ(missing[static_cast<std::size_t>(k)], city ? 1 : 0) << k;
+  }
   ASSERT_EQ(GOrbis_CloseTable(&map), STATUS_OK);
 }
 

@@ -10,6 +10,7 @@
 #include "Kview/kview.h"
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
+#include "Map/mapfns.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Posix/profile.h"
@@ -218,6 +219,29 @@ TEST_F(MapLinkTest, UnmatchedItemsAreListedInAPrivateFolderThatGoesAfterwards) {
   EXPECT_NE(listed.find("ZZ9"), std::string::npos) << listed;
   EXPECT_FALSE(testenv::FileExists(seen));
   EXPECT_FALSE(testenv::FileExists(seen.substr(0, seen.rfind('/'))));
+}
+
+TEST_F(MapLinkTest, AnItemWithoutALinkTextIsListedByItsCode) {
+  // The items name their places by "Name" (no place has such a name); the new item has none.
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(path_, 0, &h), STATUS_OK);
+  std::int32_t name = -1;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Name", &name), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetMapLinkField(h, 0, name), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  Open(true);
+  GRecordingBoxes boxes;
+  GMessageBoxesScope scope(&boxes);
+  boxes.QueueAnswer(GBoxResult::Yes);
+  std::string listed;
+  GMarvix_SetUnmatchedViewer([&](const std::string& path) {
+    listed = testenv::ReadFile(path);
+    return STATUS_OK;
+  });
+  ASSERT_EQ(MatchItemsToMapAreas(window_.get(), vm_.get(), 0, true), STATUS_OK);
+  EXPECT_NE(listed.find("Northern Highlands\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("ZZ9\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("\n\n"), std::string::npos) << listed;
 }
 
 TEST_F(MapLinkTest, ANinthMapFindsNoSlot) {

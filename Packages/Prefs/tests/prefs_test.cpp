@@ -94,6 +94,9 @@ TEST_F(Prefs, PreferencesReadEachRule) {
        [](auto& p) { return !p.sortExtracts && !p.displayTitle && p.forceRebuild; }},
       {"[UserPreferences]\nZeroTreatment=1\nConnectionTimeout=45\n",
        [](auto& p) { return p.zeroTreatment == 1 && p.connectionTimeout == 45u; }},
+      {"[UserPreferences]\nConnectionTimeout=0\n", [](auto& p) { return p.connectionTimeout == 20u; }},
+      {"[UserPreferences]\nConnectionTimeout=-5\n", [](auto& p) { return p.connectionTimeout == 20u; }},
+      {"[UserPreferences]\nConnectionTimeout=soon\n", [](auto& p) { return p.connectionTimeout == 20u; }},
   };
   for (const Case& c : cases) {
     WriteIni(c.ini);

@@ -16,6 +16,7 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbisgrp.h"
 #include "Samples/mapgen.h"
+#include "Samples/samplegen.h"
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/cmdout.h"
@@ -604,6 +605,33 @@ TEST_F(MapGroupTest, ExpandingADistrictToItsGroupTakesTheMapBackToTheCountry) {
   EXPECT_EQ(Field(program_.Request("dump"), "pane 2"), "Total");
   EXPECT_EQ(Field(program_.Request("map"), "map"), country);
   EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
+}
+
+// The sample map file opened alone, as a table of its own.
+class SampleMapFileTest : public MapViewTest {
+ protected:
+  void SetUp() override {
+    folder_ = testenv::NewDir("mapfile");
+    testenv::WriteFile(folder_ + "/country.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
+    program_.Start({folder_ + "/country.qxt"});
+    ASSERT_TRUE(program_.WaitReady());
+    program_.WaitFor("documents", "1");
+  }
+};
+
+TEST_F(SampleMapFileTest, ItsMapShowsEveryRegionsAreaWithoutAskingAboutItems) {
+  const std::string m = OpenMap();
+  ASSERT_EQ(Field(m, "map"), std::to_string(GSAMPLES_MAP_COUNTRY)) << m << program_.BoxLog();
+  EXPECT_EQ(program_.BoxLog(), "");
+  // The regions are the map file's first items, so each area's key is its region.
+  std::map<int, Area> regions;
+  for (const auto& [name, a] : Areas(m))
+    if (a.key >= 0 && a.key < GSAMPLES_REGIONS) regions[a.key] = a;
+  ASSERT_EQ(regions.size(), static_cast<std::size_t>(GSAMPLES_REGIONS)) << m;
+  for (const auto& [r, a] : regions) {
+    EXPECT_TRUE(a.has && !a.missing) << a.name;
+    EXPECT_EQ(a.value, GSamples_RegionArea(r)) << a.name;
+  }
 }
 
 }  // namespace
