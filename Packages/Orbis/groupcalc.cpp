@@ -87,12 +87,6 @@ class KeptBytes {
     used_ = at + n;
     return at;
   }
-  // Before the bytes are read: the streamed stores are seen by every later load.
-  static void Settle() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-  }
   std::uint8_t* Data() { return reinterpret_cast<std::uint8_t*>(words_.data()); }
 
  private:
@@ -418,7 +412,6 @@ Status Calculation::StartCache(std::int64_t blocks, const std::vector<GroupOrder
     CALC_CHECK(Decoded(b, &block));
     CALC_CHECK(SumSlabGroups(b));
   }
-  KeptBytes::Settle();
   return STATUS_OK;
 }
 
