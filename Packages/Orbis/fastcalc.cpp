@@ -144,9 +144,8 @@ Status PlaceGroups(TableContext* ctx, std::int32_t d, FastCalcState* s,
     std::vector<std::int32_t> members;
     std::int32_t memberCount = 0;
     GLOG_CHECK(GOrbis_GetGroupMembers(ctx->slot, d, r.item, &members, &memberCount));
-    for (std::int32_t m : members) {
-      if (m < 0 || m >= extent) return GLOG_TRACE(STATUS_FAILURE);
-    }
+    // As in the full calculation: a member that is no item in use marks a damaged definition.
+    GLOG_CHECK(GOrbis_CheckGroupMembers(ctx, d, members));
     GOrbis_AddFastCalcGroup(s, d, r.item, members);
   }
   return STATUS_OK;

@@ -561,10 +561,7 @@ Status Calculation::GOrbis_ListMemberOffsets(const GroupOrderRecord& group, std:
   GLOG_CHECK(GOrbis_GetGroupMembers(ctx_->slot, g, group.item, &members, &count));
   // A member that is no item in use has no cells (its address may lie outside the table): the
   // stored definition is damaged.
-  for (const std::int32_t member : members) {
-    if (GOrbis_CheckItem(ctx_, g, member) != STATUS_OK)
-      return GLOG_TRACE(OrbisPending(ORBIS_TEXT_DAMAGED, ORBIS_NOT_A_TABLE, ctx_->path));
-  }
+  GLOG_CHECK(GOrbis_CheckGroupMembers(ctx_, g, members));
   const std::int32_t shift = ShiftAfter(g);
   offsets->clear();
   for (const std::int32_t member : members) offsets->push_back(member << shift);

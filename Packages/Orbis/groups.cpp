@@ -537,6 +537,15 @@ Status GOrbis_GetGroupInfo(TableHandle table, std::int32_t dimension, std::int32
   return STATUS_OK;
 }
 
+Status GOrbis_CheckGroupMembers(const TableContext* ctx, std::int32_t dimension,
+                                const std::vector<std::int32_t>& members) {
+  for (const std::int32_t member : members) {
+    if (GOrbis_CheckItem(ctx, dimension, member) != STATUS_OK)
+      return GLOG_TRACE(OrbisPending(ORBIS_TEXT_DAMAGED, ORBIS_NOT_A_TABLE, ctx->path));
+  }
+  return STATUS_OK;
+}
+
 Status GOrbis_GetGroupMembers(TableHandle table, std::int32_t dimension, std::int32_t item,
                               std::vector<std::int32_t>* members, std::int32_t* count) {
   if (members == nullptr || count == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

@@ -32,6 +32,11 @@ struct GroupOrderRecord {
 [[nodiscard]] Status GOrbis_FindGroupsOfItem(TableContext* ctx, std::int32_t dimension, std::int32_t item,
                                              std::vector<std::int32_t>* groups, std::int32_t capacity,
                                              std::int32_t* count);
+// A stored member list whose members are all items in use of the dimension: otherwise the
+// definition is damaged (a member may address no cell of the table), and the answer is
+// ORBIS_NOT_A_TABLE with the damaged-table text naming the file.
+[[nodiscard]] Status GOrbis_CheckGroupMembers(const TableContext* ctx, std::int32_t dimension,
+                                              const std::vector<std::int32_t>& members);
 // The definition component of a group item: 5608 no group (or a time series), 5000 a free slot.
 [[nodiscard]] Status GOrbis_GetGroupComponent(TableContext* ctx, std::int32_t dimension, std::int32_t item,
                                               std::int32_t* component);

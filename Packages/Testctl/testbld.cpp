@@ -62,7 +62,7 @@ std::string DataSource(GViewModel* vm, const std::string& arg) {
   def->readerName = reader;
   def->recordLengthMode = mode;
   def->recordLength = length;
-  def->sourceDataPath = GWx_Utf8ToCp1252(path);
+  def->sourceDataPath = path;  // as the file system names it
   def->SetKind(GBLDDEF_DATA_SOURCE);
   return StatusReply(vm->ReleaseBuildDefinition(&def));
 }
@@ -94,7 +94,7 @@ std::string FieldAt(GViewModel* vm, const std::string& arg) {
         field->codeFile.clear();
       } else if (option.rfind("codes=", 0) == 0) {
         field->hasCodeFile = true;
-        field->codeFile = GWx_Utf8ToCp1252(option.substr(6));
+        field->codeFile = option.substr(6);
       } else if (option.rfind("format=", 0) == 0) {
         field->dateFormat = std::atoi(option.c_str() + 7);
       } else if (option.rfind("periodicity=", 0) == 0) {
@@ -112,9 +112,9 @@ std::string Definition(GViewModel* vm) {
   if (st != STATUS_OK) return StatusReply(st);
   std::ostringstream out;
   out << "kind: " << def->GetKind() << "\n";
-  out << "path: " << GWx_Cp1252ToUtf8(def->GetExtractPath()) << "\n";
+  out << "path: " << def->GetExtractPath() << "\n";
   out << "weight: " << def->GetWeightFieldName() << "\n";
-  out << "source: " << GWx_Cp1252ToUtf8(def->sourceDataPath) << "\n";
+  out << "source: " << def->sourceDataPath << "\n";
   out << "records: " << def->GetWorkState().extractRecordCount << "\n";
   std::int32_t code = -1;
   (void)def->CheckComplete(&code);

@@ -56,6 +56,17 @@ class OrbisGroupCalcTest : public CellTest {
     EXPECT_EQ(GOrbis_DefineGroup(h, 1, 2, 1, 2, tot, 1), STATUS_OK);
     return h;
   }
+  // Overwrites AB's second member in the stored definition, as a damaged file would hold it.
+  void DamageMember(TableHandle h, std::int32_t member) {
+    TableContext* ctx = Ctx(h);
+    std::int32_t component = 0;
+    ASSERT_EQ(GOrbis_GetGroupComponent(ctx, 0, 3, &component), STATUS_OK);
+    const int subfile = ctx->DimensionSubfile(0);
+    NodexComponent definition = Read(ctx->file, subfile, component);
+    ASSERT_EQ(OrbisGet32(definition.elements + 14), 1);  // header of 10 bytes, then the members
+    OrbisPut32(definition.elements + 14, member);
+    Write(ctx->file, subfile, component, definition);
+  }
   double At(TableHandle h, std::int32_t r, std::int32_t c, std::uint8_t* flag = nullptr) {
     std::vector<std::uint8_t> flags;
     const auto v = ReadAt(h, {{r}, {c}}, &flags);
@@ -201,14 +212,7 @@ TEST_F(OrbisGroupCalcTest, AStoredMemberThatIsNoItemInUseIsRefusedAsDamage) {
     SCOPED_TRACE(member);
     const std::string name = "damaged" + std::to_string(member) + ".qxt";
     TableHandle h = Make(name);
-    TableContext* ctx = Ctx(h);
-    std::int32_t component = 0;
-    ASSERT_EQ(GOrbis_GetGroupComponent(ctx, 0, 3, &component), STATUS_OK);
-    const int subfile = ctx->DimensionSubfile(0);
-    NodexComponent definition = Read(ctx->file, subfile, component);
-    ASSERT_EQ(OrbisGet32(definition.elements + 14), 1);  // header of 10 bytes, then the members
-    OrbisPut32(definition.elements + 14, member);
-    Write(ctx->file, subfile, component, definition);
+    ASSERT_NO_FATAL_FAILURE(DamageMember(h, member));
     EXPECT_EQ(GOrbis_CalculateGroups(h), ORBIS_NOT_A_TABLE);
     EXPECT_NE(PendingMessage().find(Path(name)), std::string::npos);
     std::uint8_t flag = 0;
@@ -404,6 +408,26 @@ TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
     GOrbis_FreeFastCalc(&fast);
     EXPECT_EQ(fast.values, nullptr);
     EXPECT_EQ(fast.groupCount, 0);
+  }
+}
+
+TEST_F(OrbisGroupCalcTest, FastCalculationRefusesAStoredMemberThatIsNoItemInUseAsDamage) {
+  // As the full calculation: the first place past the slots, a negative member, a free slot.
+  for (const std::int32_t member : {8, -1, 6}) {
+    SCOPED_TRACE(member);
+    const std::string name = "fastdamaged" + std::to_string(member) + ".qxt";
+    TableHandle h = Make(name);
+    ASSERT_NO_FATAL_FAILURE(DamageMember(h, member));
+    FastCalcState fast;
+    EXPECT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x3 | ORBIS_FASTCALC_LOAD), ORBIS_NOT_A_TABLE);
+    EXPECT_NE(PendingMessage().find(Path(name)), std::string::npos);
+    EXPECT_EQ(fast.values, nullptr);
+    EXPECT_EQ(fast.groupCount, 0);
+    // The damaged dimension left out: the other one's groups are prepared as ever.
+    EXPECT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x1), STATUS_OK);
+    EXPECT_EQ(fast.groupCount, 1);
+    GOrbis_FreeFastCalc(&fast);
+    EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   }
 }
 

@@ -237,6 +237,22 @@ TEST_F(LongFolderTest, CancellingTheQuestionDropsNothing) {
   EXPECT_EQ(boxes.find("[box]", boxes.find("Choose another file name.")), std::string::npos) << boxes;
 }
 
+// The data file in a folder named with a space and accents: the path is handed over as the file
+// system names it, and the build reads the records from there.
+class AccentedFolderTest : public DataFileTest {
+ protected:
+  std::string DataFolder() override {
+    const std::string folder = dir_ + "/donn\xC3\xA9" "es \xC3\xA9t\xC3\xA9";  // "données été" in UTF-8
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+  }
+};
+
+TEST_F(AccentedFolderTest, BuildCommandBuildsTheTableFromTheDataFile) {
+  EXPECT_EQ(Field(program_.Request("definition"), "source"), DataFolder() + "/person.txt");
+  BuildAndCheck("build-accented-folder");
+}
+
 TEST_F(DataFileTest, AFieldWithoutCodeTableDroppedOnTheQueryViewHasItsCodesScanned) {
   ASSERT_EQ(program_.Request("command 31609"), "ok");
   std::string q;
