@@ -28,9 +28,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// Both bounds tested without a branch: found cells come in no order a processor could guess.
 bool InRange(const OrbisSearchRecord& r, double value) {
-  return (!r.useMinimum || value >= r.minimum) && (!r.useMaximum || value <= r.maximum);
+  return (!r.useMinimum | (value >= r.minimum)) & (!r.useMaximum | (value <= r.maximum));
 }
+
+// kMatched or kNotMatched, without a branch.
+std::uint8_t Decision(bool match) { return static_cast<std::uint8_t>(kNotMatched - (kNotMatched - kMatched) * match); }
 
 bool TextMatches(const std::string& needle, const std::string& text) {
   if (needle.empty()) return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -69,7 +73,7 @@ Status TestCells(TableContext* ctx, const TimeSeriesConverter* converter, std::i
                                       static_cast<std::int32_t>(gathered.size())));
     for (std::size_t i = 0; i < gathered.size(); ++i) {
       const double value = flags[i] != 0 ? 0.0 : values[i];
-      (*state)[static_cast<std::size_t>(at[i])] = InRange(record, value) ? kMatched : kNotMatched;
+      (*state)[static_cast<std::size_t>(at[i])] = Decision(InRange(record, value));
     }
     gathered.clear();
     at.clear();
@@ -215,17 +219,23 @@ Status GOrbis_SelectItemsByValue(TableContext* ctx, const TimeSeriesConverter* c
     GLOG_CHECK(TestField(ctx, dimension, index, record, *order, &state));
   }
   if (std::find(state.begin(), state.end(), kMatched) == state.end()) return STATUS_CANCELLED;
+  // The matched positions, and every entry shown (its item) or hidden (~item) by its decision:
+  // written without branches, each position's decision being as good as random.
   std::vector<std::int32_t> result;
   try {
-    for (std::size_t p = 0; p < order->size(); ++p) {
-      if (state[p] == kMatched) result.push_back(static_cast<std::int32_t>(p));
-    }
+    result.resize(order->size());
   }
   GLOG_CATCH_ALL
+  std::size_t matched = 0;
   for (std::size_t p = 0; p < order->size(); ++p) {
+    const bool match = state[p] == kMatched;
+    result[matched] = static_cast<std::int32_t>(p);
+    matched += match;
     std::int32_t& entry = (*order)[p];
-    if (state[p] == kMatched ? entry < 0 : entry >= 0) entry = ~entry;
+    const std::int32_t item = entry ^ (entry >> 31);  // ItemOf without a branch
+    entry = item ^ (static_cast<std::int32_t>(match) - 1);
   }
+  result.resize(matched);
   *shown = std::move(result);
   return STATUS_OK;
 }
