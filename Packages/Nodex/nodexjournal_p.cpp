@@ -332,8 +332,9 @@ Status NodexJournal::WritePending() {
 Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void* data) {
   const std::uint64_t end = offset + length;
   if (offset >= committed_) {
-    // Past the committed size: a rollback cuts it off, so it is written without a copy, after
-    // anything waiting for the same bytes; gathered while each write follows the one before.
+    // Past the committed size: a rollback cuts it off, so its original bytes need no copy in the
+    // journal. It goes to the file after anything waiting for the same bytes, gathered with the
+    // writes before it while each follows the last.
     if (pendingCover_.Overlaps(offset, end)) GLOG_CHECK(WritePending());
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!tail_.empty() && offset == tailStart_ + tail_.size() && tail_.size() + length <= kTailLimit) {
