@@ -666,22 +666,6 @@ Status Calculation::GOrbis_SumListGroup(const std::int32_t* chunk, std::size_t n
   return STATUS_OK;
 }
 
-struct BindData {
-  TableContext* ctx;
-  std::int32_t dimension;
-};
-
-Status BindName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
-  auto* data = static_cast<BindData*>(user);
-  std::int32_t item = -1;
-  bool found = false;
-  GLOG_CHECK(GOrbis_FindItemByCodeCore(data->ctx, data->dimension, name, &item, &found));
-  if (!found) return GLOG_TRACE(STATUS_FAILURE);
-  *id = item;
-  *type = GPARSE_NUMERIC;
-  return STATUS_OK;
-}
-
 }  // namespace
 
 Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::int32_t item, FormulaParser* parser,
@@ -691,9 +675,9 @@ Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::
   GLOG_CHECK(GParse_InitParser(parser, formula));
   GLOG_CHECK(GParse_ParseFormula(parser));
   (void)GParse_InitTree(tree, parser);
-  BindData data{ctx, dimension};
+  GroupNameBinding data{ctx, dimension};
   std::int32_t slots = 0;
-  GLOG_CHECK(GParse_BindNames(tree, names, &slots, nullptr, nullptr, BindName, &data));
+  GLOG_CHECK(GParse_BindNames(tree, names, &slots, nullptr, nullptr, GOrbis_BindGroupName, &data));
   if (names->size() > static_cast<std::size_t>(kMaxNames)) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
 }

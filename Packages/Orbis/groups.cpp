@@ -210,22 +210,6 @@ Status ClearDefinitionLink(TableContext* ctx, std::int32_t d, std::int32_t item)
 
 // --- Formulas ---
 
-struct BindData {
-  TableContext* ctx;
-  std::int32_t dimension;
-};
-
-Status GOrbis_BindGroupName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
-  auto* data = static_cast<BindData*>(user);
-  std::int32_t item = -1;
-  bool found = false;
-  GLOG_CHECK(GOrbis_FindItemByCodeCore(data->ctx, data->dimension, name, &item, &found));
-  if (!found) return GLOG_TRACE(OrbisPending(ORBIS_TEXT_BAD_CODE, ORBIS_BAD_CODE, name));
-  *id = item;
-  *type = GPARSE_NUMERIC;
-  return STATUS_OK;
-}
-
 // Parses and binds the formula: *parsed false when it does not parse (the parser's status in
 // *parseStatus); members the items it names in the parser's order.
 Status ParseGroupFormula(TableContext* ctx, std::int32_t d, std::string_view formula, bool* parsed,
@@ -243,7 +227,7 @@ Status ParseGroupFormula(TableContext* ctx, std::int32_t d, std::string_view for
   *parsed = true;
   FormulaTree tree;
   (void)GParse_InitTree(&tree, &parser);
-  BindData data{ctx, d};
+  GroupNameBinding data{ctx, d};
   std::int32_t slots = 0;
   st = GParse_BindNames(&tree, members, &slots, nullptr, nullptr, GOrbis_BindGroupName, &data);
   (void)GParse_ReleaseTree(&tree);
@@ -267,6 +251,17 @@ Status DefineEntry(TableHandle table, std::int32_t d, std::int32_t item, TableCo
 }
 
 }  // namespace
+
+Status GOrbis_BindGroupName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type) {
+  auto* data = static_cast<GroupNameBinding*>(user);
+  std::int32_t item = -1;
+  bool found = false;
+  GLOG_CHECK(GOrbis_FindItemByCodeCore(data->ctx, data->dimension, name, &item, &found));
+  if (!found) return GLOG_TRACE(OrbisPending(ORBIS_TEXT_BAD_CODE, ORBIS_BAD_CODE, name));
+  *id = item;
+  *type = GPARSE_NUMERIC;
+  return STATUS_OK;
+}
 
 // --- Engine operations ------------------------------------------------------------------------
 

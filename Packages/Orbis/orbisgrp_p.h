@@ -37,12 +37,20 @@ struct GroupOrderRecord {
 // ORBIS_NOT_A_TABLE with the damaged-table text naming the file.
 [[nodiscard]] Status GOrbis_CheckGroupMembers(const TableContext* ctx, std::int32_t dimension,
                                               const std::vector<std::int32_t>& members);
+// The name resolver of group formulas (user is a GroupNameBinding): a name is looked up as an
+// item code of the dimension and gives that item; a name that is no code fails with 5604 and the
+// pending text 5587 naming it.
+struct GroupNameBinding {
+  TableContext* ctx;
+  std::int32_t dimension;
+};
+[[nodiscard]] Status GOrbis_BindGroupName(const std::string& name, void* user, std::int32_t* id, std::int32_t* type);
 // The definition component of a group item: 5608 no group (or a time series), 5000 a free slot.
 [[nodiscard]] Status GOrbis_GetGroupComponent(TableContext* ctx, std::int32_t dimension, std::int32_t item,
                                               std::int32_t* component);
 // Parses a formula group's formula and binds its names to the items of the dimension with those
-// codes (names receives the item of each slot): 5000 for a name that is no item's code or more
-// than 255 names; the parser's statuses. The caller releases the tree and frees the parser
+// codes (names receives the item of each slot, through GOrbis_BindGroupName): 5604 for a name
+// that is no item's code, 5000 for more than 255 names; the parser's statuses. The caller releases the tree and frees the parser
 // whatever the result.
 [[nodiscard]] Status GOrbis_ParseGroupFormula(TableContext* ctx, std::int32_t dimension, std::int32_t item,
                                               FormulaParser* parser, FormulaTree* tree,
