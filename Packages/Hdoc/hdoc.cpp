@@ -115,7 +115,7 @@ Status GHdoc_CreateDefaultNotSupported() { return GLOG_TRACE(STATUS_NOT_SUPPORTE
 
 void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat) {
   if (flat) return;
-  out << std::endl;
+  out.put('\n');  // no flush: an element flushes once it is written whole
   for (int i = 0; i < depth; ++i) out.put('\t');
 }
 

@@ -146,7 +146,6 @@ Status GHtmlTextCells::Write(int depth, std::ostream& out, int* documentDialect,
       begin = end;
     }
     out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-    out.flush();
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
