@@ -63,7 +63,6 @@ void GBldCellSums::Clear() {
   addresses_.clear();
   values_.clear();
   missing_.clear();
-  given_.clear();
 }
 
 // The dimensions' shifts, read again after every write (an item added since may have widened a
@@ -115,7 +114,6 @@ Status GBldCellSums::PutNew(std::int32_t address, double value, bool missing) {
     addresses_.push_back(address);
     values_.push_back(start);
     missing_.push_back(1);
-    given_.push_back(0);
     if (dense_.empty()) sparse_.Insert(static_cast<std::uint64_t>(address) + 1, static_cast<std::int32_t>(slot));
     else dense_[static_cast<std::size_t>(address)] = static_cast<std::int32_t>(slot);
   }
@@ -139,7 +137,7 @@ Status GBldCellSums::Flush() {
       std::vector<std::int32_t> addresses;
       std::vector<double> values;
       for (std::size_t i = 0; i < addresses_.size(); ++i) {
-        if (given_[i] == 0) continue;
+        if (missing_[i] != 0) continue;
         addresses.push_back(addresses_[i]);
         values.push_back(values_[i]);
       }

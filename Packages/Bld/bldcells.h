@@ -100,11 +100,9 @@ class GBldCellSums {
     if (!add_) {
       values_[slot] = value;
       missing_[slot] = missing ? 1 : 0;
-      given_[slot] = 1;
     } else if (!missing) {
       values_[slot] += value;
       missing_[slot] = 0;
-      given_[slot] = 1;
     }
   }
   void Clear();
@@ -123,6 +121,6 @@ class GBldCellSums {
   // The slots, in the order their cells were first met.
   std::vector<std::int32_t> addresses_;
   std::vector<double> values_;
+  // Add mode: set until a present value comes (a cell only missing values came for is left alone).
   std::vector<std::uint8_t> missing_;
-  std::vector<std::uint8_t> given_;  // add: some present value came; store: always
 };

@@ -1075,11 +1075,6 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
 
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   GBld_StartPass(pass, number);
-  if (number == 2) {
-    bool noData = true;
-    GLOG_CHECK(GOrbis_HasNoData(pass->table, &noData));
-    pass->cells.Start(pass->table, pass->writeMode, !noData);
-  }
   GBuildDefinition& def = *pass->def;
   return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
                               ProcessDataRecord, pass->def, pass, progress);
@@ -1161,6 +1156,8 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
     pass->itemsAdded = false;
   }
   if (!itemsOnly) {
+    // The first pass adds items only: whether the table has data is as found above.
+    pass->cells.Start(pass->table, pass->writeMode, !noData);
     GLOG_CHECK(RunPass(pass, 2, progress));
     GLOG_CHECK(FlushPassCells(pass));
     if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
