@@ -43,7 +43,7 @@ GGaugeLayout GGauge_Layout(int l, int t, int r, int b, int percent, int textWidt
   out.text = buf;
   const int tt = out.drawBar ? t + 2 : t + 1;
   const int bb = out.drawBar ? b - 3 : b - 1;
-  // Centred alignment: the x the Part gives is the text's centre.
+  // Centred alignment: the x given here is the text's centre.
   out.textX = (r - (out.drawBar ? l + 2 : l + 1)) / 2 - textWidth / 2;
   out.textY = std::max(0, tt + (bb - textHeight - tt) / 2);
   return out;

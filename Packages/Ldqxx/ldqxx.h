@@ -13,7 +13,7 @@
 //
 // Reading fills a new definition and hands it to the caller's only when the whole file was read:
 // a malformed file leaves the caller's definition as it was and gives 8637 with the pending text
-// 8636 naming the line (or the text the Part names for the failure).
+// 8636 naming the line (or the failure's own text).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The engine's inside: the TableContext of an open table, the slot table that TableHandles name,
-// the entry checks every engine operation starts with, and the shared operations of the engine
-// Parts (field blocks, field lookup, codes, the single-cell write cache, saving and releasing).
+// the entry checks every engine operation starts with, and the shared operations of the table
+// engine (field blocks, field lookup, codes, the single-cell write cache, saving and releasing).
 //
 // Ownership. The slot table owns its contexts. A context is made by GOrbis_AllocateHandle (create
 // and open), shared by every open of the same file (openCount), and destroyed by the release that
@@ -464,7 +464,7 @@ bool GOrbis_HoldsData(const TableContext* ctx);
 [[nodiscard]] Status GOrbis_WriteDimensionLanguageRecord(TableContext* ctx, std::int32_t dimension,
                                                          LanguageNumber language, const OrbisExtInfoRow& row);
 
-// --- Engine Parts the open and the save hand over to --------------------------------------------
+// --- Engine steps the open and the save hand over to ---------------------------------------------
 
 // Rebuilds the dimension's item flags from field 0, the group definitions and the item notes of
 // the current language.

@@ -1,7 +1,7 @@
 // The engine's own field operations: fields named by their internal index (their position in the
 // dimension's Field Dir, the engine's own fields included), on a TableContext. The public calls of
-// Orbis/orbisfld.h check handle, dimension, field and item and then call these; engine Parts call
-// them directly and have checked what they pass.
+// Orbis/orbisfld.h check handle, dimension, field and item and then call these; the engine's own steps
+// call them directly and have checked what they pass.
 //
 // Blocks. A field's values lie in blocks of 2^s item slots (s its block shift), one record-file
 // component each, reached through the field's block directory (GOrbis_OpenFieldBlocks). Every

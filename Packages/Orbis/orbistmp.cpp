@@ -1,4 +1,4 @@
-// Shared operations of the engine Parts: cell addresses, codes, texts, languages, empty data
+// Shared operations of the table engine: cell addresses, codes, texts, languages, empty data
 // blocks and the single-cell write cache.
 #include <algorithm>
 #include <cstring>

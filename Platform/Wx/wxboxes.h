@@ -21,7 +21,7 @@ class GWxMessageBoxes : public GMessageBoxes {
 // True when the process runs under the test seam (MARVIX_TEST=1).
 bool GWx_IsTestRun();
 
-// The beep kinds of the Parts (MB_ICONWARNING, MB_ICONHAND, the plain error beep).
+// The beep kinds the program makes: a warning, a hard error, and the plain error beep.
 enum class GBeepKind { Warning, Error };
 void GWx_Beep(GBeepKind kind);
 // The number of beeps so far (the test channel reports it).

@@ -124,7 +124,7 @@ TEST_F(MapObjectTest, MapComponentsSurviveCloseAndReopenByteForByte) {
   TableHandle h = MakeMapTable("m.qxt", 8);
   Build(h);
   const auto before = MapComponents(h);
-  // The city sorts to the front of the country's entry table, written as the Part's record.
+  // The city sorts to the front of the country's entry table, written in the entry record's layout.
   const MapDirRecord country = DirRecord(h, 0);
   const std::vector<std::uint8_t>& entries = before.at(country.component);
   EXPECT_EQ(std::vector<std::uint8_t>(entries.begin(), entries.begin() + MAP_ENTRY_RECORD),
