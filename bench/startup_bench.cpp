@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "App/cmdline.h"
 #include "Langm/langm.h"
-#include "Marvix/cmdline.h"
 #include "Orbis/orbis.h"
 #include "Samples/samplegen.h"
 #include "benchprog.h"

@@ -14,7 +14,7 @@ target_link_libraries(ctlclient PUBLIC foundation)
 
 # Called after the shell library exists.
 macro(marvix_program)
-  add_executable(marvix ${CMAKE_SOURCE_DIR}/Packages/Marvix/main/marvixmain.cpp)
+  add_executable(marvix ${CMAKE_SOURCE_DIR}/Packages/App/main/marvixmain.cpp)
   target_link_libraries(marvix PRIVATE shell)
   target_precompile_headers(marvix REUSE_FROM shell)
   set_target_properties(marvix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

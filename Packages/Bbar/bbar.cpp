@@ -245,7 +245,7 @@ Status GBuilderBar::Paint(wxDC& dc) {
 void GBuilderBar::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const Status st = Paint(dc);
-  if (st != STATUS_OK) (void)wxGetApp().ReportErrorOnce(GLOG_TRACE(st));
+  if (st != STATUS_OK) (void)GMarvix_App().ReportErrorOnce(GLOG_TRACE(st));
 }
 
 void GBuilderBar::OnScroll(wxScrollWinEvent& event) {

@@ -16,12 +16,13 @@
 #include "Drgobj/drgobj.h"
 #include "Log/status.h"
 #include "Kutil/bbarlist.h"
+#include "Marvix/mainfrm.h"
 
 class GMarvixView;
 class GViewModel;
 class GDragEvent;
 
-class GBuilderBar : public wxWindow {
+class GBuilderBar : public wxWindow, public GBuilderRows {
  public:
   explicit GBuilderBar(wxWindow* parent);
   ~GBuilderBar() override;
@@ -30,11 +31,11 @@ class GBuilderBar : public wxWindow {
   static int GetBarWidth();
   // Shown while the active view's table has a definition, hidden otherwise (the frame lays itself
   // out again); repainted when the rows it would show changed. The frame calls it when idle.
-  void Follow();
+  void Follow() override;
   // Whether the active view's table has a definition: the bar is shown only then.
   [[nodiscard]] Status HasDefinition(bool* has) const;
   // Whether the element is among the rows shown now.
-  [[nodiscard]] Status IsElementVisible(const std::string& name, bool* visible);
+  [[nodiscard]] Status IsElementVisible(const std::string& name, bool* visible) override;
   // The bar's state for the test channel: the rows (kind, name, selected, where on the screen),
   // the first shown, the selected one.
   std::string Dump();

@@ -23,7 +23,7 @@
 #include "Log/status.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
-#include "Status/jobphase.h"
+#include "Jobphase/jobphase.h"
 
 class GJobStatusBase;
 

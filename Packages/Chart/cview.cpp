@@ -493,7 +493,7 @@ Status GChartView_Open(wxDocument* doc, GChartView** out) {
   GLOG_CHECK(GMarvix_GetChartAxisCounts(vm, category, series, &seriesSelected, &seriesCount, &categoryCount));
   if (seriesSelected && seriesCount > GCHART_MAX_SERIES) return GLangm_MessageBoxCancel(1, GCHART_TEXT_TOO_MANY_SERIES);
   if (categoryCount > GCHART_MAX_CATEGORIES) return GLangm_MessageBoxCancel(1, GCHART_TEXT_TOO_MANY_CATEGORIES);
-  auto* view = GMarvix_CreateView<GChartView>(GChartView_RegisterTemplate(wxGetApp().DocManager()), doc);
+  auto* view = GMarvix_CreateView<GChartView>(GChartView_RegisterTemplate(GMarvix_App().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   Status st = view->AttachToDocument();
   if (st == STATUS_OK) st = view->CreateChart();

@@ -25,6 +25,7 @@
 #include "Kview/kview.h"
 #include "Log/status.h"
 #include "Marvix/marvixview.h"
+#include "Marvix/viewlinks.h"
 
 class GChartView;
 class GDragObject;
@@ -60,6 +61,7 @@ class GChartWindow : public wxWindow, public GKviewWindow {
 
 class GChartView : public GMarvixView {
  public:
+  int ViewKind() const override { return GVIEW_CHART; }
   GChartView();
   ~GChartView() override;
 
@@ -140,9 +142,7 @@ wxDocTemplate* GChartView_RegisterTemplate(wxDocManager* manager);
 // The chart view that is active, or null.
 GChartView* GChartView_FindActive();
 
-// The charts of a table view follow its changes: a changed current item of a linked dimension
-// rereads the values (a pie is rebuilt), a changed label field rebuilds the chart; force redraws.
-[[nodiscard]] Status GMarvix_UpdateChartWindows(ViewState* vs, bool force);
+// GMarvix_UpdateChartWindows: Marvix/viewlinks.h.
 // GMarvix_CloseChartWindows and GMarvix_ReloadChartItems: Marvix/viewlinks.h.
 
 // The chart dialogs (chartoptwx.cpp). result: 1 OK, 0 Cancel; the scale dialog 2 for automatic

@@ -569,7 +569,7 @@ Status GDimview_OpenCurrent(wxDocument* doc, GDimview** out) {
       return STATUS_OK;
     }
   }
-  auto* view = GMarvix_CreateView<GDimview>(GDimview_RegisterTemplate(wxGetApp().DocManager()), doc);
+  auto* view = GMarvix_CreateView<GDimview>(GDimview_RegisterTemplate(GMarvix_App().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   view->Activate(true);
@@ -578,3 +578,9 @@ Status GDimview_OpenCurrent(wxDocument* doc, GDimview** out) {
 }
 
 GDimview* GDimview_FindActive() { return GMarvix_FindActiveView<GDimview>(); }
+
+bool GDimview::FollowDeletedDimension(std::int32_t d) {
+  if (dimension == d) return true;
+  if (dimension > d) --dimension;
+  return false;
+}

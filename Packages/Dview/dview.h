@@ -58,6 +58,9 @@ class GDimWindow : public wxWindow, public GKviewWindow {
 
 class GDimview : public GMarvixView {
  public:
+  int ViewKind() const override { return GVIEW_DIMENSION; }
+  // The item window of the deleted dimension closes; one of a later dimension follows it down.
+  bool FollowDeletedDimension(std::int32_t d) override;
   GDimview();
   ~GDimview() override;
 

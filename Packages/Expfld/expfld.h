@@ -44,8 +44,4 @@ class GExpfldChoice {
   bool checked_ = false;
 };
 
-// The dialog's window (template 7980): the fields of the cursor to choose from, the check box
-// enabled when *check is set on entry; after OK *check is its state and *chosen the selected
-// fields' indexes in list order (replacing what it held). 2 when cancelled: nothing handed back.
-[[nodiscard]] Status GExpfld_RunDialog(GSourceFieldList* fields, bool sort, bool* check,
-                                       std::vector<std::int32_t>* chosen);
+// The dialog's window over this choice lives with the builder's dialogs: Expdlg/expdlg.h.

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Log/status.h"
-#include "Status/jobphase.h"
+#include "Jobphase/jobphase.h"
 
 class GBuildDefinition;
 class GExportFile;

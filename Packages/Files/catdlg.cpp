@@ -635,7 +635,7 @@ Status GMarvix_RunTableCatalogue(wxWindow* mainFrame) {
   if (!listed || cat->chosenName.empty()) return STATUS_OK;
   wxWindow* view = nullptr;
   GLOG_CHECK(GMarvix_OpenTableFile(mainFrame, path, &view, false));
-  GLOG_CHECK(wxGetApp().AddRecentFile(path));
+  GLOG_CHECK(GMarvix_App().AddRecentFile(path));
   return STATUS_OK;
 }
 

@@ -136,7 +136,7 @@ class GWxImportDialogRunner : public GImportDialogRunner {
 
 Status GMarvix_ImportItems(wxWindow* parent, GViewModel* vm, std::int32_t dimension) {
   GWxImportDialogRunner dialog(parent);
-  return GMarvix_ImportIntoDimension(dialog, vm, dimension, &wxGetApp().JobStatus());
+  return GMarvix_ImportIntoDimension(dialog, vm, dimension, &GMarvix_App().JobStatus());
 }
 
 Status GMarvix_MergeTableFile(GMarvixView* view) {
@@ -144,7 +144,7 @@ Status GMarvix_MergeTableFile(GMarvixView* view) {
   GViewModel* vm = shell != nullptr ? shell->Model() : nullptr;
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GWxImportDialogRunner dialog(view->ViewWindow());
-  Status st = GMarvix_ImportIntoTable(dialog, vm, &wxGetApp().JobStatus());
+  Status st = GMarvix_ImportIntoTable(dialog, vm, &GMarvix_App().JobStatus());
   if (view->GetDocument() != nullptr) view->GetDocument()->UpdateAllViews(nullptr, nullptr);
   (void)GMarvix_RefreshView(view->ViewWindow(), GREFRESH_ALL);
   view->RefreshDocumentWindows();

@@ -311,7 +311,7 @@ Status GMarvix_RunPreferences(GMainFrame* frame) {
   if (st != STATUS_OK) return st;
   if (dialog.switchTo != 0) GLOG_CHECK(frame->SwitchLanguage(dialog.switchTo));
   if (dialog.switchTo != 0 || dialog.titleChanged) {
-    for (wxDocument* doc : wxGetApp().DocManager()->GetDocumentsVector()) {
+    for (wxDocument* doc : GMarvix_App().DocManager()->GetDocumentsVector()) {
       if (auto* mdoc = dynamic_cast<GMarvixDoc*>(doc)) GLOG_CHECK(mdoc->UpdateTitle());
     }
   }

@@ -1,6 +1,6 @@
 #include "Files/saveextcmd.h"
 
-#include "Expfld/expfld.h"
+#include "Expdlg/expdlg.h"
 #include "Fnutil/fnkind.h"
 #include "Kutil/saveext.h"
 #include "Langm/langm.h"

@@ -9,11 +9,11 @@
 #pragma once
 
 #include "Log/status.h"
+#include "Marvix/viewrules.h"
 
 class GMarvixView;
 
-inline constexpr int GCMD_FIND = 31405;
-inline constexpr int GCMD_FIND_NEXT = 32003;
+// GCMD_FIND and GCMD_FIND_NEXT: Marvix/viewrules.h.
 inline constexpr int GFIND_TEMPLATE = 3537;
 
 // Runs the find dialog for the view's current dimension and applies its result; values tells

@@ -718,7 +718,7 @@ Status GMarvix_InsertItemsIntoCurrentDimension(wxWindow* parent, GViewModel& vm)
     GLOG_CHECK(st);
   }
   wxBusyCursor wait;
-  GJobStatus& job = wxGetApp().JobStatus();
+  GJobStatus& job = GMarvix_App().JobStatus();
   GLOG_CHECK(job.Begin(true));
   const Status st = GMarvix_InsertItemByCode(vm, d, code, before);
   const Status ended = job.End();

@@ -638,6 +638,15 @@ Status GMarvix_ApplyMapSelection(wxWindow* viewWindow, QxmapWindow* map, ViewSta
   return STATUS_OK;
 }
 
+Status GMarvix_SelectMapsOfDimension(ViewState* vs, wxWindow* viewWindow, std::int32_t dimension) {
+  for (std::int32_t i = 0; i < KVIEW_SLOTS; ++i) {
+    const MapSlot* slot = GMarvix_MapSlot(vs, i);
+    if (slot == nullptr || slot->map == nullptr || slot->dimension != dimension) continue;
+    GLOG_CHECK(GMarvix_ApplyMapSelection(viewWindow, slot->map, vs, false));
+  }
+  return STATUS_OK;
+}
+
 Status GMarvix_RematchMapAreas(ViewState* vs) {
   GViewModel* vm = nullptr;
   GLOG_CHECK(ViewModelOf(vs, &vm));

@@ -45,7 +45,7 @@ struct MapSlot {
 };
 
 MapSlot* GMarvix_MapSlot(ViewState* vs, std::int32_t slot);
-bool GMarvix_HasMapWindows(const ViewState* vs);
+// GMarvix_HasMapWindows: Marvix/viewlinks.h.
 // A free slot on the view's geographic dimension: its index, or GMAP_SLOT_*.
 [[nodiscard]] Status GMarvix_AllocMapSlot(ViewState* vs, std::int32_t* slot);
 void GMarvix_FreeMapSlot(ViewState* vs, std::int32_t slot);
@@ -85,8 +85,7 @@ void GMarvix_SetUnmatchedViewer(GMapUnmatchedViewer viewer);
 // shown); the view's current item follows as for a click. A map in no slot of vs is left alone.
 [[nodiscard]] Status GMarvix_ApplyMapSelection(wxWindow* viewWindow, QxmapWindow* map, ViewState* vs,
                                                bool useSelection);
-// The items of the geographic dimension changed: every map on it is linked again and redrawn.
-[[nodiscard]] Status GMarvix_RematchMapAreas(ViewState* vs);
+// GMarvix_RematchMapAreas and GMarvix_SelectMapsOfDimension: Marvix/viewlinks.h.
 // The title lines of the view for a map on dimension g: g's line first.
 [[nodiscard]] Status GMarvix_MapTitle(GViewModel* vm, std::int32_t g, std::string* out);
 

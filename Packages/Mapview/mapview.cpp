@@ -524,7 +524,7 @@ Status CMapView::OnPrint() {
   bool started = st == STATUS_OK;
   if (st == STATUS_OK) st = device->StartPage();
   // The job's window shows the progress and offers Cancel while the page is drawn.
-  GJobStatus& job = wxGetApp().JobStatus();
+  GJobStatus& job = GMarvix_App().JobStatus();
   bool jobBegun = false;
   if (st == STATUS_OK) {
     st = job.Begin(true);
@@ -603,7 +603,7 @@ Status GMapView_Open(wxDocument* doc, CMapView** out) {
   bool has = false;
   GLOG_CHECK(marvixDoc->ViewModel()->Model()->HasMap(&has));
   if (!has) return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = GMarvix_CreateView<CMapView>(GMapView_RegisterTemplate(wxGetApp().DocManager()), doc);
+  auto* view = GMarvix_CreateView<CMapView>(GMapView_RegisterTemplate(GMarvix_App().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame())) frame->Activate();

@@ -69,6 +69,7 @@ class GMapWindow : public wxWindow, public GKviewWindow {
 
 class CMapView : public GMarvixView {
  public:
+  int ViewKind() const override { return GVIEW_MAP; }
   CMapView();
   ~CMapView() override;
 

@@ -44,3 +44,14 @@ Status GMarvix_DecideClose(const GCloseFacts& f, const GCloseSteps& steps, bool*
   *mayClose = true;
   return STATUS_OK;
 }
+
+namespace {
+GCloseSaver g_closeSaver = nullptr;
+}  // namespace
+
+void GMarvix_SetCloseSaver(GCloseSaver saver) { g_closeSaver = saver; }
+
+Status GMarvix_SaveBeforeCloseStep(GViewModel* vm, bool exportDimension, GJobStatus* job) {
+  if (g_closeSaver == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  return g_closeSaver(vm, exportDimension, job);
+}

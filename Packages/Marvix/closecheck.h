@@ -9,6 +9,9 @@
 #include "Langm/msgbox.h"
 #include "Log/status.h"
 
+class GJobStatus;
+class GViewModel;
+
 struct GCloseFacts {
   bool commandRunning = false;
   int docState = 0;          // document states 1, 2 and 4 always hold unsaved work
@@ -26,6 +29,13 @@ struct GCloseSteps {
   std::function<Status(GCloseSave)> save;                // 2: the user cancelled the save
   std::function<void(Status)> report;                    // a failed save
 };
+
+// The save a base view offers before its temporary table closes: the save-as dialog, or the export
+// of the current dimension's items (exportDimension). The file commands give it at start-up
+// (Files/viewcmds.h); without it the save fails.
+using GCloseSaver = Status (*)(GViewModel* vm, bool exportDimension, GJobStatus* job);
+void GMarvix_SetCloseSaver(GCloseSaver saver);
+[[nodiscard]] Status GMarvix_SaveBeforeCloseStep(GViewModel* vm, bool exportDimension, GJobStatus* job);
 
 // *mayClose tells whether the window may close, *unsaved what the document's unsaved flag
 // becomes. A failing step is traced and keeps the window open.

@@ -1,7 +1,4 @@
-#include "Mapview/mapview.h"
-#include "Files/profiledlg.h"
 #include "Marvix/mainfrm.h"
-#include "Qview/qview.h"
 #include "Marvix/mainfrmcmd.h"
 
 #include <algorithm>
@@ -11,11 +8,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include "Bbar/bbar.h"
-#include "Chart/cview.h"
 #include "Drgobj/drgwx.h"
-#include "Dview/dview.h"
-#include "Files/catdlg.h"
 #include "Help/help.h"
 #include "Kview/kview.h"
 #include "Langm/langm.h"
@@ -30,6 +23,7 @@
 #include "Marvix/viewutil.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Tcat/tcat.h"
 #include "Tips/tips.h"
 #include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
@@ -146,55 +140,13 @@ Status GMainFrame::CreateContents() {
   underlinedFont_ = tableFont_.Underlined();
   if (!tableFont_.IsOk() || !underlinedFont_.IsOk()) return GLOG_TRACE(STATUS_FAILURE);
 
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnFileOpen(); }, GCMD_OPEN);
-  Bind(wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnAppAbout(); }, GCMD_ABOUT);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { GMarvix_App().OnFileOpen(); }, GCMD_OPEN);
+  Bind(wxEVT_MENU, [](wxCommandEvent&) { GMarvix_App().OnAppAbout(); }, GCMD_ABOUT);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, GCMD_EXIT);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    const Status st = GMarvix_ReportError(this, GMarvix_RunTableCatalogue(this), true);
-    if (st != STATUS_OK) GLOG_TRACE(st);
-  }, GCMD_CATALOGUE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Close();
   }, GCMD_CLOSE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CloseAllChildren(); }, GCMD_CLOSE_ALL);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GMarvixView* view = nullptr;
-    Status st = GetActiveView(&view);
-    GDimview* opened = nullptr;
-    if (st == STATUS_OK) st = GDimview_OpenCurrent(view->GetDocument(), &opened);
-    const Status shown = GMarvix_ReportError(this, st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }, GCMD_DIMENSION_WINDOW);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GMarvixView* view = nullptr;
-    Status st = GetActiveView(&view);
-    GChartView* opened = nullptr;
-    if (st == STATUS_OK) st = GChartView_Open(view->GetDocument(), &opened);
-    const Status shown = GMarvix_ReportError(this, st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }, GCMD_CHART_OPEN);
-  // The query view of the active table document (a second one is not made).
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GMarvixView* view = nullptr;
-    Status st = GetActiveView(&view);
-    GQview* opened = nullptr;
-    if (st == STATUS_OK) st = GQview_Open(view->GetDocument(), &opened);
-    const Status shown = GMarvix_ReportError(this, st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }, GCMD_QUERY_VIEW);
-  // A map window of the active table.
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    GMarvixView* view = nullptr;
-    Status st = GetActiveView(&view);
-    CMapView* opened = nullptr;
-    if (st == STATUS_OK) st = GMapView_Open(view->GetDocument(), &opened);
-    const Status shown = GMarvix_ReportError(this, st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-  }, GCMD_MAP_WINDOW);
-  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-    GMarvixView* view = nullptr;
-    event.Enable(GetActiveView(&view) == STATUS_OK && view != nullptr && GMapView_CanOpen(view->GetDocument()));
-  }, GCMD_MAP_WINDOW);
   Bind(wxEVT_CLOSE_WINDOW, &GMainFrame::OnClose, this);
   Bind(wxEVT_IDLE, &GMainFrame::OnIdle, this);
   Bind(wxEVT_SIZE, &GMainFrame::OnSize, this);
@@ -205,14 +157,6 @@ Status GMainFrame::CreateContents() {
   });
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
   GMarvix_BindFrameCommands(this);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    const Status st = GMarvix_ReportError(this, GMarvix_RunProfileFromCodeList(this), true);
-    if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
-  }, GCMD_PROFILE_FROM_CODES);
-
-  // The builder bar at the right of the tabs, shown while the active table has a definition.
-  builderBar_ = new GBuilderBar(this);
-  builderBar_->Hide();
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -380,7 +324,7 @@ void GMainFrame::ActivateView(GMarvixView* view) {
 }
 
 Status GMainFrame::SwitchLanguage(LanguageNumber language) {
-  GLOG_CHECK(wxGetApp().ApplyInterfaceLanguage(language));
+  GLOG_CHECK(GMarvix_App().ApplyInterfaceLanguage(language));
   GLOG_CHECK(GPrefs_WriteLanguage(language));
   // The catalogue of the new language is checked (and read) at its next showing.
   GMarvix_ResetTableCatalogueFilter();
@@ -390,7 +334,7 @@ Status GMainFrame::SwitchLanguage(LanguageNumber language) {
   Refresh();
   std::string product;
   GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_PRODUCT, &product));
-  GLOG_CHECK(wxGetApp().SetApplicationName(product));
+  GLOG_CHECK(GMarvix_App().SetApplicationName(product));
   for (wxAuiMDIChildFrame* child : ChildFrames()) {
     auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
     auto* view = docChild != nullptr ? dynamic_cast<GMarvixView*>(docChild->GetView()) : nullptr;
@@ -514,7 +458,7 @@ void GMainFrame::OnIdle(wxIdleEvent& event) {
   UpdatePanes();
   // Whatever changed the active view's current dimension, the box follows.
   (void)RefreshDimensionCombo(true);
-  if (builderBar_ != nullptr) builderBar_->Follow();
+  if (builderRows_ != nullptr) builderRows_->Follow();
   event.Skip();
 }
 
@@ -584,6 +528,13 @@ Status GMarvix_SetCurrentDimension(wxWindow* viewWindow, GViewModel* vm, std::in
   return STATUS_OK;
 }
 
+void GMainFrame::SetBuilderBar(GBuilderBar* bar, wxWindow* window, GBuilderRows* rows, int (*width)()) {
+  builderBar_ = bar;
+  builderBarWindow_ = window;
+  builderRows_ = rows;
+  builderBarWidth_ = width;
+}
+
 bool GMainFrame::Layout() {
   // The tabs take the client area; the builder bar, when shown, its right edge.
   wxWindow* client = GetClientWindow();
@@ -593,9 +544,9 @@ bool GMainFrame::Layout() {
   if (IsIconized()) return true;
   const wxSize size = GetClientSize();
   int bar = 0;
-  if (builderBar_ != nullptr && builderBar_->IsShown()) {
-    bar = std::min(GBuilderBar::GetBarWidth(), size.x);
-    builderBar_->SetSize(size.x - bar, 0, bar, size.y);
+  if (builderBarWindow_ != nullptr && builderBarWindow_->IsShown() && builderBarWidth_ != nullptr) {
+    bar = std::min(builderBarWidth_(), size.x);
+    builderBarWindow_->SetSize(size.x - bar, 0, bar, size.y);
   }
   client->SetSize(0, 0, size.x - bar, size.y);
   return true;

@@ -2,7 +2,10 @@
 // it owns the toolbar, the status bar with five panes about the active view and the three menus
 // of the current language bundle (3563 without a document, 3564 for a read-only table, 3565 for a
 // writable one), switches the interface language while the program runs and answers the close
-// checks. Other parts reach the active document, view and view model through it.
+// checks. Other parts reach the active document, view and view model through it. The commands
+// that open a window of one kind (the catalogue, the dimension, chart, query and map windows, the
+// summary pages, the preferences) and the builder bar are added by the application after creation
+// (App/appframe.h): the frame knows no window kind.
 #pragma once
 
 #include <array>
@@ -61,6 +64,17 @@ Status GMarvix_RefreshDimensionCombo(wxWindow* viewWindow);
 // Makes dimension the view model's current one: the view window is redrawn and the box follows.
 [[nodiscard]] Status GMarvix_SetCurrentDimension(wxWindow* viewWindow, GViewModel* vm, std::int32_t dimension);
 
+// What the frame and the views ask of the builder bar (Bbar/bbar.h).
+class GBuilderRows {
+ public:
+  virtual ~GBuilderRows() = default;
+  // Shown while the active view's table has a definition, hidden otherwise; the frame calls it
+  // when idle.
+  virtual void Follow() = 0;
+  // Whether the element is among the rows shown now.
+  [[nodiscard]] virtual Status IsElementVisible(const std::string& name, bool* visible) = 0;
+};
+
 class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
  public:
   GMainFrame(wxDocManager* manager);
@@ -109,8 +123,11 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   bool Layout() override;
   // The program's one drag manager (Drgobj/drgobj.h); it lives as long as the frame.
   GDragManager* DragManager() const { return dragManager_.get(); }
-  // The builder bar at the right of the tabs (Bbar/bbar.h).
+  // The builder bar at the right of the tabs (Bbar/bbar.h), which the application gives the frame
+  // after creation: the bar, its window, its rows and the width it takes while shown.
   GBuilderBar* BuilderBar() const { return builderBar_; }
+  GBuilderRows* BuilderRows() const { return builderRows_; }
+  void SetBuilderBar(GBuilderBar* bar, wxWindow* window, GBuilderRows* rows, int (*width)());
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -134,6 +151,9 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   bool wasMaximized_ = false;
   std::unique_ptr<GDragManager> dragManager_;
   GBuilderBar* builderBar_ = nullptr;
+  wxWindow* builderBarWindow_ = nullptr;
+  GBuilderRows* builderRows_ = nullptr;
+  int (*builderBarWidth_)() = nullptr;
   std::vector<int> unhandledCommands_;
   int processDepth_ = 0;
 };

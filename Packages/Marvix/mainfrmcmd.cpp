@@ -10,7 +10,6 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
-#include "Files/prefsdlg.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/framecmd.h"
@@ -195,7 +194,7 @@ Status GMarvix_CloseAllWindows(GMainFrame* frame) {
     if (view == nullptr || view->GetDocument() == nullptr) return GLOG_TRACE(STATUS_FAILURE);
     if (seen.insert(view->GetDocument()).second) docs.push_back(view->GetDocument());
   }
-  wxDocManager* manager = wxGetApp().DocManager();
+  wxDocManager* manager = GMarvix_App().DocManager();
   if (manager == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   frame->Freeze();
   for (wxDocument* doc : docs) {
@@ -262,7 +261,6 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_CASCADE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CloseAllWindows(frame)); }, GCMD_CLOSE_ALL);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, NextLanguage(frame)); }, GCMD_NEXT_LANGUAGE);
-  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_RunPreferences(frame)); }, GCMD_PREFERENCES);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpContents()); }, GCMD_HELP_CONTENTS);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpSearch()); }, GCMD_HELP_SEARCH);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpOnHelp()); }, GCMD_HELP_ON_HELP);

@@ -1,69 +1,25 @@
-#include "Mapview/mapview.h"
-#include "Qxmap/qxmap.h"
 #include "Marvix/marvix.h"
-#include "Tcat/tcat.h"
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <wx/sizer.h>
 
-#include <wx/filedlg.h>
-#include <wx/image.h>
-#include <wx/log.h>
-#include <wx/snglinst.h>
-
-#include "Chart/cview.h"
 #include "Dialog/dialog.h"
-#include "Dview/dview.h"
-#include "Env/env.h"
-#include "Fnutil/fnkind.h"
 #include "Fnutil/fnutil.h"
-#include "Help/help.h"
-#include "Kutil/kutilscan.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
-#include "Marvix/logview.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvixdoc.h"
-#include "Marvix/marvixview.h"
 #include "Marvix/mvxhelp.h"
 #include "Marvix/report.h"
 #include "Marvix/viewutil.h"
-#include "Nfile/nfile.h"
-#include "Nodex/nodex.h"
-#include "Orbis/orbis.h"
 #include "Posix/profile.h"
-#include "Prefs/prefs.h"
-#include "Prefs/prod.h"
-#include "Qrydlg/qrydlg.h"
-#include "Qview/qrydlgwx.h"
-#include "Qview/qview.h"
-#include "Sview/sview.h"
 #include "Shellutil/filedlg.h"
 #include "Shellutil/qxutils.h"
-#include "Status/statusdlg.h"
-#include "Testctl/testctl.h"
-#include "Tview/tview.h"
-#include "Wx/ctl/ctlclient.h"
-#include "Wx/langmui.h"
 #include "Wx/wxboxes.h"
-#include "Wx/wxdialogs.h"
-#include "Wx/wxprint.h"
 #include "Wx/wxtext.h"
 
 namespace {
 std::string g_section = GMARVIX_DEFAULT_SECTION;
 std::string g_productTitle;
-GWxMessageBoxes g_boxes;
-GWxFileDialogs g_fileDialogs;
-
-// A plain box of start-up, shown before (or without) the bundles.
-void PlainBox(const std::string& text) {
-  GBoxResult pressed = GBoxResult::Ok;
-  const Status st = GLangm_ShowBox(text, GBoxButtons::Ok, GBoxIcon::Error, &pressed);
-  if (st != STATUS_OK) GLOG_TRACE(st);
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -101,240 +57,12 @@ void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& 
 
 // ---------------------------------------------------------------------------------------------
 
-wxIMPLEMENT_APP_NO_MAIN(GMarvixApp);
+GShellApp& GMarvix_App() { return *static_cast<GShellApp*>(wxApp::GetInstance()); }
 
-namespace {
-// The program's arguments, kept by GMarvix_Main before wx starts.
-std::vector<std::string> g_commandLineArgs;
-}  // namespace
+GShellApp::GShellApp() = default;
+GShellApp::~GShellApp() = default;
 
-GMarvixApp::GMarvixApp() = default;
-GMarvixApp::~GMarvixApp() = default;
-
-bool GMarvixApp::OnInit() {
-  // wx has set the user's locale: numbers and character classes stay those of "C".
-  std::setlocale(LC_NUMERIC, "C");
-  std::setlocale(LC_CTYPE, "C");
-  // A failed toolkit check is written to standard error, never a box that waits for a click:
-  // that box offers to stop the program on the spot, losing what the user has open.
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    const std::string text = "[assert] " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " " +
-                             std::string(func.utf8_str()) + ": " + std::string(cond.utf8_str()) + " " +
-                             std::string(msg.utf8_str());
-    std::fprintf(stderr, "%s\n", text.c_str());
-  });
-  if (GWx_IsTestRun()) {
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-  } else {
-    GLangm_SetMessageBoxes(&g_boxes);
-    GLangm_SetFileDialogs(&g_fileDialogs);
-  }
-  wxInitAllImageHandlers();
-  GWx_InstallPrinting();
-  Bind(wxEVT_ACTIVATE_APP, &GMarvixApp::OnActivateApp, this);
-  const Status st = InitInstance();
-  if (st == STATUS_OK && GetTopWindow() != nullptr) return true;
-  if (st == STATUS_OK) {
-    // Handed over to the running instance: end through the normal exit.
-    CallAfter([this] { ExitMainLoop(); });
-    return true;
-  }
-  if (wxWindow* top = GetTopWindow()) top->Destroy();
-  ExitInstance();
-  return false;
-}
-
-int GMarvixApp::OnExit() {
-  ExitInstance();
-  return wxApp::OnExit();
-}
-
-Status GMarvixApp::InitLogAndLanguage() {
-  Status st = GLog_Register("marvix.log");
-  if (st != STATUS_OK) {
-    PlainBox("Unable to initialize error logging");
-    return st;
-  }
-  logRegistered_ = true;
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  startFolder_ = cwd;
-  GLOG_CHECK(GEnv_Init());
-  // A second start must not wipe the log of the running instance.
-  std::string folder;
-  if (GInstance_PrivateFolder(&folder) == STATUS_OK) {
-    checker_ = std::make_unique<wxSingleInstanceChecker>();
-    wxLogNull quiet;
-    if (!checker_->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder))) checker_.reset();
-  }
-  const bool another = checker_ != nullptr && checker_->IsAnotherRunning();
-  if (!another) GLOG_CHECK(GLog_WriteHeader(GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR, GMARVIX_BUILD));
-  st = GLangm_Load(GLANGM_PREFIX);
-  if (st == STATUS_LANGM_NO_BUNDLE) {
-    PlainBox("Missing XRSCxxx.DLL Language Resource File.\nPlease re-install Marvix Tables.");
-    return st;
-  }
-  if (st != STATUS_OK) return GLOG_TRACE(st);
-  st = GLangm_LoadStringStore(GLANGM_STRING_FILE);
-  if (st != STATUS_OK) {
-    PlainBox("Missing XRSC.INI file.\nPlease re-install Marvix Tables.");
-    return GLOG_TRACE(st);
-  }
-  GLOG_CHECK(GOrbis_StartEngineWithStatus(&jobStatus_));
-  // The map library keeps its own start of the engine until shutdown.
-  GLOG_CHECK(GQxmap_Init());
-  // Label and legend numbers read as the table's cells do.
-  GLOG_CHECK(GQxmap_Command(nullptr, 1301, GPrefs_GetProgramPreferences().groupThousands ? 1 : 0, 0));
-  GLOG_CHECK(GOrbis_SetCellCacheBudget(104000));
-  GLOG_CHECK(GOrbis_SetRecordCacheBudget(1000000));
-  return STATUS_OK;
-}
-
-Status GMarvixApp::InitInstance() {
-  Status st = STATUS_OK;
-  GMainFrame* frame = nullptr;
-  bool anotherRuns = false;
-  do {
-    st = InitLogAndLanguage();
-    if (st != STATUS_OK) {
-      // The cases with their own plain box end here with no second message.
-      if (st == STATUS_LANGM_NO_BUNDLE || !logRegistered_) return st;
-      GLOG_TRACE(st);
-      break;
-    }
-    anotherRuns = checker_ != nullptr && checker_->IsAnotherRunning();
-    GJobStatus_SetWindowFactory(GStatusDialog_Factory());
-    if (!anotherRuns) {
-      // The chart engine comes before the window classes that draw it.
-      st = GMarvix_ChartLibraryStart();
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-      docManager_ = new wxDocManager;
-      tableTemplate_ = new wxDocTemplate(docManager_, "Table", "*.qxt;*.qxd;*.qxx", "", "qxt", "GMarvixDoc",
-                                         "GTableView", CLASSINFO(GMarvixDoc), CLASSINFO(GTableView));
-      GMapView_RegisterTemplate(docManager_);
-      GDimview_RegisterTemplate(docManager_);
-      GChartView_RegisterTemplate(docManager_);
-      GQview_RegisterTemplate(docManager_);
-      GSview_RegisterTemplate(docManager_);
-      GQrydlg_SetRunner(GQrydlg_WxRunner());
-      // A code table the scan cannot create is asked for under another name.
-      GKutil_SetCodeTablePathAsker(GKutil_AskCodeTablePath);
-      frame = new GMainFrame(docManager_);
-      st = frame->CreateContents();
-      if (st == STATUS_OK) GSview_BindCommands(frame);
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        frame->Destroy();
-        frame = nullptr;
-        st = GLOG_TRACE(9999);
-        break;
-      }
-      SetTopWindow(frame);
-      GMarvix_InstallHelpViewer();
-      GMarvix_SetErrorLogViewer([] { return GMarvix_ShowErrorLog(); });
-      // The instance socket: a second start hands its files over there (and, in a test run,
-      // the test control channel answers there).
-      control_ = std::make_unique<GTestControl>(this);
-      const Status ctl = control_->Start();
-      if (ctl != STATUS_OK) GLOG_TRACE(ctl);
-    }
-    st = GMarvix_ResetAndParseCommandLine(g_commandLineArgs, &commandLine_);
-    if (st != STATUS_OK) {
-      if (st != STATUS_CANCELLED) GLOG_TRACE(st);
-      break;
-    }
-    if (anotherRuns) {
-      // Hand the files to the running instance, which brings its window to the top.
-      st = GMarvix_SendToPreviousInstance(GMarvix_HandOverRequest(commandLine_.files, startFolder_));
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-      } else {
-        // This start shows no window: say where its files went.
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "Marvix Tables is already running on display %s: %s handed over to it.\n",
-                     display != nullptr && display[0] != '\0' ? display : GInstance_DisplayKey().c_str(),
-                     commandLine_.files.empty() ? "this start was" : "the files were");
-      }
-      break;
-    }
-    // Step 9: a failure skips the rest of it, the catalogue step still runs.
-    do {
-      frame->DragAcceptFiles(true);
-      LanguageNumber language = commandLine_.language;
-      if (language == 0) {
-        st = GPrefs_ReadLanguage(&language);
-        if (st != STATUS_OK) {
-          GLOG_TRACE(st);
-          break;
-        }
-      }
-      bool loaded = false;
-      if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
-        PlainBox("INI File: Invalid Language=. Using English");
-        language = 1;
-      }
-      st = RunStartStep(language, commandLine_.logoProgram, commandLine_.section);
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-      st = LoadRecentFileList();
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-      st = BeginTablePrinting();
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-      std::string title;
-      st = GLangm_GetText(GMARVIX_TEXT_FRAME_TITLE, &title);
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-      frame->SetTitle(GWx_ToWx(title));
-      frame->Show(true);
-      if (GMarvix_MainShowCommand(1) == 3) frame->Maximize(true);
-      frame->Layout();
-      frame->Update();
-      st = OpenCommandLineFiles(commandLine_, frame, true);
-      if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-        break;
-      }
-    } while (false);
-    const std::string categories = GPosix_GetPrivateProfileString("UserPreferences", "CategoriesOnLoading", "True", 80,
-                                                                   GMARVIX_SETTINGS_FILE);
-    if (GMarvix_OpenCatalogueAtStart(categories, !commandLine_.files.empty())) {
-      wxCommandEvent* open = new wxCommandEvent(wxEVT_MENU, GCMD_CATALOGUE);
-      wxQueueEvent(frame, open);
-    }
-  } while (false);
-  const Status reported = ReportErrorOnce(st);
-  if (reported != STATUS_OK) GLOG_TRACE(reported);
-  return st;
-}
-
-Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame, bool tile) {
-  bool opened = false;
-  const Status st = GMarvix_OpenCommandLineFiles(
-      record,
-      [mainFrame](const std::string& path) {
-        wxWindow* view = nullptr;
-        return GMarvix_OpenTableFile(mainFrame, path, &view, true);
-      },
-      &opened);
-  if (tile && opened && mainFrame != nullptr) wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
-  return st == STATUS_OK ? st : GLOG_TRACE(st);
-}
-
-Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
+Status GShellApp::ApplyInterfaceLanguage(LanguageNumber language) {
   GLOG_CHECK(GLangm_SetLanguage(language));
   // Help that cannot be set up is traced; the program goes on without it.
   const Status help = GMarvix_SetHelpFile(language);
@@ -345,31 +73,14 @@ Status GMarvixApp::ApplyInterfaceLanguage(LanguageNumber language) {
   return STATUS_OK;
 }
 
-Status GMarvixApp::RunStartStep(LanguageNumber language, const std::string& logo, const std::string& section) {
-  if (language != 0) GLOG_CHECK(ApplyInterfaceLanguage(language));
-  std::string name = section;
-  if (name.empty() && GLangm_GetText(GMARVIX_TEXT_SECTION, &name) != STATUS_OK) name = GMARVIX_DEFAULT_SECTION;
-  GMarvix_SetSettingsSection(name);
-  GProductSettings settings;
-  Status st = settings.SetSection(GMarvix_SettingsSection());
-  if (st == STATUS_OK) st = settings.MakeCurrent();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  std::string product;
-  GLOG_CHECK(GLangm_GetText(GMARVIX_TEXT_PRODUCT, &product));
-  GLOG_CHECK(SetApplicationName(product));
-  // The logo program is not started: no program outside this one is run at start-up.
-  (void)logo;
-  return STATUS_OK;
-}
-
-Status GMarvixApp::SetApplicationName(const std::string& name) {
+Status GShellApp::SetApplicationName(const std::string& name) {
   g_productTitle = name;
   GWxMessageBoxes::SetCaption(name);
   SetAppDisplayName(GWx_ToWx(name));
   return STATUS_OK;
 }
 
-Status GMarvixApp::ReportErrorOnce(Status status) {
+Status GShellApp::ReportErrorOnce(Status status) {
   if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
   if (reportedOnce_) return status;
   reportedOnce_ = true;
@@ -377,7 +88,7 @@ Status GMarvixApp::ReportErrorOnce(Status status) {
   return st == STATUS_OK || st == STATUS_CANCELLED ? status : GLOG_TRACE(st);
 }
 
-Status GMarvixApp::AddRecentFile(const std::string& path) {
+Status GShellApp::AddRecentFile(const std::string& path) {
   for (std::size_t i = 0; i < recent_.size(); ++i) {
     if (EqualNoCase(recent_[i], path)) {
       recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -389,7 +100,7 @@ Status GMarvixApp::AddRecentFile(const std::string& path) {
   return STATUS_OK;
 }
 
-void GMarvixApp::AddToRecentFileList(const char* path) {
+void GShellApp::AddToRecentFileList(const char* path) {
   if (path == nullptr) {
     GLOG_TRACE(5008);
     return;
@@ -397,7 +108,7 @@ void GMarvixApp::AddToRecentFileList(const char* path) {
   GMarvix_MoveRecentToTop(&recent_, path);
 }
 
-Status GMarvixApp::LoadRecentFileList() {
+Status GShellApp::LoadRecentFileList() {
   recent_.clear();
   for (int i = 1; i <= GMARVIX_RECENT_FILES; ++i) {
     const std::string key = "Recent" + std::to_string(i);
@@ -408,7 +119,7 @@ Status GMarvixApp::LoadRecentFileList() {
   return STATUS_OK;
 }
 
-Status GMarvixApp::SaveRecentFileList() {
+Status GShellApp::SaveRecentFileList() {
   for (std::size_t i = 0; i < recent_.size(); ++i) {
     if (recent_[i].empty()) continue;
     const std::string key = "Recent" + std::to_string(i + 1);
@@ -418,7 +129,7 @@ Status GMarvixApp::SaveRecentFileList() {
   return STATUS_OK;
 }
 
-GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
+GMarvixDoc* GShellApp::OpenDocumentFile(const std::string& path) {
   if (tableTemplate_ == nullptr) return nullptr;
   wxDocument* created = tableTemplate_->CreateDocument(GWx_PathToWx(path), wxDOC_SILENT);
   auto* doc = dynamic_cast<GMarvixDoc*>(created);
@@ -440,7 +151,7 @@ GMarvixDoc* GMarvixApp::OpenDocumentFile(const std::string& path) {
   return doc;
 }
 
-void GMarvixApp::OnFileOpen() {
+void GShellApp::OnFileOpen() {
   const std::string section = GMarvix_SettingsSection();
   std::string folder = GPosix_GetPrivateProfileString(section.c_str(), "OpenDir", "", 260, GMARVIX_SETTINGS_FILE);
   if (folder.empty()) folder = GPosix_GetPrivateProfileString(section.c_str(), "FileFindDir", "", 260, GMARVIX_SETTINGS_FILE);
@@ -506,100 +217,9 @@ class GAboutDialog : public GDialog {
 
 }  // namespace
 
-void GMarvixApp::OnAppAbout() {
+void GShellApp::OnAppAbout() {
   GAboutDialog about;
   const Status st = about.Run();
   if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
 }
 
-int GMarvixApp::FilterEvent(wxEvent& event) {
-  // F1 in a dialog or the main window: help at the context on top of the stack.
-  if (event.GetEventType() == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_F1 &&
-      !static_cast<wxKeyEvent&>(event).HasAnyModifiers() &&
-      !GMarvix_IsHelpWindow(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
-    const Status st = GHelp_ShowCurrent();
-    if (st != STATUS_OK) GLOG_TRACE(st);
-    return Event_Processed;
-  }
-  return Event_Skip;
-}
-
-void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
-  if (event.GetActive() && GMarvix_MainFrame() != nullptr) {
-    const Status st = GMarvix_MainFrame()->RefreshAllViews(nullptr, nullptr);
-    if (st != STATUS_OK) GLOG_TRACE(st);
-  }
-  event.Skip();
-}
-
-// The table print engine and the saved print settings in its options. A setting that cannot be
-// read is traced and left at its default: it does not keep the program from coming up.
-Status GMarvixApp::BeginTablePrinting() {
-  GLOG_CHECK(tablePrint_.Begin());
-  PtrTablePrintOptions options;
-  GLOG_CHECK(tablePrint_.GetPrintable(options));
-  try {
-    GPrintPrefs prefs;
-    // A bad key is reported once, here, with its name; the keys after it are in the options.
-    const Status loaded = prefs.Load(*options.Pointee());
-    if (loaded != STATUS_OK) {
-      GLOG_TRACE(loaded);
-      const Status shown = GLangm_ShowPendingMessage();
-      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
-    }
-  }
-  GLOG_CATCH_ALL
-  return STATUS_OK;
-}
-
-void GMarvixApp::ShutdownServices() {
-  if (tablePrint_.IsTableBegun()) {
-    const Status ended = tablePrint_.End();
-    if (ended != STATUS_OK) GLOG_TRACE(ended);
-  }
-  GWx_RemovePrinting();
-  GMarvix_RemoveHelpViewer();
-  GMarvix_SetErrorLogViewer(nullptr);
-  GMarvix_FreeTableCatalogue();
-  Status st = GQxmap_Exit();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  st = GOrbis_StopEngine();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  st = GOrbis_StopEngine();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  GLangm_UnloadInterfaceResources();
-  st = GLangm_Unload();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  if (logRegistered_) {
-    st = GLog_ReportEvents("MVXT5");
-    if (st != STATUS_OK) PlainBox("GLog_ReportEvents reported a failure");
-    st = GLog_Unregister();
-    if (st != STATUS_OK) GLOG_TRACE(st);
-    logRegistered_ = false;
-  }
-}
-
-int GMarvixApp::ExitInstance() {
-  if (exited_) return 0;
-  exited_ = true;
-  if (control_) control_->Stop();
-  GMarvix_StopHandOvers();
-  const Status st = SaveRecentFileList();
-  if (st != STATUS_OK) GLOG_TRACE(st);
-  GJobStatus_SetWindowFactory(nullptr);
-  delete docManager_;
-  docManager_ = nullptr;
-  GMarvix_ChartLibraryExit();
-  ShutdownServices();
-  return 0;
-}
-
-int GMarvix_Main(int argc, char** argv) {
-  // The file names as the system gave them: wx would read them through the locale, which without
-  // a UTF-8 locale turns a name beyond ASCII into one that names no file.
-  g_commandLineArgs.assign(argv + 1, argv + argc);
-  // The program draws nothing with OpenGL: the toolkit need not load and probe the GL drivers at
-  // start-up (with a software renderer that is most of a start's time). A user's own setting stays.
-  ::setenv("GDK_GL", "disable", 0);
-  return wxEntry(argc, argv);
-}

@@ -1,13 +1,7 @@
-// The application: start-up, shutdown, the document templates, the recent-file list and the
-// program-wide values other parts read.
-//
-// Start-up runs the steps in a fixed order: the log and its header, the language bundles and the
-// string file, the engine with the program's job status, the single-instance check, the
-// document templates and the main frame, the command line, then (when no other instance runs) the
-// interface language, the start step, the recent files, the main window, the files named on the
-// command line and the table catalogue. A failing step is traced and shown once at the end.
-// Shutdown writes the recent files, stops the services in order (none stops the next) and writes
-// the trail into the log.
+// What every window reaches of the application: the program-wide values other parts read, and the
+// application's services (the job status, the print options and table print engine, the document
+// manager and table template, the recent-file list, opening a table, the report shown once).
+// Start-up and shutdown, which know every window kind, are the application's own (App/marvixapp.h).
 #pragma once
 
 #include <memory>
@@ -18,7 +12,6 @@
 #include <wx/docview.h>
 
 #include "Lang/lang.h"
-#include "Marvix/cmdline.h"
 #include "Log/status.h"
 #include "Prnopt/prnopt.h"
 #include "Status/jobstat.h"
@@ -26,8 +19,6 @@
 
 class GMainFrame;
 class GMarvixDoc;
-class GTestControl;
-class wxSingleInstanceChecker;
 
 // Texts of start-up.
 inline constexpr TextId GMARVIX_TEXT_ABOUT_VERSION{9};
@@ -62,19 +53,13 @@ bool GMarvix_OpenCatalogueAtStart(const std::string& categoriesOnLoading, bool f
 // moves to the top; a path that is not in the list is not added.
 void GMarvix_MoveRecentToTop(std::vector<std::string>* list, const std::string& path);
 
-class GMarvixApp : public wxApp {
+// The application's services every window uses; the program's application object derives from it
+// and adds start-up and shutdown.
+class GShellApp : public wxApp {
  public:
-  GMarvixApp();
-  ~GMarvixApp() override;
+  GShellApp();
+  ~GShellApp() override;
 
-  bool OnInit() override;
-  int OnExit() override;
-  int FilterEvent(wxEvent& event) override;
-  void OnInitCmdLine(wxCmdLineParser&) override {}
-  bool OnCmdLineParsed(wxCmdLineParser&) override { return true; }
-
-  [[nodiscard]] Status InitInstance();
-  int ExitInstance();
   [[nodiscard]] Status ReportErrorOnce(Status status);
   [[nodiscard]] Status AddRecentFile(const std::string& path);
   // Moves an opened path up the list when it is in it (the framework's hook).
@@ -95,39 +80,21 @@ class GMarvixApp : public wxApp {
   void OnFileOpen();
   void OnAppAbout();
 
-  // Opens the files of a command line (also one handed over by a second start) in the main
-  // window; with tile, the windows are tiled after the first file that was opened. Files handed
-  // over open as tabs beside the windows the user has arranged: they are not tiled.
-  [[nodiscard]] Status OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame, bool tile);
-
   // Switches the interface language at start-up and while running (the start step's first part).
   [[nodiscard]] Status ApplyInterfaceLanguage(LanguageNumber language);
 
- private:
-  [[nodiscard]] Status InitLogAndLanguage();
-  [[nodiscard]] Status RunStartStep(LanguageNumber language, const std::string& logo, const std::string& section);
+ protected:
   [[nodiscard]] Status LoadRecentFileList();
   [[nodiscard]] Status SaveRecentFileList();
-  void ShutdownServices();
-  [[nodiscard]] Status BeginTablePrinting();
-  void OnActivateApp(wxActivateEvent& event);
 
-  std::string startFolder_;
   GJobStatus jobStatus_;
   GPrintOptions printOptions_;
   GTablePrint tablePrint_;
   bool reportedOnce_ = false;
-  bool exited_ = false;
-  bool logRegistered_ = false;
   std::vector<std::string> recent_;
   wxDocManager* docManager_ = nullptr;
   wxDocTemplate* tableTemplate_ = nullptr;
-  std::unique_ptr<wxSingleInstanceChecker> checker_;
-  std::unique_ptr<GTestControl> control_;
-  CommandLineRecord commandLine_;
 };
 
-wxDECLARE_APP(GMarvixApp);
-
-// The program's entry: runs the application.
-int GMarvix_Main(int argc, char** argv);
+// The running application's services.
+GShellApp& GMarvix_App();

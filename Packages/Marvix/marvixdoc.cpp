@@ -18,7 +18,6 @@
 #include "Orbis/orbistable.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
-#include "Tview/tview.h"
 #include "Wx/wxtext.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(GMarvixDoc, wxDocument);
@@ -44,7 +43,7 @@ bool GMarvixDoc::OpenDocumentAt(const std::string& path) {
   // opens but cannot be shown (a damaged dimension or item component) fails the open as a whole.
   for (wxView* v : GetViewsVector()) {
     if (st != STATUS_OK) break;
-    if (auto* table = dynamic_cast<GTableView*>(v)) st = table->OnInitialUpdate();
+    if (auto* view = dynamic_cast<GMarvixView*>(v)) st = view->OnTableOpened();
   }
   if (st == STATUS_OK) return true;
   if (st != STATUS_CANCELLED) GLOG_TRACE(st);
@@ -268,7 +267,7 @@ Status GMarvix_OpenFileInNewWindow(wxWindow* owner, const std::string& path, wxW
     } else if (kind < 1 || kind > 3) {
       result = GLangm_MessageBoxCancel(1, GDOC_TEXT_KIND_NOT_OPENED, path);
     } else {
-      GMarvixDoc* doc = wxGetApp().OpenDocumentFile(path);
+      GMarvixDoc* doc = GMarvix_App().OpenDocumentFile(path);
       if (doc == nullptr) {
         result = STATUS_CANCELLED;
       } else if (doc->GetViewsVector().size() != 1) {

@@ -1,12 +1,4 @@
-#include "Mapview/map.h"
-#include "Mapview/mapview.h"
-#include "Marvix/viewutil.h"
 #include "Marvix/marvixview.h"
-#include "Qview/bldcmd.h"
-#include "Qview/mrvdata.h"
-
-#include "Chart/chart.h"
-#include "Chart/cview.h"
 
 #include <algorithm>
 
@@ -14,16 +6,6 @@
 #include <wx/weakref.h>
 
 #include "Blddef/blddef.h"
-#include "Derived/lngdlg.h"
-#include "Dview/dview.h"
-#include "Files/saveas.h"
-#include "Files/saveextcmd.h"
-#include "Find/finddlg.h"
-#include "Find/sortcmd.h"
-#include "Find/tsdlg.h"
-#include "Items/dimdef.h"
-#include "Items/itemcmd.h"
-#include "Items/itemdlg.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
 #include "Kview/vwdlg.h"
@@ -31,17 +13,17 @@
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
 #include "Marvix/closecheck.h"
+#include "Marvix/cmdtable.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
 #include "Marvix/report.h"
 #include "Marvix/viewkind.h"
+#include "Marvix/viewlinks.h"
+#include "Marvix/viewutil.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscalc.h"
 #include "Prefs/prefs.h"
-#include "Qview/qview.h"
-#include "Sview/sview.h"
-#include "Tview/tview.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
 
@@ -82,9 +64,6 @@ bool GMarvix_IsTableWindowCommand(int id) { return GMarvix_IsTableOnlyCommand(id
 GMarvixView::GMarvixView() {
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 31000, 32999);
   Bind(wxEVT_UPDATE_UI, &GMarvixView::OnUpdateCommand, this, 30222);  // print setup
-  for (const int id : {31502, 31503, 31505, 31507, 31508, 31509, 31510}) {
-    Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunItemCommand(id); }); }, id);
-  }
   for (const int id : {31406, 31407, 31408, 31409, 31410, 32102, 32103}) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunDimensionCommand(id); }); },
          id);
@@ -92,47 +71,16 @@ GMarvixView::GMarvixView() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     (void)RunCommand([this, &event] { return RunDimensionCommand(event.GetId()); });
   }, 31300, 31309);
-  // The dialogs of the items and fields, the dimension list and the table's own commands.
-  for (const int id : {31506, 31414, 31321, 31310, 31326, 32001}) {
+  // The table's own commands.
+  for (const int id : {31310, 31326, 32001}) {
     Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { (void)RunCommand([this, id] { return RunTableCommand(id); }); }, id);
   }
-  // Find and find next; the cell values can be searched except in a dimension view.
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    (void)RunCommand([this] {
-      int kind = GVIEW_TABLE;
-      GLOG_CHECK(GetViewKind(&kind));
-      return GMarvix_FindItems(this, kind != GVIEW_DIMENSION);
-    });
-  }, GCMD_FIND);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FindNext(this); }); },
-       GCMD_FIND_NEXT);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_SortItems(this); }); },
-       GCMD_SORT_ITEMS);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TimeSeriesSettings(this); }); },
-       GCMD_TIME_SERIES);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_FiscalYear(this); }); },
-       GCMD_FISCAL_YEAR);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_TableLanguages(this); }); },
-       GCMD_TABLE_LANGUAGES);
-  // Adding a dimension and changing the current one's definition.
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_AddDimension(this); }); },
-       GCMD_ADD_DIMENSION);
-  Bind(wxEVT_MENU,
-       [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_EditDimensionProperties(this); }); },
-       GCMD_DIMENSION_PROPERTIES);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunSaveView(); }); }, 31107);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31328); }); }, 31328);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31329); }); }, 31329);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return RunStoredView(31330); }); }, 31330);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-    (void)RunCommand([this] {
-      return GMarvix_SaveExtract(model_ != nullptr ? model_->Model() : nullptr, &wxGetApp().JobStatus());
-    });
-  }, GCMD_SAVE_EXTRACT);
-  // The build command of the document's definition.
-  GMarvix_BindBuildCommand(this);
-  // The builder's field commands: recode, band, derived field, find, delete, weight.
-  GMarvix_BindBuilderCommands(this);
+  // The commands of the window kinds and command groups (Marvix/cmdtable.h): find, sort, the time
+  // series, languages, items and groups, dimensions, saving, the build and the builder's fields.
+  GMarvix_BindRegisteredCommands(this);
 }
 
 Status GMarvixView::RunTableCommand(int id) {
@@ -140,18 +88,6 @@ Status GMarvixView::RunTableCommand(int id) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   Status st = STATUS_OK;
   switch (id) {
-    case 31506:
-      st = GMarvix_InsertItemsIntoCurrentDimension(ViewWindow(), *vm);
-      if (st == STATUS_OK && GetDocument() != nullptr) GetDocument()->UpdateAllViews();
-      break;
-    case 31414:
-      st = GMarvix_RunAddFieldDialog(ViewWindow(), *vm);
-      break;
-    case 31321:
-      st = GMarvix_RunDimensionListDialog(ViewWindow(), *vm);
-      if (st == STATUS_OK) st = GMarvix_RefreshView(ViewWindow(), GREFRESH_TABLE);
-      if (ViewWindow() != nullptr) ViewWindow()->SetFocus();
-      break;
     case 31310:
       st = OnNextLanguage();
       break;
@@ -195,7 +131,7 @@ Status GMarvixView::CalculateGroups() {
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm->GetTableHandle(&table));
   wxBusyCursor wait;
-  GJobStatus& job = wxGetApp().JobStatus();
+  GJobStatus& job = GMarvix_App().JobStatus();
   GLOG_CHECK(job.Begin(true));
   const Status st = GOrbis_CalculateGroups(table);
   const Status ended = job.End();
@@ -244,63 +180,12 @@ Status GMarvixView::RunStoredView(int id) {
   return STATUS_OK;
 }
 
-Status GMarvixView::RunSaveView() {
-  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const bool dimensionView = dynamic_cast<const GDimview*>(this) != nullptr;
-  std::int32_t fileType = 0;
-  GLOG_CHECK(vm->GetFileType(&fileType));
-  // A dimension view, and a table without cells, give their current dimension's items.
-  const GSavedTableOpener open = [](const std::string& path) {
-    wxWindow* view = nullptr;
-    return GMarvix_OpenFileInNewWindow(GMarvix_MainFrame(), path, &view);
-  };
-  if (dimensionView || fileType == 1) return GMarvix_ExportView(vm, open);
-  FileKind chosen = 0;
-  return GMarvix_SaveViewAs(vm, std::string(), &chosen, open, &wxGetApp().JobStatus());
-}
-
 void GMarvixView::RefreshDocumentWindows() {
   if (GetDocument() == nullptr) return;
   for (wxView* v : GetDocument()->GetViewsVector()) {
     auto* view = dynamic_cast<GMarvixView*>(v);
     if (view != nullptr && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
   }
-}
-
-Status GMarvixView::RunItemCommand(int id) {
-  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GItemCommands commands(*vm);
-  GItemCommandResult result;
-  Status st = STATUS_OK;
-  switch (id) {
-    case 31502: st = commands.ShowSelectedOnly(&result); break;
-    case 31503: st = commands.HideSelected(&result); break;
-    case 31505: st = commands.SelectAll(&result); break;
-    case 31507: st = commands.DeleteItems(&result); break;
-    case 31508: {
-      GWxGroupDialogRunner dialog(ViewWindow());
-      st = commands.DefineGroup(dialog, &result);
-      if (st == STATUS_OK && result.calculateGroups) st = CalculateGroups();
-      break;
-    }
-    case 31509: st = commands.Ungroup(&result); break;
-    case 31510: st = commands.SelectGroupMembers(&result); break;
-    default: return GLOG_TRACE(STATUS_FAILURE);
-  }
-  // Deleted items leave the maps' links behind: every map on the dimension links again.
-  if (id == 31507 && st == STATUS_OK) {
-    ViewState* vs = nullptr;
-    if (vm->GetViewState(&vs) == STATUS_OK && GMarvix_HasMapWindows(vs)) {
-      const Status rematched = GMarvix_RematchMapAreas(vs);
-      if (rematched != STATUS_OK) GLOG_TRACE(rematched);
-    }
-  }
-  // Every window of the table follows, also after a failure.
-  RefreshDocumentWindows();
-  if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
-  return st;
 }
 
 Status GMarvixView::RunDimensionCommand(int id) {
@@ -345,11 +230,7 @@ Status GMarvixView::ApplyMapSelections(GViewModel* vm, std::int32_t dimension) {
   if (!hasMap) return STATUS_OK;
   ViewState* vs = nullptr;
   GLOG_CHECK(GMarvix_ViewStateOf(vm, &vs));
-  for (std::int32_t i = 0; i < KVIEW_SLOTS; ++i) {
-    const MapSlot* slot = GMarvix_MapSlot(vs, i);
-    if (slot == nullptr || slot->map == nullptr || slot->dimension != dimension) continue;
-    GLOG_CHECK(GMarvix_ApplyMapSelection(model_->GetViewWindow(), slot->map, vs, false));
-  }
+  GLOG_CHECK(GMarvix_SelectMapsOfDimension(vs, model_->GetViewWindow(), dimension));
   return STATUS_OK;
 }
 
@@ -461,31 +342,10 @@ Status GMarvixView::GetStartField(std::int32_t d, std::int32_t* field) const {
 }
 
 Status GMarvixView::GetViewKind(int* kind) const {
-  if (dynamic_cast<const GTableView*>(this) != nullptr) {
-    *kind = GVIEW_TABLE;
-    return STATUS_OK;
-  }
-  if (dynamic_cast<const GDimview*>(this) != nullptr) {
-    *kind = GVIEW_DIMENSION;
-    return STATUS_OK;
-  }
-  if (dynamic_cast<const GChartView*>(this) != nullptr) {
-    *kind = GVIEW_CHART;
-    return STATUS_OK;
-  }
-  if (dynamic_cast<const GQview*>(this) != nullptr) {
-    *kind = GVIEW_QUERY;
-    return STATUS_OK;
-  }
-  if (dynamic_cast<const GSview*>(this) != nullptr) {
-    *kind = GVIEW_SUMMARY;
-    return STATUS_OK;
-  }
-  if (dynamic_cast<const CMapView*>(this) != nullptr) {
-    *kind = GVIEW_MAP;
-    return STATUS_OK;
-  }
-  return GLOG_TRACE(STATUS_FAILURE);
+  const int own = ViewKind();
+  if (own < 0) return GLOG_TRACE(STATUS_FAILURE);
+  *kind = own;
+  return STATUS_OK;
 }
 
 Status GMarvixView::CloseViewsNotOfKind(int kind) {
@@ -536,11 +396,8 @@ Status CloseDocumentViews(GMarvixDoc* doc, const std::function<bool(GMarvixView*
 Status GMarvix_CloseViewsOfDimension(std::int32_t dimension, GMarvixDoc* doc) {
   return CloseDocumentViews(doc, [dimension](GMarvixView* view, int kind) {
     if (kind == GVIEW_CHART || kind == GVIEW_MAP) return true;
-    auto* items = dynamic_cast<GDimview*>(view);
-    if (kind != GVIEW_DIMENSION || items == nullptr) return false;
-    if (items->dimension == dimension) return true;
-    if (items->dimension > dimension) --items->dimension;
-    return false;
+    if (kind != GVIEW_DIMENSION) return false;
+    return view->FollowDeletedDimension(dimension);
   });
 }
 
@@ -629,7 +486,7 @@ Status GMarvixView::QuerySaveTable(bool* mayClose) {
   };
   // Yes keeps the work under a name of the user's choice; the temporary table goes with the window.
   GViewModel* vm = model_->Model();
-  steps.save = [vm](GCloseSave how) { return GMarvix_SaveBeforeClose(vm, how == GCloseSave::Export, &wxGetApp().JobStatus()); };
+  steps.save = [vm](GCloseSave how) { return GMarvix_SaveBeforeCloseStep(vm, how == GCloseSave::Export, &GMarvix_App().JobStatus()); };
   steps.report = [this](Status st) {
     const Status shown = GMarvix_ReportError(ViewWindow(), st, false);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
@@ -695,7 +552,7 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
   // A new chart needs a free chart slot of the view.
   ViewState* state = nullptr;
   if (vm.GetViewState(&state) == STATUS_OK && state != nullptr) {
-    f->freeChartSlot = GMarvix_CountChartSlotsInUse(state) < GCHART_SLOTS;
+    f->freeChartSlot = GMarvix_CountChartSlotsInUse(state) < KVIEW_SLOTS;
   }
   bool every = true;
   for (std::int32_t d = 0; d < f->dimensionCount; ++d) {
@@ -754,14 +611,12 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
     const bool enabled = GMarvix_BaseCommandEnabled(event.GetId(), facts, &hasRule);
     if (hasRule) event.Enable(enabled);
   }
+  // The rules the window kinds and command groups registered (the item commands' among them).
   GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
   if (st == STATUS_OK && !hasRule && vm != nullptr) {
-    GItemCommandFacts itemFacts;
-    st = GMarvix_CollectItemCommandFacts(*vm, &itemFacts);
-    if (st == STATUS_OK) {
-      const bool enabled = GMarvix_ItemCommandEnabled(event.GetId(), itemFacts, &hasRule);
-      if (hasRule) event.Enable(enabled);
-    }
+    bool enabled = false;
+    st = GMarvix_RegisteredCommandEnabled(*this, event.GetId(), &enabled, &hasRule);
+    if (st == STATUS_OK && hasRule) event.Enable(enabled);
   }
   // Decimals need a current dimension.
   if (st == STATUS_OK && !hasRule && event.GetId() >= 31300 && event.GetId() <= 31309) {
@@ -769,15 +624,15 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
     event.Enable(facts.hasCurrentDimension);
   }
   if (!hasRule) event.Skip();
-  st = wxGetApp().ReportErrorOnce(st);
+  st = GMarvix_App().ReportErrorOnce(st);
   if (st != STATUS_OK) GLOG_TRACE(st);
 }
 
 // --- Refresh ------------------------------------------------------------------------------------
 
 GMarvixView* GMarvix_FindViewOfWindow(wxWindow* window) {
-  if (window == nullptr || wxGetApp().DocManager() == nullptr) return nullptr;
-  for (wxDocument* doc : wxGetApp().DocManager()->GetDocumentsVector()) {
+  if (window == nullptr || GMarvix_App().DocManager() == nullptr) return nullptr;
+  for (wxDocument* doc : GMarvix_App().DocManager()->GetDocumentsVector()) {
     for (wxView* v : doc->GetViewsVector()) {
       auto* view = dynamic_cast<GMarvixView*>(v);
       if (view != nullptr && (view->ViewWindow() == window || view->GetFrame() == window)) return view;

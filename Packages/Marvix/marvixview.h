@@ -2,9 +2,12 @@
 // BeginCommand refuses with a beep while another command of the same view runs (a long job pumps
 // events, so a second command can arrive inside the first); the work gives one Status;
 // EndCommand refreshes the view and reports that status once. Update handlers decide the
-// base view's enable rules (Marvix/viewrules.h) and report a failing query once per run.
+// base view's enable rules (Marvix/viewrules.h) and report a failing query once per run. The
+// commands whose work belongs to one window kind or command group are registered with the base
+// (Marvix/cmdtable.h) and bound on every view it makes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -66,7 +69,16 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status SetDragState(int state);
   int CommandState() const { return commandState_; }
 
+  // The view's kind (GVIEW_*); a view of no kind fails (traced).
   [[nodiscard]] Status GetViewKind(int* kind) const;
+  // The kind each window kind answers; -1 for none.
+  virtual int ViewKind() const { return -1; }
+  // The table document's views get their first update once the table is open: the table view
+  // answers (the others are made later, after the table).
+  [[nodiscard]] virtual Status OnTableOpened() { return STATUS_OK; }
+  // Dimension d of the table was deleted: true when this view showed it and must close; a view of
+  // a later dimension follows it down one place.
+  virtual bool FollowDeletedDimension(std::int32_t /*d*/) { return false; }
   // The field a find or sort of dimension d starts on: the dimension window's current field, the
   // label field elsewhere.
   [[nodiscard]] Status GetStartField(std::int32_t d, std::int32_t* field) const;
@@ -94,14 +106,12 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status CollectViewModelFacts(const GViewModel& vm, GViewFacts* out) const;
   // Decides the update of a command with a base rule (skips it otherwise).
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  // The item commands (Items/itemcmd.h) and the base commands on the current dimension.
-  [[nodiscard]] Status RunItemCommand(int commandId);
+  // The base commands on the current dimension.
   [[nodiscard]] Status RunDimensionCommand(int commandId);
   // After a group expansion: every map of the view on the dimension shows the map around its own
   // area, whose item becomes current.
   [[nodiscard]] Status ApplyMapSelections(GViewModel* vm, std::int32_t dimension);
-  // Insert items, add field, the dimension list, next language, recalculate groups and the
-  // missing-cells option of the table.
+  // Next language, recalculate groups and the missing-cells option of the table.
   [[nodiscard]] Status RunTableCommand(int commandId);
   // The table's next language (a table without languages stays as it is).
   [[nodiscard]] virtual Status OnNextLanguage();
@@ -109,8 +119,6 @@ class GMarvixView : public wxView {
   [[nodiscard]] Status CalculateGroups();
   // Edit field and delete field (31416, 31415): only the dimension window has a current field.
   virtual bool FieldCommandEnabled(int /*commandId*/) const { return false; }
-  // Save view: the save-as dialog of a table view, the export of a dimension view's items.
-  [[nodiscard]] Status RunSaveView();
   // The table's stored view: 31329 stores the current view in it, 31330 rebuilds the view from it.
   [[nodiscard]] Status RunStoredView(int commandId);
   // Print setup (30222) belongs to the table view: every other kind greys it.

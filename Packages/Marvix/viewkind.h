@@ -45,7 +45,7 @@ template <class V>
 // of the current document; null when there is none.
 template <class V>
 V* GMarvix_FindActiveView() {
-  wxDocManager* manager = wxGetApp().DocManager();
+  wxDocManager* manager = GMarvix_App().DocManager();
   if (manager == nullptr) return nullptr;
   if (auto* active = dynamic_cast<V*>(manager->GetCurrentView())) return active;
   wxDocument* doc = manager->GetCurrentDocument();
@@ -60,7 +60,7 @@ V* GMarvix_FindActiveView() {
 // report itself is traced. Success and cancel show nothing.
 inline void GMarvix_ReportOnce(Status st) {
   if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  const Status shown = wxGetApp().ReportErrorOnce(st);
+  const Status shown = GMarvix_App().ReportErrorOnce(st);
   if (shown != st && shown != STATUS_OK) GLOG_TRACE(shown);
 }
 

@@ -9,6 +9,10 @@
 inline constexpr int GBUILD_NONE = -1;
 inline constexpr int GBUILD_EXTRACT = 3;
 
+// Find and find next: find next follows find's rule once the document has a find to repeat.
+inline constexpr int GCMD_FIND = 31405;
+inline constexpr int GCMD_FIND_NEXT = 32003;
+
 struct GViewFacts {
   int docState = 0;                   // document state (0 table file .. 5 built table)
   bool readOnly = false;

@@ -1,6 +1,5 @@
 #include "Qview/bldcmd.h"
 
-#include "Bbar/bbar.h"
 #include "Bld/bld.h"
 #include "Bld/derive.h"
 #include "Bld/reband.h"
@@ -135,7 +134,7 @@ Status Transform(GMarvixView* view, bool band) {
     if (chosen != STATUS_OK) return chosen;
     std::string work;
     TableHandle source = ORBIS_NO_TABLE;
-    GJobStatus& job = wxGetApp().JobStatus();
+    GJobStatus& job = GMarvix_App().JobStatus();
     GLOG_CHECK(job.Begin(true));
     Status st = GMarvix_OpenSourceFieldTable(definition, cursor, name, &work, &source);
     if (st == STATUS_OK) {
@@ -222,7 +221,7 @@ Status GMarvix_DerivedField(GMarvixView* view) {
       GLOG_CHECK(definition->FindField(spec.name, &index, &kind, &found));
       if (found) return GLOG_TRACE(STATUS_FAILURE);
       std::string work;
-      GJobStatus& job = wxGetApp().JobStatus();
+      GJobStatus& job = GMarvix_App().JobStatus();
       GLOG_CHECK(job.Begin(true));
       Status st = GBld_MakeWorkFileName(definition->GetExtractPath(), spec.name, &work, false);
       bool truncated = false;
@@ -267,9 +266,9 @@ Status GMarvix_FindElement(GMarvixView* view) {
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   view->builderSourceField = chosen;
   // The bar shows the element in its first row when it is not among the rows shown.
-  if (GMainFrame* frame = GMarvix_MainFrame(); frame != nullptr && frame->BuilderBar() != nullptr) {
+  if (GMainFrame* frame = GMarvix_MainFrame(); frame != nullptr && frame->BuilderRows() != nullptr) {
     bool visible = false;
-    GLOG_CHECK(frame->BuilderBar()->IsElementVisible(chosen, &visible));
+    GLOG_CHECK(frame->BuilderRows()->IsElementVisible(chosen, &visible));
     if (!visible) view->builderElement = chosen;
   }
   RefreshFrame();

@@ -115,7 +115,7 @@ Status GMarvix_BuildTable(GMarvixView* view) {
     }
     // Every definition is built: an extract definition from its extract, any other from its data
     // file (a definition that names none is incomplete and never gets here).
-    GJobStatus& job = wxGetApp().JobStatus();
+    GJobStatus& job = GMarvix_App().JobStatus();
     GLOG_CHECK(job.Begin(true));
     const Status built = GKutil_BuildAndRefreshView(vm, &job, definition, false);
     const Status ended = job.End();
@@ -155,7 +155,7 @@ void GMarvix_BindBuildCommand(GMarvixView* view) {
     bool enabled = false;
     Status st = GMarvix_BuildTableEnabled(view, &enabled);
     e.Enable(st == STATUS_OK && enabled);
-    st = wxGetApp().ReportErrorOnce(st);
+    st = GMarvix_App().ReportErrorOnce(st);
     if (st != STATUS_OK) GLOG_TRACE(st);
   }, GCMD_BUILD_TABLE);
 }

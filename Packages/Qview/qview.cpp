@@ -22,7 +22,7 @@ namespace {
 
 void ReportOnce(Status st) {
   if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  const Status shown = wxGetApp().ReportErrorOnce(st);
+  const Status shown = GMarvix_App().ReportErrorOnce(st);
   if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
 }
 

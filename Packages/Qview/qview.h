@@ -57,6 +57,7 @@ class GQviewWindow : public wxWindow {
 
 class GQview : public GMarvixView {
  public:
+  int ViewKind() const override { return GVIEW_QUERY; }
   GQview();
   ~GQview() override;
 

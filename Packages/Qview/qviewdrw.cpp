@@ -122,7 +122,7 @@ Status GQview::WithScreen(const std::function<Status()>& work) {
 void GQview::OnDraw(wxDC* dc) {
   if (dc == nullptr) return;
   const Status st = Paint(*dc);
-  if (st != STATUS_OK) (void)wxGetApp().ReportErrorOnce(GLOG_TRACE(st));
+  if (st != STATUS_OK) (void)GMarvix_App().ReportErrorOnce(GLOG_TRACE(st));
 }
 
 Status GQview::Paint(wxDC& dc) {

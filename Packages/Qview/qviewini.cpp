@@ -118,7 +118,7 @@ void GQview::OnUpdate(wxView* sender, wxObject* hint) {
     LanguageNumber language = 1;
     if (st == STATUS_OK) st = GLangm_GetLanguage(&language);
     if (st == STATUS_OK) screen_.SetLanguage(language);
-    if (st != STATUS_OK) (void)wxGetApp().ReportErrorOnce(GLOG_TRACE(st));
+    if (st != STATUS_OK) (void)GMarvix_App().ReportErrorOnce(GLOG_TRACE(st));
     window_->Refresh(false);
   }
   wxView::OnUpdate(sender, hint);
@@ -140,7 +140,7 @@ Status GQview_Open(wxDocument* doc, GQview** out) {
       return STATUS_OK;
     }
   }
-  auto* view = GMarvix_CreateView<GQview>(GQview_RegisterTemplate(wxGetApp().DocManager()), doc);
+  auto* view = GMarvix_CreateView<GQview>(GQview_RegisterTemplate(GMarvix_App().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   // The builder texts of the view it was opened from travel with it.
   if (GMainFrame* frame = GMarvix_MainFrame()) {

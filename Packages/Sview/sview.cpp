@@ -329,7 +329,7 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
   auto* marvixDoc = dynamic_cast<GMarvixDoc*>(doc);
   if (marvixDoc == nullptr || marvixDoc->ViewModel() == nullptr || marvixDoc->ViewModel()->Model() == nullptr)
     return GLOG_TRACE(STATUS_FAILURE);
-  auto* view = GMarvix_CreateView<GSview>(GSview_RegisterTemplate(wxGetApp().DocManager()), doc);
+  auto* view = GMarvix_CreateView<GSview>(GSview_RegisterTemplate(GMarvix_App().DocManager()), doc);
   if (view == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (const Status st = GMarvix_InitialUpdateOrClose(view); st != STATUS_OK) return st;
   // A window that shows the same subject comes to the front instead.

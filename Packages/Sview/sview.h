@@ -41,6 +41,7 @@ inline constexpr int GCMD_FIELD_TEXTS_DIALOG = 31207;
 
 class GSview : public GMarvixView, public GWebHost {
  public:
+  int ViewKind() const override { return GVIEW_SUMMARY; }
   GSview();
   ~GSview() override;
   bool OnCreate(wxDocument* doc, long flags) override;

@@ -49,7 +49,6 @@
 #include "Mapview/mapview.h"
 #include "Sview/sview.h"
 #include "Wx/wxwebvw.h"
-#include "Marvix/cmdline.h"
 #include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -585,8 +584,8 @@ std::string QviewRequest(GMainFrame* frame, const std::string& arg) {
 
 }  // namespace
 
-GTestControl::GTestControl(GMarvixApp* app)
-    : app_(app), handler_(std::make_unique<RequestWatch>([this] { Wake(); })) {}
+GTestControl::GTestControl(GShellApp* app, HandOver handOver)
+    : app_(app), handOver_(std::move(handOver)), handler_(std::make_unique<RequestWatch>([this] { Wake(); })) {}
 
 GTestControl::~GTestControl() { Stop(); }
 
@@ -639,9 +638,7 @@ void GTestControl::Poll() {
     std::string reply;
     if (request.rfind("ctl ", 0) == 0 && GWx_IsTestRun()) {
       reply = Handle(request.substr(4));
-    } else if (std::vector<std::string> files; GMarvix_ReadHandOverRequest(request, &files)) {
-      // Files handed over by a second start open when nothing else runs.
-      GMarvix_OpenHandedOverFiles(files);
+    } else if (handOver_ && handOver_(request)) {
       reply = "ok";
     } else {
       reply = "error refused";

@@ -17,25 +17,30 @@
 // Requests are handled on the user-interface thread as soon as they come: the event loop watches
 // the socket and starts a timer, so they also arrive while a long job pumps events.
 //
-// This folder is the one part of the program that knows every window kind: it reads their state
-// for the dumps (Testctl/testdlg.h for dialogs, testbld.h for the build definition, testscreen.h
-// for the screen). Life: the application starts the server once its main frame stands and stops
-// it at exit; the test requests are answered only when MARVIX_TEST=1.
+// Beside the application, this folder knows every window kind: it reads their state for the
+// dumps (Testctl/testdlg.h for dialogs, testbld.h for the build definition, testscreen.h for the
+// screen). Life: the application starts the server once its main frame stands and stops
+// it at exit, and hands it what it does with a second start's files (the hand-over lives with the
+// command line, above this folder); the test requests are answered only when MARVIX_TEST=1.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Log/status.h"
 
-class GMarvixApp;
+class GShellApp;
 class wxEventLoopSource;
 class wxEventLoopSourceHandler;
 class wxTimer;
 
 class GTestControl {
  public:
-  explicit GTestControl(GMarvixApp* app);
+  // handOver takes a request that is no test command: true when it was a second start's hand-over
+  // of files (then handled), false to refuse it.
+  using HandOver = std::function<bool(const std::string& request)>;
+  GTestControl(GShellApp* app, HandOver handOver);
   ~GTestControl();
 
   [[nodiscard]] Status Start();
@@ -50,7 +55,8 @@ class GTestControl {
   // Watches the socket (false when the event loop cannot); a request wakes the server.
   bool Watch();
   void Wake();
-  GMarvixApp* app_;
+  GShellApp* app_;
+  HandOver handOver_;
   int listenFd_ = -1;
   std::string socketPath_;
   std::unique_ptr<wxEventLoopSourceHandler> handler_;

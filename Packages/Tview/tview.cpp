@@ -93,7 +93,7 @@ bool ScrollIntoView(std::int32_t* first, std::int32_t index, int visible) {
 
 void Report(Status st) {
   if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  const Status shown = wxGetApp().ReportErrorOnce(st);
+  const Status shown = GMarvix_App().ReportErrorOnce(st);
   if (shown != st && shown != STATUS_OK) GLOG_TRACE(shown);
 }
 
@@ -455,7 +455,7 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   }
   if (member && !computed) {
     wxBusyCursor wait;
-    GJobStatus& job = wxGetApp().JobStatus();
+    GJobStatus& job = GMarvix_App().JobStatus();
     GLOG_CHECK(job.Begin(false));
     const Status calculated = GOrbis_CalculateGroups(table);
     const Status ended = job.End();

@@ -79,6 +79,8 @@ class GTableWindow : public wxWindow {
 
 class GTableView : public GMarvixView {
  public:
+  int ViewKind() const override { return GVIEW_TABLE; }
+  [[nodiscard]] Status OnTableOpened() override { return OnInitialUpdate(); }
   GTableView();
   ~GTableView() override;
 

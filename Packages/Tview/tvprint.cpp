@@ -127,7 +127,7 @@ Status GMarvix_CanPrintTable(GViewModel* view, bool* out) {
 
 Status GMarvix_PrintSetup(GViewModel* view) {
   if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GMarvixApp& app = wxGetApp();
+  GShellApp& app = GMarvix_App();
   try {
     GPrintPrefs prefs;
     PtrTablePrintOptions options;
@@ -142,7 +142,7 @@ Status GMarvix_PrintSetup(GViewModel* view) {
 
 Status GMarvix_PrintTable(GViewModel* view) {
   if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GMarvixApp& app = wxGetApp();
+  GShellApp& app = GMarvix_App();
   GTablePrintJob job(view, app.TablePrint(), app.PrintOptions(), &app.JobStatus());
   GPrintInfo info;
   info.direct = true;
@@ -154,7 +154,7 @@ Status GMarvix_PrintTable(GViewModel* view) {
 }
 
 std::string GMarvix_DumpTablePrint() {
-  GTablePrint& engine = wxGetApp().TablePrint();
+  GTablePrint& engine = GMarvix_App().TablePrint();
   std::ostringstream out;
   out << "begun=" << (engine.IsTableBegun() ? 1 : 0) << " laidout=" << (engine.IsTableLaidOut() ? 1 : 0);
   if (const GTablePrintMetrics* m = engine.Metrics()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Lngdat/lngdat.h"
 #include "Orbis/orbis.h"
@@ -39,6 +40,42 @@ TEST(TableSummaryStore, OnlyTheChangedTextsReachTheTable) {
   EXPECT_EQ(text, "New notes");
   EXPECT_EQ(GOrbis_CloseTable(&table), STATUS_OK);
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SummaryInfoTest, TypedKeywordsAreTrimmedJoinedAndHeldToTheirLimits) {
+  struct Case {
+    std::string typed;
+    int length, count;
+    int refused;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {" prices , jobs ", 32, 32, 0, "prices,jobs"},
+      {"a,,b", 32, 32, 0, "a,b"},
+      {"a, b,", 32, 32, 0, "a,b,"},
+      {"\"a,b\"", 32, 32, 0, "\"a,b\""},  // quotes are plain characters
+      {"", 32, 32, 0, ""},
+      {std::string(33, 'k'), 32, 32, 1028, ""},
+      {std::string(32, 'k'), 32, 32, 0, std::string(32, 'k')},
+  };
+  for (const Case& c : cases) {
+    std::string out = "unchanged";
+    const TextId refused = GSummaryInfo_CheckKeywords(c.typed, c.length, c.count, &out);
+    EXPECT_EQ(refused.value, c.refused) << c.typed;
+    if (c.refused == 0) {
+      EXPECT_EQ(out, c.kept) << c.typed;
+    }
+  }
+  // 33 keywords with a limit of 32; 32 pass.
+  std::string many;
+  for (int i = 0; i < 33; ++i) many += (i == 0 ? "" : ",") + std::to_string(i);
+  std::string out;
+  EXPECT_EQ(GSummaryInfo_CheckKeywords(many, 32, 32, &out).value, 1027);
+  EXPECT_EQ(GSummaryInfo_CheckKeywords(many.substr(0, many.rfind(',')), 32, 32, &out).value, 0);
 }
 
 }  // namespace

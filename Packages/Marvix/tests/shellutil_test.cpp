@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Dialog/dialog.h"
-#include "Files/suminfo.h"
 #include "Langm/langm.h"
 #include "Marvix/docrules.h"
 #include "Marvix/marvix.h"
@@ -258,42 +257,6 @@ TEST(StartupRulesTest, ShowCommandCatalogueAndRecentFiles) {
   EXPECT_EQ(list, (std::vector<std::string>{"/c.qxt", "/a.qxt", "/b.qxt"}));
   GMarvix_MoveRecentToTop(&list, "/new.qxt");  // moving never adds
   EXPECT_EQ(list.size(), 3u);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(SummaryInfoTest, TypedKeywordsAreTrimmedJoinedAndHeldToTheirLimits) {
-  struct Case {
-    std::string typed;
-    int length, count;
-    int refused;
-    std::string kept;
-  };
-  const std::vector<Case> cases = {
-      {" prices , jobs ", 32, 32, 0, "prices,jobs"},
-      {"a,,b", 32, 32, 0, "a,b"},
-      {"a, b,", 32, 32, 0, "a,b,"},
-      {"\"a,b\"", 32, 32, 0, "\"a,b\""},  // quotes are plain characters
-      {"", 32, 32, 0, ""},
-      {std::string(33, 'k'), 32, 32, 1028, ""},
-      {std::string(32, 'k'), 32, 32, 0, std::string(32, 'k')},
-  };
-  for (const Case& c : cases) {
-    std::string out = "unchanged";
-    const TextId refused = GSummaryInfo_CheckKeywords(c.typed, c.length, c.count, &out);
-    EXPECT_EQ(refused.value, c.refused) << c.typed;
-    if (c.refused == 0) {
-      EXPECT_EQ(out, c.kept) << c.typed;
-    }
-  }
-  // 33 keywords with a limit of 32; 32 pass.
-  std::string many;
-  for (int i = 0; i < 33; ++i) many += (i == 0 ? "" : ",") + std::to_string(i);
-  std::string out;
-  EXPECT_EQ(GSummaryInfo_CheckKeywords(many, 32, 32, &out).value, 1027);
-  EXPECT_EQ(GSummaryInfo_CheckKeywords(many.substr(0, many.rfind(',')), 32, 32, &out).value, 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The desktop program.
 #include <stdlib.h>
 
-#include "Marvix/marvix.h"
+#include "App/marvixapp.h"
 
 int main(int argc, char** argv) {
   // Unless the user chose otherwise: the table window's scroll bars stay shown (GTK would hide

@@ -1,4 +1,4 @@
-#include "Marvix/cmdline.h"
+#include "App/cmdline.h"
 
 #include <sys/stat.h>
 
@@ -11,11 +11,11 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include "App/marvixapp.h"
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
-#include "Marvix/marvix.h"
 #include "Marvix/marvixview.h"
 #include "Nfile/nfile.h"
 #include "Posix/profile.h"

@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 
 #include "Dialog/dialog.h"
-#include "Expfld/expfld.h"
+#include "Expdlg/expdlg.h"
 #include "Log/log.h"
 #include "Wx/wxtext.h"
 

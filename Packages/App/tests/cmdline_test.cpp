@@ -1,4 +1,4 @@
-#include "Marvix/cmdline.h"
+#include "App/cmdline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Status/jobphase.h"
+#include "Jobphase/jobphase.h"
 
 #include <new>
 #include <vector>

@@ -1,0 +1,31 @@
+// The view commands whose work belongs to one window kind or command group (find, sort, items and
+// groups, dimensions, derived tables, saving, the build and the builder's field commands): each
+// kind registers its commands here at start-up, before the first window opens, and every base
+// view (Marvix/marvixview.h) binds them when it is made. The base view knows none of the kinds.
+//
+// A command runs inside the view's command frame (GMarvixView::RunCommand). A binder binds
+// commands of its own on the view (for commands that keep state between the menu and its update).
+// An enable rule decides the update of the commands it knows, after the base view's own rules.
+// Registering the same command, binder or rule again replaces or keeps the first: nothing is bound
+// twice.
+#pragma once
+
+#include "Log/status.h"
+
+class GMarvixView;
+
+using GViewCommandWork = Status (*)(GMarvixView& view, int commandId);
+using GViewCommandBinder = void (*)(GMarvixView* view);
+// *hasRule false when the rule does not decide commandId; *enabled its answer otherwise.
+using GViewEnableRule = Status (*)(GMarvixView& view, int commandId, bool* enabled, bool* hasRule);
+
+void GMarvix_RegisterViewCommand(int commandId, GViewCommandWork work);
+void GMarvix_RegisterViewCommands(int firstId, int lastId, GViewCommandWork work);
+void GMarvix_RegisterViewBinder(GViewCommandBinder bind);
+void GMarvix_RegisterEnableRule(GViewEnableRule rule);
+
+// The base view's side: binds every registered command and binder on view.
+void GMarvix_BindRegisteredCommands(GMarvixView* view);
+// Asks the registered rules in order until one decides commandId (*hasRule false when none does);
+// the first failure ends the search.
+[[nodiscard]] Status GMarvix_RegisteredCommandEnabled(GMarvixView& view, int commandId, bool* enabled, bool* hasRule);
