@@ -21,6 +21,7 @@ using Texts = std::vector<std::pair<std::int32_t, std::string>>;
 // The texts these tests need, in English.
 inline const Texts kBuilderTexts = {
     {9720, "The field %s is used by the query, so it cannot be deleted. Take it out of the query first."},
+    {9721, "The band overlaps the band %s: a value can belong to one band only. Change the bounds, or remove that band first."},
 };
 
 class Scope {
