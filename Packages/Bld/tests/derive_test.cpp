@@ -145,4 +145,42 @@ TEST_F(DeriveTest, RefusesLongExpressionsManyNamesAndMarksSyntaxErrors) {
   EXPECT_FALSE(testenv::FileExists(work_));
 }
 
+TEST_F(DeriveTest, TheCheckBeforeTheFieldIsMadeMarksWhatIsWrong) {
+  struct Case {
+    std::string expression;
+    Status status;
+    std::int32_t start, end;  // the part marked
+  };
+  const std::vector<Case> cases = {
+      {"INCOME / 0", STATUS_OK, -1, -1},
+      {"if REGION = \"03\" then income else 0 endif", STATUS_OK, -1, -1},
+      {"INCOME + * 2", GPARSE_OPERAND_EXPECTED, 9, 10},
+      {"(INCOME + 2", GPARSE_UNEXPECTED_TOKEN, 11, 11},
+      {"WEIGHT + NOSUCH * 2", GPARSE_UNKNOWN_NAME, 9, 15},
+      {"WEIGHT + [no such]", GPARSE_UNKNOWN_NAME, 9, 18},
+      // The name is marked where it stands as a name, not inside another word or a quoted code.
+      {"\"INC\" = REGION + INC", GPARSE_UNKNOWN_NAME, 17, 20},
+      {"REGION + 1", GPARSE_NOT_NUMERIC, -1, -1},
+      {std::string(250, ' ') + "INCOME", GPARSE_TEXT_TOO_LONG, -1, -1},
+  };
+  for (const Case& c : cases) {
+    GUserFieldSpec request{"NEW", c.expression, 3, 4};
+    EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &request), c.status) << c.expression;
+    EXPECT_EQ(request.errorStart, c.start) << c.expression;
+    EXPECT_EQ(request.errorEnd, c.end) << c.expression;
+    (void)GLog_Clear();
+  }
+  // The check names the unknown name in its text, and writes no file.
+  GUserFieldSpec request{"NEW", "WEIGHT + NOSUCH"};
+  ASSERT_EQ(GBld_CheckDerivedExpression(&source_, &request), GPARSE_UNKNOWN_NAME);
+  bool found = false;
+  std::string text;
+  ASSERT_EQ(GParse_GetErrorText(GPARSE_UNKNOWN_NAME, &found, &text), STATUS_OK);
+  EXPECT_EQ(text, "The name NOSUCH in the formula is not known.");
+  EXPECT_FALSE(testenv::FileExists(work_));
+  GUserFieldSpec unnamed{"", "INCOME"};
+  EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &unnamed), STATUS_FAILURE);
+  (void)GLog_Clear();
+}
+
 }  // namespace

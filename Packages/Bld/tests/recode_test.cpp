@@ -12,6 +12,7 @@
 #include "Bld/reband.h"
 #include "Bld/recode.h"
 #include "Blddef/blddef.h"
+#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
 #include "Lang/lang.h"
 #include "Log/log.h"
@@ -99,6 +100,7 @@ struct NewField {
 
 class TransformTest : public ::testing::Test {
  protected:
+  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("transform");
@@ -380,6 +382,34 @@ TEST_F(TransformTest, DerivedFieldPutsUndefinedResultsInTheMissingItem) {
   EXPECT_EQ(f.title, "Derived field: " + spec.expression);
   // The intermediate is gone: only the extract's own files and the new one are in the folder.
   EXPECT_TRUE(testenv::FileExists(out_));
+}
+
+TEST_F(TransformTest, ADerivedFieldWithoutAnyComputedValueHasTheMissingItemAlone) {
+  DefinitionFieldSource inputs;
+  inputs.SetDefinition(&def_);
+  DerivedBandsProvider provider;
+  // A division by zero, an overflow and a result that is not a number, for every record.
+  for (const char* expression : {"INCOME / 0", "(WEIGHT + 1) * 10 ^ 400", "(INCOME - INCOME) / 0"}) {
+    GUserFieldSpec spec{"NONE", expression};
+    bool truncated = true;
+    ASSERT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, &truncated), STATUS_OK)
+        << expression;
+    const NewField f = Read(true);
+    EXPECT_EQ(f.items, (std::vector<std::string>{"0"})) << expression;
+    EXPECT_EQ(f.bandTexts, (std::vector<std::string>{"[-]"})) << expression;
+    EXPECT_EQ(f.frequencies, (std::vector<std::int32_t>{kRecords})) << expression;
+    EXPECT_EQ(f.missing, std::vector<bool>(kRecords, true)) << expression;
+    EXPECT_EQ(f.codes, std::vector<std::int32_t>(kRecords, 0)) << expression;
+    ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  }
+  // Values too far apart to band: the failure names the field and its range, and leaves no file.
+  GUserFieldSpec spec{"WIDE", "if WEIGHT > 250 then 10 ^ 308 else 0 - 10 ^ 308 endif"};
+  EXPECT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, nullptr), STATUS_FAILURE);
+  std::string why;
+  ASSERT_EQ(GLog_GetMessage(&why), STATUS_OK);
+  EXPECT_EQ(why, "The values of the new field WIDE, from -1e+308 to 1e+308, cannot be divided into bands.");
+  EXPECT_FALSE(testenv::FileExists(out_));
+  (void)GLog_Clear();
 }
 
 }  // namespace
