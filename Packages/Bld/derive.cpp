@@ -482,7 +482,11 @@ class DerivedFieldBuilder : public RebandFieldBuilder {
   Status DescribeLanguage(LanguageNumber language, TableHandle newTable) {
     std::string t;
     GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_DERIVED_HEADING, language, &t));
-    GLOG_CHECK(GOrbis_SetTableCategory(newTable, language, t));
+    // The heading leads into the expression ("Derived field: "); standing alone as the category
+    // it ends without the colon.
+    std::string category = t;
+    while (!category.empty() && (category.back() == ' ' || category.back() == ':')) category.pop_back();
+    GLOG_CHECK(GOrbis_SetTableCategory(newTable, language, category.empty() ? t : category));
     const std::string d = t + request_->expression;
     GLOG_CHECK(GOrbis_SetDimensionDescription(newTable, 0, language, d.size() >= 50 ? d.substr(0, 49) : d));
     const std::size_t titleMax = formatFlag_ == ORBIS_FORMAT_LONG ? 255 : 60;
