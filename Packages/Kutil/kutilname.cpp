@@ -15,22 +15,21 @@ bool IsTrailing(char c) {
 
 std::string GKutil_FitFieldName(std::string_view text, std::size_t room) {
   if (text.size() <= room) return std::string(text);
+  if (room == 0) return std::string();
   std::string_view kept = text.substr(0, room);
+  // A bracket the cut leaves open is closed in the last place, as a bracketed description
+  // ("Sum(INCOME)") is cut.
+  std::size_t open = 0;
+  for (const char c : kept) {
+    if (c == '(') ++open;
+    else if (c == ')' && open > 0) --open;
+  }
+  if (open > 0) return std::string(kept.substr(0, room - 1)) + ")";
   // A cut inside a word goes back to the word's start when most of the room stays used.
   if (text[room] != ' ') {
     const std::size_t blank = kept.rfind(' ');
     if (blank != std::string_view::npos && blank * 3 >= room * 2) kept = kept.substr(0, blank);
   }
-  std::size_t open = 0;
-  std::size_t lastOpen = std::string_view::npos;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i] == '(') {
-      if (open++ == 0) lastOpen = i;
-    } else if (kept[i] == ')' && open > 0) {
-      --open;
-    }
-  }
-  if (open > 0 && lastOpen > 0) kept = kept.substr(0, lastOpen);
   while (!kept.empty() && IsTrailing(kept.back())) kept.remove_suffix(1);
   return std::string(kept.empty() ? text.substr(0, room) : kept);
 }

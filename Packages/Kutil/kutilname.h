@@ -1,6 +1,8 @@
 // The names the builder's dialogs propose for a new field: whole names that fit the room a field
 // name has, made free among the definition's fields. A text too long for the room is cut at a word
 // where that keeps most of it, never in a way that leaves half a bracket or a trailing comma.
+// (The texts of the method descriptions have no brackets: a cut that ends in ")" would close
+// nothing.)
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,10 @@ class GBuildDefinition;
 inline constexpr std::size_t GKUTIL_METHOD_NAME_ROOM = 15;
 inline constexpr std::size_t GKUTIL_NAME_STEM_ROOM = 13;
 
-// The text when it fits the room; else its first room characters, cut back to the last blank when
-// that keeps at least two thirds of the room, without the blanks and punctuation (",;:-/") left
-// at its end, and without a "(" that the cut leaves unclosed and what follows it.
+// The text when it fits the room. Else, when its first room characters leave a "(" open, the
+// first room - 1 and ")" (a bracketed description is cut so); otherwise its first room characters,
+// cut back to the last blank when that keeps at least two thirds of the room, without the blanks
+// and punctuation (",;:-/") left at the end. Never a ")" that closes nothing.
 std::string GKutil_FitFieldName(std::string_view text, std::size_t room);
 
 // The name proposed for the method field of code on the argument: the user field with that

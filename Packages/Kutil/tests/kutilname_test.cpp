@@ -25,7 +25,7 @@ TEST(KutilFitTest, TextsTooLongAreCutAtAWordWithoutHalfABracket) {
       {"Income, yearly", 13, "Income, yearl"},
       {"Income, per year", 13, "Income, per"},
       {"Income, yearly figures", 8, "Income"},         // no comma left at the end
-      {"Mean(INCOME, WEIGHTS)", 15, "Mean"},           // no bracket left open
+      {"Mean(INCOME, WEIGHTS)", 15, "Mean(INCOME, W)"}, // an open bracket is closed in the last place
       {"Sum (A) of INCOMES", 15, "Sum (A) of"},        // a closed bracket stays
       {"ABCDEFGHIJKLMNOPQ", 15, "ABCDEFGHIJKLMNO"},
   };
