@@ -398,6 +398,8 @@ Status GDerivedIntermediate::Bind(GDerivedInputList* list, GUserFieldSpec* reque
   if (st != STATUS_OK) return GLOG_TRACE(st);
   if (slots > GBLD_DERIVED_MAX_NAMES || bound_.size() > static_cast<std::size_t>(GBLD_DERIVED_MAX_NAMES))
     return GLOG_TRACE(GPARSE_TOO_COMPLEX);
+  if (bound_.empty())
+    return GLOG_TRACE(GLangm_SetErrorText(GBLD_TEXT_DERIVED_NO_FIELD, STATUS_FAILURE, request->expression));
   return STATUS_OK;
 }
 

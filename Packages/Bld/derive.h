@@ -24,6 +24,7 @@ inline constexpr std::int32_t GBLD_DERIVED_MAX_NAMES = 32;
 inline constexpr TextId GBLD_TEXT_DERIVED_CODE{6024};  // the code %2 of field %1 cannot be looked up
 inline constexpr TextId GBLD_TEXT_DERIVED_HEADING{786};
 inline constexpr TextId GBLD_TEXT_DERIVED_NO_BANDS{9722};  // the values %2 to %3 of field %1 cannot be banded
+inline constexpr TextId GBLD_TEXT_DERIVED_NO_FIELD{9723};  // the expression %s names no field
 
 // The request of the derived-field dialog and command.
 struct GUserFieldSpec {
@@ -82,7 +83,8 @@ class GDerivedIntermediate {
   // The request's expression read and its names bound over the inputs, as Make takes them, and
   // nothing written: the parser's status for a syntax error (the request's error start and end mark
   // the token), 6360 for a name that no input has (the name marked), 6367 for a text of 256
-  // characters or more, 6354 for more than 32 names, and the type errors of the binding.
+  // characters or more, 6354 for more than 32 names, the type errors of the binding, and 5000 with
+  // text 9723 pending for an expression that names no field (it would have no records).
   [[nodiscard]] Status Check(GDerivedInputList* list, GUserFieldSpec* request);
   [[nodiscard]] Status Make(GDerivedInputList* list, GUserFieldSpec* request, std::int32_t formatFlag,
                             const std::string& workPath, TableHandle* table, std::int32_t* recordCount,

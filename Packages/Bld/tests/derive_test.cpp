@@ -8,6 +8,7 @@
 
 #include "Bld/derive.h"
 #include "Blddef/blddef.h"
+#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -22,6 +23,7 @@ constexpr std::int32_t kRecords = 700;
 
 class DeriveTest : public ::testing::Test {
  protected:
+  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("derive");
@@ -178,6 +180,12 @@ TEST_F(DeriveTest, TheCheckBeforeTheFieldIsMadeMarksWhatIsWrong) {
   ASSERT_EQ(GParse_GetErrorText(GPARSE_UNKNOWN_NAME, &found, &text), STATUS_OK);
   EXPECT_EQ(text, "The name NOSUCH in the formula is not known.");
   EXPECT_FALSE(testenv::FileExists(work_));
+  // An expression over no field says so.
+  GUserFieldSpec constant{"NEW", "1 + 2"};
+  EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &constant), STATUS_FAILURE);
+  ASSERT_EQ(GLog_GetMessage(&text), STATUS_OK);
+  EXPECT_EQ(text, "The expression 1 + 2 names no field. A new field is computed from the fields of the extract.");
+  (void)GLog_Clear();
   GUserFieldSpec unnamed{"", "INCOME"};
   EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &unnamed), STATUS_FAILURE);
   (void)GLog_Clear();

@@ -23,6 +23,7 @@ inline const Texts kBuilderTexts = {
     {9720, "The field %s is used by the query, so it cannot be deleted. Take it out of the query first."},
     {9721, "The band overlaps the band %s: a value can belong to one band only. Change the bounds, or remove that band first."},
     {9722, "The values of the new field %s, from %s to %s, cannot be divided into bands."},
+    {9723, "The expression %s names no field. A new field is computed from the fields of the extract."},
 };
 
 class Scope {
