@@ -37,7 +37,40 @@ Status AddLabelled(BandTable<Band>* table, const Band& band, std::uint32_t* key)
   return STATUS_OK;
 }
 
+// The larger of two lower bounds (or the smaller of two upper ones, with upper): the value and
+// whether it is included; absent bounds have no say.
+struct Bound {
+  bool present = false;
+  double value = 0.0;
+  bool closed = false;
+};
+
+Bound Tighter(const Band& a, const Band& b, bool upper) {
+  Bound out;
+  for (const Band* band : {&a, &b}) {
+    const bool has = upper ? band->HasUpper() : band->HasLower();
+    if (!has) continue;
+    double v = 0;
+    if ((upper ? band->GetUpper(&v) : band->GetLower(&v)) != STATUS_OK) continue;
+    const bool closed = (upper ? band->GetUpperKind() : band->GetLowerKind()) == BAND_CLOSED;
+    if (!out.present || (upper ? v < out.value : v > out.value)) {
+      out = {true, v, closed};
+    } else if (v == out.value) {
+      out.closed = out.closed && closed;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+bool GBandlg_BandsOverlap(const Band& a, const Band& b) {
+  const Bound low = Tighter(a, b, false);
+  const Bound high = Tighter(a, b, true);
+  if (!low.present || !high.present) return true;
+  if (low.value < high.value) return true;
+  return low.value == high.value && low.closed && high.closed;
+}
 
 std::string GBandlg_FormatNumber(double value) {
   if (value == 0.0) return "0";
@@ -167,6 +200,25 @@ Status GBandEditor::AddBand(std::string_view label, std::string_view lowerText, 
   GLOG_CHECK(band.SetLower(lowerClosed ? BAND_CLOSED : BAND_OPEN, lower));
   GLOG_CHECK(band.SetUpper(upperClosed ? BAND_CLOSED : BAND_OPEN, upper));
   GLOG_CHECK(band.SetLabel(numbering ? std::string_view() : label));
+  if (!modified_) {
+    GLOG_CHECK(table_->RemoveAll());
+  } else {
+    bool found = false;
+    Band other;
+    std::uint32_t otherKey = 0;
+    GLOG_CHECK(table_->GetFirstBand(&found, &other, &otherKey));
+    while (found && !GBandlg_BandsOverlap(band, other)) GLOG_CHECK(table_->GetNextBand(&found, &other, &otherKey));
+    if (found) {
+      std::string otherLabel;
+      GLOG_CHECK(other.GetLabel(&otherLabel));
+      try {
+        *answer = {GBandlgOutcome::Message, kLowerEdit, GBANDLG_TEXT_OVERLAP, -1,
+                   (otherLabel.empty() ? std::string() : otherLabel + " ") + GBandlg_FormatBand(other)};
+      }
+      GLOG_CATCH_ALL
+      return STATUS_OK;
+    }
+  }
   GLOG_CHECK(AddLabelled(table_, band, key));
   modified_ = true;
   return STATUS_OK;

@@ -22,6 +22,7 @@ inline constexpr TextId GBANDLG_TEXT_TOO_MANY{6605};        // more than %d band
 inline constexpr TextId GBANDLG_TEXT_START_ABOVE_MIN{6606}; // the start lies above the minimum
 inline constexpr TextId GBANDLG_TEXT_NAME_TAKEN{7380};      // the name %s is taken
 inline constexpr TextId GBANDLG_TEXT_CONFIRM{7381};         // make the new field?
+inline constexpr TextId GBANDLG_TEXT_OVERLAP{9721};         // the band overlaps the band %s
 
 inline constexpr std::int32_t GBANDLG_MAX_EQUAL_BANDS = 1000;
 
@@ -39,7 +40,7 @@ bool GBandlg_ParseNumber(std::string_view text, double* value);
 enum class GBandlgOutcome {
   Done,           // the bands changed
   Beep,           // a refused input: beep, focus on the control named by focus
-  Message,        // show the message text (with the number, when one is given)
+  Message,        // show the message text (with the number or the argument, when one is given)
   NotAdded,       // nothing changed, nothing to show
 };
 
@@ -48,7 +49,11 @@ struct GBandlgAnswer {
   std::int32_t focus = 0;   // control id for Beep and Message
   TextId text{0};           // Message
   std::int32_t number = -1; // Message: formatted into the text when not -1
+  std::string argument{};   // Message: formatted into the text when not empty
 };
+
+// Whether some value lies in both bands (an absent bound is unbounded on its side).
+bool GBandlg_BandsOverlap(const Band& a, const Band& b);
 
 // One list line: its text and its band's key.
 struct GBandlgLine {
@@ -67,7 +72,11 @@ class GBandEditor {
   // start + g x width (included) to the next bound (open, the last one included); labels 1 to n.
   [[nodiscard]] Status MakeEqualBands(std::string_view startText, std::string_view widthText, GBandlgAnswer* answer);
   // A band typed by hand (6607 to 6612). With numbering on the label is left empty for the
-  // renumbering. *key is the new band's key when the answer is Done.
+  // renumbering. *key is the new band's key when the answer is Done. A band that shares a value
+  // with a band of the table is refused (Message 9721 with the other band's label and text as the
+  // argument, focus on the lower bound): a value goes to one band only, and the other would show
+  // none of its records. While the bands are still the one set up for the field (nothing modified),
+  // the typed band takes that band's place instead.
   [[nodiscard]] Status AddBand(std::string_view label, std::string_view lowerText, std::string_view upperText,
                                bool lowerClosed, bool upperClosed, bool numbering, GBandlgAnswer* answer,
                                std::uint32_t* key);

@@ -1,6 +1,8 @@
 #include "Bld/derive.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "Bld/reband.h"
 #include "Bld/recode.h"
@@ -225,6 +227,7 @@ Status GDerivedIntermediate::LoadInputs(GDerivedInputList* list) {
 }
 
 Status GDerivedIntermediate::ResolveName(const std::string& name, std::int32_t* input, std::int32_t* kind) {
+  refused_.clear();
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
     const std::string& n = inputs_[i].name;
     if (n.size() != name.size()) continue;
@@ -239,6 +242,7 @@ Status GDerivedIntermediate::ResolveName(const std::string& name, std::int32_t* 
       return STATUS_OK;
     }
   }
+  refused_ = name;
   return GPARSE_UNKNOWN_NAME;
 }
 
@@ -339,11 +343,36 @@ Status GDerivedIntermediate::Evaluate(TableHandle table, std::int32_t recordCoun
   return STATUS_OK;
 }
 
-Status GDerivedIntermediate::Make(GDerivedInputList* list, GUserFieldSpec* request, std::int32_t formatFlag,
-                                  const std::string& workPath, TableHandle* table, std::int32_t* recordCount,
-                                  DerivedStatistics* statistics) {
-  if (list == nullptr || request == nullptr || table == nullptr || recordCount == nullptr || statistics == nullptr)
-    return GLOG_TRACE(STATUS_NULL_POINTER);
+namespace {
+
+bool SameLetters(char a, char b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(a) == lower(b);
+}
+
+// Where the name stands in the expression, as a word of its own or in brackets: its first
+// character and the end of its token; -1 and -1 when it cannot be found.
+std::pair<std::int32_t, std::int32_t> FindName(const std::string& text, const std::string& name) {
+  const auto n = static_cast<std::int32_t>(text.size());
+  const auto size = static_cast<std::int32_t>(name.size());
+  if (size == 0) return {-1, -1};
+  for (std::int32_t i = 0; i + size <= n; ++i) {
+    bool same = true;
+    for (std::int32_t k = 0; k < size && same; ++k)
+      same = SameLetters(text[static_cast<std::size_t>(i + k)], name[static_cast<std::size_t>(k)]);
+    if (!same) continue;
+    const char before = i > 0 ? text[static_cast<std::size_t>(i - 1)] : ' ';
+    const char after = i + size < n ? text[static_cast<std::size_t>(i + size)] : ' ';
+    if (before == '[' && after == ']') return {i - 1, i + size + 1};
+    if (!IsWordChar(before) && !IsWordChar(after) && before != '"') return {i, i + size};
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+Status GDerivedIntermediate::Bind(GDerivedInputList* list, GUserFieldSpec* request) {
+  if (list == nullptr || request == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (request->name.empty() || request->expression.empty()) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(LoadInputs(list));
   request->errorStart = -1;
@@ -360,11 +389,39 @@ Status GDerivedIntermediate::Make(GDerivedInputList* list, GUserFieldSpec* reque
   if (st != STATUS_OK) return GLOG_TRACE(st);
   (void)GParse_InitTree(&tree_, &parser_);
   std::int32_t slots = 0;
-  GLOG_CHECK(GParse_BindNames(&tree_, &bound_, &slots, StringCallback, this, NameCallback, this));
+  st = GParse_BindNames(&tree_, &bound_, &slots, StringCallback, this, NameCallback, this);
+  if (st == GPARSE_UNKNOWN_NAME && !refused_.empty()) {
+    const auto [start, end] = FindName(request->expression, refused_);
+    request->errorStart = start;
+    request->errorEnd = end;
+  }
+  if (st != STATUS_OK) return GLOG_TRACE(st);
   if (slots > GBLD_DERIVED_MAX_NAMES || bound_.size() > static_cast<std::size_t>(GBLD_DERIVED_MAX_NAMES))
     return GLOG_TRACE(GPARSE_TOO_COMPLEX);
+  if (bound_.empty())
+    return GLOG_TRACE(GLangm_SetErrorText(GBLD_TEXT_DERIVED_NO_FIELD, STATUS_FAILURE, request->expression));
+  return STATUS_OK;
+}
+
+Status GDerivedIntermediate::Check(GDerivedInputList* list, GUserFieldSpec* request) {
+  GLOG_CHECK(Bind(list, request));
+  GLOG_CHECK(CloseInputs());
+  return STATUS_OK;
+}
+
+Status GBld_CheckDerivedExpression(GDerivedInputList* list, GUserFieldSpec* request) {
+  GDerivedIntermediate intermediate;
+  const Status st = intermediate.Check(list, request);
+  return st == STATUS_OK ? st : GLOG_TRACE(st);
+}
+
+Status GDerivedIntermediate::Make(GDerivedInputList* list, GUserFieldSpec* request, std::int32_t formatFlag,
+                                  const std::string& workPath, TableHandle* table, std::int32_t* recordCount,
+                                  DerivedStatistics* statistics) {
+  if (table == nullptr || recordCount == nullptr || statistics == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  GLOG_CHECK(Bind(list, request));
   GLOG_CHECK(CreateIntermediate(workPath, formatFlag, request->name, table, recordCount));
-  st = Evaluate(*table, *recordCount, statistics);
+  const Status st = Evaluate(*table, *recordCount, statistics);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(table);
     return GLOG_TRACE(st);
@@ -391,6 +448,12 @@ Status DefinitionFieldSource::GetField(std::int32_t index, std::string* name, st
 }
 
 namespace {
+
+std::string FormatValue(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
 
 // The reband of the intermediate with the derived field's own texts.
 class DerivedFieldBuilder : public RebandFieldBuilder {
@@ -421,7 +484,11 @@ class DerivedFieldBuilder : public RebandFieldBuilder {
   Status DescribeLanguage(LanguageNumber language, TableHandle newTable) {
     std::string t;
     GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_DERIVED_HEADING, language, &t));
-    GLOG_CHECK(GOrbis_SetTableCategory(newTable, language, t));
+    // The heading leads into the expression ("Derived field: "); standing alone as the category
+    // it ends without the colon.
+    std::string category = t;
+    while (!category.empty() && (category.back() == ' ' || category.back() == ':')) category.pop_back();
+    GLOG_CHECK(GOrbis_SetTableCategory(newTable, language, category.empty() ? t : category));
     const std::string d = t + request_->expression;
     GLOG_CHECK(GOrbis_SetDimensionDescription(newTable, 0, language, d.size() >= 50 ? d.substr(0, 49) : d));
     const std::size_t titleMax = formatFlag_ == ORBIS_FORMAT_LONG ? 255 : 60;
@@ -458,9 +525,18 @@ Status DeriveTable(GJobStatusBase* job, GDerivedInputList* list, GBandProvider* 
     GDerivedIntermediate stage1;
     GLOG_CHECK(stage1.Make(list, request, formatFlag, work, &intermediate, &count, &statistics));
   }
-  BandTable<Band>* bands = nullptr;
-  Status st = provider->MakeBands(statistics.Flags(), static_cast<std::uint32_t>(count), statistics.smallest,
-                                  statistics.largest, &bands);
+  // Without one computed value every record is missing: no bands, the missing-values item alone.
+  BandTable<Band> none;
+  BandTable<Band>* bands = &none;
+  Status st = STATUS_OK;
+  if (statistics.smallest <= statistics.largest) {
+    st = provider->MakeBands(statistics.Flags(), static_cast<std::uint32_t>(count), statistics.smallest,
+                             statistics.largest, &bands);
+    std::string pending;
+    if (st != STATUS_OK && st != STATUS_CANCELLED && (GLog_GetMessage(&pending) != STATUS_OK || pending.empty()))
+      st = GLangm_SetErrorText(GBLD_TEXT_DERIVED_NO_BANDS, st, request->name, FormatValue(statistics.smallest),
+                               FormatValue(statistics.largest));
+  }
   DerivedFieldBuilder builder(request, formatFlag);
   if (st == STATUS_OK) st = builder.Init(job, mode);
   if (st == STATUS_OK) {

@@ -23,6 +23,8 @@
 inline constexpr std::int32_t GBLD_DERIVED_MAX_NAMES = 32;
 inline constexpr TextId GBLD_TEXT_DERIVED_CODE{6024};  // the code %2 of field %1 cannot be looked up
 inline constexpr TextId GBLD_TEXT_DERIVED_HEADING{786};
+inline constexpr TextId GBLD_TEXT_DERIVED_NO_BANDS{9722};  // the values %2 to %3 of field %1 cannot be banded
+inline constexpr TextId GBLD_TEXT_DERIVED_NO_FIELD{9723};  // the expression %s names no field
 
 // The request of the derived-field dialog and command.
 struct GUserFieldSpec {
@@ -78,6 +80,12 @@ struct DerivedInput {
 class GDerivedIntermediate {
  public:
   ~GDerivedIntermediate();
+  // The request's expression read and its names bound over the inputs, as Make takes them, and
+  // nothing written: the parser's status for a syntax error (the request's error start and end mark
+  // the token), 6360 for a name that no input has (the name marked), 6367 for a text of 256
+  // characters or more, 6354 for more than 32 names, the type errors of the binding, and 5000 with
+  // text 9723 pending for an expression that names no field (it would have no records).
+  [[nodiscard]] Status Check(GDerivedInputList* list, GUserFieldSpec* request);
   [[nodiscard]] Status Make(GDerivedInputList* list, GUserFieldSpec* request, std::int32_t formatFlag,
                             const std::string& workPath, TableHandle* table, std::int32_t* recordCount,
                             DerivedStatistics* statistics);
@@ -87,6 +95,7 @@ class GDerivedIntermediate {
   Status ResolveCode(const std::string& code, std::int32_t input, std::int32_t* item);
 
  private:
+  Status Bind(GDerivedInputList* list, GUserFieldSpec* request);
   Status LoadInputs(GDerivedInputList* list);
   Status OpenInput(DerivedInput& input);
   Status CheckInputs(std::int32_t* recordCount);
@@ -99,7 +108,15 @@ class GDerivedIntermediate {
   std::vector<std::int32_t> bound_;  // input index per bound name (slot)
   FormulaParser parser_;
   FormulaTree tree_;
+  std::string refused_;  // the last name ResolveName did not know
 };
+
+// The check the derived-field dialog makes before it asks to make the field: the expression of
+// the request over the fields of the list, read and bound as DeriveTable takes it, without
+// reading a record or writing a file. 0 when it would be taken; else the parser's status, which
+// GParse_GetErrorText explains, with the request's error start and end marking the token where
+// reading stopped or the unknown name (both -1 when no place is known, as for a type error).
+[[nodiscard]] Status GBld_CheckDerivedExpression(GDerivedInputList* list, GUserFieldSpec* request);
 
 class GBuildDefinition;
 
@@ -132,8 +149,11 @@ class GJobStatusBase;
 // The derived field request->name computed from request->expression over the inputs, banded with
 // the provider's bands, written at outPath. mode 2 (the command's) keeps the computed values. 5000
 // for an empty name or expression; the parser's statuses (the error token marked in the request);
-// 6367 for an expression of 256 characters or more; 6354 for more than 32 names. On failure
-// neither the intermediate nor the new file remains.
+// 6367 for an expression of 256 characters or more; 6354 for more than 32 names. A record whose
+// value cannot be computed (a missing input, a division by zero, an overflow) is missing in the
+// new field; when no record has a value, the field has its missing-values item alone. Values
+// that the provider cannot band fail with 5000 and text 9722 pending. On failure neither the
+// intermediate nor the new file remains.
 [[nodiscard]] Status DeriveTable(GJobStatusBase* job, GDerivedInputList* list, GBandProvider* provider,
                                  const std::string& outPath, std::int32_t formatFlag, int mode,
                                  GUserFieldSpec* request, bool* truncated);

@@ -143,8 +143,21 @@ class RecodeFieldBuilder : public RecodeBuilder {
 
  private:
   Status DescribeLanguage(LanguageNumber language, TableHandle newTable, const std::string& base) {
+    // A language without a heading of its own takes the interface language's, and the source's
+    // name in that language too where the source has it: the heading reads in one language.
+    LanguageNumber nameLanguage = language;
+    std::string own;
+    if (GLangm_FormatTextIn(GBLD_TEXT_RECODE_HEADING, language, &own, std::string(), base) != STATUS_OK) {
+      (void)GLog_Clear();
+      LanguageNumber interface = 0;
+      bool has = false;
+      if (GLangm_GetLanguage(&interface) == STATUS_OK && GOrbis_HasLanguage(source_, interface, &has) == STATUS_OK &&
+          has)
+        nameLanguage = interface;
+      (void)GLog_Clear();
+    }
     std::string name;
-    GLOG_CHECK(GOrbis_GetDimensionName(source_, 0, language, &name, kCodeSize + 1));
+    GLOG_CHECK(GOrbis_GetDimensionName(source_, 0, nameLanguage, &name, kCodeSize + 1));
     std::string heading, columns;
     GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_RECODE_HEADING, language, &heading, name, base));
     GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_RECODE_COLUMNS, language, &columns));

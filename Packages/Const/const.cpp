@@ -137,7 +137,55 @@ class AppendSink : public LineSink {
   std::string* out_;
 };
 
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+class FieldFinder : public QueryVisitor<GQueryConstraint> {
+ public:
+  explicit FieldFinder(std::string_view name) : name_(name) {}
+  Status Visit(GQueryConstraint* constraint, bool* stop) override {
+    std::string field;
+    GLOG_CHECK(constraint->GetFieldName(&field));
+    if (SameName(field, name_)) found = true;
+    *stop = found;
+    return STATUS_OK;
+  }
+  bool found = false;
+
+ private:
+  std::string_view name_;
+};
+
+class GroupFinder : public QueryVisitor<GQueryGroup> {
+ public:
+  explicit GroupFinder(std::string_view name) : fields_(name) {}
+  Status Visit(GQueryGroup* group, bool* stop) override {
+    bool inner = false;
+    GLOG_CHECK(group->ForEachConstraint(&fields_, &inner));
+    *stop = fields_.found;
+    return STATUS_OK;
+  }
+  FieldFinder fields_;
+};
+
 }  // namespace
+
+Status GConst_QueryUsesField(const GBuildDefinition& definition, std::string_view name, bool* used) {
+  if (used == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *used = false;
+  const GQuery* query = definition.FindQuery();
+  if (query == nullptr) return STATUS_OK;
+  GroupFinder finder(name);
+  bool stop = false;
+  GLOG_CHECK(query->ForEachGroup(&finder, &stop));
+  *used = finder.fields_.found;
+  return STATUS_OK;
+}
 
 Status GConst_DescribeQuery(const GBuildDefinition& definition, LanguageNumber language, LineSink* sink) {
   if (sink == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

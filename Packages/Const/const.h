@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "Blddef/blddef.h"
 #include "Lang/lang.h"
@@ -32,6 +33,9 @@ class LineSink {
 // The lines run together without any separator.
 [[nodiscard]] Status GConst_QueryDescriptionText(const GBuildDefinition& definition, LanguageNumber language,
                                                  std::string* out);
+// Whether a constraint of the definition's query, in any group, constrains the field of that name
+// (compared without regard to case, as the definition finds its fields). False without a query.
+[[nodiscard]] Status GConst_QueryUsesField(const GBuildDefinition& definition, std::string_view name, bool* used);
 // The value text of an item of dimension 0 of an open field data file.
 [[nodiscard]] Status GConst_FormatItemText(TableHandle table, std::int32_t item, LanguageNumber language,
                                            std::string* out);

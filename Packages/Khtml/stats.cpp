@@ -297,9 +297,15 @@ Status GKhtml_StatMissingValues(HtmlRenderContext& ctx, std::string* out) {
       GLOG_CHECK(ctx.buildDefinition->GetMissingMode(&enabled, &zero));
       return Text(ctx, enabled != 0 ? kTextYes : kTextNo, out);
     }
-    case RenderSourceField:
+    case RenderSourceField: {
       if (ctx.sourceField == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-      return Text(ctx, ctx.sourceField->missingTexts.empty() ? kTextNo : kTextYes, out);
+      // Texts that mean a missing value in a data file, or a field data file that stores missing
+      // values (every numeric field of an extract made with them).
+      std::int32_t enabled = 0;
+      std::int32_t zero = 0;
+      if (ctx.sourceTable != ORBIS_NO_TABLE) GLOG_CHECK(GOrbis_GetMissingMode(ctx.sourceTable, &enabled, &zero));
+      return Text(ctx, !ctx.sourceField->missingTexts.empty() || enabled != 0 ? kTextYes : kTextNo, out);
+    }
   }
   return GLOG_TRACE(STATUS_FAILURE);
 }

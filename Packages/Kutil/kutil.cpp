@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Bld/bld.h"
+#include "Const/const.h"
 #include "Fnutil/fnkind.h"
 #include "Langm/dlgseam.h"
 #include "Ldqxn/ldqxn.h"
@@ -419,6 +420,9 @@ Status GMarvix_DeleteExtractField(GViewModel* model, GBuildDefinition* definitio
   GLOG_CHECK(model->IsSourceFieldUsed(name, 0xFFFFFFFFu, &used, &throughSeries));
   // The refusal says why, not only that the command failed.
   if (used || throughSeries) return GLOG_TRACE(GLangm_SetErrorText(GKUTIL_TEXT_FIELD_IN_TABLE, STATUS_FAILURE, name));
+  bool constrained = false;
+  GLOG_CHECK(GConst_QueryUsesField(*definition, name, &constrained));
+  if (constrained) return GLOG_TRACE(GLangm_SetErrorText(GKUTIL_TEXT_FIELD_IN_QUERY, STATUS_FAILURE, name));
   std::int32_t index = 0;
   EntryKind kind = 0;
   bool found = false;

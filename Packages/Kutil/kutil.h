@@ -78,9 +78,11 @@ using GKutilUnitChooser = std::function<Status(const GBuildDefinition* definitio
 
 inline constexpr TextId GKUTIL_TEXT_CANNOT_DELETE_FILE{1049};
 inline constexpr TextId GKUTIL_TEXT_FIELD_IN_TABLE{10740};  // %s is used by the table
+inline constexpr TextId GKUTIL_TEXT_FIELD_IN_QUERY{9720};   // %s is used by the query
 // Deletes a source field of an extract definition (the delete command's step): refused with 5000
-// while the table uses the field in any way (text 10740 the pending message), and for a name that
-// is no source field. The entry is removed and the definition written to extractPath first; only
+// while the table uses the field in any way (text 10740 the pending message) or a constraint of
+// the query constrains it (text 9720: the query, its view and every later build would lose it),
+// and for a name that is no source field. The entry is removed and the definition written to extractPath first; only
 // then is the field's data file deleted, and only when it opens as a field data file of this
 // extract (its SerialID and ProcessID) and can be written; otherwise the file stays and warning
 // 1049 names it. A failed write leaves the data file alone.

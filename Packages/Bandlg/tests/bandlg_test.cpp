@@ -127,4 +127,78 @@ TEST(BandlgTest, BandsTypedByHandAreCheckedAndNumberedInOrder) {
   EXPECT_TRUE(Texts(editor).empty());
 }
 
+Band Make(std::int32_t lowerKind, double lower, std::int32_t upperKind, double upper) {
+  Band band;
+  if (lowerKind != BAND_NONE) {
+    EXPECT_EQ(band.SetLower(lowerKind, lower), STATUS_OK);
+  }
+  if (upperKind != BAND_NONE) {
+    EXPECT_EQ(band.SetUpper(upperKind, upper), STATUS_OK);
+  }
+  return band;
+}
+
+TEST(BandlgTest, BandsOverlapWhenSomeValueLiesInBoth) {
+  constexpr std::int32_t C = BAND_CLOSED, O = BAND_OPEN, N = BAND_NONE;
+  struct Case {
+    Band a, b;
+    bool overlap;
+    const char* what;
+  };
+  const std::vector<Case> cases = {
+      {Make(C, 1, C, 500), Make(O, 100, O, 300), true, "one inside the other"},
+      {Make(C, 0, C, 10), Make(C, 5, C, 20), true, "crossing"},
+      {Make(C, 0, O, 10), Make(C, 10, C, 20), false, "touching, the shared bound in the second only"},
+      {Make(C, 0, C, 10), Make(O, 10, C, 20), false, "touching, the shared bound in the first only"},
+      {Make(C, 0, C, 10), Make(C, 10, C, 20), true, "the shared bound in both"},
+      {Make(C, 0, O, 10), Make(O, 10, C, 20), false, "the shared bound in neither"},
+      {Make(C, 3, C, 3), Make(C, 0, O, 3), false, "a single value at an open end"},
+      {Make(C, 3, C, 3), Make(C, 0, C, 3), true, "a single value at a closed end"},
+      {Make(C, 3, C, 3), Make(C, 3, C, 3), true, "the same single value"},
+      {Make(C, 0, C, 10), Make(C, 20, C, 30), false, "apart"},
+      {Make(C, 90, N, 0), Make(C, 95, C, 100), true, "unbounded above"},
+      {Make(C, 90, N, 0), Make(C, 0, O, 90), false, "unbounded above, touching below"},
+      {Make(N, 0, C, 0), Make(C, 0, C, 5), true, "unbounded below"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GBandlg_BandsOverlap(c.a, c.b), c.overlap) << c.what;
+    EXPECT_EQ(GBandlg_BandsOverlap(c.b, c.a), c.overlap) << c.what << ", the other way round";
+  }
+}
+
+TEST(BandlgTest, AnOverlappingBandIsRefusedNamingTheBandItOverlaps) {
+  BandTable<Band> table;
+  GBandEditor editor(&table);
+  ASSERT_EQ(editor.SetUpForField(1, 800), STATUS_OK);
+  GBandlgAnswer answer;
+  std::uint32_t key = 0;
+  // The first band typed takes the place of the band set up for the whole range.
+  ASSERT_EQ(editor.AddBand("", "1", "500", true, true, true, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.outcome, GBandlgOutcome::Done);
+  EXPECT_EQ(Texts(editor), (std::vector<std::string>{Line("1", "[1,500]")}));
+
+  ASSERT_EQ(editor.AddBand("", "100", "300", false, false, true, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.outcome, GBandlgOutcome::Message);
+  EXPECT_EQ(answer.text.value, 9721);
+  EXPECT_EQ(answer.argument, "1 [1,500]");
+  EXPECT_EQ(answer.focus, 6608);
+  ASSERT_EQ(editor.AddBand("Top", "500", "800", true, true, false, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.argument, "1 [1,500]");
+  EXPECT_EQ(Texts(editor), (std::vector<std::string>{Line("1", "[1,500]")}));
+
+  // Bands that only touch are taken; the refusal names the band that overlaps, not the first one.
+  ASSERT_EQ(editor.AddBand("Top", "500", "800", false, true, false, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.outcome, GBandlgOutcome::Done);
+  ASSERT_EQ(editor.AddBand("", "600", "600", true, true, true, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.outcome, GBandlgOutcome::Message);
+  EXPECT_EQ(answer.argument, "Top (500,800]");
+  EXPECT_EQ(Texts(editor), (std::vector<std::string>{Line("1", "[1,500]"), Line("Top", "(500,800]")}));
+
+  // After equal-width bands a typed band must fit between them as well.
+  ASSERT_EQ(editor.MakeEqualBands("0", "400", &answer), STATUS_OK);
+  ASSERT_EQ(editor.AddBand("", "0", "1", true, true, true, &answer, &key), STATUS_OK);
+  EXPECT_EQ(answer.outcome, GBandlgOutcome::Message);
+  EXPECT_EQ(answer.argument, "1 [0,400)");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Bld/derive.h"
 #include "Blddef/blddef.h"
+#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -22,6 +23,7 @@ constexpr std::int32_t kRecords = 700;
 
 class DeriveTest : public ::testing::Test {
  protected:
+  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("derive");
@@ -143,6 +145,50 @@ TEST_F(DeriveTest, RefusesLongExpressionsManyNamesAndMarksSyntaxErrors) {
   EXPECT_EQ(stats.largest, 0);
   (void)GLog_Clear();
   EXPECT_FALSE(testenv::FileExists(work_));
+}
+
+TEST_F(DeriveTest, TheCheckBeforeTheFieldIsMadeMarksWhatIsWrong) {
+  struct Case {
+    std::string expression;
+    Status status;
+    std::int32_t start, end;  // the part marked
+  };
+  const std::vector<Case> cases = {
+      {"INCOME / 0", STATUS_OK, -1, -1},
+      {"if REGION = \"03\" then income else 0 endif", STATUS_OK, -1, -1},
+      {"INCOME + * 2", GPARSE_OPERAND_EXPECTED, 9, 10},
+      {"(INCOME + 2", GPARSE_UNEXPECTED_TOKEN, 11, 11},
+      {"WEIGHT + NOSUCH * 2", GPARSE_UNKNOWN_NAME, 9, 15},
+      {"WEIGHT + [no such]", GPARSE_UNKNOWN_NAME, 9, 18},
+      // The name is marked where it stands as a name, not inside another word or a quoted code.
+      {"\"INC\" = REGION + INC", GPARSE_UNKNOWN_NAME, 17, 20},
+      {"REGION + 1", GPARSE_NOT_NUMERIC, -1, -1},
+      {std::string(250, ' ') + "INCOME", GPARSE_TEXT_TOO_LONG, -1, -1},
+  };
+  for (const Case& c : cases) {
+    GUserFieldSpec request{"NEW", c.expression, 3, 4};
+    EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &request), c.status) << c.expression;
+    EXPECT_EQ(request.errorStart, c.start) << c.expression;
+    EXPECT_EQ(request.errorEnd, c.end) << c.expression;
+    (void)GLog_Clear();
+  }
+  // The check names the unknown name in its text, and writes no file.
+  GUserFieldSpec request{"NEW", "WEIGHT + NOSUCH"};
+  ASSERT_EQ(GBld_CheckDerivedExpression(&source_, &request), GPARSE_UNKNOWN_NAME);
+  bool found = false;
+  std::string text;
+  ASSERT_EQ(GParse_GetErrorText(GPARSE_UNKNOWN_NAME, &found, &text), STATUS_OK);
+  EXPECT_EQ(text, "The name NOSUCH in the formula is not known.");
+  EXPECT_FALSE(testenv::FileExists(work_));
+  // An expression over no field says so.
+  GUserFieldSpec constant{"NEW", "1 + 2"};
+  EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &constant), STATUS_FAILURE);
+  ASSERT_EQ(GLog_GetMessage(&text), STATUS_OK);
+  EXPECT_EQ(text, "The expression 1 + 2 names no field. A new field is computed from the fields of the extract.");
+  (void)GLog_Clear();
+  GUserFieldSpec unnamed{"", "INCOME"};
+  EXPECT_EQ(GBld_CheckDerivedExpression(&source_, &unnamed), STATUS_FAILURE);
+  (void)GLog_Clear();
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "Bld/reband.h"
 #include "Bld/recode.h"
 #include "Blddef/blddef.h"
+#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
+#include "Langm/langm_p.h"
 #include "Lang/lang.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -99,6 +101,7 @@ struct NewField {
 
 class TransformTest : public ::testing::Test {
  protected:
+  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("transform");
@@ -119,6 +122,20 @@ class TransformTest : public ::testing::Test {
     SourceFieldEntry* field = nullptr;
     EXPECT_EQ(def_.GetSourceField(index, &field), STATUS_OK);
     return field->codeFile;
+  }
+  // The title of the new field's table and its dimension's notes in a language.
+  std::pair<std::string, std::string> TitleAndNotes(LanguageNumber language) {
+    TableHandle t = ORBIS_NO_TABLE;
+    std::string title, notes;
+    EXPECT_EQ(GOrbis_OpenTable(out_, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+    EXPECT_EQ(GOrbis_GetTableTitle(t, language, &title, 256), STATUS_OK);
+    std::int32_t length = 0;
+    EXPECT_EQ(GOrbis_GetDimensionNotesLength(t, 0, language, &length), STATUS_OK);
+    if (length > 0) {
+      EXPECT_EQ(GOrbis_GetDimensionNotes(t, 0, language, &notes, length + 4), STATUS_OK);
+    }
+    EXPECT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    return {title, notes};
   }
   NewField Read(bool numeric) {
     NewField f;
@@ -205,6 +222,49 @@ TEST_F(TransformTest, RecodesRegionsIntoSortedAreas) {
   EXPECT_EQ(f.title.rfind("Recode of Region (person)", 0), 0u) << f.title;
   EXPECT_NE(f.notes.find("9                04, 05, 06, 07\r\n10               01, 02, 03\r\n"), std::string::npos)
       << f.notes;
+}
+
+TEST_F(TransformTest, EachLanguageOfANewFieldReadsInOneLanguage) {
+  RecodeTable table;
+  table.rows = {{"N", 0, {0, 1, 2, 3, 4}}, {"S", 0, {5, 6, 7, 8, 9}}};
+  auto recode = [&]() {
+    (void)GNfile_Delete(out_);
+    TableHandle source = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(FieldPath("REGION"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+    bool truncated = false;
+    ASSERT_EQ(GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, &table,
+                               &truncated),
+              STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  };
+  // Without French texts the French heading is the interface language's, the name with it.
+  recode();
+  EXPECT_EQ(TitleAndNotes(GLANG_FRENCH).first, "Recode of Region (person)");
+  EXPECT_EQ(TitleAndNotes(GLANG_ENGLISH).first, "Recode of Region (person)");
+  // With a French heading in the string file, the French heading and name.
+  testenv::WriteFile(dir_ + "/xrsc.ini", "[771]\nfra=Recodage de %s (%s)\n");
+  ASSERT_EQ(GLangm_LoadStringStore(dir_ + "/xrsc.ini"), STATUS_OK);
+  recode();
+  const auto [title, notes] = TitleAndNotes(GLANG_FRENCH);
+  EXPECT_EQ(title, "Recodage de R\xE9gion (person)");
+  EXPECT_EQ(notes.rfind("Recodage de R\xE9gion (person)", 0), 0u) << notes;
+  EXPECT_EQ(TitleAndNotes(GLANG_ENGLISH).first, "Recode of Region (person)");
+  GLangm_CloseStoreForTest();
+
+  // A derived field's category is its heading without the colon that leads into the expression.
+  DefinitionFieldSource inputs;
+  inputs.SetDefinition(&def_);
+  DerivedBandsProvider provider;
+  GUserFieldSpec spec{"DOUBLE", "INCOME * 2"};
+  ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  ASSERT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, nullptr), STATUS_OK);
+  TableHandle t = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(out_, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+  std::string category;
+  ASSERT_EQ(GOrbis_GetTableCategory(t, GLANG_ENGLISH, &category), STATUS_OK);
+  EXPECT_EQ(category, "Derived field");
+  ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+  EXPECT_EQ(TitleAndNotes(GLANG_ENGLISH).first, "Derived field: INCOME * 2");
 }
 
 TEST_F(TransformTest, RecodeFailsWithoutLeavingAFileWhenACodeHasNoRow) {
@@ -380,6 +440,34 @@ TEST_F(TransformTest, DerivedFieldPutsUndefinedResultsInTheMissingItem) {
   EXPECT_EQ(f.title, "Derived field: " + spec.expression);
   // The intermediate is gone: only the extract's own files and the new one are in the folder.
   EXPECT_TRUE(testenv::FileExists(out_));
+}
+
+TEST_F(TransformTest, ADerivedFieldWithoutAnyComputedValueHasTheMissingItemAlone) {
+  DefinitionFieldSource inputs;
+  inputs.SetDefinition(&def_);
+  DerivedBandsProvider provider;
+  // A division by zero, an overflow and a result that is not a number, for every record.
+  for (const char* expression : {"INCOME / 0", "(WEIGHT + 1) * 10 ^ 400", "(INCOME - INCOME) / 0"}) {
+    GUserFieldSpec spec{"NONE", expression};
+    bool truncated = true;
+    ASSERT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, &truncated), STATUS_OK)
+        << expression;
+    const NewField f = Read(true);
+    EXPECT_EQ(f.items, (std::vector<std::string>{"0"})) << expression;
+    EXPECT_EQ(f.bandTexts, (std::vector<std::string>{"[-]"})) << expression;
+    EXPECT_EQ(f.frequencies, (std::vector<std::int32_t>{kRecords})) << expression;
+    EXPECT_EQ(f.missing, std::vector<bool>(kRecords, true)) << expression;
+    EXPECT_EQ(f.codes, std::vector<std::int32_t>(kRecords, 0)) << expression;
+    ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  }
+  // Values too far apart to band: the failure names the field and its range, and leaves no file.
+  GUserFieldSpec spec{"WIDE", "if WEIGHT > 250 then 10 ^ 308 else 0 - 10 ^ 308 endif"};
+  EXPECT_EQ(DeriveTable(&job_, &inputs, &provider, out_, ORBIS_FORMAT_LONG, 2, &spec, nullptr), STATUS_FAILURE);
+  std::string why;
+  ASSERT_EQ(GLog_GetMessage(&why), STATUS_OK);
+  EXPECT_EQ(why, "The values of the new field WIDE, from -1e+308 to 1e+308, cannot be divided into bands.");
+  EXPECT_FALSE(testenv::FileExists(out_));
+  (void)GLog_Clear();
 }
 
 }  // namespace

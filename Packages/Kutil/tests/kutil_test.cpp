@@ -14,6 +14,8 @@
 #include "Langm/langm.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
+#include "Kutil/tests/newtexts.h"
+#include "Query/query.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbislang.h"
@@ -57,6 +59,7 @@ class KutilTest : public ::testing::Test {
     return out;
   }
 
+  newtexts::Scope texts_;
   testenv::LogScope log_;
   GRecordingBoxes boxes_;
   GMessageBoxes* previous_ = nullptr;
@@ -306,6 +309,49 @@ TEST_F(KutilTest, DeletingAFieldWritesTheDefinitionFirstAndDeletesOnlyItsOwnData
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_NE(boxes_.boxes()[0].text.find(foreign), std::string::npos) << boxes_.boxes()[0].text;
   EXPECT_TRUE(testenv::FileExists(dir_ + "/person_year.qxd"));
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+}
+
+TEST_F(KutilTest, AFieldTheQueryConstrainsIsNotDeletedUntilItsConstraintsAreGone) {
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  const std::string qxx = dir_ + "/person.qxx";
+  GQuery* query = nullptr;
+  ASSERT_EQ(def->GetQuery(&query), STATUS_OK);
+  // SEX constrained in the second of two groups only.
+  GQueryGroup first, second;
+  ASSERT_EQ(first.CreateInQuery(*query), STATUS_OK);
+  ASSERT_EQ(second.CreateInQuery(*query), STATUS_OK);
+  GQueryConstraint region, sex;
+  ASSERT_EQ(region.CreateFromDataFile(first, "REGION", dir_ + "/person_region.qxd"), STATUS_OK);
+  ASSERT_EQ(sex.CreateFromDataFile(second, "SEX", dir_ + "/person_sex.qxd"), STATUS_OK);
+
+  // The name as the user may type it, in another case, finds the field and its constraint alike.
+  for (const std::string name : {"SEX", "sex"}) {
+    EXPECT_EQ(GMarvix_DeleteExtractField(&vm_, def, name, qxx), STATUS_FAILURE) << name;
+    std::string why;
+    ASSERT_EQ(GLog_GetMessage(&why), STATUS_OK);
+    EXPECT_EQ(why, "The field " + name + " is used by the query, so it cannot be deleted. Take it out of the query first.");
+    (void)GLog_Clear();
+  }
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_sex.qxd"));
+  SourceFieldEntry* field = nullptr;
+  EXPECT_EQ(def->FindSourceField("SEX", &field), STATUS_OK);
+  GBuildDefinition saved;
+  ASSERT_EQ(GLdqxx_LoadDefinition(qxx, &saved), STATUS_OK);
+  EXPECT_EQ(saved.FindSourceField("SEX", &field), STATUS_OK);
+  std::int32_t count = 0;
+  ASSERT_EQ(second.GetConstraintCount(&count), STATUS_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(boxes_.boxes().empty());
+
+  // Once its constraint is gone the field goes with its data file; the other constraint stays.
+  ASSERT_EQ(sex.Remove(), STATUS_OK);
+  ASSERT_EQ(GMarvix_DeleteExtractField(&vm_, def, "SEX", qxx), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(dir_ + "/person_sex.qxd"));
+  EXPECT_EQ(GMarvix_DeleteExtractField(&vm_, def, "REGION", qxx), STATUS_FAILURE);
+  EXPECT_TRUE(testenv::FileExists(dir_ + "/person_region.qxd"));
+  (void)GLog_Clear();
   ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
 }
 

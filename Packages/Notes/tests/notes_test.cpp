@@ -128,6 +128,12 @@ TEST_F(SamplePages, ExtractPagesPassTheValidators) {
   const std::string field = Render(notes, view_);
   CheckPage(dir_, "field.htm", field, {"Summary", "Statistics"});
   EXPECT_NE(field.find(std::string("Source field: ") + GSAMPLES_PERSON_FIELDS[0].name), std::string::npos);
+  // A numeric field stored with missing values says so; a coded one does not.
+  const std::string missingRow = "Missing values</TH><TD align=\"left\" valign=\"top\">";
+  EXPECT_NE(field.find(missingRow + "No</TD>"), std::string::npos) << field;
+  ASSERT_EQ(notes.SelectSourceField("INCOME"), STATUS_OK);
+  const std::string income = Render(notes, view_);
+  EXPECT_NE(income.find(missingRow + "Yes</TD>"), std::string::npos) << income;
 }
 
 using khtmltest::PageTest;
