@@ -501,10 +501,7 @@ class ExtractSubset {
     (void)::unlink(selectionPath_.c_str());
     Status st = phases_.StartSelectionPhase();
     std::int32_t count = 0;
-    if (st == STATUS_OK) {
-      st = GQeval_WriteExtractSelection(source_, selectionPath_, &count);
-      if (st != STATUS_OK && st != STATUS_CANCELLED) failedReading_ = true;
-    }
+    if (st == STATUS_OK) st = GQeval_WriteExtractSelection(source_, selectionPath_, &count);
     if (st == STATUS_OK) {
       recordsToWrite_ = count;
       st = GOrbis_OpenTable(selectionPath_, ORBIS_OPEN_READ_ONLY, &selection_);
@@ -596,6 +593,8 @@ class ExtractSubset {
     if (st == STATUS_OK) st = WriteTexts(entry, source, target);
     if (st == STATUS_OK) st = GOrbis_CommitTable(target);
     if (target != ORBIS_NO_TABLE) Keep(&st, GOrbis_CloseTable(&target));
+    // A close that could not write (a full disk) keeps the table open: the new file is given up.
+    if (target != ORBIS_NO_TABLE) (void)GOrbis_CloseAndDeleteTable(&target);
     if (source != ORBIS_NO_TABLE) Keep(&st, GOrbis_CloseTable(&source));
     if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
     return st;
