@@ -535,7 +535,8 @@ Status GLdqxu_ReadDefinitionSource(const std::string& path, std::string* source)
   st = GLinef_GetProfileCString("Input", "Source", "", &value, &reader);
   (void)GLinef_Close(&reader);
   GLOG_CHECK(st);
-  if (value.empty()) {
+  // Blanks alone name no data source either.
+  if (value.find_first_not_of(" \t") == std::string::npos) {
     (void)GLangm_SetErrorText(GLDQXU_TEXT_NO_SOURCE, STATUS_LDQXU_NO_SOURCE);
     return GLOG_TRACE(STATUS_LDQXU_NO_SOURCE);
   }

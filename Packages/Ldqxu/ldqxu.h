@@ -32,7 +32,8 @@ inline constexpr TextId GLDQXU_TEXT_CANNOT_WRITE{7387};
 // The text GLdqxu_SaveBuildDefinition writes (folder: where the file goes, for relative paths).
 [[nodiscard]] Status GLdqxu_FormatBuildDefinition(GBuildDefinition* definition, const std::string& folder,
                                                   std::string* out);
-// The value of Source in the section Input; 5960 (pending text 5954) when it is empty or missing.
+// The value of Source in the section Input; 5960 (pending text 5954) when it is missing, empty or
+// blank. A file that cannot be read gives its status with the pending text 5968 naming it.
 [[nodiscard]] Status GLdqxu_ReadDefinitionSource(const std::string& path, std::string* source);
 // The text as note lines: trimmed, each line ";" and at most 77 characters, "+" at the end of a
 // line that goes on, a CR, an LF or the pair ending a line.
