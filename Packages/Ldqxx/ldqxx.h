@@ -81,7 +81,8 @@ inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the defi
 // Re-reads the definition's fields from their data files: fields whose data file is gone or
 // belongs to another extract are removed, the others take the name of the file's dimension 0 (at
 // most 16 characters), its title, category and author again; then every data file that pattern
-// finds (empty: "*.qxd" in the definition's folder) and that belongs to the definition gets a
+// finds (empty: "*.qxd" in the definition's folder; never a temporary file "~qx<n>.<ext>" that a
+// writer is still writing or left when it stopped) and that belongs to the definition gets a
 // field (one per file, a new one named after its dimension 0, with a number on the end when the
 // name is taken: 8636 when none of 0 to 255 is free) with every text of the file. A file that does
 // not open as a table is passed over. A weight field that names no field afterwards is cleared.
