@@ -438,6 +438,7 @@ TEST_F(SubsetStopTest, AStopAtEachPointLeavesTheOldOrTheNewExtract) {
       ++points;
     }
     EXPECT_GE(points, 12);  // start, copy, 3 per field, the new text, the old extract noted, rename, removal
+    std::cout << (kill ? "killed" : "failed") << " at each of " << points << " stop points\n";
   }
 }
 
