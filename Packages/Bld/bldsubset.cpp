@@ -107,6 +107,56 @@ bool IsStale(const std::string& path) {
   return stale;
 }
 
+// A journal beside the target ("<target>.XXXXXX"), held locked from its making until it is put in
+// the target's place or dropped.
+class Journal {
+ public:
+  Journal() = default;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  ~Journal() { Close(); }
+
+  const std::string& Path() const { return path_; }
+  bool Made() const { return !path_.empty(); }
+  Status Make(const std::string& target) {
+    GLOG_CHECK(GNfile_MakeTempBeside(target, &path_, &fd_));
+    return STATUS_OK;
+  }
+  // Holds the whole text, durably.
+  Status Write(const char* data, std::size_t size) {
+    if (::ftruncate(fd_, 0) != 0) return GNfile_ErrnoToStatus(errno);
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return GNfile_ErrnoToStatus(errno);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd_) != 0) return GNfile_ErrnoToStatus(errno);
+    return STATUS_OK;
+  }
+  // Renamed over the target, with the target's permissions; the journal is then gone.
+  Status PutInPlaceOf(const std::string& target) {
+    GNfile_TakeTargetMode(path_, target);
+    GLOG_CHECK(GNfile_Rename(path_, target));
+    path_.clear();
+    Close();
+    return STATUS_OK;
+  }
+  void Drop() {
+    if (!path_.empty()) (void)::unlink(path_.c_str());
+    path_.clear();
+    Close();
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string path_;
+  int fd_ = -1;
+};
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(folder.c_str())) {
@@ -366,7 +416,6 @@ class ExtractSubset {
       : progress_(progress), source_(source), path_(path), folder_(FolderOf(path)), useSelection_(useSelection) {}
   ~ExtractSubset() {
     if (newDefinition_) (void)newDefinition_->Clear();
-    if (journalFd_ >= 0) ::close(journalFd_);
   }
 
   Status Run(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool* notesCut) {
@@ -384,10 +433,10 @@ class ExtractSubset {
     Keep(&st, CloseSelection());
     if (st == STATUS_OK) st = FinishDefinition();
     if (st != STATUS_OK) {
-      // Nothing has reached the target: what this call made goes, the journal last, so that a stop
-      // in between leaves it to name the new files for the next save in the folder.
+      // Nothing has reached the target: what this call made goes, the journals last, so that a
+      // stop in between leaves them to name the new files for the next save in the folder.
       DropNewFiles();
-      DropJournal();
+      DropJournals();
       return st;
     }
     *notesCut = notesCut_;
@@ -406,27 +455,9 @@ class ExtractSubset {
     return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   }
 
-  // The journal holds the whole text, durably.
-  Status WriteJournal(const std::string& text) {
-    if (::ftruncate(journalFd_, 0) != 0) return GNfile_ErrnoToStatus(errno);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::pwrite(journalFd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return GNfile_ErrnoToStatus(errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(journalFd_) != 0) return GNfile_ErrnoToStatus(errno);
-    return STATUS_OK;
-  }
-
-  void DropJournal() {
-    if (!journal_.empty()) (void)::unlink(journal_.c_str());
-    journal_.clear();
-    if (journalFd_ >= 0) ::close(journalFd_);
-    journalFd_ = -1;
+  void DropJournals() {
+    final_.Drop();
+    copy_.Drop();
   }
 
   void DropNewFiles() {
@@ -444,16 +475,16 @@ class ExtractSubset {
     } catch (const std::bad_alloc&) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
     }
-    GLOG_CHECK(GNfile_MakeTempBeside(path_, &journal_, &journalFd_));
+    GLOG_CHECK(copy_.Make(path_));
     const std::int32_t serial = source_->GetSerialId(), process = source_->GetProcessId();
     source_->SetExtractIds(serial_, process_);
     std::string text;
     Status st = GLdqxx_FormatDefinition(path_, source_, &text);
     source_->SetExtractIds(serial, process);
-    if (st == STATUS_OK) st = WriteJournal(text);
+    if (st == STATUS_OK) st = copy_.Write(text.data(), text.size());
     if (st == STATUS_OK) st = Point();
     if (st == STATUS_OK) {
-      st = GLdqxx_LoadDefinition(journal_, newDefinition_.get());
+      st = GLdqxx_LoadDefinition(copy_.Path(), newDefinition_.get());
       if (st != STATUS_OK) failedReading_ = true;  // a field data file of the source is missing
     }
     if (st == STATUS_OK) st = RemoveOtherFields(fields, chosen);
@@ -681,39 +712,30 @@ class ExtractSubset {
       CutNotes(&notes, &notesCut_);
       GLOG_CHECK(store->SetText(language, GLNGDAT_NOTES, notes));
     }
+    // The new definition goes into a journal of its own, never over the copy's: a stop while it
+    // is written leaves the copy's journal whole to name the new identity.
     std::string text;
     GLOG_CHECK(GLdqxx_FormatDefinition(path_, newDefinition_.get(), &text));
-    GLOG_CHECK(WriteJournal(text));
+    GLOG_CHECK(final_.Make(path_));
+    GLOG_CHECK(final_.Write(text.data(), text.size()));
     GLOG_CHECK(Point());
-    // The extract at the target, when it is one whose field data files go with it: their removal
-    // is noted in a journal of its own first, so that a stop after the target is replaced still
-    // leads to it.
+    // The extract at the target, when it is one whose field data files go with it: a copy of it in
+    // a journal of its own comes first, so that a stop after the target is replaced still leads to
+    // its files.
     std::int32_t oldSerial = -1, oldProcess = -1;
-    std::string replaced;
-    int replacedFd = -1;
-    GLOG_CHECK(NoteReplacedExtract(&oldSerial, &oldProcess, &replaced, &replacedFd));
-    struct Closer {
-      int* fd;
-      ~Closer() {
-        if (*fd >= 0) ::close(*fd);
-      }
-    } closer{&replacedFd};
+    Journal replaced;
+    GLOG_CHECK(NoteReplacedExtract(&oldSerial, &oldProcess, &replaced));
     Status st = Point();
-    if (st == STATUS_OK) {
-      GNfile_TakeTargetMode(journal_, path_);
-      st = GNfile_Rename(journal_, path_);
-    }
+    if (st == STATUS_OK) st = final_.PutInPlaceOf(path_);
     if (st != STATUS_OK) {
-      if (!replaced.empty()) (void)::unlink(replaced.c_str());
+      replaced.Drop();
       return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
     }
     // The new extract is in place: from here on the save has succeeded, whatever follows.
-    journal_.clear();
-    ::close(journalFd_);
-    journalFd_ = -1;
+    copy_.Drop();
     if (GNfile_SyncFolderOf(path_) != STATUS_OK) (void)GLOG_TRACE(STATUS_FAILURE);
     (void)Point();
-    if (!replaced.empty()) {
+    if (replaced.Made()) {
       std::vector<std::string> keep = newFiles_;
       for (std::int32_t i = 0; i < source_->GetSourceFieldCount(); ++i) {
         SourceFieldEntry* entry = nullptr;
@@ -721,15 +743,15 @@ class ExtractSubset {
       }
       RemoveFieldFilesOf(folder_, oldSerial, oldProcess, keep);
       (void)Point();
-      (void)::unlink(replaced.c_str());
+      replaced.Drop();
     }
     newFiles_.clear();
     return STATUS_OK;
   }
 
   // When the target is an extract definition of another identity than the new extract's and the
-  // source's, a copy of it goes into a journal beside the target (held open in *fd); else nothing.
-  Status NoteReplacedExtract(std::int32_t* serial, std::int32_t* process, std::string* journal, int* fd) {
+  // source's, a copy of it goes into the journal; else nothing is made.
+  Status NoteReplacedExtract(std::int32_t* serial, std::int32_t* process, Journal* journal) {
     bool exists = false;
     GLOG_CHECK(GNfile_Exists(path_, &exists));
     if (!exists) return STATUS_OK;
@@ -741,20 +763,10 @@ class ExtractSubset {
     std::unique_ptr<char[]> bytes;
     std::int32_t size = 0;
     GLOG_CHECK(GUtil_ReadFile(path_, &bytes, &size));
-    GLOG_CHECK(GNfile_MakeTempBeside(path_, journal, fd));
-    std::size_t done = 0;
-    Status st = STATUS_OK;
-    while (st == STATUS_OK && done < static_cast<std::size_t>(size)) {
-      const ssize_t n = ::pwrite(*fd, bytes.get() + done, static_cast<std::size_t>(size) - done, static_cast<off_t>(done));
-      if (n < 0 && errno != EINTR) st = GNfile_ErrnoToStatus(errno);
-      if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (st == STATUS_OK && ::fsync(*fd) != 0) st = GNfile_ErrnoToStatus(errno);
+    GLOG_CHECK(journal->Make(path_));
+    const Status st = journal->Write(bytes.get(), static_cast<std::size_t>(size));
     if (st != STATUS_OK) {
-      (void)::unlink(journal->c_str());
-      journal->clear();
-      ::close(*fd);
-      *fd = -1;
+      journal->Drop();
       return GLOG_TRACE(st);
     }
     return STATUS_OK;
@@ -765,8 +777,8 @@ class ExtractSubset {
   std::string path_;
   std::string folder_;
   bool useSelection_;
-  std::string journal_;
-  int journalFd_ = -1;
+  Journal copy_;   // the copy of the source, then the new extract's identity until it is in place
+  Journal final_;  // the new definition, renamed over the target last
   int point_ = 0;
   bool failedReading_ = false;
   std::string sourcePath_;
