@@ -2,6 +2,13 @@
 // field data files rewritten through the transform engine's code and number streams, the notes.
 #include "Bld/bldsubset.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -16,6 +23,7 @@
 #include "Langm/langm.h"
 #include "Langm/textin.h"
 #include "Lngdat/lngdat.h"
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbis.h"
@@ -27,6 +35,7 @@
 #include "Ldqxx/ldqxx.h"
 #include "Qeval/qeval.h"
 #include "Srcfld/srcfld.h"
+#include "Util/strlist.h"
 #include "callbk.h"
 
 namespace {
@@ -50,7 +59,143 @@ std::string Lower(const std::string& text) {
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+GBldSubsetStopHook& StopHook() {
+  static GBldSubsetStopHook hook;
+  return hook;
+}
+
+// Removes a file of this save's own making, with the rollback journal the engine may have left
+// beside it (a commit that met a full disk).
+void DropFile(const std::string& path) {
+  (void)::unlink(path.c_str());
+  (void)::unlink((path + "-journal").c_str());
+}
+
+bool EndsWithNoCase(std::string_view name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = name[name.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+// A journal of a subset save: "<target>.qxx." and the six characters of a temporary name.
+bool IsJournalName(std::string_view name) {
+  constexpr std::size_t kSuffix = 7;
+  return name.size() > kSuffix + 4 && EndsWithNoCase(name.substr(0, name.size() - kSuffix), ".qxx") &&
+         GNfile_IsTempBeside(name, name.substr(0, name.size() - kSuffix));
+}
+
+// Left by a save that stopped: a plain file that nobody holds a lock on and that has not changed
+// for a while (a running save holds its journals locked).
+bool IsStale(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat sb {};
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  const bool stale = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) &&
+                     std::time(nullptr) - sb.st_mtime >= GNFILE_STALE_SECONDS &&
+                     ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+  ::close(fd);
+  return stale;
+}
+
+// A journal beside the target ("<target>.XXXXXX"), held locked from its making until it is put in
+// the target's place or dropped.
+class Journal {
+ public:
+  Journal() = default;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  ~Journal() { Close(); }
+
+  const std::string& Path() const { return path_; }
+  bool Made() const { return !path_.empty(); }
+  Status Make(const std::string& target) {
+    GLOG_CHECK(GNfile_MakeTempBeside(target, &path_, &fd_));
+    return STATUS_OK;
+  }
+  // Holds the whole text, durably.
+  Status Write(const char* data, std::size_t size) {
+    if (::ftruncate(fd_, 0) != 0) return GNfile_ErrnoToStatus(errno);
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return GNfile_ErrnoToStatus(errno);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd_) != 0) return GNfile_ErrnoToStatus(errno);
+    return STATUS_OK;
+  }
+  // Renamed over the target, with the target's permissions; the journal is then gone.
+  Status PutInPlaceOf(const std::string& target) {
+    GNfile_TakeTargetMode(path_, target);
+    GLOG_CHECK(GNfile_Rename(path_, target));
+    path_.clear();
+    Close();
+    return STATUS_OK;
+  }
+  void Drop() {
+    if (!path_.empty()) (void)::unlink(path_.c_str());
+    path_.clear();
+    Close();
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string path_;
+  int fd_ = -1;
+};
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+// Removes the field data files in the folder that carry the identity, except those in keep, when
+// no extract definition in the folder (a journal aside) carries it: an extract whose definition is
+// gone from its folder. A file that cannot be looked at or removed stays.
+void RemoveFieldFilesOf(const std::string& folder, std::int32_t serial, std::int32_t process,
+                        const std::vector<std::string>& keep) {
+  if (serial < 0 || process < 0) return;
+  const std::vector<std::string> names = NamesIn(folder);
+  for (const std::string& name : names) {
+    if (!EndsWithNoCase(name, ".qxx") || IsJournalName(name)) continue;
+    bool isExtract = false;
+    std::int32_t s = -1, p = -1;
+    if (GLdqxx_ReadIdentity(folder + "/" + name, &isExtract, &s, &p) == STATUS_OK && isExtract && s == serial &&
+        p == process)
+      return;
+  }
+  GBuildDefinition owner;
+  owner.SetExtractIds(serial, process);
+  for (const std::string& name : names) {
+    if (!EndsWithNoCase(name, ".qxd") || GNfile_IsTempName(name, "~qx", "qxd")) continue;
+    const std::string path = folder + "/" + name;
+    bool kept = false;
+    for (const std::string& file : keep) {
+      if (GNfile_IsSameFile(path, file, &kept) == STATUS_OK && kept) break;
+    }
+    bool belongs = false;
+    if (!kept && GLdqxx_IsFieldDataFileOf(owner, path, &belongs) == STATUS_OK && belongs) (void)GNfile_Delete(path);
+  }
 }
 
 // The identity of a new extract: the clock in seconds, kept above the last one given here so two
@@ -268,7 +413,7 @@ Status ForEachTableLanguage(TableHandle table, std::vector<LanguageNumber>* out)
 class ExtractSubset {
  public:
   ExtractSubset(GJobStatusBase* progress, GBuildDefinition* source, const std::string& path, bool useSelection)
-      : progress_(progress), source_(source), path_(path), useSelection_(useSelection) {}
+      : progress_(progress), source_(source), path_(path), folder_(FolderOf(path)), useSelection_(useSelection) {}
   ~ExtractSubset() {
     if (newDefinition_) (void)newDefinition_->Clear();
   }
@@ -280,113 +425,68 @@ class ExtractSubset {
     bool same = false;
     GLOG_CHECK(GNfile_IsSameFile(path_, sourcePath_, &same));
     if (same) return GLOG_TRACE(STATUS_NFILE_EXISTS);
-    // A file the user agreed to replace is set aside until the new extract is complete, and comes
-    // back when it fails or is cancelled.
-    std::string aside;
-    bool exists = false;
-    GLOG_CHECK(GNfile_Exists(path_, &exists));
-    if (exists) {
-      GLOG_CHECK(GFnutil_MakeTempPathIn(&aside, FolderOf(path_), kDefinitionKind));
-      const Status moved = GNfile_Rename(path_, aside);
-      if (moved != STATUS_OK) {
-        (void)GNfile_Delete(aside);
-        return GLOG_TRACE(moved);
-      }
-    }
-    const Status st = Write(fields, chosen, notesCut);
-    if (!aside.empty()) {
-      if (st == STATUS_OK) {
-        RemoveReplaced(aside);
-      } else if (GNfile_Rename(aside, path_) != STATUS_OK) {
-        GLOG_TRACE(STATUS_FAILURE);  // the old file stays under the temporary name
-      }
-    }
-    return st;
-  }
-
- private:
-  // The new extract is whole: the replaced definition goes, and with it the field data files that
-  // it named and that carry its identity, unless the new extract or the source uses them (a copied
-  // definition names the source's own files). A file that cannot be looked at or removed stays;
-  // the save has succeeded all the same.
-  void RemoveReplaced(const std::string& aside) {
-    std::vector<std::string> files;
-    Status st = ReplacedFieldFiles(aside, &files);
-    Keep(&st, GNfile_Delete(aside));
-    if (st == STATUS_OK) {
-      for (const std::string& file : files) Keep(&st, GNfile_Delete(file));
-    }
-    if (st != STATUS_OK) {
-      GLOG_TRACE(st);
-      (void)GLog_Clear();
-    }
-  }
-
-  Status ReplacedFieldFiles(const std::string& aside, std::vector<std::string>* out) {
-    bool isExtract = false;
-    GLOG_CHECK(GLdqxx_IsExtractDefinition(aside, &isExtract));
-    if (!isExtract) return STATUS_OK;
-    GBuildDefinition old;
-    GLOG_CHECK(GLdqxx_ReadDefinition(aside, &old, GLDQXX_REFRESH_READ));
-    std::vector<std::string> inUse = newFiles_;
-    for (std::int32_t i = 0; i < source_->GetSourceFieldCount(); ++i) {
-      SourceFieldEntry* entry = nullptr;
-      GLOG_CHECK(source_->GetSourceField(i, &entry));
-      inUse.push_back(entry->codeFile);
-    }
-    for (std::int32_t i = 0; i < old.GetSourceFieldCount(); ++i) {
-      SourceFieldEntry* entry = nullptr;
-      GLOG_CHECK(old.GetSourceField(i, &entry));
-      if (!entry->hasCodeFile) continue;
-      bool used = false;
-      for (const std::string& file : inUse) {
-        GLOG_CHECK(GNfile_IsSameFile(entry->codeFile, file, &used));
-        if (used) break;
-      }
-      bool belongs = false;
-      if (!used) GLOG_CHECK(GLdqxx_IsFieldDataFileOf(old, entry->codeFile, &belongs));
-      if (belongs) out->push_back(entry->codeFile);
-    }
-    return STATUS_OK;
-  }
-
-  Status Write(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool* notesCut) {
-    {
-      const Status st = CopyDefinition(fields, chosen);
-      if (st != STATUS_OK) return st;
-    }
-    {
-      const Status st = MakeSelection();
-      if (st != STATUS_OK) {
-        (void)GNfile_Delete(path_);
-        return st;
-      }
-    }
-    Status st = WriteFields();
-    if (st == STATUS_OK) {
-      st = FinishDefinition();
-      if (st != STATUS_OK) DeleteNewFiles(newFiles_.size());
-    }
+    GBld_RemoveSubsetLeftovers(folder_);
+    Status st = Point();
+    if (st == STATUS_OK) st = CopyDefinition(fields, chosen);
+    if (st == STATUS_OK) st = MakeSelection();
+    if (st == STATUS_OK) st = WriteFields();
     Keep(&st, CloseSelection());
+    if (st == STATUS_OK) st = FinishDefinition();
     if (st != STATUS_OK) {
-      (void)GNfile_Delete(path_);
+      // Nothing has reached the target: what this call made goes, the journals last, so that a
+      // stop in between leaves them to name the new files for the next save in the folder.
+      DropNewFiles();
+      DropJournals();
       return st;
     }
     *notesCut = notesCut_;
     return STATUS_OK;
   }
 
+  // Whether the failure came from reading the source extract rather than from writing the new one.
+  bool FailedReading() const { return failedReading_; }
+
+ private:
+  // A stop point for tests; the first failure it gives ends the save there.
+  Status Point() {
+    GBldSubsetStopHook& hook = StopHook();
+    if (!hook) return STATUS_OK;
+    const Status st = hook(point_++);
+    return st == STATUS_OK || st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+  }
+
+  void DropJournals() {
+    final_.Drop();
+    copy_.Drop();
+  }
+
+  void DropNewFiles() {
+    for (const std::string& file : newFiles_) DropFile(file);
+    newFiles_.clear();
+  }
+
+  // The copy of the source definition, without the fields not chosen. It is written into the
+  // journal beside the target with the new extract's identity: from here on, a stop leaves a
+  // journal that names the new identity, and the next save in the folder removes every field data
+  // file that carries it. The source's own files carry the source's identity and are never touched.
   Status CopyDefinition(GSourceFieldList* fields, const std::vector<std::int32_t>& chosen) {
     try {
       newDefinition_ = std::make_unique<GBuildDefinition>();
     } catch (const std::bad_alloc&) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
     }
-    const std::string remembered = sourcePath_;
-    source_->SetFilePath(path_);
-    Status st = GLdqxx_SaveDefinition(path_, source_);
-    const bool written = st == STATUS_OK;
-    if (st == STATUS_OK) st = GLdqxx_LoadDefinition(path_, newDefinition_.get());
+    GLOG_CHECK(copy_.Make(path_));
+    const std::int32_t serial = source_->GetSerialId(), process = source_->GetProcessId();
+    source_->SetExtractIds(serial_, process_);
+    std::string text;
+    Status st = GLdqxx_FormatDefinition(path_, source_, &text);
+    source_->SetExtractIds(serial, process);
+    if (st == STATUS_OK) st = copy_.Write(text.data(), text.size());
+    if (st == STATUS_OK) st = Point();
+    if (st == STATUS_OK) {
+      st = GLdqxx_LoadDefinition(copy_.Path(), newDefinition_.get());
+      if (st != STATUS_OK) failedReading_ = true;  // a field data file of the source is missing
+    }
     if (st == STATUS_OK) st = RemoveOtherFields(fields, chosen);
     if (st == STATUS_OK) {
       newDefinition_->SetFilePath(path_);
@@ -395,10 +495,8 @@ class ExtractSubset {
     }
     if (st != STATUS_OK) {
       (void)newDefinition_->Clear();
-      if (written) (void)GNfile_Delete(path_);
+      if (st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
     }
-    source_->SetFilePath(remembered);
-    if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
     return st;
   }
 
@@ -429,9 +527,9 @@ class ExtractSubset {
     if (useSelection_) GLOG_CHECK(source_->HasRecordConstraint(&constrained));
     useSelection_ = constrained;
     if (!useSelection_) return STATUS_OK;
-    GLOG_CHECK(GFnutil_MakeTempPathIn(&selectionPath_, FolderOf(path_), kFieldDataKind));
+    GLOG_CHECK(GFnutil_MakeTempPathIn(&selectionPath_, folder_, kFieldDataKind));
     // The name is ours now; the selection writer makes the file itself and never over another.
-    (void)GNfile_Delete(selectionPath_);
+    (void)::unlink(selectionPath_.c_str());
     Status st = phases_.StartSelectionPhase();
     std::int32_t count = 0;
     if (st == STATUS_OK) st = GQeval_WriteExtractSelection(source_, selectionPath_, &count);
@@ -441,7 +539,7 @@ class ExtractSubset {
       if (st == STATUS_OK) st = GOrbis_GetExtractRecordCount(selection_, &sourceRecords_);
       if (st != STATUS_OK) {
         if (selection_ != ORBIS_NO_TABLE) (void)GOrbis_CloseTable(&selection_);
-        (void)GNfile_Delete(selectionPath_);
+        DropFile(selectionPath_);
       }
     }
     Keep(&st, phases_.EndPhase());
@@ -454,43 +552,61 @@ class ExtractSubset {
     if (!useSelection_) return STATUS_OK;
     Status st = STATUS_OK;
     if (selection_ != ORBIS_NO_TABLE) st = GOrbis_CloseTable(&selection_);
-    Keep(&st, GNfile_Delete(selectionPath_));
+    DropFile(selectionPath_);
     useSelection_ = false;
     return st;
   }
 
-  void DeleteNewFiles(std::size_t count) {
-    for (std::size_t i = 0; i < count && i < newFiles_.size(); ++i) (void)GNfile_Delete(newFiles_[i]);
-  }
-
+  // Each field data file is written under a temporary name ("~qx<n>.qxd": a stop leaves a file
+  // that the next save in the folder removes as stale) and takes its own name only once it is
+  // whole and carries the new identity.
   Status WriteFields() {
     for (std::int32_t i = 0; i < newDefinition_->GetSourceFieldCount(); ++i) {
       SourceFieldEntry* entry = nullptr;
       GLOG_CHECK(newDefinition_->GetSourceField(i, &entry));
-      std::string newPath;
-      Status st = GBld_MakeWorkFileName(path_, entry->name, &newPath, false);
+      std::string temp, placed;
+      Status st = GFnutil_MakeTempPathIn(&temp, folder_, kFieldDataKind);
+      // The name is ours now; the engine makes the file itself and never over another.
+      if (st == STATUS_OK) (void)::unlink(temp.c_str());
       if (st == STATUS_OK) st = phases_.StartNextFieldPhase();
-      if (st == STATUS_OK) {
-        st = WriteField(*entry, newPath, i == 0);
-        if (st != STATUS_OK) (void)GNfile_Delete(newPath);
-      }
+      if (st == STATUS_OK) st = WriteField(*entry, temp, i == 0);
+      if (st == STATUS_OK) st = Point();
+      if (st == STATUS_OK) st = PlaceFieldFile(temp, entry->name, &placed);
+      if (!temp.empty()) DropFile(temp);
       Keep(&st, phases_.EndPhase());
       if (st != STATUS_OK) {
-        DeleteNewFiles(newFiles_.size());
         if (st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
         return st;
       }
-      newFiles_.push_back(newPath);
-      entry->codeFile = newPath;
+      entry->codeFile = placed;
     }
     return STATUS_OK;
   }
 
+  // Gives the whole field data file its name beside the new extract, never over a file that took
+  // the name meanwhile.
+  Status PlaceFieldFile(const std::string& temp, const std::string& fieldName, std::string* placed) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      GLOG_CHECK(GBld_MakeWorkFileName(path_, fieldName, placed, false));
+      int rc = ::link(temp.c_str(), placed->c_str());
+      if (rc != 0 && errno != EEXIST)  // a file system without links
+        rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, placed->c_str(), RENAME_NOREPLACE);
+      if (rc == 0) {
+        newFiles_.push_back(*placed);
+        return STATUS_OK;
+      }
+      if (errno != EEXIST) return GNfile_ErrnoToStatus(errno);
+    }
+    return GLOG_TRACE(STATUS_NFILE_EXISTS);
+  }
+
   Status WriteField(const SourceFieldEntry& entry, const std::string& newPath, bool first) {
     GLOG_CHECK(GOrbis_CopyExtractStructure(newPath, entry.codeFile, ORBIS_COPY_EXTRACT_GUARD));
+    GLOG_CHECK(Point());
     TableHandle source = ORBIS_NO_TABLE;
     TableHandle target = ORBIS_NO_TABLE;
     Status st = GOrbis_OpenTable(entry.codeFile, ORBIS_OPEN_READ_ONLY, &source);
+    if (st != STATUS_OK) failedReading_ = true;
     std::int32_t records = 0;
     if (st == STATUS_OK) st = GOrbis_GetExtractRecordCount(source, &records);
     if (st == STATUS_OK && first && !useSelection_) {
@@ -504,9 +620,12 @@ class ExtractSubset {
     if (st == STATUS_OK) st = GOrbis_SetExtractInfoWord1(target, process_);
     if (st == STATUS_OK) st = GOrbis_SetExtractInfoWord0(target, serial_);
     if (st == STATUS_OK) st = WriteRecords(source, target);
+    if (st == STATUS_OK) st = Point();
     if (st == STATUS_OK) st = WriteTexts(entry, source, target);
     if (st == STATUS_OK) st = GOrbis_CommitTable(target);
     if (target != ORBIS_NO_TABLE) Keep(&st, GOrbis_CloseTable(&target));
+    // A close that could not write (a full disk) keeps the table open: the new file is given up.
+    if (target != ORBIS_NO_TABLE) (void)GOrbis_CloseAndDeleteTable(&target);
     if (source != ORBIS_NO_TABLE) Keep(&st, GOrbis_CloseTable(&source));
     if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
     return st;
@@ -593,14 +712,75 @@ class ExtractSubset {
       CutNotes(&notes, &notesCut_);
       GLOG_CHECK(store->SetText(language, GLNGDAT_NOTES, notes));
     }
-    GLOG_CHECK(GLdqxx_SaveDefinition(path_, newDefinition_.get()));
+    // The new definition goes into a journal of its own, never over the copy's: a stop while it
+    // is written leaves the copy's journal whole to name the new identity.
+    std::string text;
+    GLOG_CHECK(GLdqxx_FormatDefinition(path_, newDefinition_.get(), &text));
+    GLOG_CHECK(final_.Make(path_));
+    GLOG_CHECK(final_.Write(text.data(), text.size()));
+    GLOG_CHECK(Point());
+    // The extract at the target, when it is one whose field data files go with it: a copy of it in
+    // a journal of its own comes first, so that a stop after the target is replaced still leads to
+    // its files.
+    std::int32_t oldSerial = -1, oldProcess = -1;
+    Journal replaced;
+    GLOG_CHECK(NoteReplacedExtract(&oldSerial, &oldProcess, &replaced));
+    Status st = Point();
+    if (st == STATUS_OK) st = final_.PutInPlaceOf(path_);
+    if (st != STATUS_OK) {
+      replaced.Drop();
+      return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
+    }
+    // The new extract is in place: from here on the save has succeeded, whatever follows.
+    copy_.Drop();
+    if (GNfile_SyncFolderOf(path_) != STATUS_OK) (void)GLOG_TRACE(STATUS_FAILURE);
+    (void)Point();
+    if (replaced.Made()) {
+      std::vector<std::string> keep = newFiles_;
+      for (std::int32_t i = 0; i < source_->GetSourceFieldCount(); ++i) {
+        SourceFieldEntry* entry = nullptr;
+        if (source_->GetSourceField(i, &entry) == STATUS_OK) keep.push_back(entry->codeFile);
+      }
+      RemoveFieldFilesOf(folder_, oldSerial, oldProcess, keep);
+      (void)Point();
+      replaced.Drop();
+    }
+    newFiles_.clear();
+    return STATUS_OK;
+  }
+
+  // When the target is an extract definition of another identity than the new extract's and the
+  // source's, a copy of it goes into the journal; else nothing is made.
+  Status NoteReplacedExtract(std::int32_t* serial, std::int32_t* process, Journal* journal) {
+    bool exists = false;
+    GLOG_CHECK(GNfile_Exists(path_, &exists));
+    if (!exists) return STATUS_OK;
+    bool isExtract = false;
+    if (GLdqxx_ReadIdentity(path_, &isExtract, serial, process) != STATUS_OK || !isExtract) return STATUS_OK;
+    if ((*serial == serial_ && *process == process_) ||
+        (*serial == source_->GetSerialId() && *process == source_->GetProcessId()))
+      return STATUS_OK;
+    std::unique_ptr<char[]> bytes;
+    std::int32_t size = 0;
+    GLOG_CHECK(GUtil_ReadFile(path_, &bytes, &size));
+    GLOG_CHECK(journal->Make(path_));
+    const Status st = journal->Write(bytes.get(), static_cast<std::size_t>(size));
+    if (st != STATUS_OK) {
+      journal->Drop();
+      return GLOG_TRACE(st);
+    }
     return STATUS_OK;
   }
 
   GJobStatusBase* progress_;
   GBuildDefinition* source_;
   std::string path_;
+  std::string folder_;
   bool useSelection_;
+  Journal copy_;   // the copy of the source, then the new extract's identity until it is in place
+  Journal final_;  // the new definition, renamed over the target last
+  int point_ = 0;
+  bool failedReading_ = false;
   std::string sourcePath_;
   std::unique_ptr<GBuildDefinition> newDefinition_;
   SubsetPhases phases_;
@@ -616,6 +796,23 @@ class ExtractSubset {
 
 }  // namespace
 
+void GBld_SetSubsetStopHookForTest(GBldSubsetStopHook hook) { StopHook() = std::move(hook); }
+
+void GBld_RemoveSubsetLeftovers(const std::string& folder) {
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  GNfile_RemoveStaleTemps(dir, [](std::string_view name) { return GNfile_IsTempName(name, "~qx", "qxd"); });
+  for (const std::string& name : NamesIn(dir)) {
+    if (!IsJournalName(name)) continue;
+    const std::string journal = dir + "/" + name;
+    if (!IsStale(journal)) continue;
+    bool isExtract = false;
+    std::int32_t serial = -1, process = -1;
+    if (GLdqxx_ReadIdentity(journal, &isExtract, &serial, &process) == STATUS_OK && isExtract)
+      RemoveFieldFilesOf(dir, serial, process, {});
+    (void)::unlink(journal.c_str());
+  }
+}
+
 Status GBld_SaveExtractSubset(GJobStatusBase* progress, GBuildDefinition* source, const std::string& path,
                               GSourceFieldList* fields, const std::vector<std::int32_t>& chosen, bool useSelection,
                               bool* notesCut) {
@@ -624,5 +821,11 @@ Status GBld_SaveExtractSubset(GJobStatusBase* progress, GBuildDefinition* source
   ExtractSubset subset(progress, source, path, useSelection);
   const Status st = subset.Run(fields, chosen, &cut);
   if (notesCut != nullptr) *notesCut = cut;
+  // A new extract that could not be written is named in the message with the reason, as other
+  // writers name theirs; a source that could not be read keeps the message its reader gave.
+  if (!subset.FailedReading()) {
+    if (st == STATUS_NFILE_DISK_FULL) GLog_SetFileMessage(path, ENOSPC);
+    else if (st == STATUS_NFILE_ACCESS_DENIED || st == STATUS_NFILE_CANNOT_CREATE) GLog_SetFileMessage(path, EACCES);
+  }
   return st;
 }

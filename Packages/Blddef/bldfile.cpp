@@ -30,6 +30,11 @@ Status GBlddef_ReplaceFile(const std::string& path, std::string_view text, FileK
   if (text.size() > 0xFFFFFFF0u) return GLOG_TRACE(STATUS_FAILURE);
   std::string folder, temp;
   GLOG_CHECK(GFnutil_GetFolder(path, &folder));
+  // What a write of the same kind that stopped part-way left here goes first.
+  std::string extension;
+  GLOG_CHECK(GFnutil_GetKindExtension(kind, &extension));
+  GNfile_RemoveStaleTemps(folder.empty() ? std::string(".") : folder,
+                          [&](std::string_view name) { return GNfile_IsTempName(name, "~qx", extension); });
   GLOG_CHECK(GFnutil_MakeTempPathIn(&temp, folder, kind));
   Status st = WriteAndSync(temp, text);
   if (st == STATUS_OK) GNfile_TakeTargetMode(temp, path);

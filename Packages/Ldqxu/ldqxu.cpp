@@ -46,7 +46,12 @@ struct Writer {
   std::int32_t dimensions = 0;
   std::vector<LanguageNumber> languages;  // the table's, in order; empty without languages
 
-  void Line(const std::string& text) { *out += text + kEnd; }
+  // One line of the file: a line end inside a text (a description, a name) would start a line of
+  // its own that a reader takes for a key or a section, so it is written as a blank.
+  void Line(const std::string& text) {
+    for (char c : text) *out += c == '\r' || c == '\n' ? ' ' : c;
+    *out += kEnd;
+  }
 
   Status Input() {
     GBuildDefinition& d = *def;
@@ -67,6 +72,14 @@ struct Writer {
     Line("Definition=" + first);
     bool odbc = false;
     GLOG_CHECK(GStr_EqualNoCase(d.readerName, "QXODBC.DLL", &odbc));
+    // The data source is read back: a path that cannot stand on one line is refused.
+    const std::string& source = d.GetKind() == GBLDDEF_EXTRACT ? d.GetExtractPath() : d.sourceDataPath;
+    if ((d.GetKind() == GBLDDEF_EXTRACT || !odbc) && source.find_first_of("\r\n") != std::string::npos) {
+      std::string shown = source;
+      for (char& c : shown) c = c == '\r' || c == '\n' ? ' ' : c;
+      return GLOG_TRACE_TEXT(
+          ("The file name \"" + shown + "\" holds a line break and cannot be written into a build definition.").c_str());
+    }
     if (d.GetKind() == GBLDDEF_EXTRACT) {
       Line("Source=" + Relative(d.GetExtractPath(), folder));
     } else if (!odbc) {
@@ -458,10 +471,12 @@ Status WriteWrappedNoteText(std::string* out, const std::string& text) {
   std::string line = ";";
   for (std::size_t i = b; i < e; ++i) {
     const char c = text[i];
-    if (c == '\r') {
+    // An LF alone ends a line as well: written inside a ';' line it would start a line of the file
+    // that is no note line.
+    if (c == '\r' || c == '\n') {
       *out += line + kEnd;
       line = ";";
-      if (i + 1 < e && text[i + 1] == '\n') ++i;
+      if (c == '\r' && i + 1 < e && text[i + 1] == '\n') ++i;
       continue;
     }
     if (line.size() == kNoteWidth) {
@@ -520,7 +535,8 @@ Status GLdqxu_ReadDefinitionSource(const std::string& path, std::string* source)
   st = GLinef_GetProfileCString("Input", "Source", "", &value, &reader);
   (void)GLinef_Close(&reader);
   GLOG_CHECK(st);
-  if (value.empty()) {
+  // Blanks alone name no data source either.
+  if (value.find_first_not_of(" \t") == std::string::npos) {
     (void)GLangm_SetErrorText(GLDQXU_TEXT_NO_SOURCE, STATUS_LDQXU_NO_SOURCE);
     return GLOG_TRACE(STATUS_LDQXU_NO_SOURCE);
   }

@@ -5,6 +5,8 @@
 // the dates of a time series, the missing values), [Output] (the table's path, dimensions and
 // options), one [Output-<code>] per language of the table, [Notes] and [RecordConstraint] with a
 // [Q-Field<n>] section per constraint. Paths in the file's own folder are written as bare names.
+// Every value stands on one line: a line end inside a text is written as a blank (in notes it ends
+// a ';' line), and a data source path holding one is refused (5000 with a pending message).
 //
 // The file is replaced as a whole (Blddef/bldfile.h): a failure leaves the file that was there,
 // and the definition's path and flags change only after a complete write. The program reads back
@@ -30,8 +32,9 @@ inline constexpr TextId GLDQXU_TEXT_CANNOT_WRITE{7387};
 // The text GLdqxu_SaveBuildDefinition writes (folder: where the file goes, for relative paths).
 [[nodiscard]] Status GLdqxu_FormatBuildDefinition(GBuildDefinition* definition, const std::string& folder,
                                                   std::string* out);
-// The value of Source in the section Input; 5960 (pending text 5954) when it is empty or missing.
+// The value of Source in the section Input; 5960 (pending text 5954) when it is missing, empty or
+// blank. A file that cannot be read gives its status with the pending text 5968 naming it.
 [[nodiscard]] Status GLdqxu_ReadDefinitionSource(const std::string& path, std::string* source);
 // The text as note lines: trimmed, each line ";" and at most 77 characters, "+" at the end of a
-// line that goes on, a CR ending a line (an LF after it is skipped).
+// line that goes on, a CR, an LF or the pair ending a line.
 [[nodiscard]] Status WriteWrappedNoteText(std::string* out, const std::string& text);

@@ -33,10 +33,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return equal;
 }
 
-// A value of a comma-separated line: enclosed in double quotes, inner quotes doubled, when it
-// holds a comma or a double quote.
-std::string Quoted(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+// A text as one line of the file: a line end inside it would start a line of its own, which the
+// reader takes as a key or a section of the file ("[Fields]" in a description).
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+// A value of a comma-separated line, on one line: enclosed in double quotes, inner quotes
+// doubled, when it holds a comma or a double quote.
+std::string Quoted(std::string_view value) {
+  const std::string text = OneLine(value);
+  if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
@@ -44,6 +55,15 @@ std::string Quoted(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+// A data file path goes into the file as it is: one holding a line end cannot be written so that
+// it reads back, and is refused naming it.
+Status CheckPathOnOneLine(const std::string& path) {
+  if (path.find_first_of("\r\n") == std::string::npos) return STATUS_OK;
+  return GLOG_TRACE_TEXT(("The file name \"" + OneLine(path) +
+                          "\" holds a line break and cannot be written into an extract definition.")
+                             .c_str());
 }
 
 // The languages of a text store that have a code (1 to 12), in number order.
@@ -90,7 +110,8 @@ Status TypeText(const SourceFieldEntry& field, std::string* out) {
   return STATUS_OK;
 }
 
-// The notes as ';' lines of at most 77 characters, '+' continuing a cut line.
+// The notes as ';' lines of at most 77 characters, '+' continuing a cut line. A CR, an LF or the
+// pair ends a line, so that no line of the notes can stand in the file without its ';'.
 std::string NoteLines(std::string_view notes) {
   std::size_t b = 0, e = notes.size();
   auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -100,8 +121,8 @@ std::string NoteLines(std::string_view notes) {
   std::size_t onLine = 0;
   for (std::size_t i = b; i < e; ++i) {
     const char c = notes[i];
-    if (c == '\n') continue;
-    if (c == '\r') {
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < e && notes[i + 1] == '\n') ++i;
       out += "\r\n;";
       onLine = 0;
       continue;
@@ -150,9 +171,10 @@ Status BuildText(const std::string& path, GBuildDefinition& def, Callback<std::s
   LanguageNumber single = 0;
   GLOG_CHECK(SingleLanguage(*store, &single));
 
-  std::string folder, own = path;
-  if (def.HasFilePath()) GLOG_CHECK(def.GetFilePath(&own));
-  GLOG_CHECK(GFnutil_GetFolder(own, &folder));
+  // Data files are named relative to the file being written, wherever the definition was read
+  // from: a definition saved into another folder names its old folder's files in full.
+  std::string folder;
+  GLOG_CHECK(GFnutil_GetFolder(path, &folder));
 
   // Fields first: the summary needs the number of the last line.
   std::vector<std::int32_t> written;
@@ -168,6 +190,7 @@ Status BuildText(const std::string& path, GBuildDefinition& def, Callback<std::s
     SourceFieldEntry* field = nullptr;
     GLOG_CHECK(def.GetSourceField(i, &field));
     std::string dataFile = field->codeFile;
+    GLOG_CHECK(CheckPathOnOneLine(dataFile));
     GLOG_CHECK(GFnutil_RemoveSameFolder(&dataFile, folder));
     std::string type;
     GLOG_CHECK(TypeText(*field, &type));
@@ -176,12 +199,13 @@ Status BuildText(const std::string& path, GBuildDefinition& def, Callback<std::s
       GLOG_CHECK(def.GetFieldText(field->name, GLNGDAT_DIMENSION_NAME, single, &name));
       GLOG_CHECK(def.GetFieldText(field->name, GLNGDAT_TITLE, single, &description));
       GLOG_CHECK(def.GetFieldText(field->name, GLNGDAT_CATEGORY, single, &label));
+      name = OneLine(name);
       const Status st = UniqueName(&name, &names, handler);
       if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
       GLOG_CHECK(GFmt_Format(&line, "Field%d=%s,%s,%s,%s,%s\r\n", i + 1, Quoted(name), Quoted(dataFile),
                              Quoted(description), type, Quoted(label)));
     } else {
-      std::string name = field->name;
+      std::string name = OneLine(field->name);
       const Status st = UniqueName(&name, &names, handler);
       if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
       GLOG_CHECK(GFmt_Format(&line, "Field%d=%s,%s,%s\r\n", i + 1, Quoted(name), Quoted(dataFile), type));
@@ -222,13 +246,13 @@ Status BuildText(const std::string& path, GBuildDefinition& def, Callback<std::s
       GLOG_CHECK(def.GetSourceField(weight, &field));
       std::string name = field->name;
       if (version == 1) GLOG_CHECK(def.GetFieldText(field->name, GLNGDAT_DIMENSION_NAME, single, &name));
-      text += "WeightField=" + name + "\r\n";
+      text += "WeightField=" + OneLine(name) + "\r\n";
     }
     auto summaryTexts = [&](LanguageNumber l) -> Status {
       for (std::size_t k = 0; k < 4; ++k) {
         std::string value;
         GLOG_CHECK(store->GetTextWithFallback(l, kTextKeys[k], &value));
-        if (!value.empty()) text += std::string(kTextKeyNames[k]) + "=" + value + "\r\n";
+        if (!value.empty()) text += std::string(kTextKeyNames[k]) + "=" + OneLine(value) + "\r\n";
       }
       return STATUS_OK;
     };
@@ -553,18 +577,37 @@ Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definiti
   return STATUS_OK;
 }
 
-Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out) {
-  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+Status GLdqxx_FormatDefinition(const std::string& path, GBuildDefinition* definition, std::string* text) {
+  if (definition == nullptr || text == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  if (definition->GetKind() != GBLDDEF_EXTRACT) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    GLOG_CHECK(BuildText(path, *definition, nullptr, text));
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GLdqxx_ReadIdentity(const std::string& path, bool* isExtract, std::int32_t* serial, std::int32_t* process) {
+  if (isExtract == nullptr || serial == nullptr || process == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   KeywordReader reader;
   GLOG_CHECK(GLinef_Open(path.c_str(), &reader));
-  std::string process, serial;
-  Status st = GLinef_GetProfileString("Summary", "ProcessID", "-1", &process, 32, &reader);
-  if (st == STATUS_OK) st = GLinef_GetProfileString("Summary", "SerialID", "-1", &serial, 32, &reader);
+  std::string processText, serialText;
+  Status st = GLinef_GetProfileString("Summary", "ProcessID", "-1", &processText, 32, &reader);
+  if (st == STATUS_OK) st = GLinef_GetProfileString("Summary", "SerialID", "-1", &serialText, 32, &reader);
   (void)GLinef_Close(&reader);
   GLOG_CHECK(st);
-  const double p = GBndtxt_LeadingNumber(process);
-  const double s = GBndtxt_LeadingNumber(serial);
-  *out = p >= 0 && s >= 0 && p <= 2147483647.0 && s <= 2147483647.0;
+  const double p = GBndtxt_LeadingNumber(processText);
+  const double s = GBndtxt_LeadingNumber(serialText);
+  *isExtract = p >= 0 && s >= 0 && p <= 2147483647.0 && s <= 2147483647.0;
+  *serial = *isExtract ? static_cast<std::int32_t>(s) : -1;
+  *process = *isExtract ? static_cast<std::int32_t>(p) : -1;
+  return STATUS_OK;
+}
+
+Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::int32_t serial = 0, process = 0;
+  GLOG_CHECK(GLdqxx_ReadIdentity(path, out, &serial, &process));
   return STATUS_OK;
 }
 

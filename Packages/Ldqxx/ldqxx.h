@@ -9,7 +9,11 @@
 //
 // Writing replaces the file atomically (Blddef/bldfile.h). A text value holding a comma or a
 // double quote is written in double quotes with inner quotes doubled; so is a data file path or a
-// name in [Fields] that holds one, so that every file written reads back.
+// name in [Fields] that holds one, so that every file written reads back. Every text is written on
+// one line (a line end in it becomes a blank; in notes it ends a ';' line), so that no text can
+// start a section or key of its own; a data file path holding a line end is refused (5000 with a
+// pending message naming it). Data file paths in the folder of the file written are bare names,
+// whichever folder the definition came from.
 //
 // Reading fills a new definition and hands it to the caller's only when the whole file was read:
 // a malformed file leaves the caller's definition as it was and gives 8637 with the pending text
@@ -46,7 +50,14 @@ inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the defi
 // characters) until it is free.
 [[nodiscard]] Status GLdqxx_SaveDefinition(const std::string& path, GBuildDefinition* definition,
                                            Callback<std::string>* duplicateHandler = nullptr);
+// The text GLdqxx_SaveDefinition would write at path (data files in path's folder by bare names),
+// without writing anything; a field name written twice fails as there without a handler.
+[[nodiscard]] Status GLdqxx_FormatDefinition(const std::string& path, GBuildDefinition* definition,
+                                             std::string* text);
 [[nodiscard]] Status GLdqxx_IsExtractDefinition(const std::string& path, bool* out);
+// Whether the file is an extract definition, and then its SerialID and ProcessID (else -1 each).
+[[nodiscard]] Status GLdqxx_ReadIdentity(const std::string& path, bool* isExtract, std::int32_t* serial,
+                                         std::int32_t* process);
 // GLdqxx_ReadDefinition in full-read mode.
 [[nodiscard]] Status GLdqxx_LoadDefinition(const std::string& path, GBuildDefinition* definition);
 [[nodiscard]] Status GLdqxx_ReadDefinition(const std::string& path, GBuildDefinition* definition,
@@ -70,7 +81,8 @@ inline constexpr TextId GLDQXX_TEXT_CHANGED_ELSEWHERE{10791};  // %s is the defi
 // Re-reads the definition's fields from their data files: fields whose data file is gone or
 // belongs to another extract are removed, the others take the name of the file's dimension 0 (at
 // most 16 characters), its title, category and author again; then every data file that pattern
-// finds (empty: "*.qxd" in the definition's folder) and that belongs to the definition gets a
+// finds (empty: "*.qxd" in the definition's folder; never a temporary file "~qx<n>.<ext>" that a
+// writer is still writing or left when it stopped) and that belongs to the definition gets a
 // field (one per file, a new one named after its dimension 0, with a number on the end when the
 // name is taken: 8636 when none of 0 to 255 is free) with every text of the file. A file that does
 // not open as a table is passed over. A weight field that names no field afterwards is cleared.

@@ -235,7 +235,18 @@ Status DefinitionNumbers(const std::string& path, double* serial, double* proces
   return STATUS_OK;
 }
 
-// The paths of the folder's entries that match the pattern, in the order found.
+// A temporary file of the program's writers ("~qx<number>.<extension>"): a field data file that
+// a save is still writing (or that a stopped one left, which its next run removes) is no file of
+// the extract yet.
+bool IsWorkTempName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (name.substr(0, 3) != "~qx" || dot == std::string_view::npos || dot <= 3) return false;
+  const std::string_view digits = name.substr(3, dot - 3);
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The paths of the folder's entries that match the pattern, in the order found, but temporary
+// files of the program's writers.
 Status FindFiles(const std::string& pattern, std::vector<std::string>* out) {
   std::string folder;
   GLOG_CHECK(GFnutil_GetFolder(pattern, &folder));
@@ -247,7 +258,7 @@ Status FindFiles(const std::string& pattern, std::vector<std::string>* out) {
   while (found) {
     std::string name;
     GLOG_CHECK(status.GetShortName(&name));
-    out->push_back(folder + name);
+    if (!IsWorkTempName(name)) out->push_back(folder + name);
     GLOG_CHECK(finder.FindNext(&status, &found));
   }
   return STATUS_OK;

@@ -1,17 +1,29 @@
 // Extract subsets of the sample extract: the chosen fields and the records of the constraint in a
 // new extract that reopens as one, its identity, and every failure leaving no file behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Bld/bldsubset.h"
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
+#include "Log/log.h"
 #include "Lang/lang.h"
 #include "Ldqxx/ldqxx.h"
 #include "Nfile/nfile.h"
+#include "Nodex/nodexio_p.h"
 #include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
@@ -288,6 +300,231 @@ TEST_F(SubsetTest, ReplacingAnExtractKeepsFilesOfTheSourceAndOfOtherExtracts) {
     for (const std::string& file : sourceFiles) EXPECT_TRUE(testenv::FileExists(file)) << file;
     EXPECT_EQ(DataFiles(other), std::vector<std::string>{otherFile});
   }
+}
+
+// --- Stops --------------------------------------------------------------------------------------
+
+// Every write after the first `after` fails as on a full disk.
+class FullDiskIo : public NodexIo {
+ public:
+  explicit FullDiskIo(int after) : after_(after) {}
+  ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+    if (writes_ >= after_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    ++writes_;
+    return NodexIo::Pwrite(fd, data, length, offset);
+  }
+
+ private:
+  int after_;
+  int writes_ = 0;
+};
+
+// A subset saved over an extract in a folder of its own (the source's folder is another), with
+// the selection: stopped anywhere, the target holds the old extract or the whole new one, the
+// source's folder is untouched, and what the stop left goes with the next save in the folder.
+class SubsetStopTest : public SubsetTest {
+ protected:
+  void SetUp() override {
+    SubsetTest::SetUp();
+    target_ = testenv::NewDir("target");
+    path_ = target_ + "/pick.qxx";
+    bool cut = false;
+    ASSERT_EQ(GBld_SaveExtractSubset(&job_, &def_, path_, &fields_, {0, 2}, false, &cut), STATUS_OK);
+    Constrain();
+    source_ = Snapshot(dir_);
+  }
+  void TearDown() override {
+    GBld_SetSubsetStopHookForTest(nullptr);
+    SubsetTest::TearDown();
+  }
+
+  static std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const std::string& name : testenv::FilesIn(folder)) out[name] = testenv::ReadFile(folder + "/" + name);
+    return out;
+  }
+  Status Save(bool useSelection = true) {
+    bool cut = false;
+    return GBld_SaveExtractSubset(&job_, &def_, path_, &fields_, {1, 5}, useSelection, &cut);
+  }
+  // Runs the save in a child process, which the hook (or the caller) may kill; true when the child
+  // was killed.
+  template <class Parent>
+  bool SaveInChild(Parent parent) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(Save() == STATUS_OK ? 0 : 1);
+    parent(pid);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFSIGNALED(status);
+  }
+  // What a stop leaves is stale once nobody holds it and a while has passed.
+  void Age() {
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const std::string& name : testenv::FilesIn(target_)) std::filesystem::last_write_time(target_ + "/" + name, old);
+  }
+  // The target holds the extract it held before or the whole new one (true), the source's folder
+  // is as it was, and the target's folder holds the target's extract and nothing else (once the
+  // next save has removed what a killed one left).
+  bool CheckAfterStop(const std::string& before, bool removeLeftovers) {
+    const std::string now = testenv::ReadFile(path_);
+    const bool isNew = now != before;
+    GBuildDefinition d;
+    EXPECT_EQ(GLdqxx_LoadDefinition(path_, &d), STATUS_OK);
+    bool valid = false;
+    EXPECT_EQ(GLdqxx_CheckFieldDataFiles(path_, &valid, ""), STATUS_OK);
+    EXPECT_TRUE(valid);
+    if (isNew) {
+      EXPECT_EQ(d.GetSourceFieldCount(), 2);
+      SourceFieldEntry* f = nullptr;
+      EXPECT_EQ(d.FindSourceField("INCOME", &f), STATUS_OK);
+    }
+    EXPECT_TRUE(Snapshot(dir_) == source_);
+    if (removeLeftovers) {
+      // The next save in the folder: the subset's leftovers go first, the engine's copies of a
+      // stopped compaction with the first field data file committed.
+      Age();
+      EXPECT_EQ(Save(), STATUS_OK);
+    }
+    std::set<std::string> expected{"pick.qxx"};
+    for (const std::string& file : DataFiles(path_)) {
+      EXPECT_EQ(file.substr(0, target_.size() + 1), target_ + "/");
+      expected.insert(file.substr(target_.size() + 1));
+    }
+    const std::vector<std::string> names = testenv::FilesIn(target_);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+    return isNew;
+  }
+
+  testenv::LogScope log_;
+  std::string target_, path_;
+  std::map<std::string, std::string> source_;
+};
+
+// A fault at each stop point ends the save with nothing changed; past the rename the save has
+// succeeded. Killed at each stop point, the save leaves the old or the new extract and leftovers
+// that the next save removes.
+TEST_F(SubsetStopTest, AStopAtEachPointLeavesTheOldOrTheNewExtract) {
+  for (const bool kill : {false, true}) {
+    int points = 0;
+    for (int at = 0;; ++at) {
+      SCOPED_TRACE((kill ? "kill at " : "fault at ") + std::to_string(at));
+      const std::string before = testenv::ReadFile(path_);
+      const std::vector<std::string> names = testenv::FilesIn(target_);
+      bool stopped = false;
+      GBld_SetSubsetStopHookForTest([&](int point) -> Status {
+        if (point != at) return STATUS_OK;
+        stopped = true;
+        if (kill) ::raise(SIGKILL);
+        return STATUS_FAILURE;
+      });
+      if (kill) {
+        stopped = SaveInChild([](pid_t) {});
+        GBld_SetSubsetStopHookForTest(nullptr);
+        CheckAfterStop(before, true);
+      } else {
+        const Status st = Save();
+        const bool isNew = CheckAfterStop(before, false);
+        EXPECT_EQ(st == STATUS_OK, isNew);
+        if (!isNew) {
+          EXPECT_EQ(testenv::FilesIn(target_), names);
+        }
+      }
+      GBld_SetSubsetStopHookForTest(nullptr);
+      if (!stopped) break;
+      ++points;
+    }
+    EXPECT_GE(points, 12);  // start, copy, 3 per field, the new text, the old extract noted, rename, removal
+    std::cout << (kill ? "killed" : "failed") << " at each of " << points << " stop points\n";
+  }
+}
+
+// Killed at random moments, each save leaves the old or the new extract; after the leftovers are
+// removed the folder holds the target's extract alone.
+TEST_F(SubsetStopTest, RandomKillsLeaveTheOldOrTheNewExtract) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Save(), STATUS_OK);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 random(62);
+  std::uniform_int_distribution<long> moment(0, took.count() * 3 / 2);
+  int keptOld = 0, gotNew = 0, finished = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const std::string before = testenv::ReadFile(path_);
+    const bool killed = SaveInChild([&](pid_t pid) {
+      ::usleep(static_cast<useconds_t>(moment(random)));
+      ::kill(pid, SIGKILL);
+    });
+    const bool isNew = CheckAfterStop(before, true);
+    if (!killed) ++finished;
+    else if (isNew) ++gotNew;
+    else ++keptOld;
+    EXPECT_TRUE(isNew || killed);
+  }
+  std::cout << "30 saves killed at random: " << keptOld << " kept the old extract, " << gotNew
+            << " left the new one, " << finished << " finished first\n";
+  EXPECT_GT(keptOld, 0);
+}
+
+// A full disk met anywhere in the field data files, or a folder that takes no new file, fails
+// with a message naming the target and the reason, and leaves the folder as it was. (Without the
+// selection: its writer is the query evaluator's, whose failures are its own.)
+TEST_F(SubsetStopTest, AFullDiskOrAClosedFolderIsNamedAndLeavesNothing) {
+  // The names of the folder but the engine's copies of a compaction that met the full disk, which
+  // its next compaction in the folder removes.
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const std::string& name : testenv::FilesIn(target_))
+      if (!GNfile_IsTempName(name, "~qx", "tmp")) out.push_back(name);
+    return out;
+  };
+  const std::vector<std::string> before = names();
+  const std::string target = testenv::ReadFile(path_);
+  auto pending = [] {
+    std::string message;
+    EXPECT_EQ(GLog_GetMessage(&message), STATUS_OK);
+    return message;
+  };
+  for (int after = 0;; after = after * 2 + 1) {
+    SCOPED_TRACE(after);
+    ASSERT_LT(after, 1 << 20);
+    (void)GLog_Clear();
+    (void)GLog_SetMessage("");
+    FullDiskIo io(after);
+    NodexIo* previous = GNodex_SetIoForTest(&io);
+    const Status st = Save(false);
+    GNodex_SetIoForTest(previous);
+    if (st == STATUS_OK) break;
+    EXPECT_EQ(st, STATUS_NFILE_DISK_FULL);
+    EXPECT_EQ(pending(), path_ + ": No space left on device");
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(testenv::ReadFile(path_), target);
+  }
+  for (const std::string& name : testenv::FilesIn(target_)) EXPECT_NE(name[0], '~') << name;
+  GBld_SetSubsetStopHookForTest([](int point) { return point == 0 ? STATUS_NFILE_ACCESS_DENIED : STATUS_OK; });
+  const std::map<std::string, std::string> now = Snapshot(target_);
+  EXPECT_EQ(Save(), STATUS_NFILE_ACCESS_DENIED);
+  EXPECT_EQ(pending(), path_ + ": Permission denied");
+  EXPECT_TRUE(Snapshot(target_) == now);
+}
+
+// The target holds a copy of the source's definition, which names the source's field data files
+// in their own folder and carries the source's identity. A subset of another extract saved over
+// it leaves the source's files alone: a replaced definition's files go only in its own folder.
+TEST_F(SubsetStopTest, ReplacingACopyOfTheSourceLeavesTheSourcesFiles) {
+  GBuildDefinition other;
+  ASSERT_EQ(GLdqxx_LoadDefinition(path_, &other), STATUS_OK);
+  GAllSourceFields otherFields;
+  ASSERT_EQ(otherFields.AttachEx(&other, GLANG_ENGLISH, GLANG_ENGLISH, GSRCFLD_CODE_FILE_TEXTS), STATUS_OK);
+  const std::string copy = target_ + "/copy.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(copy, &def_), STATUS_OK);
+  bool cut = false;
+  ASSERT_EQ(GBld_SaveExtractSubset(&job_, &other, copy, &otherFields, {0}, false, &cut), STATUS_OK);
+  EXPECT_TRUE(Snapshot(dir_) == source_);
+  EXPECT_EQ(DataFiles(copy).size(), 1u);
 }
 
 }  // namespace

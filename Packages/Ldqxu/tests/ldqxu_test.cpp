@@ -2,7 +2,6 @@
 // query, note wrapping, reading the data source back, and the old file kept on a failed write.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "Blddef/blddef.h"
@@ -100,6 +99,8 @@ TEST_F(QxuTest, NoteLinesWrapAfter77Characters) {
       {std::string(77, 'a'), ";" + std::string(77, 'a') + "\r\n"},
       {std::string(78, 'a'), ";" + std::string(77, 'a') + "+\r\n;a\r\n"},
       {"  one\r\ntwo\rthree  ", ";one\r\n;two\r\n;three\r\n"},
+      // An LF alone ends a line as well: a line of the file without ';' would be read as a key.
+      {"one\ntwo\n[Input]\nSource=x", ";one\r\n;two\r\n;[Input]\r\n;Source=x\r\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -122,10 +123,61 @@ TEST_F(QxuTest, SavedFileGivesItsSourceBack) {
   def_.recordLengthMode = -5;
   EXPECT_EQ(GLdqxu_SaveBuildDefinition(path, &def_), STATUS_FAILURE);
   EXPECT_EQ(testenv::ReadFile(path), before);
-  // No source.
-  std::ofstream(dir_ + "/empty.qxu", std::ios::binary) << "[Input]\r\nDefinition=QXTEXT.DLL\r\n";
-  EXPECT_EQ(GLdqxu_ReadDefinitionSource(dir_ + "/empty.qxu", &source), STATUS_LDQXU_NO_SOURCE);
+}
+
+// A file that names no data source gives 5960 with the text 5954; one that cannot be read names
+// itself; the source is left as it was.
+TEST_F(QxuTest, AMissingOrEmptySourceIsRefusedWithItsText) {
+  std::string noSource, cannotRead;
+  ASSERT_EQ(GLangm_GetText(GLDQXU_TEXT_NO_SOURCE, &noSource), STATUS_OK);
+  const char* const files[] = {
+      "[Input]\r\nDefinition=QXTEXT.DLL\r\n",    // no Source key
+      "[Input]\r\nSource=\r\n",                   // an empty value
+      "[Input]\r\nSource=   \r\n",                // blanks only
+      "[Rules]\r\nSource=person.txt\r\n",         // no [Input] section
+      "",                                           // an empty file
+  };
+  int n = 0;
+  for (const char* bytes : files) {
+    SCOPED_TRACE(bytes);
+    const std::string path = dir_ + "/s" + std::to_string(++n) + ".qxu";
+    testenv::WriteFile(path, bytes);
+    std::string source = "kept", message;
+    (void)GLog_Clear();
+    EXPECT_EQ(GLdqxu_ReadDefinitionSource(path, &source), STATUS_LDQXU_NO_SOURCE);
+    EXPECT_EQ(source, "kept");
+    ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+    EXPECT_EQ(message, noSource);
+  }
+  std::string source, message;
+  (void)GLog_Clear();
   EXPECT_NE(GLdqxu_ReadDefinitionSource(dir_ + "/missing.qxu", &source), STATUS_OK);
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_NE(message.find(dir_ + "/missing.qxu"), std::string::npos) << message;
+}
+
+// Line ends inside texts never start a line of the file: a title that holds "[Input]" and a
+// Source line leaves the data source as it was, and a data source path holding a line end is
+// refused with the old file kept.
+TEST_F(QxuTest, TextsWithLineEndsStayOnTheirLines) {
+  ASSERT_EQ(GOrbis_SetTableTitle(table_, 0, "Persons\r\n[Input]\r\nSource=other.txt"), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionDescription(table_, 1, 0, "Sex\n[Rules]"), STATUS_OK);
+  const std::string path = dir_ + "/person.qxu";
+  ASSERT_EQ(GLdqxu_SaveBuildDefinition(path, &def_), STATUS_OK);
+  const std::string text = testenv::ReadFile(path);
+  EXPECT_TRUE(Has(text, "Description=Persons  [Input]  Source=other.txt\r\n")) << text;
+  EXPECT_TRUE(Has(text, "Dim2=Sex,\"Sex [Rules]\",Log,Normal\r\n")) << text;
+  std::string source;
+  ASSERT_EQ(GLdqxu_ReadDefinitionSource(path, &source), STATUS_OK);
+  EXPECT_EQ(source, "person.txt");
+
+  def_.sourceDataPath = dir_ + "/odd\n[Input]\nname.txt";
+  (void)GLog_Clear();
+  EXPECT_EQ(GLdqxu_SaveBuildDefinition(path, &def_), STATUS_FAILURE);
+  std::string message;
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_NE(message.find("holds a line break"), std::string::npos) << message;
+  EXPECT_EQ(testenv::ReadFile(path), text);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // versions, the quoting of texts and paths, duplicate names, and malformed files that must leave
 // the caller's definition as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -455,6 +459,125 @@ TEST_F(LdqxxTest, ADefinitionIsNotWrittenOverAChangeItNeverSaw) {
 
   ASSERT_EQ(GNfile_Delete(path), STATUS_OK);
   EXPECT_EQ(GLdqxx_SaveDefinition(path, &first), STATUS_OK);
+}
+
+// A definition read from one folder and saved into another names the data files of the first in
+// full (bare names would point into the new folder, where they are not); saved into its own
+// folder it names them bare.
+TEST_F(LdqxxTest, ADefinitionSavedIntoAnotherFolderNamesItsDataFilesWhereTheyAre) {
+  ASSERT_EQ(GSamples_MakeExtract(dir_), STATUS_OK);
+  GBuildDefinition def;
+  ASSERT_EQ(GLdqxx_LoadDefinition(dir_ + "/person.qxx", &def), STATUS_OK);
+  const std::string elsewhere = testenv::NewDir("elsewhere") + "/copy.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(elsewhere, &def), STATUS_OK);
+  GBuildDefinition copy;
+  ASSERT_EQ(GLdqxx_LoadDefinition(elsewhere, &copy), STATUS_OK) << testenv::ReadFile(elsewhere);
+  ASSERT_EQ(copy.GetSourceFieldCount(), def.GetSourceFieldCount());
+  for (std::int32_t i = 0; i < def.GetSourceFieldCount(); ++i) {
+    SourceFieldEntry *a = nullptr, *b = nullptr;
+    ASSERT_EQ(def.GetSourceField(i, &a), STATUS_OK);
+    ASSERT_EQ(copy.GetSourceField(i, &b), STATUS_OK);
+    EXPECT_EQ(b->codeFile, a->codeFile);
+  }
+  ASSERT_EQ(GLdqxx_SaveDefinition(dir_ + "/again.qxx", &copy), STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(dir_ + "/again.qxx").find(dir_), std::string::npos);
+}
+
+// Line ends inside texts never start a line of the file: summary and field texts come back with
+// blanks in their place, notes with their lines, and nothing in a text is read as a key or a
+// section. A data file path holding a line end is refused and the old file stays.
+TEST_F(LdqxxTest, TextsWithLineEndsStayOnTheirLines) {
+  const std::string title = "Persons\r\n[Fields]\r\nField9=X,evil.qxd,Coded";
+  const std::string author = "Office\nof statistics";
+  const std::string description = "Described\r[Notes]";
+  const std::string label = "A\n[Summary]\nSerialID=1";
+  const std::string nameText = "Name\ntext";
+  const std::string notes = "one\ntwo\r\n[Summary]\rSerialID=1";
+  auto oneLine = [](std::string text) {
+    for (char& c : text) c = c == '\r' || c == '\n' ? ' ' : c;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  for (const LanguageNumber language : {LanguageNumber{0}, GLANG_ENGLISH}) {
+    SCOPED_TRACE(language);
+    GBuildDefinition def;
+    def.SetKind(GBLDDEF_EXTRACT);
+    def.SetExtractIds(7, 8);
+    GMultiLangText* store = nullptr;
+    ASSERT_EQ(def.GetTextStore(&store), STATUS_OK);
+    ASSERT_EQ(store->AddLanguage(language), STATUS_OK);
+    ASSERT_EQ(store->SetText(language, GLNGDAT_TITLE, title), STATUS_OK);
+    ASSERT_EQ(store->SetText(language, GLNGDAT_AUTHOR, author), STATUS_OK);
+    ASSERT_EQ(store->SetText(language, GLNGDAT_NOTES, notes), STATUS_OK);
+    const std::string file = dir_ + "/A.dat";
+    testenv::WriteFile(file, "x");
+    SourceFieldEntry* f = nullptr;
+    ASSERT_EQ(def.AddSourceField("A", "Coded", "0", "0", "0", "0", file, "", 0, 0, &f, true), STATUS_OK);
+    ASSERT_EQ(f->texts->AddLanguage(language), STATUS_OK);
+    ASSERT_EQ(f->texts->SetText(language, GLNGDAT_DIMENSION_NAME, nameText), STATUS_OK);
+    ASSERT_EQ(f->texts->SetText(language, GLNGDAT_TITLE, description), STATUS_OK);
+    ASSERT_EQ(f->texts->SetText(language, GLNGDAT_CATEGORY, label), STATUS_OK);
+    const std::string path = dir_ + "/lines" + std::to_string(language) + ".qxx";
+    ASSERT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_OK);
+
+    GBuildDefinition back;
+    ASSERT_EQ(GLdqxx_LoadDefinition(path, &back), STATUS_OK) << testenv::ReadFile(path);
+    EXPECT_EQ(back.GetSerialId(), 7);
+    ASSERT_EQ(back.GetSourceFieldCount(), 1);
+    ASSERT_EQ(back.GetSourceField(0, &f), STATUS_OK);
+    EXPECT_EQ(f->codeFile, file);
+    std::string text;
+    ASSERT_EQ(back.GetOwnFieldText(f->name, GLNGDAT_DIMENSION_NAME, language, &text), STATUS_OK);
+    EXPECT_EQ(text, oneLine(nameText));
+    ASSERT_EQ(back.GetOwnFieldText(f->name, GLNGDAT_TITLE, language, &text), STATUS_OK);
+    EXPECT_EQ(text, oneLine(description));
+    ASSERT_EQ(back.GetOwnFieldText(f->name, GLNGDAT_CATEGORY, language, &text), STATUS_OK);
+    EXPECT_EQ(text, oneLine(label));
+    ASSERT_EQ(back.GetTextStore(&store), STATUS_OK);
+    ASSERT_EQ(store->GetText(language, GLNGDAT_TITLE, &text), STATUS_OK);
+    EXPECT_EQ(text, oneLine(title));
+    ASSERT_EQ(store->GetText(language, GLNGDAT_AUTHOR, &text), STATUS_OK);
+    EXPECT_EQ(text, oneLine(author));
+    ASSERT_EQ(store->GetText(language, GLNGDAT_NOTES, &text), STATUS_OK);
+    EXPECT_EQ(text, "one\r\ntwo\r\n[Summary]\r\nSerialID=1\r\n");
+  }
+
+  GBuildDefinition def;
+  MakeVersion1(&def, dir_);
+  const std::string path = dir_ + "/v1.qxx";
+  ASSERT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_OK);
+  const std::string before = testenv::ReadFile(path);
+  SourceFieldEntry* f = nullptr;
+  ASSERT_EQ(def.GetSourceField(0, &f), STATUS_OK);
+  f->codeFile = dir_ + "/odd\n[Notes]\nname.dat";
+  (void)GLog_Clear();
+  EXPECT_EQ(GLdqxx_SaveDefinition(path, &def), STATUS_FAILURE);
+  EXPECT_NE(Pending().find("holds a line break"), std::string::npos) << Pending();
+  EXPECT_EQ(testenv::ReadFile(path), before);
+}
+
+// A write removes what a write of the same kind that stopped part-way left in the folder: its
+// temporary files that nobody holds and that have not changed for a while. A fresh one, one held
+// open and one of another kind stay.
+TEST_F(LdqxxTest, AWriteRemovesTheTemporaryFilesOfAStoppedOne) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {"~qx123.qxx", "~qx124.qxx", "~qx125.qxu", "~qx126.qxx"}) {
+    testenv::WriteFile(dir_ + "/" + name, "left");
+    if (std::string(name) != "~qx124.qxx") std::filesystem::last_write_time(dir_ + "/" + name, old);
+  }
+  const int held = ::open((dir_ + "/~qx126.qxx").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  GBuildDefinition def;
+  MakeVersion1(&def, dir_);
+  ASSERT_EQ(GLdqxx_SaveDefinition(dir_ + "/v1.qxx", &def), STATUS_OK);
+  ::close(held);
+  EXPECT_FALSE(testenv::FileExists(dir_ + "/~qx123.qxx"));
+  for (const char* name : {"~qx124.qxx", "~qx125.qxu", "~qx126.qxx"})
+    EXPECT_TRUE(testenv::FileExists(dir_ + "/" + name)) << name;
 }
 
 }  // namespace

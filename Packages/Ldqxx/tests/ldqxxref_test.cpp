@@ -154,6 +154,8 @@ TEST_F(LdqxxRefreshTest, RefreshFollowsTheDataFilesOfTheFolder) {
   MakeDataFile(dir_ + "zone.qxd", "region", 1214, 4711, "Zones of the country");
   MakeDataFile(dir_ + "stranger.qxd", "Stranger", 1214, 4712);
   Retitle(dir_ + "person_sex.qxd", "Sex, as declared");
+  // A field data file that a save is still writing under its temporary name is no field yet.
+  MakeDataFile(dir_ + "~qx4711.qxd", "Half", 1214, 4711);
 
   ASSERT_EQ(GLdqxx_RefreshDefinition(Sample()), STATUS_OK);
   GBuildDefinition def;
