@@ -8,7 +8,6 @@
 
 #include "Bld/derive.h"
 #include "Blddef/blddef.h"
-#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
@@ -23,7 +22,6 @@ constexpr std::int32_t kRecords = 700;
 
 class DeriveTest : public ::testing::Test {
  protected:
-  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("derive");

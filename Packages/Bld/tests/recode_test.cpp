@@ -12,7 +12,6 @@
 #include "Bld/reband.h"
 #include "Bld/recode.h"
 #include "Blddef/blddef.h"
-#include "Kutil/tests/newtexts.h"
 #include "Langm/langm.h"
 #include "Langm/langm_p.h"
 #include "Lang/lang.h"
@@ -101,7 +100,6 @@ struct NewField {
 
 class TransformTest : public ::testing::Test {
  protected:
-  newtexts::Scope texts_;
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("transform");

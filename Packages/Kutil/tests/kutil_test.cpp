@@ -14,7 +14,6 @@
 #include "Langm/langm.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
-#include "Kutil/tests/newtexts.h"
 #include "Query/query.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
@@ -59,7 +58,6 @@ class KutilTest : public ::testing::Test {
     return out;
   }
 
-  newtexts::Scope texts_;
   testenv::LogScope log_;
   GRecordingBoxes boxes_;
   GMessageBoxes* previous_ = nullptr;
