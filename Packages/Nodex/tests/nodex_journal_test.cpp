@@ -131,6 +131,20 @@ TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
     for (int c = 0; c < 5; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 2, c, Bytes(70, c)), STATUS_OK);
     ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
   }
+  // A later state of the same table, saved in full: one component rewritten in its place, so that
+  // its header, free list, directory and index are the old ones.
+  const std::string newerPath = Path("newer.rf");
+  CopyFile(oldPath, newerPath);
+  {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(newerPath, 0, &h), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(h, 3, 29, Bytes(40 + 9 * 29, 77)), STATUS_OK);
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+    const std::string older = testenv::ReadFile(oldPath), newer = testenv::ReadFile(newerPath);
+    ASSERT_EQ(older.size(), newer.size());
+    ASSERT_EQ(older.substr(0, 992), newer.substr(0, 992));
+    ASSERT_NE(older, newer);
+  }
   const std::string work = Path("work.rf");
   const std::string journalPath = nodexio::JournalPath(work);
   struct Case {
@@ -159,6 +173,11 @@ TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
       {"the journal cut inside its marks", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 60), 0); }},
       {"the journal cut before its first record", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 80), 0); }},
       {"another table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(otherPath)); }},
+      {"a newer copy of the table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(newerPath)); }},
+      // A journal takes its name only with a whole header: one without is damage, never a stop.
+      {"the journal cut to nothing", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 0), 0); }},
+      {"the journal cut inside its header", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 40), 0); }},
+      {"the journal zeroed", [&] { testenv::WriteFile(journalPath, std::string(journalSize(), '\0')); }},
       {"the file cut short", [&] { ASSERT_EQ(::truncate(work.c_str(), 500), 0); }},
       {"a copy of the torn file under the name", [&] {
          const std::string torn = testenv::ReadFile(work);
@@ -402,6 +421,55 @@ TEST_F(NodexJournalTest, GatheredWritesPastTheCommittedSizeReadAndLandInTheirOrd
   const std::string file = testenv::ReadFile(path);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), model.begin(), model.end(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+// A journal is made under a fresh name and takes its own only when its header and first records
+// are synced: a save stopped before leaves no journal (the file untouched and opened as it is), and
+// the next save of the file removes what it left.
+TEST_F(NodexJournalTest, AJournalStoppedBeforeItHasItsNameIsNoJournal) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  const std::string fresh = nodexio::FreshJournalPath(work);
+  // Stops at the first write to the journal under its fresh name.
+  class StopAtFreshJournal : public NodexIo {
+   public:
+    ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+      char target[4096] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      const std::string name(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) ::_exit(0);
+      return NodexIo::Pwrite(fd, data, length, offset);
+    }
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    StopAtFreshJournal io;
+    GNodex_SetIoForTest(&io);
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5));
+    (void)GNodex_Close(&h);
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not reach its journal";
+  EXPECT_TRUE(Exists(fresh));
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(fresh));
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  ASSERT_EQ(GNodex_Open(work, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 7, &c), STATUS_OK);
+  EXPECT_TRUE(SameBytes(c, Bytes(12, 12)));
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
 }  // namespace
