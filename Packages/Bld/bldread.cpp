@@ -272,7 +272,8 @@ Status GDbaseReader::Open(const std::string& path, ReaderState* state) const {
     endOfFileMark = got == 1 && last == kEndOfFile;
   }
   if (after > 0 && !endOfFileMark) {
-    return refuse(STATUS_BLDREAD_DBASE_LENGTH, kTextTrailing, std::to_string(after), std::to_string(total));
+    return refuse(STATUS_BLDREAD_DBASE_LENGTH, kTextTrailing, std::to_string(after), std::to_string(total),
+                  std::to_string(after / static_cast<std::uint64_t>(recordLength)), recordLength);
   }
   state->fileSize = end;
   state->recordLength = static_cast<std::uint32_t>(recordLength);

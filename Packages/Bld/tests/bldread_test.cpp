@@ -228,7 +228,7 @@ TEST_F(ReaderTest, DbaseHeadersThatDoNotAgreeWithTheFileAreRefused) {
       {"a record length one too large", put(10, "\x0E"), STATUS_BLDREAD_DBASE_LENGTH, {"13 bytes", "14 bytes"}},
       {"a record length of 0", put(10, std::string("\x00", 1)), STATUS_BLDREAD_DBASE_LENGTH, {}},
       {"more records counted than held", put(4, "\x04"), STATUS_BLDREAD_DBASE_LENGTH, {"4 records"}},
-      {"fewer records counted than held", put(4, "\x01"), STATUS_BLDREAD_DBASE_LENGTH, {"27 bytes", "1 records"}},
+      {"fewer records counted than held", put(4, "\x01"), STATUS_BLDREAD_DBASE_LENGTH, {"27 bytes", "1 records", "2 more records"}},
       {"bytes after the end-of-file mark", [](std::string* b) { *b += "x"; }, STATUS_BLDREAD_DBASE_LENGTH,
        {"2 bytes", "3 records"}},
       {"another byte in place of the end-of-file mark", [](std::string* b) { b->back() = ' '; },
