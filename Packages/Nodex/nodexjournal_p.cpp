@@ -32,7 +32,7 @@ constexpr std::size_t kRecordsStart = kHeaderBytes + 2 * kMarkBytes;
 constexpr std::size_t kRecordHead = 16;  // offset (8), length (4), check sum (4)
 // What the fingerprint of a journal of the earlier tag covers: the file's header and directory.
 constexpr std::uint64_t kEarlyFingerprintBytes = 992;
-// Pieces in which a fingerprint reads the file (a multiple of 8, so the pieces hash as one run).
+// Pieces in which a fingerprint reads the file (a multiple of 32, so the pieces hash as one run).
 constexpr std::size_t kFingerprintPiece = 1u << 20;
 
 void Put64(std::uint8_t* p, std::uint64_t v) {
@@ -119,15 +119,58 @@ struct SavedRange {
   std::uint64_t at;
 };
 
+// The check sum of a whole file, as Mix, in four lanes of 8-byte words taken in turn (words 0, 4,
+// 8 ... in the first lane), so that the lanes' multiplications overlap: a save reads every committed
+// byte through it. The bytes after the last whole 32 go to the first lane at the end.
+class LaneSum {
+ public:
+  explicit LaneSum(std::uint64_t n) {
+    for (std::uint64_t& h : lanes_) h = Seed() ^ n;
+  }
+  // Every call but the last gives a multiple of 32 bytes.
+  void Add(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    // In locals: the lanes of the object could alias the bytes, and would be stored at every word.
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    for (; n >= 32; p += 32, n -= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p, sizeof w);
+      a = (a ^ w[0]) * kPrime;
+      a ^= a >> 29;
+      b = (b ^ w[1]) * kPrime;
+      b ^= b >> 29;
+      c = (c ^ w[2]) * kPrime;
+      c ^= c >> 29;
+      d = (d ^ w[3]) * kPrime;
+      d ^= d >> 29;
+    }
+    if (n > 0) a = Mix(a, p, n);
+    lanes_[0] = a;
+    lanes_[1] = b;
+    lanes_[2] = c;
+    lanes_[3] = d;
+  }
+  std::uint64_t Sum() const {
+    std::uint8_t bytes[sizeof lanes_];
+    std::memcpy(bytes, lanes_, sizeof lanes_);
+    return Mix(Seed(), bytes, sizeof bytes);
+  }
+
+ private:
+  std::uint64_t lanes_[4];
+};
+
 // The fingerprint that ties a journal to the state of its file: a check sum of the file's first n
 // bytes (every committed byte) with the saved originals, sorted by offset and apart from each other,
 // laid over them. Made from the committed file before anything of it is overwritten; at a rollback
 // the file's bytes with the journal's records laid over them give it again only when the file is
-// the committed one with nothing changed but what the journal saved.
+// the committed one with nothing changed but what the journal saved. early: the fingerprint of a
+// journal of the earlier tag (Mix over at most kEarlyFingerprintBytes).
 Status FingerprintOf(int fd, const std::string& path, int j, const std::string& journal,
-                     const std::vector<SavedRange>& saved, std::uint64_t n, std::uint64_t* out) {
+                     const std::vector<SavedRange>& saved, std::uint64_t n, bool early, std::uint64_t* out) {
   std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(n, kFingerprintPiece)));
   std::uint64_t h = Seed() ^ n;
+  LaneSum lanes(n);
   std::size_t next = 0;  // the first saved range that may reach the piece
   for (std::uint64_t from = 0; from < n;) {
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(n - from, kFingerprintPiece));
@@ -142,10 +185,14 @@ Status FingerprintOf(int fd, const std::string& path, int j, const std::string& 
       GLOG_CHECK(nodexio::ReadAt(j, journal, r.at + kRecordHead + (a - r.offset), static_cast<std::size_t>(b - a),
                                  piece.data() + (a - from)));
     }
-    h = Mix(h, piece.data(), length);
+    if (early) {
+      h = Mix(h, piece.data(), length);
+    } else {
+      lanes.Add(piece.data(), length);
+    }
     from = to;
   }
-  *out = h;
+  *out = early ? h : lanes.Sum();
   return STATUS_OK;
 }
 
@@ -261,7 +308,7 @@ Status NodexJournal::Start() {
   // Nothing committed is overwritten before the journal is synced: the file holds its committed
   // bytes still.
   std::uint64_t print = 0;
-  GLOG_CHECK(FingerprintOf(fd_, path_, -1, freshPath_, {}, committed_, &print));
+  GLOG_CHECK(FingerprintOf(fd_, path_, -1, freshPath_, {}, committed_, false, &print));
   std::uint8_t header[kRecordsStart] = {};
   std::memcpy(header, kTag, sizeof kTag);
   Put64(header + 8, committed_);
@@ -567,10 +614,10 @@ Status RefuseJournal(const std::string& path, const std::string& journal, const 
 
 // The bytes a journal's fingerprint covers: every committed byte, or for a journal of the earlier
 // tag the first of them.
+bool EarlyTag(const std::uint8_t* header) { return std::memcmp(header, kEarlyTag, sizeof kEarlyTag) == 0; }
 std::uint64_t FingerprintBytes(const std::uint8_t* header) {
   const std::uint64_t committed = Get64(header + 8);
-  if (std::memcmp(header, kEarlyTag, sizeof kEarlyTag) == 0) return std::min(committed, kEarlyFingerprintBytes);
-  return committed;
+  return EarlyTag(header) ? std::min(committed, kEarlyFingerprintBytes) : committed;
 }
 
 // Whether the file was overwritten where the journal's whole records from `from` on (up to
@@ -590,7 +637,7 @@ Status FileLeftOriginals(int fd, const std::string& path, int j, const std::stri
       return STATUS_OK;
     }
     std::uint64_t print = 0;
-    GLOG_CHECK(FingerprintOf(fd, path, j, journal, {}, printBytes, &print));
+    GLOG_CHECK(FingerprintOf(fd, path, j, journal, {}, printBytes, EarlyTag(header), &print));
     if (print != Get64(header + 40)) {
       *overwritten = true;
       return STATUS_OK;
@@ -761,7 +808,7 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
   std::stable_sort(saved.begin(), saved.end(),
                    [](const SavedRange& a, const SavedRange& b) { return a.offset < b.offset; });
   std::uint64_t print = 0;
-  GLOG_CHECK(FingerprintOf(fd, path, j, journal, saved, FingerprintBytes(header), &print));
+  GLOG_CHECK(FingerprintOf(fd, path, j, journal, saved, FingerprintBytes(header), EarlyTag(header), &print));
   if (print != Get64(header + 40)) {
     return RefuseJournal(path, journal,
                          "does not match the file beside it (the file holds other data than the copy the journal was "
