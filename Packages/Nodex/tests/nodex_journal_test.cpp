@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Nodex/tests/nodex_stopio.h"
 #include "Nodex/tests/nodex_testutil.h"
@@ -470,6 +471,74 @@ TEST_F(NodexJournalTest, AJournalStoppedBeforeItHasItsNameIsNoJournal) {
   ASSERT_EQ(GNodex_ReadComponent(h, 3, 7, &c), STATUS_OK);
   EXPECT_TRUE(SameBytes(c, Bytes(12, 12)));
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// A journal of the earlier format (its fingerprint covers the file's first 992 committed bytes),
+// as a program before this one left it when it stopped, is still applied, and refused when those
+// bytes are another file's.
+TEST_F(NodexJournalTest, AJournalOfTheEarlierFormatIsStillApplied) {
+  auto mix = [](std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kPrime;
+      h ^= h >> 29;
+    }
+    while (n-- > 0) h = (h ^ *p++) * kPrime;
+    return h;
+  };
+  constexpr std::uint64_t kSeed = 0xCBF29CE484222325ull;
+  auto put64 = [](std::string* s, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  auto get64 = [](const std::string& s, std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+    return v;
+  };
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string otherPath = Path("other.rf");
+  CopyFile(oldPath, otherPath);
+  {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(otherPath, 0, &h), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(h, 5, 0, Bytes(50, 1)), STATUS_OK);  // a directory of its own
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
+  const std::string work = Path("work.rf");
+  const std::string journalPath = nodexio::JournalPath(work);
+  // The journal of a torn save rewritten in the earlier format: its tag, its fingerprint over the
+  // first committed bytes, its check sum and marks.
+  auto tearEarly = [&] {
+    CopyFile(oldPath, work);
+    Tear(work);
+    std::string j = testenv::ReadFile(journalPath);
+    const std::string committed = testenv::ReadFile(oldPath);
+    ASSERT_EQ(get64(j, 8), committed.size());
+    j[7] = '2';
+    const std::size_t n = std::min<std::size_t>(committed.size(), 992);
+    put64(&j, 40, mix(kSeed ^ n, reinterpret_cast<const std::uint8_t*>(committed.data()), n));
+    const std::uint64_t sum = mix(kSeed, reinterpret_cast<const std::uint8_t*>(j.data()), 48);
+    put64(&j, 48, sum);
+    for (const std::size_t mark : {std::size_t{56}, std::size_t{72}}) {
+      const std::uint64_t end = get64(j, mark);
+      if (end < 88) continue;
+      std::uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(end >> (8 * i));
+      put64(&j, mark + 8, mix(mix(kSeed, bytes, 8), reinterpret_cast<const std::uint8_t*>(&sum), 8));
+    }
+    testenv::WriteFile(journalPath, j);
+  };
+  tearEarly();
+  EXPECT_TRUE(Same(work, oldPath)) << PendingMessage();
+  EXPECT_FALSE(Exists(journalPath));
+  // Its first bytes another file's: refused, both kept.
+  tearEarly();
+  testenv::WriteFile(work, testenv::ReadFile(otherPath));
+  NodexHandle h = NODEX_NO_FILE;
+  EXPECT_EQ(GNodex_Open(work, 0, &h), NODEX_NOT_RECORD_FILE);
+  EXPECT_TRUE(Exists(journalPath));
 }
 
 }  // namespace
