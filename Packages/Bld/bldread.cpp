@@ -15,12 +15,23 @@
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbisjob.h"
+#include "Orbis/orbistable.h"
 #include "Str/str.h"
 
 namespace {
 
 constexpr std::uint8_t kCr = '\r';
 constexpr std::uint8_t kLf = '\n';
+constexpr std::uint8_t kEndMark = 0x0D;    // ends the field list of a dBASE header
+constexpr std::uint8_t kEndOfFile = 0x1A;  // may follow the last record of a dBASE file
+constexpr TextId kTextNotDbase{5780};
+constexpr TextId kTextHeaderLength{5781};
+constexpr TextId kTextEndMark{5782};
+constexpr TextId kTextWidths{5783};
+constexpr TextId kTextTooShort{5784};
+constexpr TextId kTextTrailing{5785};
+constexpr TextId kTextFieldPlace{5786};
+constexpr TextId kTextFieldOutside{5787};
 constexpr std::int32_t kProgressKind = 12;
 
 const GTextReader kTextReader;
@@ -204,16 +215,23 @@ Status GTextReader::Control(ReaderState* state, std::int32_t operation, std::int
 Status GDbaseReader::Open(const std::string& path, ReaderState* state) const {
   if (state == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(OpenWithSize(path, state));
+  auto refuse = [&](Status st, TextId text, const auto&... args) {
+    (void)GLangm_SetErrorText(text, st, path, args...);
+    return CloseOnFailure(state, GLOG_TRACE(st));
+  };
   std::uint8_t first[64] = {};
   std::size_t got = 0;
   Status st = ReadAt(state->file, 0, sizeof first, first, &got);
   if (st != STATUS_OK) return CloseOnFailure(state, st);
-  if (got < 32 || (first[0] != 3 && first[0] != 0x83)) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
+  if (got < 32 || (first[0] != 3 && first[0] != 0x83)) return refuse(STATUS_BLDREAD_NOT_DBASE, kTextNotDbase);
   // The header holds at least its 32 bytes and the end mark, and lies within the file.
   const std::int32_t headerLength = Int16At(first + 8);
   if (headerLength < 33 || static_cast<std::uint64_t>(headerLength) > state->fileSize) {
-    return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
+    return refuse(STATUS_BLDREAD_NOT_DBASE, kTextNotDbase);
   }
+  // 32 bytes, a descriptor of 32 bytes per field, the end mark: any other length puts the records
+  // somewhere else than the header says.
+  if ((headerLength - 33) % 32 != 0) return refuse(STATUS_BLDREAD_NOT_DBASE, kTextHeaderLength, headerLength);
   try {
     state->header.assign(static_cast<std::size_t>(headerLength), 0);
   } catch (...) {
@@ -221,14 +239,42 @@ Status GDbaseReader::Open(const std::string& path, ReaderState* state) const {
   }
   st = ReadAt(state->file, 0, state->header.size(), state->header.data(), &got);
   if (st != STATUS_OK) return CloseOnFailure(state, st);
-  if (got != state->header.size()) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NOT_DBASE));
-  const std::int32_t recordLength = Int16At(state->header.data() + 10);
-  if (recordLength <= 0) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_DBASE_LENGTH));
-  const std::uint64_t total = UInt32At(state->header.data() + 4);
-  // The records the header announces must be in the file; the end-of-file mark after them (and
-  // anything else there) is not read.
+  if (got != state->header.size()) return refuse(STATUS_BLDREAD_NOT_DBASE, kTextNotDbase);
+  const std::uint8_t* h = state->header.data();
+  const std::int32_t recordLength = Int16At(h + 10);
+  // The field list ends with its end mark exactly where the header length says, and the fields
+  // with the deletion flag fill the record (so a record length of 0 or less never passes).
+  const std::size_t fields = static_cast<std::size_t>(headerLength - 33) / 32;
+  std::int32_t width = 1;
+  for (std::size_t i = 0; i < fields; ++i) {
+    const std::uint8_t* d = h + 32 + 32 * i;
+    if (d[0] == kEndMark) return refuse(STATUS_BLDREAD_NOT_DBASE, kTextEndMark, static_cast<std::int32_t>(fields));
+    width += d[16];
+  }
+  if (h[headerLength - 1] != kEndMark) {
+    return refuse(STATUS_BLDREAD_NOT_DBASE, kTextEndMark, static_cast<std::int32_t>(fields));
+  }
+  if (width != recordLength) return refuse(STATUS_BLDREAD_DBASE_LENGTH, kTextWidths, width, recordLength);
+  const std::uint64_t total = UInt32At(h + 4);
+  // The records the header announces must be in the file, and nothing but the end-of-file mark
+  // after them: more bytes there are records the count leaves out, or something else.
   const std::uint64_t end = static_cast<std::uint64_t>(headerLength) + total * static_cast<std::uint64_t>(recordLength);
-  if (end > state->fileSize) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_DBASE_LENGTH));
+  if (end > state->fileSize) {
+    return refuse(STATUS_BLDREAD_DBASE_LENGTH, kTextTooShort, std::to_string(state->fileSize), std::to_string(total),
+                  recordLength, headerLength);
+  }
+  const std::uint64_t after = state->fileSize - end;
+  bool endOfFileMark = false;
+  if (after == 1) {
+    std::uint8_t last = 0;
+    st = ReadAt(state->file, end, 1, &last, &got);
+    if (st != STATUS_OK) return CloseOnFailure(state, st);
+    endOfFileMark = got == 1 && last == kEndOfFile;
+  }
+  if (after > 0 && !endOfFileMark) {
+    return refuse(STATUS_BLDREAD_DBASE_LENGTH, kTextTrailing, std::to_string(after), std::to_string(total),
+                  std::to_string(after / static_cast<std::uint64_t>(recordLength)), recordLength);
+  }
   state->fileSize = end;
   state->recordLength = static_cast<std::uint32_t>(recordLength);
   state->dataLength = state->recordLength;
@@ -404,6 +450,48 @@ Status GInputDriver::Release() {
 
 // --- The record loop ----------------------------------------------------------------------------
 
+namespace {
+
+// The fields of a definition over a dBASE file must be where the file's header puts them: a field
+// named as one of the header's fields takes its bytes exactly, any other lies within the record.
+// A definition made for another layout of the file would read every record from the wrong bytes.
+Status CheckDbaseFields(const ReaderState& state, const std::string& path, const GBuildDefinition& definition) {
+  struct Place {
+    std::string name;
+    std::int32_t start;
+    std::int32_t length;
+  };
+  std::vector<Place> places;
+  std::int32_t start = 1;  // the deletion flag
+  for (std::size_t i = 0; i < DescriptorCount(state); ++i) {
+    const std::uint8_t* d = state.header.data() + 32 + i * 32;
+    const auto* name = reinterpret_cast<const char*>(d);
+    places.push_back({std::string(name, strnlen(name, 11)), start, d[16]});
+    start += d[16];
+  }
+  const auto recordLength = static_cast<std::int32_t>(state.recordLength);
+  for (std::int32_t i = 0; i < definition.GetSourceFieldCount(); ++i) {
+    SourceFieldEntry* field = nullptr;
+    GLOG_CHECK(definition.GetSourceField(i, &field));
+    const std::int32_t first = field->start + 1, last = field->start + field->length;
+    const auto same = std::find_if(places.begin(), places.end(),
+                                   [&](const Place& p) { return GOrbis_EqualNoCase(p.name, field->name); });
+    if (same != places.end()) {
+      if (same->start == field->start && same->length == field->length) continue;
+      (void)GLangm_SetErrorText(kTextFieldPlace, STATUS_BLDREAD_NO_FIELD, field->name, first, last, path,
+                                same->start + 1, same->start + same->length);
+      return GLOG_TRACE(STATUS_BLDREAD_NO_FIELD);
+    }
+    if (field->start < 0 || field->length < 0 || last > recordLength) {
+      (void)GLangm_SetErrorText(kTextFieldOutside, STATUS_BLDREAD_NO_FIELD, field->name, last, recordLength, path);
+      return GLOG_TRACE(STATUS_BLDREAD_NO_FIELD);
+    }
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName, std::int32_t recordLengthMode,
                             std::int32_t recordLength, GBldBlockCallback onBlock, GBldRecordCallback onRecord,
                             GBuildDefinition* definition, void* context, GJobStatusBase* progress) {
@@ -427,10 +515,12 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
     (void)GLOG_TRACE_TEXT(line.c_str());
     return st;
   }
+  // Only the dBASE reader keeps a header.
+  if (!state.header.empty()) st = CheckDbaseFields(state, dataPath, *definition);
   const std::uint32_t L = state.recordLength;
   const std::uint32_t perBlock = L == 0 ? 0 : GBLDREAD_BLOCK_SIZE / L;
   const std::uint64_t step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
-  if (onBlock != nullptr) st = onBlock(0, L, context);
+  if (st == STATUS_OK && onBlock != nullptr) st = onBlock(0, L, context);
   if (st == STATUS_OK && perBlock == 0) {
     // A record that does not fit a block cannot be read block by block: said, not passed over.
     (void)GLangm_SetErrorText(GBLDREAD_TEXT_RECORD_TOO_LONG, STATUS_BLDREAD_RECORD_TOO_LONG,

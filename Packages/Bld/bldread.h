@@ -13,7 +13,14 @@
 //    record after it);
 //  - a file that ends inside a record stops the read with 5799 once the whole records before it
 //    were delivered (the pending message names the record);
-//  - a dBASE header whose lengths do not fit the file gives 5792 (header) or 5793 (records).
+//  - a dBASE header is taken only when it agrees with itself and with the file: a header length of
+//    33 bytes and 32 per field, the field list's end mark (byte 13) there, field widths that with
+//    the deletion flag make the record length, and the records it counts in the file with nothing
+//    after them but the end-of-file mark (0x1A). Otherwise 5792 (the header) or 5793 (the records),
+//    with a pending message naming the file;
+//  - the record loop refuses (5794, the message naming the field and the file) a definition whose
+//    source fields do not lie where the dBASE header puts them: a field of a header field's name
+//    takes its bytes exactly, any other lies within the record.
 //
 // GBld_ReadDataRecords drives a reader block by block (blocks of at most 32,768 bytes), hands each
 // record, followed by a zero byte, to a record callback and reports progress every hundredth of

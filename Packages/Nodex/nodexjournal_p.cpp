@@ -17,17 +17,23 @@
 
 namespace {
 
-constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '2'};
-// Tag, committed size, device, inode, birth, fingerprint of the file's first bytes, check sum of
-// the six.
+// The tag of the journals this program writes: their fingerprint covers every committed byte. A
+// journal of the earlier tag (left by an earlier version that stopped) has a fingerprint of the
+// first kEarlyFingerprintBytes only, and is applied under that check.
+constexpr char kTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '3'};
+constexpr char kEarlyTag[8] = {'R', 'F', 'J', 'O', 'U', 'R', 'N', '2'};
+// Tag, committed size, device, inode, birth, fingerprint of the file's committed bytes, check sum
+// of the six.
 constexpr std::size_t kHeaderBytes = 56;
 // Two marks {journal end, check sum}, written in turn after each sync of the journal: the records
 // before the larger valid end were synced and may have been overwritten in the file.
 constexpr std::size_t kMarkBytes = 16;
 constexpr std::size_t kRecordsStart = kHeaderBytes + 2 * kMarkBytes;
 constexpr std::size_t kRecordHead = 16;  // offset (8), length (4), check sum (4)
-// The fingerprint covers the file's header and directory as committed.
-constexpr std::uint64_t kFingerprintBytes = 992;
+// What the fingerprint of a journal of the earlier tag covers: the file's header and directory.
+constexpr std::uint64_t kEarlyFingerprintBytes = 992;
+// Pieces in which a fingerprint reads the file (a multiple of 32, so the pieces hash as one run).
+constexpr std::size_t kFingerprintPiece = 1u << 20;
 
 void Put64(std::uint8_t* p, std::uint64_t v) {
   nodexfmt::Put32(p, static_cast<std::uint32_t>(v));
@@ -106,9 +112,89 @@ std::uint64_t MarkSum(std::uint64_t headerSum, std::uint64_t end) {
   return Mix(Mix(Seed(), b, sizeof b), reinterpret_cast<const std::uint8_t*>(&headerSum), sizeof headerSum);
 }
 
-// The check sum of the first bytes of the file as committed (the fingerprint that ties a journal
-// to its file); bytes is min(committed, kFingerprintBytes) long.
-std::uint64_t Fingerprint(const std::uint8_t* bytes, std::size_t n) { return Mix(Seed() ^ n, bytes, n); }
+// A range of committed bytes whose original the journal holds at journal offset `at`.
+struct SavedRange {
+  std::uint64_t offset;
+  std::uint32_t length;
+  std::uint64_t at;
+};
+
+// The check sum of a whole file, as Mix, in four lanes of 8-byte words taken in turn (words 0, 4,
+// 8 ... in the first lane), so that the lanes' multiplications overlap: a save reads every committed
+// byte through it. The bytes after the last whole 32 go to the first lane at the end.
+class LaneSum {
+ public:
+  explicit LaneSum(std::uint64_t n) {
+    for (std::uint64_t& h : lanes_) h = Seed() ^ n;
+  }
+  // Every call but the last gives a multiple of 32 bytes.
+  void Add(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    // In locals: the lanes of the object could alias the bytes, and would be stored at every word.
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+    for (; n >= 32; p += 32, n -= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p, sizeof w);
+      a = (a ^ w[0]) * kPrime;
+      a ^= a >> 29;
+      b = (b ^ w[1]) * kPrime;
+      b ^= b >> 29;
+      c = (c ^ w[2]) * kPrime;
+      c ^= c >> 29;
+      d = (d ^ w[3]) * kPrime;
+      d ^= d >> 29;
+    }
+    if (n > 0) a = Mix(a, p, n);
+    lanes_[0] = a;
+    lanes_[1] = b;
+    lanes_[2] = c;
+    lanes_[3] = d;
+  }
+  std::uint64_t Sum() const {
+    std::uint8_t bytes[sizeof lanes_];
+    std::memcpy(bytes, lanes_, sizeof lanes_);
+    return Mix(Seed(), bytes, sizeof bytes);
+  }
+
+ private:
+  std::uint64_t lanes_[4];
+};
+
+// The fingerprint that ties a journal to the state of its file: a check sum of the file's first n
+// bytes (every committed byte) with the saved originals, sorted by offset and apart from each other,
+// laid over them. Made from the committed file before anything of it is overwritten; at a rollback
+// the file's bytes with the journal's records laid over them give it again only when the file is
+// the committed one with nothing changed but what the journal saved. early: the fingerprint of a
+// journal of the earlier tag (Mix over at most kEarlyFingerprintBytes).
+Status FingerprintOf(int fd, const std::string& path, int j, const std::string& journal,
+                     const std::vector<SavedRange>& saved, std::uint64_t n, bool early, std::uint64_t* out) {
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(n, kFingerprintPiece)));
+  std::uint64_t h = Seed() ^ n;
+  LaneSum lanes(n);
+  std::size_t next = 0;  // the first saved range that may reach the piece
+  for (std::uint64_t from = 0; from < n;) {
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(n - from, kFingerprintPiece));
+    const std::uint64_t to = from + length;
+    GLOG_CHECK(nodexio::ReadAt(fd, path, from, length, piece.data()));
+    while (next < saved.size() && saved[next].offset + saved[next].length <= from) ++next;
+    for (std::size_t i = next; i < saved.size() && saved[i].offset < to; ++i) {
+      const SavedRange& r = saved[i];
+      const std::uint64_t a = std::max(from, r.offset);
+      const std::uint64_t b = std::min(to, r.offset + r.length);
+      if (a >= b) continue;
+      GLOG_CHECK(nodexio::ReadAt(j, journal, r.at + kRecordHead + (a - r.offset), static_cast<std::size_t>(b - a),
+                                 piece.data() + (a - from)));
+    }
+    if (early) {
+      h = Mix(h, piece.data(), length);
+    } else {
+      lanes.Add(piece.data(), length);
+    }
+    from = to;
+  }
+  *out = early ? h : lanes.Sum();
+  return STATUS_OK;
+}
 
 }  // namespace
 
@@ -174,6 +260,7 @@ Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t commi
   fd_ = fd;
   path_ = path;
   journalPath_ = nodexio::JournalPath(path);
+  freshPath_ = nodexio::FreshJournalPath(path);
   committed_ = committedSize;
   if (pendingData_.capacity() == 0) pendingData_.swap(SpareBuffer());
   if (committedSize == 0) {
@@ -184,42 +271,54 @@ Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t commi
   return STATUS_OK;
 }
 
-// Makes the journal and writes its header; header and folder entry are synced with the first
-// records (SyncJournal).
+// Makes the journal under its fresh name and writes its header; the journal takes its own name
+// once header and first records are synced (SyncJournal), so a journal found under that name always
+// has a whole header.
 Status NodexJournal::Start() {
   // The open rolled back (or refused) any journal it found, and the write lock keeps other
   // writers out: a journal found now was put there by someone else and is not overwritten.
-  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-  int d = ::open(journalPath_.c_str(), kFlags, 0600);
   struct stat st;
-  if (d < 0 && errno == EEXIST && committed_ == 0 && ::lstat(journalPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::lstat(journalPath_.c_str(), &st) == 0) {
     // A new file (made with O_EXCL, so no earlier file of that name is left) finds the journal of
     // a file gone before it: that journal belongs to nothing and is replaced.
-    if (nodexio::Delete(journalPath_) == STATUS_OK) d = ::open(journalPath_.c_str(), kFlags, 0600);
-  }
-  if (d < 0) {
-    if (errno == EEXIST) {
+    const bool replace = committed_ == 0 && S_ISREG(st.st_mode) && nodexio::Delete(journalPath_) == STATUS_OK;
+    if (!replace) {
       SetJournalMessage(journalPath_, "exists already, so the changes to the file beside it cannot be saved safely.");
       return GLOG_TRACE(NODEX_FILE_EXISTS);
     }
-    return GLOG_TRACE(nodexio::ErrnoToStatus(errno, journalPath_));
+  }
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  int d = ::open(freshPath_.c_str(), kFlags, 0600);
+  if (d < 0 && errno == EEXIST && ::lstat(freshPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // Left by a writer of this file that stopped before the journal had its name: it never was a
+    // journal, and the write lock says that writer is gone.
+    if (nodexio::Delete(freshPath_) == STATUS_OK) d = ::open(freshPath_.c_str(), kFlags, 0600);
+  }
+  if (d < 0) {
+    if (errno == EEXIST) {
+      SetJournalMessage(freshPath_, "exists already, so the changes to the file beside it cannot be saved safely.");
+      return GLOG_TRACE(NODEX_FILE_EXISTS);
+    }
+    return GLOG_TRACE(nodexio::ErrnoToStatus(errno, freshPath_));
   }
   jfd_ = d;
+  named_ = false;
   nodexio::FileId id;
   GLOG_CHECK(nodexio::IdentifyOpen(fd_, path_, &id));
-  std::uint8_t print[kFingerprintBytes];
-  const auto printBytes = static_cast<std::size_t>(std::min(committed_, kFingerprintBytes));
-  if (printBytes > 0) GLOG_CHECK(nodexio::ReadAt(fd_, path_, 0, printBytes, print));
+  // Nothing committed is overwritten before the journal is synced: the file holds its committed
+  // bytes still.
+  std::uint64_t print = 0;
+  GLOG_CHECK(FingerprintOf(fd_, path_, -1, freshPath_, {}, committed_, false, &print));
   std::uint8_t header[kRecordsStart] = {};
   std::memcpy(header, kTag, sizeof kTag);
   Put64(header + 8, committed_);
   Put64(header + 16, static_cast<std::uint64_t>(id.device));
   Put64(header + 24, static_cast<std::uint64_t>(id.inode));
   Put64(header + 32, nodexio::BirthTime(fd_));
-  Put64(header + 40, Fingerprint(print, printBytes));
+  Put64(header + 40, print);
   headerSum_ = Mix(Seed(), header, 48);
   Put64(header + 48, headerSum_);
-  GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, 0, sizeof header, header));
+  GLOG_CHECK(nodexio::WriteAt(jfd_, freshPath_, 0, sizeof header, header));
   journalEnd_ = sizeof header;
   markedEnd_ = 0;
   marks_ = 0;
@@ -233,8 +332,14 @@ Status NodexJournal::Start() {
 // second sync finds little to do). Nothing of the file is overwritten before this returns.
 Status NodexJournal::SyncJournal() {
   if (journalUnsynced_) {
-    GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
+    GLOG_CHECK(nodexio::Sync(jfd_, JournalName()));
     journalUnsynced_ = false;
+  }
+  if (!named_) {
+    // Header and first records are durable: the journal takes its name (never over another file).
+    GLOG_CHECK(nodexio::RenameNoReplace(freshPath_, journalPath_));
+    named_ = true;
+    folderSynced_ = false;
   }
   if (markedEnd_ != journalEnd_) {
     // The records are durable: the mark says so, and is made durable before anything they cover
@@ -267,7 +372,7 @@ Status NodexJournal::SaveOriginals() {
   std::size_t used = 0;
   auto flush = [&]() -> Status {
     if (used == 0) return STATUS_OK;
-    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, journalEnd_, used, records.data()));
+    GLOG_CHECK(nodexio::WriteAt(jfd_, JournalName(), journalEnd_, used, records.data()));
     journalEnd_ += used;
     journalUnsynced_ = true;
     used = 0;
@@ -416,7 +521,7 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
     // fails is tried again by the next commit, so no later commit reports success while the
     // journal could still roll the file back.
     if (!journalDeleted_) {
-      GLOG_CHECK(nodexio::Delete(journalPath_));
+      GLOG_CHECK(nodexio::Delete(JournalName()));
       journalDeleted_ = true;
     }
     GLOG_CHECK(nodexio::SyncFolder(journalPath_));
@@ -437,7 +542,7 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
 void NodexJournal::DropNew() {
   if (jfd_ < 0) return;
   CloseJournal();
-  (void)nodexio::Delete(journalPath_);
+  (void)nodexio::Delete(JournalName());
 }
 
 Status NodexJournal::Abandon() {
@@ -446,8 +551,17 @@ Status NodexJournal::Abandon() {
   pending_.clear();
   pendingData_.clear();
   pendingCover_.Clear();
+  if (jfd_ >= 0 && !named_) {
+    // A journal that never had its name was never synced: it goes, and the file is as below.
+    CloseJournal();
+    (void)nodexio::Delete(freshPath_);
+  }
   if (jfd_ < 0) {
     // Nothing committed was overwritten: what was added past the committed size goes.
+    if (readersExcluded_) {
+      nodexio::AdmitReaders(fd_);
+      readersExcluded_ = false;
+    }
     std::uint64_t size = 0;
     GLOG_CHECK(nodexio::FileSize(fd_, path_, &size));
     if (size > committed_) GLOG_CHECK(nodexio::Truncate(fd_, path_, committed_));
@@ -484,6 +598,7 @@ Status NodexJournal::Abandon() {
 namespace nodexio {
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }
+std::string FreshJournalPath(const std::string& path) { return JournalPath(path) + ".new"; }
 
 namespace {
 
@@ -497,13 +612,17 @@ Status RefuseJournal(const std::string& path, const std::string& journal, const 
   return GLOG_TRACE(NODEX_NOT_RECORD_FILE);
 }
 
-bool AllZero(const std::uint8_t* p, std::size_t n) {
-  return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
+// The bytes a journal's fingerprint covers: every committed byte, or for a journal of the earlier
+// tag the first of them.
+bool EarlyTag(const std::uint8_t* header) { return std::memcmp(header, kEarlyTag, sizeof kEarlyTag) == 0; }
+std::uint64_t FingerprintBytes(const std::uint8_t* header) {
+  const std::uint64_t committed = Get64(header + 8);
+  return EarlyTag(header) ? std::min(committed, kEarlyFingerprintBytes) : committed;
 }
 
 // Whether the file was overwritten where the journal's whole records from `from` on (up to
-// journalEnd) lie, or, with wholeFile, in its first bytes as the header's fingerprint has them:
-// *overwritten is true when any of those bytes differ.
+// journalEnd) lie, or, with wholeFile, in the bytes its fingerprint covers: *overwritten is true
+// when any of those bytes differ.
 Status FileLeftOriginals(int fd, const std::string& path, int j, const std::string& journal,
                          const std::uint8_t* header, std::uint64_t journalEnd, std::uint64_t from, bool wholeFile,
                          bool* overwritten) {
@@ -512,14 +631,14 @@ Status FileLeftOriginals(int fd, const std::string& path, int j, const std::stri
   std::uint64_t fileSize = 0;
   GLOG_CHECK(FileSize(fd, path, &fileSize));
   if (wholeFile) {
-    const auto printBytes = static_cast<std::size_t>(std::min(committed, kFingerprintBytes));
+    const std::uint64_t printBytes = FingerprintBytes(header);
     if (fileSize < printBytes) {
       *overwritten = true;
       return STATUS_OK;
     }
-    std::vector<std::uint8_t> print(printBytes);
-    if (printBytes > 0) GLOG_CHECK(ReadAt(fd, path, 0, printBytes, print.data()));
-    if (Fingerprint(print.data(), printBytes) != Get64(header + 40)) {
+    std::uint64_t print = 0;
+    GLOG_CHECK(FingerprintOf(fd, path, j, journal, {}, printBytes, EarlyTag(header), &print));
+    if (print != Get64(header + 40)) {
       *overwritten = true;
       return STATUS_OK;
     }
@@ -601,8 +720,9 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
     GLOG_CHECK(ReadAt(j, journal, 0, headBytes, header));
   }
   const std::uint64_t headerSum = Get64(header + 48);
-  const bool whole = journalSize >= kHeaderBytes && std::memcmp(header, kTag, sizeof kTag) == 0 &&
-                     headerSum == Mix(Seed(), header, 48);
+  const bool tagged =
+      std::memcmp(header, kTag, sizeof kTag) == 0 || std::memcmp(header, kEarlyTag, sizeof kEarlyTag) == 0;
+  const bool whole = journalSize >= kHeaderBytes && tagged && headerSum == Mix(Seed(), header, 48);
   std::uint64_t marked = 0;
   bool anyMark = false;
   for (int m = 0; m < 2; ++m) {
@@ -617,22 +737,27 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
   GLOG_CHECK(IdentifyOpen(fd, path, &id));
   const bool ours = Get64(header + 16) == static_cast<std::uint64_t>(id.device) &&
                     Get64(header + 24) == static_cast<std::uint64_t>(id.inode) && Get64(header + 32) == BirthTime(fd);
+  // A journal takes its name only once its header is synced: one whose header is cut short, zeroed
+  // or does not check was damaged since, and what it held (and so whether the file beside it is
+  // whole) is not known.
+  if (!whole) {
+    return RefuseJournal(path, journal,
+                         "cannot be read as a journal (its header is cut short or damaged), so whether the file beside "
+                         "it is whole is not known.");
+  }
   if (!anyMark) {
     // Never marked as synced: nothing of the file was overwritten on its account. The header and
     // the marks are written in one write, so a whole header cut off inside its marks is damage; and
-    // when the file's bytes are no longer the ones the journal holds, the journal was synced and
-    // its mark is what was damaged.
-    if (!whole && !AllZero(header + kHeaderBytes, kRecordsStart - kHeaderBytes)) {
-      return RefuseJournal(path, journal, "is damaged (its header does not check).");
-    }
-    if (whole && ours) {
+    // when the file's bytes are no longer the ones the journal was made from, either the journal
+    // was synced and its mark is what was damaged, or another copy was put in the file's place.
+    if (ours) {
       if (journalSize < kRecordsStart) return RefuseJournal(path, journal, "is damaged (it is cut inside its marks).");
       bool overwritten = false;
       GLOG_CHECK(FileLeftOriginals(fd, path, j, journal, header, journalSize, kRecordsStart, true, &overwritten));
       if (overwritten) {
         return RefuseJournal(path, journal,
-                             "is damaged (its mark is unreadable, yet the file beside it was overwritten after it was "
-                             "synced).");
+                             "is damaged (its mark is unreadable), or the file beside it is not the copy it was made "
+                             "for.");
       }
     }
     GLOG_CHECK(Delete(journal));
@@ -651,10 +776,10 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
 
   // First pass: every record before the mark must be whole; whole records after it are applied too
   // (their bytes are the committed ones), the first one cut short ends the journal. The file's
-  // first bytes with the records laid over them must be the ones the journal was made from.
-  const auto printBytes = static_cast<std::size_t>(std::min(committed, kFingerprintBytes));
-  std::vector<std::uint8_t> print(printBytes);
-  if (printBytes > 0) GLOG_CHECK(ReadAt(fd, path, 0, printBytes, print.data()));
+  // bytes with the records laid over them must be the ones the journal was made from: a file that
+  // differs anywhere else is another state of the table (a copy put in its place), not the one
+  // this journal can bring back.
+  std::vector<SavedRange> saved;
   std::vector<std::uint8_t> data;
   std::uint64_t at = kRecordsStart;
   for (;;) {
@@ -677,14 +802,17 @@ Status RollBackCore(int fd, const std::string& path, const std::string& journal,
       if (at < marked) return RefuseJournal(path, journal, "is damaged (a record it synced does not check).");
       break;
     }
-    if (offset < printBytes) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, printBytes - offset));
-      std::memcpy(print.data() + offset, data.data(), n);
-    }
+    saved.push_back({offset, length, at});
     at += kRecordHead + length;
   }
-  if (Fingerprint(print.data(), printBytes) != Get64(header + 40)) {
-    return RefuseJournal(path, journal, "does not match the file beside it (it was made for another copy).");
+  std::stable_sort(saved.begin(), saved.end(),
+                   [](const SavedRange& a, const SavedRange& b) { return a.offset < b.offset; });
+  std::uint64_t print = 0;
+  GLOG_CHECK(FingerprintOf(fd, path, j, journal, saved, FingerprintBytes(header), EarlyTag(header), &print));
+  if (print != Get64(header + 40)) {
+    return RefuseJournal(path, journal,
+                         "does not match the file beside it (the file holds other data than the copy the journal was "
+                         "made for: another copy was put in its place, or the file was changed since).");
   }
   const std::uint64_t recordsEnd = at;
   // Nothing a record after the mark covers was overwritten yet (its overwrite waits for the mark):

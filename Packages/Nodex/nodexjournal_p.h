@@ -7,11 +7,13 @@
 // first overwritten, and the journal is synced before the overwrite reaches the file:
 //
 // - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
-//   committed size of the file, the file's device, inode and birth time, a fingerprint of the
-//   file's first 992 committed bytes, a check sum) and two marks, and holds records {offset,
-//   length, check sum, the original bytes}. It is made at the first overwrite of a session (a new
-//   file: at its creation, with a committed size of 0); its folder entry is synced with its first
-//   records, before anything of the file is overwritten.
+//   committed size of the file, the file's device, inode and birth time, a fingerprint of every
+//   committed byte of the file, a check sum) and two marks, and holds records {offset, length,
+//   check sum, the original bytes}. It is made at the first overwrite of a session (a new file: at
+//   its creation, with a committed size of 0) under a fresh name (".new" added), and takes its own
+//   name (never over another file) once its header and first records are synced, so a journal
+//   found under that name always had a whole header; its folder entry is synced before anything of
+//   the file is overwritten.
 // - Each sync of the journal is followed by a mark {journal end, check sum} (the two marks in
 //   turn) and a second sync: every record before a valid mark was synced, so one that does not
 //   check there is damage, not a stop.
@@ -29,18 +31,21 @@
 // - An open that finds a journal rolls the file back: the original bytes of every whole record are
 //   written back, the file is cut to its committed size and synced, and the journal deleted. A
 //   journal without a valid mark was never synced, so nothing of the file was overwritten: it is
-//   deleted, once the file is seen to hold the original bytes of its whole records and the first
-//   bytes its fingerprint names (else its mark was damaged: it is refused, as is a whole header
-//   cut off inside its marks). A record cut short past the last mark was never synced either, and
+//   deleted, once the file is seen to hold the original bytes of its whole records and the bytes
+//   its fingerprint names (else its mark was damaged or another copy is in the file's place: it is
+//   refused, as is a whole header cut off inside its marks). A record cut short past the last mark was never synced either, and
 //   neither was anything after it; the whole records past the mark must match the file, whose
 //   bytes there have not been overwritten yet. A new file rolled back (committed size 0) is
 //   removed with its journal.
 // - A journal is never applied, and never deleted, when it cannot be read, when it does not check
-//   (a damaged header, a record before the mark that does not check, cut shorter than its mark),
-//   when it does not belong to the file beside it (another device, inode or birth time, a file
-//   shorter than the committed size, a fingerprint that differs), or when it is not a regular
-//   file: the open fails (6473, or the file layer's status for a read) with a message naming both
-//   files, and both stay as they are.
+//   (a header cut short, zeroed or damaged, a record before the mark that does not check, cut
+//   shorter than its mark), when it does not belong to the file beside it (another device, inode
+//   or birth time, a file shorter than the committed size, a file whose bytes with the journal's
+//   records laid over them do not give the fingerprint: another copy of the table put in its
+//   place keeps the inode but not the bytes), or when it is not a regular file: the open fails
+//   (6473, or the file layer's status for a read) with a message naming both files, and both stay
+//   as they are. A journal of the earlier tag, whose fingerprint covers the first 992 committed
+//   bytes only, is checked on those.
 // - A read-only open that finds a journal of a file that no writer holds rolls it back first (it
 //   needs to open the file for update for that); while a writer holds the file, the read-only open
 //   is refused, as its bytes are in the middle of a save.
@@ -109,6 +114,8 @@ class NodexJournal {
   [[nodiscard]] Status SaveOriginals();
   [[nodiscard]] Status SyncJournal();
   void CloseJournal();
+  // The journal's present name: its fresh name until it is first synced.
+  const std::string& JournalName() const { return named_ ? journalPath_ : freshPath_; }
 
   // An overwrite waiting: its bytes are at [at, at + length) of pendingData_.
   struct Pending {
@@ -120,7 +127,9 @@ class NodexJournal {
   int fd_ = -1;
   std::string path_;
   std::string journalPath_;
+  std::string freshPath_;  // where the journal is made, before it has its name
   int jfd_ = -1;
+  bool named_ = false;     // the journal has its name (journalPath_)
   std::uint64_t committed_ = 0;
   std::uint64_t journalEnd_ = 0;
   std::uint64_t headerSum_ = 0;
@@ -144,8 +153,10 @@ class NodexJournal {
 
 namespace nodexio {
 
-// The journal's path for a record file.
+// The journal's path for a record file, and the path where a journal is made before it takes that
+// name.
 std::string JournalPath(const std::string& path);
+std::string FreshJournalPath(const std::string& path);
 // Rolls back the file open for update under fd when a journal of it exists (see above); *rolledBack
 // says whether one did.
 // A file whose creation never finished (committed size 0) is removed with its journal when removed

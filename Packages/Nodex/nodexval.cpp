@@ -38,8 +38,10 @@ void RemoveStaleCopies(const std::string& folder) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name.size() < 8 || name.compare(0, 3, "~qx") != 0) continue;
-    const bool journal = name.size() > 12 && name.compare(name.size() - 12, 12, ".tmp-journal") == 0;
-    const std::size_t digitsEnd = name.size() - (journal ? 12 : 4);
+    // The journal, also under the fresh name it is made with.
+    const bool fresh = name.size() > 16 && name.compare(name.size() - 16, 16, ".tmp-journal.new") == 0;
+    const bool journal = fresh || (name.size() > 12 && name.compare(name.size() - 12, 12, ".tmp-journal") == 0);
+    const std::size_t digitsEnd = name.size() - (fresh ? 16 : journal ? 12 : 4);
     if (!journal && name.compare(digitsEnd, 4, ".tmp") != 0) continue;
     if (digitsEnd <= 3 || name.find_first_not_of("0123456789", 3) != digitsEnd) continue;
     const std::string path = folder + name.substr(0, digitsEnd) + ".tmp";

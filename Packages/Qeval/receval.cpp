@@ -105,6 +105,10 @@ struct GConstraintEvaluator::Body {
     }
     if (numeric) {
       if (slot.value.kind != RECEVAL_NUMBER) return GLOG_TRACE(STATUS_RECEVAL_WRONG_VALUE);
+      if (std::isnan(slot.value.number)) {
+        *holds = true;  // a missing number meets every numeric constraint
+        return STATUS_OK;
+      }
       return static_cast<const GNumericFieldConstraint*>(n.leaf)->Holds(slot.value.number, holds);
     }
     if (slot.value.kind != RECEVAL_ITEM) return GLOG_TRACE(STATUS_RECEVAL_WRONG_VALUE);
@@ -237,7 +241,11 @@ Status GRawRecordCallback::GetCodedValue(const SourceFieldEntry& entry, std::int
     if (st != STATUS_OK) return st;
     it = dictionaries_.emplace(entry.name, std::move(dictionary)).first;
   }
-  const auto found = it->second.find(FieldText(entry));
+  const std::string text = FieldText(entry);
+  auto found = it->second.find(text);
+  // A blank field holds the blank code: codes are never empty in a code list (an empty code is
+  // stored as one blank), while the field's text is trimmed to nothing.
+  if (found == it->second.end() && text.empty()) found = it->second.find(" ");
   *item = found == it->second.end() ? -1 : found->second;
   return STATUS_OK;
 }
@@ -248,6 +256,12 @@ Status GRawRecordCallback::GetNumericValue(const SourceFieldEntry& entry, double
   if (text.empty()) {
     *value = 0.0;
     return STATUS_OK;
+  }
+  for (const std::string& missing : entry.missingTexts) {
+    if (GOrbis_EqualNoCase(text, missing)) {
+      *value = RECEVAL_MISSING_NUMBER;
+      return STATUS_OK;
+    }
   }
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);

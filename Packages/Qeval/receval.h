@@ -38,6 +38,10 @@ inline constexpr Status STATUS_RECEVAL_BAD_LEAF = 6890;
 inline constexpr std::int32_t RECEVAL_ITEM = 8;
 inline constexpr std::int32_t RECEVAL_NUMBER = 4;
 
+// The number a source gives for a missing value (a quiet NaN, which no number read from a field can
+// be): it meets every numeric constraint.
+inline constexpr double RECEVAL_MISSING_NUMBER = __builtin_nan("");
+
 struct FieldValue {
   std::int32_t kind = 0;  // RECEVAL_ITEM or RECEVAL_NUMBER
   std::int32_t item = -1;
@@ -98,10 +102,12 @@ class GRawRecordCallback : public GEvalCallback {
   // The record stays the caller's and must live until the next SetRecord.
   [[nodiscard]] Status SetRecord(std::string_view record);
   // The field's text looked up in its code list: the first item with that code, -1 when the code
-  // is not there (which meets no coded constraint). 5000 for a field without code table.
+  // is not there (which meets no coded constraint). A blank field (also one the record is too short
+  // for) is the blank code " ", as the builder reads it. 5000 for a field without code table.
   [[nodiscard]] Status GetCodedValue(const SourceFieldEntry& entry, std::int32_t* item) override;
-  // The field's text as a number; a blank field is 0; 6060 (pending, naming the record, the field
-  // and the text) for a text that is not entirely a number.
+  // The field's text as a number; a blank field is 0; one of the field's missing-value texts is the
+  // missing number (RECEVAL_MISSING_NUMBER); 6060 (pending, naming the record, the field and the
+  // text) for any other text that is not entirely a number.
   [[nodiscard]] Status GetNumericValue(const SourceFieldEntry& entry, double* value) override;
   // The number of the current record, counted from 1, for the messages.
   void SetRecordNumber(std::uint64_t number) { recordNumber_ = number; }

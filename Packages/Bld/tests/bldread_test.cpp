@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Bld/bldread.h"
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
+#include "Log/log.h"
 #include "support/testenv.h"
 
 namespace {
@@ -84,6 +86,12 @@ class ReaderTest : public ::testing::Test {
     dir_ = testenv::NewDir("bldread");
   }
   void TearDown() override { (void)GLangm_Unload(); }
+  static std::string Pending() {
+    std::string text;
+    (void)GLog_GetMessage(&text);
+    return text;
+  }
+  testenv::LogScope log_;
   std::string dir_;
 };
 
@@ -195,6 +203,108 @@ TEST_F(ReaderTest, DbaseFieldDescriptions) {
   EXPECT_EQ(picture, "yyyymmdd");
   EXPECT_EQ(driver.Control(&state, 9, 0, &picture), STATUS_FAILURE);
   EXPECT_EQ(driver.Close(&state), STATUS_OK);
+}
+
+// A dBASE header that disagrees with itself or with the file is refused with the file named, never
+// read from shifted bytes or cut short without a word. The file: a header of 129 bytes, three
+// fields making records of 13 bytes, three records, the end-of-file mark.
+TEST_F(ReaderTest, DbaseHeadersThatDoNotAgreeWithTheFileAreRefused) {
+  const std::string good = Dbase({"AAAA  1 1.25", "BBBB  2 2.50", "CCCC  3 3.75"}, {false, false, false});
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> damage;
+    Status status;
+    std::vector<std::string> said;  // besides the file's path
+  };
+  auto put = [](std::size_t at, std::string bytes) {
+    return [at, bytes](std::string* b) { b->replace(at, bytes.size(), bytes); };
+  };
+  const Case cases[] = {
+      {"a header length one too large", put(8, std::string("\x82\x00", 2)), STATUS_BLDREAD_NOT_DBASE, {"130"}},
+      {"a header length one field short", put(8, std::string("\x61\x00", 2)), STATUS_BLDREAD_NOT_DBASE, {"2 fields"}},
+      {"no end mark after the fields", put(128, " "), STATUS_BLDREAD_NOT_DBASE, {"3 fields"}},
+      {"an end mark inside the fields", put(64, "\x0D"), STATUS_BLDREAD_NOT_DBASE, {"3 fields"}},
+      {"a field one byte wider", put(32 + 32 + 16, "\x04"), STATUS_BLDREAD_DBASE_LENGTH, {"14 bytes", "13 bytes"}},
+      {"a record length one too large", put(10, "\x0E"), STATUS_BLDREAD_DBASE_LENGTH, {"13 bytes", "14 bytes"}},
+      {"a record length of 0", put(10, std::string("\x00", 1)), STATUS_BLDREAD_DBASE_LENGTH, {}},
+      {"more records counted than held", put(4, "\x04"), STATUS_BLDREAD_DBASE_LENGTH, {"4 records"}},
+      {"fewer records counted than held", put(4, "\x01"), STATUS_BLDREAD_DBASE_LENGTH, {"27 bytes", "1 records", "2 more records"}},
+      {"bytes after the end-of-file mark", [](std::string* b) { *b += "x"; }, STATUS_BLDREAD_DBASE_LENGTH,
+       {"2 bytes", "3 records"}},
+      {"another byte in place of the end-of-file mark", [](std::string* b) { b->back() = ' '; },
+       STATUS_BLDREAD_DBASE_LENGTH, {"1 bytes"}},
+      {"a version that is not dBASE III", put(0, "\x04"), STATUS_BLDREAD_NOT_DBASE, {}},
+  };
+  const std::string path = dir_ + "/d.dbf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    c.damage(&bytes);
+    WriteBytes(path, bytes);
+    (void)GLog_SetMessage("");
+    const Opened o = ReadAll(GBLDREAD_DBASE_READER, path, 0, 0);
+    EXPECT_EQ(o.open, c.status);
+    EXPECT_TRUE(o.records.empty());
+    const std::string message = Pending();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    for (const std::string& part : c.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+  }
+  // What a dBASE file may end with: the end-of-file mark or nothing.
+  for (const std::string& bytes : {good, good.substr(0, good.size() - 1)}) {
+    WriteBytes(path, bytes);
+    const Opened o = ReadAll(GBLDREAD_DBASE_READER, path, 0, 0);
+    ASSERT_EQ(o.open, STATUS_OK);
+    EXPECT_EQ(o.records.size(), 3u);
+  }
+}
+
+// The record loop over a dBASE file takes a definition only when its fields lie where the header
+// puts them: a header field's name at its bytes, any other field within the record.
+TEST_F(ReaderTest, DbaseDefinitionMustFitTheHeader) {
+  const std::string path = dir_ + "/d.dbf";
+  WriteBytes(path, Dbase({"AAAA  1 1.25", "BBBB  2 2.50"}, {false, false}));
+  struct Field {
+    const char* name;
+    const char* start;  // counted from 1, the deletion flag being byte 1
+    const char* length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Field> fields;
+    Status status;
+    std::vector<std::string> said;
+  };
+  const std::vector<Field> header = {{"NAME", "2", "4"}, {"n", "6", "3"}, {"AMOUNT", "9", "5"}};
+  const Case cases[] = {
+      {"the header's fields", header, STATUS_OK, {}},
+      {"a part of a field under a name of its own", {{"INITIAL", "2", "1"}, {"AMOUNT", "9", "5"}}, STATUS_OK, {}},
+      {"a header field one byte longer", {{"NAME", "2", "5"}}, STATUS_BLDREAD_NO_FIELD, {"NAME", "2 to 6", "2 to 5"}},
+      {"a header field one byte on", {{"AMOUNT", "10", "5"}}, STATUS_BLDREAD_NO_FIELD, {"AMOUNT", "10 to 14", "9 to 13"}},
+      {"a field past the record", {{"REST", "12", "3"}}, STATUS_BLDREAD_NO_FIELD, {"REST", "14", "13 bytes"}},
+  };
+  auto onRecord = [](const char*, std::uint32_t, void* context) -> Status {
+    ++*static_cast<int*>(context);
+    return STATUS_OK;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GBuildDefinition definition;
+    for (const Field& f : c.fields) {
+      SourceFieldEntry* entry = nullptr;
+      ASSERT_EQ(definition.AddSourceField(f.name, "Character", f.start, f.length, "", "", "", "", 0, 0, &entry, false),
+                STATUS_OK);
+    }
+    int records = 0;
+    (void)GLog_SetMessage("");
+    EXPECT_EQ(GBld_ReadDataRecords(path, GBLDREAD_DBASE_READER, 0, 0, nullptr, onRecord, &definition, &records,
+                                   nullptr),
+              c.status);
+    EXPECT_EQ(records, c.status == STATUS_OK ? 2 : 0);
+    if (c.status == STATUS_OK) continue;
+    const std::string message = Pending();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    for (const std::string& part : c.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+  }
 }
 
 }  // namespace

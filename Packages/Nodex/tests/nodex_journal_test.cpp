@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Nodex/tests/nodex_stopio.h"
 #include "Nodex/tests/nodex_testutil.h"
@@ -131,6 +132,20 @@ TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
     for (int c = 0; c < 5; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 2, c, Bytes(70, c)), STATUS_OK);
     ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
   }
+  // A later state of the same table, saved in full: one component rewritten in its place, so that
+  // its header, free list, directory and index are the old ones.
+  const std::string newerPath = Path("newer.rf");
+  CopyFile(oldPath, newerPath);
+  {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(newerPath, 0, &h), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(h, 3, 29, Bytes(40 + 9 * 29, 77)), STATUS_OK);
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+    const std::string older = testenv::ReadFile(oldPath), newer = testenv::ReadFile(newerPath);
+    ASSERT_EQ(older.size(), newer.size());
+    ASSERT_EQ(older.substr(0, 992), newer.substr(0, 992));
+    ASSERT_NE(older, newer);
+  }
   const std::string work = Path("work.rf");
   const std::string journalPath = nodexio::JournalPath(work);
   struct Case {
@@ -159,6 +174,11 @@ TEST_F(NodexJournalTest, ADamagedOrForeignJournalIsNeverApplied) {
       {"the journal cut inside its marks", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 60), 0); }},
       {"the journal cut before its first record", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 80), 0); }},
       {"another table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(otherPath)); }},
+      {"a newer copy of the table copied in place", [&] { testenv::WriteFile(work, testenv::ReadFile(newerPath)); }},
+      // A journal takes its name only with a whole header: one without is damage, never a stop.
+      {"the journal cut to nothing", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 0), 0); }},
+      {"the journal cut inside its header", [&] { ASSERT_EQ(::truncate(journalPath.c_str(), 40), 0); }},
+      {"the journal zeroed", [&] { testenv::WriteFile(journalPath, std::string(journalSize(), '\0')); }},
       {"the file cut short", [&] { ASSERT_EQ(::truncate(work.c_str(), 500), 0); }},
       {"a copy of the torn file under the name", [&] {
          const std::string torn = testenv::ReadFile(work);
@@ -402,6 +422,123 @@ TEST_F(NodexJournalTest, GatheredWritesPastTheCommittedSizeReadAndLandInTheirOrd
   const std::string file = testenv::ReadFile(path);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), model.begin(), model.end(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+// A journal is made under a fresh name and takes its own only when its header and first records
+// are synced: a save stopped before leaves no journal (the file untouched and opened as it is), and
+// the next save of the file removes what it left.
+TEST_F(NodexJournalTest, AJournalStoppedBeforeItHasItsNameIsNoJournal) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  const std::string fresh = nodexio::FreshJournalPath(work);
+  // Stops at the first write to the journal under its fresh name.
+  class StopAtFreshJournal : public NodexIo {
+   public:
+    ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+      char target[4096] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      const std::string name(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) ::_exit(0);
+      return NodexIo::Pwrite(fd, data, length, offset);
+    }
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    StopAtFreshJournal io;
+    GNodex_SetIoForTest(&io);
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5));
+    (void)GNodex_Close(&h);
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not reach its journal";
+  EXPECT_TRUE(Exists(fresh));
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(12, c + 5)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(fresh));
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  ASSERT_EQ(GNodex_Open(work, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  NodexComponent c;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 7, &c), STATUS_OK);
+  EXPECT_TRUE(SameBytes(c, Bytes(12, 12)));
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// A journal of the earlier format (its fingerprint covers the file's first 992 committed bytes),
+// as a program before this one left it when it stopped, is still applied, and refused when those
+// bytes are another file's.
+TEST_F(NodexJournalTest, AJournalOfTheEarlierFormatIsStillApplied) {
+  auto mix = [](std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kPrime;
+      h ^= h >> 29;
+    }
+    while (n-- > 0) h = (h ^ *p++) * kPrime;
+    return h;
+  };
+  constexpr std::uint64_t kSeed = 0xCBF29CE484222325ull;
+  auto put64 = [](std::string* s, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  auto get64 = [](const std::string& s, std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+    return v;
+  };
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string otherPath = Path("other.rf");
+  CopyFile(oldPath, otherPath);
+  {
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(otherPath, 0, &h), STATUS_OK);
+    ASSERT_EQ(GNodex_WriteComponent(h, 5, 0, Bytes(50, 1)), STATUS_OK);  // a directory of its own
+    ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  }
+  const std::string work = Path("work.rf");
+  const std::string journalPath = nodexio::JournalPath(work);
+  // The journal of a torn save rewritten in the earlier format: its tag, its fingerprint over the
+  // first committed bytes, its check sum and marks.
+  auto tearEarly = [&] {
+    CopyFile(oldPath, work);
+    Tear(work);
+    std::string j = testenv::ReadFile(journalPath);
+    const std::string committed = testenv::ReadFile(oldPath);
+    ASSERT_EQ(get64(j, 8), committed.size());
+    j[7] = '2';
+    const std::size_t n = std::min<std::size_t>(committed.size(), 992);
+    put64(&j, 40, mix(kSeed ^ n, reinterpret_cast<const std::uint8_t*>(committed.data()), n));
+    const std::uint64_t sum = mix(kSeed, reinterpret_cast<const std::uint8_t*>(j.data()), 48);
+    put64(&j, 48, sum);
+    for (const std::size_t mark : {std::size_t{56}, std::size_t{72}}) {
+      const std::uint64_t end = get64(j, mark);
+      if (end < 88) continue;
+      std::uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(end >> (8 * i));
+      put64(&j, mark + 8, mix(mix(kSeed, bytes, 8), reinterpret_cast<const std::uint8_t*>(&sum), 8));
+    }
+    testenv::WriteFile(journalPath, j);
+  };
+  tearEarly();
+  EXPECT_TRUE(Same(work, oldPath)) << PendingMessage();
+  EXPECT_FALSE(Exists(journalPath));
+  // Its first bytes another file's: refused, both kept.
+  tearEarly();
+  testenv::WriteFile(work, testenv::ReadFile(otherPath));
+  NodexHandle h = NODEX_NO_FILE;
+  EXPECT_EQ(GNodex_Open(work, 0, &h), NODEX_NOT_RECORD_FILE);
+  EXPECT_TRUE(Exists(journalPath));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // product of its groups, and the failures it reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -196,6 +197,18 @@ TEST_F(EvaluatorTest, RawRecordNumbers) {
     double value = 0;
     EXPECT_EQ(raw.GetNumericValue(field, &value), STATUS_RECEVAL_NOT_NUMBER) << record;
   }
+  // The field's missing-value texts give the missing number (any case); a blank field stays 0.
+  field.missingTexts = {".", "n/a"};
+  const std::pair<const char*, bool> missing[] = {{"ab  .   ", true}, {"ab N/A  ", true}, {"ab      ", false}};
+  for (const auto& [record, isMissing] : missing) {
+    ASSERT_EQ(raw.SetRecord(record), STATUS_OK);
+    double value = -1;
+    ASSERT_EQ(raw.GetNumericValue(field, &value), STATUS_OK) << record;
+    EXPECT_EQ(std::isnan(value), isMissing) << record;
+  }
+  ASSERT_EQ(raw.SetRecord("ab .x   "), STATUS_OK);
+  double value = 0;
+  EXPECT_EQ(raw.GetNumericValue(field, &value), STATUS_RECEVAL_NOT_NUMBER);
 }
 
 }  // namespace
