@@ -192,7 +192,9 @@ void RemoveStaleTemps(const std::string& folder, const std::string& base) {
   for (const std::string& path : stale) (void)::unlink(path.c_str());
 }
 
-// Holds the whole file with a write lock, so that no other writer takes it for a leftover.
+// Holds the whole file with a write lock, so that no other writer takes it for a leftover. Where
+// the file system has no such locks the write goes on without: at worst another writer's cleanup
+// takes the file, and the rename then fails and says so.
 bool HoldWhole(int fd) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
@@ -234,8 +236,8 @@ int WriteUnnamed(const std::string& folder, const std::string& base, const std::
                  const std::string& text, std::string* temp) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) ? -1 : errno;
-  int err = HoldWhole(fd) ? 0 : errno;
-  if (err == 0) err = WriteSynced(fd, text, target);
+  (void)HoldWhole(fd);
+  int err = WriteSynced(fd, text, target);
   if (err == 0) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     err = -1;
@@ -268,8 +270,8 @@ int WriteNamed(const std::string& folder, const std::string& base, const std::st
   std::string name = folder + "." + base + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL, mode 0600
   if (fd < 0) return errno;
-  int err = HoldWhole(fd) ? 0 : errno;
-  if (err == 0) err = WriteSynced(fd, text, target);
+  (void)HoldWhole(fd);
+  int err = WriteSynced(fd, text, target);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(name.c_str());

@@ -344,11 +344,15 @@ TEST(PosixProfile, AKilledWriterLeavesTheOldOrTheNewFileAndNothingElse) {
   const std::string a = fileWith('a');
   const std::string b = fileWith('b');
   testenv::WriteFile(path, a);
-  // How long one rewrite takes here: the kills are spread over a little more than that.
-  const auto began = std::chrono::steady_clock::now();
-  ASSERT_EQ(GPosix_WritePrivateProfileKeys("Print", entries('b'), path), STATUS_OK);
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - began).count();
+  // How long a rewrite takes here (the longest of three, as the disk's syncs vary): the kills are
+  // spread over a little more than that.
+  long long took = 0;
+  for (const char v : {'b', 'a', 'b'}) {
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(GPosix_WritePrivateProfileKeys("Print", entries(v), path), STATUS_OK);
+    took = std::max<long long>(took, std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - began).count());
+  }
   ASSERT_EQ(testenv::ReadFile(path), b);
   std::mt19937 random(20261216);
   int old = 0;
@@ -363,7 +367,10 @@ TEST(PosixProfile, AKilledWriterLeavesTheOldOrTheNewFileAndNothingElse) {
     if (child == 0) {
       ::_exit(GPosix_WritePrivateProfileKeys("Print", entries(next), path) == STATUS_OK ? 0 : 3);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (took * 3 / 2 + 1)));
+    // At most 0.4 s, so a slow disk does not make the test slow: the kills then all land in the
+    // middle of the rewrite.
+    const long long spread = std::min<long long>(took * 3 / 2, 400000) + 1;
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(random() % spread)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -375,7 +382,7 @@ TEST(PosixProfile, AKilledWriterLeavesTheOldOrTheNewFileAndNothingElse) {
   }
   std::printf("[ kill trials ] %d kills of a %lld us rewrite: %d left the old file, %d the new one; "
               "%d temporary files left\n",
-              kTrials, static_cast<long long>(took), old, fresh, leftovers);
+              kTrials, took, old, fresh, leftovers);
   RecordProperty("old", old);
   RecordProperty("new", fresh);
   RecordProperty("leftovers", leftovers);
