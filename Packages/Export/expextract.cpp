@@ -283,11 +283,8 @@ Status ExtractExporter::WriteExtractData(bool* namesChanged) {
   if (!setUp_ || namesChanged == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   *namesChanged = false;
   GExportFile file;
-  const Status opened = file.Open(dataPath_);
-  if (opened != STATUS_OK) {
-    (void)GLangm_SetErrorText(TextId{EXPORT_TEXT_CANNOT_CREATE}, opened, dataPath_);
-    return GLOG_TRACE(opened);
-  }
+  // A file that cannot be made leaves its own message: the file and the system's reason.
+  GLOG_CHECK(file.Open(dataPath_));
   std::uint32_t header = 0;
   GLOG_CHECK(WriteHeader(&file, &header, namesChanged));
   std::uint32_t prefix = 0;

@@ -174,8 +174,8 @@ Status SyntaxExtractExporter::Finish(Status exportStatus) {
   Status st = STATUS_OK;
   if (exportStatus == STATUS_OK) {
     GExportFile file;
+    // Each failure of the file leaves its message: the file and the system's reason.
     st = file.Open(syntaxPath_);
-    if (st != STATUS_OK) (void)GLangm_SetErrorText(TextId{EXPORT_TEXT_CANNOT_CREATE}, st, syntaxPath_);
     if (st == STATUS_OK) st = file.Write(syntax_);
     if (st == STATUS_OK) st = file.Commit();
     if (st != STATUS_OK) (void)GLOG_TRACE(st);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Posix/folders.h"
@@ -281,6 +282,33 @@ std::string FolderOf(const std::string& path) {
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+// The status of a failed system call on the output file, with the pending message naming the
+// target and the system's reason (after the status, whose own text it replaces).
+Status FileFailure(const std::string& target, int error) {
+  const Status st = GNfile_ErrnoToStatus(error);
+  GLog_SetFileMessage(target, error);
+  return st;
+}
+
+// The pending message of a file status whose system call is behind the file layer: the reason is
+// asked of the folder again, as a read-only disk and a folder the user may not write into both
+// answer 6246; a status that already has a text of its own keeps it.
+void NoteFailure(const std::string& target, const std::string& folder, Status st) {
+  int error = 0;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  } else if (st == STATUS_NFILE_DISK_FULL) {
+    error = ENOSPC;
+  } else if (st == STATUS_NFILE_ACCESS_DENIED) {
+    error = EACCES;
+  } else if (st == STATUS_NFILE_NOT_FOUND) {
+    error = ENOENT;
+  } else if (st == STATUS_NFILE_PATH_TOO_LONG) {
+    error = ENAMETOOLONG;
+  }
+  if (error != 0) GLog_SetFileMessage(target, error);
+}
 }  // namespace
 
 GExportFile::~GExportFile() { Abandon(); }
@@ -298,14 +326,20 @@ void GExportFile::Abandon() {
 
 Status GExportFile::Open(const std::string& target) {
   Abandon();
-  GLOG_CHECK(GExport_CheckTarget(target));
-  target_ = target;
   const std::string folder = FolderOf(target);
+  if (const Status checked = GExport_CheckTarget(target); checked != STATUS_OK) {
+    NoteFailure(target, folder, checked);
+    return GLOG_TRACE(checked);
+  }
+  target_ = target;
   // What an export stopped part-way left in the folder goes first.
   GNfile_RemoveStaleTemps(folder, [](std::string_view name) { return GNfile_IsTempName(name, "~mx", "tmp"); });
   std::string temp;
   int fd = -1;
-  GLOG_CHECK(GNfile_MakeTempFile(&temp, GNFILE_MAX_PATH, folder, "~mx", "tmp", &fd));
+  if (const Status made = GNfile_MakeTempFile(&temp, GNFILE_MAX_PATH, folder, "~mx", "tmp", &fd); made != STATUS_OK) {
+    NoteFailure(target, folder, made);
+    return GLOG_TRACE(made);
+  }
   temp_ = temp;
   // The temporary name is made private; the finished file gets the usual permissions. The file is
   // written through the descriptor it was made with, never opened again by name.
@@ -315,7 +349,7 @@ Status GExportFile::Open(const std::string& target) {
     const int error = errno;
     ::close(fd);
     Abandon();
-    return GLOG_TRACE(GNfile_ErrnoToStatus(error));
+    return GLOG_TRACE(FileFailure(target, error));
   }
   try {
     buffer_.reserve(kFlushAt + 4096);
@@ -327,7 +361,7 @@ Status GExportFile::Open(const std::string& target) {
 Status GExportFile::Flush() {
   if (file_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-    return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
+    return GLOG_TRACE(FileFailure(target_, errno));
   buffer_.clear();
   return STATUS_OK;
 }
@@ -350,10 +384,13 @@ Status GExportFile::Commit() {
   if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) {
     const int error = errno;
     std::fclose(f);
-    return GLOG_TRACE(GNfile_ErrnoToStatus(error));
+    return GLOG_TRACE(FileFailure(target_, error));
   }
-  if (std::fclose(f) != 0) return GLOG_TRACE(GNfile_ErrnoToStatus(errno));
-  GLOG_CHECK(GNfile_Rename(temp_, target_));
+  if (std::fclose(f) != 0) return GLOG_TRACE(FileFailure(target_, errno));
+  if (const Status renamed = GNfile_Rename(temp_, target_); renamed != STATUS_OK) {
+    NoteFailure(target_, FolderOf(target_), renamed);
+    return GLOG_TRACE(renamed);
+  }
   temp_.clear();
   GLOG_CHECK(GNfile_SyncFolderOf(target_));
   return STATUS_OK;

@@ -138,7 +138,8 @@ template <class... A>
 
 // The output file. Open makes a new temporary file beside the target; Commit writes what is
 // buffered, closes it and renames it over the target. Destroyed without Commit, the temporary
-// file is removed and the target is untouched.
+// file is removed and the target is untouched. Every failure of the file leaves the pending
+// message naming the target and the system's reason ("path: No space left on device").
 class GExportFile {
  public:
   GExportFile() = default;

@@ -142,7 +142,7 @@ Status WriteTagAttribute(const HtmlAttrDesc& desc, const HtmlAttrValue& value, c
     case AttrUrl:
     case AttrText: {
       out << ' ' << desc.name << "=\"";
-      const Status st = WriteHtmlEntityText(value.text, desc.name, elementName, out);
+      const Status st = WriteHtmlEntityText(value.text, out);
       if (st != STATUS_OK) return GLOG_TRACE(st);
       out << '"';
       return STATUS_OK;
@@ -230,7 +230,7 @@ Status WriteHtmlElement(HtmlElementKind /*kind*/, std::int32_t elementDialect, c
       if (desc.inStartTag != 0 || !value.isSet) continue;
       WriteHtmlLineBreak(depth, out, flat);
       if (desc.kind == AttrText) {
-        const Status st = WriteHtmlEntityText(value.text, desc.name, elementName, out);
+        const Status st = WriteHtmlEntityText(value.text, out);
         if (st != STATUS_OK) return GLOG_TRACE(st);
       } else if (desc.kind == AttrHtml) {
         out << value.text << ' ';

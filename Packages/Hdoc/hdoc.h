@@ -18,13 +18,15 @@
 // is written without line ends and tabs. Texts and URLs are written with character entities
 // ("&#060;"), and bytes 127 to 255 of the code page as entities of their characters (of their
 // byte value but for bytes 0x80 to 0x9F, whose characters lie elsewhere: 0x80 is "&#8364;"). A
-// failure stops the writing at once; what was written before it stays in the stream.
+// control character that no page may hold (0 to 8, 11, 12, 14 to 31) is written as the
+// replacement character "&#65533;", so that one such byte in a label, title or note never costs
+// the page. A failure stops the writing at once; what was written before it stays in the stream.
 //
 // Statuses: 5000 an element without attribute store or child list, a kind that may not stand
 // where it is, a choice code without a word; 5001 no memory; 5008/5017 an empty or locked Ptr
 // (thrown by the smart pointer, caught here); 5012 creating the abstract element; 9070 a required
-// attribute is missing; 9071 a character that may not stand in a text; 9072 an empty text refused;
-// 9073 two dialects in one page.
+// attribute is missing; 9072 an empty text refused; 9073 two dialects in one page. (9071, a
+// character that may not stand in a text, is no longer given: such a character is replaced.)
 #pragma once
 
 #include <cstdint>
@@ -195,13 +197,11 @@ using PtrHtmlElement = Ptr<GHtmlElement>;
                                       bool flat);
 // Nothing when flat; else a line end and depth tabs.
 void WriteHtmlLineBreak(int depth, std::ostream& out, bool flat);
-// The text with character entities; 9071 at a character that may not stand in a text (the
-// attribute and element names are for the message).
-[[nodiscard]] Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName,
-                                         std::string_view elementName, std::ostream& out);
+// The text with character entities; a control character that may not stand in a page is written
+// as the replacement character ("&#65533;").
+[[nodiscard]] Status WriteHtmlEntityText(std::string_view text, std::ostream& out);
 // The same, appended to out.
-[[nodiscard]] Status AppendHtmlEntityText(std::string_view text, std::string_view attributeName,
-                                          std::string_view elementName, std::string* out);
+[[nodiscard]] Status AppendHtmlEntityText(std::string_view text, std::string* out);
 
 // An element that holds children in the order of writing.
 class GHtmlCompoundElement : public GHtmlElement {
@@ -522,8 +522,7 @@ class GHtmlTextCells : public GHtmlElement {
   [[nodiscard]] Status MakeCopy(GHtmlTextCells** out);
   [[nodiscard]] Status GetEndTag(bool* has, std::string* text) override;
   [[nodiscard]] Status GetStartTag(bool* has, std::string* text) override;
-  // Each cell at the depth, its text one level deeper; 9071 at a character that may not stand in
-  // a text, with the cells before it written.
+  // Each cell at the depth, its text one level deeper.
   [[nodiscard]] Status Write(int depth, std::ostream& out, int* documentDialect, bool flat) override;
 
  private:

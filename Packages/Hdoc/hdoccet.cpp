@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "Hdoc/hdoc.h"
-#include "Langm/langm.h"
 #include "Log/log.h"
 
 namespace {
@@ -31,9 +30,13 @@ constexpr std::array<std::uint16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The text with entities through put(data, size); 9071 at a forbidden character.
+// What stands for a control character that no page may hold: the replacement character, which a
+// browser shows as a mark of its own, so the reader sees that something was there.
+constexpr std::string_view kSubstitute = "&#65533;";
+
+// The text with entities through put(data, size); a forbidden character is written as kSubstitute.
 template <class Put>
-Status PutEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName, Put put) {
+void PutEntityText(std::string_view text, Put put) {
   const char* data = text.data();
   const std::size_t size = text.size();
   std::size_t run = 0;  // start of the bytes not yet written
@@ -44,9 +47,10 @@ Status PutEntityText(std::string_view text, std::string_view attributeName, std:
     if (i > run) put(data + run, i - run);
     run = i + 1;
     if ((flags & kAllowed) == 0) {
-      (void)GLangm_SetErrorText(TextId{STATUS_HDOC_BAD_CHARACTER}, STATUS_HDOC_BAD_CHARACTER, static_cast<int>(c),
-                                attributeName, elementName);
-      return GLOG_TRACE(STATUS_HDOC_BAD_CHARACTER);
+      // A label, title or note holding a control character (pasted, or taken from a data file)
+      // still makes a page: the character is shown as the substitute and the writing goes on.
+      put(kSubstitute.data(), kSubstitute.size());
+      continue;
     }
     char entity[8] = {'&', '#'};
     const std::uint32_t code = c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : c;
@@ -62,28 +66,24 @@ Status PutEntityText(std::string_view text, std::string_view attributeName, std:
     put(entity, n);
   }
   if (size > run) put(data + run, size - run);
-  return STATUS_OK;
 }
 
 }  // namespace
 
-Status WriteHtmlEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName,
-                           std::ostream& out) {
+Status WriteHtmlEntityText(std::string_view text, std::ostream& out) {
   try {
-    GLOG_CHECK(PutEntityText(text, attributeName, elementName, [&out](const char* data, std::size_t size) {
+    PutEntityText(text, [&out](const char* data, std::size_t size) {
       out.write(data, static_cast<std::streamsize>(size));
-    }));
+    });
   }
   GLOG_CATCH_ALL
   return STATUS_OK;
 }
 
-Status AppendHtmlEntityText(std::string_view text, std::string_view attributeName, std::string_view elementName,
-                            std::string* out) {
+Status AppendHtmlEntityText(std::string_view text, std::string* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
-    GLOG_CHECK(PutEntityText(text, attributeName, elementName,
-                             [out](const char* data, std::size_t size) { out->append(data, size); }));
+    PutEntityText(text, [out](const char* data, std::size_t size) { out->append(data, size); });
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -134,13 +134,7 @@ Status GHtmlTextCells::Write(int depth, std::ostream& out, int* documentDialect,
       line_ += cellIndent;
       line_ += "<TD>";
       line_ += textIndent;
-      const Status st = AppendHtmlEntityText(std::string_view(texts_).substr(begin, end - begin),
-                                             GHtmlText::kAttrs[1].name, GHtmlText::kName, &line_);
-      if (st != STATUS_OK) {
-        // What the elements would have written before the character.
-        out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-        return GLOG_TRACE(st);
-      }
+      GLOG_CHECK(AppendHtmlEntityText(std::string_view(texts_).substr(begin, end - begin), &line_));
       line_ += cellIndent;
       line_ += "</TD>";
       begin = end;

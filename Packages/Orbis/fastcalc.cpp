@@ -1,6 +1,7 @@
 // The builder's fast group calculation: preparation from a table's groups, and the two passes over
 // a dense array of values (see Orbis/orbiscalc.h).
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -273,8 +274,10 @@ Status EvaluateAt(const FastCalcState& s, const FastCalcFormula& f, std::int64_t
   }
   FormulaValue out;
   GLOG_CHECK(GParse_Evaluate(&f.tree, *slots, &out));
-  s.values[target] = out.missing ? 0 : out.number;
-  s.missing[target] = out.missing ? 1 : 0;
+  // inf or NaN from an overflow is no value: the cell is missing (see the group calculation).
+  const bool missing = out.missing || !std::isfinite(out.number);
+  s.values[target] = missing ? 0 : out.number;
+  s.missing[target] = missing ? 1 : 0;
   return STATUS_OK;
 }
 

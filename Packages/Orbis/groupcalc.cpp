@@ -12,6 +12,7 @@
 // direct-mapped cache of 256 blocks, so the members of a group that share blocks read each block
 // once per chunk of cross cells rather than once per member.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -704,7 +705,10 @@ Status Calculation::GOrbis_EvaluateGroupFormula(std::int32_t g, FormulaTree* tre
   }
   FormulaValue value;
   GLOG_CHECK(GParse_Evaluate(tree, *slots, &value));
-  *out = Cell{value.missing ? 0 : value.number, value.missing};
+  // An overflow or an undefined result (inf, NaN) is no value: the cell is missing, as a derived
+  // field's is, rather than a number no table can show or sum.
+  const bool missing = value.missing || !std::isfinite(value.number);
+  *out = Cell{missing ? 0 : value.number, missing};
   return STATUS_OK;
 }
 

@@ -185,6 +185,8 @@ class GPrintContentOptions {
 
 // The message of a print setting that could not be read: "%s" is the key.
 inline constexpr TextId GPREFS_TEXT_BAD_PRINT_KEY{10187};
+// The message of a print text that holds a line end: "%s" the text, "%s" its key.
+inline constexpr TextId GPREFS_TEXT_PRINT_LINE_END{10196};
 
 // Reads the print keys of the current edition's section of mvxt5.ini into options: first the
 // fourteen area entries (font, justification, height and width keys of the print areas; the
@@ -202,9 +204,12 @@ inline constexpr TextId GPREFS_TEXT_BAD_PRINT_KEY{10187};
 // the load at once.
 [[nodiscard]] Status GPrefs_LoadPrintSettings(GPrintContentOptions& options);
 // Writes the same keys from options, in the same order (the shared header and footer keys end
-// with the header's values). Page-number lines in both the header and the footer, and an
-// alignment other than 0, 1, 2, are refused with 5000. The first failure stops the save (what was
-// written stays).
+// with the header's values), with one rewrite of the file: every value is checked first, so a
+// failure writes nothing and the file keeps the settings it had. Page-number lines in both the
+// header and the footer, and an alignment other than 0, 1, 2, are refused with 5000. A title,
+// second title, source, row title or font name that holds a line end is refused with 5000 and
+// text 10196 naming its key and showing the text as the pending message: a key's value is one
+// line, and the user's text is kept as it stands rather than stored changed.
 [[nodiscard]] Status GPrefs_SavePrintSettings(const GPrintContentOptions& options);
 
 // The store of the print settings.

@@ -73,9 +73,25 @@ std::string Read(const std::string& section, const char* key, const char* defaul
   return GPosix_GetPrivateProfileString(section.c_str(), key, defaultValue, size, GPREFS_FILE);
 }
 
-Status Write(const std::string& section, const char* key, const std::string& value) {
-  GLOG_CHECK(GPosix_WritePrivateProfileString(section.c_str(), key, value.c_str(), GPREFS_FILE));
-  return STATUS_OK;
+// The keys of one save, gathered in the order of writing and written in one rewrite of the file.
+using Entries = std::vector<GPosixProfileEntry>;
+
+void Add(Entries* entries, const char* key, std::string value) {
+  entries->push_back(GPosixProfileEntry{key, std::move(value)});
+}
+
+// A text of the user's that holds a line end cannot stand on the one line of its key: the save is
+// refused before anything is written, and the message names the key and the text.
+Status CheckOneLine(const char* key, const std::string& text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return STATUS_OK;
+  std::string shown = text;
+  for (char& c : shown)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::string message;
+  if (GLangm_FormatText(GPREFS_TEXT_PRINT_LINE_END, &message, shown, key) == STATUS_OK) {
+    (void)GLog_SetMessage(message.c_str());
+  }
+  return GLOG_TRACE(STATUS_FAILURE);
 }
 
 // "True" or "False", a comma, and the text (everything after the first comma).
@@ -246,18 +262,19 @@ Status LoadAreas(const std::string& section, GPrintContentOptions& options, BadK
   return STATUS_OK;
 }
 
-Status SaveAreas(const std::string& section, const GPrintContentOptions& options) {
+Status SaveAreas(const GPrintContentOptions& options, Entries* entries) {
   for (const AreaEntry& e : kAreaEntries) {
     if (e.font != nullptr) {
       GPrintAreaFont font;
       GLOG_CHECK(options.GetAreaFont(e.area, &font));
-      GLOG_CHECK(Write(section, e.font, FormatFont(font)));
+      GLOG_CHECK(CheckOneLine(e.font, font.face));
+      Add(entries, e.font, FormatFont(font));
     }
     if (e.justification != nullptr) {
       std::int32_t alignment = 0;
       GLOG_CHECK(options.GetAreaAlignment(e.area, &alignment));
       if (alignment < 0 || alignment > 2) return GLOG_TRACE(STATUS_FAILURE);
-      GLOG_CHECK(Write(section, e.justification, kJustifications[alignment]));
+      Add(entries, e.justification, kJustifications[alignment]);
     }
     for (const auto& [key, height] : {std::pair{e.height, true}, std::pair{e.width, false}}) {
       if (key == nullptr) continue;
@@ -265,7 +282,7 @@ Status SaveAreas(const std::string& section, const GPrintContentOptions& options
       GLOG_CHECK(height ? options.GetAreaHeightRange(e.area, &range) : options.GetAreaWidthRange(e.area, &range));
       std::string value;
       GLOG_CHECK(FormatRange(range, &value));
-      GLOG_CHECK(Write(section, key, value));
+      Add(entries, key, std::move(value));
     }
   }
   return STATUS_OK;
@@ -330,32 +347,40 @@ Status GPrefs_SavePrintSettings(const GPrintContentOptions& options) {
   try {
     std::string section;
     GLOG_CHECK(CurrentSection(&section));
-    GLOG_CHECK(SaveAreas(section, options));
+    Entries entries;
+    GLOG_CHECK(SaveAreas(options, &entries));
 
     GPrintTextOption title;
     GLOG_CHECK(options.GetTitle(&title));
-    GLOG_CHECK(Write(section, kTitle, FormatTextOption(title.useOwnText, title.text)));
+    GLOG_CHECK(CheckOneLine(kTitle, title.text));
+    Add(&entries, kTitle, FormatTextOption(title.useOwnText, title.text));
 
     GPrintSecondTitle second;
     GLOG_CHECK(options.GetSecondTitle(&second));
-    GLOG_CHECK(Write(section, kRowsLine, TrueFalse(second.rowsLine)));
-    GLOG_CHECK(Write(section, kColumnsLine, TrueFalse(second.columnsLine)));
-    GLOG_CHECK(Write(section, kOtherLine, TrueFalse(second.otherLine)));
-    GLOG_CHECK(Write(section, kSecondTitle, FormatTextOption(second.useOwnText, second.text)));
+    Add(&entries, kRowsLine, TrueFalse(second.rowsLine));
+    Add(&entries, kColumnsLine, TrueFalse(second.columnsLine));
+    Add(&entries, kOtherLine, TrueFalse(second.otherLine));
+    GLOG_CHECK(CheckOneLine(kSecondTitle, second.text));
+    Add(&entries, kSecondTitle, FormatTextOption(second.useOwnText, second.text));
 
     std::string rowTitle;
     GLOG_CHECK(options.GetRowTitle(&rowTitle));
-    GLOG_CHECK(Write(section, kRowTitle, rowTitle));
+    GLOG_CHECK(CheckOneLine(kRowTitle, rowTitle));
+    Add(&entries, kRowTitle, rowTitle);
 
     GPrintTextOption source;
     GLOG_CHECK(options.GetSource(&source));
-    GLOG_CHECK(Write(section, kSource, FormatTextOption(source.useOwnText, source.text)));
+    GLOG_CHECK(CheckOneLine(kSource, source.text));
+    Add(&entries, kSource, FormatTextOption(source.useOwnText, source.text));
 
     GPrintAreaSwitches switches;
     GLOG_CHECK(options.GetAreaSwitches(&switches));
     if (switches.header && switches.footer) return GLOG_TRACE(STATUS_FAILURE);
-    GLOG_CHECK(Write(section, kPage, std::string(TrueFalse(switches.master)) + "," +
-                                         (switches.header ? "Header" : "Footer")));
+    Add(&entries, kPage, std::string(TrueFalse(switches.master)) + "," +
+                             (switches.header ? "Header" : "Footer"));
+
+    // Every value is known to be storable: the section is written at once, all or nothing.
+    GLOG_CHECK(GPosix_WritePrivateProfileKeys(section.c_str(), entries, GPREFS_FILE));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL

@@ -10,8 +10,12 @@
 // A file named without a folder (no '/' in it, as "mvxt5.ini") lives in the settings folder
 // (Posix/folders.h); any other name is used as it stands. Nothing is cached: every call reads the
 // file anew. A write never leaves a half-written file: the new content goes to a temporary file
-// created beside the target, is synced, and is renamed over it. Lines the writer does not change
-// (comments, blank lines, other sections) are kept byte for byte, with the file's own line ends.
+// beside the target, is synced, and is renamed over it. The temporary file has no name while it is
+// written (where the file system offers that), so a writer stopped part-way leaves nothing behind;
+// it is named "." + the file's name + "." + six letters or digits only for the moment before the
+// rename. A writer holds its temporary file locked before it writes into it; the next write
+// removes such a file that nobody holds (an empty one only after a minute unchanged). Lines the writer does not change (comments, blank lines,
+// other sections) are kept byte for byte, with the file's own line ends.
 //
 // The Windows profile (WIN.INI) is the file win.ini in the settings folder. While that file does
 // not exist, the keys sDecimal, sThousand and sList of its section [Intl] answer ".", "," and ",".
@@ -19,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Log/status.h"
 
@@ -39,6 +44,20 @@ std::string GPosix_GetPrivateProfileString(const char* section, const char* key,
 // in a key, a key beginning with '[' or ';'. A failed write leaves the file as it was.
 [[nodiscard]] Status GPosix_WritePrivateProfileString(const char* section, const char* key,
                                                       const char* value, const std::string& file);
+
+// One key and its value for GPosix_WritePrivateProfileKeys.
+struct GPosixProfileEntry {
+  std::string key;
+  std::string value;
+};
+
+// Sets every key of entries in section, in their order, with one rewrite of the file: after it the
+// file holds either all the new values or, on any failure, none of them. Each key and value is
+// checked as GPosix_WritePrivateProfileString checks it before the file is read; the first that
+// cannot be stored fails with 5000 and nothing is written.
+[[nodiscard]] Status GPosix_WritePrivateProfileKeys(const char* section,
+                                                    const std::vector<GPosixProfileEntry>& entries,
+                                                    const std::string& file);
 
 // The same read on the Windows profile (win.ini in the settings folder).
 std::string GPosix_GetProfileString(const char* section, const char* key, const char* defaultValue,

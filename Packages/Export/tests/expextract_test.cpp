@@ -2,9 +2,11 @@
 // record constraint and its work file, names made unique, quotes and comments that must not break
 // the syntax, fields of another length, cancel and failure keeping the old target.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -28,6 +30,7 @@
 #include "Srcfld/srcfld.h"
 #include "support/extractfix.h"
 #include "support/fileslist.h"
+#include "support/smalldisk.h"
 #include "support/testenv.h"
 
 namespace {
@@ -277,6 +280,49 @@ TEST_F(ExtractExportTest, CancelWhileWritingKeepsTheOldTargets) {
   EXPECT_EQ(testenv::ReadFile(data), "old data");
   EXPECT_EQ(testenv::ReadFile(sps), "old syntax");
   for (const std::string& name : testenv::FilesIn(dir_)) EXPECT_EQ(name.find("~"), std::string::npos) << name;
+}
+
+// A full or a read-only disk under an exported file: the export fails with a message that names
+// the file and says why, and leaves nothing on that disk.
+TEST_F(ExtractExportTest, AFullOrReadOnlyDiskNamesTheFileAndWhy) {
+  Example();
+  const std::string folder = dir_ + "/disk";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string onDisk = folder + "/x";
+  const std::string data = dir_ + "/d.dat";
+  const struct {
+    testenv::SmallDisk kind;
+    const char* why;
+  } disks[] = {{testenv::SmallDisk::full, "No space left on device"},
+               {testenv::SmallDisk::readOnly, "Read-only file system"}};
+  const struct {
+    const char* what;
+    std::function<Status()> run;
+  } exports[] = {
+      {"text data", [&] { return ExportTextExtract(onDisk + ".txt", Fields(), All(), &def_, false, GLANG_ENGLISH, &job_); }},
+      {"spss data", [&] {
+         return ExportSpssExtract(dir_ + "/o.sps", onDisk + ".dat", Fields(), All(), &def_, false, GLANG_ENGLISH, &job_);
+       }},
+      {"spss syntax", [&] {
+         return ExportSpssExtract(onDisk + ".sps", data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_);
+       }},
+  };
+  for (const auto& disk : disks) {
+    for (const auto& e : exports) {
+      SCOPED_TRACE(std::string(disk.why) + ", " + e.what);
+      const testenv::SmallDiskResult r = testenv::RunOnSmallDisk(disk.kind, folder, [&] {
+        const Status st = e.run();
+        for (const std::string& name : testenv::FilesIn(folder))
+          if (name != "filler") return STATUS_FAILURE;  // something left on the disk
+        return st;
+      });
+      if (!r.ran) GTEST_SKIP() << "no file system can be mounted for the test here";
+      EXPECT_NE(r.status, STATUS_OK);
+      EXPECT_NE(r.status, STATUS_FAILURE) << "the export left a file on the disk";
+      EXPECT_NE(r.message.find(onDisk), std::string::npos) << r.message;
+      EXPECT_NE(r.message.find(disk.why), std::string::npos) << r.message;
+    }
+  }
 }
 
 TEST_F(ExtractExportTest, NarrowAndWideColumns) {

@@ -230,25 +230,24 @@ TEST(Hdoc, CharacterEntities) {
   // Code-page 1252 letters: e acute, the euro sign, curly quotes.
   EXPECT_EQ(Flat(Text("\xE9\x80\x93\x94")), "&#233;&#8364;&#8220;&#8221;");
 
-  // A forbidden character fails with 9071 after what came before it, and names itself.
-  for (const int bad : {0, 7, 8, 11, 12, 14, 31}) {
+  // A control character no page may hold is written as the replacement character and the
+  // writing goes on, in a text and in an attribute alike.
+  for (const int bad : {0, 1, 7, 8, 11, 12, 14, 27, 31}) {
     SCOPED_TRACE(bad);
     std::string text = "ab";
     text.push_back(static_cast<char>(bad));
     text += "cd";
     std::string out;
-    ASSERT_EQ(GLog_Clear(), STATUS_OK);
-    EXPECT_EQ(WriteOf(Text(text), &out, true), STATUS_HDOC_BAD_CHARACTER);
-    EXPECT_EQ(out, "ab");
-    std::string message;
-    ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
-    EXPECT_NE(message.find(std::to_string(bad)), std::string::npos) << message;
-    EXPECT_NE(message.find("TEXT"), std::string::npos) << message;
+    EXPECT_EQ(WriteOf(Text(text), &out, true), STATUS_OK);
+    EXPECT_EQ(out, "ab&#65533;cd");
+    PtrHtmlMeta meta = Make<GHtmlMeta>();
+    ASSERT_EQ(meta.PointeeRef().SetContent(text + text), STATUS_OK);
+    EXPECT_EQ(Flat(meta), "<META content=\"ab&#65533;cdab&#65533;cd\">");
   }
 }
 
 // A run of text cells writes what TD elements with one text run each write, at every depth and
-// in both layouts, and stops at a forbidden character after the same text.
+// in both layouts, a control character replaced alike.
 TEST(Hdoc, TextCellsWriteAsTheirElements) {
   testenv::LogScope log;
   Texts texts;
@@ -256,7 +255,7 @@ TEST(Hdoc, TextCellsWriteAsTheirElements) {
       {"1,234.5", "", "-", "N<&>\"\xE9\x80\t"},
       {"0"},
       {},
-      {"ok", "bell\x07" "after", "never"},
+      {"ok", "bell\x07" "after", "\x01"},
   };
   for (const auto& cellTexts : cases) {
     SCOPED_TRACE(cellTexts.size());

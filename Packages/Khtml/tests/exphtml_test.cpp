@@ -6,14 +6,17 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+#include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/nulljob.h"
 #include "khtml_fixture.h"
+#include "support/smalldisk.h"
 
 #ifndef KHTML_TEST_DIR
 #error "KHTML_TEST_DIR names the folder of the page checker"
@@ -116,6 +119,7 @@ TEST_F(ExportHtml, CodePageCharactersReadRightInAStrictReader) {
 }
 
 TEST_F(ExportHtml, FailedWritesKeepTheOldPage) {
+  testenv::LogScope log;
   Open();
   const std::string path = Path("view.htm");
   const std::string old = "old page";
@@ -125,12 +129,14 @@ TEST_F(ExportHtml, FailedWritesKeepTheOldPage) {
   EXPECT_EQ(GExport_WriteHtmlPage(&vm_, path, &cancelling), STATUS_CANCELLED);
   EXPECT_EQ(testenv::ReadFile(path), old);
   EXPECT_EQ(Files(dir_), (std::vector<std::string>{"view.htm"}));
-  // A page that cannot be written (a title holding a character no page may hold).
+  // A title holding a character no page may hold still gives the page, the character shown as
+  // the replacement character.
+  const std::string other = Path("bell.htm");
   ASSERT_EQ(GOrbis_SetTableTitle(table_, 0, "bell \x07"), STATUS_OK);
-  EXPECT_EQ(GExport_WriteHtmlPage(&vm_, path), STATUS_HDOC_BAD_CHARACTER);
+  EXPECT_EQ(GExport_WriteHtmlPage(&vm_, other), STATUS_OK);
   ASSERT_EQ(GOrbis_SetTableTitle(table_, 0, title_), STATUS_OK);
-  EXPECT_EQ(testenv::ReadFile(path), old);
-  EXPECT_EQ(Files(dir_), (std::vector<std::string>{"view.htm"}));
+  EXPECT_NE(testenv::ReadFile(other).find(">bell &#65533;</TD>"), std::string::npos) << testenv::ReadFile(other);
+  std::remove(other.c_str());
   // A file system that takes no more than 100 bytes of the page.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -144,6 +150,37 @@ TEST_F(ExportHtml, FailedWritesKeepTheOldPage) {
   EXPECT_NE(st, STATUS_OK);
   EXPECT_EQ(testenv::ReadFile(path), old);
   EXPECT_EQ(Files(dir_), (std::vector<std::string>{"view.htm"}));
+  std::string message;
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_EQ(message, path + ": File too large");
+}
+
+// A full disk and a read-only disk: the page fails with a message that names it and says why,
+// and nothing is left on the disk.
+TEST_F(ExportHtml, AFullOrReadOnlyDiskNamesThePageAndWhy) {
+  Open();
+  const std::string folder = Path("disk");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/view.htm";
+  const struct {
+    testenv::SmallDisk kind;
+    const char* why;
+  } cases[] = {{testenv::SmallDisk::full, "No space left on device"},
+               {testenv::SmallDisk::readOnly, "Read-only file system"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const testenv::SmallDiskResult r = testenv::RunOnSmallDisk(c.kind, folder, [&] {
+      const Status st = GExport_WriteHtmlPage(&vm_, path);
+      // What the writer leaves on the disk besides the filler.
+      for (const std::string& name : Files(folder))
+        if (name != "filler") return STATUS_FAILURE;
+      return st;
+    });
+    if (!r.ran) GTEST_SKIP() << "no file system can be mounted for the test here";
+    EXPECT_NE(r.status, STATUS_OK);
+    EXPECT_NE(r.status, STATUS_FAILURE) << "the writer left a file on the disk";
+    EXPECT_EQ(r.message, path + ": " + c.why);
+  }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(SamplePages, EveryLanguageOfTheTableGivesItsPages) {
   Open(GSAMPLES_POPULATION_FILE);
   const auto asWritten = [](const char* text) {
     std::ostringstream out;
-    EXPECT_EQ(WriteHtmlEntityText(text, "", "", out), STATUS_OK);
+    EXPECT_EQ(WriteHtmlEntityText(text, out), STATUS_OK);
     return out.str();
   };
   for (const GSamplePopulationTexts& texts : GSamples_PopulationTexts()) {

@@ -411,6 +411,54 @@ TEST_F(OrbisGroupCalcTest, FastCalculationGivesTheCellsOfTheFullOne) {
   }
 }
 
+// A formula whose value overflows to an infinity, or is undefined (NaN), gives no number: the
+// group cell is missing (0 where the table keeps no missing values), in the full calculation and
+// in the builder's fast one alike; a formula with a finite value beside it stays present.
+TEST_F(OrbisGroupCalcTest, AFormulaThatOverflowsGivesAMissingCell) {
+  struct Formula {
+    std::int32_t item;
+    const char* text;
+    double value;  // when present
+    bool present;
+  };
+  const Formula formulas[] = {
+      {2, "BIG * 10", 0, false},                  // +inf
+      {3, "0 - BIG * 10", 0, false},              // -inf
+      {4, "BIG * 10 - BIG * 10", 0, false},       // inf - inf: NaN
+      {5, "SMALL + 1", 3, true},
+  };
+  for (const std::int32_t setting : {0, 1, 3}) {
+    SCOPED_TRACE(setting);
+    TableHandle h = MakeCells("overflow" + std::to_string(setting) + ".qxt",
+                              {{ORBIS_DIM_CODE, 3, {"BIG", "SMALL", "INF", "NEG", "NAN", "ONE"}, {}},
+                               {ORBIS_DIM_CODE, 2, {"X", "Y"}, {}}},
+                              0, setting);
+    const std::int32_t rows[] = {0, 0, 1, 1}, cols[] = {0, 1, 0, 1};
+    const double values[] = {1e308, 1e308, 2, 2};
+    const std::int32_t* items[] = {rows, cols};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, 4, items, values, nullptr), STATUS_OK);
+    for (const Formula& f : formulas) ASSERT_EQ(GOrbis_DefineFormulaGroup(h, 0, f.item, f.text, 1), STATUS_OK);
+
+    FastCalcState fast;
+    ASSERT_EQ(GOrbis_PrepareFastCalc(h, &fast, 0x3 | ORBIS_FASTCALC_LOAD), STATUS_OK);
+    ASSERT_EQ(GOrbis_FastCalcLastDim(&fast), STATUS_OK);
+    ASSERT_EQ(GOrbis_FastCalcOtherDims(&fast), STATUS_OK);
+    ASSERT_EQ(GOrbis_CalculateGroups(h), STATUS_OK);
+    for (const Formula& f : formulas) {
+      for (const std::int32_t c : {0, 1}) {
+        SCOPED_TRACE(f.text);
+        std::uint8_t flag = 0;
+        EXPECT_EQ(At(h, f.item, c, &flag), f.present ? f.value : 0);
+        EXPECT_EQ(flag != 0, setting != 0 && !f.present);
+        const auto at = static_cast<std::size_t>(IndexOf(fast, {f.item, c}));
+        EXPECT_EQ(fast.values[at], f.present ? f.value : 0);
+        EXPECT_EQ(fast.missing[at] != 0, !f.present);
+      }
+    }
+    GOrbis_FreeFastCalc(&fast);
+  }
+}
+
 TEST_F(OrbisGroupCalcTest, FastCalculationRefusesAStoredMemberThatIsNoItemInUseAsDamage) {
   // As the full calculation: the first place past the slots, a negative member, a free slot.
   for (const std::int32_t member : {8, -1, 6}) {

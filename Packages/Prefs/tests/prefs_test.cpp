@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Langm/langm.h"
 #include "Log/log.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs_p.h"
@@ -572,15 +573,66 @@ TEST_F(PrintSettings, AreaKeysRoundTripAndThePageKeysKeepTheHeader) {
   for (std::uint32_t n = 0; n < 14; ++n) EXPECT_EQ(loaded.areas[n], expected.areas[n]) << "area " << n;
 }
 
-TEST_F(PrintSettings, SaveRefusesAnAlignmentItCannotName) {
+// A save that cannot store every value stores none: the file keeps the settings it had, byte for
+// byte, whichever value is refused and wherever it stands in the order of the keys.
+TEST_F(PrintSettings, ARefusedSaveWritesNothing) {
+  const std::string before = "; kept\r\n[Edition]\r\nPrintJustColNest=Left\r\nPrintContentTitle=True,Old\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(PageOptions&)> spoil;
+    const char* key;  // the key a line end is named by, when the message names one
+  };
+  const Case cases[] = {
+      {"an alignment it cannot name", [](PageOptions& o) { o.areas[9].alignment = 3; }, nullptr},
+      {"page numbers at both ends", [](PageOptions& o) { o.switches = {true, true, true}; }, nullptr},
+      {"a title of two lines", [](PageOptions& o) { o.title = {true, "Sales\r\n1990"}; }, "PrintContentTitle"},
+      {"a title's not-own text", [](PageOptions& o) { o.title = {false, "a\nb"}; }, "PrintContentTitle"},
+      {"a second title of two lines", [](PageOptions& o) { o.second.text = "By region\nand age"; },
+       "PrintContentTitle2"},
+      {"a source ending a line", [](PageOptions& o) { o.source = {true, "Census\r"}; }, "PrintContentSource"},
+      {"a row title of two lines", [](PageOptions& o) { o.rowTitle = "Regions\nall"; }, "PrintContentRow"},
+      {"a font name of two lines", [](PageOptions& o) { o.areas[1].font.face = "Ari\nal"; }, "PrintFontTitle"},
+  };
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);  // the messages' texts
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni(before);
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    PageOptions options;
+    c.spoil(options);
+    const PageOptions asGiven = options;
+    GPrintPrefs store;
+    EXPECT_EQ(store.Save(options), STATUS_FAILURE);
+    EXPECT_EQ(testenv::ReadFile(testenv::HomeDir() + "/mvxt5.ini"), before);
+    EXPECT_TRUE(options == asGiven) << "the user's text is kept as it stands";
+    if (c.key == nullptr) continue;
+    std::string message;
+    ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+    EXPECT_NE(message.find(c.key), std::string::npos) << message;
+    EXPECT_NE(message.find("line end"), std::string::npos) << message;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << "the message stays on one line";
+  }
+  (void)GLangm_Unload();
+}
+
+// Every print key goes into the file with one rewrite, beside what the file held.
+TEST_F(PrintSettings, ASaveIsOneRewriteOfTheFile) {
+  WriteIni("; kept\n[Edition]\nCellInfo=x\nPrintJustColNest=Left\n[Other]\nk=v\n");
+  const std::string path = testenv::HomeDir() + "/mvxt5.ini";
   PageOptions options;
-  options.areas[9].alignment = 3;
+  options.areas[9].alignment = GPREFS_ALIGN_RIGHT;
   GPrintPrefs store;
-  EXPECT_EQ(store.Save(options), STATUS_FAILURE);
-  EXPECT_EQ(Value("Edition", "PrintJustColNest"), "<missing>");
-  EXPECT_EQ(Value("Edition", "PrintFontData"), "<missing>") << "the save stops there";
-  EXPECT_EQ(Value("Edition", "PrintFontColNesting"), "Liberation Sans,10,400,False,False,False")
-      << "keys before it stay written";
+  ASSERT_EQ(store.Save(options), STATUS_OK);
+  const std::string text = testenv::ReadFile(path);
+  EXPECT_EQ(text.rfind("; kept\n[Edition]\nCellInfo=x\nPrintJustColNest=Right\nPrintHeightCol=0,100\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("PrintContentPage=True,Footer\n[Other]\nk=v\n"), std::string::npos) << text;
+  int keys = 0;
+  for (std::size_t at = text.find("\nPrint"); at != std::string::npos; at = text.find("\nPrint", at + 1)) ++keys;
+  EXPECT_EQ(keys, 34) << "each key once, the shared ones too";
+  // Nothing but the file itself is left in the settings folder.
+  for (const auto& entry : std::filesystem::directory_iterator(testenv::HomeDir()))
+    EXPECT_EQ(entry.path().filename().string().find(".mvxt5"), std::string::npos) << entry.path();
 }
 
 TEST_F(PrintSettings, LoadReadsEachKeyByItsRule) {
@@ -643,13 +695,5 @@ TEST_F(PrintSettings, SaveThenLoadGivesEveryValueBack) {
   EXPECT_TRUE(loaded == saved);
 }
 
-TEST_F(PrintSettings, SaveRefusesPageNumbersAtBothEnds) {
-  PageOptions options;
-  options.switches = {true, true, true};
-  GPrintPrefs store;
-  EXPECT_EQ(store.Save(options), STATUS_FAILURE);
-  EXPECT_EQ(Value("Edition", "PrintContentSource"), "False,{Source}") << "keys before it stay written";
-  EXPECT_EQ(Value("Edition", "PrintContentPage"), "<missing>");
-}
 
 }  // namespace

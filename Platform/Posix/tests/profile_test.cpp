@@ -1,10 +1,21 @@
 #include "Posix/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
 
 #include "Log/log.h"
 #include "support/testenv.h"
@@ -234,6 +245,152 @@ TEST(PosixProfile, AFailedWriteLeavesNothingBehind) {
   EXPECT_EQ(GPosix_WritePrivateProfileString("S", "k", "v", dir + "/d.ini"), STATUS_FAILURE);
   ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
   EXPECT_EQ(message, dir + "/d.ini is a folder, not a file.");
+}
+
+// Many keys of a section go in with one rewrite: the edits are those of single writes, made in
+// order, and a key or value that cannot be stored stops all of them before the file is read.
+TEST(PosixProfile, KeysOfASectionGoInWithOneRewrite) {
+  testenv::LogScope log;
+  const std::string dir = testenv::NewDir("profile");
+  const std::string path = dir + "/keys.ini";
+  const std::string before = "; settings\r\n[A]\r\nOne=1\r\n\r\n[B]\r\nx=y\r\n";
+  testenv::WriteFile(path, before);
+  struct ::stat old {};
+  ASSERT_EQ(::stat(path.c_str(), &old), 0);
+  ASSERT_EQ(GPosix_WritePrivateProfileKeys(
+                "a", {{"Two", "2"}, {"one", "uno"}, {"Three", " 3 "}, {"two", "dos"}}, path),
+            STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(path),
+            "; settings\r\n[A]\r\none=uno\r\ntwo=dos\r\nThree= 3 \r\n\r\n[B]\r\nx=y\r\n");
+  EXPECT_EQ(Get("A", "three", path), "3");
+  // A new section, in a new file.
+  ASSERT_EQ(GPosix_WritePrivateProfileKeys("N", {{"k", "v"}, {"l", ""}}, dir + "/new.ini"),
+            STATUS_OK);
+  EXPECT_EQ(testenv::ReadFile(dir + "/new.ini"), "[N]\r\nk=v\r\nl=\r\n");
+  // Nothing to set changes nothing.
+  ASSERT_EQ(GPosix_WritePrivateProfileKeys("A", {}, dir + "/none.ini"), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(dir + "/none.ini"));
+
+  const std::string after = testenv::ReadFile(path);
+  for (const std::vector<GPosixProfileEntry>& entries :
+       std::vector<std::vector<GPosixProfileEntry>>{{{"k", "v"}, {"last", "two\nlines"}},
+                                                    {{"ok", "v"}, {"a=b", "v"}},
+                                                    {{"ok", "v"}, {"", "v"}},
+                                                    {{"cr", "x\r"}, {"ok", "v"}}}) {
+    EXPECT_EQ(GPosix_WritePrivateProfileKeys("A", entries, path), STATUS_FAILURE);
+    EXPECT_EQ(testenv::ReadFile(path), after) << "nothing of a refused set is written";
+  }
+  EXPECT_EQ(GPosix_WritePrivateProfileKeys("A]", {{"k", "v"}}, path), STATUS_FAILURE);
+  EXPECT_EQ(GPosix_WritePrivateProfileKeys(nullptr, {{"k", "v"}}, path), STATUS_NULL_POINTER);
+  EXPECT_EQ(testenv::ReadFile(path), after);
+  EXPECT_EQ(FilesIn(dir), 2);
+}
+
+// What a writer stopped part-way left beside the file goes with the next write, as long as no
+// live writer holds it; other files of the folder stay.
+TEST(PosixProfile, TheNextWriteRemovesWhatAStoppedWriterLeft) {
+  const std::string dir = testenv::NewDir("profile");
+  const std::string path = dir + "/s.ini";
+  testenv::WriteFile(path, "[S]\nk=v\n");
+  auto make = [&](const std::string& name, const std::string& text, int ageSeconds) {
+    testenv::WriteFile(dir + "/" + name, text);
+    const std::time_t when = std::time(nullptr) - ageSeconds;
+    const struct ::timeval times[2] = {{when, 0}, {when, 0}};
+    EXPECT_EQ(::utimes((dir + "/" + name).c_str(), times), 0);
+  };
+  make(".s.ini.aB3xYz", "[S]\nk=half", 0);     // a stopped writer's file with content
+  make(".s.ini.Q1w2E3", "", 120);               // empty, and long unchanged
+  make(".s.ini.fresh1", "", 0);                 // empty and new: a writer may be about to lock it
+  make(".s.ini.held01", "[S]\nk=", 120);       // held by a live writer
+  make(".t.ini.aB3xYz", "other file's", 120);   // another file's
+  make(".s.ini.toolong7", "not ours", 120);     // not a name the writer makes
+  make("s.ini.aB3xYz", "not ours", 120);
+  const int held = ::open((dir + "/.s.ini.held01").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &fl), 0);
+
+  ASSERT_EQ(GPosix_WritePrivateProfileString("S", "k", "w", path), STATUS_OK);
+  ::close(held);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".s.ini.fresh1", ".s.ini.held01", ".s.ini.toolong7",
+                                             ".t.ini.aB3xYz", "s.ini", "s.ini.aB3xYz"}));
+  EXPECT_EQ(testenv::ReadFile(path), "[S]\nk=w\n");
+}
+
+// A writer killed at any moment leaves the file as it was or as newly written, never a mix of the
+// two. The file is large enough for a rewrite to take a while, and each kill lands somewhere in
+// one rewrite or just after it. A writer killed between naming its temporary file and renaming it
+// leaves that file; the next write removes it.
+TEST(PosixProfile, AKilledWriterLeavesTheOldOrTheNewFileAndNothingElse) {
+  const std::string dir = testenv::NewDir("profile-kill");
+  const std::string path = dir + "/k.ini";
+  std::string padding;
+  for (int i = 0; i < 10000; ++i) padding += "p" + std::to_string(i) + "=padding line\n";
+  auto entries = [](char v) {
+    std::vector<GPosixProfileEntry> list;
+    for (int i = 0; i < 35; ++i) list.push_back({"Key" + std::to_string(i), std::string(40, v)});
+    return list;
+  };
+  auto fileWith = [&](char v) {
+    std::string text = "[Print]\n";
+    for (const GPosixProfileEntry& e : entries(v)) text += e.key + "=" + e.value + "\n";
+    return text + "[Pad]\n" + padding;
+  };
+  const std::string a = fileWith('a');
+  const std::string b = fileWith('b');
+  testenv::WriteFile(path, a);
+  // How long a rewrite takes here (the longest of three, as the disk's syncs vary): the kills are
+  // spread over a little more than that.
+  long long took = 0;
+  for (const char v : {'b', 'a', 'b'}) {
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(GPosix_WritePrivateProfileKeys("Print", entries(v), path), STATUS_OK);
+    took = std::max<long long>(took, std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - began).count());
+  }
+  ASSERT_EQ(testenv::ReadFile(path), b);
+  std::mt19937 random(20261216);
+  int old = 0;
+  int fresh = 0;
+  int leftovers = 0;
+  constexpr int kTrials = 30;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    const std::string start = testenv::ReadFile(path);
+    const char next = start == a ? 'b' : 'a';
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::_exit(GPosix_WritePrivateProfileKeys("Print", entries(next), path) == STATUS_OK ? 0 : 3);
+    }
+    // At most 0.4 s, so a slow disk does not make the test slow: the kills then all land in the
+    // middle of the rewrite.
+    const long long spread = std::min<long long>(took * 3 / 2, 400000) + 1;
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(random() % spread)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the writer failed";
+    const std::string now = testenv::ReadFile(path);
+    ASSERT_TRUE(now == a || now == b) << "trial " << trial << ": a mixed or damaged file";
+    (now == start ? old : fresh) += 1;
+    leftovers += FilesIn(dir) - 1;
+  }
+  std::printf("[ kill trials ] %d kills of a %lld us rewrite: %d left the old file, %d the new one; "
+              "%d temporary files left\n",
+              kTrials, took, old, fresh, leftovers);
+  RecordProperty("old", old);
+  RecordProperty("new", fresh);
+  RecordProperty("leftovers", leftovers);
+  // The temporary file has a name only between linking and renaming it: a kill may land there
+  // once in a great while, never in most of the trials.
+  EXPECT_LE(leftovers, 1);
+  ASSERT_EQ(GPosix_WritePrivateProfileKeys("Print", entries('a'), path), STATUS_OK);
+  EXPECT_EQ(FilesIn(dir), 1) << "nothing is left beside the file";
 }
 
 TEST(PosixProfile, WindowsProfileHasRegionalDefaultsWhileItIsMissing) {
