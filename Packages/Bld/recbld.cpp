@@ -113,12 +113,17 @@ Status CountingCodeStream::Fill() {
   }
   std::int32_t* codes = block_.data();
   if (kept_) {
-    const std::size_t n = std::min(keep_.size() - served_, static_cast<std::size_t>(kBlock));
-    const std::uint16_t* from = keep_.data() + served_;
-    for (std::size_t i = 0; i < n; ++i) codes[i] = from[i];
+    const std::size_t records = keep_.size() / keepWidth_;
+    const std::size_t n = std::min(records - served_, static_cast<std::size_t>(kBlock));
+    const std::uint8_t* from = keep_.data() + served_ * keepWidth_;
+    if (keepWidth_ == 1) {
+      for (std::size_t i = 0; i < n; ++i) codes[i] = from[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) codes[i] = from[2 * i] | (from[2 * i + 1] << 8);
+    }
     served_ += n;
     filled_ = n;
-    ended_ = served_ == keep_.size();
+    ended_ = served_ == records;
   } else {
     std::int32_t read = 0;
     const Status st = ReadCodes(codes, kBlock, &read);
@@ -128,20 +133,34 @@ Status CountingCodeStream::Fill() {
     } else if (read < kBlock) {
       ended_ = true;
     }
+    // Only a source read one record at a time is worth keeping.
+    if (keeping_ && !perRecord_) keeping_ = false;
     if (keeping_) {
-      // Codes the writer takes are below 2^16; any other ends the keeping (the writer refuses it).
-      bool fits = keep_.size() + filled_ <= kKeptRecords;
-      for (std::size_t i = 0; i < filled_ && fits; ++i) fits = static_cast<std::uint32_t>(codes[i]) <= 0xFFFFU;
+      // A code too wide to keep ends the keeping (the writer or the count refuses it anyway).
+      const std::uint32_t widest = keepWidth_ == 1 ? 0xFFU : 0xFFFFU;
+      bool fits = keep_.size() / keepWidth_ + filled_ <= kKeptRecords;
+      for (std::size_t i = 0; i < filled_ && fits; ++i) fits = static_cast<std::uint32_t>(codes[i]) <= widest;
       if (fits) {
         try {
-          keep_.insert(keep_.end(), codes, codes + filled_);
+          if (keep_.capacity() == 0) keep_.reserve(static_cast<std::size_t>(std::max(expected_, 0)) * keepWidth_);
+          const std::size_t at = keep_.size();
+          keep_.resize(at + filled_ * keepWidth_);
+          std::uint8_t* to = keep_.data() + at;
+          if (keepWidth_ == 1) {
+            for (std::size_t i = 0; i < filled_; ++i) to[i] = static_cast<std::uint8_t>(codes[i]);
+          } else {
+            for (std::size_t i = 0; i < filled_; ++i) {
+              to[2 * i] = static_cast<std::uint8_t>(codes[i]);
+              to[2 * i + 1] = static_cast<std::uint8_t>(codes[i] >> 8);
+            }
+          }
         } catch (...) {
           fits = false;
         }
       }
       if (!fits) {
         keeping_ = false;
-        std::vector<std::uint16_t>().swap(keep_);
+        std::vector<std::uint8_t>().swap(keep_);
       }
     }
   }
@@ -164,6 +183,7 @@ Status CountingCodeStream::Fill() {
 }
 
 Status CountingCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) {
+  perRecord_ = true;
   *read = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     bool found = false;
@@ -187,16 +207,11 @@ Status CountingCodeStream::Rewind(bool* empty) {
   }
   GLOG_CHECK(RewindSource(empty));
   sourceEmpty_ = *empty;
-  // A new pass from the source: its codes are kept for the next one while they are few enough.
+  // A new pass from the source: its codes are kept for the next one while they are few enough
+  // (Fill drops the keeping for a source that reads in blocks).
   keep_.clear();
+  keepWidth_ = counting_ && loaded_.size() <= 256 ? 1 : 2;
   keeping_ = expected_ >= 0 && static_cast<std::size_t>(expected_) <= kKeptRecords;
-  if (keeping_) {
-    try {
-      keep_.reserve(static_cast<std::size_t>(expected_));
-    } catch (...) {
-      keeping_ = false;
-    }
-  }
   return STATUS_OK;
 }
 
@@ -227,7 +242,7 @@ Status CountingCodeStream::Write(TableHandle newTable, std::int32_t recordCount,
   st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
   // The kept codes served their pass.
   kept_ = keeping_ = false;
-  std::vector<std::uint16_t>().swap(keep_);
+  std::vector<std::uint8_t>().swap(keep_);
   if (st == STATUS_OK && counting_) st = WriteFrequencyField();
   if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
   return st;

@@ -93,9 +93,10 @@ class FrequencyFieldVisitor : public GFrequencyVisitor {
 // The codes are taken from the source in blocks (ReadCodes) and handed to the writer from the
 // block; a failure of the source or a refused code comes out at the record it belongs to, as if
 // the codes were read one at a time. The writer walks the codes twice (once to choose the width and
-// the storage, once to store them): the codes of a first pass that reached the end are kept (two
-// bytes a record, for up to kKeptRecords records) and the second pass is served from them, without
-// reading the source again.
+// the storage, once to store them). A source read one record at a time (the default ReadCodes) is
+// read once: the codes of a first pass that reached the end are kept (a byte a record while the new
+// field has at most 256 items, else two, for up to kKeptRecords records) and the second pass is
+// served from them. A source read in blocks is read again, which costs less than keeping.
 class CountingCodeStream : public GIndexEnumerator {
  public:
   static constexpr std::int32_t kBlock = 1024;
@@ -143,8 +144,11 @@ class CountingCodeStream : public GIndexEnumerator {
   std::size_t filled_ = 0;
   Status held_ = STATUS_OK;
   bool ended_ = false;
-  // The codes of the pass so far (keeping_), or of a whole pass (kept_), and the next one to serve.
-  std::vector<std::uint16_t> keep_;
+  // The codes of the pass so far (keeping_), or of a whole pass (kept_), keepWidth_ bytes each,
+  // and the next one to serve; whether the source hands its codes one at a time.
+  std::vector<std::uint8_t> keep_;
+  std::size_t keepWidth_ = 2;
+  bool perRecord_ = false;
   bool keeping_ = false;
   bool kept_ = false;
   bool sourceEmpty_ = false;

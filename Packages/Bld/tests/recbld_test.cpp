@@ -249,7 +249,9 @@ TEST_F(RecodeBuilderTest, LongSourcesAreWrittenWholeAndFailAtTheirOwnRecord) {
       ASSERT_EQ(GOrbis_ReadExtractNumbers(t, kLong, read.data(), below.data()), STATUS_OK);
       for (std::int32_t r = 0; r < kLong; ++r) {
         EXPECT_EQ(below[r] != 0, missing[r]) << r;
-        if (!missing[r]) EXPECT_DOUBLE_EQ(read[r], values[r]) << r;
+        if (!missing[r]) {
+          EXPECT_DOUBLE_EQ(read[r], values[r]) << r;
+        }
       }
       ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
     }
