@@ -6,6 +6,9 @@
 // with std::to_chars (fixed, each cell's decimals) into lines of comma-separated values written
 // the same way, which shows how much of a writer's time the number text itself takes.
 //
+// dBASE III has a floor of its own as well (BM_DbfToChars): the same records made with std::to_chars
+// and checked byte for byte against the program's file.
+//
 // The web page has a floor of its own (BM_PageFloor): a plain writer that reads the view's cells a
 // row at a time and its labels, formats the numbers with the page's number format and writes the same
 // page bytes (tags, attributes, entities) straight into a buffer that goes to the file in 256 KB
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -311,7 +315,72 @@ void BM_ToChars(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The dBASE floor: the program's header, then the records of the same cells formatted with
+// std::to_chars (fixed, each cell's decimals) right-aligned in fields as wide as the program's, the
+// row label in front, written in 256 KB pieces and finished as the writers finish. Checked byte for
+// byte against the program's file before it is timed.
+void BM_DbfToChars(benchmark::State& state) {
+  Fixture& f = Get();
+  const std::string program = f.dir + "/view.dbf";
+  Check(Dbf(f.vm, program) == STATUS_OK, "dbf");
+  const std::string expected = ReadAll(program);
+  const auto byte = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(expected[at])); };
+  const std::size_t headerLength = byte(8) | (byte(9) << 8);
+  const std::size_t recordLength = byte(10) | (byte(11) << 8);
+  const std::size_t labelWidth = byte(32 + 16), valueWidth = byte(64 + 16);
+  Check(expected.size() >= headerLength + recordLength * kRows, "dbf size");
+  const std::string tail = expected.substr(headerLength + recordLength * kRows);
+  std::vector<double> values(static_cast<std::size_t>(kRows) * kColumns);
+  std::vector<std::uint8_t> missing(values.size());
+  std::vector<std::uint8_t> decimals(values.size());
+  std::int32_t read = 0;
+  Check(f.vm->ReadCellBlock(0, kRows, 0, kColumns, values.data(), missing.data(), decimals.data(), &read, false) ==
+            STATUS_OK,
+        "cells");
+  const std::string floor = f.dir + "/floor.dbf";
+  const std::string temp = floor + ".tmp";
+  std::vector<char> buffer((1 << 18) + recordLength);
+  auto write = [&] {
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    Check(out != nullptr, "floor file");
+    std::fwrite(expected.data(), 1, headerLength, out);
+    char* at = buffer.data();
+    for (std::int32_t r = 0; r < kRows; ++r) {
+      std::memset(at, ' ', recordLength);
+      const std::string label = "R" + std::to_string(r);
+      std::memcpy(at + 1, label.data(), std::min(label.size(), labelWidth));
+      char* field = at + 1 + labelWidth;
+      for (std::int32_t c = 0; c < kColumns; ++c, field += valueWidth) {
+        const std::size_t i = static_cast<std::size_t>(r) * kColumns + static_cast<std::size_t>(c);
+        if (missing[i] != 0) continue;
+        char text[64];
+        const auto n = static_cast<std::size_t>(
+            std::to_chars(text, text + 64, values[i], std::chars_format::fixed, decimals[i]).ptr - text);
+        std::memcpy(field + valueWidth - n, text, n);
+      }
+      at += recordLength;
+      if (at - buffer.data() >= (1 << 18)) {
+        std::fwrite(buffer.data(), 1, static_cast<std::size_t>(at - buffer.data()), out);
+        at = buffer.data();
+      }
+    }
+    std::fwrite(buffer.data(), 1, static_cast<std::size_t>(at - buffer.data()), out);
+    std::fwrite(tail.data(), 1, tail.size(), out);
+    Check(std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0, "sync");
+    std::fclose(out);
+    Check(std::rename(temp.c_str(), floor.c_str()) == 0, "rename");
+    const int folder = ::open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
+  };
+  write();
+  Check(ReadAll(floor) == expected, "the floor's dBASE file is the program's byte for byte");
+  for (auto _ : state) write();
+  state.counters["bytes"] = static_cast<double>(expected.size());
+}
+
 BENCHMARK(BM_ToChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbfToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Plain, csv, Csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, dbf, Dbf, "dbf")->Unit(benchmark::kMillisecond);

@@ -1,18 +1,24 @@
 // Exporting an extract of 10^6 records and ten fields (five coded, five numeric with decimals and a
 // few missing values) as fixed-width text with its SPSS command file, beside a baseline that holds
 // the same codes and numbers in memory already and formats them with std::to_chars (15 significant
-// digits) into right-aligned lines of the same widths, written with fwrite in 256 KB pieces. The
+// digits) into right-aligned lines of the same widths, written with fwrite in 256 KB pieces (checked
+// byte for byte against the export's data file before it is timed). The
 // export reads the field data files, measures every column first and writes through a temporary
-// file; the goal is within 1.5 times the baseline.
+// file; the goal is within 1.5 times the baseline. BM_PlainBytes is the floor of the file itself: the
+// export's bytes written plainly and finished as the export finishes.
 //
 //   build-bench/bench/extract_bench
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +113,13 @@ void BM_SpssExport(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.dir + "/out.dat"));
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // The same lines from values already in memory.
 void BM_ToChars(benchmark::State& state) {
   Fixture& f = Get();
@@ -130,7 +143,7 @@ void BM_ToChars(benchmark::State& state) {
   }
   const std::string plain = f.dir + "/plain.dat";
   std::vector<char> buffer((1 << 18) + 4096);
-  for (auto _ : state) {
+  auto write = [&] {
     std::FILE* out = std::fopen(plain.c_str(), "wb");
     char* at = buffer.data();
     for (std::int32_t r = 0; r < kRecords; ++r) {
@@ -158,12 +171,45 @@ void BM_ToChars(benchmark::State& state) {
     }
     std::fwrite(buffer.data(), 1, static_cast<std::size_t>(at - buffer.data()), out);
     std::fclose(out);
-  }
+  };
+  // Before any time counts: the baseline's lines are the export's data file byte for byte.
+  GNullJobStatus job;
+  Check(ExportSpssExtract(f.dir + "/check.sps", f.dir + "/check.dat", &f.fields, f.chosen, &f.def, false,
+                          GLANG_ENGLISH, &job) == STATUS_OK,
+        "export");
+  write();
+  Check(ReadAll(plain) == ReadAll(f.dir + "/check.dat"), "the baseline's lines are the export's");
+  for (auto _ : state) write();
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(plain));
+}
+
+// The export's data file written plainly: the same bytes with fwrite in 256 KB pieces to a
+// temporary file, synced and renamed over the target with the folder synced, as the export finishes.
+void BM_PlainBytes(benchmark::State& state) {
+  Fixture& f = Get();
+  GNullJobStatus job;
+  Check(ExportSpssExtract(f.dir + "/check.sps", f.dir + "/check.dat", &f.fields, f.chosen, &f.def, false,
+                          GLANG_ENGLISH, &job) == STATUS_OK,
+        "export");
+  const std::string bytes = ReadAll(f.dir + "/check.dat");
+  const std::string target = f.dir + "/bytes.dat", temp = target + ".tmp";
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    for (std::size_t at = 0; at < bytes.size(); at += 1 << 18)
+      std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(1 << 18, bytes.size() - at), out);
+    Check(std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0, "sync");
+    std::fclose(out);
+    Check(std::rename(temp.c_str(), target.c_str()) == 0, "rename");
+    const int folder = ::open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    Check(folder >= 0 && ::fsync(folder) == 0, "folder sync");
+    ::close(folder);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
 BENCHMARK(BM_SpssExport)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ToChars)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainBytes)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -40,13 +40,8 @@ Status ForEachSourceLanguage(TableHandle source, const std::function<Status(Lang
 
 }  // namespace
 
-Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
-  std::uint8_t f = 0, missing = 0;
-  double value = 0;
-  GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &f, &value, &missing));
-  *found = f != 0;
-  if (!*found) return STATUS_OK;
-  if (missing != 0) {
+Status BandCodeStream::CodeOf(double value, bool missing, std::int32_t* code) {
+  if (missing) {
     if (!hasMissingItem_) return GLOG_TRACE(STATUS_FAILURE);
     *code = missingItem_;
     return STATUS_OK;
@@ -59,6 +54,37 @@ Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
   GLOG_CHECK(bands_->FindValue(value, &in, &band, &key));
   if (!in) return GLOG_TRACE(STATUS_FAILURE);
   *code = band.GetValue();
+  return STATUS_OK;
+}
+
+Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
+  std::uint8_t f = 0, missing = 0;
+  double value = 0;
+  GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &f, &value, &missing));
+  *found = f != 0;
+  if (!*found) return STATUS_OK;
+  if (unread_ > 0) --unread_;
+  GLOG_CHECK(CodeOf(value, missing != 0, code));
+  return STATUS_OK;
+}
+
+Status BandCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) {
+  *read = 0;
+  const std::int32_t n = std::min(count, unread_);
+  if (n <= 0) return STATUS_OK;
+  try {
+    if (values_.size() < static_cast<std::size_t>(n)) {
+      values_.resize(static_cast<std::size_t>(n));
+      below_.resize(static_cast<std::size_t>(n));
+    }
+  }
+  GLOG_CATCH_ALL
+  GLOG_CHECK(GOrbis_ReadExtractNumbers(source_, n, values_.data(), below_.data()));
+  unread_ -= n;
+  for (std::int32_t i = 0; i < n; ++i) {
+    GLOG_CHECK(CodeOf(values_[static_cast<std::size_t>(i)], below_[static_cast<std::size_t>(i)] != 0, &codes[i]));
+    ++*read;
+  }
   return STATUS_OK;
 }
 
@@ -153,6 +179,7 @@ Status BandCodeStream::RewindSource(bool* empty) {
   std::uint8_t e = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;
+  GLOG_CHECK(GOrbis_GetExtractRecordCount(source_, &unread_));
   return STATUS_OK;
 }
 

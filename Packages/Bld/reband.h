@@ -33,6 +33,8 @@ class BandCodeStream : public CountingCodeStream {
  protected:
   Status ReadCode(std::int32_t* code, bool* found) override;
   Status RewindSource(bool* empty) override;
+  // The numbers are read a block at a time and each mapped as ReadCode maps it.
+  Status ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) override;
 
  private:
   // The bands' bounds and items in the table's order, read once per pass: a value is looked up by
@@ -50,6 +52,8 @@ class BandCodeStream : public CountingCodeStream {
   static bool AboveLower(const Slot& s, double value);
   static bool BelowUpper(const Slot& s, double value);
   bool Lookup(double value, std::int32_t* item) const;
+  // The code of one number read from the source.
+  Status CodeOf(double value, bool missing, std::int32_t* code);
 
   bool hasMissingItem_ = false;
   TableHandle source_ = ORBIS_NO_TABLE;
@@ -60,6 +64,10 @@ class BandCodeStream : public CountingCodeStream {
   bool direct_ = false;
   double firstEdge_ = 0;
   double edgeStep_ = 0;
+  // Records of the source not read yet, and a block of numbers with their missing flags.
+  std::int32_t unread_ = 0;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> below_;
 };
 
 class RebandFieldBuilder : public RecodeBuilder {

@@ -80,22 +80,138 @@ Status FrequencyFieldVisitor::Visit(std::uint32_t index, std::uint32_t count, bo
 
 // --- Counting code stream ------------------------------------------------------------------------
 
-Status CountingCodeStream::Next(bool* found, std::int32_t* code) {
+Status CountingCodeStream::NextBlock(bool* found, std::int32_t* code) {
   if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  GLOG_CHECK(ReadCode(code, found));
-  if (*found && counting_) {
-    if (*code < 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
-    const auto index = static_cast<std::size_t>(*code);
-    if (index >= counts_.size()) return GLOG_TRACE(STATUS_INDEX_RANGE);
-    if (loaded_[index] == 0) return GLOG_TRACE(STATUS_FREQ_NOT_LOADED_INDEX);
-    ++counts_[index];
+  for (;;) {
+    if (position_ < filled_) {
+      *found = true;
+      *code = block_[position_++];
+      return STATUS_OK;
+    }
+    // The source's failures were traced where they arose; a refused code was traced by Fill.
+    if (held_ != STATUS_OK) return held_;
+    if (ended_) {
+      *found = false;
+      if (keeping_) {
+        keeping_ = false;
+        kept_ = true;
+      }
+      return STATUS_OK;
+    }
+    GLOG_CHECK(Fill());
+  }
+}
+
+Status CountingCodeStream::Fill() {
+  position_ = 0;
+  filled_ = 0;
+  if (block_.size() < static_cast<std::size_t>(kBlock)) {
+    try {
+      block_.resize(kBlock);
+    }
+    GLOG_CATCH_ALL
+  }
+  std::int32_t* codes = block_.data();
+  if (kept_) {
+    const std::size_t records = keep_.size() / keepWidth_;
+    const std::size_t n = std::min(records - served_, static_cast<std::size_t>(kBlock));
+    const std::uint8_t* from = keep_.data() + served_ * keepWidth_;
+    if (keepWidth_ == 1) {
+      for (std::size_t i = 0; i < n; ++i) codes[i] = from[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) codes[i] = from[2 * i] | (from[2 * i + 1] << 8);
+    }
+    served_ += n;
+    filled_ = n;
+    ended_ = served_ == records;
+  } else {
+    std::int32_t read = 0;
+    const Status st = ReadCodes(codes, kBlock, &read);
+    filled_ = static_cast<std::size_t>(std::clamp(read, 0, kBlock));
+    if (st != STATUS_OK) {
+      held_ = st;
+    } else if (read < kBlock) {
+      ended_ = true;
+    }
+    // Only a source read one record at a time is worth keeping.
+    if (keeping_ && !perRecord_) keeping_ = false;
+    if (keeping_) {
+      // A code too wide to keep ends the keeping (the writer or the count refuses it anyway).
+      const std::uint32_t widest = keepWidth_ == 1 ? 0xFFU : 0xFFFFU;
+      bool fits = keep_.size() / keepWidth_ + filled_ <= kKeptRecords;
+      for (std::size_t i = 0; i < filled_ && fits; ++i) fits = static_cast<std::uint32_t>(codes[i]) <= widest;
+      if (fits) {
+        try {
+          if (keep_.capacity() == 0) keep_.reserve(static_cast<std::size_t>(std::max(expected_, 0)) * keepWidth_);
+          const std::size_t at = keep_.size();
+          keep_.resize(at + filled_ * keepWidth_);
+          std::uint8_t* to = keep_.data() + at;
+          if (keepWidth_ == 1) {
+            for (std::size_t i = 0; i < filled_; ++i) to[i] = static_cast<std::uint8_t>(codes[i]);
+          } else {
+            for (std::size_t i = 0; i < filled_; ++i) {
+              to[2 * i] = static_cast<std::uint8_t>(codes[i]);
+              to[2 * i + 1] = static_cast<std::uint8_t>(codes[i] >> 8);
+            }
+          }
+        } catch (...) {
+          fits = false;
+        }
+      }
+      if (!fits) {
+        keeping_ = false;
+        std::vector<std::uint8_t>().swap(keep_);
+      }
+    }
+  }
+  if (counting_) {
+    const std::size_t items = counts_.size();
+    for (std::size_t i = 0; i < filled_; ++i) {
+      const std::int32_t c = codes[i];
+      const auto index = static_cast<std::size_t>(c);
+      if (c >= 0 && index < items && loaded_[index] != 0) {
+        ++counts_[index];
+        continue;
+      }
+      // The records before it are handed out; this one fails.
+      filled_ = i;
+      held_ = GLOG_TRACE(c >= 0 && index >= items ? STATUS_INDEX_RANGE : STATUS_FREQ_NOT_LOADED_INDEX);
+      break;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status CountingCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) {
+  perRecord_ = true;
+  *read = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    bool found = false;
+    GLOG_CHECK(ReadCode(&codes[i], &found));
+    if (!found) break;
+    ++*read;
   }
   return STATUS_OK;
 }
 
 Status CountingCodeStream::Rewind(bool* empty) {
+  if (empty == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::fill(counts_.begin(), counts_.end(), 0U);
+  position_ = filled_ = 0;
+  held_ = STATUS_OK;
+  ended_ = false;
+  if (kept_) {
+    served_ = 0;
+    *empty = sourceEmpty_;
+    return STATUS_OK;
+  }
   GLOG_CHECK(RewindSource(empty));
+  sourceEmpty_ = *empty;
+  // A new pass from the source: its codes are kept for the next one while they are few enough
+  // (Fill drops the keeping for a source that reads in blocks).
+  keep_.clear();
+  keepWidth_ = counting_ && loaded_.size() <= 256 ? 1 : 2;
+  keeping_ = expected_ >= 0 && static_cast<std::size_t>(expected_) <= kKeptRecords;
   return STATUS_OK;
 }
 
@@ -121,7 +237,12 @@ Status CountingCodeStream::Write(TableHandle newTable, std::int32_t recordCount,
   // A field without items (a numeric field's codes name none) has nothing to count.
   counting_ = !loaded_.empty();
   counts_.assign(loaded_.size(), 0U);
+  expected_ = recordCount;
+  kept_ = keeping_ = false;
   st = GOrbis_WriteExtractCodes(newTable, recordCount, this);
+  // The kept codes served their pass.
+  kept_ = keeping_ = false;
+  std::vector<std::uint8_t>().swap(keep_);
   if (st == STATUS_OK && counting_) st = WriteFrequencyField();
   if (st != STATUS_OK && st != STATUS_CANCELLED) (void)GLOG_TRACE(st);
   return st;
@@ -150,12 +271,28 @@ Status CountingCodeStream::WriteFrequencyField() {
 
 Status ExtractNumberStream::Next(bool* found, bool* missing, double* value) {
   if (found == nullptr || missing == nullptr || value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  std::uint8_t got = 0;
-  std::uint8_t below = 0;
-  GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &got, value, &below));
-  *found = got != 0;
-  *missing = below != 0;
-  if (*found) GLOG_CHECK(Transform(value));
+  if (position_ == filled_) {
+    constexpr std::int32_t kBlock = 1024;
+    const std::int32_t n = std::min(kBlock, unread_);
+    position_ = filled_ = 0;
+    if (n <= 0) {
+      *found = false;
+      return STATUS_OK;
+    }
+    try {
+      values_.resize(kBlock);
+      below_.resize(kBlock);
+    }
+    GLOG_CATCH_ALL
+    GLOG_CHECK(GOrbis_ReadExtractNumbers(source_, n, values_.data(), below_.data()));
+    unread_ -= n;
+    filled_ = static_cast<std::size_t>(n);
+  }
+  *found = true;
+  *missing = below_[position_] != 0;
+  *value = values_[position_];
+  ++position_;
+  GLOG_CHECK(Transform(value));
   return STATUS_OK;
 }
 
@@ -166,9 +303,12 @@ Status ExtractNumberStream::Scale(double* unit) {
 }
 
 Status ExtractNumberStream::Rewind(bool* empty) {
+  if (empty == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::uint8_t e = 0;
+  position_ = filled_ = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;
+  GLOG_CHECK(GOrbis_GetExtractRecordCount(source_, &unread_));
   return STATUS_OK;
 }
 
@@ -259,20 +399,21 @@ Status RecodeBuilder::ScanForMissing(TableHandle source, std::int32_t recordCoun
   if (st == STATUS_OK && kind == ORBIS_EXTRACT_NUMERIC) {
     std::uint8_t empty = 0;
     st = GOrbis_RewindExtractNumbers(source, &empty);
-    std::int32_t read = 0;
-    bool found = true;
-    while (st == STATUS_OK && read < recordCount && !*missing && found) {
-      if (read % 1024 == 0) st = phases_.ReportCountInPhase(read);
-      if (st != STATUS_OK) break;
-      std::uint8_t got = 0;
-      std::uint8_t below = 0;
-      double value = 0;
-      st = GOrbis_TryReadExtractNumber(source, &got, &value, &below);
-      found = got != 0;
-      if (st == STATUS_OK && found) {
-        ++read;
-        if (below != 0) *missing = true;
-      }
+    // A block of 1,024 records between reports: whether any of them is missing.
+    constexpr std::int32_t kScanBlock = 1024;
+    std::int32_t available = 0;
+    if (st == STATUS_OK) st = GOrbis_GetExtractRecordCount(source, &available);
+    const std::int32_t records = std::min(recordCount, available);
+    std::vector<double> values;
+    try {
+      values.resize(kScanBlock);
+    } catch (...) {
+      st = GLog_CaughtToStatus(__FILE__, __LINE__);
+    }
+    for (std::int32_t read = 0; st == STATUS_OK && read < records && !*missing; read += kScanBlock) {
+      st = phases_.ReportCountInPhase(read);
+      if (st == STATUS_OK) st = GOrbis_ReadExtractValues(source, std::min(kScanBlock, records - read), values.data(),
+                                                         nullptr, missing);
     }
   }
   Keep(&st, phases_.EndPhase());

@@ -89,9 +89,27 @@ class FrequencyFieldVisitor : public GFrequencyVisitor {
 // number of records per item. A code that is not an item of the new field fails with 8991 (5029
 // past the last item); a field without any item (a numeric field whose codes name none) is written
 // without counts.
+//
+// The codes are taken from the source in blocks (ReadCodes) and handed to the writer from the
+// block; a failure of the source or a refused code comes out at the record it belongs to, as if
+// the codes were read one at a time. The writer walks the codes twice (once to choose the width and
+// the storage, once to store them). A source read one record at a time (the default ReadCodes) is
+// read once: the codes of a first pass that reached the end are kept (a byte a record while the new
+// field has at most 256 items, else two, for up to kKeptRecords records) and the second pass is
+// served from them. A source read in blocks is read again, which costs less than keeping.
 class CountingCodeStream : public GIndexEnumerator {
  public:
-  [[nodiscard]] Status Next(bool* found, std::int32_t* code) final;
+  static constexpr std::int32_t kBlock = 1024;
+  static constexpr std::size_t kKeptRecords = std::size_t{1} << 26;
+
+  [[nodiscard]] Status Next(bool* found, std::int32_t* code) final {
+    if (position_ < filled_ && found != nullptr && code != nullptr) {
+      *found = true;
+      *code = block_[position_++];
+      return STATUS_OK;
+    }
+    return NextBlock(found, code);
+  }
   [[nodiscard]] Status Rewind(bool* empty) final;
   // Writes recordCount codes into the new table (an extract without records), then the frequency
   // field; items names the new table's items (the frequency table's entries).
@@ -101,17 +119,45 @@ class CountingCodeStream : public GIndexEnumerator {
  protected:
   [[nodiscard]] virtual Status ReadCode(std::int32_t* code, bool* found) = 0;
   [[nodiscard]] virtual Status RewindSource(bool* empty) = 0;
+  // The next codes in record order, up to count of them (count is at most kBlock): *read is count
+  // unless the source ends or fails first. A failure comes back with the codes read before it in
+  // *read; those are handed out before the failure is. The default takes them one at a time from
+  // ReadCode; a stream whose source reads in blocks overrides it.
+  [[nodiscard]] virtual Status ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read);
 
  private:
+  // Hands out the next code once the block is spent: the failure held for this record, the end,
+  // or the first code of a new block.
+  [[nodiscard]] Status NextBlock(bool* found, std::int32_t* code);
+  // Fills the block from the kept codes or the source and counts it; a refused code cuts the block
+  // short and is held as the failure of its record.
+  [[nodiscard]] Status Fill();
+
   GSparseFrequency frequency_;
   std::vector<std::uint8_t> loaded_;   // 1 at each item index of the new field
   std::vector<std::uint32_t> counts_;  // records per item index
   TableHandle newTable_ = ORBIS_NO_TABLE;
   bool counting_ = true;
+  // The block being handed out, and what follows it: the failure of the next record, or the end.
+  std::vector<std::int32_t> block_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  Status held_ = STATUS_OK;
+  bool ended_ = false;
+  // The codes of the pass so far (keeping_), or of a whole pass (kept_), keepWidth_ bytes each,
+  // and the next one to serve; whether the source hands its codes one at a time.
+  std::vector<std::uint8_t> keep_;
+  std::size_t keepWidth_ = 2;
+  bool perRecord_ = false;
+  bool keeping_ = false;
+  bool kept_ = false;
+  bool sourceEmpty_ = false;
+  std::size_t served_ = 0;
+  std::int32_t expected_ = 0;
 };
 
 // The numbers of the source extract, each passed through Transform (which here changes nothing),
-// stored in the unit given to Write.
+// stored in the unit given to Write. The numbers are read from the source 1,024 at a time.
 class ExtractNumberStream : public GValueStream {
  public:
   [[nodiscard]] Status Next(bool* found, bool* missing, double* value) override;
@@ -123,6 +169,13 @@ class ExtractNumberStream : public GValueStream {
  protected:
   double unit_ = 1.0;
   TableHandle source_ = ORBIS_NO_TABLE;
+
+ private:
+  std::vector<double> values_;
+  std::vector<std::uint8_t> below_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  std::int32_t unread_ = 0;
 };
 
 // The mapping the recode dialog hands to the recode transform: one row per new code (texts of at

@@ -10,6 +10,7 @@
 #include "Export/export.h"
 #include "Export/expview_p.h"
 #include "Log/log.h"
+#include "Str/strclass.h"
 
 namespace {
 
@@ -69,7 +70,6 @@ Status WriteDbf(GViewModel* vm, const std::string& path, GExportCharset charset,
   view.progressKind = EXPORT_JOB_MEASURING;
   GExportWidth measured;
   std::uint32_t maxDecimals = 0;
-  std::string number;
   const Status walked = view.ForEachBlock(
       perBlock, EXPORT_TEXT_READ_MEASURING, [&](std::int64_t /*first*/, std::int32_t /*count*/) -> Status {
     for (std::size_t i = 0; i < view.values.size(); ++i) {
@@ -132,29 +132,34 @@ Status WriteDbf(GViewModel* vm, const std::string& path, GExportCharset charset,
   GExportFile file;
   if (file.Open(path) != STATUS_OK) return GExport_Refuse(EXPORT_TEXT_CANNOT_CREATE, path);
   GLOG_CHECK(file.Write(header));
-  std::string record;
+  // The records of a block are made side by side in one buffer, blank first, and written at once.
+  std::string records;
   std::vector<std::int32_t> items(rowDims + 1);
   try {
     const Status walked = view.ForEachBlock(
         perBlock, EXPORT_TEXT_READ_WRITING, [&](std::int64_t first, std::int32_t count) -> Status {
+      records.assign(recordLength * static_cast<std::size_t>(count), ' ');
       for (std::int32_t r = 0; r < count; ++r) {
-        record.assign(recordLength, ' ');
+        const std::size_t start = recordLength * static_cast<std::size_t>(r);
         view.rows.Split(first + r, items.data());
-        std::size_t at = GExport_PlaceRowLabels(&record, 1, labels, widths, items.data());
+        std::size_t at = GExport_PlaceRowLabels(&records, start + 1, labels, widths, items.data());
+        char* const record = records.data();
         const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
         for (std::int32_t c = 0; c < columns; ++c) {
           const std::size_t i = base + static_cast<std::size_t>(c);
           // A missing cell stays blank: readers take a blank numeric field for no value. Numbers
           // sit at the right of their field, as dBASE stores them.
           if (view.missing[i] == 0) {
-            GLOG_CHECK(GExport_FormatValue(view.values[i], view.decimals[i], '.', &number));
-            if (number.size() > valueWidth) return GLOG_TRACE(STATUS_FAILURE);
-            record.replace(at + valueWidth - number.size(), number.size(), number);
+            char text[GSTR_NUMBER_TEXT_MAX];
+            std::size_t length = 0;
+            GLOG_CHECK(GStr_WriteNumber(text, view.values[i], view.decimals[i], false, false, &length));
+            if (length > valueWidth) return GLOG_TRACE(STATUS_FAILURE);
+            std::memcpy(record + at + valueWidth - length, text, length);
           }
           at += valueWidth;
         }
-        GLOG_CHECK(file.Write(record));
       }
+      GLOG_CHECK(file.Write(records));
       return STATUS_OK;
     });
     if (walked != STATUS_OK) return walked;

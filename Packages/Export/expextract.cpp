@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -43,10 +44,43 @@ inline void PutFixed(char** at, const char* text, std::size_t length, std::size_
   *at = p;
 }
 
+// The text of a value that is the double nearest to a decimal of at most 5 decimals and 15 digits
+// (units of 10^-5 below 10^15, not below 10^-4 unless zero); 0 for any other value. Such a decimal
+// lies within half a unit of the 15th digit of the value, so rounding the value to 15 significant
+// digits gives the decimal back: its text is the plain form below, made from the integer units.
+std::size_t ShortDecimalText(double value, char* buf, unsigned* decimals) {
+  const double scaled = value * 1e5;
+  if (!(std::fabs(scaled) < 1e15)) return 0;
+  const auto units = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+  if (static_cast<double>(units) / 1e5 != value) return 0;
+  const std::uint64_t size = units < 0 ? static_cast<std::uint64_t>(-units) : static_cast<std::uint64_t>(units);
+  if (size != 0 && size < 10) return 0;  // below 10^-4: the exponent form
+  char* p = buf;
+  if (units < 0) *p++ = '-';
+  p = std::to_chars(p, buf + 40, size / 100000).ptr;
+  std::uint32_t fraction = static_cast<std::uint32_t>(size % 100000);
+  if (fraction != 0) {
+    unsigned n = 5;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --n;
+    }
+    *p++ = '.';
+    for (unsigned i = n; i > 0; --i) {
+      p[i - 1] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    p += n;
+    *decimals = n;
+  }
+  return static_cast<std::size_t>(p - buf);
+}
+
 // The exported text of a number into buf (room 64); its length. The plain form comes from
 // std::to_chars with 15 significant digits (printf's %.15G digits); the exponent form is GDouble's.
 std::size_t NumberText(double value, char* buf, unsigned* decimals) {
   *decimals = 0;
+  if (const std::size_t n = ShortDecimalText(value, buf, decimals); n > 0) return n;
   auto [end, ec] = std::to_chars(buf, buf + 63, value, std::chars_format::general, 15);
   std::size_t length = ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0;
   bool plain = length > 0;

@@ -60,8 +60,13 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value) {
   if (value >= -2147483648.0 && value <= 2147483647.0) {
     const auto whole = static_cast<std::int32_t>(value);
     if (static_cast<double>(whole) == value) return whole >= -32768 && whole <= 32767 ? 2 : 4;
+    // The fraction, exactly (what fmod by 1 gives, up to its sign).
+    if (std::fabs(value - static_cast<double>(whole)) > kEpsilon) return 8;
+    return value >= -32768.0 && value <= 32767.0 ? 2 : 4;
   }
-  if (std::fabs(std::fmod(value, 1.0)) > kEpsilon) return 8;
+  // value - trunc(value) is exact and is fmod(value, 1) up to its sign (0 from 2^52 on, NaN for a
+  // NaN or an infinity, which is not above the epsilon).
+  if (std::fabs(value - std::trunc(value)) > kEpsilon) return 8;
   if (value >= -32768.0 && value <= 32767.0) return 2;
   if (value >= -2147483648.0 && value <= 2147483647.0) return 4;
   return 8;

@@ -1,6 +1,7 @@
 // Writing cells: the bulk writer by address, the single-cell write cache in front of it, and the
 // writer by item arrays.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -29,6 +30,21 @@ Status AddressBits(const TableContext* ctx, std::int32_t* bits) {
   if (sum > 31) return GLOG_TRACE(STATUS_FAILURE);
   *bits = sum;
   return STATUS_OK;
+}
+
+// Whether every cell of items in use has an address that fits: each dimension's slots within its
+// shift, the shifts together within 31 bits (GOrbis_CellAddress then refuses none of them).
+bool AddressesFit(const TableContext* ctx) {
+  if (ctx->dimensionCount <= 0 || ctx->dimensionCount > ORBIS_MAX_DIMENSIONS) return false;
+  std::int32_t bits = 0;
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+    const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+    if (dim.allocationShift < 0 || dim.allocationShift > 31) return false;
+    if (dim.itemSlots < 0 || static_cast<std::int64_t>(dim.itemSlots) > (std::int64_t{1} << dim.allocationShift))
+      return false;
+    bits += dim.allocationShift;
+  }
+  return bits <= 31;
 }
 
 // 5000 for an address outside the table's cells.
@@ -370,9 +386,22 @@ Status GOrbis_CheckCellItems(const TableContext* ctx, std::int32_t count, const 
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
     if (items[d] == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
     const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (!InUse(dim, items[d][i])) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    // The items below both the slots and the flags kept; the list is checked without a branch a
+    // cell and searched only when some item is not in use.
+    const auto limit = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(dim.itemSlots, static_cast<std::int64_t>(dim.itemFlags.size())),
+                                 0, INT32_MAX));
+    const std::int32_t* const list = items[d];
+    bool bad = count > 0 && limit == 0;
+    if (!bad) {
+      const std::uint8_t* const inUse = dim.itemFlags.data();
+      for (std::int32_t i = 0; i < count; ++i) {
+        const auto item = static_cast<std::uint32_t>(list[i]);
+        const bool below = item < limit;
+        bad |= !below || (inUse[below ? item : 0] & ORBIS_ITEM_IN_USE) == 0;
+      }
     }
+    if (bad) return GLOG_TRACE(ORBIS_BAD_ITEM);
   }
   return STATUS_OK;
 }
@@ -387,10 +416,23 @@ Status GOrbis_WriteCellsAtCore(TableContext* ctx, std::int32_t count, const std:
   GLOG_CHECK(GOrbis_CheckCellItems(ctx, count, items));
   try {
     std::vector<std::int32_t> addresses(static_cast<std::size_t>(count));
-    std::vector<std::int32_t> cell(static_cast<std::size_t>(ctx->dimensionCount));
-    for (std::int32_t i = 0; i < count; ++i) {
-      for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) cell[static_cast<std::size_t>(d)] = items[d][i];
-      GLOG_CHECK(GOrbis_CellAddress(ctx, cell.data(), &addresses[static_cast<std::size_t>(i)]));
+    if (AddressesFit(ctx)) {
+      // Every item is in use, so below its dimension's slots: the address is its shifted items.
+      std::int32_t* const out = addresses.data();
+      for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+        const std::int32_t shift = ctx->dims[static_cast<std::size_t>(d)].allocationShift;
+        const std::int32_t* const list = items[d];
+        for (std::int32_t i = 0; i < count; ++i) {
+          out[i] = static_cast<std::int32_t>((static_cast<std::uint32_t>(out[i]) << shift) |
+                                             static_cast<std::uint32_t>(list[i]));
+        }
+      }
+    } else {
+      std::vector<std::int32_t> cell(static_cast<std::size_t>(ctx->dimensionCount));
+      for (std::int32_t i = 0; i < count; ++i) {
+        for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) cell[static_cast<std::size_t>(d)] = items[d][i];
+        GLOG_CHECK(GOrbis_CellAddress(ctx, cell.data(), &addresses[static_cast<std::size_t>(i)]));
+      }
     }
     // Blocks in the order of their first cell, the given order within a block.
     std::vector<std::int32_t> order = OrderByBlock(count, addresses.data());
@@ -416,14 +458,28 @@ Status GOrbis_WriteCellsAtCore(TableContext* ctx, std::int32_t count, const std:
       NodexComponent data;
       GLOG_CHECK(GOrbis_ReadCellBlock(ctx->file, ORBIS_SUBFILE_DATA, block, ctx->missingSetting, &data,
                                       blockFlags.data()));
+      // A cell is missing only with the value 0: one written as missing is stored as 0, so that
+      // it reads back missing whatever value came with it.
+      const bool missingValues = flags != nullptr && ctx->missingSetting != 0;
+      auto valueOf = [&](std::size_t i) { return missingValues && flags[i] != 0 ? 0.0 : values[i]; };
+      // The block is widened once, to the width its cells need. Written one by one, the cells
+      // before the first that needs 8 bytes went into a narrower block, whole (truncated), and
+      // were then widened with it: they are stored so here as well.
+      const std::int32_t before = static_cast<std::int32_t>(data.elementSize);
+      std::int32_t width = before;
+      std::size_t firstDouble = group.last;
+      for (std::size_t k = group.first; k < group.last && width < 8; ++k) {
+        const std::int32_t needs = GOrbis_ChooseCellWidthTolerant(valueOf(static_cast<std::size_t>(order[k])));
+        if (needs == 8) firstDouble = k;
+        width = std::max(width, needs);
+      }
+      GLOG_CHECK(Widen(&data, width));
+      const bool narrowFirst = before < 8 && width == 8;
       for (std::size_t k = group.first; k < group.last; ++k) {
         const auto i = static_cast<std::size_t>(order[k]);
         const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
-        // A cell is missing only with the value 0: one written as missing is stored as 0, so that
-        // it reads back missing whatever value came with it.
-        const bool missing = flags != nullptr && flags[i] != 0 && ctx->missingSetting != 0;
-        const double value = missing ? 0.0 : values[i];
-        GLOG_CHECK(Widen(&data, GOrbis_ChooseCellWidthTolerant(value)));
+        double value = valueOf(i);
+        if (narrowFirst && k < firstDouble) value = static_cast<double>(static_cast<std::int32_t>(std::trunc(value)));
         OrbisSetCellValue(data.elements, data.elementSize, offset, value);
         if (flags != nullptr) blockFlags[static_cast<std::size_t>(offset)] = flags[i];
       }

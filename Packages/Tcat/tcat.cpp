@@ -141,8 +141,8 @@ struct FolderFile {
   timespec modified{};
 };
 
-bool HasExtension(const std::string& name, const char* ext) {
-  return name.size() > 4 && name[name.size() - 4] == '.' && EqualNoCase(std::string_view(name).substr(name.size() - 3), ext);
+bool HasExtension(std::string_view name, const char* ext) {
+  return name.size() > 4 && name[name.size() - 4] == '.' && EqualNoCase(name.substr(name.size() - 3), ext);
 }
 
 // The tables and extract definitions of the folder: ordinary and read-only files (not hidden,
@@ -153,14 +153,14 @@ Status ListFolder(const std::string& folder, std::vector<FolderFile>* out) {
   if (dir == nullptr) return STATUS_OK;  // a folder that cannot be read lists nothing
   const int fd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     const std::int32_t kind = HasExtension(name, "qxt") ? 1 : HasExtension(name, "qxx") ? 3 : 0;
     if (kind == 0) continue;
     struct stat sb {};
-    if (::fstatat(fd, name.c_str(), &sb, 0) != 0 || !S_ISREG(sb.st_mode)) continue;
+    if (::fstatat(fd, entry->d_name, &sb, 0) != 0 || !S_ISREG(sb.st_mode)) continue;
     try {
-      out->push_back(FolderFile{name, kind, sb.st_mtim});
+      out->push_back(FolderFile{std::string(name), kind, sb.st_mtim});
     } catch (...) {
       ::closedir(dir);
       return GLOG_TRACE(STATUS_NO_MEMORY);
@@ -502,16 +502,36 @@ Status GMarvix_CheckTableCatalogue(TableCatalogue* cat, bool* outOfDate) {
   if (damaged) return STATUS_OK;
   std::vector<FolderFile> files;
   GLOG_CHECK(ListFolder(cat->folder, &files));
-  // The entries by kind and file name, letter case ignored.
-  std::unordered_map<std::string, std::vector<std::int32_t>> byName;
-  byName.reserve(cat->entries.size());
-  for (std::size_t i = 0; i < cat->entries.size(); ++i) {
-    CatalogueEntry& e = cat->entries[i];
-    e.present = false;
-    byName[std::to_string(e.kind) + LowerText(e.fileName)].push_back(static_cast<std::int32_t>(i));
+  // The entries by kind and file name, letter case ignored: the first entry of a key in the map,
+  // the others of that key chained after it.
+  const std::size_t count = cat->entries.size();
+  std::unordered_map<std::string, std::int32_t> byName;
+  std::vector<std::int32_t> next(count, -1);
+  byName.reserve(count);
+  auto key = [](std::int32_t kind, std::string_view name) {
+    std::string k = std::to_string(kind);
+    k.reserve(k.size() + name.size());
+    for (const char c : name) k.push_back(Lower(c));
+    return k;
+  };
+  {
+    std::vector<std::int32_t> last(count, -1);  // the last entry of each chain, kept at its first
+    for (std::size_t i = 0; i < count; ++i) {
+      CatalogueEntry& e = cat->entries[i];
+      e.present = false;
+      const auto index = static_cast<std::int32_t>(i);
+      const auto [it, added] = byName.emplace(key(e.kind, e.fileName), index);
+      if (added) {
+        last[i] = index;
+      } else {
+        const auto head = static_cast<std::size_t>(it->second);
+        next[static_cast<std::size_t>(last[head])] = index;
+        last[head] = index;
+      }
+    }
   }
   for (const FolderFile& f : files) {
-    const auto it = byName.find(std::to_string(f.kind) + LowerText(f.name));
+    const auto it = byName.find(key(f.kind, f.name));
     if (it == byName.end()) return STATUS_OK;
     if (f.kind == 1) {
       TableHandle open = ORBIS_NO_TABLE;
@@ -520,7 +540,7 @@ Status GMarvix_CheckTableCatalogue(TableCatalogue* cat, bool* outOfDate) {
       if (found) {
         std::string title, category;
         GLOG_CHECK(TitleAndCategory(open, language, &title, &category));
-        for (std::int32_t i : it->second) {
+        for (std::int32_t i = it->second; i >= 0; i = next[static_cast<std::size_t>(i)]) {
           const CatalogueEntry& e = cat->entries[static_cast<std::size_t>(i)];
           if (e.title != title || cat->categories[static_cast<std::size_t>(e.category)].name != category) return STATUS_OK;
         }
@@ -528,7 +548,9 @@ Status GMarvix_CheckTableCatalogue(TableCatalogue* cat, bool* outOfDate) {
     }
     // Time stamps are coarse: a file stamped at the same moment as the catalogue may be newer.
     if (!IsLater(sb.st_mtim, f.modified)) return STATUS_OK;
-    for (std::int32_t i : it->second) cat->entries[static_cast<std::size_t>(i)].present = true;
+    for (std::int32_t i = it->second; i >= 0; i = next[static_cast<std::size_t>(i)]) {
+      cat->entries[static_cast<std::size_t>(i)].present = true;
+    }
   }
   for (const CatalogueEntry& e : cat->entries) {
     if (!e.present) return STATUS_OK;

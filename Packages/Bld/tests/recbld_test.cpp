@@ -37,6 +37,8 @@ class ParityCodes : public CountingCodeStream {
  public:
   explicit ParityCodes(TableHandle source) : source_(source) {}
   std::int32_t forced = -1;
+  std::int32_t badAt = -1;  // the record that gets code 5, no item
+  std::int32_t reads = 0;   // calls of ReadCode
 
  protected:
   Status ReadCode(std::int32_t* code, bool* found) override {
@@ -45,6 +47,7 @@ class ParityCodes : public CountingCodeStream {
     GLOG_CHECK(GOrbis_TryReadExtractCode(source_, &got, &old));
     *found = got != 0;
     *code = forced >= 0 ? forced : old % 2;
+    if (reads++ == badAt) *code = 5;
     return STATUS_OK;
   }
   Status RewindSource(bool* empty) override {
@@ -116,13 +119,17 @@ class RecodeBuilderTest : public ::testing::Test {
     EXPECT_EQ(GOrbis_OpenTable(path, 2, &h), STATUS_OK);
     return h;
   }
-  Status Run(ParityBuilder& b, TableHandle source, int mode, Job* job = nullptr, std::int32_t forced = -1) {
+  Status Run(ParityBuilder& b, TableHandle source, int mode, Job* job = nullptr, std::int32_t forced = -1,
+             std::int32_t badAt = -1, std::int32_t* reads = nullptr) {
     Job local;
     EXPECT_EQ(b.Init(job ? job : &local, mode), STATUS_OK);
     ParityCodes codes(source);
     codes.forced = forced;
+    codes.badAt = badAt;
     ExtractNumberStream numbers;
-    return b.Build(source, &codes, &numbers, out_, "Parity", ORBIS_FORMAT_LONG);
+    const Status st = b.Build(source, &codes, &numbers, out_, "Parity", ORBIS_FORMAT_LONG);
+    if (reads != nullptr) *reads = codes.reads;
+    return st;
   }
   std::vector<std::int32_t> Frequencies(TableHandle t) {
     std::int32_t field = 0;
@@ -183,6 +190,73 @@ TEST_F(RecodeBuilderTest, CodedSourceGivesCodesCountsAndIdentity) {
   ASSERT_EQ(GOrbis_GetExtractKind(t, &kind), STATUS_OK);
   EXPECT_EQ(kind, ORBIS_EXTRACT_CODED);
   ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+}
+
+// Sources of several blocks of records: the codes and counts of every record, the source read once
+// for both of the writer's passes, a refused code far in failing at its own record, and a single
+// missing value late in a numeric source found by the scan.
+TEST_F(RecodeBuilderTest, LongSourcesAreWrittenWholeAndFailAtTheirOwnRecord) {
+  constexpr std::int32_t kLong = 2600;
+  std::vector<std::int32_t> source(kLong);
+  std::vector<std::int32_t> parity(kLong);
+  std::vector<std::int32_t> counts(2, 0);
+  for (std::int32_t r = 0; r < kLong; ++r) {
+    source[r] = (r * 7 + r / 3) % 4;
+    parity[r] = source[r] % 2;
+    ++counts[static_cast<std::size_t>(parity[r])];
+  }
+  {
+    TableHandle src = OpenCoded(source);
+    ParityBuilder b;
+    std::int32_t reads = 0;
+    ASSERT_EQ(Run(b, src, GBLD_MODE_CODED, nullptr, -1, -1, &reads), STATUS_OK);
+    EXPECT_EQ(reads, kLong + 1);  // every record and the end, once
+    ASSERT_EQ(GOrbis_CloseTable(&src), STATUS_OK);
+    TableHandle t = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(out_, 2, &t), STATUS_OK);
+    EXPECT_EQ(Codes(t), parity);
+    EXPECT_EQ(Frequencies(t), counts);
+    ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  }
+  for (const std::int32_t badAt : {0, 1023, 1024, 2500, kLong - 1}) {
+    SCOPED_TRACE(badAt);
+    TableHandle src = OpenCoded(source);
+    ParityBuilder b;
+    EXPECT_EQ(Run(b, src, GBLD_MODE_CODED, nullptr, -1, badAt), STATUS_INDEX_RANGE);
+    EXPECT_FALSE(Exists(out_));
+    ASSERT_EQ(GOrbis_CloseTable(&src), STATUS_OK);
+    (void)GLog_Clear();
+  }
+  std::vector<double> values(kLong);
+  std::vector<bool> missing(kLong, false);
+  for (std::int32_t r = 0; r < kLong; ++r) values[r] = r % 10;
+  missing[2100] = true;
+  for (int mode : {GBLD_MODE_CODED, GBLD_MODE_NUMERIC}) {
+    SCOPED_TRACE(mode);
+    TableHandle src = OpenNumeric(values, missing);
+    ParityBuilder b;
+    ASSERT_EQ(Run(b, src, mode), STATUS_OK);
+    EXPECT_TRUE(b.missingItemAsked);
+    ASSERT_EQ(GOrbis_CloseTable(&src), STATUS_OK);
+    if (mode == GBLD_MODE_NUMERIC) {
+      TableHandle t = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_OpenTable(out_, 2, &t), STATUS_OK);
+      std::uint8_t empty = 0;
+      ASSERT_EQ(GOrbis_RewindExtractNumbers(t, &empty), STATUS_OK);
+      std::vector<double> read(kLong);
+      std::vector<std::uint8_t> below(kLong);
+      ASSERT_EQ(GOrbis_ReadExtractNumbers(t, kLong, read.data(), below.data()), STATUS_OK);
+      for (std::int32_t r = 0; r < kLong; ++r) {
+        EXPECT_EQ(below[r] != 0, missing[r]) << r;
+        if (!missing[r]) {
+          EXPECT_DOUBLE_EQ(read[r], values[r]) << r;
+        }
+      }
+      ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    }
+    ASSERT_EQ(GNfile_Delete(out_), STATUS_OK);
+  }
 }
 
 TEST_F(RecodeBuilderTest, SourceWithoutRecordsKeepsItemsWithZeroCounts) {

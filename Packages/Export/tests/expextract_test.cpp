@@ -461,6 +461,17 @@ TEST(ExtractNumberText, MatchesTheShortDecimalText) {
   std::uniform_real_distribution<double> wide(-1e7, 1e7);
   std::uniform_int_distribution<int> exponent(-12, 18);
   for (int i = 0; i < 2000; ++i) values.push_back(wide(random) * std::pow(10.0, exponent(random) - 7));
+  // Short decimals (the values of most data: amounts with a few decimals) of up to 16 digits and up
+  // to 6 decimals, and the edges of the plain form among them.
+  values.insert(values.end(), {0.0001, -0.0001, 0.00009, 0.00001, 0.00012, 9999999999.99999, -9999999999.99999,
+                               10000000000.0, 99999999999999.9, 999999999999999.0, 1e14, 0.5, -0.25, 1234.5});
+  std::uniform_int_distribution<std::int64_t> digits(-9999999999999999, 9999999999999999);
+  std::uniform_int_distribution<int> places(0, 6), length(1, 16);
+  for (int i = 0; i < 20000; ++i) {
+    std::int64_t units = digits(random);
+    for (int cut = length(random); cut < 16; ++cut) units /= 10;
+    values.push_back(static_cast<double>(units) / std::pow(10.0, places(random)));
+  }
   for (double v : values) {
     GDouble d;
     d.Set(v);

@@ -1,7 +1,9 @@
 // Cells: data blocks, widths, missing values, the writers and their checks, the write cache, and
 // the walks over rows and vectors.
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <string>
 
 #include "Orbis/tests/orbis_cellfixture.h"
 
@@ -44,6 +46,8 @@ TEST_F(OrbisCellsTest, CellWidthRules) {
       {-2147483647.0, 4, 4}, {2147483647.0, 8, 4},  {-2147483648.0, 8, 4},    {2147483648.0, 8, 8},
       {0.5, 8, 8},         {-0.5, 8, 8},            {1e-17, 8, 2},            {1e12, 8, 8},
       {NAN, 8, 8},         {INFINITY, 8, 8},        {-INFINITY, 8, 8},        {7.0000000000000002, 2, 2},
+      {1.0000000000000002, 8, 2}, {3.0000000000000004, 8, 8}, {-0.0, 2, 2},      {32767.5, 8, 8},
+      {-2147483648.5, 8, 8}, {4503599627370497.0, 8, 8}, {-1e300, 8, 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GOrbis_ChooseCellWidth(c.value), c.strict) << c.value;
@@ -146,6 +150,55 @@ TEST_F(OrbisCellsTest, TheBulkWriterWidensInTheMiddleOfACall) {
   ASSERT_EQ(GOrbis_WriteCellsAt(g, 1, arrays, wider, nullptr), STATUS_OK);
   EXPECT_EQ(Block(g, 0).elementSize, 4u);
   EXPECT_EQ(ReadAt(g, {{0, 1, 2}}), std::vector<double>({32768, -32768, 7}));
+}
+
+// The writer by item arrays widens a block once a call, yet leaves the block that one call per cell
+// leaves: the cells before the first that needs 8 bytes went in whole while the block was narrow (a
+// value within 2^-52 of an integer, a negative zero) and were widened with it.
+TEST_F(OrbisCellsTest, TheWriterByItemsLeavesTheBlockThatOneCallPerCellLeaves) {
+  const double near = 1.0000000000000002;  // two bytes by the tolerant rule
+  struct Case {
+    const char* name;
+    std::vector<double> first;  // written before, in one call
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {"narrow, then a double", {}, {near, -0.0, 0.5, near, -0.0, 7}},
+      {"four bytes, then a double", {}, {70000, near, -0.0, 2.5, near}},
+      {"no double", {}, {near, 1, -0.0, 40000}},
+      {"a block of doubles already", {0.5}, {near, -0.0, 9}},
+      {"the same cell twice", {}, {near, 0.25, near}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableHandle whole = MakeCells("whole" + std::to_string(n) + ".qxt", {{ORBIS_DIM_CODE, 3, Codes(8), {}}});
+    TableHandle single = MakeCells("single" + std::to_string(n++) + ".qxt", {{ORBIS_DIM_CODE, 3, Codes(8), {}}});
+    const bool twice = std::string(c.name) == "the same cell twice";
+    std::vector<std::int32_t> items(c.values.size());
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = twice ? 1 : static_cast<std::int32_t>(i);
+    const std::int32_t zero[] = {0};
+    const std::int32_t* firstArrays[] = {zero};
+    if (!c.first.empty()) {
+      for (TableHandle h : {whole, single}) {
+        ASSERT_EQ(GOrbis_WriteCellsAt(h, 1, firstArrays, c.first.data(), nullptr), STATUS_OK);
+      }
+    }
+    const std::int32_t* arrays[] = {items.data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(whole, static_cast<std::int32_t>(items.size()), arrays, c.values.data(), nullptr),
+              STATUS_OK);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::int32_t* one[] = {&items[i]};
+      ASSERT_EQ(GOrbis_WriteCellsAt(single, 1, one, &c.values[i], nullptr), STATUS_OK);
+    }
+    const NodexComponent a = Block(whole, 0);
+    const NodexComponent b = Block(single, 0);
+    ASSERT_EQ(a.elementSize, b.elementSize);
+    ASSERT_EQ(a.dimension1, b.dimension1);
+    EXPECT_EQ(std::memcmp(a.elements, b.elements, static_cast<std::size_t>(a.dimension1) * a.elementSize), 0);
+    ASSERT_EQ(GOrbis_CloseTable(&whole), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&single), STATUS_OK);
+  }
 }
 
 // The block a store of many cells in one call leaves is byte for byte the one the same cells

@@ -159,6 +159,32 @@ TEST_F(CatalogueTest, ARebuiltFolderIsWrittenInTheFileFormatAndReadsBackWhole) {
   EXPECT_FALSE(OutOfDate());
 }
 
+// A file listed twice (once in other letters) has both entries matched; an entry whose file is
+// gone makes the catalogue out of date.
+TEST_F(CatalogueTest, EveryEntryOfAFileIsMatchedWhateverItsLetterCase) {
+  MakeFolder();
+  Rebuild();
+  const std::string files = "[Files]\r\nT1=pop.qxt,\"Population, by region\",0,Table\r\n"
+                            "T2=trade.qxt,\"Exports \"\"fob\"\"\",1,View\r\n";
+  const std::string extracts = "\r\n[Extracts]\r\nX1=persons.qxx,Persons extract,0\r\n";
+  const std::string head = "[Summary]\r\nCategories=2\r\nFiles=%d\r\nExtracts=1\r\n\r\n"
+                           "[Categories]\r\nC1=People\r\nC2=Economy\r\n\r\n";
+  ASSERT_EQ(CatalogueText(), std::string(head).replace(head.find("%d"), 2, "2") + files + extracts);
+  const std::string twice = files + "T3=POP.QXT,\"Population, by region\",0,Table\r\n";
+  testenv::WriteFile(Path("QXTABLES.DIR"), std::string(head).replace(head.find("%d"), 2, "3") + twice + extracts);
+  TableCatalogue check;
+  check.folder = folder_;
+  bool outOfDate = true;
+  ASSERT_EQ(GMarvix_CheckTableCatalogue(&check, &outOfDate), STATUS_OK);
+  EXPECT_FALSE(outOfDate);
+  ASSERT_EQ(check.entries.size(), 4u);
+  for (const CatalogueEntry& e : check.entries) EXPECT_TRUE(e.present) << e.fileName;
+
+  testenv::WriteFile(Path("QXTABLES.DIR"), std::string(head).replace(head.find("%d"), 2, "4") + twice +
+                                               "T4=gone.qxt,Gone,0,Table\r\n" + extracts);
+  EXPECT_TRUE(OutOfDate());
+}
+
 TEST_F(CatalogueTest, AnEmptyFolderHasThreeEmptySectionsAndEachLanguageItsOwnFile) {
   Rebuild();
   EXPECT_EQ(CatalogueText(), "[Summary]\r\nCategories=0\r\nFiles=0\r\nExtracts=0\r\n\r\n[Categories]\r\n\r\n[Files]\r\n\r\n[Extracts]\r\n");
