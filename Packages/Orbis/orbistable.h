@@ -33,7 +33,8 @@ bool GOrbis_IsHandleOpen(TableHandle handle);
 // state to go back to). The file goes back to its last commit, and the table is read again from it
 // under the same handle, for every open of it; nothing of the changes is written. A table open for
 // reading only has nothing to give up. When the file cannot be opened or read again, the failure
-// is returned and the table is left open for reading only as it was read before, or closed.
+// is returned and the table takes no more changes: it stays open for reading only (its file as
+// committed, its items as they were in memory) or, when even that fails, without a file.
 [[nodiscard]] Status GOrbis_RollBackChanges(TableHandle handle);
 // Locks (after saving) or unlocks the table. A locked table keeps its file open for writing so that
 // a later unlock can be written; every change is refused (5593) while it is locked. A table opened
