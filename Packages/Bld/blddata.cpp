@@ -67,7 +67,7 @@ constexpr std::int32_t kTimeSeries = 2;
 constexpr std::int32_t kCodeRoom = 16;
 constexpr std::int32_t kTextRoom = 256;
 
-enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode };
+enum class Feed { kSource, kUserConstant, kUserField, kSeries, kRecode, kRecodeSeries };
 
 // Items by the raw bytes of a short field (at most 7 bytes): the bytes and their count packed
 // into one nonzero word.
@@ -92,8 +92,11 @@ bool FitsRawKey(std::string_view raw) { return raw.size() <= 7; }
   return word | (static_cast<std::uint64_t>(raw.size()) << 56) | (1ULL << 63);
 }
 
+// A member of the series whose values a record gives (one cell value each).
 struct Member {
-  std::int32_t item = -1;
+  std::int32_t item = -1;  // its item in the series dimension
+  // Its item in each recode-series dimension, in the order of Pass::recodeSeriesDims.
+  std::array<std::int32_t, GBLDDEF_MAX_DIMENSIONS> recodeItems{};
   bool counts = false;  // a member of data type 64: 1 per record
   std::int32_t start = 0;
   std::int32_t length = 0;
@@ -146,7 +149,13 @@ struct Pass {
   std::int32_t periodicity = 0;
   std::vector<Dimension> dims;
   std::int32_t seriesDimension = -1;
-  std::vector<Member> members;           // the members that have an item, in series order
+  // The dimensions fed by a recode of a series: each member's value goes to the item its code
+  // is recoded into.
+  std::vector<std::int32_t> recodeSeriesDims;
+  // The series whose members a record's values are (the series dimension's and the recoded one:
+  // one series for all), and its members that have an item in each of those dimensions.
+  const SeriesEntry* valueSeries = nullptr;
+  std::vector<Member> members;
   bool hasConstraint = false;
   GRawRecordCallback callback;
   GRecordEvaluator evaluator;
@@ -162,6 +171,10 @@ struct Pass {
   std::int32_t lastDateItem = -1;
   bool haveDate = false;
   bool itemsAdded = false;
+  // The table's file was committed before the build changed it (a failure goes back there), and
+  // then committed with the build's result (nothing to go back from).
+  bool committedBefore = false;
+  bool committedAfter = false;
 };
 
 std::string Trimmed(const std::string& text) {
@@ -668,44 +681,96 @@ Status CollectRecode(std::int32_t item, const std::string& text, void* user, boo
   return STATUS_OK;
 }
 
-// A dimension fed through a recode table: the recoded field's value of a record, looked up in
-// the recode table's code field, gives the code of the value field.
-Status GBld_SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry) {
-  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
-  std::int32_t index = 0;
-  EntryKind kind = 0;
-  GLOG_CHECK(FindEntry(*pass, entry.texts[0], &index, &kind));
-  // Recoding the members of a series through a table is not a road of this build.
-  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
-  GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kRecode, index));
-  const Status opened = GOrbis_OpenTable(entry.path, ORBIS_OPEN_READ_ONLY, &dim.recodeTable);
+// The recode table of a recode entry opened, and for each code its code field holds the value
+// field's text of the first item holding it.
+Status OpenRecodeTable(Dimension* dim, const RecodeEntry& entry, std::int32_t recodeDimension) {
+  const Status opened = GOrbis_OpenTable(entry.path, ORBIS_OPEN_READ_ONLY, &dim->recodeTable);
   if (opened != STATUS_OK) {
     const std::string line = "E" + std::to_string(opened) + ": Unable to open recode file " + entry.path;
     (void)GLOG_TRACE_TEXT(line.c_str());
     return opened;
   }
-  std::int32_t recodeDimension = 0;
   if (!entry.texts[1].empty()) {
     bool found = false;
-    GLOG_CHECK(GOrbisu_FindDimensionAnyLanguage(dim.recodeTable, entry.texts[1], &found, &recodeDimension));
+    GLOG_CHECK(GOrbisu_FindDimensionAnyLanguage(dim->recodeTable, entry.texts[1], &found, &recodeDimension));
     if (!found) {
       (void)GLangm_SetErrorText(kTextNoRecodeDimension, STATUS_FAILURE, entry.texts[1], entry.path);
       return GLOG_TRACE(STATUS_FAILURE);
     }
   }
   std::int32_t codeField = 0, valueField = 0;
-  GLOG_CHECK(GOrbis_FindFieldByName(dim.recodeTable, recodeDimension, entry.texts[2], &codeField));
-  const Status valued = GOrbis_FindFieldByName(dim.recodeTable, recodeDimension, entry.valueField, &valueField);
+  GLOG_CHECK(GOrbis_FindFieldByName(dim->recodeTable, recodeDimension, entry.texts[2], &codeField));
+  const Status valued = GOrbis_FindFieldByName(dim->recodeTable, recodeDimension, entry.valueField, &valueField);
   if (valued != STATUS_OK) {
     const std::string line = "E" + std::to_string(valued) + ": Unable to find value field " + entry.valueField +
                              " for lookup.";
     (void)GLOG_TRACE_TEXT(line.c_str());
     return valued;
   }
-  RecodeCollector collector{dim.recodeTable, recodeDimension, valueField, &dim.recoded};
+  RecodeCollector collector{dim->recodeTable, recodeDimension, valueField, &dim->recoded};
   bool stop = false;
-  GLOG_CHECK(GOrbis_ForEachFieldValue(dim.recodeTable, recodeDimension, codeField, CollectRecode, &collector, &stop));
+  GLOG_CHECK(GOrbis_ForEachFieldValue(dim->recodeTable, recodeDimension, codeField, CollectRecode, &collector, &stop));
   return STATUS_OK;
+}
+
+Status SetUpSeriesMembers(Pass* pass, std::int32_t d, const SeriesEntry& series);
+
+// A dimension fed by a recode of a series: each member's code (expanded), looked up in the recode
+// table's code field, gives the code of the value field, whose item takes the member's values; on
+// a time series the member's text is read as a date instead. A code the recode table lacks: 6015
+// (pending text 6000 naming it and the dimension).
+Status SetUpRecodeSeries(Pass* pass, std::int32_t d, const RecodeEntry& entry, const SeriesEntry& series) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  dim.feed = Feed::kRecodeSeries;
+  const std::size_t k = pass->recodeSeriesDims.size();
+  pass->recodeSeriesDims.push_back(d);
+  // The recode table of a series is its first dimension.
+  if (!entry.texts[1].empty()) {
+    const std::string line = "E" + std::to_string(STATUS_NOT_SUPPORTED) + ": The recode of the series " +
+                             series.name + " takes no dimension name (" + entry.texts[1] + ").";
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return STATUS_NOT_SUPPORTED;
+  }
+  GLOG_CHECK(OpenRecodeTable(&dim, entry, 0));
+  GLOG_CHECK(SetUpSeriesMembers(pass, d, series));
+  for (std::size_t j = 0; j < series.members.size(); ++j) {
+    std::string text;
+    GLOG_CHECK(ExpandParameters(*pass->work, series.members[j].text, false, &text));
+    if (!dim.time) {
+      std::string code;
+      const Status normalised = GOrbis_NormalizeCode(text, &code, kCodeRoom);
+      if (normalised != STATUS_OK) {
+        (void)GLangm_SetErrorText(kTextBadCode, normalised, text, dim.name);
+        return GLOG_TRACE(normalised);
+      }
+      const auto recoded = dim.recoded.find(code);
+      if (recoded == dim.recoded.end()) {
+        (void)GLangm_SetErrorText(kTextBadCode, STATUS_BLDDATA_REFUSED, code, dim.name);
+        return GLOG_TRACE(STATUS_BLDDATA_REFUSED);
+      }
+      text = recoded->second;
+    }
+    GLOG_CHECK(SetUpItem(pass, d, text, &pass->members[j].recodeItems[k]));
+  }
+  return STATUS_OK;
+}
+
+// A dimension fed through a recode table: the recoded field's value of a record, looked up in
+// the recode table's code field, gives the code of the value field; or the recode of a series.
+Status GBld_SetUpRecodeDimension(Pass* pass, std::int32_t d, const RecodeEntry& entry) {
+  Dimension& dim = pass->dims[static_cast<std::size_t>(d)];
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  GLOG_CHECK(FindEntry(*pass, entry.texts[0], &index, &kind));
+  if (kind == GBLDDEF_SERIES) {
+    SeriesEntry* series = nullptr;
+    GLOG_CHECK(pass->def->GetSeries(index, &series));
+    return SetUpRecodeSeries(pass, d, entry, *series);
+  }
+  // A recode of a user field or of another recode is not a road of this build.
+  if (kind != GBLDDEF_SOURCE_FIELD) return GLOG_TRACE(STATUS_NOT_SUPPORTED);
+  GLOG_CHECK(FeedFromSourceField(*pass, &dim, Feed::kRecode, index));
+  return OpenRecodeTable(&dim, entry, 0);
 }
 
 // The range of the time-series dimension: its ends as day numbers, and, with both ends, an item
@@ -747,13 +812,20 @@ Status SetUpDateRange(Pass* pass, std::int32_t d) {
   return STATUS_OK;
 }
 
-Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
-  pass->seriesDimension = d;
+// The members of the series whose values a record gives, their fields resolved: the series
+// dimension and every recode-series dimension take the members of one series (5012 otherwise).
+Status SetUpSeriesMembers(Pass* pass, std::int32_t d, const SeriesEntry& series) {
+  if (pass->valueSeries != nullptr) {
+    if (pass->valueSeries == &series) return STATUS_OK;
+    const std::string line = "E" + std::to_string(STATUS_NOT_SUPPORTED) + ": The series " + series.name +
+                             " and " + pass->valueSeries->name + " cannot both give the values of one table.";
+    (void)GLOG_TRACE_TEXT(line.c_str());
+    return STATUS_NOT_SUPPORTED;
+  }
+  pass->valueSeries = &series;
   for (const SeriesMember& m : series.members) {
     Member member;
-    std::string text;
-    GLOG_CHECK(ExpandParameters(*pass->work, m.text, false, &text));
-    GLOG_CHECK(SetUpItem(pass, d, text, &member.item));
+    member.recodeItems.fill(-1);
     if (m.dataType == GDT_COUNTS && !pass->dims[static_cast<std::size_t>(d)].time) {
       member.counts = true;
     } else {
@@ -769,8 +841,34 @@ Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
       member.type = field->dataType == GDT_CHARACTER ? m.dataType : field->dataType;
       member.scale = member.type == GDT_ZONED ? std::pow(10.0, -field->decimals) : 1.0;
     }
-    if (member.item >= 0) pass->members.push_back(member);
+    pass->members.push_back(member);
   }
+  return STATUS_OK;
+}
+
+Status SetUpSeries(Pass* pass, std::int32_t d, const SeriesEntry& series) {
+  pass->seriesDimension = d;
+  GLOG_CHECK(SetUpSeriesMembers(pass, d, series));
+  for (std::size_t j = 0; j < series.members.size(); ++j) {
+    std::string text;
+    GLOG_CHECK(ExpandParameters(*pass->work, series.members[j].text, false, &text));
+    GLOG_CHECK(SetUpItem(pass, d, text, &pass->members[j].item));
+  }
+  return STATUS_OK;
+}
+
+// After every dimension is set up: the members that reach a cell, those with an item in the series
+// dimension and in every recode-series dimension; 5000 when none does.
+Status KeepMembersWithItems(Pass* pass) {
+  if (pass->valueSeries == nullptr) return STATUS_OK;
+  const std::size_t recoded = pass->recodeSeriesDims.size();
+  std::erase_if(pass->members, [&](const Member& m) {
+    if (pass->seriesDimension >= 0 && m.item < 0) return true;
+    for (std::size_t k = 0; k < recoded; ++k) {
+      if (m.recodeItems[k] < 0) return true;
+    }
+    return false;
+  });
   if (pass->members.empty()) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
 }
@@ -871,6 +969,7 @@ Status GBld_SetUpDimensions(Pass* pass) {
     }
     if (!dim.time) GLOG_CHECK(GBld_BuildBandTable(pass, d));
   }
+  GLOG_CHECK(KeepMembersWithItems(pass));
   if (pass->itemsAdded) GLOG_CHECK(GOrbisu_SortTimeSeriesItems(pass->table));
   return STATUS_OK;
 }
@@ -960,6 +1059,23 @@ Status SourceItem(Pass* pass, std::int32_t d, std::string_view raw, const char* 
   return STATUS_OK;
 }
 
+// The value of a series member in a record: 1 for a member that counts records, 0 and missing
+// for one of its field's missing-value texts, else its field's number.
+Status MemberValue(const Pass& pass, const Member& m, const char* record, std::uint32_t dataLength, double* value,
+                   bool* missing) {
+  *value = 1.0;
+  *missing = false;
+  if (m.counts) return STATUS_OK;
+  const std::string_view raw = RawView(record, dataLength, m.start, m.length);
+  if (GBld_IsMissingValue(*m.field, raw)) {
+    *value = 0.0;
+    *missing = true;
+    return STATUS_OK;
+  }
+  if (m.type == GDT_CHARACTER || m.type == GDT_DATE) return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
+  return NumericValue(pass, m.field->name, m.type, raw, m.field->decimals, m.scale, value);
+}
+
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
@@ -997,7 +1113,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
       items[d] = dim.constantItem;
       continue;
     }
-    if (dim.feed == Feed::kSeries) continue;
+    // The items of a series and of its recodes are set per value below.
+    if (dim.feed == Feed::kSeries || dim.feed == Feed::kRecodeSeries) continue;
     // A user field or a recode entry.
     std::string text;
     GLOG_CHECK(pass->def->FormatFieldValue(std::string_view(record, dataLength), dim.sourceIndex, &text));
@@ -1013,7 +1130,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     return LogRejectedRecord(pass, record);
   }
   if (pass->number != 2) return STATUS_OK;
-  if (pass->seriesDimension < 0) {
+  if (pass->valueSeries == nullptr) {
     double value = 1.0;
     std::uint8_t missing = 0;
     if (pass->weight != nullptr) {
@@ -1030,28 +1147,31 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
     ++counters[GBLDDATA_VALUES_WRITTEN];
     return STATUS_OK;
   }
-  // The members' cells differ in the series dimension only.
-  if (pass->members.empty()) return STATUS_OK;
-  items[pass->seriesDimension] = 0;
-  std::int32_t base = 0;
-  GLOG_CHECK(pass->cells.Address(items, &base));
-  for (const Member& m : pass->members) {
-    double value = 1.0;
-    std::uint8_t missing = 0;
-    if (!m.counts) {
-      const std::string_view raw = RawView(record, dataLength, m.start, m.length);
-      if (GBld_IsMissingValue(*m.field, raw)) {
-        value = 0.0;
-        missing = 1;
-      } else if (m.type == GDT_CHARACTER || m.type == GDT_DATE) {
-        return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
-      } else {
-        GLOG_CHECK(NumericValue(*pass, m.field->name, m.type, raw, m.field->decimals, m.scale, &value));
-      }
+  if (pass->recodeSeriesDims.empty()) {
+    // The members' cells differ in the series dimension only.
+    items[pass->seriesDimension] = 0;
+    std::int32_t base = 0;
+    GLOG_CHECK(pass->cells.Address(items, &base));
+    for (const Member& m : pass->members) {
+      double value = 0.0;
+      bool missing = false;
+      GLOG_CHECK(MemberValue(*pass, m, record, dataLength, &value, &missing));
+      std::int32_t part = 0;
+      GLOG_CHECK(pass->cells.ItemPart(pass->seriesDimension, m.item, &part));
+      GLOG_CHECK(pass->cells.Put(base | part, value, missing));
+      ++counters[GBLDDATA_VALUES_WRITTEN];
     }
-    std::int32_t part = 0;
-    GLOG_CHECK(pass->cells.ItemPart(pass->seriesDimension, m.item, &part));
-    GLOG_CHECK(pass->cells.Put(base | part, value, missing != 0));
+    return STATUS_OK;
+  }
+  // Each member's value goes to its items in the series dimension (when there is one) and in every
+  // recode-series dimension: members recoded alike sum into one cell.
+  for (const Member& m : pass->members) {
+    if (pass->seriesDimension >= 0) items[pass->seriesDimension] = m.item;
+    for (std::size_t k = 0; k < pass->recodeSeriesDims.size(); ++k) items[pass->recodeSeriesDims[k]] = m.recodeItems[k];
+    double value = 0.0;
+    bool missing = false;
+    GLOG_CHECK(MemberValue(*pass, m, record, dataLength, &value, &missing));
+    GLOG_CHECK(PutPassCell(pass, items, value, missing ? 1 : 0));
     ++counters[GBLDDATA_VALUES_WRITTEN];
   }
   return STATUS_OK;
@@ -1108,7 +1228,10 @@ bool GBld_NeedsPrescan(const Pass& pass, bool fromRecords) {
   // A time series whose range has both ends has all its items already.
   const bool ranged = pass.work->firstDay != 0 && pass.work->lastDay != 0;
   for (const Dimension& dim : pass.dims) {
-    if (fromRecords && (dim.feed == Feed::kSeries || dim.feed == Feed::kUserConstant)) continue;
+    if (fromRecords && (dim.feed == Feed::kSeries || dim.feed == Feed::kRecodeSeries ||
+                        dim.feed == Feed::kUserConstant)) {
+      continue;
+    }
     if (dim.policy == kPolicyAdd && !(dim.time && ranged)) return true;
   }
   return false;
@@ -1131,6 +1254,9 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
     GLOG_CHECK(pass->callback.SetDefinition(def));
     GLOG_CHECK(pass->evaluator.Prepare(&pass->callback));
   }
+  // Everything from here changes the table: a failure or a cancel gives the changes up.
+  GLOG_CHECK(GOrbis_CommitChanges(pass->table));
+  pass->committedBefore = true;
   bool noData = true;
   GLOG_CHECK(GOrbis_HasNoData(pass->table, &noData));
   if (def->GetIfFileExists() == 3 && !noData) {
@@ -1164,6 +1290,7 @@ Status Build(GJobStatusBase* progress, GBuildDefinition* def, bool itemsOnly, Pa
   }
   GLOG_CHECK(GOrbis_CalculateGroups(pass->table));
   GLOG_CHECK(GOrbis_CommitTable(pass->table));
+  pass->committedAfter = true;
   if (def->GetReadOnly()) GLOG_CHECK(GOrbis_SetLocked(pass->table, true));
   return STATUS_OK;
 }
@@ -1174,8 +1301,12 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   auto pass = std::make_unique<Pass>();
   Status st = Build(progress, definition, itemsOnly, pass.get());
-  // A pass that failed leaves the cells it summed in the table, as it leaves its items.
-  if (st != STATUS_OK) (void)pass->cells.Flush();
+  // A failed or cancelled build leaves the table as it was: the cells summed are not written, and
+  // the items, cells and texts written so far are given up back to the commit made before them.
+  if (st != STATUS_OK && pass->committedBefore && !pass->committedAfter) {
+    const Status rolledBack = GOrbis_RollBackChanges(pass->table);
+    if (rolledBack != STATUS_OK) (void)GLOG_TRACE(rolledBack);
+  }
   for (Dimension& dim : pass->dims) {
     if (dim.recodeTable == ORBIS_NO_TABLE) continue;
     const Status closed = GOrbis_CloseTable(&dim.recodeTable);

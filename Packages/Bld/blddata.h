@@ -17,8 +17,10 @@
 // first logged record of the data pass, or the data file's path with ".LOG" added when that would
 // name the data file itself. It has the data file's record format.
 //
-// A failure in the middle of a pass leaves the items and cells added so far in the table; the
-// table is then neither computed nor committed.
+// A failed or cancelled build leaves the table as it was before the build: the table's file is
+// committed before the build changes it (GOrbis_CommitChanges), and on failure every item, cell
+// and text the build wrote is given up back to that commit (GOrbis_RollBackChanges). The reject
+// file keeps the records logged before the failure.
 #pragma once
 
 #include <array>
@@ -52,7 +54,12 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 // a record's value (6023 when none does, a missing value without missing-values band included); a
 // dimension with a lookup field matches codes against that field's values; a recode entry's
 // dimension takes, for the recoded field's value, the value field's text of the recode table's
-// item whose code field holds it (6015 when none does). Recoding a series is refused (5012).
+// item whose code field holds it (6015 when none does). A recode entry of a series feeds its
+// dimension with the series' values: each member's code, recoded through the table (6015 with the
+// pending text 6000 when the table lacks it), gives the item its values go to, so members recoded
+// alike sum into one cell; the series dimension, if any, and every recode of a series take one
+// series (5012 for two), and a recode table of a series takes no dimension name (5012). Members
+// without an item in one of those dimensions give no values; none left: 5000.
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
 // The template with the parameters of the definition's last build: {1} to {8}, {year}, {year+N},
 // {month} (its short English name), {day}, {period}; a brace before any other word is dropped.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "Fnutil/fnutil.h"
+#include "Hdoc/hdoc.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Orbis/orbis.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr Status kDuplicateCode = 6007;
 constexpr std::int32_t kCodeSize = 16;
+// The longest notes a dimension keeps: its notes are one component of the table file.
+constexpr std::size_t kPageRoom = 65000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -263,8 +267,6 @@ Status GBld_DescribeRecode(const std::string& heading, const std::string& column
       return STATUS_OK;
     }
     std::string n = notes;
-    // HTML notes are not mixed with the plain lines: the source keeps them.
-    if (!n.empty() && n[0] == '<') n.clear();
     if (!n.empty() && d.size() + n.size() >= GBLD_NOTES_MAX) {
       const std::size_t room = d.size() + 3 <= GBLD_NOTES_MAX ? GBLD_NOTES_MAX - 3 - d.size() : 0;
       n.resize(std::min(n.size(), room));
@@ -272,7 +274,79 @@ Status GBld_DescribeRecode(const std::string& heading, const std::string& column
       if (d.size() + n.size() > GBLD_NOTES_MAX) n.clear();
       *truncated = true;
     }
-    *out = d + n;
+    if (n.empty() || n[0] != '<') {
+      *out = d + n;
+      return STATUS_OK;
+    }
+    GLOG_CHECK(GBld_MergeIntoHtmlNotes(d, &n));
+    // The page's markup and entities come on top of the texts: a page that one component of the
+    // table file could not hold leaves the old notes out.
+    if (n.size() > kPageRoom) {
+      *truncated = true;
+      *out = std::move(d);
+      return STATUS_OK;
+    }
+    *out = std::move(n);
+  }
+  GLOG_CATCH_ALL
+  return STATUS_OK;
+}
+
+Status GBld_StripHtmlFrame(std::string* text) {
+  if (text == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  std::string& t = *text;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t b = 0, e = t.size();
+  while (b < e && blank(t[b])) ++b;
+  while (e > b && blank(t[e - 1])) --e;
+  t = t.substr(b, e - b);
+  if (!t.empty() && t[0] == '<') {
+    const std::size_t close = t.find('>');
+    if (close != std::string::npos) t.erase(0, close + 1);
+  }
+  for (std::size_t p = t.size() >= 2 ? t.size() - 2 : 0; p >= 1 && t.size() >= 2; --p) {
+    if (t[p] == '<' && t[p + 1] == '/') {
+      t.resize(p - 1);
+      break;
+    }
+  }
+  return STATUS_OK;
+}
+
+Status GBld_MergeIntoHtmlNotes(const std::string& plain, std::string* notes) {
+  if (notes == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    std::string old = *notes;
+    GLOG_CHECK(GBld_StripHtmlFrame(&old));
+    PtrHtmlHtml page;
+    PtrHtmlBody body;
+    PtrHtmlBr lineBreak;
+    PtrHtmlText oldBody;
+    GLOG_CHECK(GHdoc_New(page));
+    GLOG_CHECK(GHdoc_New(body));
+    GLOG_CHECK(GHdoc_New(lineBreak));
+    GLOG_CHECK(GHdoc_New(oldBody));
+    // One piece per carriage return; the line feed after it starts the next piece.
+    for (std::size_t start = 0;;) {
+      const std::size_t cr = plain.find('\r', start);
+      const std::string piece = plain.substr(start, cr == std::string::npos ? std::string::npos : cr - start);
+      PtrHtmlText text;
+      GLOG_CHECK(GHdoc_New(text));
+      GLOG_CHECK(text.PointeeRef().SetText(piece));
+      GLOG_CHECK(body.PointeeRef().AddChild(text));
+      GLOG_CHECK(body.PointeeRef().AddChild(lineBreak));
+      if (cr == std::string::npos) break;
+      start = cr + 1;
+    }
+    GLOG_CHECK(oldBody.PointeeRef().SetHtml(old));
+    GLOG_CHECK(body.PointeeRef().AddChild(oldBody));
+    PtrHtmlElement bodyElement;
+    GLOG_CHECK(bodyElement.Assign(body.RawPointee()));
+    GLOG_CHECK(page.PointeeRef().AddChild(bodyElement));
+    std::ostringstream stream;
+    int dialect = DialectAny;
+    GLOG_CHECK(page.PointeeRef().Write(1, stream, &dialect, false));
+    *notes = stream.str();
   }
   GLOG_CATCH_ALL
   return STATUS_OK;

@@ -4,7 +4,8 @@
 //
 // The new field's items are the new codes, sorted (GBld_RecodeSortOrder); its frequency field
 // counts the records per new code; the notes of dimension 0 describe the mapping in every language
-// of the source (text 771 and 773, then one line per new code), followed by the source's own notes.
+// of the source (text 771 and 773, then one line per new code), with the source's own notes: plain
+// text after the lines, an HTML page as a page that holds the lines and then the old page's body.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +42,26 @@ std::vector<std::int32_t> GBld_RecodeSortOrder(const std::vector<std::string>& c
 [[nodiscard]] Status GBld_PrepareRecodeTable(RecodeTable* table);
 
 // The mapping's description in one language: heading, text 773, one line per row (the new code
-// padded to 16 and a blank, then the old codes' texts joined by ", "), then the source's notes
-// (plain text appended; HTML notes kept as they are after the lines). At most 32000 characters:
-// a longer text ends with "..." and sets *truncated.
+// padded to 16 and a blank, then the old codes' texts joined by ", "), then the source's notes.
+// Plain-text notes are appended; notes that begin with "<" are an HTML page, and the description
+// becomes a page whose body holds the description's lines, each followed by a line break, then the
+// body of the old page (GBld_MergeIntoHtmlNotes). The description and the notes together stay
+// within 32000 characters: a description longer than that ends with "..." and takes no notes;
+// notes that would pass the limit are cut to it and end with "...". Either sets *truncated, as
+// does a merged page that a table could not hold (the notes are then left out).
 [[nodiscard]] Status GBld_DescribeRecode(const std::string& heading, const std::string& columns,
                                          const std::vector<std::string>& lines, const std::string& notes,
                                          std::string* out, bool* truncated);
+
+// An HTML page's frame taken off: white space trimmed at both ends; a text that begins with "<"
+// and holds a ">" loses everything up to its first ">"; then the last end tag ("</" from the
+// second character on) goes with everything after it and the one character in front of it.
+[[nodiscard]] Status GBld_StripHtmlFrame(std::string* text);
+// A new page with the plain text and the old page's content: the plain text cut at each carriage
+// return (a line feed after one starts the next piece), each piece a text written with character
+// entities and followed by a line break, then the stripped old notes as they stand. *notes
+// becomes the page as HTML text (written from level 1), or empty when nothing was written.
+[[nodiscard]] Status GBld_MergeIntoHtmlNotes(const std::string& plain, std::string* notes);
 
 // The recode of the open source field data file into a new field data file at outPath. mode 1 (the
 // command's): coded only. 5008 without a table; 5645 when the source is no extract; 6007 for two

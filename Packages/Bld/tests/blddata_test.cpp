@@ -3,6 +3,7 @@
 // input that must be reported instead of misread, and the reject file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
+#include "Orbis/nulljob.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisfld.h"
@@ -507,6 +509,144 @@ TEST_F(DataBuildTest, IncompleteDefinitionsSayWhatIsMissing) {
   EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_BLDREAD_NO_READER);
 }
 
+// --- A failed or cancelled build changes nothing ------------------------------------------------------
+
+// The items (codes in order) and every cell of a three-dimension table.
+struct TableState {
+  std::vector<std::string> codes[3];
+  std::vector<double> cells;
+  std::vector<std::uint8_t> flags;
+  bool operator==(const TableState&) const = default;
+};
+
+TableState StateOf(TableHandle table) {
+  TableState state;
+  for (std::int32_t d = 0; d < 3; ++d) {
+    std::int32_t count = 0;
+    EXPECT_EQ(GOrbis_GetItemCount(table, d, &count), STATUS_OK);
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::string code;
+      EXPECT_EQ(GOrbis_GetItemCodeText(table, d, 0, i, &code, 16), STATUS_OK);
+      state.codes[d].push_back(code);
+    }
+  }
+  for (std::int32_t a = 0; a < static_cast<std::int32_t>(state.codes[0].size()); ++a) {
+    for (std::int32_t b = 0; b < static_cast<std::int32_t>(state.codes[1].size()); ++b) {
+      for (std::int32_t c = 0; c < static_cast<std::int32_t>(state.codes[2].size()); ++c) {
+        const std::int32_t i0[] = {a}, i1[] = {b}, i2[] = {c};
+        const std::int32_t* items[] = {i0, i1, i2};
+        double value = 0;
+        std::uint8_t flag = 0;
+        EXPECT_EQ(GOrbis_ReadCellsAt(table, nullptr, 1, items, &value, &flag), STATUS_OK);
+        state.cells.push_back(value);
+        state.flags.push_back(flag);
+      }
+    }
+  }
+  return state;
+}
+
+// Cancels when the reader reports that many records.
+class CancelAt : public GNullJobStatus {
+ public:
+  explicit CancelAt(std::int32_t at) : at_(at) {}
+  Status ReportCount(std::int32_t, std::int32_t done, std::uint32_t) override {
+    return done >= at_ ? STATUS_CANCELLED : STATUS_OK;
+  }
+
+ private:
+  std::int32_t at_;
+};
+
+// A build that fails late (a weight that is no number, a line of another length), into an empty
+// table and into one that holds data: the table is as before, and the mended file then builds the
+// same table as it builds alone.
+TEST_F(DataBuildTest, AFailedBuildLeavesTheTableAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> damage;  // of an LF file of 41-byte lines
+    Status status;
+  };
+  const Case cases[] = {
+      {"a weight refused at record 2000", [](std::string* b) { b->replace(42 * 1999 + 20, 5, "  1x2"); }, 6060},
+      {"a line one character short at record 1290", [](std::string* b) { b->erase(42 * 1289 + 5, 1); },
+       STATUS_BLDREAD_SHIFTED},
+  };
+  for (const Case& c : cases) {
+    for (const bool holdsData : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (holdsData ? ", into a table with data" : ", into an empty table"));
+      ASSERT_EQ(def_.Clear(), STATUS_OK);
+      // The table before: empty, or built from the first 100 records (not every year yet).
+      MakeData(GSamplesDataFormat::kFixedLf, "first.dat");
+      MakeTable({"REGION", "SEX", "YEAR"}, 0);
+      SetWeight();
+      ASSERT_EQ(GSamples_WriteDataFile(data_, GSamplesDataFormat::kFixedLf, 100), STATUS_OK);
+      if (holdsData) {
+        ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+      }
+      const TableState before = StateOf(table_);
+
+      const std::string good = dir_ + "/person.dat";
+      ASSERT_EQ(GSamples_WriteDataFile(good, GSamplesDataFormat::kFixedLf, kRecords), STATUS_OK);
+      std::string bytes = testenv::ReadFile(good);
+      c.damage(&bytes);
+      WriteBytes(dir_ + "/bad.dat", bytes);
+      def_.sourceDataPath = dir_ + "/bad.dat";
+      EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), c.status);
+      EXPECT_TRUE(StateOf(table_) == before);
+
+      def_.sourceDataPath = good;
+      ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+      const TableState mended = StateOf(table_);
+      // The same steps without the failed build.
+      TableHandle reference = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_CreateTable(dir_ + "/ref.qxt", &reference, ORBIS_FORMAT_LONG), STATUS_OK);
+      for (std::int32_t d = 0; d < 3; ++d) {
+        ASSERT_EQ(GOrbis_InsertDimension(reference, std::vector<std::string>{"REGION", "SEX", "YEAR"}[d], d), STATUS_OK);
+      }
+      def_.SetOutputTable(reference);
+      if (holdsData) {
+        def_.sourceDataPath = data_;
+        ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+      }
+      def_.sourceDataPath = good;
+      ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+      EXPECT_TRUE(mended == StateOf(reference));
+      ASSERT_EQ(GOrbis_CloseAndDeleteTable(&reference), STATUS_OK);
+      if (!holdsData) ExpectCells(Expected(All(), true));
+      ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+    }
+  }
+}
+
+// A build cancelled in its data pass, while it adds the years the table lacks, and one cancelled
+// in its pre-scan: the table keeps its items and cells, and its file validates.
+TEST_F(DataBuildTest, ACancelledBuildLeavesTheTableAsItWas) {
+  for (const bool holdsData : {true, false}) {
+    SCOPED_TRACE(holdsData ? "data pass" : "pre-scan");
+    ASSERT_EQ(def_.Clear(), STATUS_OK);
+    MakeData(GSamplesDataFormat::kFixedLf, "first.dat");
+    MakeTable({"REGION", "SEX", "YEAR"}, 0, {{"01"}});
+    ASSERT_EQ(GSamples_WriteDataFile(data_, GSamplesDataFormat::kFixedLf, 60), STATUS_OK);
+    if (holdsData) {
+      ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    }
+    const TableState before = StateOf(table_);
+    def_.sourceDataPath = dir_ + "/person.dat";
+    ASSERT_EQ(GSamples_WriteDataFile(def_.sourceDataPath, GSamplesDataFormat::kFixedLf, kRecords), STATUS_OK);
+    CancelAt cancel(2000);
+    EXPECT_EQ(GBld_RunTableBuild(&cancel, &def_, false), STATUS_CANCELLED);
+    EXPECT_TRUE(StateOf(table_) == before);
+    std::string path;
+    ASSERT_EQ(GOrbis_GetTablePath(table_, &path, 260), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
+    bool valid = false;
+    ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, dir_ + "/report.txt"), STATUS_OK);
+    EXPECT_TRUE(valid);
+    ASSERT_EQ(GNfile_Delete(path), STATUS_OK);
+  }
+}
+
 // --- Bands, lookup fields, recode tables, file-name parameters, date ranges ---------------------------
 
 std::string Band(std::int32_t value, std::int32_t low, std::int32_t high, const char* lowCode, const char* midCode,
@@ -652,6 +792,174 @@ TEST_F(RecodeBuildTest, ACodeTheRecodeTableLacksIsReported) {
   // A recode table that is not there.
   ASSERT_EQ(GNfile_Delete(recodePath_), STATUS_OK);
   EXPECT_NE(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK);
+}
+
+// A series of three amounts and a count, recoded through a table into LOW (A1, A2), HIGH (A3) and
+// COUNT (N), from a small fixed-length file whose third amount is sometimes missing.
+class RecodeSeriesTest : public DataBuildTest {
+ protected:
+  struct Row {
+    std::string region;
+    std::int32_t v1, v2, v3;  // v3 < 0: missing
+  };
+  void MakeSeriesData(const std::vector<std::pair<std::string, std::string>>& recodes) {
+    for (std::int32_t i = 0; i < 40; ++i) {
+      rows_.push_back({"R" + std::to_string(i % 3), i * 7 % 100, i * 13 % 1000 / 10, i % 5 == 0 ? -1 : i * 3});
+    }
+    std::string bytes;
+    for (const Row& r : rows_) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%-2s%3d%3d%3s\n", r.region.c_str(), r.v1, r.v2,
+                    r.v3 < 0 ? "  ." : std::to_string(r.v3).c_str());
+      bytes += line;
+    }
+    data_ = dir_ + "/amounts.dat";
+    WriteBytes(data_, bytes);
+    SourceFieldEntry* entry = nullptr;
+    ASSERT_EQ(def_.AddSourceField("REGION", "Character", "1", "2", "", "", "", "", 0, 0, &entry, false), STATUS_OK);
+    for (std::int32_t v = 1; v <= 3; ++v) {
+      ASSERT_EQ(def_.AddSourceField("V" + std::to_string(v), "Numeric", std::to_string(3 * v), "3", "", "", "", "", 0, 0,
+                                    &entry, false),
+                STATUS_OK);
+    }
+    entry->missingTexts.push_back(".");
+    def_.sourceDataPath = data_;
+    def_.readerName = "QXTEXT.DLL";
+    def_.recordLengthMode = GBLDDEF_ENDS_LF;
+    ASSERT_EQ(def_.AddSeries("AMOUNTS", 0), STATUS_OK);
+    ASSERT_EQ(def_.AddSeriesMember("AMOUNTS", "A1", "V1", "Numeric"), STATUS_OK);
+    ASSERT_EQ(def_.AddSeriesMember("AMOUNTS", "A2", "V2", "Numeric"), STATUS_OK);
+    ASSERT_EQ(def_.AddSeriesMember("AMOUNTS", "A3", "V3", "Numeric"), STATUS_OK);
+    ASSERT_EQ(def_.AddSeriesMember("AMOUNTS", "N", "", "Counts"), STATUS_OK);
+    // The recode table: items whose field Old holds a member's code and New its new code.
+    const std::string path = dir_ + "/kinds.qxt";
+    TableHandle t = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_CreateTable(path, &t, ORBIS_FORMAT_LONG), STATUS_OK);
+    ASSERT_EQ(GOrbis_InsertDimension(t, "Codes", 0), STATUS_OK);
+    std::int32_t oldField = 0, newField = 0;
+    ASSERT_EQ(GOrbis_AddField(t, 0, "Old", ORBIS_FIELD_TEXT, &oldField), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddField(t, 0, "New", ORBIS_FIELD_TEXT, &newField), STATUS_OK);
+    std::int32_t n = 0;
+    for (const auto& [from, to] : recodes) {
+      std::int32_t item = 0;
+      ASSERT_EQ(GOrbis_AddItem(t, 0, "K" + std::to_string(++n), &item), STATUS_OK);
+      ASSERT_EQ(GOrbis_SetItemFieldText(t, 0, oldField, item, from), STATUS_OK);
+      ASSERT_EQ(GOrbis_SetItemFieldText(t, 0, newField, item, to), STATUS_OK);
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    RecodeEntry recode;
+    recode.name = "KIND";
+    recode.texts[0] = "AMOUNTS";
+    recode.texts[2] = "Old";
+    recode.valueField = "New";
+    recode.path = path;
+    ASSERT_EQ(def_.AddRecodeEntry(recode), STATUS_OK);
+  }
+  // The cell that the codes name, one per dimension.
+  double Cell(const std::vector<std::string>& codes) {
+    std::vector<std::int32_t> items(codes.size());
+    std::vector<const std::int32_t*> pointers;
+    for (std::size_t d = 0; d < codes.size(); ++d) {
+      EXPECT_EQ(GOrbis_GetItemByCode(table_, static_cast<std::int32_t>(d), codes[d], &items[d]), STATUS_OK) << codes[d];
+      pointers.push_back(&items[d]);
+    }
+    double value = -1;
+    std::uint8_t flag = 0;
+    EXPECT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, pointers.data(), &value, &flag), STATUS_OK);
+    return value;
+  }
+  std::vector<Row> rows_;
+};
+
+const std::vector<std::pair<std::string, std::string>> kKinds = {
+    {"A1", "LOW"}, {"A2", "LOW"}, {"A3", "HIGH"}, {"N", "COUNT"}};
+
+// Region x the recoded series: members recoded alike sum into one cell; a missing amount adds
+// nothing. Then region x the series x its recode: each member's value goes to its own item and
+// its recoded one only.
+TEST_F(RecodeSeriesTest, RecodedSeriesSumsItsMembersIntoTheirNewCodes) {
+  MakeSeriesData(kKinds);
+  std::map<std::string, std::array<double, 3>> sums;  // region -> LOW, HIGH, COUNT
+  for (const Row& r : rows_) {
+    auto& s = sums[r.region];
+    s[0] += r.v1 + r.v2;
+    s[1] += r.v3 < 0 ? 0 : r.v3;
+    s[2] += 1;
+  }
+  MakeTable({"REGION", "KIND"}, 0);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(table_, 1, &count), STATUS_OK);
+  EXPECT_EQ(count, 3);
+  for (const auto& [region, s] : sums) {
+    EXPECT_DOUBLE_EQ(Cell({region, "LOW"}), s[0]) << region;
+    EXPECT_DOUBLE_EQ(Cell({region, "HIGH"}), s[1]) << region;
+    EXPECT_DOUBLE_EQ(Cell({region, "COUNT"}), s[2]) << region;
+  }
+  EXPECT_EQ(Counter(GBLDDATA_VALUES_WRITTEN), 4 * static_cast<std::int64_t>(rows_.size()));
+  ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+
+  MakeTable({"REGION", "AMOUNTS", "KIND"}, 0);
+  ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+  const std::map<std::string, std::string> kindOf(kKinds.begin(), kKinds.end());
+  for (const auto& [region, s] : sums) {
+    double a1 = 0, a2 = 0;
+    for (const Row& r : rows_) {
+      if (r.region != region) continue;
+      a1 += r.v1;
+      a2 += r.v2;
+    }
+    for (const auto& [member, kind] : kindOf) {
+      for (const char* other : {"LOW", "HIGH", "COUNT"}) {
+        const double want = kind != other ? 0.0
+                            : member == "A1" ? a1
+                            : member == "A2" ? a2
+                            : member == "A3" ? s[1]
+                                             : s[2];
+        EXPECT_DOUBLE_EQ(Cell({region, member, other}), want) << region << " " << member << " " << other;
+      }
+    }
+  }
+}
+
+// What the set-up of a recoded series refuses before reading a record.
+TEST_F(RecodeSeriesTest, RecodedSeriesRefusals) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> kinds;
+    std::string dimension;  // of the recode table
+    std::int32_t policy;
+    Status status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a member the recode table lacks", {{"A1", "LOW"}, {"A2", "LOW"}, {"A3", "HIGH"}}, "", 0, STATUS_BLDDATA_REFUSED,
+       "The text N cannot be a code of the dimension KIND."},
+      {"a dimension of the recode table named", kKinds, "Codes", 0, STATUS_NOT_SUPPORTED, "takes no dimension name"},
+      {"new codes refused by the dimension", kKinds, "", 2, STATUS_BLDDATA_REFUSED, "LOW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(def_.Clear(), STATUS_OK);
+    rows_.clear();
+    (void)GNfile_Delete(dir_ + "/kinds.qxt");
+    MakeSeriesData(c.kinds);
+    if (!c.dimension.empty()) {
+      RecodeEntry named;
+      named.name = "KIND2";
+      named.texts[0] = "AMOUNTS";
+      named.texts[1] = c.dimension;
+      named.texts[2] = "Old";
+      named.valueField = "New";
+      named.path = dir_ + "/kinds.qxt";
+      ASSERT_EQ(def_.AddRecodeEntry(named), STATUS_OK);
+    }
+    MakeTable({"REGION", c.dimension.empty() ? "KIND" : "KIND2"}, c.policy);
+    EXPECT_EQ(GBld_RunTableBuild(nullptr, &def_, false), c.status);
+    EXPECT_NE(Pending().find(c.message), std::string::npos) << Pending();
+    EXPECT_EQ(Counter(GBLDDATA_RECORDS_READ), 0);
+    ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  }
 }
 
 TEST_F(DataBuildTest, FileNameParameters) {

@@ -68,14 +68,32 @@ TEST(RecodeSortTest, PreparingDropsEmptyCodesAndSortsOldCodes) {
   EXPECT_TRUE(one.rows.empty());
 }
 
-TEST(RecodeSortTest, DescriptionIsCutAt32000CharactersAndKeepsHtmlNotesOut) {
+TEST(RecodeSortTest, DescriptionIsCutAt32000CharactersAndMergedIntoHtmlNotes) {
   std::string out;
   bool cut = false;
   ASSERT_EQ(GBld_DescribeRecode("H", "C", {"1                11, 12\r\n"}, "old notes", &out, &cut), STATUS_OK);
   EXPECT_EQ(out, "HC1                11, 12\r\nold notes");
   EXPECT_FALSE(cut);
+  // HTML notes: a page of the lines, each piece up to a carriage return followed by a line break,
+  // then the old page's body (its frame stripped).
   ASSERT_EQ(GBld_DescribeRecode("H", "C", {"x\r\n"}, "<HTML><BODY>x</BODY></HTML>", &out, &cut), STATUS_OK);
-  EXPECT_EQ(out, "HCx\r\n");
+  EXPECT_EQ(out,
+            "\n\t<HTML>\n\t\t<BODY>\n\t\t\tHCx\n\t\t\t<BR>\n\t\t\t&#010;\n\t\t\t<BR>\n\t\t\t<BODY>x</BODY \n\t\t</BODY>"
+            "\n\t</HTML>");
+  EXPECT_FALSE(cut);
+  // Lines are texts: their markup characters are written as entities.
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {"<1>              a&b\r\n"}, "<p>old</p>", &out, &cut), STATUS_OK);
+  EXPECT_NE(out.find("\n\t\t\tHC&#060;1&#062;              a&#038;b\n\t\t\t<BR>"), std::string::npos) << out;
+  // The character in front of the old page's last end tag goes with it.
+  EXPECT_NE(out.find("\n\t\t\tol \n\t\t</BODY>"), std::string::npos) << out;
+  // HTML notes cut to the limit are still merged; a page that no table could hold leaves them out.
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {"x\r\n"}, "<" + std::string(40000, 'n'), &out, &cut), STATUS_OK);
+  EXPECT_TRUE(cut);
+  EXPECT_NE(out.find("n... \n\t\t</BODY>"), std::string::npos);
+  const std::string euros(30000, '\x80');  // each written as "&#8364;"
+  ASSERT_EQ(GBld_DescribeRecode("H", "C", {euros}, "<p>x</p>", &out, &cut), STATUS_OK);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(out == "HC" + euros);
   const std::vector<std::string> many(2000, std::string(20, 'a'));
   ASSERT_EQ(GBld_DescribeRecode("H", "C", many, "notes", &out, &cut), STATUS_OK);
   EXPECT_TRUE(cut);
@@ -85,6 +103,29 @@ TEST(RecodeSortTest, DescriptionIsCutAt32000CharactersAndKeepsHtmlNotesOut) {
   ASSERT_EQ(GBld_DescribeRecode("H", "C", {}, std::string(40000, 'n'), &out, &cut), STATUS_OK);
   EXPECT_TRUE(cut);
   EXPECT_EQ(out.size(), 32000u);
+}
+
+TEST(RecodeSortTest, StrippingTheFrameOfHtmlNotes) {
+  struct Case {
+    const char* text;
+    const char* stripped;
+  };
+  const Case cases[] = {
+      // The character in front of the last end tag goes with it.
+      {"<HTML><BODY>x</BODY></HTML>", "<BODY>x</BODY"},
+      {" \t\r\n<HTML>\r\n<BODY>x</BODY>\r\n</HTML>\r\n", "\r\n<BODY>x</BODY>\r"},
+      {"<b>no end tag", "no end tag"},
+      {"a</b>", ""},
+      {"</x>", ""},
+      {"<p", "<p"},
+      {"plain < text", "plain < text"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    ASSERT_EQ(GBld_StripHtmlFrame(&text), STATUS_OK);
+    EXPECT_EQ(text, c.stripped) << c.text;
+  }
 }
 
 // A new field data file read back.
@@ -263,6 +304,32 @@ TEST_F(TransformTest, EachLanguageOfANewFieldReadsInOneLanguage) {
   EXPECT_EQ(category, "Derived field");
   ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
   EXPECT_EQ(TitleAndNotes(GLANG_ENGLISH).first, "Derived field: INCOME * 2");
+}
+
+// The source field's notes an HTML page: the new field's notes are a page that shows the mapping
+// and then the old page's body.
+TEST_F(TransformTest, RecodeKeepsHtmlNotesOfTheSource) {
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("REGION"), 0, &source), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetDimensionNotes(source, 0, GLANG_ENGLISH, "<HTML><BODY><P>Regions of 2001</P></BODY></HTML>"),
+            STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(FieldPath("REGION"), ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  RecodeTable table;
+  table.rows = {{"N", 0, {0, 1, 2, 3, 4}}, {"S", 0, {5, 6, 7, 8, 9}}};
+  bool truncated = true;
+  ASSERT_EQ(GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, &table,
+                             &truncated),
+            STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+  EXPECT_FALSE(truncated);
+  const NewField f = Read(false);
+  EXPECT_EQ(f.notes.rfind("\n\t<HTML>\n\t\t<BODY>\n\t\t\tRecode of Region (person)", 0), 0u) << f.notes;
+  // Each piece after a carriage return starts with the line feed that followed it.
+  EXPECT_NE(f.notes.find("\n\t\t\t&#010;N                01, 02, 03, 04, 05\n\t\t\t<BR>"), std::string::npos)
+      << f.notes;
+  EXPECT_NE(f.notes.find("\n\t\t\t<BODY><P>Regions of 2001</P></BODY \n\t\t</BODY>\n\t</HTML>"), std::string::npos)
+      << f.notes;
 }
 
 TEST_F(TransformTest, RecodeFailsWithoutLeavingAFileWhenACodeHasNoRow) {
