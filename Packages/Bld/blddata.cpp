@@ -39,6 +39,7 @@ constexpr TextId kTextCannotAdd{6007};
 constexpr TextId kTextNewCode{6008};
 constexpr TextId kTextNewCodeInRecord{6010};
 constexpr TextId kTextNewDate{6011};
+constexpr TextId kTextBadCodeInRecord{6012};
 constexpr TextId kTextBadType{6016};
 constexpr TextId kTextReadOnlyUntitled{6025};
 constexpr TextId kTextNoName{6027};
@@ -332,6 +333,29 @@ Status SetUpItem(Pass* pass, std::int32_t d, const std::string& text, std::int32
   }
 }
 
+// The name of the field a dimension reads, for the messages (the dimension's own name when it
+// reads none).
+const std::string& FieldName(const Dimension& dim) { return dim.field != nullptr ? dim.field->name : dim.name; }
+
+// A field's bytes as a message can show them: a byte below 32 (a NUL would end the message) is
+// written as \xNN.
+std::string VisibleText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 32) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 // The item of a code met in a record, by the dimension's policy.
 Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, std::int32_t dateFormat,
                      std::int32_t* item, bool* reject, bool* log) {
@@ -396,7 +420,8 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
   } else {
     const Status normalised = GOrbis_NormalizeCode(text, &code, kCodeRoom);
     if (normalised != STATUS_OK) {
-      (void)GLangm_SetErrorText(kTextBadCode, normalised, text, dim.name);
+      (void)GLangm_SetErrorText(kTextBadCodeInRecord, normalised, std::to_string(pass->recordNumber), FieldName(dim),
+                                VisibleText(text), dim.name);
       return normalised;
     }
   }
@@ -410,7 +435,8 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
     }
     const Status normalised = GOrbis_NormalizeCode(recoded->second, &code, kCodeRoom);
     if (normalised != STATUS_OK) {
-      (void)GLangm_SetErrorText(kTextBadCode, normalised, recoded->second, dim.name);
+      (void)GLangm_SetErrorText(kTextBadCodeInRecord, normalised, std::to_string(pass->recordNumber), FieldName(dim),
+                                VisibleText(recoded->second), dim.name);
       return normalised;
     }
   }
@@ -1022,7 +1048,12 @@ Status SourceCode(const Pass& pass, const Dimension& dim, std::string_view raw, 
     return GBld_BandValue(pass, dim, value, false, std::string(raw), text);
   }
   if (dim.lookupField > 0 && f.dataType == GDT_CHARACTER) return GCtrans_OemToAnsi(RightTrimmed(std::string(raw)), text);
-  return GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, text);
+  const Status st = GBld_FieldCodeText(std::string(raw), f.dataType, f.decimals, true, dim.name, text);
+  if (st != STATUS_OK && f.dataType == GDT_CHARACTER) {
+    (void)GLangm_SetErrorText(kTextBadCodeInRecord, st, std::to_string(pass.recordNumber), f.name,
+                              VisibleText(std::string(raw)), dim.name);
+  }
+  return st;
 }
 
 Status OnDataOpened(std::uint32_t count, std::uint32_t recordLength, void* context) {
@@ -1360,7 +1391,7 @@ Status GBld_FieldCodeText(const std::string& raw, std::int32_t dataType, std::in
       std::string code;
       const Status st = GOrbis_NormalizeCode(raw, &code, kTextRoom);
       if (st != STATUS_OK) {
-        (void)GLangm_SetErrorText(kTextBadCode, st, raw, dimensionName);
+        (void)GLangm_SetErrorText(kTextBadCode, st, VisibleText(raw), dimensionName);
         return st;
       }
       return GCtrans_OemToAnsi(code, out);

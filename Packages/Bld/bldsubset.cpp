@@ -72,6 +72,7 @@ GBldSubsetStopHook& StopHook() {
 void DropFile(const std::string& path) {
   (void)::unlink(path.c_str());
   (void)::unlink((path + "-journal").c_str());
+  (void)::unlink((path + "-journal.new").c_str());
 }
 
 bool EndsWithNoCase(std::string_view name, std::string_view tail) {

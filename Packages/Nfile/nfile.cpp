@@ -476,7 +476,16 @@ void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool
   const std::time_t now = std::time(nullptr);
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    if (!ours(name)) continue;
+    // A temporary file's rollback journals (one being made, one in use) go with it, or alone when
+    // the file went first.
+    std::string_view stem = name;
+    for (const std::string_view tail : {std::string_view("-journal.new"), std::string_view("-journal")}) {
+      if (stem.size() > tail.size() && stem.substr(stem.size() - tail.size()) == tail) {
+        stem.remove_suffix(tail.size());
+        break;
+      }
+    }
+    if (!ours(stem)) continue;
     const std::string path = prefix + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
@@ -495,6 +504,7 @@ void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool
   for (const std::string& path : stale) {
     (void)::unlink(path.c_str());
     (void)::unlink((path + "-journal").c_str());
+    (void)::unlink((path + "-journal.new").c_str());
   }
 }
 

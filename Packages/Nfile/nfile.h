@@ -146,7 +146,8 @@ bool GNfile_IsTempBeside(std::string_view name, std::string_view base);
 inline constexpr long GNFILE_STALE_SECONDS = 60;
 // Removes the files of the folder whose names `ours` takes and that a writer left when it stopped:
 // plain files that no process holds a lock on, unchanged for GNFILE_STALE_SECONDS; each with its
-// "-journal". What cannot be removed is left.
+// "-journal" and "-journal.new", which also go alone when their file went first. What cannot be
+// removed is left.
 void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool(std::string_view)>& ours);
 // Makes the folder entry of path durable (the folder is synced); a rename is durable after this.
 [[nodiscard]] Status GNfile_SyncFolderOf(const std::string& path);

@@ -455,6 +455,21 @@ TEST_F(DataBuildTest, NonNumericWeightNamesRecordAndField) {
   EXPECT_NE(message.find("1x2"), std::string::npos) << message;
 }
 
+// A code holding a control byte (a NUL among them) is refused with a message that names the
+// record and the field and shows the byte, not one cut short at the NUL.
+TEST_F(DataBuildTest, ACodeWithAControlByteNamesRecordAndField) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  std::string bytes = testenv::ReadFile(data_);
+  bytes[42 * 41 + 10] = '\0';
+  WriteBytes(data_, bytes);
+  MakeTable({"REGION", "SEX", "YEAR"}, 0);
+  EXPECT_NE(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK);
+  const std::string message = Pending();
+  EXPECT_NE(message.find("Record 42"), std::string::npos) << message;
+  EXPECT_NE(message.find("REGION"), std::string::npos) << message;
+  EXPECT_NE(message.find("\\x00"), std::string::npos) << message;
+}
+
 // A damaged dBASE header: lengths that do not fit the file.
 TEST_F(DataBuildTest, DamagedDbaseHeaders) {
   struct Case {
