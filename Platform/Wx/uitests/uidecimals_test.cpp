@@ -149,6 +149,7 @@ TEST_F(ExtractWindowTest, TheMeanOfABuiltTableShowsItsDecimalsAndThePersonChoose
   EXPECT_EQ(Field(table, "current decimals"), "2") << table;
   EXPECT_TRUE(HasWord(Ticked(), "31302")) << program_.Request("dump");
   EXPECT_FALSE(HasWord(Ticked(), "31304"));
+  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/decimals-two-table.png", program_.Request("tscreen"));
   Shot("decimals-two");
 
   // What the screen shows, copied: the mean with two decimals.
