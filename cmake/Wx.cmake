@@ -68,6 +68,9 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiwalk_test.cpp)
   # A first-time user's walk: a folder named beyond ASCII, Print after an extract's window.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiuserwalk_test.cpp)
+  # Decimals from the View menu and those of built statistics; summary windows after a dimension
+  # is dragged away; a build definition file opened as a document.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidecimals_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.

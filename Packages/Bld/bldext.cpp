@@ -22,11 +22,14 @@
 #include "Orbis/orbiscalc.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisext.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisview.h"
 #include "Orbis/orbisjob.h"
 #include "Orbis/orbislang.h"
 #include "Orbis/orbistable.h"
 #include "Orbisu/orbisu.h"
 #include "Qeval/qeval.h"
+#include "memarr.h"
 
 namespace {
 
@@ -425,7 +428,75 @@ class ExtractBuild {
     st = Step(kReportWrite, 100);
     if (st != STATUS_OK) return st;
     GLOG_CHECK(WriteCells());
+    GLOG_CHECK(StatisticDecimals());
     GLOG_CHECK(TitleAndNotes());
+    return STATUS_OK;
+  }
+
+  // The decimals of the numbers a key's field data file holds (0 for key -1, which counts).
+  Status KeyDecimals(std::int32_t key, std::int32_t* decimals) {
+    *decimals = 0;
+    if (key < 0) return STATUS_OK;
+    for (std::size_t i = 0; i < work_.variables.keys.size() && i < work_.keyFiles.size(); ++i) {
+      if (work_.variables.keys[i] != key) continue;
+      ExtractInfo info;
+      GLOG_CHECK(GOrbis_GetExtractInfo(work_.keyFiles[i].table, &info));
+      *decimals = GBld_ExtractFieldDecimals(info);
+      return STATUS_OK;
+    }
+    return GLOG_TRACE(STATUS_FAILURE);
+  }
+
+  // The decimals the written variable shows: its method's over its field's and weights' decimals.
+  Status VariableDecimals(std::int32_t variable, std::int32_t* decimals) {
+    const ExtractVariable& v = work_.variables.variables[static_cast<std::size_t>(variable)];
+    std::int32_t field = 0;
+    GLOG_CHECK(KeyDecimals(v.key, &field));
+    std::int32_t weight = 0;
+    // The weight field's own variables are accumulated without weights.
+    if (hasWeight_ && v.key != weightIndex_) GLOG_CHECK(KeyDecimals(weightIndex_, &weight));
+    *decimals = GBld_MethodDecimals(GBld_GetMethod(v.method).code, field, weight);
+    return STATUS_OK;
+  }
+
+  // The built statistics carry their decimals (a mean of incomes in cents shows its cents), unless
+  // the table has decimals of its own already (the user's choice in the view, stored before the
+  // build): the series dimension's members each theirs, or the one statistic of a table without
+  // series as the table's default.
+  Status StatisticDecimals() {
+    bool found = false;
+    std::int32_t holder = -1;
+    GLOG_CHECK(GOrbis_FindDecimalsField(out_, &found, &holder));
+    std::int32_t current = 0;
+    GLOG_CHECK(GOrbis_GetDefaultDecimals(out_, &current));
+    if (found || current != 0 || written_.empty()) return STATUS_OK;
+    const std::int32_t s = work_.seriesDimension;
+    if (s < 0) {
+      std::int32_t decimals = 0;
+      GLOG_CHECK(VariableDecimals(written_.front(), &decimals));
+      if (decimals != 0) GLOG_CHECK(GOrbis_SetDefaultDecimals(out_, decimals));
+      return STATUS_OK;
+    }
+    std::int32_t slots = 0;
+    GLOG_CHECK(GOrbis_GetAllocatedItemCount(out_, s, &slots));
+    std::vector<std::uint8_t> decimals;
+    try {
+      decimals.assign(static_cast<std::size_t>(std::max(slots, 0)), 0);
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    bool any = false;
+    // Member m is the series dimension's item slot m, as the cells were written.
+    for (std::size_t m = 0; m < written_.size() && m < decimals.size(); ++m) {
+      std::int32_t d = 0;
+      GLOG_CHECK(VariableDecimals(written_[m], &d));
+      decimals[m] = static_cast<std::uint8_t>(d);
+      any = any || d != 0;
+    }
+    if (!any) return STATUS_OK;
+    MemArray<std::uint8_t> values;
+    GLOG_CHECK(values.AppendArray(static_cast<std::uint32_t>(decimals.size()), decimals.data()));
+    GLOG_CHECK(GOrbis_SetDecimalsFromArray(out_, s, &values));
     return STATUS_OK;
   }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Bld/bld.h"
 #include "Blddef/blddef.h"
 #include "Env/env.h"
 #include "Log/log.h"
+#include "Orbis/orbisext.h"
 
 namespace {
 
@@ -440,4 +443,32 @@ Status GBld_ComputeMean(std::int32_t mode, std::int32_t count, void* argument) {
     }
   }
   return STATUS_OK;
+}
+
+std::int32_t GBld_ExtractFieldDecimals(const ExtractInfo& info) {
+  std::int32_t decimals = 0;
+  const double scale = info.scale;
+  if (scale > 0 && scale < 1 && std::isfinite(scale))
+    decimals = static_cast<std::int32_t>(std::lround(std::max(0.0, -std::log10(scale))));
+  // Doubles are stored only for values that are no whole number of the scale, or too large for the
+  // 32-bit integers; within that range the values are fractions of the scale.
+  const double unit = scale > 0 && std::isfinite(scale) ? scale : 1.0;
+  const double most = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+  if (info.numericWidth == 32 && std::fabs(info.lowLimit / unit) <= most && std::fabs(info.highLimit / unit) <= most)
+    decimals += 2;
+  return std::clamp(decimals, 0, 9);
+}
+
+std::int32_t GBld_MethodDecimals(std::int32_t code, std::int32_t fieldDecimals, std::int32_t weightDecimals) {
+  std::int32_t decimals = 0;
+  switch (code) {
+    case 1: decimals = fieldDecimals + weightDecimals; break;
+    case 2: decimals = fieldDecimals + 2; break;
+    case 3:
+    case 4: decimals = fieldDecimals; break;
+    case 6:
+    case 8: decimals = weightDecimals; break;
+    default: decimals = 0; break;
+  }
+  return std::clamp(decimals, 0, 9);
 }

@@ -85,3 +85,13 @@ struct VariableRecordCursor {
 [[nodiscard]] Status GBld_FreeVariables(ExtractVariableTable* table);
 // The routine of the mean.
 Status GBld_ComputeMean(std::int32_t mode, std::int32_t count, void* argument);
+
+struct ExtractInfo;
+// The decimals a numeric field data file's values carry: those of its scale (0.01 gives 2), two
+// more when its values are fractions of the scale (stored as doubles within the 32-bit range);
+// at most 9.
+std::int32_t GBld_ExtractFieldDecimals(const ExtractInfo& info);
+// The decimals a built statistic of method code shows, from the decimals of its field and of the
+// weights it is weighted by (0 unweighted): a sum of x*w both added, a mean two more than the
+// field's, a minimum or maximum the field's, a count none, a sum of weights the weights'; at most 9.
+std::int32_t GBld_MethodDecimals(std::int32_t code, std::int32_t fieldDecimals, std::int32_t weightDecimals);

@@ -9,6 +9,7 @@
 
 #include "Fnutil/fnkind.h"
 #include "Langm/langm.h"
+#include "Ldqxu/ldqxu.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
@@ -80,7 +81,11 @@ Status GMarvixDoc::OpenPath(const std::string& path) {
       break;
     }
     case GOpenAction::BuildDefinition: {
-      // The definition names its source; without the build-definition reader it is reported alone.
+      // A build definition never opens as a document: its data source is read first (a file
+      // without one, or one that cannot be read, ends the open with the reader's status and
+      // message), then the user is told how to build from it.
+      std::string source;
+      GLOG_CHECK(GLdqxu_ReadDefinitionSource(path, &source));
       return GLangm_MessageBoxCancel(1, GDOC_TEXT_BUILD_DEFINITION, path);
     }
     case GOpenAction::Unsupported:

@@ -396,7 +396,7 @@ Status CloseDocumentViews(GMarvixDoc* doc, const std::function<bool(GMarvixView*
 Status GMarvix_CloseViewsOfDimension(std::int32_t dimension, GMarvixDoc* doc) {
   return CloseDocumentViews(doc, [dimension](GMarvixView* view, int kind) {
     if (kind == GVIEW_CHART || kind == GVIEW_MAP) return true;
-    if (kind != GVIEW_DIMENSION) return false;
+    if (kind != GVIEW_DIMENSION && kind != GVIEW_SUMMARY) return false;
     return view->FollowDeletedDimension(dimension);
   });
 }
@@ -583,6 +583,37 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
   return STATUS_OK;
 }
 
+namespace {
+
+// The decimals the current dimension shows, which its Decimals entry ticks: the current item's
+// when the dimension's items carry their own, else the table's default; -1 without a current
+// dimension or item, or when another dimension's items carry their own.
+Status CurrentDimensionDecimals(const GViewModel& vm, std::int32_t* decimals) {
+  if (decimals == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *decimals = -1;
+  std::int32_t d = -1;
+  bool has = false;
+  GLOG_CHECK(vm.GetCurrentDimensionIfAny(&d, &has));
+  if (!has) return STATUS_OK;
+  bool perItem = false;
+  std::int32_t itemDimension = -1;
+  std::vector<std::uint8_t> itemDecimals;
+  GLOG_CHECK(vm.GetItemDecimals(&perItem, &itemDimension, &itemDecimals));
+  if (!perItem) return vm.GetDefaultDecimals(decimals);
+  // Another dimension's items carry their own decimals: no one choice holds for this dimension.
+  if (itemDimension != d) return STATUS_OK;
+  std::int32_t position = -1;
+  bool hasItem = false;
+  GLOG_CHECK(vm.GetCurrentItem(d, &position, &hasItem));
+  if (!hasItem) return STATUS_OK;
+  std::int32_t item = -1;
+  GLOG_CHECK(vm.GetCurrentItemIndex(d, &item));
+  if (item >= 0 && static_cast<std::size_t>(item) < itemDecimals.size()) *decimals = itemDecimals[static_cast<std::size_t>(item)];
+  return STATUS_OK;
+}
+
+}  // namespace
+
 void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   if (event.GetId() == 30222) {
     event.Enable(HasPrintSetup());
@@ -618,10 +649,13 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
     st = GMarvix_RegisteredCommandEnabled(*this, event.GetId(), &enabled, &hasRule);
     if (st == STATUS_OK && hasRule) event.Enable(enabled);
   }
-  // Decimals need a current dimension.
+  // Decimals need a current dimension; the entry of the dimension's present decimals is ticked.
   if (st == STATUS_OK && !hasRule && event.GetId() >= 31300 && event.GetId() <= 31309) {
     hasRule = true;
     event.Enable(facts.hasCurrentDimension);
+    std::int32_t decimals = -1;
+    if (facts.hasCurrentDimension && vm != nullptr) st = CurrentDimensionDecimals(*vm, &decimals);
+    event.Check(event.GetId() - 31300 == decimals);
   }
   if (!hasRule) event.Skip();
   st = GMarvix_App().ReportErrorOnce(st);

@@ -192,6 +192,20 @@ std::string GSview::KindName() const {
   return name;
 }
 
+bool GSview::FollowDeletedDimension(std::int32_t d) {
+  const std::int32_t dimension = page_.GetDimension();
+  if (dimension < 0) return false;
+  const std::int32_t kind = page_.GetKind();
+  if (dimension == d) {
+    if (kind == GSummaryPage::DimensionNotes || kind == GSummaryPage::ItemNotes) return true;
+    // The other pages took the dimension only as the current one when they opened.
+    page_.SetSubject(-1, -1, page_.GetTopic());
+    return false;
+  }
+  if (dimension > d) page_.SetSubject(dimension - 1, page_.GetItem(), page_.GetTopic());
+  return false;
+}
+
 void GSview::OnUpdate(wxView* sender, wxObject* hint) {
   GMarvixView::OnUpdate(sender, hint);
   GViewModel* vm = Model();

@@ -52,6 +52,9 @@ class GSview : public GMarvixView, public GWebHost {
   bool DisablesCommand(int commandId) const override;
   // The page's kind and subject, after the table's title on the window's tab.
   std::string KindName() const override;
+  // The notes of dimension d or of one of its items close with it; a page of a later dimension
+  // follows its dimension down one place.
+  bool FollowDeletedDimension(std::int32_t d) override;
 
   // Takes the subject: the current dimension and item of the view, the builder's source field.
   [[nodiscard]] Status OnInitialUpdate();

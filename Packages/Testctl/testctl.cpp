@@ -354,7 +354,8 @@ std::string DumpTableView(GTableView* view) {
   std::uint8_t missing = 0, decimals = 0;
   std::int32_t read = 0;
   if (vm->ReadCellBlock(vs->currentRow, 1, vs->currentColumn, 1, &value, &missing, &decimals, &read, true) == STATUS_OK)
-    out << "current value: " << value << (missing != 0 ? " missing" : "") << "\n";
+    out << "current value: " << value << (missing != 0 ? " missing" : "") << "\n" << "current decimals: " << int{decimals}
+        << "\n";
   wxWindow* tipOwner = nullptr;
   wxWindow* tipWindow = nullptr;
   std::string tipText;
@@ -724,6 +725,12 @@ std::string GTestControl::Dump() {
     for (int id : ids) {
       if (!bar->IsEnabled(id)) out << " " << id;
     }
+    // The entries that show a tick.
+    out << "\nticked:";
+    for (int id : ids) {
+      const wxMenuItem* item = bar->FindItem(id);
+      if (item != nullptr && item->IsCheckable() && item->IsChecked()) out << " " << id;
+    }
     out << "\n";
   }
   out << "unhandled:";
@@ -1085,6 +1092,19 @@ std::string GTestControl::Handle(const std::string& request) {
       GSview* opened = nullptr;
       const Status st = GSview_Open(active->GetDocument(), kind, &opened);
       return st == STATUS_OK ? std::string("ok") : "status " + std::to_string(st);
+    }
+    if (sub == "list") {
+      // Every summary window: its page's kind, dimension and item.
+      std::ostringstream out;
+      for (wxDocument* doc : GMarvix_App().DocManager()->GetDocumentsVector()) {
+        for (wxView* v : doc->GetViewsVector()) {
+          if (auto* page = dynamic_cast<GSview*>(v)) {
+            out << "summary kind=" << page->Page().GetKind() << " dimension=" << page->Page().GetDimension()
+                << " item=" << page->Page().GetItem() << "\n";
+          }
+        }
+      }
+      return out.str();
     }
     GSview* view = GSview_FindActive();
     if (view == nullptr) return "error no summary view";

@@ -21,13 +21,16 @@
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisext.h"
+#include "Orbis/orbisfld.h"
 #include "Orbis/orbisjob.h"
 #include "Orbis/orbislang.h"
 #include "Orbisu/orbisu.h"
+#include "Orbis/orbisview.h"
 #include "Query/query.h"
 #include "Samples/extractgen.h"
 #include "support/extractfix.h"
 #include "support/testenv.h"
+#include "memarr.h"
 
 namespace {
 
@@ -350,6 +353,73 @@ TEST_F(BuildTest, WithoutWeightsTheMethodsAreUnweighted) {
   TieSeries({1, 2, 3, 4, 7});
   ASSERT_EQ(Build(), STATUS_OK);
   ExpectCells([](const GSamplesPerson&) { return true; }, 0, false);
+}
+
+// --- The decimals of built statistics --------------------------------------------------------------
+
+// Every method on INCOME (in cents), weighted by WEIGHT (whole numbers): the series members carry
+// the decimals their statistic shows; a table with decimals of its own keeps them.
+TEST_F(BuildTest, BuiltStatisticsCarryTheirDecimals) {
+  TieField(kSex);
+  TieSeries({1, 2, 3, 4, 5, 6, 7, 8});
+  ASSERT_EQ(Build(), STATUS_OK);
+  bool found = false;
+  std::int32_t holder = -1;
+  ASSERT_EQ(GOrbis_FindDecimalsField(table_, &found, &holder), STATUS_OK);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(holder, 1);
+  MemArray<std::uint8_t> decimals;
+  ASSERT_EQ(GOrbis_GetItemDecimals(table_, 1, &decimals), STATUS_OK);
+  ASSERT_GE(decimals.GetCount(), 8u);
+  // Sum of x*w, mean, minimum, maximum, records, sum of w, records with x, sum of w with x.
+  const std::vector<std::uint8_t> want = {2, 4, 2, 2, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(decimals.GetItems(), decimals.GetItems() + 8), want);
+  std::int32_t fallback = -1;
+  ASSERT_EQ(GOrbis_GetDefaultDecimals(table_, &fallback), STATUS_OK);
+  EXPECT_EQ(fallback, 0);
+}
+
+TEST_F(BuildTest, DecimalsTheTableHasAlreadyAreKept) {
+  TieField(kSex);
+  TieSeries({2});
+  ASSERT_EQ(GOrbis_SetDefaultDecimals(table_, 1), STATUS_OK);
+  ASSERT_EQ(Build(), STATUS_OK);
+  bool found = true;
+  std::int32_t holder = -1;
+  ASSERT_EQ(GOrbis_FindDecimalsField(table_, &found, &holder), STATUS_OK);
+  EXPECT_FALSE(found);
+  std::int32_t fallback = -1;
+  ASSERT_EQ(GOrbis_GetDefaultDecimals(table_, &fallback), STATUS_OK);
+  EXPECT_EQ(fallback, 1);
+}
+
+TEST(BuildDecimals, OfAFieldDataFileAndOfEachMethod) {
+  struct FieldCase {
+    double scale;
+    std::int32_t width;
+    double high;
+    std::int32_t want;
+  };
+  for (const FieldCase& c : std::vector<FieldCase>{
+           {0.01, 8, 1000, 2},      // cents as whole numbers of the scale
+           {1, 16, 1e6, 0},         // whole numbers
+           {0, 8, 10, 0},           // no scale reads as 1
+           {1, 32, 10.5, 2},        // fractions of the scale, stored as doubles
+           {0.001, 32, 10.5, 5},
+           {1, 32, 1e12, 0},        // doubles only for their size
+           {1e-12, 8, 1, 9}}) {     // at most 9
+    ExtractInfo info;
+    info.scale = c.scale;
+    info.numericWidth = c.width;
+    info.highLimit = c.high;
+    EXPECT_EQ(GBld_ExtractFieldDecimals(info), c.want) << c.scale << " " << c.width << " " << c.high;
+  }
+  // Field 2, weights 1: sum, mean, minimum, maximum, records, sum of w, records with x, sum of w
+  // with x; then the limit.
+  const std::int32_t want[] = {3, 4, 2, 2, 0, 1, 0, 1};
+  for (std::int32_t code = 1; code <= 8; ++code) EXPECT_EQ(GBld_MethodDecimals(code, 2, 1), want[code - 1]) << code;
+  EXPECT_EQ(GBld_MethodDecimals(2, 8, 0), 9);
+  EXPECT_EQ(GBld_MethodDecimals(1, 0, 0), 0);
 }
 
 // --- Inputs that stop the build before anything is written --------------------------------------
