@@ -227,6 +227,13 @@ Status GWebPageLoader::OnBeforeNavigate(const std::string& address, bool* cancel
     *cancel = true;
     return GLOG_TRACE(located);
   }
+  // A mail address goes to the desktop's mail program; the page stays. The address is one word of
+  // an argument vector, and its scheme keeps it from reading as an option.
+  if (StartsNoCase(address, "mailto:")) {
+    *cancel = true;
+    if (host_->Launch({kWebvwMailOpener, address}) != STATUS_OK) host_->Warn(kWebvwTextNoStart, kWebvwMailOpener);
+    return STATUS_OK;
+  }
   // An in-page link of the own page, resolved against its BASE: the same page at the fragment.
   const std::size_t fragment = address.find('#');
   if (fragment != std::string::npos && !ownBase_.empty() && !ownPage_.empty() &&

@@ -140,6 +140,24 @@ Status GWxWebViewer::Navigate(const std::string& address) {
   return STATUS_OK;
 }
 
+bool GWxWebViewer::CanGoBack() const { return view_ != nullptr && view_->CanGoBack(); }
+
+bool GWxWebViewer::CanGoForward() const { return view_ != nullptr && view_->CanGoForward(); }
+
+Status GWxWebViewer::GoBack() {
+  if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  failed_ = false;
+  if (view_->CanGoBack()) view_->GoBack();
+  return STATUS_OK;
+}
+
+Status GWxWebViewer::GoForward() {
+  if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  failed_ = false;
+  if (view_->CanGoForward()) view_->GoForward();
+  return STATUS_OK;
+}
+
 Status GWxWebViewer::Reload() {
   if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   failed_ = false;

@@ -391,3 +391,37 @@ TEST_F(Page, WrittenIntoAPrivateFolderAndRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Loader, AMailLinkGoesToTheOpenerAndThePageStays) {
+  struct Case {
+    const char* link;
+    bool launchFails;
+  };
+  const Case cases[] = {
+      {"mailto:someone@example.org", false},
+      {"MAILTO:someone@example.org?subject=a%20b;rm -rf", false},
+      {"mailto:someone@example.org", true},
+  };
+  for (const Case& c : cases) {
+    FakeViewer viewer;
+    FakeHost host;
+    GWebPageLoader loader(&viewer, &host);
+    viewer.location = kOwn;
+    loader.SetOwnPage(kOwn);
+    host.launchFails = c.launchFails;
+    bool cancel = false;
+    ASSERT_EQ(loader.OnBeforeNavigate(c.link, &cancel), STATUS_OK) << c.link;
+    EXPECT_TRUE(cancel) << c.link;
+    EXPECT_FALSE(loader.IsLoading()) << c.link;
+    EXPECT_FALSE(host.progress) << c.link;
+    ASSERT_EQ(host.launched.size(), 1U) << c.link;
+    EXPECT_EQ(host.launched[0], (std::vector<std::string>{"xdg-open", c.link}));
+    ASSERT_EQ(host.warnings.size(), c.launchFails ? 1U : 0U) << c.link;
+    if (c.launchFails) EXPECT_EQ(host.warnings[0], (std::pair{kWebvwTextNoStart, std::string("xdg-open")}));
+    EXPECT_TRUE(viewer.navigated.empty()) << c.link;
+  }
+}
+
+}  // namespace
