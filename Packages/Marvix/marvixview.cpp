@@ -595,6 +595,15 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
     event.Enable(false);
     return;
   }
+  // Page back and forward belong to the summary window, which decides them on the main frame.
+  if (event.GetId() == 31613 || event.GetId() == 31614) {
+    if (ViewKind() == GVIEW_SUMMARY) {
+      event.Skip();
+    } else {
+      event.Enable(false);
+    }
+    return;
+  }
   // Find next repeats the document's last find where find itself is offered.
   if (event.GetId() == GCMD_FIND_NEXT) {
     GViewFacts facts;

@@ -45,7 +45,15 @@ std::string GWebvw_Unescape(const std::string& text) {
 
 std::string GWebvw_WithoutFragment(const std::string& address) { return address.substr(0, address.find('#')); }
 
-bool GWebvw_SameAddress(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool GWebvw_SameAddress(const std::string& a, const std::string& b) {
+  // The engine reports an address as it normalised it: "http://host" comes back as "http://host/".
+  const auto canonical = [](const std::string& address) {
+    std::string out = Upper(address);
+    if (out.size() > 1 && out.back() == '/' && out.find("://") != std::string::npos) out.pop_back();
+    return out;
+  };
+  return canonical(a) == canonical(b);
+}
 
 Status GWebvw_SplitWords(const std::string& text, std::vector<std::string>* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

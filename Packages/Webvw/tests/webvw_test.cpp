@@ -234,8 +234,8 @@ TEST_F(Loader, ALateFailureOfAnEarlierLoadLeavesTheNewLoadAlone) {
   EXPECT_TRUE(host_.progress);
   EXPECT_TRUE(host_.warnings.empty());
   EXPECT_TRUE(viewer_.navigated.empty());
-  // Its own failure, in whatever case and with a fragment, ends it.
-  ASSERT_EQ(loader_.OnLoadState("HTTP://example.org/b#top", WebLoadFailed), STATUS_OK);
+  // Its own failure, in whatever case, with a fragment and as the engine normalised it, ends it.
+  ASSERT_EQ(loader_.OnLoadState("HTTP://example.org/b/#top", WebLoadFailed), STATUS_OK);
   EXPECT_FALSE(loader_.IsLoading());
   ASSERT_EQ(host_.warnings.size(), 1U);
   EXPECT_EQ(host_.warnings[0].second, next);
@@ -393,6 +393,16 @@ TEST_F(Page, WrittenIntoAPrivateFolderAndRebuilt) {
 }  // namespace
 
 namespace {
+
+TEST_F(Loader, AFailureReportedForTheNormalisedAddressEndsTheLoad) {
+  // A link to a host without a path: the engine reports the failure with the path it added.
+  EXPECT_TRUE(Click("http://unreachable.example"));
+  ASSERT_EQ(loader_.OnLoadState("http://unreachable.example/", WebLoadFailed), STATUS_OK);
+  EXPECT_FALSE(loader_.IsLoading());
+  ASSERT_EQ(host_.warnings.size(), 1U);
+  EXPECT_EQ(host_.warnings[0].second, "http://unreachable.example");
+  EXPECT_EQ(viewer_.navigated, std::vector<std::string>{kOwn});
+}
 
 TEST_F(Loader, AMailLinkGoesToTheOpenerAndThePageStays) {
   struct Case {

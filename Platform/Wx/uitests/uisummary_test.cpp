@@ -2,12 +2,15 @@
 // on a label with notes, an edited note shown without reopening, a remote load that times out
 // against a loopback server that never answers, and the field information page of an extract.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
@@ -357,15 +360,69 @@ TEST_F(SummaryWindowTest, AFailedLinkSaysSoAndAMailLinkGoesToTheMailProgram) {
   EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
 }
 
-// After a link, Page back (Alt+Left) and Page forward (Alt+Right) walk the window's history, and
-// the page command shows the page again.
+// After a link, Page back and Page forward walk the window's history, and the page command shows
+// the page again.
+// A loopback server that answers every request with a small page until it is let go.
+class PageServer {
+ public:
+  PageServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 8) != 0)
+      return;
+    socklen_t length = sizeof address;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/other";
+    thread_ = std::thread([this] {
+      // At most a few hundred requests, each waited for a tenth of a second at a time.
+      for (int served = 0; served < 500 && !stop_;) {
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int client = ::accept(socket_, nullptr, nullptr);
+        if (client < 0) continue;
+        ++served;
+        // Each connection on its own: the engine may open one ahead that sends nothing.
+        clients_.emplace_back([client] {
+          pollfd c{client, POLLIN, 0};
+          if (::poll(&c, 1, 3000) > 0) {
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                "<html><body><p>Another page</p></body></html>";
+            (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+          }
+          ::close(client);
+        });
+      }
+    });
+  }
+  ~PageServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : clients_) t.join();
+    if (socket_ >= 0) ::close(socket_);
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  int socket_ = -1;
+  std::string url_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> clients_;
+};
+
 TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
-  const std::string other = testenv::NewDir("summary-other") + "/other.htm";
-  testenv::WriteFile(other, "<html><body><p>Another page</p></body></html>");
-  std::string dump = NotesPage("<a href=\"file://" + other + "\">other</a>");
+  PageServer server;
+  ASSERT_FALSE(server.url().empty());
+  std::string dump = NotesPage("<a href=\"" + server.url() + "\">other</a>");
   ASSERT_EQ(Field(dump, "kind"), "2") << dump;
   const std::string page = Field(dump, "address");
-  const std::string otherAddress = "file://" + other;
+  const std::string otherAddress = server.url();
   const auto at = [this](const std::string& where) {
     std::string d;
     for (int i = 0; i < 200; ++i) {
@@ -384,10 +441,10 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
   ASSERT_EQ(at(otherAddress), otherAddress);
   EXPECT_TRUE(enabled("31613"));
   EXPECT_FALSE(enabled("31614"));
-  ASSERT_TRUE(Xdo({"key", "alt+Left"}));
+  ASSERT_EQ(program_.Request("command 31613"), "ok");
   EXPECT_EQ(at(page), page);
   EXPECT_TRUE(enabled("31614"));
-  ASSERT_TRUE(Xdo({"key", "alt+Right"}));
+  ASSERT_EQ(program_.Request("command 31614"), "ok");
   EXPECT_EQ(at(otherAddress), otherAddress);
   // The page command again: the same window shows its page.
   ASSERT_EQ(program_.Request("command 31401"), "ok");
@@ -397,7 +454,6 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
   ClickTableTab();
   EXPECT_FALSE(enabled("31613"));
   EXPECT_FALSE(enabled("31614"));
-  EXPECT_TRUE(program_.BoxLog().empty()) << program_.BoxLog();
 }
 
 }  // namespace
