@@ -195,7 +195,11 @@ GTableView::GTableView() {
        GCMD_CELL_INFO);
   // The menu is shared by every window: the grey a summary, chart or dimension window gave the item
   // must not stay when the table comes back to the front.
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, GCMD_CELL_INFO);
+  // A cell to tell about needs a table with data: not the empty working table of an extract.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    GViewFacts facts;
+    e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
+  }, GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
