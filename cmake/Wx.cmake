@@ -38,6 +38,7 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimview_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiderived_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uisummary_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiwindows_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiitems_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprint_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiprintsetup_test.cpp

@@ -59,6 +59,8 @@ constexpr std::array kBuilt = {
     31605,  // find a field of the builder and show it on the builder bar
     31607,  // delete the builder bar's selected field and its data file
     31608,  // the weight field
+    31613,  // the summary window's page back
+    31614,  // the summary window's page forward
     31402,  // sort items
     31405,  // find items
     32003,  // find next
@@ -101,7 +103,7 @@ constexpr std::array kBuilt = {
     31904,  // Help > About
     32101,  // next interface language
     // Window > the list of windows (Marvix/mainfrmcmd.h)
-    32701, 32702, 32703, 32704, 32705, 32706, 32707, 32708, 32709,
+    32701, 32702, 32703, 32704, 32705, 32706, 32707, 32708, 32709, 32710,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -227,7 +228,7 @@ void GMarvix_UpdateWindowList(GMainFrame* frame) {
     }
   }
   if (popup == nullptr) return;
-  for (int id = GCMD_WINDOW_FIRST; id < GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT; ++id) {
+  for (int id = GCMD_WINDOW_FIRST; id <= GCMD_WINDOW_MORE; ++id) {
     if (popup->FindItem(id) != nullptr) popup->Destroy(id);
   }
   // The separator before the list is the popup's last item when a list was shown.
@@ -248,6 +249,39 @@ void GMarvix_UpdateWindowList(GMainFrame* frame) {
     wxMenuItem* item = popup->AppendCheckItem(id, label);
     item->Check(children[i] == active);
   }
+  if (children.size() > static_cast<size_t>(GCMD_WINDOW_COUNT)) {
+    std::string more;
+    if (GLangm_GetText(TextId{9761}, &more) == STATUS_OK) popup->Append(GCMD_WINDOW_MORE, GWx_ToWx(more));
+  }
+}
+
+Status GMarvix_ChooseWindow(GMainFrame* frame) {
+  const std::vector<wxAuiMDIChildFrame*> children = frame->ChildFrames();
+  if (children.empty()) return STATUS_OK;
+  std::string caption;
+  std::string prompt;
+  GLOG_CHECK(GLangm_GetText(TextId{9762}, &caption));
+  GLOG_CHECK(GLangm_GetText(TextId{9763}, &prompt));
+  wxArrayString names;
+  int selected = 0;
+  for (size_t i = 0; i < children.size(); ++i) {
+    names.Add(children[i]->GetTitle());
+    if (children[i] == frame->GetActiveChild()) selected = static_cast<int>(i);
+  }
+  wxSingleChoiceDialog dialog(frame, GWx_ToWx(prompt), GWx_ToWx(caption), names);
+  dialog.SetName("windowlist");
+  dialog.SetSelection(selected);
+  if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
+  // The windows may have changed while the dialog was up: the chosen one is found again.
+  const int chosen = dialog.GetSelection();
+  if (chosen < 0 || static_cast<size_t>(chosen) >= children.size()) return STATUS_OK;
+  for (wxAuiMDIChildFrame* child : frame->ChildFrames()) {
+    if (child == children[static_cast<size_t>(chosen)]) {
+      child->Activate();
+      break;
+    }
+  }
+  return STATUS_OK;
 }
 
 void GMarvix_BindFrameCommands(GMainFrame* frame) {
@@ -269,6 +303,7 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
     const size_t index = static_cast<size_t>(e.GetId() - GCMD_WINDOW_FIRST);
     if (index < children.size()) children[index]->Activate();
   }, GCMD_WINDOW_FIRST, GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT - 1);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ChooseWindow(frame)); }, GCMD_WINDOW_MORE);
   // Kept up to date while idle: GTK sizes a menu before its open event could change it.
   frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
     GMarvix_UpdateWindowList(frame);

@@ -20,11 +20,15 @@ inline constexpr int GCMD_SAVE_OLDER_FORMAT = 32104;
 // The window list at the end of the Window popup: one item per child window, at most nine.
 inline constexpr int GCMD_WINDOW_FIRST = 32701;
 inline constexpr int GCMD_WINDOW_COUNT = 9;
+// After the ninth: "More windows..." lists every window to choose the one to bring to the front.
+inline constexpr int GCMD_WINDOW_MORE = GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT;
 
 void GMarvix_BindFrameCommands(GMainFrame* frame);
 // The commands' bodies (the test channel runs them directly as well).
 [[nodiscard]] Status GMarvix_TileWindows(GMainFrame* frame);
 [[nodiscard]] Status GMarvix_CascadeWindows(GMainFrame* frame);
 [[nodiscard]] Status GMarvix_CloseAllWindows(GMainFrame* frame);
+// Lists every child window in a dialog and brings the chosen one to the front.
+[[nodiscard]] Status GMarvix_ChooseWindow(GMainFrame* frame);
 // Rebuilds the window list in the Window popup of the installed menu.
 void GMarvix_UpdateWindowList(GMainFrame* frame);

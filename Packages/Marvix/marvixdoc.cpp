@@ -52,7 +52,15 @@ bool GMarvixDoc::OpenDocumentAt(const std::string& path) {
   return false;
 }
 
-Status GMarvixDoc::OpenPath(const std::string& path) {
+Status GMarvixDoc::OpenPath(const std::string& given) {
+  // A name relative to the folder the program started in is kept whole: the summary's folder, the
+  // title and the check for a table already open need the folder too.
+  std::string path = given;
+  if (!given.empty() && given.front() != '/') {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(given, ec);
+    if (!ec) path = whole.lexically_normal().string();
+  }
   path_ = path;
   bool exists = false;
   if (GNfile_Exists(path.c_str(), &exists) != STATUS_OK) exists = false;

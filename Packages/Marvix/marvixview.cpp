@@ -476,9 +476,12 @@ Status GMarvixView::QuerySaveTable(bool* mayClose) {
     if (st != STATUS_OK) return GLOG_TRACE(st);
     return GLangm_MessageBox(3, TextId{395}, title);
   };
-  steps.ask = [](GBoxResult* answer) {
+  steps.ask = [this, doc](GBoxResult* answer) {
+    // The window asked about comes to the front and the question names its table: with several
+    // temporary tables open the user sees which one is meant.
+    if (auto* child = dynamic_cast<wxAuiMDIChildFrame*>(GetFrame()); child != nullptr) child->Activate();
     int pressed = GLANGM_ANSWER_CANCEL;
-    GLOG_CHECK(GLangm_Question(GLANGM_ASK_YES_NO_CANCEL, &pressed, TextId{666}));
+    GLOG_CHECK(GLangm_Question(GLANGM_ASK_YES_NO_CANCEL, &pressed, TextId{9764}, doc->Title()));
     *answer = pressed == GLANGM_ANSWER_YES ? GBoxResult::Yes
               : pressed == GLANGM_ANSWER_NO ? GBoxResult::No
                                             : GBoxResult::Cancel;
@@ -621,6 +624,15 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
   }
   if (DisablesCommand(event.GetId())) {
     event.Enable(false);
+    return;
+  }
+  // Page back and forward belong to the summary window, which decides them on the main frame.
+  if (event.GetId() == 31613 || event.GetId() == 31614) {
+    if (ViewKind() == GVIEW_SUMMARY) {
+      event.Skip();
+    } else {
+      event.Enable(false);
+    }
     return;
   }
   // Find next repeats the document's last find where find itself is offered.

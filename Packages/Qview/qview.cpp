@@ -140,6 +140,12 @@ bool GQview::DisablesCommand(int id) const {
   }
 }
 
+std::string GQview::KindName() const {
+  std::string name;
+  if (GLangm_GetText(TextId{9760}, &name) != STATUS_OK) return {};
+  return name;
+}
+
 Status GQview::ColumnCount(std::int32_t* out) const {
   if (doc_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(doc_->GetColumnCount(out));

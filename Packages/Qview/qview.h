@@ -70,6 +70,8 @@ class GQview : public GMarvixView {
   GQviewWindow* Window() const { return window_; }
   // The view export is not offered here, nor the commands on a table's items and cells.
   bool DisablesCommand(int commandId) const override;
+  // The tab tells the query from the table's own window.
+  std::string KindName() const override;
 
   // The document and query of the definition (made when it has none), the window over the whole
   // client area, the button and the scroll bar (qviewini.cpp).

@@ -151,6 +151,31 @@ Status GSview::ShowPage(std::int32_t kind) {
   return STATUS_OK;
 }
 
+Status GSview::ShowOwnPage() {
+  if (viewer_ == nullptr || page_.GetAddress().empty()) return STATUS_OK;
+  if (loader_.IsLoading()) GLOG_CHECK(loader_.Close());
+  std::string location;
+  GLOG_CHECK(viewer_->GetLocation(&location));
+  if (GWebvw_SameAddress(GWebvw_WithoutFragment(location), page_.GetAddress())) return STATUS_OK;
+  GLOG_CHECK(viewer_->Navigate(page_.GetAddress()));
+  return STATUS_OK;
+}
+
+bool GSview::CanGo(bool forward) const {
+  if (viewer_ == nullptr || loader_.IsLoading()) return false;
+  return forward ? viewer_->CanGoForward() : viewer_->CanGoBack();
+}
+
+Status GSview::Go(bool forward) {
+  if (viewer_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // While a page loads every other step is refused, as a click is.
+  if (loader_.IsLoading()) {
+    Beep();
+    return STATUS_OK;
+  }
+  return forward ? viewer_->GoForward() : viewer_->GoBack();
+}
+
 std::string GSview::KindName() const {
   GViewModel* vm = Model();
   std::string name;
@@ -363,6 +388,8 @@ Status GSview_Open(wxDocument* doc, std::int32_t kind, GSview** out) {
     if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(other->GetFrame())) frame->Activate();
     other->Activate(true);
     *out = other;
+    // After links followed from it the window shows its own page again.
+    GLOG_CHECK(other->ShowOwnPage());
     return STATUS_OK;
   }
   const Status shown = view->ShowPage(kind);
@@ -413,6 +440,20 @@ void GSview_BindCommands(wxWindow* frame) {
   BindTextsDialog(main, GCMD_FIELD_TEXTS_DIALOG, false, [](GMarvixView* view, GViewModel* vm) {
     return GMarvix_EditViewFieldTexts(view->ViewWindow(), vm, view->builderSourceField);
   });
+  // Page back and forward: the summary window in front walks its viewer's history; greyed
+  // elsewhere and where there is no page that way.
+  for (const bool forward : {false, true}) {
+    const int command = forward ? GCMD_PAGE_FORWARD : GCMD_PAGE_BACK;
+    main->Bind(wxEVT_MENU, [main, forward](wxCommandEvent&) {
+      GSview* view = GSview_FindActive();
+      const Status st = view != nullptr ? view->RunCommand([view, forward] { return view->Go(forward); }) : STATUS_OK;
+      if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
+    }, command);
+    main->Bind(wxEVT_UPDATE_UI, [forward](wxUpdateUIEvent& e) {
+      const GSview* view = GSview_FindActive();
+      e.Enable(view != nullptr && view->CanGo(forward));
+    }, command);
+  }
   for (const auto& [command, kind] : {std::pair{GCMD_SUMMARY_PAGE, GSummaryPage::TableSummary},
                                       std::pair{GCMD_DIMENSION_PAGE, GSummaryPage::DimensionNotes},
                                       std::pair{GCMD_ITEM_PAGE, GSummaryPage::ItemNotes},

@@ -10,6 +10,8 @@
 // their kind or bring the one that shows the same subject to the front; the initial update takes
 // the current dimension and item of the view and the builder's source field; ShowPage makes the
 // viewer once (text 1007 when it cannot be made: the window closes again) and shows the page.
+// Page back and Page forward (Alt+Left, Alt+Right) walk the viewer's history; the page command
+// of a window that shows another page after a link brings its own page back.
 #pragma once
 
 #include <memory>
@@ -35,6 +37,8 @@ inline constexpr int GCMD_DIMENSION_PAGE = 31401;
 inline constexpr int GCMD_ITEM_PAGE = 31501;
 inline constexpr int GCMD_EXTRACT_PAGE = 31601;
 inline constexpr int GCMD_SOURCE_FIELD_PAGE = 31606;
+inline constexpr int GCMD_PAGE_BACK = 31613;
+inline constexpr int GCMD_PAGE_FORWARD = 31614;
 inline constexpr int GCMD_TABLE_SUMMARY_DIALOG = 31203;
 inline constexpr int GCMD_DEFINITION_SUMMARY_DIALOG = 31206;
 inline constexpr int GCMD_FIELD_TEXTS_DIALOG = 31207;
@@ -60,6 +64,11 @@ class GSview : public GMarvixView, public GWebHost {
   [[nodiscard]] Status OnInitialUpdate();
   // Shows a page of kind 1 to 5 (GSummaryPage::Kind); 2 when the viewer cannot be made.
   [[nodiscard]] Status ShowPage(std::int32_t kind);
+  // The window's own page again, after links followed from it (a load under way is given up).
+  [[nodiscard]] Status ShowOwnPage();
+  // The viewer's history (Back and Forward); whether there is a page that way.
+  bool CanGo(bool forward) const;
+  [[nodiscard]] Status Go(bool forward);
   const GSummaryPage& Page() const { return page_; }
   GWebPageLoader& Loader() { return loader_; }
   GWxWebViewer* Viewer() const { return viewer_.get(); }

@@ -193,6 +193,13 @@ GTableView::GTableView() {
   GMarvix_BindImportCommand(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return GMarvix_CellInformation(this); }); },
        GCMD_CELL_INFO);
+  // The menu is shared by every window: the grey a summary, chart or dimension window gave the item
+  // must not stay when the table comes back to the front.
+  // A cell to tell about needs a table with data: not the empty working table of an extract.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    GViewFacts facts;
+    e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
+  }, GCMD_CELL_INFO);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);

@@ -45,7 +45,15 @@ std::string GWebvw_Unescape(const std::string& text) {
 
 std::string GWebvw_WithoutFragment(const std::string& address) { return address.substr(0, address.find('#')); }
 
-bool GWebvw_SameAddress(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool GWebvw_SameAddress(const std::string& a, const std::string& b) {
+  // The engine reports an address as it normalised it: "http://host" comes back as "http://host/".
+  const auto canonical = [](const std::string& address) {
+    std::string out = Upper(address);
+    if (out.size() > 1 && out.back() == '/' && out.find("://") != std::string::npos) out.pop_back();
+    return out;
+  };
+  return canonical(a) == canonical(b);
+}
 
 Status GWebvw_SplitWords(const std::string& text, std::vector<std::string>* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -226,6 +234,13 @@ Status GWebPageLoader::OnBeforeNavigate(const std::string& address, bool* cancel
   if (located != STATUS_OK) {
     *cancel = true;
     return GLOG_TRACE(located);
+  }
+  // A mail address goes to the desktop's mail program; the page stays. The address is one word of
+  // an argument vector, and its scheme keeps it from reading as an option.
+  if (StartsNoCase(address, "mailto:")) {
+    *cancel = true;
+    if (host_->Launch({kWebvwMailOpener, address}) != STATUS_OK) host_->Warn(kWebvwTextNoStart, kWebvwMailOpener);
+    return STATUS_OK;
   }
   // An in-page link of the own page, resolved against its BASE: the same page at the fragment.
   const std::size_t fragment = address.find('#');

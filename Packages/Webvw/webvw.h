@@ -13,6 +13,9 @@
 // says so (not after Cancel) and sends it back to where it was. While a load is tracked every new
 // request is refused with a beep.
 //
+// Mail links. A "mailto:" address starts the desktop's opener with the address as its one argument
+// (no shell); the page shown stays, and a failed start is reported.
+//
 // In-page links. The page's BASE is its table's folder, so a link to "#name" on it asks for the
 // folder with that fragment; the viewer goes to the fragment on the own page instead.
 //
@@ -94,6 +97,8 @@ inline constexpr TextId kWebvwTextOutsideFolder{10504};
 inline constexpr TextId kWebvwTextNoStart{10505};
 inline constexpr const char* kWebvwLinkMarker = "MVXT5?";
 inline constexpr const char* kWebvwLinkSection = "Program Links";
+// The desktop's opener that takes a mail address to the mail program.
+inline constexpr const char* kWebvwMailOpener = "xdg-open";
 
 // Load tracking and program links of one viewer.
 class GWebPageLoader {

@@ -104,7 +104,9 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
     }
   });
   view->Bind(wxEVT_WEBVIEW_LOADED, [self](wxWebViewEvent& event) {
-    self->failed_ = false;
+    // The engine's own error page for a load that failed is no page shown: the failure, reported
+    // after it, says so and goes back.
+    if (self->failed_) return;
     self->started_ = false;
     const std::string url = Utf8(event.GetURL());
     Status st = self->loader_->OnLoadState(url, WebLoadDone);
@@ -119,6 +121,7 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
     if (self->loader_->IsLoadingAddress(url)) self->failed_ = true;
     self->started_ = false;
     view->CallAfter([self, url] {
+      self->failed_ = false;
       const Status st = self->loader_->OnLoadState(url, WebLoadFailed);
       if (st != STATUS_OK) (void)GLOG_TRACE(st);
     });
@@ -137,6 +140,24 @@ Status GWxWebViewer::Navigate(const std::string& address) {
   if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   failed_ = false;
   view_->LoadURL(wxString::FromUTF8(address));
+  return STATUS_OK;
+}
+
+bool GWxWebViewer::CanGoBack() const { return view_ != nullptr && view_->CanGoBack(); }
+
+bool GWxWebViewer::CanGoForward() const { return view_ != nullptr && view_->CanGoForward(); }
+
+Status GWxWebViewer::GoBack() {
+  if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  failed_ = false;
+  if (view_->CanGoBack()) view_->GoBack();
+  return STATUS_OK;
+}
+
+Status GWxWebViewer::GoForward() {
+  if (view_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  failed_ = false;
+  if (view_->CanGoForward()) view_->GoForward();
   return STATUS_OK;
 }
 

@@ -29,6 +29,12 @@ class GWxWebViewer : public GWebViewer {
   [[nodiscard]] Status Copy() override;
   [[nodiscard]] Status Print() override;
 
+  // The viewer's history: the pages shown before and after the one in front.
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  [[nodiscard]] Status GoBack();
+  [[nodiscard]] Status GoForward();
+
   wxWebView* Window() const { return view_; }
   // Whether the page's text (the selection made by select-all) has the text; for the tests.
   [[nodiscard]] Status PageText(std::string* out) const;

@@ -234,8 +234,8 @@ TEST_F(Loader, ALateFailureOfAnEarlierLoadLeavesTheNewLoadAlone) {
   EXPECT_TRUE(host_.progress);
   EXPECT_TRUE(host_.warnings.empty());
   EXPECT_TRUE(viewer_.navigated.empty());
-  // Its own failure, in whatever case and with a fragment, ends it.
-  ASSERT_EQ(loader_.OnLoadState("HTTP://example.org/b#top", WebLoadFailed), STATUS_OK);
+  // Its own failure, in whatever case, with a fragment and as the engine normalised it, ends it.
+  ASSERT_EQ(loader_.OnLoadState("HTTP://example.org/b/#top", WebLoadFailed), STATUS_OK);
   EXPECT_FALSE(loader_.IsLoading());
   ASSERT_EQ(host_.warnings.size(), 1U);
   EXPECT_EQ(host_.warnings[0].second, next);
@@ -388,6 +388,50 @@ TEST_F(Page, WrittenIntoAPrivateFolderAndRebuilt) {
     EXPECT_EQ(viewer_.navigated, std::vector<std::string>{page.GetAddress() + "#top"});
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loader, AFailureReportedForTheNormalisedAddressEndsTheLoad) {
+  // A link to a host without a path: the engine reports the failure with the path it added.
+  EXPECT_TRUE(Click("http://unreachable.example"));
+  ASSERT_EQ(loader_.OnLoadState("http://unreachable.example/", WebLoadFailed), STATUS_OK);
+  EXPECT_FALSE(loader_.IsLoading());
+  ASSERT_EQ(host_.warnings.size(), 1U);
+  EXPECT_EQ(host_.warnings[0].second, "http://unreachable.example");
+  EXPECT_EQ(viewer_.navigated, std::vector<std::string>{kOwn});
+}
+
+TEST_F(Loader, AMailLinkGoesToTheOpenerAndThePageStays) {
+  struct Case {
+    const char* link;
+    bool launchFails;
+  };
+  const Case cases[] = {
+      {"mailto:someone@example.org", false},
+      {"MAILTO:someone@example.org?subject=a%20b;rm -rf", false},
+      {"mailto:someone@example.org", true},
+  };
+  for (const Case& c : cases) {
+    FakeViewer viewer;
+    FakeHost host;
+    GWebPageLoader loader(&viewer, &host);
+    viewer.location = kOwn;
+    loader.SetOwnPage(kOwn);
+    host.launchFails = c.launchFails;
+    bool cancel = false;
+    ASSERT_EQ(loader.OnBeforeNavigate(c.link, &cancel), STATUS_OK) << c.link;
+    EXPECT_TRUE(cancel) << c.link;
+    EXPECT_FALSE(loader.IsLoading()) << c.link;
+    EXPECT_FALSE(host.progress) << c.link;
+    ASSERT_EQ(host.launched.size(), 1U) << c.link;
+    EXPECT_EQ(host.launched[0], (std::vector<std::string>{"xdg-open", c.link}));
+    ASSERT_EQ(host.warnings.size(), c.launchFails ? 1U : 0U) << c.link;
+    if (c.launchFails) EXPECT_EQ(host.warnings[0], (std::pair{kWebvwTextNoStart, std::string("xdg-open")}));
+    EXPECT_TRUE(viewer.navigated.empty()) << c.link;
+  }
 }
 
 }  // namespace

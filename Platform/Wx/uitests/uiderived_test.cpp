@@ -355,3 +355,52 @@ TEST(PasteTest, APastedCellReachesTheFileWithTheGroupTotalsThatHoldIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a percent distribution and a worksheet open, each question about a temporary table names
+// its table and comes with that table's window in front; closing them all asks once for each.
+TEST_F(DerivedTablesTest, TheQuestionAboutATemporaryTableNamesItAndShowsItsWindow) {
+  Derive(31325, "", 2);
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "active tab") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  Derive(31327, "", 3);
+  // The source table's window in front: the question must bring the table it names forward.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "active tab") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string source = Field(program_.Request("dump"), "active");
+  const auto questions = [this] {
+    std::vector<std::string> found;
+    const std::string log = program_.BoxLog();
+    for (std::size_t at = log.find("The table \""); at != std::string::npos; at = log.find("The table \"", at + 1)) {
+      const std::size_t end = log.find("\" is temporary", at);
+      if (end != std::string::npos) found.push_back(log.substr(at + 11, end - at - 11));
+    }
+    return found;
+  };
+  // Cancel: the window asked about stays in front, and it is the one the question names.
+  ASSERT_EQ(program_.Request("answers cancel"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+q"}));
+  for (int i = 0; i < 100 && questions().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(questions().size(), 1u) << program_.BoxLog();
+  const std::string named = questions()[0];
+  EXPECT_NE(named, source);
+  std::string dump;
+  for (int i = 0; i < 100 && Field(dump = program_.Request("dump"), "active") != named; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "active"), named) << dump;
+  EXPECT_EQ(Field(dump, "documents"), "3");
+  // Close all, No to both: each temporary table is asked about once, by its own name.
+  ASSERT_EQ(program_.Request("answers no,no"), "ok");
+  ASSERT_EQ(program_.Request("command 31804"), "ok");
+  program_.WaitFor("documents", "0");
+  const std::vector<std::string> asked = questions();
+  ASSERT_EQ(asked.size(), 3u) << program_.BoxLog();
+  EXPECT_NE(asked[1], asked[2]);
+  EXPECT_TRUE(asked[1] == named || asked[2] == named) << program_.BoxLog();
+  for (const std::string& title : asked) EXPECT_NE(title.find("("), std::string::npos) << title;
+}
+
+}  // namespace

@@ -151,8 +151,11 @@ TEST_F(DimensionDefinitionTest, ADimensionTakenAwayClosesItsWindow) {
   Ask("dim open");
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "3");
-  // The new window comes to the front at the next idle moment.
-  for (int i = 0; i < 100 && Word(program_.Request("dim dump"), "name") != "Region"; ++i)
+  // The new window comes to the front at the next idle moment, which on a loaded machine may be
+  // late: the wait follows the active tab the program reports, bounded only against a hang.
+  for (int i = 0; i < 1200 && Field(program_.Request("dump"), "active tab") != "3"; ++i)
+    std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 200 && Word(program_.Request("dim dump"), "name") != "Region"; ++i)
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Word(program_.Request("dim dump"), "name"), "Region");
 

@@ -2,12 +2,15 @@
 // on a label with notes, an edited note shown without reopening, a remote load that times out
 // against a loopback server that never answers, and the field information page of an extract.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
@@ -22,6 +25,13 @@ class SummaryWindowTest : public ::testing::Test {
     table_ = testenv::NewDir("summary") + "/population.qxt";
     testenv::WriteFile(table_, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
     testenv::WriteFile(program_.Home() + "/mvxt5.ini", "[UserPreferences]\nConnectionTimeout=2\n");
+    // The desktop's opener, as the program finds it on the path: it notes what it was given.
+    const std::string bin = testenv::NewDir("summary-bin");
+    opened_ = bin + "/opened";
+    testenv::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + opened_ + "'\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    program_.SetEnv("PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
     program_.Start({table_});
     ASSERT_TRUE(program_.WaitReady());
     program_.WaitFor("documents", "1");
@@ -84,8 +94,17 @@ class SummaryWindowTest : public ::testing::Test {
     return false;
   }
 
+  // Region current, its notes the text, and its notes page in front; the page's dump.
+  std::string NotesPage(const std::string& notes) {
+    for (const char* step : {"mouse down 40 10", "mouse up 40 10"}) EXPECT_EQ(program_.Request(step), "ok");
+    EditDimensionNotes(notes);
+    EXPECT_EQ(program_.Request("command 31401"), "ok");
+    return WaitPage(2);
+  }
+
   Program program_{Resources()};
   std::string table_;
+  std::string opened_;
 };
 
 TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
@@ -293,6 +312,148 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
   EXPECT_EQ(program.Request("answers no,no,no"), "ok");
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A link that cannot load says so and leaves the page as it was; a mail link goes to the desktop's
+// opener as one argument and the page stays.
+TEST_F(SummaryWindowTest, AFailedLinkSaysSoAndAMailLinkGoesToTheMailProgram) {
+  // A loopback port with nothing listening: the connection is refused at once.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(probe, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ::close(probe);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/gone";
+
+  std::string dump = NotesPage("<a href=\"" + url + "\">gone</a>");
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  const std::string page = Field(dump, "address");
+  const std::vector<int> origin = Ints(Field(dump, "origin"));
+  ASSERT_EQ(origin.size(), 2u) << dump;
+  const auto warned = [this] { return program_.BoxLog().find("could not be loaded") != std::string::npos; };
+  ASSERT_TRUE(ClickNotesLink(origin, 15, [&] { return warned() || Field(program_.Request("sview dump"), "location") != page; }))
+      << program_.Request("sview dump");
+  for (int i = 0; i < 200 && !warned(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program_.BoxLog().find("The page " + url + " could not be loaded."), std::string::npos)
+      << program_.BoxLog();
+  dump = WaitPage(2);
+  EXPECT_EQ(Field(dump, "location"), page) << dump;
+  EXPECT_EQ(Field(dump, "tracking"), "") << dump;
+  const std::size_t boxes = program_.BoxLog().size();
+
+  // The mail link: the opener gets the address, no box, and the notes page stays.
+  ClickTableTab();
+  dump = NotesPage("<a href=\"mailto:someone@example.org?subject=a%20b\">mail</a>");
+  ASSERT_TRUE(ClickNotesLink(Ints(Field(dump, "origin")), 15, [&] { return testenv::FileExists(opened_); }))
+      << program_.Request("sview dump");
+  EXPECT_EQ(testenv::ReadFile(opened_), "mailto:someone@example.org?subject=a%20b|");
+  dump = WaitPage(2);
+  EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
+  EXPECT_EQ(program_.BoxLog().size(), boxes) << program_.BoxLog();
+}
+
+// After a link, Page back and Page forward walk the window's history, and the page command shows
+// the page again.
+// A loopback server that answers every request with a small page until it is let go.
+class PageServer {
+ public:
+  PageServer() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 8) != 0)
+      return;
+    socklen_t length = sizeof address;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/other";
+    thread_ = std::thread([this] {
+      // At most a few hundred requests, each waited for a tenth of a second at a time.
+      for (int served = 0; served < 500 && !stop_;) {
+        pollfd p{socket_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int client = ::accept(socket_, nullptr, nullptr);
+        if (client < 0) continue;
+        ++served;
+        // Each connection on its own: the engine may open one ahead that sends nothing.
+        clients_.emplace_back([client] {
+          pollfd c{client, POLLIN, 0};
+          if (::poll(&c, 1, 3000) > 0) {
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                "<html><body><p>Another page</p></body></html>";
+            (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+          }
+          ::close(client);
+        });
+      }
+    });
+  }
+  ~PageServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : clients_) t.join();
+    if (socket_ >= 0) ::close(socket_);
+  }
+  const std::string& url() const { return url_; }
+
+ private:
+  int socket_ = -1;
+  std::string url_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> clients_;
+};
+
+TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
+  PageServer server;
+  ASSERT_FALSE(server.url().empty());
+  std::string dump = NotesPage("<a href=\"" + server.url() + "\">other</a>");
+  ASSERT_EQ(Field(dump, "kind"), "2") << dump;
+  const std::string page = Field(dump, "address");
+  const std::string otherAddress = server.url();
+  const auto at = [this](const std::string& where) {
+    std::string d;
+    for (int i = 0; i < 200; ++i) {
+      d = program_.Request("sview dump");
+      if (Field(d, "location") == where && Field(d, "state") == "done" && Field(d, "tracking").empty()) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return Field(d, "location");
+  };
+  const auto enabled = [this](const char* id) { return HasWord(Field(program_.Request("dump"), "enabled"), id); };
+  EXPECT_FALSE(enabled("31613"));
+  EXPECT_FALSE(enabled("31614"));
+  ASSERT_TRUE(ClickNotesLink(Ints(Field(dump, "origin")), 15,
+                             [&] { return Field(program_.Request("sview dump"), "location") == otherAddress; }))
+      << program_.Request("sview dump");
+  ASSERT_EQ(at(otherAddress), otherAddress);
+  EXPECT_TRUE(enabled("31613"));
+  EXPECT_FALSE(enabled("31614"));
+  ASSERT_EQ(program_.Request("command 31613"), "ok");
+  EXPECT_EQ(at(page), page);
+  EXPECT_TRUE(enabled("31614"));
+  ASSERT_EQ(program_.Request("command 31614"), "ok");
+  EXPECT_EQ(at(otherAddress), otherAddress);
+  // The page command again: the same window shows its page.
+  ASSERT_EQ(program_.Request("command 31401"), "ok");
+  EXPECT_EQ(at(page), page);
+  EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "2");
+  // In the table window both are greyed.
+  ClickTableTab();
+  EXPECT_FALSE(enabled("31613"));
+  EXPECT_FALSE(enabled("31614"));
 }
 
 }  // namespace

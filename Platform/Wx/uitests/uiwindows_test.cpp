@@ -1,0 +1,140 @@
+// The child windows as a person tells them apart: the query view's tab says what it is, and the
+// Window menu reaches every window, the tenth and later through "More windows...".
+#include <gtest/gtest.h>
+
+#include "Wx/uitests/uihelpers.h"
+#include "Wx/uitests/uiprogram.h"
+#include "support/testenv.h"
+
+namespace {
+
+using namespace uitest;
+
+std::vector<std::string> TabLabels(const std::string& dump) {
+  std::vector<std::string> out;
+  std::string rest = Field(dump, "tab labels");
+  for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) {
+    std::string label = rest.substr(0, bar);
+    if (!label.empty() && label.front() == ' ') label.erase(0, 1);
+    out.push_back(label);
+  }
+  return out;
+}
+
+TEST(WindowsTest, TheQueryViewsTabIsNotTheTablesTitle) {
+  Program program{Resources()};
+  ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program, testenv::NewDir("windows-query")));
+  ASSERT_EQ(program.Request("command 31609"), "ok");
+  program.WaitFor("tabs", "2");
+  const std::vector<std::string> labels = TabLabels(program.Request("dump"));
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_NE(labels[0], labels[1]);
+  EXPECT_EQ(labels[1], labels[0] + " - Query");
+  EXPECT_EQ(program.Request("answers no,no"), "ok");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(WindowsTest, MoreWindowsReachesTheTenthWindow) {
+  // Ten tables, each in its window.
+  const std::string dir = testenv::NewDir("windows-ten");
+  const std::string sample = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt");
+  std::vector<std::string> files;
+  for (int i = 1; i <= 10; ++i) {
+    files.push_back(dir + "/table" + std::to_string(i) + ".qxt");
+    testenv::WriteFile(files.back(), sample);
+  }
+  Program program{Resources()};
+  program.Start(files);
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("tabs", "10");
+  // The list names nine windows and offers the rest through the dialog.
+  std::string dump;
+  for (int i = 0; i < 100 && !HasWord(Field(dump = program.Request("dump"), "enabled"), "32710"); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(HasWord(Field(dump, "enabled"), "32709")) << dump;
+  ASSERT_TRUE(HasWord(Field(dump, "enabled"), "32710")) << dump;
+  ASSERT_EQ(program.Request("command 32701"), "ok");
+  program.WaitFor("active tab", "1");
+  // The dialog lists every window with the one in front chosen; End and Enter take the last.
+  ASSERT_EQ(program.Request("command 32710"), "ok");
+  const std::string state = WaitForDialog(program, "windowlist");
+  ASSERT_NE(state.find("windowlist"), std::string::npos) << state;
+  ASSERT_TRUE(Xdo({"key", "End"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  WaitForNoDialog(program);
+  dump = program.WaitFor("active tab", "10");
+  EXPECT_EQ(Field(dump, "active tab"), "10") << dump;
+  // Escape leaves the window in front as it was.
+  ASSERT_EQ(program.Request("command 32710"), "ok");
+  WaitForDialog(program, "windowlist");
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  WaitForNoDialog(program);
+  EXPECT_EQ(Field(program.Request("dump"), "active tab"), "10");
+  // With nine windows the list holds them all and offers no more.
+  ASSERT_EQ(program.Request("command 27602"), "ok");
+  program.WaitFor("tabs", "9");
+  for (int i = 0; i < 100 && HasWord(Field(dump = program.Request("dump"), "enabled"), "32710"); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(HasWord(Field(dump, "enabled"), "32710")) << dump;
+  EXPECT_TRUE(program.BoxLog().empty()) << program.BoxLog();
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table named relative to the folder the program starts in keeps its folder: the table
+// summary's Folder row shows it.
+TEST(WindowsTest, ATableOpenedByARelativeNameShowsItsFolderInTheSummary) {
+  const std::string dir = testenv::NewDir("windows-relative");
+  testenv::WriteFile(dir + "/population.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  Program program{Resources()};
+  program.SetWorkingFolder(dir);
+  program.Start({"population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_EQ(program.Request("command 31105"), "ok");
+  std::string page;
+  for (int i = 0; i < 200 && (page = program.Request("sview source")).find("Folder") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::size_t row = page.find("Folder");
+  ASSERT_NE(row, std::string::npos) << page;
+  EXPECT_NE(page.find(dir, row), std::string::npos) << page.substr(row, 200);
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu is shared by every window: Cell information, greyed in a summary window, is offered
+// again as soon as the table's tab is clicked.
+TEST(WindowsTest, CellInformationIsOfferedAgainInTheTableWindow) {
+  const std::string dir = testenv::NewDir("windows-cellinfo");
+  testenv::WriteFile(dir + "/population.qxt", testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  Program program{Resources()};
+  program.Start({dir + "/population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  const auto offered = [&program] { return HasWord(Field(program.Request("dump"), "enabled"), "31511"); };
+  for (int i = 0; i < 100 && !offered(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(offered());
+  ASSERT_EQ(program.Request("command 31105"), "ok");
+  program.WaitFor("tabs", "2");
+  for (int i = 0; i < 100 && offered(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(offered());
+  const std::vector<int> tab = Ints(Field(program.Request("where"), "first tab"));
+  ASSERT_EQ(tab.size(), 4u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(tab[0] + tab[2] / 2), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
+  program.WaitFor("active tab", "1");
+  for (int i = 0; i < 100 && !offered(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(offered());
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+}  // namespace
