@@ -106,13 +106,23 @@ TEST_F(FieldCommandTest, AnOverlappingBandIsRefusedNamingTheOther) {
   std::string d = Open(31603, "6600");
   ASSERT_EQ(d.rfind("dialog: 6600", 0), 0u) << d;
   ASSERT_TRUE(PickField("Income")) << program_.Request("dialogstate");
-  EXPECT_NE(Control(7291).find(" value=INCOME_1"), std::string::npos) << Control(7291);
+  EXPECT_NE(Control(7291).find(" text=INCOME_1"), std::string::npos) << Control(7291);
+  // The band area opened; [1,500] typed with both bounds included takes the place of the band set
+  // up for the whole range.
+  ASSERT_EQ(program_.Request("click 6618"), "ok");
+  for (int i = 0; i < 100 && Control(6619).find(" hidden") != std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("check 6611 1"), "ok");
+  ASSERT_EQ(program_.Request("check 6612 1"), "ok");
   ASSERT_EQ(program_.Request("type 6608 1"), "ok");
   ASSERT_EQ(program_.Request("type 6609 500"), "ok");
   ASSERT_EQ(program_.Request("click 6617"), "ok");
+  for (int i = 0; i < 100 && Control(6619).find("[1,500]") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_NE(Control(6619).find("[1,500]"), std::string::npos) << Control(6619);
   const int first = std::atoi(Word(Control(6619), "count").c_str());
-  ASSERT_GE(first, 1) << Control(6619);
+  // (100,300) lies inside it: refused with a box naming that band; the list keeps the first alone.
   EXPECT_EQ(program_.Request("answers ok"), "ok");
+  ASSERT_EQ(program_.Request("check 6611 0"), "ok");
+  ASSERT_EQ(program_.Request("check 6612 0"), "ok");
   ASSERT_EQ(program_.Request("type 6608 100"), "ok");
   ASSERT_EQ(program_.Request("type 6609 300"), "ok");
   ASSERT_EQ(program_.Request("click 6617"), "ok");
@@ -123,6 +133,7 @@ TEST_F(FieldCommandTest, AnOverlappingBandIsRefusedNamingTheOther) {
   d = program_.Request("dialogstate");
   EXPECT_EQ(d.rfind("dialog: 6600", 0), 0u) << d;
   EXPECT_EQ(std::atoi(Word(Control(6619), "count").c_str()), first) << Control(6619);
+  EXPECT_EQ(Control(6619).find("(100,300)"), std::string::npos) << Control(6619);
   ASSERT_EQ(program_.Request("click cancel"), "ok");
   EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
 }
