@@ -64,7 +64,8 @@ Status AddOne(LanguageNumber language, void* user, bool*) {
   return STATUS_OK;
 }
 Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
-  if (table == ORBIS_NO_TABLE) return GLOG_TRACE(STATUS_FAILURE);
+  // No table is the question whether the engine can tell languages at all: answered, not traced.
+  if (table == ORBIS_NO_TABLE) return STATUS_FAILURE;
   out->clear();
   bool stop = false;
   GLOG_CHECK(GOrbis_ForEachLanguage(table, AddOne, out, &stop));

@@ -125,9 +125,21 @@ class GroupVisitor : public QueryVisitor<GQueryGroup> {
 class AppendSink : public LineSink {
  public:
   explicit AppendSink(std::string* out) : out_(out) {}
+  // The lines as one run of words: tabs and line ends become single blanks, so that the heading,
+  // the field names, the values and the connectors stay apart.
   Status WriteLine(const std::string& line, bool*) override {
     try {
-      *out_ += line;
+      for (const char c : line) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (blank) {
+          pendingBlank_ = !out_->empty();
+          continue;
+        }
+        if (pendingBlank_) *out_ += ' ';
+        pendingBlank_ = false;
+        *out_ += c;
+      }
+      pendingBlank_ = !out_->empty();
     }
     GLOG_CATCH_ALL
     return STATUS_OK;
@@ -135,6 +147,7 @@ class AppendSink : public LineSink {
 
  private:
   std::string* out_;
+  bool pendingBlank_ = false;
 };
 
 bool SameName(std::string_view a, std::string_view b) {

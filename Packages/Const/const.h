@@ -30,7 +30,8 @@ class LineSink {
 // Writes nothing when the definition has no query or its query no group; 5008 without a sink.
 // A failure ends the description; the lines written stay written.
 [[nodiscard]] Status GConst_DescribeQuery(const GBuildDefinition& definition, LanguageNumber language, LineSink* sink);
-// The lines run together without any separator.
+// The lines run together as one line: each run of blanks, tabs and line ends is one blank, with
+// none at either end.
 [[nodiscard]] Status GConst_QueryDescriptionText(const GBuildDefinition& definition, LanguageNumber language,
                                                  std::string* out);
 // Whether a constraint of the definition's query, in any group, constrains the field of that name

@@ -7,7 +7,9 @@
 #include "Blddef/blddef.h"
 #include "Dialog/dialog.h"
 #include "Langm/langm.h"
+#include "Langm/msgbox.h"
 #include "Log/log.h"
+#include "Parse/parse.h"
 #include "Wx/wxtext.h"
 
 namespace {
@@ -80,6 +82,32 @@ class GDerivedFieldDialog : public GDialog {
     if (found) {
       (void)GLangm_WarnWithText(GDERFLD_TEXT_NAME_TAKEN, spec_->name.c_str(), STATUS_FAILURE);
       name_->SetFocus();
+      return STATUS_OK;
+    }
+    // The expression is read and bound before the field is confirmed: an error is shown with its
+    // place selected, and the dialog stays open.
+    DefinitionFieldSource inputs;
+    inputs.SetDefinition(definition_);
+    GUserFieldSpec check = *spec_;
+    check.errorStart = check.errorEnd = -1;
+    const Status checked = GBld_CheckDerivedExpression(&inputs, &check);
+    if (checked != STATUS_OK) {
+      std::string message;
+      bool found = false;
+      if (GParse_GetErrorText(checked, &found, &message) != STATUS_OK || !found) {
+        message.clear();
+        if (GLog_GetMessage(&message) != STATUS_OK) message.clear();
+      }
+      (void)GLog_SetMessage("");
+      (void)GLog_Clear();
+      if (message.empty()) return GLOG_TRACE(checked);
+      GBoxResult pressed = GBoxResult::Ok;
+      GLOG_CHECK(GLangm_ShowBox(message, GBoxButtons::Ok, GBoxIcon::Warning, &pressed));
+      expression_->SetFocus();
+      if (check.errorStart != -1 && check.errorEnd != -1) {
+        expression_->SetSelection(check.errorStart, check.errorEnd);
+        expression_->ShowPosition(check.errorStart);
+      }
       return STATUS_OK;
     }
     int answer = 0;

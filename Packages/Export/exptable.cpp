@@ -39,8 +39,9 @@ Status Languages(TableHandle table, std::vector<LanguageNumber>* out) {
   return STATUS_OK;
 }
 
-// The table notes of every language, after a note on where the table came from; kept whole.
-Status GMarvix_CopyTableNotesWithSource(TableHandle source, TableHandle target) {
+// The table notes of every language, after a note on where the table came from; kept whole. A
+// temporary source (a built or derived table never saved) is no place to name: its line is left out.
+Status GMarvix_CopyTableNotesWithSource(TableHandle source, TableHandle target, bool temporarySource) {
   std::vector<LanguageNumber> languages;
   GLOG_CHECK(Languages(target, &languages));
   std::string path;
@@ -59,7 +60,7 @@ Status GMarvix_CopyTableNotesWithSource(TableHandle source, TableHandle target) 
       GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_NOTE_SOURCE}, &from, path));
     if (GLangm_FormatTextIn(TextId{EXPORT_TEXT_NOTE_AUTHOR}, language, &by, author) != STATUS_OK)
       GLOG_CHECK(GLangm_FormatText(TextId{EXPORT_TEXT_NOTE_AUTHOR}, &by, author));
-    const std::string text = from + "\r\n" + by + "\r\n" + std::string(37, '-') + "\r\n" + notes;
+    const std::string text = (temporarySource ? std::string() : from + "\r\n") + by + "\r\n" + std::string(37, '-') + "\r\n" + notes;
     GLOG_CHECK(GOrbis_SetTableNotes(target, language, text));
   }
   return STATUS_OK;
@@ -191,7 +192,9 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   GLOG_CHECK(GOrbis_SetMissingMode(b.target, enabled, zeroIsMissing));
   GLOG_CHECK(GOrbisu_CopyLanguages(b.target, b.source));
   GLOG_CHECK(GOrbisu_CopyTableTextsSelected(b.target, b.source, ORBISU_TEXT_ALL & ~ORBISU_TEXT_NOTES));
-  GLOG_CHECK(GMarvix_CopyTableNotesWithSource(b.source, b.target));
+  std::uint8_t temporary = 0;
+  GLOG_CHECK(b.vm->GetTableStateFlag(&temporary));
+  GLOG_CHECK(GMarvix_CopyTableNotesWithSource(b.source, b.target, temporary != 0));
   std::int32_t decimals = 0;
   GLOG_CHECK(b.vm->GetDefaultDecimals(&decimals));
   GLOG_CHECK(GOrbis_SetDecimalsCompat(b.target, std::clamp(decimals, 0, 9)));

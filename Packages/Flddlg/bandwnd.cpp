@@ -109,8 +109,9 @@ class GBandDialog : public GFieldDialog {
       if (wxWindow* w = FindWindow(a.focus)) w->SetFocus();
     } else if (a.outcome == GBandlgOutcome::Message) {
       if (wxWindow* w = FindWindow(a.focus)) w->SetFocus();
-      const Status st = a.number >= 0 ? GLangm_WarnWithNumber(a.text, a.number, STATUS_FAILURE)
-                                      : GLangm_MessageBoxCancel(2, a.text);
+      const Status st = a.number >= 0          ? GLangm_WarnWithNumber(a.text, a.number, STATUS_FAILURE)
+                        : !a.argument.empty() ? GLangm_MessageBoxCancel(2, a.text, a.argument)
+                                              : GLangm_MessageBoxCancel(2, a.text);
       if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
     }
     return STATUS_OK;

@@ -1,5 +1,6 @@
 #include "Flddlg/flddlg.h"
 
+#include "Kutil/kutilname.h"
 #include "Log/log.h"
 #include "Wx/wxtext.h"
 
@@ -53,7 +54,13 @@ Status GFieldDialog::ShowSelectedField() {
   std::string description, name;
   GLOG_CHECK(list_->GetFieldDescription(index, &description));
   description_->SetLabel(GWx_ToWx(description));
-  GLOG_CHECK(list_->MakeUniqueFieldName(&name));
+  // A whole name that fits: the field's name text, else its stored name, numbered free.
+  const GBuildDefinition* definition = list_->Definition();
+  if (definition == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  std::string ownName, storedName;
+  GLOG_CHECK(list_->GetFieldOwnName(index, &ownName));
+  GLOG_CHECK(list_->GetStoredFieldName(index, &storedName));
+  GLOG_CHECK(GKutil_ProposeNewFieldName(*definition, ownName, storedName, &name));
   name_->SetValue(GWx_ToWx(name));
   return STATUS_OK;
 }

@@ -283,7 +283,16 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
   if (!has) return STATUS_OK;
   const Status st = WithDefinition(view, [&](GViewModel*, GBuildDefinition* definition) -> Status {
     GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view, definition));
-    const std::string name = view->builderSourceField;
+    // The builder bar's selected field belongs to the document's table view: the command acts on
+    // it from the query view too.
+    GMarvixView* barView = view;
+    if (GMarvixDoc* doc = view->Document(); doc != nullptr) {
+      GMarvixView* table = nullptr;
+      bool found = false;
+      if (doc->FindTableView(&table, &found) == STATUS_OK && found && table != nullptr) barView = table;
+    }
+    const std::string name = barView->builderSourceField;
+    if (name.empty()) return STATUS_OK;
     std::int32_t index = 0;
     EntryKind kind = 0;
     bool found = false;
@@ -300,6 +309,7 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
     GLOG_CHECK(GLangm_Question(1, &answer, GBLDCMD_TEXT_DELETE_QUESTION, name, path));
     if (answer != 2) return STATUS_OK;
     GLOG_CHECK(GMarvix_DeleteExtractField(vm, definition, name, definition->GetExtractPath()));
+    barView->builderSourceField.clear();
     view->builderSourceField.clear();
     RefreshFrame();
     return STATUS_OK;

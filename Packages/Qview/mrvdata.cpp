@@ -39,6 +39,8 @@ Status ShowBuiltTable(GMarvixView* view, GViewModel* vm, GBuildDefinition* defin
   // The temporary name was made as an empty file; the new table is created in its place.
   GLOG_CHECK(GNfile_Delete(temp));
   GLOG_CHECK(vm->ReplaceTable(temp, false));
+  // The new working table is temporary: its pages name it so, never by its file name.
+  GLOG_CHECK(vm->SetTableStateFlag(1));
   if (view->Document() != nullptr) GLOG_CHECK(view->Document()->SetState(GDOC_EXTRACT_TABLE, true));
   wxWindow* window = nullptr;
   GLOG_CHECK(GMarvix_OpenTableFile(view->GetFrame(), built, &window, false));

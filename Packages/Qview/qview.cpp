@@ -107,6 +107,11 @@ GQviewWindow::GQviewWindow(wxWindow* parent, GQview* view)
   });
 }
 
+GQviewWindow::~GQviewWindow() {
+  if (view_ != nullptr && view_->window_ == this) view_->window_ = nullptr;
+  view_ = nullptr;
+}
+
 void GQviewWindow::BindControls() {
   if (button_ != nullptr) {
     button_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {

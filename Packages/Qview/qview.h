@@ -42,6 +42,8 @@ class wxScrollBar;
 class GQviewWindow : public wxWindow {
  public:
   GQviewWindow(wxWindow* parent, GQview* view);
+  // A window destroyed with its frame before the view closes is forgotten by the view.
+  ~GQviewWindow() override;
   GQview* View() const { return view_; }
   wxButton* Button() const { return button_; }
   wxScrollBar* ScrollBar() const { return scrollBar_; }

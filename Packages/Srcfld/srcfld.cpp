@@ -314,6 +314,8 @@ Status GSourceFieldList::GetStoredFieldName(std::int32_t index, std::string* out
   return STATUS_OK;
 }
 
+const GBuildDefinition* GSourceFieldList::Definition() const { return impl_->definition; }
+
 Status GSourceFieldList::MakeUniqueFieldName(std::string* out) const {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   const Status st = Selected();

@@ -64,6 +64,8 @@ class GSourceFieldList {
   [[nodiscard]] Status GetFieldDescription(std::int32_t index, std::string* out) const;
   [[nodiscard]] Status GetStoredFieldName(std::int32_t index, std::string* out) const;
   [[nodiscard]] Status MakeUniqueFieldName(std::string* out) const;
+  // The definition attached; null before Attach.
+  const GBuildDefinition* Definition() const;
 
  private:
   struct Impl;

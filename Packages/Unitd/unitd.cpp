@@ -1,39 +1,14 @@
 #include "Unitd/unitd.h"
 
 #include "Blddef/blddef.h"
+#include "Kutil/kutilname.h"
 #include "Log/log.h"
 
 Status GUnitd_MakeDefaultName(const GBuildDefinition& definition, MethodCode code, LanguageNumber language,
                               const std::string& argument, std::string* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  std::string existing;
-  bool found = false;
-  GLOG_CHECK(definition.FindUserFieldByMethod(argument, code, &existing, &found));
-  if (found) {
-    *out = existing;
-    return STATUS_OK;
-  }
-  std::string proposal;
-  GLOG_CHECK(GMethod_FormatDescription(code, language, argument, &proposal));
-  if (proposal.size() > GUNITD_NAME_ROOM) {
-    proposal.resize(GUNITD_NAME_ROOM);
-    proposal.back() = ')';
-  }
-  for (int attempt = 0; attempt <= 26; ++attempt) {
-    if (attempt > 0) {
-      if (proposal.size() < 2) return GLOG_TRACE(STATUS_FAILURE);
-      proposal[proposal.size() - 2] = static_cast<char>('A' + attempt - 1);
-    }
-    std::int32_t index = 0;
-    EntryKind kind = 0;
-    bool taken = false;
-    GLOG_CHECK(definition.FindField(proposal, &index, &kind, &taken));
-    if (!taken) {
-      *out = proposal;
-      return STATUS_OK;
-    }
-  }
-  return GLOG_TRACE(STATUS_FAILURE);
+  // A whole name that fits, never a description cut with a stray bracket.
+  return GKutil_ProposeMethodFieldName(definition, code, language, argument, out);
 }
 
 Status GUnitChoice::Init(const GBuildDefinition* definition, const std::string& argument, bool editing,

@@ -20,9 +20,9 @@ inline constexpr int GUNITD_ARGUMENT = 7283;
 inline constexpr int GUNITD_METHODS = 7284;
 inline constexpr std::size_t GUNITD_NAME_ROOM = 15;
 
-// The name of the method field of code on argument: the user field that has it already, else the
-// method's description of the argument (cut to 15 characters, the last one ")"), made free by
-// replacing its next-to-last character with "A", "B", ... (5000 after 26 tries).
+// The name of the method field of code on argument: the one GKutil_ProposeMethodFieldName gives
+// (the user field that has it already, else a whole description or method name that fits 15
+// characters, made free by replacing its next-to-last character with "A", "B", ...).
 [[nodiscard]] Status GUnitd_MakeDefaultName(const GBuildDefinition& definition, MethodCode code,
                                             LanguageNumber language, const std::string& argument, std::string* out);
 

@@ -288,9 +288,8 @@ TEST_F(QueryTest, DescriptionOfRegionAgeAndSex) {
 
   std::string all;
   ASSERT_EQ(GConst_QueryDescriptionText(def_, GLANG_ENGLISH, &all), STATUS_OK);
-  std::string joined;
-  for (const std::string& line : expected) joined += line;
-  EXPECT_EQ(all, joined);
+  // One line for the notes: words apart, no tabs.
+  EXPECT_EQ(all, "Records taken into account: [REGION] =\"01\" or =\"02\" and [AGE] [18,65) or [SEX] =\"2\"");
 
   Lines heading;
   heading.stopAfter = 1;

@@ -24,11 +24,14 @@ class UnitChoiceTest : public ::testing::Test {
 
 TEST_F(UnitChoiceTest, ProposedNames) {
   std::string name;
-  // "Sum of INCOME" fits; "Count of records with a value of INCOME" is cut to 15 characters, the last one ")".
+  // "Sum of INCOME" fits; "Count of records with a value of INCOME" does not, and the proposal is
+  // a whole name that fits, never a cut ending in a bracket that closes nothing.
   ASSERT_EQ(GUnitd_MakeDefaultName(def_, 1, GLANG_ENGLISH, "INCOME", &name), STATUS_OK);
   EXPECT_EQ(name, "Sum of INCOME");
   ASSERT_EQ(GUnitd_MakeDefaultName(def_, 7, GLANG_ENGLISH, "INCOME", &name), STATUS_OK);
-  EXPECT_EQ(name, "Count of recor)");
+  EXPECT_LE(name.size(), GUNITD_NAME_ROOM) << name;
+  EXPECT_EQ(name.find(')'), std::string::npos) << name;
+  EXPECT_EQ(name.rfind("Count", 0), 0u) << name;
   // A taken name has its next-to-last character replaced.
   ASSERT_EQ(def_.AddUserField("Sum of INCOME", "Raw", nullptr, "", 6, "INCOME"), STATUS_OK);
   ASSERT_EQ(GUnitd_MakeDefaultName(def_, 1, GLANG_ENGLISH, "INCOME", &name), STATUS_OK);

@@ -120,6 +120,18 @@ TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
   // expression is computed with, so the field is made without a complaint.
   d = Open(31604, "7370");
   ASSERT_EQ(d.rfind("dialog: 7370", 0), 0u) << d;
+  // An expression that cannot be read is refused before the field is confirmed: the box says why,
+  // the dialog stays open with the faulty place selected, and no question is asked.
+  ASSERT_EQ(program_.Request("type 7371 BAD"), "ok");
+  ASSERT_EQ(program_.Request("type 7373 INCOME * * 2"), "ok");
+  EXPECT_EQ(program_.Request("answers ok"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(program_.BoxLog().empty());
+  EXPECT_EQ(program_.BoxLog().find("Make the new field now?"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("dialogstate").rfind("dialog: 7370", 0), 0u) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("definition").find(": BAD "), std::string::npos);
+  ASSERT_EQ(program_.Request("type 7373 "), "ok");
   ASSERT_EQ(program_.Request("type 7371 INCPP"), "ok");
   int income = -1;
   for (int n = 0; n < 8 && income < 0; ++n) {

@@ -99,4 +99,43 @@ TEST_F(FieldCommandTest, RecodeAndBandAddFieldsToTheDefinition) {
   EXPECT_NE(file.find("INCBAND"), std::string::npos);
 }
 
+// Bands typed by hand: the second band shares values with the first and is refused with a box
+// naming the first; the dialog stays open with the first band alone. The proposed field name is a
+// whole name ("INCOME_1"), never a cut label.
+TEST_F(FieldCommandTest, AnOverlappingBandIsRefusedNamingTheOther) {
+  std::string d = Open(31603, "6600");
+  ASSERT_EQ(d.rfind("dialog: 6600", 0), 0u) << d;
+  ASSERT_TRUE(PickField("Income")) << program_.Request("dialogstate");
+  EXPECT_NE(Control(7291).find(" text=INCOME_1"), std::string::npos) << Control(7291);
+  // The band area opened; [1,500] typed with both bounds included takes the place of the band set
+  // up for the whole range.
+  ASSERT_EQ(program_.Request("click 6618"), "ok");
+  for (int i = 0; i < 100 && Control(6619).find(" hidden") != std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("check 6611 1"), "ok");
+  ASSERT_EQ(program_.Request("check 6612 1"), "ok");
+  ASSERT_EQ(program_.Request("type 6608 1"), "ok");
+  ASSERT_EQ(program_.Request("type 6609 500"), "ok");
+  ASSERT_EQ(program_.Request("click 6617"), "ok");
+  for (int i = 0; i < 100 && Control(6619).find("[1,500]") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_NE(Control(6619).find("[1,500]"), std::string::npos) << Control(6619);
+  const int first = std::atoi(Word(Control(6619), "count").c_str());
+  // (100,300) lies inside it: refused with a box naming that band; the list keeps the first alone.
+  EXPECT_EQ(program_.Request("answers ok"), "ok");
+  ASSERT_EQ(program_.Request("check 6611 0"), "ok");
+  ASSERT_EQ(program_.Request("check 6612 0"), "ok");
+  ASSERT_EQ(program_.Request("type 6608 100"), "ok");
+  ASSERT_EQ(program_.Request("type 6609 300"), "ok");
+  ASSERT_EQ(program_.Request("click 6617"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().find("overlaps") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string boxes = program_.BoxLog();
+  EXPECT_NE(boxes.find("The band overlaps the band 1 [1,500]"), std::string::npos) << boxes;
+  d = program_.Request("dialogstate");
+  EXPECT_EQ(d.rfind("dialog: 6600", 0), 0u) << d;
+  EXPECT_EQ(std::atoi(Word(Control(6619), "count").c_str()), first) << Control(6619);
+  EXPECT_EQ(Control(6619).find("(100,300)"), std::string::npos) << Control(6619);
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+}
+
 }  // namespace
