@@ -147,6 +147,15 @@ void GOrbis_FreeHandle(TableHandle slot) {
   engine.slots[static_cast<std::size_t>(slot)] = nullptr;
 }
 
+TableContext* GOrbis_ReplaceContext(TableHandle slot, TableContext* ctx) {
+  if (slot < 0 || slot >= ORBIS_MAX_TABLES || ctx == nullptr) return nullptr;
+  TableContext*& held = Engine().slots[static_cast<std::size_t>(slot)];
+  TableContext* old = held;
+  held = ctx;
+  ctx->slot = slot;
+  return old;
+}
+
 TableContext* GOrbis_ContextAt(TableHandle slot) {
   if (slot < 0 || slot >= ORBIS_MAX_TABLES) return nullptr;
   return Engine().slots[static_cast<std::size_t>(slot)];

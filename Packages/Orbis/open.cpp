@@ -113,6 +113,8 @@ Status OpenReadOnly(const std::string& path, NodexHandle* file) {
 
 // --- Loaders shared with create ------------------------------------------------------------------
 
+Status GOrbis_LoadTable(TableContext* ctx, const std::string& path) { return LoadTable(ctx, path); }
+
 Status GOrbis_LoadDimensionDirectory(TableContext* ctx) {
   NodexComponent dir;
   bool exists = false;

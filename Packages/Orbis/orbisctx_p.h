@@ -179,6 +179,8 @@ struct TableContext {
   std::int32_t viewStartMonthStored = 0;  // 0 to 11 as stored
   // The Dimension Directory's record width as read (78 or 82); 0 for a new table.
   std::int32_t dimensionDirWidth = 0;
+  // GOrbis_CommitChanges committed the file of this open: GOrbis_RollBackChanges may go back.
+  bool hasCommitPoint = false;
 
   std::int32_t LanguageCount() const { return static_cast<std::int32_t>(languages.size()); }
   int DimensionSubfile(std::int32_t dimension) const { return firstDimensionSubfile + dimension; }
@@ -210,6 +212,9 @@ void GOrbis_FreeHandle(TableHandle slot);
 [[nodiscard]] Status GOrbis_CheckWritable(const TableContext* ctx);
 // The context in a slot, or null (no checks, for walks over the open tables).
 TableContext* GOrbis_ContextAt(TableHandle slot);
+// Puts ctx in the slot in place of its context (ctx's slot field set), and gives the one it held
+// to the caller, who deletes it. Null and nothing changed for a bad slot or a null ctx.
+TableContext* GOrbis_ReplaceContext(TableHandle slot, TableContext* ctx);
 
 // --- Fields ------------------------------------------------------------------------------------
 
@@ -346,6 +351,9 @@ bool GOrbis_IsValidId(const NodexComponent& component);
 // The Table Information (component 2). 5582 when it is not 32 bytes of rank 1 or names another
 // first dimension subfile than 20.
 [[nodiscard]] Status GOrbis_LoadTableInfo(TableContext* ctx);
+// Reads the table's state from its open record file (ctx->file) into a new context, as an open
+// does: path, Id, Dimension Directory, Table Information, Field Dirs, languages, stored view.
+[[nodiscard]] Status GOrbis_LoadTable(TableContext* ctx, const std::string& path);
 // The language pointers, the Language Table and the Extended Dimension Array, when present.
 [[nodiscard]] Status GOrbis_LoadLanguages(TableContext* ctx);
 

@@ -23,6 +23,18 @@ bool GOrbis_IsHandleOpen(TableHandle handle);
 // Purges deleted items, saves, and compacts the file in place (the table's file may be reopened
 // under another record-file slot). The first failure ends the commit.
 [[nodiscard]] Status GOrbis_CommitTable(TableHandle handle);
+// Makes the table's present state the one its file goes back to: the cells waiting in the cache
+// and the table-level parts written, and the file committed as a close commits it, then opened
+// again under the same handle. 5593 for a table that takes no changes. When the file cannot be
+// opened for writing again, the table stays open for reading and that failure is returned.
+[[nodiscard]] Status GOrbis_CommitChanges(TableHandle handle);
+// Gives up every change made since the table's file was last committed, once GOrbis_CommitChanges
+// made a commit of this open (5012 before: the file of a table created and never committed has no
+// state to go back to). The file goes back to its last commit, and the table is read again from it
+// under the same handle, for every open of it; nothing of the changes is written. A table open for
+// reading only has nothing to give up. When the file cannot be opened or read again, the failure
+// is returned and the table is left open for reading only as it was read before, or closed.
+[[nodiscard]] Status GOrbis_RollBackChanges(TableHandle handle);
 // Locks (after saving) or unlocks the table. A locked table keeps its file open for writing so that
 // a later unlock can be written; every change is refused (5593) while it is locked. A table opened
 // for reading only by request, or from a read-only file, cannot be locked or unlocked (5593).

@@ -2,6 +2,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbistable.h"
+#include "Orbis/orbisval.h"
 #include "Orbis/tests/orbis_testutil.h"
 
 namespace {
@@ -141,6 +144,76 @@ TEST_F(OrbisTableOpsTest, CodeTextsAndWidths) {
     EXPECT_EQ(width, bytes);
   }
   EXPECT_EQ(GOrbis_GetExtractValueWidth(2, &width), ORBIS_BAD_VALUE_WIDTH);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace orbistest;
+
+double CellOf(TableHandle h, std::int32_t a, std::int32_t b) {
+  const std::int32_t ia[] = {a}, ib[] = {b};
+  const std::int32_t* items[] = {ia, ib};
+  double value = -1;
+  std::uint8_t flag = 0;
+  EXPECT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, items, &value, &flag), STATUS_OK);
+  return value;
+}
+
+// Items, cells (many, so that the cache writes blocks back before the end), texts and a cleared
+// table given up: the table, and every open of it, is as committed, and takes changes again.
+TEST_F(OrbisTableOpsTest, RollingBackReturnsToTheCommit) {
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(Path("back.qxt"), &h, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(h, "A", 0), STATUS_OK);
+  ASSERT_EQ(GOrbis_InsertDimension(h, "B", 1), STATUS_OK);
+  std::int32_t item = 0;
+  for (const char* code : {"a1", "a2"}) ASSERT_EQ(GOrbis_AddItem(h, 0, code, &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_AddItem(h, 1, "b1", &item), STATUS_OK);
+  const std::int32_t cell[] = {1, 0};
+  ASSERT_EQ(GOrbis_PutCell(h, cell, 7.0, 0, ORBIS_WRITE_STORE), STATUS_OK);
+  // A created table has no commit to go back to.
+  EXPECT_EQ(GOrbis_RollBackChanges(h), STATUS_NOT_SUPPORTED);
+  ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+  TableHandle second = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(Path("back.qxt"), 0, &second), STATUS_OK);
+  ASSERT_EQ(second, h);
+
+  ASSERT_EQ(GOrbis_SetTableTitle(h, 0, "Changed"), STATUS_OK);
+  ASSERT_EQ(GOrbis_ClearData(h), STATUS_OK);
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(GOrbis_AddItem(h, 1, "n" + std::to_string(i), &item), STATUS_OK);
+    const std::int32_t at[] = {i % 2, item};
+    ASSERT_EQ(GOrbis_PutCell(h, at, 1.0 + i, 0, ORBIS_WRITE_STORE), STATUS_OK);
+  }
+  ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
+  ASSERT_EQ(GOrbis_RollBackChanges(h), STATUS_OK);
+
+  std::int32_t count = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(second, 1, &count), STATUS_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_DOUBLE_EQ(CellOf(second, 1, 0), 7.0);
+  EXPECT_DOUBLE_EQ(CellOf(second, 0, 0), 0.0);
+  std::string title;
+  ASSERT_EQ(GOrbis_GetTableTitle(h, 0, &title, 255), STATUS_OK);
+  EXPECT_EQ(title, "");
+  // Changes go on after the rollback and are kept by the close.
+  ASSERT_EQ(GOrbis_AddItem(h, 1, "b2", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&second), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(Path("back.qxt"), 0, &h), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetItemCount(h, 1, &count), STATUS_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_DOUBLE_EQ(CellOf(h, 1, 0), 7.0);
+  bool valid = false;
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_ValidateTableFile(Path("back.qxt"), &valid, Path("report.txt")), STATUS_OK);
+  EXPECT_TRUE(valid);
+  // A table open for reading only has nothing to give up.
+  ASSERT_EQ(GOrbis_OpenTable(Path("back.qxt"), ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  EXPECT_EQ(GOrbis_RollBackChanges(h), STATUS_OK);
+  EXPECT_EQ(GOrbis_CommitChanges(h), ORBIS_READ_ONLY);
 }
 
 }  // namespace
