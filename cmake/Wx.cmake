@@ -68,6 +68,8 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiwalk_test.cpp)
   # A first-time user's walk: a folder named beyond ASCII, Print after an extract's window.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiuserwalk_test.cpp)
+  # Changes committed at the end of each command: kills right after commands and during commits.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicommit_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.
