@@ -89,9 +89,11 @@ Status NoteItem(TableHandle h, std::int64_t n) {
   return GOrbis_SetItemNote(h, 0, 0, static_cast<std::int32_t>(n % kRegions), "Note number " + std::to_string(n));
 }
 
-Status InsertItem(TableHandle h, std::int64_t n) {
+// Codes are numbered across runs: every run adds new ones.
+Status InsertItem(TableHandle h, std::int64_t) {
+  static std::int64_t added = 0;
   std::int32_t item = 0;
-  return GOrbis_AddItem(h, 1, "N" + std::to_string(n), &item);
+  return GOrbis_AddItem(h, 1, "N" + std::to_string(++added), &item);
 }
 
 template <Status (*Change)(TableHandle, std::int64_t)>
