@@ -72,6 +72,8 @@ macro(marvix_program)
   # Decimals from the View menu and those of built statistics; summary windows after a dimension
   # is dragged away; a build definition file opened as a document.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidecimals_test.cpp)
+  # Changes committed at the end of each command: kills right after commands and during commits.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicommit_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.

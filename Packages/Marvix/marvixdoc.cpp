@@ -16,6 +16,7 @@
 #include "Marvix/marvixview.h"
 #include "Marvix/report.h"
 #include "Nfile/nfile.h"
+#include "Nodex/nodex.h"
 #include "Orbis/orbistable.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
@@ -164,6 +165,34 @@ Status GMarvixDoc::SetState(int state, bool temporary) {
   model_->SetTableStateFlag(temporary);
   GLOG_CHECK(UpdateTitle());
   return STATUS_OK;
+}
+
+Status GMarvixDoc::CommitChanges() {
+  const TableHandle table = model_->GetTableHandle();
+  if (table == ORBIS_NO_TABLE || !GOrbis_IsHandleOpen(table)) return STATUS_OK;
+  if (unsaved_ || model_->GetTableStateFlag()) return STATUS_OK;
+  bool readOnly = true;
+  GLOG_CHECK(model_->IsReadOnly(&readOnly));
+  if (readOnly) return STATUS_OK;
+  const Status st = GOrbis_CommitChanges(table);
+  if (st == STATUS_OK || st == NODEX_CHANGE_FAILED || st == ORBIS_READ_ONLY) {
+    commitFailure_ = STATUS_OK;
+    return STATUS_OK;
+  }
+  // The same failure again (a full disk at every command) is not shown again.
+  if (st == commitFailure_) return STATUS_OK;
+  commitFailure_ = st;
+  std::string said;
+  (void)GLog_GetMessage(&said);
+  std::string path;
+  if (GOrbis_GetTablePath(table, &path, 4096) != STATUS_OK) path = path_;
+  if (said.find(path) == std::string::npos) {
+    const std::string text = "The changes to " + path + " could not be written to the file (status " +
+                             std::to_string(st) + "). They stay in the open table and are tried again after the next command and at its close." +
+                             (said.empty() ? "" : " " + said);
+    (void)GLog_SetMessage(text.c_str());
+  }
+  return GLOG_TRACE(st);
 }
 
 Status GMarvixDoc::IsUnsaved(bool* out) const {

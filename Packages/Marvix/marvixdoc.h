@@ -38,6 +38,15 @@ class GMarvixDoc : public wxDocument {
   void Modify(bool modified) override { modified_ = modified; }
   wxString GetUserReadableName() const override;
 
+  // Commits the table's changes to its file at the end of a command, so that a program stopped
+  // after it loses nothing. Only the user's own table file is committed: a temporary table (an
+  // extract's or a derived table's work, deleted at its close), one not saved yet and a read-only
+  // table are left as they are. Nothing changed since the last commit writes nothing. A failure
+  // keeps the changes for the next commit and the close and is returned once with a pending
+  // message naming the file; a change stopped part-way was reported when it failed and is left to
+  // the close (which keeps what was last committed).
+  [[nodiscard]] Status CommitChanges();
+
   // The open step; its failure has been traced (and 2 means it was reported).
   [[nodiscard]] Status OpenPath(const std::string& path);
 
@@ -79,6 +88,8 @@ class GMarvixDoc : public wxDocument {
   bool modified_ = false;
   bool closeAgreed_ = false;
   Status openFailure_ = STATUS_OK;
+  // The failure of the last commit, reported once until a commit succeeds.
+  Status commitFailure_ = STATUS_OK;
   std::string path_;
   std::string title_;
   GFindCriterion find_;

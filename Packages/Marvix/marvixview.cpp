@@ -299,6 +299,22 @@ bool GMarvixView::BeginCommand() {
 }
 
 Status GMarvixView::EndCommand(Status status) {
+  // What the command changed reaches the table file now, not at the close. A command that failed
+  // reports its own failure; a commit that fails is reported when the command did not fail.
+  // Not inside another command's work (a job pumps events): its change may be half made, and its
+  // own end commits it.
+  GMarvixDoc* doc = Document();
+  bool otherRuns = GMarvix_App().JobStatus().IsRunning();
+  if (doc != nullptr) {
+    for (wxObject* other : doc->GetViews()) {
+      const auto* view = dynamic_cast<const GMarvixView*>(other);
+      if (view != nullptr && view != this && view->CommandState() != 0) otherRuns = true;
+    }
+  }
+  if (doc != nullptr && !otherRuns) {
+    const Status committed = doc->CommitChanges();
+    if (committed != STATUS_OK && (status == STATUS_OK || status == STATUS_CANCELLED)) status = committed;
+  }
   const Status refreshed = GMarvix_RefreshView(ViewWindow(), 0);
   if (refreshed != STATUS_OK) GLOG_TRACE(refreshed);
   commandState_ = 0;

@@ -1,7 +1,8 @@
 // The base of every window on an open table, and the command frame every view command runs in:
 // BeginCommand refuses with a beep while another command of the same view runs (a long job pumps
 // events, so a second command can arrive inside the first); the work gives one Status;
-// EndCommand refreshes the view and reports that status once. Update handlers decide the
+// EndCommand commits what the command changed to the table file (GMarvixDoc::CommitChanges),
+// refreshes the view and reports that status once. Update handlers decide the
 // base view's enable rules (Marvix/viewrules.h) and report a failing query once per run. The
 // commands whose work belongs to one window kind or command group are registered with the base
 // (Marvix/cmdtable.h) and bound on every view it makes.

@@ -1136,6 +1136,33 @@ Status GNodex_Close(NodexHandle* handle) {
   GLOG_CATCH_ALL
 }
 
+Status GNodex_Commit(NodexHandle handle) {
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+    if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
+    // As at the close, a failure here keeps the changes for another try: it stops no change.
+    f->closing = true;
+    Status st = g_layer.cache->Clean(handle);
+    if (st == STATUS_OK) st = GNodex_WriteIndexState(f);
+    if (st == STATUS_OK) st = WriteBehind(f);
+    // Nothing reached the file since the last commit: it is committed as it stands.
+    if (st == STATUS_OK && f->unsynced) {
+      if (f->journaled) {
+        st = f->journal.Commit(f->fileSize);
+        if (st == STATUS_OK) f->unsynced = false;
+      } else if (!f->syncedLater) {
+        st = nodexio::Sync(f->fd, f->path);
+        if (st == STATUS_OK) f->unsynced = false;
+      }
+    }
+    f->closing = false;
+    GLOG_CHECK(st);
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
 Status GNodex_Rename(NodexHandle* handle, const std::string& newPath) {
   if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {

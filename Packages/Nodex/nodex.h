@@ -32,7 +32,7 @@
 // returned by whichever call caused it, and the entry keeps its data.
 //
 // Durability. GNodex_Close writes back everything of the file and syncs it before it reports
-// success. Compaction writes the compacted copy beside the file and renames it over the old one,
+// success; GNodex_Commit does the same and keeps the file open. Compaction writes the compacted copy beside the file and renames it over the old one,
 // so a failure at any step leaves either the old file or the new one complete under the old name.
 //
 // Sharing. A file opened for update (or created) refuses every other writer, in this process or
@@ -154,6 +154,14 @@ struct NodexComponent {
 // Writes back everything of the file, syncs it, closes it and sets *handle to -1. When writing
 // back fails the file stays open under its handle and the failure is returned.
 [[nodiscard]] Status GNodex_Close(NodexHandle* handle);
+// Makes the file's present state its committed state without closing it: the changed components
+// of the cache are written back (and stay cached, unchanged), the index state written, the file
+// synced and its journal deleted, as the close commits. A stop after it leaves the file as it is
+// now; a later GNodex_Discard goes back to here. Nothing written since the last commit (or the
+// open) makes it a no-op: no write and no sync. A failure leaves every change in the cache, the
+// file open and its journal in place, as a failed close does; a later commit or close tries again.
+// 6479 for a file open read-only.
+[[nodiscard]] Status GNodex_Commit(NodexHandle handle);
 // Closes the file without writing anything: changes still in the cache and index state not yet
 // written are dropped, the slot and the file's lock are freed and *handle is set to -1. What
 // earlier write-backs put in the file stays there, so a file open for update may be left

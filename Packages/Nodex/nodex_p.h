@@ -134,6 +134,8 @@ class NodexCache {
   // writing anything: only unchanged entries make room for it, so a read never writes back a
   // change. *kept says whether it was kept; when not (or on failure) it stays with the caller.
   [[nodiscard]] Status KeepRead(int file, int subfile, std::int32_t component, NodexComponent* data, bool* kept);
+  // Writes back the changed entries of a file in table order and keeps them, unchanged.
+  [[nodiscard]] Status Clean(int file);
   // Writes back and drops every matching entry in table order (33, 33, -1 match anything).
   [[nodiscard]] Status WriteBack(int file, int subfile, std::int32_t component);
   // The cached component of the key, counted as a use, or nullptr.

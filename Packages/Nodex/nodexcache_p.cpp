@@ -192,6 +192,15 @@ Status NodexCache::WriteBack(int file, int subfile, std::int32_t component) {
   return STATUS_OK;
 }
 
+Status NodexCache::Clean(int file) {
+  for (Entry& e : entries_) {
+    if (e.file != file || !e.changed) continue;
+    GLOG_CHECK(GNodex_StoreComponentData(e.file, e.subfile, e.component, e.data));
+    e.changed = false;
+  }
+  return STATUS_OK;
+}
+
 void NodexCache::Discard(int file) {
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
     if (entries_[i].file == file) (void)Drop(i);

@@ -24,9 +24,10 @@ bool GOrbis_IsHandleOpen(TableHandle handle);
 // under another record-file slot). The first failure ends the commit.
 [[nodiscard]] Status GOrbis_CommitTable(TableHandle handle);
 // Makes the table's present state the one its file goes back to: the cells waiting in the cache
-// and the table-level parts written, and the file committed as a close commits it, then opened
-// again under the same handle. 5593 for a table that takes no changes. When the file cannot be
-// opened for writing again, the table stays open for reading and that failure is returned.
+// and the table-level parts written, and the file committed as a close commits it, kept open
+// under the same handle. A table with nothing changed since its last commit writes and syncs
+// nothing. 5593 for a table that takes no changes. A failure keeps the changes for the next
+// commit or the close.
 [[nodiscard]] Status GOrbis_CommitChanges(TableHandle handle);
 // Gives up every change made since the table's file was last committed, once GOrbis_CommitChanges
 // made a commit of this open (5012 before: the file of a table created and never committed has no

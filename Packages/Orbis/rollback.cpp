@@ -16,16 +16,8 @@ Status GOrbis_CommitChanges(TableHandle handle) {
   if (ctx->cellCache.pending > 0) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
   GLOG_CHECK(GOrbis_SaveTable(ctx));
   GLOG_CHECK(GOrbis_WriteStoredView(ctx));
-  // The close commits (and keeps the file open under its handle when it fails).
-  GLOG_CHECK(GNodex_Close(&ctx->file));
-  const Status reopened = GNodex_Open(ctx->path, 0, &ctx->file);
-  if (reopened != STATUS_OK) {
-    if (GNodex_Open(ctx->path, NODEX_OPEN_READ_ONLY, &ctx->file) == STATUS_OK) {
-      ctx->openedReadOnly = true;
-      ctx->readOnly = true;
-    }
-    return GLOG_TRACE(reopened);
-  }
+  // The file stays open (its lock and cache kept); a failure keeps the changes for the next try.
+  GLOG_CHECK(GNodex_Commit(ctx->file));
   ctx->hasCommitPoint = true;
   return STATUS_OK;
 }

@@ -2,6 +2,7 @@
 // hot journal that cannot be read or does not check is kept and never applied, and only a regular
 // file is taken for a journal.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -539,6 +540,112 @@ TEST_F(NodexJournalTest, AJournalOfTheEarlierFormatIsStillApplied) {
   NodexHandle h = NODEX_NO_FILE;
   EXPECT_EQ(GNodex_Open(work, 0, &h), NODEX_NOT_RECORD_FILE);
   EXPECT_TRUE(Exists(journalPath));
+}
+
+}  // namespace
+
+namespace {
+
+// A commit that keeps the file open: a process killed after it (no close) leaves the committed
+// state, with no journal; a discard after it goes back to it, not to the open; the file stays
+// locked against other writers; a commit with nothing written since the last one writes and
+// syncs nothing; a read-only file is refused.
+TEST_F(NodexJournalTest, ACommitKeepsTheFileOpenAndIsWhatAKillOrADiscardLeaves) {
+  const std::string path = MakeOld("work.rf");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Open(path, 0, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) {
+      if (GNodex_WriteComponent(h, 3, c, Bytes(70, c + 7)) != STATUS_OK) ::_exit(1);
+    }
+    if (GNodex_WriteComponent(h, 4, 0, Bytes(20000, 3)) != STATUS_OK || GNodex_Commit(h) != STATUS_OK) ::_exit(1);
+    // Changed after the commit and never committed.
+    (void)GNodex_WriteComponent(h, 3, 0, Bytes(900, 1));
+    (void)GNodex_SetCacheBudget(100001);
+    (void)GNodex_WritePendingForTest(h);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed before its kill: " << status;
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  for (int c = 0; c < 30; ++c) {
+    NodexComponent read;
+    ASSERT_EQ(GNodex_ReadComponent(h, 3, c, &read), STATUS_OK);
+    EXPECT_TRUE(SameBytes(read, Bytes(70, c + 7))) << c;
+  }
+  NodexComponent big;
+  ASSERT_EQ(GNodex_ReadComponent(h, 4, 0, &big), STATUS_OK);
+  EXPECT_TRUE(SameBytes(big, Bytes(20000, 3)));
+
+  // Committed, changed again, discarded: the second commit's state is what opens.
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 1, Bytes(33, 2)), STATUS_OK);
+  ASSERT_EQ(GNodex_Commit(h), STATUS_OK);
+  NodexHandle other = NODEX_NO_FILE;
+  EXPECT_NE(GNodex_Open(path, 0, &other), STATUS_OK) << "a second writer opens beside the commit";
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 1, Bytes(5000, 9)), STATUS_OK);
+  ASSERT_EQ(GNodex_WriteComponent(h, 3, 40, Bytes(100, 9)), STATUS_OK);
+  ASSERT_EQ(GNodex_SetCacheBudget(100002), STATUS_OK);
+  ASSERT_EQ(GNodex_WritePendingForTest(h), STATUS_OK);
+  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  NodexComponent one;
+  ASSERT_EQ(GNodex_ReadComponent(h, 3, 1, &one), STATUS_OK);
+  EXPECT_TRUE(SameBytes(one, Bytes(33, 2)));
+  std::int32_t count = 0;
+  ASSERT_EQ(GNodex_GetComponentCount(h, 3, &count), STATUS_OK);
+  EXPECT_EQ(count, 30);
+
+  // Reads alone, then a commit: nothing reaches the disk.
+  FaultyIo io;
+  {
+    IoScope scope(&io);
+    for (int c = 0; c < 30; ++c) {
+      NodexComponent read;
+      ASSERT_EQ(GNodex_ReadComponent(h, 3, c, &read), STATUS_OK);
+    }
+    ASSERT_EQ(GNodex_Commit(h), STATUS_OK);
+    ASSERT_EQ(GNodex_Commit(h), STATUS_OK);
+  }
+  EXPECT_EQ(io.writes, 0);
+  EXPECT_EQ(io.syncs, 0);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  EXPECT_EQ(GNodex_Commit(h), NODEX_READ_ONLY);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
+// A commit that fails (the disk refuses a write, then a sync) keeps every change and the journal;
+// the next commit finishes it, and the file opens as committed.
+TEST_F(NodexJournalTest, AFailedCommitKeepsTheChangesForTheNextOne) {
+  const std::string path = MakeOld("work.rf");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  for (int c = 0; c < 30; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 3, c, Bytes(60, c + 4)), STATUS_OK);
+  for (const bool failSync : {false, true}) {
+    FaultyIo io;
+    io.failWritesAfter = failSync ? -1 : 0;
+    io.failSync = failSync;
+    IoScope scope(&io);
+    EXPECT_NE(GNodex_Commit(h), STATUS_OK) << (failSync ? "sync" : "write");
+    Status failure = STATUS_OK;
+    ASSERT_EQ(GNodex_GetChangeFailure(h, &failure), STATUS_OK);
+    EXPECT_EQ(failure, STATUS_OK) << "a failed commit stops later changes";
+  }
+  ASSERT_EQ(GNodex_Commit(h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  for (int c = 0; c < 30; ++c) {
+    NodexComponent read;
+    ASSERT_EQ(GNodex_ReadComponent(h, 3, c, &read), STATUS_OK);
+    EXPECT_TRUE(SameBytes(read, Bytes(60, c + 4))) << c;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
 }  // namespace

@@ -149,6 +149,16 @@ class Program {
     return dump;
   }
 
+  // Stops the program at once with SIGKILL, as a crash or a power cut of the process would, and
+  // waits for it to end.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
   // The exit status, or -1 when the program did not end in time.
   int WaitExit() {
     for (int i = 0; i < 200; ++i) {

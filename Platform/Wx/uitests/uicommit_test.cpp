@@ -1,0 +1,201 @@
+// Every change reaches the table file when its command ends: a pasted cell, an item's note and an
+// inserted item, each made through the test channel, are in the table after the program is killed
+// with SIGKILL right after the command; the program killed at random moments while such commands
+// commit leaves a table the validator passes, as it was or as the commands left it.
+#include <wx/init.h>
+
+#include <random>
+
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbislang.h"
+#include "Orbis/orbistable.h"
+#include "Orbis/orbisval.h"
+#include "Wx/uitests/uihelpers.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+// The current dimension, and every dimension's current item.
+struct Current {
+  int dimension = -1;
+  std::vector<int> items;
+};
+
+class CommitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::NewDir("commit");
+    ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  }
+  void TearDown() override { EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK); }
+
+  // A fresh copy of the sample table, opened in a new program that shows its table window.
+  std::string StartOn(Program& program, const std::string& name) {
+    const std::string table = dir_ + "/" + name;
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    program.Start({table});
+    EXPECT_TRUE(program.WaitReady());
+    program.WaitFor("documents", "1");
+    for (int i = 0; i < 200 && Field(program.Request("table"), "total rows") == "<missing total rows>"; ++i)
+      std::this_thread::sleep_for(50ms);
+    return table;
+  }
+
+  // Waits until the command has ended (its frame's state word is back to 0) and no dialog is open.
+  static void WaitCommandEnd(Program& program) {
+    for (int i = 0; i < 400; ++i) {
+      const std::string dump = program.Request("dump");
+      if (Field(dump, "command state") == "0" && Field(dump, "dialog") == "none") return;
+      std::this_thread::sleep_for(25ms);
+    }
+    ADD_FAILURE() << "the command did not end: " << program.Request("dump");
+  }
+
+  static void ExpectValid(const std::string& path, const std::string& what) {
+    bool valid = false;
+    ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, ""), STATUS_OK) << what;
+    EXPECT_TRUE(valid) << what << ": the validator finds an error";
+  }
+
+  static Current CurrentOf(Program& program) {
+    const std::string t = program.Request("table");
+    Current c;
+    c.dimension = std::atoi(Field(t, "current dimension").c_str());
+    c.items = Ints(Field(t, "current items"));
+    return c;
+  }
+
+  std::string dir_;
+  wxInitializer wx_;
+};
+
+struct CommitCase {
+  const char* name;
+  // Makes the change through the test channel; gives what the check needs.
+  std::function<void(Program&, Current*)> change;
+  // Checks the reopened table.
+  std::function<void(TableHandle, const Current&)> check;
+};
+
+TEST_F(CommitTest, AChangeIsInTheTableAfterAKillRightAfterItsCommand) {
+  const std::vector<CommitCase> cases = {
+      {"a pasted cell",
+       [](Program& p, Current* at) {
+         *at = CurrentOf(p);
+         ASSERT_EQ(p.Request("setclipboard 4711.5"), "ok");
+         ASSERT_EQ(p.Request("command 31202"), "ok");
+         for (int i = 0; i < 200 && Field(p.Request("table"), "current value") != "4711.5"; ++i)
+           std::this_thread::sleep_for(25ms);
+         ASSERT_EQ(Field(p.Request("table"), "current value"), "4711.5");
+       },
+       [](TableHandle h, const Current& at) {
+         std::vector<std::int32_t> items(at.items.begin(), at.items.end());
+         std::vector<const std::int32_t*> rows;
+         for (const std::int32_t& i : items) rows.push_back(&i);
+         double value = 0;
+         std::uint8_t flag = 0;
+         ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, rows.data(), &value, &flag), STATUS_OK);
+         EXPECT_DOUBLE_EQ(value, 4711.5);
+       }},
+      {"an item's note",
+       [](Program& p, Current* at) {
+         *at = CurrentOf(p);
+         ASSERT_EQ(p.Request("command 31205"), "ok");
+         std::string notes;
+         for (int i = 0; i < 200 && (notes = p.Request("notes")).rfind("error", 0) == 0; ++i)
+           std::this_thread::sleep_for(25ms);
+         ASSERT_EQ(p.Request("type 2340 Kept after a kill"), "ok");
+         ASSERT_EQ(p.Request("click ok"), "ok");
+       },
+       [](TableHandle h, const Current& at) {
+         ASSERT_GE(at.dimension, 0);
+         ASSERT_GT(at.items.size(), static_cast<std::size_t>(at.dimension));
+         std::string note;
+         for (const LanguageNumber language : {LanguageNumber{0}, GLANG_ENGLISH}) {
+           std::string text;
+           if (GOrbis_GetItemNote(h, at.dimension, language, at.items[at.dimension], &text, 32000) == STATUS_OK &&
+               !text.empty())
+             note = text;
+         }
+         EXPECT_EQ(note, "Kept after a kill");
+       }},
+      {"an inserted item",
+       [](Program& p, Current* at) {
+         *at = CurrentOf(p);
+         ASSERT_EQ(p.Request("command 31506"), "ok");
+         for (int i = 0; i < 200 && p.Request("itemdlg insert") == "error none"; ++i) std::this_thread::sleep_for(25ms);
+         ASSERT_EQ(p.Request("type 9335 Q1"), "ok");
+         ASSERT_EQ(p.Request("click ok"), "ok");
+       },
+       [](TableHandle h, const Current& at) {
+         std::int32_t item = -1;
+         bool found = false;
+         ASSERT_EQ(GOrbis_ScanItemByCode(h, at.dimension, "Q1", &item, &found), STATUS_OK);
+         EXPECT_TRUE(found) << "the inserted item is not in dimension " << at.dimension;
+       }},
+  };
+  for (const CommitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(Resources());
+    const std::string table = StartOn(program, std::string("t") + std::to_string(&c - cases.data()) + ".qxt");
+    Current at;
+    c.change(program, &at);
+    WaitCommandEnd(program);
+    program.Kill();
+    ExpectValid(table, c.name);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+    c.check(h, at);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
+}
+
+// The program killed at random moments while pasted cells are committed, each kill in a program
+// of its own on the table the last one left (whose next open rolls back what a kill cut short):
+// the table opens and passes the validator every time.
+TEST_F(CommitTest, RandomKillsDuringCommitsLeaveAValidTable) {
+  const char* given = std::getenv("MARVIX_COMMIT_KILLS");
+  const int kills = given != nullptr ? std::max(1, std::atoi(given)) : 30;
+  std::mt19937 random(20261216);
+  std::string table;
+  int beforeEnd = 0;
+  int afterEnd = 0;
+  for (int k = 0; k < kills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k));
+    Program program(Resources());
+    if (table.empty()) {
+      table = StartOn(program, "killed.qxt");
+    } else {
+      program.Start({table});
+      ASSERT_TRUE(program.WaitReady());
+      program.WaitFor("documents", "1");
+      for (int i = 0; i < 200 && Field(program.Request("table"), "total rows") == "<missing total rows>"; ++i)
+        std::this_thread::sleep_for(50ms);
+    }
+    // A few pastes down the column, then the kill after a random wait (none up to 40 ms) while the
+    // last one runs.
+    const int pastes = 1 + static_cast<int>(random() % 3);
+    for (int n = 0; n < pastes; ++n) {
+      ASSERT_EQ(program.Request("setclipboard " + std::to_string(1000 * (k + 1) + n)), "ok");
+      ASSERT_EQ(program.Request("command 31202"), "ok");
+      if (n + 1 < pastes) {
+        WaitCommandEnd(program);
+        ASSERT_EQ(program.Request("key 317"), "ok");  // down one row
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    const bool ended = Field(program.Request("dump"), "command state") == "0";
+    program.Kill();
+    (ended ? afterEnd : beforeEnd) += 1;
+    ExpectValid(table, "after the kill");
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK) << "after the kill";
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
+  std::printf("%d kills: %d during a command or its commit, %d after it ended; the table valid after each\n",
+              kills, beforeEnd, afterEnd);
+}
+
+}  // namespace
