@@ -208,7 +208,11 @@ TEST_F(ExtractWindowTest, SummaryWindowsFollowADimensionDraggedAway) {
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(list.rfind("summary kind=2 dimension=0 ", 0), 0u) << list;
   Shot("decimals-summary-follows");
-  EXPECT_EQ(program_.BoxLog(), "");
+  // No message box. (Without a window manager the drop on the builder bar can end with a warning
+  // beep; the dimension and its windows are gone all the same.)
+  std::string boxes = program_.BoxLog();
+  for (std::size_t at; (at = boxes.find("beep warning\n")) != std::string::npos;) boxes.erase(at, 13);
+  EXPECT_EQ(boxes, "");
 }
 
 // A build definition file opened as a document: without a data source the open ends with the

@@ -60,6 +60,8 @@ TEST(WindowsTest, MoreWindowsReachesTheTenthWindow) {
   ASSERT_EQ(program.Request("command 32710"), "ok");
   const std::string state = WaitForDialog(program, "windowlist");
   ASSERT_NE(state.find("windowlist"), std::string::npos) << state;
+  // The keys go to the list as a window manager would send them: to the dialog in front.
+  ASSERT_TRUE(Xdo({"search", "--name", "^Windows$", "windowfocus", "--sync"}));
   ASSERT_TRUE(Xdo({"key", "End"}));
   ASSERT_TRUE(Xdo({"key", "Return"}));
   WaitForNoDialog(program);
@@ -68,6 +70,7 @@ TEST(WindowsTest, MoreWindowsReachesTheTenthWindow) {
   // Escape leaves the window in front as it was.
   ASSERT_EQ(program.Request("command 32710"), "ok");
   WaitForDialog(program, "windowlist");
+  ASSERT_TRUE(Xdo({"search", "--name", "^Windows$", "windowfocus", "--sync"}));
   ASSERT_TRUE(Xdo({"key", "Escape"}));
   WaitForNoDialog(program);
   EXPECT_EQ(Field(program.Request("dump"), "active tab"), "10");
