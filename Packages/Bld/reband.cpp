@@ -265,19 +265,10 @@ Status RebandFieldBuilder::AddMissingItem(TableHandle newTable, std::int32_t* it
 
 Status RebandFieldBuilder::Describe(TableHandle newTable) {
   return ForEachSourceLanguage(source_, [&](LanguageNumber language) -> Status {
-    // A language without a heading of its own takes the interface language's, and the source's
-    // name in that language too where the source has it: the heading reads in one language.
-    LanguageNumber nameLanguage = language;
     std::string own;
-    if (GLangm_FormatTextIn(GBLD_TEXT_REBAND_HEADING, language, &own, std::string()) != STATUS_OK) {
-      (void)GLog_Clear();
-      LanguageNumber interface = 0;
-      bool has = false;
-      if (GLangm_GetLanguage(&interface) == STATUS_OK && GOrbis_HasLanguage(source_, interface, &has) == STATUS_OK &&
-          has)
-        nameLanguage = interface;
-      (void)GLog_Clear();
-    }
+    const bool hasOwn = GLangm_FormatTextIn(GBLD_TEXT_REBAND_HEADING, language, &own, std::string()) == STATUS_OK;
+    if (!hasOwn) (void)GLog_Clear();
+    const LanguageNumber nameLanguage = GBld_HeadingNameLanguage(source_, language, hasOwn);
     std::string name, heading;
     GLOG_CHECK(GOrbis_GetDimensionName(source_, 0, nameLanguage, &name, kNameSize + 1));
     GLOG_CHECK(GBld_FormatTextIn(GBLD_TEXT_REBAND_HEADING, language, &heading, name));

@@ -147,19 +147,10 @@ class RecodeFieldBuilder : public RecodeBuilder {
 
  private:
   Status DescribeLanguage(LanguageNumber language, TableHandle newTable, const std::string& base) {
-    // A language without a heading of its own takes the interface language's, and the source's
-    // name in that language too where the source has it: the heading reads in one language.
-    LanguageNumber nameLanguage = language;
     std::string own;
-    if (GLangm_FormatTextIn(GBLD_TEXT_RECODE_HEADING, language, &own, std::string(), base) != STATUS_OK) {
-      (void)GLog_Clear();
-      LanguageNumber interface = 0;
-      bool has = false;
-      if (GLangm_GetLanguage(&interface) == STATUS_OK && GOrbis_HasLanguage(source_, interface, &has) == STATUS_OK &&
-          has)
-        nameLanguage = interface;
-      (void)GLog_Clear();
-    }
+    const bool hasOwn = GLangm_FormatTextIn(GBLD_TEXT_RECODE_HEADING, language, &own, std::string(), base) == STATUS_OK;
+    if (!hasOwn) (void)GLog_Clear();
+    const LanguageNumber nameLanguage = GBld_HeadingNameLanguage(source_, language, hasOwn);
     std::string name;
     GLOG_CHECK(GOrbis_GetDimensionName(source_, 0, nameLanguage, &name, kCodeSize + 1));
     std::string heading, columns;
@@ -364,4 +355,15 @@ Status GBld_RecodeTable(GJobStatusBase* job, TableHandle source, const std::stri
   GLOG_CHECK(builder.Run(source, outPath, fieldName, formatFlag));
   if (truncated != nullptr) *truncated = builder.Truncated();
   return STATUS_OK;
+}
+
+LanguageNumber GBld_HeadingNameLanguage(TableHandle source, LanguageNumber language, bool hasOwnHeading) {
+  if (hasOwnHeading) return language;
+  LanguageNumber interface = 0;
+  bool has = false;
+  LanguageNumber out = language;
+  if (GLangm_GetLanguage(&interface) == STATUS_OK && GOrbis_HasLanguage(source, interface, &has) == STATUS_OK && has)
+    out = interface;
+  (void)GLog_Clear();
+  return out;
 }

@@ -31,6 +31,11 @@ template <class... A>
   return STATUS_OK;
 }
 
+// The language in which a new field's heading in `language` names its source: that language when
+// the bundle has the heading in it (hasOwnHeading), else the interface language where the source has
+// a name in it, so that the heading reads in one language.
+LanguageNumber GBld_HeadingNameLanguage(TableHandle source, LanguageNumber language, bool hasOwnHeading);
+
 // The order in which the rows of a recode table stand once sorted by their new codes: the
 // positions of codes, sorted. A code that begins with a decimal digit is compared right-aligned
 // in the length of the longest code (padded with blanks, which sort before every digit and
