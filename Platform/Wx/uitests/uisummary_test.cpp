@@ -432,18 +432,25 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
     }
     return Field(d, "location");
   };
-  const auto enabled = [this](const char* id) { return HasWord(Field(program_.Request("dump"), "enabled"), id); };
-  EXPECT_FALSE(enabled("31613"));
-  EXPECT_FALSE(enabled("31614"));
+  // The state of a command once the program's menu updates have caught up: polled until it is the
+  // one the test expects, or the wait ends and the state it has is returned.
+  const auto enabled = [this](const char* id, bool want) {
+    bool now = !want;
+    for (int i = 0; i < 100 && (now = HasWord(Field(program_.Request("dump"), "enabled"), id)) != want; ++i)
+      std::this_thread::sleep_for(50ms);
+    return now;
+  };
+  EXPECT_FALSE(enabled("31613", false));
+  EXPECT_FALSE(enabled("31614", false));
   ASSERT_TRUE(ClickNotesLink(Ints(Field(dump, "origin")), 15,
                              [&] { return Field(program_.Request("sview dump"), "location") == otherAddress; }))
       << program_.Request("sview dump");
   ASSERT_EQ(at(otherAddress), otherAddress);
-  EXPECT_TRUE(enabled("31613"));
-  EXPECT_FALSE(enabled("31614"));
+  EXPECT_TRUE(enabled("31613", true));
+  EXPECT_FALSE(enabled("31614", false));
   ASSERT_EQ(program_.Request("command 31613"), "ok");
   EXPECT_EQ(at(page), page);
-  EXPECT_TRUE(enabled("31614"));
+  EXPECT_TRUE(enabled("31614", true));
   ASSERT_EQ(program_.Request("command 31614"), "ok");
   EXPECT_EQ(at(otherAddress), otherAddress);
   // The page command again: the same window shows its page.
@@ -452,8 +459,8 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
   EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "2");
   // In the table window both are greyed.
   ClickTableTab();
-  EXPECT_FALSE(enabled("31613"));
-  EXPECT_FALSE(enabled("31614"));
+  EXPECT_FALSE(enabled("31613", false));
+  EXPECT_FALSE(enabled("31614", false));
 }
 
 }  // namespace
