@@ -428,8 +428,12 @@ bool GMainFrame::ProcessEvent(wxEvent& event) {
   const wxObject* source = event.GetEventObject();
   // The toolbar's own update (its window id) is no command: greying it would grey every tool.
   const auto* toolbar = dynamic_cast<const wxToolBar*>(source);
+  const auto* menu = dynamic_cast<const wxMenu*>(source);
+  // An item that opens a submenu is no command either: its entries are (View > Decimals).
+  const wxMenuItem* item = menu != nullptr ? menu->FindItem(event.GetId()) : nullptr;
   if (event.GetEventType() == wxEVT_UPDATE_UI && !GMarvix_IsCommandBuilt(event.GetId()) &&
-      (dynamic_cast<const wxMenu*>(source) != nullptr ||
+      (item == nullptr || !item->IsSubMenu()) &&
+      (menu != nullptr ||
        (toolbar != nullptr && event.GetId() != toolbar->GetId()))) {
     static_cast<wxUpdateUIEvent&>(event).Enable(false);
     return true;
