@@ -69,11 +69,23 @@ inline std::string BuilderBarRow(Program& program, const std::string& name) {
   return {};
 }
 
-// Where the builder bar shows the element on the screen (x, y), or nothing.
+// Where the builder bar shows the element on the screen (x, y), or nothing. The place is read
+// until two readings a tenth of a second apart agree, so that a point clicked is not one the
+// window left while the window manager placed it or the frame laid itself out.
 inline std::vector<int> BuilderBarRowAt(Program& program, const std::string& name) {
-  const std::string row = BuilderBarRow(program, name);
-  const std::size_t at = row.find(" at=");
-  return at == std::string::npos ? std::vector<int>{} : Ints(row.substr(at + 4));
+  auto read = [&] {
+    const std::string row = BuilderBarRow(program, name);
+    const std::size_t at = row.find(" at=");
+    return at == std::string::npos ? std::vector<int>{} : Ints(row.substr(at + 4));
+  };
+  std::vector<int> last = read();
+  for (int i = 0; i < 20 && last.size() == 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int> now = read();
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
 }
 
 // Starts the program on a copy of the population sample in folder and waits until the table view

@@ -270,7 +270,10 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(sex.size(), 2u) << program.Request("builderbar");
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
-  ASSERT_EQ(Field(program.Request("builderbar"), "selected"), "SEX");
+  std::string selected;
+  for (int i = 0; i < 40 && (selected = Field(program.Request("builderbar"), "selected")) != "SEX"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(selected, "SEX") << program.Request("builderbar");
 
   ASSERT_TRUE(Xdo({"key", "alt+t"}));
   ASSERT_TRUE(Xdo({"key", "i"}));
