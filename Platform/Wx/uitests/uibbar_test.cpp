@@ -90,12 +90,12 @@ TEST_F(BuilderBarTest, TheBarListsTheExtractsFields) {
   const std::vector<int> sex = RowAt("SEX");
   ASSERT_EQ(sex.size(), 2u);
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
-  EXPECT_EQ(Field(program_.Request("builderbar"), "selected"), "SEX");
+  EXPECT_EQ(WaitBuilderBarSelected(program_, "SEX"), "SEX");
   EXPECT_NE(Row("SEX").find(" selected=1"), std::string::npos);
   ASSERT_EQ(program_.Request("popup none"), "ok");
   const std::vector<int> age = RowAt("AGE");
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(age[0]), std::to_string(age[1]), "click", "3"}));
-  EXPECT_EQ(Field(program_.Request("builderbar"), "selected"), "AGE");
+  EXPECT_EQ(WaitBuilderBarSelected(program_, "AGE"), "AGE");
   const std::string menu = program_.Request("popup");
   for (const char* id : {"31607", "31602", "31603"}) EXPECT_NE(menu.find(id), std::string::npos) << menu;
   Shot("bbar-extract");
@@ -158,14 +158,14 @@ TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
   ASSERT_EQ(program_.Request("choose 2099 1"), "ok");
   ASSERT_EQ(program_.Request("click ok"), "ok");
   ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
-  EXPECT_EQ(Field(program_.Request("builderbar"), "selected"), "SEX");
+  EXPECT_EQ(WaitBuilderBarSelected(program_, "SEX"), "SEX");
 
   // Delete: the derived field selected with a click, the question answered Yes; the field leaves
   // the definition, its file and the bar.
   const std::vector<int> incpp = RowAt("INCPP");
   ASSERT_EQ(incpp.size(), 2u);
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(incpp[0]), std::to_string(incpp[1]), "click", "1"}));
-  ASSERT_EQ(Field(program_.Request("builderbar"), "selected"), "INCPP");
+  ASSERT_EQ(WaitBuilderBarSelected(program_, "INCPP"), "INCPP");
   std::string data;
   for (const std::string& line : Lines(def, "field")) {
     if (line.find(": INCPP ") != std::string::npos) data = line;
@@ -385,7 +385,7 @@ TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
   const std::vector<int> sex = RowAt("SEX");
   ASSERT_EQ(sex.size(), 2u);
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
-  ASSERT_EQ(Field(program_.Request("builderbar"), "selected"), "SEX");
+  ASSERT_EQ(WaitBuilderBarSelected(program_, "SEX"), "SEX");
   for (const int id : {31206, 31207, 31601, 31606}) EXPECT_TRUE(Enabled(id)) << id;
 
   // Edit > Field texts: the element dialog of the selected field.

@@ -139,11 +139,13 @@ TEST_F(ExtractWindowTest, TheMeanOfABuiltTableShowsItsDecimalsAndThePersonChoose
   EXPECT_FALSE(HasWord(Ticked(), "31302"));
   Shot("decimals-built");
 
-  // The ten entries stand in the menu bar, enabled; entry 2 is chosen, sent as its menu item
-  // sends it (keys sent by xdotool did not open the GTK menu of this window under a bare Xvfb).
+  // The ten entries stand in the menu bar, enabled; entry 2 is chosen as a person does with the
+  // keyboard: View, Decimals, 2.
   const std::string enabled = Field(program_.Request("dump"), "enabled");
   for (int id = 31300; id <= 31309; ++id) EXPECT_TRUE(HasWord(enabled, std::to_string(id))) << id;
-  ASSERT_EQ(program_.Request("command 31302"), "ok");
+  ASSERT_TRUE(Xdo({"key", "alt+v"}));
+  ASSERT_TRUE(Xdo({"sleep", "0.3", "key", "i"}));
+  ASSERT_TRUE(Xdo({"sleep", "0.3", "key", "2"}));
   for (int i = 0; i < 100 && Field(table = program_.Request("table"), "current decimals") != "2"; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Field(table, "current decimals"), "2") << table;

@@ -88,6 +88,15 @@ inline std::vector<int> BuilderBarRowAt(Program& program, const std::string& nam
   return last;
 }
 
+// The builder bar's selected element once it is want, or what it is after two seconds: a click
+// sent by xdotool reaches the program's event queue after the click command returns.
+inline std::string WaitBuilderBarSelected(Program& program, const std::string& want) {
+  std::string selected;
+  for (int i = 0; i < 40 && (selected = Field(program.Request("builderbar"), "selected")) != want; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return selected;
+}
+
 // Starts the program on a copy of the population sample in folder and waits until the table view
 // shows its first page. Call it through ASSERT_NO_FATAL_FAILURE.
 inline void StartOnPopulation(Program& program, const std::string& folder) {

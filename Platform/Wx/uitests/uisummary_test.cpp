@@ -270,10 +270,7 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
     std::this_thread::sleep_for(50ms);
   ASSERT_EQ(sex.size(), 2u) << program.Request("builderbar");
   ASSERT_TRUE(Xdo({"mousemove", std::to_string(sex[0]), std::to_string(sex[1]), "click", "1"}));
-  std::string selected;
-  for (int i = 0; i < 40 && (selected = Field(program.Request("builderbar"), "selected")) != "SEX"; ++i)
-    std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(selected, "SEX") << program.Request("builderbar");
+  ASSERT_EQ(WaitBuilderBarSelected(program, "SEX"), "SEX") << program.Request("builderbar");
 
   ASSERT_TRUE(Xdo({"key", "alt+t"}));
   ASSERT_TRUE(Xdo({"key", "i"}));
@@ -291,7 +288,8 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
   EXPECT_EQ(Field(dump, "location"), Field(dump, "address")) << dump;
   // No status window: the engine's first blank page is no load of the user's.
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(program.Request("dialogstate"), "dialog: none\n");
+  EXPECT_EQ(program.Request("dialogstate"), "dialog: none\n")
+      << program.Request("sview dump") << program.BoxLog();
   EXPECT_EQ(Field(program.Request("sview dump"), "tracking"), "");
   std::string page = program.Request("sview source");
   for (int i = 0; i < 100 && page.find("SEX") == std::string::npos; ++i) {
