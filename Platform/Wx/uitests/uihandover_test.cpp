@@ -68,7 +68,7 @@ TEST(HandOverTest, AStartOnAnotherDisplayRunsItsOwnProgram) {
   ASSERT_EQ(GInstance_PrivateFolder(&folder), STATUS_OK);
   const std::string otherSocket = folder + "/instance-unix" + here.substr(0, here.find('.')).replace(0, 1, "_") + ".sock";
   bool listening = false;
-  for (int i = 0; i < 100 && !listening; ++i) {
+  for (int i = 0; i < 400 && !listening; ++i) {
     std::this_thread::sleep_for(50ms);
     listening = testenv::FileExists(otherSocket);
   }

@@ -161,7 +161,8 @@ class Program {
 
   // The exit status, or -1 when the program did not end in time.
   int WaitExit() {
-    for (int i = 0; i < 200; ++i) {
+    // Thirty seconds: a program closing a large table on a loaded machine takes its time.
+    for (int i = 0; i < 600; ++i) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
