@@ -79,6 +79,23 @@ class GBldCellSums {
     *part = item << lowBits_[at];
     return STATUS_OK;
   }
+  // The layout read (as Address does), so that TryAddress can give addresses.
+  [[nodiscard]] Status Prepare() {
+    if (!haveLayout_) GLOG_CHECK(ReadLayout());
+    return STATUS_OK;
+  }
+  // The address as Address gives it, for a layout read already; false for an item outside its
+  // slots or no layout (nothing is traced: any thread may ask while the sums stay unchanged).
+  bool TryAddress(const std::int32_t* items, std::int32_t* address) const {
+    if (!haveLayout_) return false;
+    std::int32_t a = 0;
+    for (std::size_t d = 0; d < shifts_.size(); ++d) {
+      if (items[d] < 0 || items[d] >= (std::int32_t{1} << shifts_[d])) return false;
+      a |= items[d] << lowBits_[d];
+    }
+    *address = a;
+    return true;
+  }
   // A value for the cell at the address.
   [[nodiscard]] Status Put(std::int32_t address, double value, bool missing) {
     std::int32_t slot = -1;

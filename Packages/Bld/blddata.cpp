@@ -2,6 +2,8 @@
 // processing and the reject file.
 #include "Bld/blddata.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -172,6 +175,8 @@ struct Pass {
   std::int32_t lastDateItem = -1;
   bool haveDate = false;
   bool itemsAdded = false;
+  // Items added by the records of the pass so far (an item added may change the cells' layout).
+  std::uint64_t recordItemsAdded = 0;
   // The table's file was committed before the build changed it (a failure goes back there), and
   // then committed with the build's result (nothing to go back from).
   bool committedBefore = false;
@@ -256,24 +261,35 @@ Status NotANumber(const Pass& pass, const std::string& field, std::string_view r
   return GLOG_TRACE(STATUS_RECEVAL_NOT_NUMBER);
 }
 
+enum class NumberRead { kRead, kNotNumber, kBadType };
+
+// A field's bytes as a number, by its type (any thread may read).
+NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
+  switch (type) {
+    case GDT_NUMERIC:
+    case GDT_ZONED:
+      if (!ParseNumber(raw, out)) return NumberRead::kNotNumber;
+      if (type == GDT_ZONED) *out = decimals > 0 && scale == 1.0 ? *out / std::pow(10.0, decimals) : *out * scale;
+      return NumberRead::kRead;
+    case GDT_RAW:
+      if (!ParseNumber(raw, out)) return NumberRead::kNotNumber;
+      *out = std::trunc(*out);
+      return NumberRead::kRead;
+    case GDT_SHORT: *out = FromBytes<std::int16_t>(raw); return NumberRead::kRead;
+    case GDT_LONG: *out = FromBytes<std::int32_t>(raw); return NumberRead::kRead;
+    case GDT_DOUBLE: *out = FromBytes<double>(raw); return NumberRead::kRead;
+    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return NumberRead::kRead;
+    default: return NumberRead::kBadType;
+  }
+}
+
 // A numeric reading of a field's bytes for a weight or a series value: decimal text must be a
 // whole number (a text that is none fails naming the record and the field).
 Status NumericValue(const Pass& pass, const std::string& name, SourceDataType type, std::string_view raw,
                     std::int32_t decimals, double scale, double* out) {
-  switch (type) {
-    case GDT_NUMERIC:
-    case GDT_ZONED:
-      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
-      if (type == GDT_ZONED) *out = decimals > 0 && scale == 1.0 ? *out / std::pow(10.0, decimals) : *out * scale;
-      return STATUS_OK;
-    case GDT_RAW:
-      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
-      *out = std::trunc(*out);
-      return STATUS_OK;
-    case GDT_SHORT: *out = FromBytes<std::int16_t>(raw); return STATUS_OK;
-    case GDT_LONG: *out = FromBytes<std::int32_t>(raw); return STATUS_OK;
-    case GDT_DOUBLE: *out = FromBytes<double>(raw); return STATUS_OK;
-    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return STATUS_OK;
+  switch (ReadNumber(type, raw, decimals, scale, out)) {
+    case NumberRead::kRead: return STATUS_OK;
+    case NumberRead::kNotNumber: return NotANumber(pass, name, raw);
     default: return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
   }
 }
@@ -396,6 +412,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
             return GLOG_TRACE(st);
           }
           pass->itemsAdded = true;
+          ++pass->recordItemsAdded;
           break;
         }
         case kPolicyIgnore: *reject = true; return STATUS_OK;
@@ -454,6 +471,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
         }
         if (dim.lookupField > 0) GLOG_CHECK(GOrbis_SetItemFieldText(pass->table, d, dim.lookupField, *item, code));
         dim.lookup.emplace(code, *item);
+        ++pass->recordItemsAdded;
         break;
       }
       case kPolicyIgnore: *reject = true; return STATUS_OK;
@@ -1208,11 +1226,167 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
   return STATUS_OK;
 }
 
+// --- Records shared out over threads ---------------------------------------------------------
+
+// The threads of a data pass (0: one per core) and the blocks of a batch.
+std::atomic<std::uint32_t> gThreads{0};
+std::atomic<std::uint32_t> gBlocksPerBatch{64};
+
+// A pass whose records can be looked at on several threads: no record constraint (its evaluator
+// keeps state per record), and every dimension fed by a source field, a constant, a series or a
+// recode of a series (a user field or a recode formats its text per record).
+bool Shareable(const Pass& pass) {
+  if (pass.hasConstraint) return false;
+  for (const Dimension& dim : pass.dims) {
+    if (dim.feed == Feed::kUserField || dim.feed == Feed::kRecode) return false;
+  }
+  return true;
+}
+
+// The records of a pass looked at on several threads. A record whose items all come from the raw
+// texts met before and whose values read without fault is ready: taken, its values go to their
+// cells as they would one by one. Any other record (a code not met before, a reject, a value that
+// does not read) is processed when taken, on the reading thread, as the one-core pass does; so is
+// every record after an item was added, since the cells' layout may have changed. Records are
+// taken in file order, so the sums, the reject file, the first error and the items added come
+// out as from the one-core pass.
+class SharedPass final : public GBldSharedRecordWork {
+ public:
+  explicit SharedPass(Pass* pass)
+      : pass_(pass),
+        perRecord_(pass->number != 2 ? 0 : pass->valueSeries == nullptr ? 1 : pass->members.size()) {}
+
+  Status StartBatch(std::uint32_t runs) override {
+    if (runs_.size() < runs) runs_.resize(runs);
+    added_ = pass_->recordItemsAdded;
+    // A layout that cannot be read leaves every record to the one-core processing (which meets the
+    // failure at the first cell, as it would).
+    if (pass_->number == 2 && pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    return STATUS_OK;
+  }
+
+  void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
+            std::uint32_t dataLength, const char* end) override {
+    Run& r = runs_[run];
+    r.ready.assign(count, 0);
+    r.values.resize(static_cast<std::size_t>(count) * perRecord_);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const char* record = records + static_cast<std::size_t>(i) * recordLength;
+      r.ready[i] = Ready(record, dataLength, end, r.values.data() + static_cast<std::size_t>(i) * perRecord_, &r.key);
+    }
+  }
+
+  Status Take(std::uint32_t run, std::uint32_t index, const char* record, std::uint32_t dataLength) override {
+    const Run& r = runs_[run];
+    if (r.ready[index] == 0 || pass_->recordItemsAdded != added_) {
+      return ProcessDataRecord(record, dataLength, pass_);
+    }
+    auto& counters = pass_->work->recordCounters;
+    ++counters[GBLDDATA_RECORDS_READ];
+    ++pass_->recordNumber;
+    const Value* v = r.values.data() + static_cast<std::size_t>(index) * perRecord_;
+    for (std::size_t k = 0; k < perRecord_; ++k) {
+      GLOG_CHECK(pass_->cells.Put(v[k].address, v[k].value, v[k].missing != 0));
+      ++counters[GBLDDATA_VALUES_WRITTEN];
+    }
+    return STATUS_OK;
+  }
+
+ private:
+  struct Value {
+    double value;
+    std::int32_t address;
+    std::uint8_t missing;
+  };
+  struct Run {
+    std::vector<std::uint8_t> ready;
+    std::vector<Value> values;  // perRecord_ per record
+    std::string key;
+  };
+
+  // A series member's value read as MemberValue reads it; false where that would fail.
+  static bool MemberReady(const Member& m, const char* record, std::uint32_t dataLength, Value* out) {
+    out->value = 1.0;
+    out->missing = 0;
+    if (m.counts) return true;
+    const std::string_view raw = RawView(record, dataLength, m.start, m.length);
+    if (GBld_IsMissingValue(*m.field, raw)) {
+      out->value = 0.0;
+      out->missing = 1;
+      return true;
+    }
+    if (m.type == GDT_CHARACTER || m.type == GDT_DATE) return false;
+    return ReadNumber(m.type, raw, m.field->decimals, m.scale, &out->value) == NumberRead::kRead;
+  }
+
+  // Whether a record is ready, and its values' cells and values.
+  std::uint8_t Ready(const char* record, std::uint32_t dataLength, const char* end, Value* values,
+                     std::string* key) const {
+    const Pass& pass = *pass_;
+    std::int32_t items[GBLDDEF_MAX_DIMENSIONS] = {};
+    for (std::size_t d = 0; d < pass.dims.size(); ++d) {
+      const Dimension& dim = pass.dims[d];
+      items[d] = -1;
+      if (pass.number == 1 && dim.policy != kPolicyAdd) continue;
+      if (dim.feed == Feed::kSource) {
+        const SourceFieldEntry& f = *dim.field;
+        const std::string_view raw = RawView(record, dataLength, f.start, f.length);
+        if (FitsRawKey(raw)) {
+          if (!dim.shortRawItems.Find(RawKey(raw, end), &items[d])) return 0;
+          continue;
+        }
+        key->assign(raw);
+        const auto known = dim.rawItems.find(*key);
+        if (known == dim.rawItems.end()) return 0;
+        items[d] = known->second;
+      } else if (dim.feed == Feed::kUserConstant) {
+        items[d] = dim.constantItem;
+      }
+    }
+    if (pass.number != 2) return 1;
+    if (pass.valueSeries == nullptr) {
+      values->value = 1.0;
+      values->missing = 0;
+      if (pass.weight != nullptr) {
+        const SourceFieldEntry& w = *pass.weight;
+        const std::string_view raw = RawView(record, dataLength, w.start, w.length);
+        if (GBld_IsMissingValue(w, raw)) {
+          values->value = 0.0;
+          values->missing = 1;
+        } else if (ReadNumber(w.dataType, raw, w.decimals, 1.0, &values->value) != NumberRead::kRead) {
+          return 0;
+        }
+      }
+      return pass.cells.TryAddress(items, &values->address) ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < pass.members.size(); ++k) {
+      const Member& m = pass.members[k];
+      if (pass.seriesDimension >= 0) items[pass.seriesDimension] = m.item;
+      for (std::size_t j = 0; j < pass.recodeSeriesDims.size(); ++j) items[pass.recodeSeriesDims[j]] = m.recodeItems[j];
+      if (!MemberReady(m, record, dataLength, &values[k])) return 0;
+      if (!pass.cells.TryAddress(items, &values[k].address)) return 0;
+    }
+    return 1;
+  }
+
+  Pass* pass_;
+  std::size_t perRecord_;
+  std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
+  std::vector<Run> runs_;
+};
+
+std::uint32_t SharingThreads() {
+  const std::uint32_t asked = gThreads.load();
+  if (asked != 0) return asked;
+  return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
 // The start of a pass: its number, the counters and the remembered dates and codes cleared.
 void GBld_StartPass(Pass* pass, std::int32_t number) {
   pass->number = number;
   pass->work->recordCounters = {};
   pass->recordNumber = 0;
+  pass->recordItemsAdded = 0;
   pass->haveDate = false;
   for (Dimension& dim : pass->dims) {
     dim.haveLast = false;
@@ -1227,8 +1401,15 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   GBld_StartPass(pass, number);
   GBuildDefinition& def = *pass->def;
-  return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
-                              ProcessDataRecord, pass->def, pass, progress);
+  SharedPass shared(pass);
+  GBldSharing sharing;
+  if (Shareable(*pass)) {
+    sharing.work = &shared;
+    sharing.threads = SharingThreads();
+    sharing.blocksPerBatch = gBlocksPerBatch.load();
+  }
+  return GBld_ReadDataRecordsShared(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength,
+                                    OnDataOpened, ProcessDataRecord, pass->def, pass, progress, sharing);
 }
 
 Status CompletenessStatus(std::int32_t code) {
@@ -1349,6 +1530,13 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   }
   return st;
 }
+
+void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch) {
+  gThreads.store(threads);
+  gBlocksPerBatch.store(std::max<std::uint32_t>(blocksPerBatch, 1));
+}
+
+std::uint32_t GBld_DataBuildThreads() { return SharingThreads(); }
 
 Status GBld_ExpandParameters(GBuildDefinition* definition, std::string* out, std::string_view templ) {
   if (definition == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

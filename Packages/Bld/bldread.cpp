@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
@@ -492,9 +496,218 @@ Status CheckDbaseFields(const ReaderState& state, const std::string& path, const
 
 }  // namespace
 
+namespace {
+
+// Threads that run the parts of a job with the calling thread: part 0 on the caller, part k on
+// helper k.
+class Crew {
+ public:
+  explicit Crew(std::uint32_t helpers) {
+    try {
+      threads_.reserve(helpers);
+      for (std::uint32_t k = 1; k <= helpers; ++k) threads_.emplace_back([this, k] { Serve(k); });
+    } catch (...) {
+      // Fewer threads than asked: the parts are fewer.
+    }
+  }
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
+  // Runs job(part) for every part below parts (at most Size()) and returns when all are done.
+  void Run(std::uint32_t parts, const std::function<void(std::uint32_t)>& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      parts_ = parts;
+      pending_ = static_cast<std::uint32_t>(threads_.size());
+      ++round_;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void Serve(std::uint32_t part) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(std::uint32_t)>* job = nullptr;
+      std::uint32_t parts = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+        if (stop_) return;
+        seen = round_;
+        job = job_;
+        parts = parts_;
+      }
+      if (part < parts) (*job)(part);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(std::uint32_t)>* job_ = nullptr;
+  std::uint32_t parts_ = 0;
+  std::uint32_t pending_ = 0;
+  std::uint64_t round_ = 0;
+  bool stop_ = false;
+};
+
+// Every hundredth of the records a progress report, whose cancel answer ends the read.
+struct Progress {
+  GJobStatusBase* job = nullptr;
+  std::uint64_t total = 0;
+  std::uint64_t step = 1;
+  std::uint64_t count = 0;
+  std::uint64_t next = 1;
+  Status Count() {
+    if (++count != next) return STATUS_OK;
+    next += step;
+    if (job == nullptr) return STATUS_OK;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Status answer =
+        job->ReportCount(kProgressKind, static_cast<std::int32_t>(std::min(count, kMax)),
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX)));
+    return answer == STATUS_CANCELLED ? STATUS_CANCELLED : STATUS_OK;
+  }
+};
+
+// The records one after the other, each handed out in place: the byte after it is made a zero
+// for the callback and given back afterwards (it is the next record's first byte).
+Status ReadOneByOne(GInputDriver* driver, ReaderState* state, std::uint32_t perBlock, GBldRecordCallback onRecord,
+                    void* context, Progress* progress) {
+  const std::uint32_t L = state->recordLength;
+  std::vector<std::uint8_t> block;
+  try {
+    // One byte more than the records, so that the last record of a block can be followed by a
+    // zero byte as well.
+    block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  state->blockBuffer = block.data();
+  bool end = false;
+  for (;;) {
+    state->bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
+    GLOG_CHECK(driver->ReadBlock(state, &end));
+    if (end) return STATUS_OK;
+    const std::uint32_t records = state->bytesPerRead / L;
+    char* const bytes = reinterpret_cast<char*>(block.data());
+    for (std::uint32_t i = 0; i < records; ++i) {
+      char* const record = bytes + static_cast<std::size_t>(i) * L;
+      const char after = record[L];
+      record[L] = '\0';
+      const Status st = onRecord(record, state->dataLength, context);
+      record[L] = after;
+      if (st != STATUS_OK) return st;
+      GLOG_CHECK(progress->Count());
+    }
+  }
+}
+
+// The records in batches of blocks, each batch looked at on several threads and then taken in
+// file order on this one.
+Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlock, const GBldSharing& sharing,
+                  Progress* progress) {
+  const std::uint32_t L = state->recordLength;
+  const std::size_t blockBytes = static_cast<std::size_t>(L) * perBlock;
+  const std::uint32_t blocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
+  // Bytes after the records: the zero after the last one, and room for a whole word read at a
+  // field near the end.
+  constexpr std::size_t kTail = 16;
+  std::vector<std::uint8_t> batch;
+  try {
+    batch.assign(blockBytes * blocks + kTail, 0);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  Crew crew(sharing.threads - 1);
+  GBldSharedRecordWork& work = *sharing.work;
+  char* const bytes = reinterpret_cast<char*>(batch.data());
+  const char* const end = bytes + batch.size();
+  std::vector<std::uint32_t> first, count;
+  for (;;) {
+    std::size_t filled = 0;
+    bool ended = false;
+    Status failed = STATUS_OK;
+    // Where the read that failed started: read again there once the records before it are taken.
+    std::uint64_t failedPosition = 0, failedDelivered = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+      failedPosition = state->position;
+      failedDelivered = state->recordsDelivered;
+      state->blockBuffer = batch.data() + filled;
+      state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+      failed = driver->ReadBlock(state, &ended);
+      if (failed != STATUS_OK || ended) break;
+      filled += state->bytesPerRead / L * L;
+    }
+    const auto records = static_cast<std::uint32_t>(filled / L);
+    if (records > 0) {
+      const std::uint32_t runs = std::min(crew.Size(), records);
+      first.assign(runs, 0);
+      count.assign(runs, 0);
+      for (std::uint32_t r = 0, at = 0; r < runs; ++r) {
+        first[r] = at;
+        count[r] = records / runs + (r < records % runs ? 1 : 0);
+        at += count[r];
+      }
+      GLOG_CHECK(work.StartBatch(runs));
+      crew.Run(runs, [&](std::uint32_t r) {
+        work.Look(r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, state->dataLength, end);
+      });
+      for (std::uint32_t r = 0; r < runs; ++r) {
+        for (std::uint32_t i = 0; i < count[r]; ++i) {
+          char* const record = bytes + static_cast<std::size_t>(first[r] + i) * L;
+          const char after = record[L];
+          record[L] = '\0';
+          const Status st = work.Take(r, i, record, state->dataLength);
+          record[L] = after;
+          if (st != STATUS_OK) return st;
+          GLOG_CHECK(progress->Count());
+        }
+      }
+    }
+    if (failed != STATUS_OK) {
+      // The same read again, now that its message comes after the records before it.
+      state->position = failedPosition;
+      state->recordsDelivered = failedDelivered;
+      state->blockBuffer = batch.data();
+      state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+      const Status again = driver->ReadBlock(state, &ended);
+      return again != STATUS_OK ? again : failed;
+    }
+    if (ended) return STATUS_OK;
+  }
+}
+
+}  // namespace
+
 Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName, std::int32_t recordLengthMode,
                             std::int32_t recordLength, GBldBlockCallback onBlock, GBldRecordCallback onRecord,
                             GBuildDefinition* definition, void* context, GJobStatusBase* progress) {
+  return GBld_ReadDataRecordsShared(dataPath, readerName, recordLengthMode, recordLength, onBlock, onRecord,
+                                    definition, context, progress, GBldSharing{});
+}
+
+Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string& readerName,
+                                  std::int32_t recordLengthMode, std::int32_t recordLength, GBldBlockCallback onBlock,
+                                  GBldRecordCallback onRecord, GBuildDefinition* definition, void* context,
+                                  GJobStatusBase* progress, const GBldSharing& sharing) {
   if (onRecord == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::vector<std::uint8_t> work;
   try {
@@ -519,7 +732,6 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
   if (!state.header.empty()) st = CheckDbaseFields(state, dataPath, *definition);
   const std::uint32_t L = state.recordLength;
   const std::uint32_t perBlock = L == 0 ? 0 : GBLDREAD_BLOCK_SIZE / L;
-  const std::uint64_t step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
   if (st == STATUS_OK && onBlock != nullptr) st = onBlock(0, L, context);
   if (st == STATUS_OK && perBlock == 0) {
     // A record that does not fit a block cannot be read block by block: said, not passed over.
@@ -528,48 +740,14 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
     st = GLOG_TRACE(STATUS_BLDREAD_RECORD_TOO_LONG);
   }
   if (st == STATUS_OK) {
-    std::vector<std::uint8_t> block;
-    try {
-      // One byte more than the records, so that the last record of a block can be followed by a
-      // zero byte as well.
-      block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
-    } catch (...) {
-      st = GLOG_TRACE(STATUS_NO_MEMORY);
-    }
-    if (st == STATUS_OK) {
-      definition->GetWorkState().dataRecordCount = state.totalRecords;
-      state.blockBuffer = block.data();
-      std::uint64_t count = 0;
-      std::uint64_t nextReport = step;
-      bool end = false;
-      while (st == STATUS_OK) {
-        state.bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
-        st = driver.ReadBlock(&state, &end);
-        if (st != STATUS_OK || end) break;
-        const std::uint32_t records = state.bytesPerRead / L;
-        char* const bytes = reinterpret_cast<char*>(block.data());
-        for (std::uint32_t i = 0; i < records && st == STATUS_OK; ++i) {
-          // The record is handed out in place; the byte after it is made a zero for the callback
-          // and given back afterwards (it is the next record's first byte).
-          char* const record = bytes + static_cast<std::size_t>(i) * L;
-          const char after = record[L];
-          record[L] = '\0';
-          st = onRecord(record, state.dataLength, context);
-          record[L] = after;
-          if (st != STATUS_OK) break;
-          if (++count == nextReport) {
-            nextReport += step;
-            if (progress != nullptr) {
-              constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
-              const Status answer = progress->ReportCount(
-                  kProgressKind, static_cast<std::int32_t>(std::min(count, kMax)),
-                  static_cast<std::uint32_t>(std::min<std::uint64_t>(state.totalRecords, UINT32_MAX)));
-              if (answer == STATUS_CANCELLED) st = STATUS_CANCELLED;
-            }
-          }
-        }
-      }
-    }
+    definition->GetWorkState().dataRecordCount = state.totalRecords;
+    Progress counter;
+    counter.job = progress;
+    counter.total = state.totalRecords;
+    counter.step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
+    counter.next = counter.step;
+    if (sharing.work != nullptr && sharing.threads > 1) st = ReadShared(&driver, &state, perBlock, sharing, &counter);
+    else st = ReadOneByOne(&driver, &state, perBlock, onRecord, context, &counter);
   }
   const Status closed = driver.Close(&state);
   if (st == STATUS_OK && closed != STATUS_OK) st = closed;

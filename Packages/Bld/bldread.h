@@ -146,6 +146,33 @@ using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLe
 // Called for each record in file order with its bytes followed by a zero byte and its data length.
 using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
 
+// Work on the records of a loop shared out over threads. The records are read in batches of
+// blocks; each batch is cut into one run of records per thread, and the runs are looked at (Look)
+// at the same time, one on each thread. Then Take gets every record of the batch on the reading
+// thread, in file order, as the record callback would. Look changes nothing that another Look or
+// Take reads; Take may change anything, since no Look runs meanwhile.
+class GBldSharedRecordWork {
+ public:
+  virtual ~GBldSharedRecordWork() = default;
+  // Before the runs of a batch are looked at: how many runs it has.
+  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs) = 0;
+  // The count records of one run, recordLength bytes each (dataLength of them data); any byte
+  // before end may be read.
+  virtual void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
+                    std::uint32_t dataLength, const char* end) = 0;
+  // A record of a run (index: its place in the run), followed by a zero byte.
+  [[nodiscard]] virtual Status Take(std::uint32_t run, std::uint32_t index, const char* record,
+                                    std::uint32_t dataLength) = 0;
+};
+
+// How a record loop shares its records out: work null or one thread reads one record after the
+// other (the record callback alone).
+struct GBldSharing {
+  GBldSharedRecordWork* work = nullptr;
+  std::uint32_t threads = 1;
+  std::uint32_t blocksPerBatch = 64;
+};
+
 // Reads every record of the data file through the named reader. An open failure writes the log
 // line "E<status>: Unable to open <path>". The definition's record count is set to the file's
 // record count before the first record. progress may be null; its cancel answer ends the read
@@ -154,3 +181,12 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
                                           std::int32_t recordLengthMode, std::int32_t recordLength,
                                           GBldBlockCallback onBlock, GBldRecordCallback onRecord,
                                           GBuildDefinition* definition, void* context, GJobStatusBase* progress);
+// The same, its records shared out as sharing says: every record reaches Take (or, without
+// sharing, the record callback) in file order, the progress reports and the cancel come at the
+// same records, and a read that fails (a shifted or cut record) fails after the records before it
+// were taken, with the same pending message.
+[[nodiscard]] Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string& readerName,
+                                                std::int32_t recordLengthMode, std::int32_t recordLength,
+                                                GBldBlockCallback onBlock, GBldRecordCallback onRecord,
+                                                GBuildDefinition* definition, void* context,
+                                                GJobStatusBase* progress, const GBldSharing& sharing);
