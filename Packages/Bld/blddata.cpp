@@ -1250,6 +1250,13 @@ bool Shareable(const Pass& pass) {
 // every record after an item was added, since the cells' layout may have changed. Records are
 // taken in file order, so the sums, the reject file, the first error and the items added come
 // out as from the one-core pass.
+//
+// A run of ready records whose values are all whole numbers is summed per cell while it is looked
+// at, and each cell then takes its run's sum at once: whole numbers (up to 2^53) add up exactly in
+// any order, so the cell holds what the values one by one would give. A cell whose running value
+// would not stay exact so (not whole, or too large) has the run taken value by value instead, and
+// so has a run with any value that is not whole or a record not ready. Without adding (the last
+// value kept), a run keeps each cell's last value.
 class SharedPass final : public GBldSharedRecordWork {
  public:
   explicit SharedPass(Pass* pass)
@@ -1259,50 +1266,190 @@ class SharedPass final : public GBldSharedRecordWork {
   Status StartBatch(std::uint32_t runs) override {
     if (runs_.size() < runs) runs_.resize(runs);
     added_ = pass_->recordItemsAdded;
+    summing_ = false;
+    if (pass_->number != 2) return STATUS_OK;
     // A layout that cannot be read leaves every record to the one-core processing (which meets the
     // failure at the first cell, as it would).
-    if (pass_->number == 2 && pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    if (pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    cellCount_ = pass_->cells.CellCount();
+    summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
     return STATUS_OK;
   }
 
   void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
             std::uint32_t dataLength, const char* end) override {
     Run& r = runs_[run];
-    r.ready.assign(count, 0);
-    r.values.resize(static_cast<std::size_t>(count) * perRecord_);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const char* record = records + static_cast<std::size_t>(i) * recordLength;
-      r.ready[i] = Ready(record, dataLength, end, r.values.data() + static_cast<std::size_t>(i) * perRecord_, &r.key);
+    r.records = records;
+    r.count = count;
+    r.recordLength = recordLength;
+    r.dataLength = dataLength;
+    r.end = end;
+    r.summed = summing_ && LookSummed(&r);
+    if (r.summed) {
+      r.ready.assign(count, 1);
+      return;
     }
+    LookEach(&r);
   }
 
-  Status Take(std::uint32_t run, std::uint32_t index, const char* record, std::uint32_t dataLength) override {
-    const Run& r = runs_[run];
-    if (r.ready[index] == 0 || pass_->recordItemsAdded != added_) {
-      return ProcessDataRecord(record, dataLength, pass_);
+  Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records, std::uint32_t recordLength,
+              std::uint32_t dataLength) override {
+    Run& r = runs_[run];
+    const bool moved = pass_->recordItemsAdded != added_;
+    if (r.summed && first == 0) {
+      // The cells take the run's sums when its first record is taken, unless an item added since it
+      // was looked at moved the cells, or a sum would not come out exact.
+      bool exact = !moved;
+      if (exact) GLOG_CHECK(SumsAreExact(r, &exact));
+      if (exact) {
+        for (const std::int32_t a : r.touched) {
+          const auto at = static_cast<std::size_t>(a);
+          GLOG_CHECK(pass_->cells.Put(a, r.sum[at], r.met[at] == kMetMissing));
+        }
+        ClearSums(&r);
+      } else {
+        ClearSums(&r);
+        r.summed = false;
+        LookEach(&r);
+      }
     }
     auto& counters = pass_->work->recordCounters;
-    ++counters[GBLDDATA_RECORDS_READ];
-    ++pass_->recordNumber;
-    const Value* v = r.values.data() + static_cast<std::size_t>(index) * perRecord_;
-    for (std::size_t k = 0; k < perRecord_; ++k) {
-      GLOG_CHECK(pass_->cells.Put(v[k].address, v[k].value, v[k].missing != 0));
-      ++counters[GBLDDATA_VALUES_WRITTEN];
+    if (r.summed) {
+      counters[GBLDDATA_RECORDS_READ] += count;
+      counters[GBLDDATA_VALUES_WRITTEN] += static_cast<std::int64_t>(count) * static_cast<std::int64_t>(perRecord_);
+      pass_->recordNumber += count;
+      return STATUS_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t index = first + i;
+      char* const record = records + static_cast<std::size_t>(i) * recordLength;
+      if (r.ready[index] == 0 || moved || pass_->recordItemsAdded != added_) {
+        const char after = record[recordLength];
+        record[recordLength] = '\0';
+        const Status st = ProcessDataRecord(record, dataLength, pass_);
+        record[recordLength] = after;
+        if (st != STATUS_OK) return st;
+        continue;
+      }
+      ++counters[GBLDDATA_RECORDS_READ];
+      ++pass_->recordNumber;
+      const Value* v = r.values.data() + static_cast<std::size_t>(index) * perRecord_;
+      for (std::size_t k = 0; k < perRecord_; ++k) {
+        GLOG_CHECK(pass_->cells.Put(v[k].address, v[k].value, v[k].missing != 0));
+        ++counters[GBLDDATA_VALUES_WRITTEN];
+      }
     }
     return STATUS_OK;
   }
 
  private:
+  // Cells a run sums in arrays of its own at most.
+  static constexpr std::uint64_t kRunCells = std::uint64_t{1} << 16;
+  // Whole values up to this size each, and running values up to 2^53, add exactly.
+  static constexpr double kWholeLimit = 2147483648.0;
+  static constexpr double kExactLimit = 9007199254740992.0;
+  static constexpr std::uint8_t kMetMissing = 1;
+  static constexpr std::uint8_t kMetValue = 2;
+
   struct Value {
     double value;
     std::int32_t address;
     std::uint8_t missing;
   };
   struct Run {
+    const char* records = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t recordLength = 0;
+    std::uint32_t dataLength = 0;
+    const char* end = nullptr;
     std::vector<std::uint8_t> ready;
     std::vector<Value> values;  // perRecord_ per record
     std::string key;
+    // A summed run: per cell its sum (or last value) and whether a value or only missing ones came.
+    bool summed = false;
+    std::vector<double> sum;
+    std::vector<std::uint8_t> met;
+    std::vector<std::int32_t> touched;
+    double magnitude = 0.0;  // the sum of the values' sizes
   };
+
+  static bool Whole(double v) { return v == std::trunc(v) && std::fabs(v) <= kWholeLimit; }
+
+  void LookEach(Run* r) const {
+    r->ready.assign(r->count, 0);
+    r->values.resize(static_cast<std::size_t>(r->count) * perRecord_);
+    for (std::uint32_t i = 0; i < r->count; ++i) {
+      const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
+      r->ready[i] =
+          Ready(record, r->dataLength, r->end, r->values.data() + static_cast<std::size_t>(i) * perRecord_, &r->key);
+    }
+  }
+
+  // The run summed per cell; false (the sums cleared) at a record not ready or a value that is
+  // not whole while adding.
+  bool LookSummed(Run* r) const {
+    if (r->sum.size() != cellCount_) {
+      r->sum.assign(cellCount_, 0.0);
+      r->met.assign(cellCount_, 0);
+      r->touched.clear();
+    }
+    r->values.resize(perRecord_);
+    const bool adds = pass_->cells.Adds();
+    for (std::uint32_t i = 0; i < r->count; ++i) {
+      const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
+      if (Ready(record, r->dataLength, r->end, r->values.data(), &r->key) == 0) {
+        ClearSums(r);
+        return false;
+      }
+      for (std::size_t k = 0; k < perRecord_; ++k) {
+        const Value& v = r->values[k];
+        const auto at = static_cast<std::size_t>(v.address);
+        if (r->met[at] == 0) r->touched.push_back(v.address);
+        if (!adds) {
+          r->sum[at] = v.value;
+          r->met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+        } else if (v.missing != 0) {
+          if (r->met[at] == 0) r->met[at] = kMetMissing;
+        } else {
+          if (!Whole(v.value)) {
+            ClearSums(r);
+            return false;
+          }
+          r->sum[at] += v.value;
+          r->met[at] = kMetValue;
+          r->magnitude += std::fabs(v.value);
+        }
+      }
+    }
+    return true;
+  }
+
+  static void ClearSums(Run* r) {
+    for (const std::int32_t a : r->touched) {
+      r->sum[static_cast<std::size_t>(a)] = 0.0;
+      r->met[static_cast<std::size_t>(a)] = 0;
+    }
+    r->touched.clear();
+    r->magnitude = 0.0;
+  }
+
+  // Whether every cell the run adds to holds a running value that its sum changes exactly: whole,
+  // not a negative zero, and the total within 2^53. Each cell is met first (a missing value, which
+  // changes nothing), so that a cell new to the pass starts from what the table holds, as it would.
+  Status SumsAreExact(const Run& r, bool* exact) {
+    *exact = true;
+    if (!pass_->cells.Adds()) return STATUS_OK;
+    for (const std::int32_t a : r.touched) {
+      GLOG_CHECK(pass_->cells.Put(a, 0.0, true));
+      double running = 0.0;
+      if (!pass_->cells.ValueAt(a, &running)) return GLOG_TRACE(STATUS_FAILURE);
+      if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
+          std::fabs(running) + r.magnitude > kExactLimit) {
+        *exact = false;
+      }
+    }
+    return STATUS_OK;
+  }
 
   // A series member's value read as MemberValue reads it; false where that would fail.
   static bool MemberReady(const Member& m, const char* record, std::uint32_t dataLength, Value* out) {
@@ -1372,6 +1519,8 @@ class SharedPass final : public GBldSharedRecordWork {
   Pass* pass_;
   std::size_t perRecord_;
   std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
+  bool summing_ = false;     // runs may be summed (a data pass with few cells)
+  std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
 };
 

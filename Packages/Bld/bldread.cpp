@@ -575,8 +575,12 @@ struct Progress {
   std::uint64_t step = 1;
   std::uint64_t count = 0;
   std::uint64_t next = 1;
-  Status Count() {
-    if (++count != next) return STATUS_OK;
+  // Records until the next report.
+  std::uint64_t ToNext() const { return next - count; }
+  // n records more (at most ToNext()).
+  Status Count(std::uint64_t n = 1) {
+    count += n;
+    if (count != next) return STATUS_OK;
     next += step;
     if (job == nullptr) return STATUS_OK;
     constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -670,15 +674,15 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       crew.Run(runs, [&](std::uint32_t r) {
         work.Look(r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, state->dataLength, end);
       });
+      // Stretches that end where a progress report is due.
       for (std::uint32_t r = 0; r < runs; ++r) {
-        for (std::uint32_t i = 0; i < count[r]; ++i) {
-          char* const record = bytes + static_cast<std::size_t>(first[r] + i) * L;
-          const char after = record[L];
-          record[L] = '\0';
-          const Status st = work.Take(r, i, record, state->dataLength);
-          record[L] = after;
+        for (std::uint32_t i = 0; i < count[r];) {
+          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
+          const Status st =
+              work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, state->dataLength);
           if (st != STATUS_OK) return st;
-          GLOG_CHECK(progress->Count());
+          GLOG_CHECK(progress->Count(n));
+          i += n;
         }
       }
     }

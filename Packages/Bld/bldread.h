@@ -149,8 +149,9 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
 // Work on the records of a loop shared out over threads. The records are read in batches of
 // blocks; each batch is cut into one run of records per thread, and the runs are looked at (Look)
 // at the same time, one on each thread. Then Take gets every record of the batch on the reading
-// thread, in file order, as the record callback would. Look changes nothing that another Look or
-// Take reads; Take may change anything, since no Look runs meanwhile.
+// thread, in file order, a stretch of a run at a time, and deals with each as the record callback
+// would. Look changes nothing that another Look or Take reads; Take may change anything, since no
+// Look runs meanwhile.
 class GBldSharedRecordWork {
  public:
   virtual ~GBldSharedRecordWork() = default;
@@ -160,9 +161,11 @@ class GBldSharedRecordWork {
   // before end may be read.
   virtual void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
                     std::uint32_t dataLength, const char* end) = 0;
-  // A record of a run (index: its place in the run), followed by a zero byte.
-  [[nodiscard]] virtual Status Take(std::uint32_t run, std::uint32_t index, const char* record,
-                                    std::uint32_t dataLength) = 0;
+  // The count records of a run from its first-th on (records: the first of them), up to the first
+  // that fails. A record may be followed by a zero byte in place while it is dealt with (the byte
+  // after the last one is there).
+  [[nodiscard]] virtual Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records,
+                                    std::uint32_t recordLength, std::uint32_t dataLength) = 0;
 };
 
 // How a record loop shares its records out: work null or one thread reads one record after the

@@ -1103,9 +1103,17 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     bool twice = false;  // built first from the undamaged file: new codes come in the data pass
     std::int32_t cancelAt = 0;
     std::function<void()> prepare;  // on the definition and the table
+    std::function<void()> between;  // after the first of two builds
     Status status = STATUS_OK;      // of the build
     std::int32_t lastDimension = 0;
     std::vector<std::string> lastItems;  // the last items of that dimension after the build
+  };
+  // Weights that are no whole numbers: read as hundredths.
+  auto hundredths = [this] {
+    SourceFieldEntry* weight = nullptr;
+    ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+    weight->dataType = GDT_ZONED;
+    weight->decimals = 2;
   };
   const std::vector<std::vector<std::string>> fewRegions = {{"01", "02", "03"}, all[1], all[2]};
   const Case cases[] = {
@@ -1140,6 +1148,16 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       {.name = "cancelled in the data pass of a table with data", .damage = region(2000, "77"), .twice = true,
        .cancelAt = 2400, .status = STATUS_CANCELLED},
       {.name = "dBASE records", .format = GSamplesDataFormat::kDbase, .weighted = true},
+      {.name = "weights in hundredths", .weighted = true, .prepare = hundredths},
+      {.name = "weights in hundredths into a table with data, a new region in the data pass",
+       .damage = region(2300, "77"), .weighted = true, .twice = true, .prepare = hundredths},
+      {.name = "whole weights into a table that holds hundredths", .weighted = true, .twice = true,
+       .prepare = hundredths, .between = [this] {
+         SourceFieldEntry* weight = nullptr;
+         ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+         weight->dataType = GDT_NUMERIC;
+         weight->decimals = 0;
+       }},
       {.name = "years as dates, 2005 to 2012, a region outside the table logged", .policy = 3,
        .items = {{"01", "02", "03", "04", "05", "06", "07", "08", "09"}, all[1]}, .weighted = true,
        .prepare =
@@ -1169,6 +1187,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     if (c.weighted) SetWeight();
     if (c.prepare) c.prepare();
     if (c.twice) ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    if (c.between) c.between();
     def_.sourceDataPath = damaged;
     ASSERT_EQ(GLog_SetMessage(""), STATUS_OK);
     RecordingJob job(c.cancelAt);
@@ -1195,7 +1214,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(std::vector<std::string>(codes.end() - static_cast<std::ptrdiff_t>(c.lastItems.size()), codes.end()),
                 c.lastItems);
     }
-    for (const auto& [threads, blocks] : {std::pair{4U, 1U}, std::pair{3U, 2U}}) {
+    for (const auto& [threads, blocks] : {std::pair{4U, 1U}, std::pair{3U, 2U}, std::pair{2U, 64U}}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks a batch");
       BuildOutcome shared;
       build(c, threads, blocks, &shared);
