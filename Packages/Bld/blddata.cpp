@@ -1230,7 +1230,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
 
 // The threads of a data pass (0: one per core) and the blocks of a batch.
 std::atomic<std::uint32_t> gThreads{0};
-std::atomic<std::uint32_t> gBlocksPerBatch{64};
+std::atomic<std::uint32_t> gBlocksPerBatch{256};
+std::atomic<std::uint32_t> gRecordsPerRun{4096};
 
 // A pass whose records can be looked at on several threads: no record constraint (its evaluator
 // keeps state per record), and every dimension fed by a source field, a constant, a series or a
@@ -1263,8 +1264,9 @@ class SharedPass final : public GBldSharedRecordWork {
       : pass_(pass),
         perRecord_(pass->number != 2 ? 0 : pass->valueSeries == nullptr ? 1 : pass->members.size()) {}
 
-  Status StartBatch(std::uint32_t runs) override {
+  Status StartBatch(std::uint32_t runs, std::uint32_t workers) override {
     if (runs_.size() < runs) runs_.resize(runs);
+    if (workers_.size() < workers) workers_.resize(workers);
     added_ = pass_->recordItemsAdded;
     summing_ = false;
     if (pass_->number != 2) return STATUS_OK;
@@ -1276,15 +1278,15 @@ class SharedPass final : public GBldSharedRecordWork {
     return STATUS_OK;
   }
 
-  void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
-            std::uint32_t dataLength, const char* end) override {
+  void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+            std::uint32_t recordLength, std::uint32_t dataLength, const char* end) override {
     Run& r = runs_[run];
     r.records = records;
     r.count = count;
     r.recordLength = recordLength;
     r.dataLength = dataLength;
     r.end = end;
-    r.summed = summing_ && LookSummed(&r);
+    r.summed = summing_ && LookSummed(&workers_[worker], &r);
     if (r.summed) {
       r.ready.assign(count, 1);
       return;
@@ -1302,13 +1304,10 @@ class SharedPass final : public GBldSharedRecordWork {
       bool exact = !moved;
       if (exact) GLOG_CHECK(SumsAreExact(r, &exact));
       if (exact) {
-        for (const std::int32_t a : r.touched) {
-          const auto at = static_cast<std::size_t>(a);
-          GLOG_CHECK(pass_->cells.Put(a, r.sum[at], r.met[at] == kMetMissing));
+        for (std::size_t k = 0; k < r.touched.size(); ++k) {
+          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.met[k] == kMetMissing));
         }
-        ClearSums(&r);
       } else {
-        ClearSums(&r);
         r.summed = false;
         LookEach(&r);
       }
@@ -1365,12 +1364,19 @@ class SharedPass final : public GBldSharedRecordWork {
     std::vector<std::uint8_t> ready;
     std::vector<Value> values;  // perRecord_ per record
     std::string key;
-    // A summed run: per cell its sum (or last value) and whether a value or only missing ones came.
+    // A summed run: the cells it meets, each with its sum (or last value) and whether a value or
+    // only missing ones came.
     bool summed = false;
+    std::vector<std::int32_t> touched;
+    std::vector<double> sums;
+    std::vector<std::uint8_t> met;
+    double magnitude = 0.0;  // the sum of the values' sizes
+  };
+  // What a worker sums a run in: per cell of the layout.
+  struct Worker {
     std::vector<double> sum;
     std::vector<std::uint8_t> met;
     std::vector<std::int32_t> touched;
-    double magnitude = 0.0;  // the sum of the values' sizes
   };
 
   static bool Whole(double v) { return v == std::trunc(v) && std::fabs(v) <= kWholeLimit; }
@@ -1385,52 +1391,57 @@ class SharedPass final : public GBldSharedRecordWork {
     }
   }
 
-  // The run summed per cell; false (the sums cleared) at a record not ready or a value that is
-  // not whole while adding.
-  bool LookSummed(Run* r) const {
-    if (r->sum.size() != cellCount_) {
-      r->sum.assign(cellCount_, 0.0);
-      r->met.assign(cellCount_, 0);
-      r->touched.clear();
+  // The run summed per cell; false at a record not ready or a value that is not whole while adding.
+  bool LookSummed(Worker* w, Run* r) const {
+    if (w->sum.size() != cellCount_) {
+      w->sum.assign(cellCount_, 0.0);
+      w->met.assign(cellCount_, 0);
+      w->touched.clear();
     }
     r->values.resize(perRecord_);
+    r->magnitude = 0.0;
     const bool adds = pass_->cells.Adds();
-    for (std::uint32_t i = 0; i < r->count; ++i) {
+    bool summed = true;
+    for (std::uint32_t i = 0; i < r->count && summed; ++i) {
       const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
       if (Ready(record, r->dataLength, r->end, r->values.data(), &r->key) == 0) {
-        ClearSums(r);
-        return false;
+        summed = false;
+        break;
       }
       for (std::size_t k = 0; k < perRecord_; ++k) {
         const Value& v = r->values[k];
         const auto at = static_cast<std::size_t>(v.address);
-        if (r->met[at] == 0) r->touched.push_back(v.address);
+        if (w->met[at] == 0) w->touched.push_back(v.address);
         if (!adds) {
-          r->sum[at] = v.value;
-          r->met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+          w->sum[at] = v.value;
+          w->met[at] = v.missing != 0 ? kMetMissing : kMetValue;
         } else if (v.missing != 0) {
-          if (r->met[at] == 0) r->met[at] = kMetMissing;
-        } else {
-          if (!Whole(v.value)) {
-            ClearSums(r);
-            return false;
-          }
-          r->sum[at] += v.value;
-          r->met[at] = kMetValue;
+          if (w->met[at] == 0) w->met[at] = kMetMissing;
+        } else if (Whole(v.value)) {
+          w->sum[at] += v.value;
+          w->met[at] = kMetValue;
           r->magnitude += std::fabs(v.value);
+        } else {
+          summed = false;
+          break;
         }
       }
     }
-    return true;
-  }
-
-  static void ClearSums(Run* r) {
-    for (const std::int32_t a : r->touched) {
-      r->sum[static_cast<std::size_t>(a)] = 0.0;
-      r->met[static_cast<std::size_t>(a)] = 0;
-    }
     r->touched.clear();
-    r->magnitude = 0.0;
+    r->sums.clear();
+    r->met.clear();
+    for (const std::int32_t a : w->touched) {
+      const auto at = static_cast<std::size_t>(a);
+      if (summed) {
+        r->touched.push_back(a);
+        r->sums.push_back(w->sum[at]);
+        r->met.push_back(w->met[at]);
+      }
+      w->sum[at] = 0.0;
+      w->met[at] = 0;
+    }
+    w->touched.clear();
+    return summed;
   }
 
   // Whether every cell the run adds to holds a running value that its sum changes exactly: whole,
@@ -1522,6 +1533,7 @@ class SharedPass final : public GBldSharedRecordWork {
   bool summing_ = false;     // runs may be summed (a data pass with few cells)
   std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
+  std::vector<Worker> workers_;
 };
 
 std::uint32_t SharingThreads() {
@@ -1556,6 +1568,7 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
     sharing.work = &shared;
     sharing.threads = SharingThreads();
     sharing.blocksPerBatch = gBlocksPerBatch.load();
+    sharing.recordsPerRun = gRecordsPerRun.load();
   }
   return GBld_ReadDataRecordsShared(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength,
                                     OnDataOpened, ProcessDataRecord, pass->def, pass, progress, sharing);
@@ -1680,9 +1693,10 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   return st;
 }
 
-void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch) {
+void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch, std::uint32_t recordsPerRun) {
   gThreads.store(threads);
   gBlocksPerBatch.store(std::max<std::uint32_t>(blocksPerBatch, 1));
+  gRecordsPerRun.store(std::max<std::uint32_t>(recordsPerRun, 1));
 }
 
 std::uint32_t GBld_DataBuildThreads() { return SharingThreads(); }

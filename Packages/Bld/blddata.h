@@ -67,9 +67,10 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 // without an item in one of those dimensions give no values; none left: 5000.
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
 // The threads a data pass reads its records with (0: one per core of the machine; 1: one after the
-// other) and the blocks of 32 KB each batch of records shared out holds. A pass with a record
-// constraint, a user field or a recode of a field reads one after the other in any case.
-void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch);
+// other), the blocks of 32 KB each batch of records shared out holds and the records a thread
+// looks at in one go at most. A pass with a record constraint, a user field or a recode of a field
+// reads one after the other in any case.
+void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch, std::uint32_t recordsPerRun = 4096);
 // The threads a data pass would use.
 [[nodiscard]] std::uint32_t GBld_DataBuildThreads();
 // The template with the parameters of the definition's last build: {1} to {8}, {year}, {year+N},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -498,16 +499,18 @@ Status CheckDbaseFields(const ReaderState& state, const std::string& path, const
 
 namespace {
 
-// Threads that run the parts of a job with the calling thread: part 0 on the caller, part k on
-// helper k.
+// Threads that share the runs of a job with the calling thread: each takes the next run not
+// taken yet, so that a thread the machine holds back delays one run, not a share of the job.
 class Crew {
  public:
+  using Job = std::function<void(std::uint32_t run, std::uint32_t worker)>;
+
   explicit Crew(std::uint32_t helpers) {
     try {
       threads_.reserve(helpers);
       for (std::uint32_t k = 1; k <= helpers; ++k) threads_.emplace_back([this, k] { Serve(k); });
     } catch (...) {
-      // Fewer threads than asked: the parts are fewer.
+      // Fewer threads than asked: each takes more runs.
     }
   }
   ~Crew() {
@@ -520,51 +523,77 @@ class Crew {
   }
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
+  // The threads, the calling one included (worker 0; a helper is 1 and up).
   std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
-  // Runs job(part) for every part below parts (at most Size()) and returns when all are done.
-  void Run(std::uint32_t parts, const std::function<void(std::uint32_t)>& job) {
+  // Runs job for every run below runs and returns when all are done.
+  void Run(std::uint32_t runs, const Job& job) {
+    std::uint64_t round = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      round = ++round_;
       job_ = &job;
-      parts_ = parts;
-      pending_ = static_cast<std::uint32_t>(threads_.size());
-      ++round_;
+      runs_ = runs;
+      done_ = 0;
+      next_.store(round << 32);
     }
     wake_.notify_all();
-    job(0);
+    Work(round, job, runs, 0);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    finished_.wait(lock, [&] { return done_ == runs; });
     job_ = nullptr;
   }
 
  private:
-  void Serve(std::uint32_t part) {
+  // Takes runs of the round until none is left.
+  void Work(std::uint64_t round, const Job& job, std::uint32_t runs, std::uint32_t worker) {
+    std::uint32_t did = 0;
+    for (;;) {
+      std::uint64_t next = next_.load();
+      std::uint32_t run = 0;
+      for (;;) {
+        if ((next >> 32) != round) break;
+        run = static_cast<std::uint32_t>(next);
+        if (run >= runs) break;
+        if (next_.compare_exchange_weak(next, next + 1)) break;
+      }
+      if ((next >> 32) != round || run >= runs) break;
+      job(run, worker);
+      ++did;
+    }
+    if (did == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ += did;
+    if (done_ == runs_) finished_.notify_one();
+  }
+
+  void Serve(std::uint32_t worker) {
     std::uint64_t seen = 0;
     for (;;) {
-      const std::function<void(std::uint32_t)>* job = nullptr;
-      std::uint32_t parts = 0;
+      const Job* job = nullptr;
+      std::uint32_t runs = 0;
+      std::uint64_t round = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+        wake_.wait(lock, [&] { return stop_ || (round_ != seen && job_ != nullptr); });
         if (stop_) return;
-        seen = round_;
+        seen = round = round_;
         job = job_;
-        parts = parts_;
+        runs = runs_;
       }
-      if (part < parts) (*job)(part);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--pending_ == 0) done_.notify_one();
+      Work(round, *job, runs, worker);
     }
   }
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(std::uint32_t)>* job_ = nullptr;
-  std::uint32_t parts_ = 0;
-  std::uint32_t pending_ = 0;
+  std::condition_variable finished_;
+  const Job* job_ = nullptr;
+  std::uint32_t runs_ = 0;
+  std::uint32_t done_ = 0;
   std::uint64_t round_ = 0;
+  // The round (high half) and its next run not taken.
+  std::atomic<std::uint64_t> next_{0};
   bool stop_ = false;
 };
 
@@ -662,7 +691,9 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     }
     const auto records = static_cast<std::uint32_t>(filled / L);
     if (records > 0) {
-      const std::uint32_t runs = std::min(crew.Size(), records);
+      // Runs of at most recordsPerRun records, at least one per thread.
+      const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
+      const std::uint32_t runs = std::min(records, std::max(crew.Size(), (records + perRun - 1) / perRun));
       first.assign(runs, 0);
       count.assign(runs, 0);
       for (std::uint32_t r = 0, at = 0; r < runs; ++r) {
@@ -670,9 +701,9 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
         count[r] = records / runs + (r < records % runs ? 1 : 0);
         at += count[r];
       }
-      GLOG_CHECK(work.StartBatch(runs));
-      crew.Run(runs, [&](std::uint32_t r) {
-        work.Look(r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, state->dataLength, end);
+      GLOG_CHECK(work.StartBatch(runs, crew.Size()));
+      crew.Run(runs, [&](std::uint32_t r, std::uint32_t worker) {
+        work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, state->dataLength, end);
       });
       // Stretches that end where a progress report is due.
       for (std::uint32_t r = 0; r < runs; ++r) {

@@ -147,20 +147,21 @@ using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLe
 using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
 
 // Work on the records of a loop shared out over threads. The records are read in batches of
-// blocks; each batch is cut into one run of records per thread, and the runs are looked at (Look)
-// at the same time, one on each thread. Then Take gets every record of the batch on the reading
-// thread, in file order, a stretch of a run at a time, and deals with each as the record callback
-// would. Look changes nothing that another Look or Take reads; Take may change anything, since no
-// Look runs meanwhile.
+// blocks; each batch is cut into runs of records (at least one per thread), and the threads look
+// at the runs (Look) at the same time, each taking the next run left. Then Take gets every record
+// of the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
+// each as the record callback would. Look changes nothing that another Look or Take reads, but
+// what is its worker's own (one thread at a time is a given worker); Take may change anything,
+// since no Look runs meanwhile.
 class GBldSharedRecordWork {
  public:
   virtual ~GBldSharedRecordWork() = default;
-  // Before the runs of a batch are looked at: how many runs it has.
-  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs) = 0;
-  // The count records of one run, recordLength bytes each (dataLength of them data); any byte
-  // before end may be read.
-  virtual void Look(std::uint32_t run, const char* records, std::uint32_t count, std::uint32_t recordLength,
-                    std::uint32_t dataLength, const char* end) = 0;
+  // Before the runs of a batch are looked at: how many runs it has, and how many workers.
+  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers) = 0;
+  // The count records of one run, recordLength bytes each (dataLength of them data), looked at by
+  // the worker; any byte before end may be read.
+  virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+                    std::uint32_t recordLength, std::uint32_t dataLength, const char* end) = 0;
   // The count records of a run from its first-th on (records: the first of them), up to the first
   // that fails. A record may be followed by a zero byte in place while it is dealt with (the byte
   // after the last one is there).
@@ -173,7 +174,8 @@ class GBldSharedRecordWork {
 struct GBldSharing {
   GBldSharedRecordWork* work = nullptr;
   std::uint32_t threads = 1;
-  std::uint32_t blocksPerBatch = 64;
+  std::uint32_t blocksPerBatch = 256;
+  std::uint32_t recordsPerRun = 4096;  // at most, in a run
 };
 
 // Reads every record of the data file through the named reader. An open failure writes the log

@@ -1170,8 +1170,9 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
              ASSERT_EQ(GOrbis_SetDimensionType(table_, 2, 2, 1), STATUS_OK);
            }},
   };
-  auto build = [&](const Case& c, std::uint32_t threads, std::uint32_t blocks, BuildOutcome* out) {
-    GBld_SetDataBuildSharing(threads, blocks);
+  auto build = [&](const Case& c, std::uint32_t threads, std::uint32_t blocks, std::uint32_t perRun,
+                   BuildOutcome* out) {
+    GBld_SetDataBuildSharing(threads, blocks, perRun);
     ASSERT_EQ(GBld_DataBuildThreads(), threads);
     ASSERT_EQ(def_.Clear(), STATUS_OK);
     MakeData(c.format);
@@ -1204,7 +1205,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuildOutcome one;
-    build(c, 1, 64, &one);
+    build(c, 1, 64, 4096, &one);
     // The case is what it says.
     EXPECT_EQ(one.status, c.status) << one.message;
     EXPECT_EQ(one.rejects != "-", c.policy == 3);
@@ -1214,10 +1215,13 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(std::vector<std::string>(codes.end() - static_cast<std::ptrdiff_t>(c.lastItems.size()), codes.end()),
                 c.lastItems);
     }
-    for (const auto& [threads, blocks] : {std::pair{4U, 1U}, std::pair{3U, 2U}, std::pair{2U, 64U}}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks a batch");
+    // Runs of one thread each, and many more runs than threads.
+    const std::array<std::uint32_t, 3> sharings[] = {{4, 1, 4096}, {3, 2, 4096}, {2, 64, 4096}, {3, 4, 97}};
+    for (const auto& [threads, blocks, perRun] : sharings) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks a batch, runs of " +
+                   std::to_string(perRun));
       BuildOutcome shared;
-      build(c, threads, blocks, &shared);
+      build(c, threads, blocks, perRun, &shared);
       EXPECT_EQ(shared.status, one.status);
       EXPECT_EQ(shared.message, one.message);
       EXPECT_TRUE(shared.table == one.table);
@@ -1226,7 +1230,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(shared.reports, one.reports);
     }
   }
-  GBld_SetDataBuildSharing(0, 64);
+  GBld_SetDataBuildSharing(0, 256, 4096);
 }
 
 }  // namespace
