@@ -363,7 +363,13 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
 constexpr std::int64_t kMillion = 1000000;
 
 BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) {
-  Repeated(b->ArgNames({"records", "threads"})->Args({kMillion, 0})->Args({kRecords, 0})->Args({kMillion, 1})->Args({kRecords, 1}));
+  Repeated(b->ArgNames({"records", "threads"})
+               ->Args({kMillion, 0})
+               ->Args({kRecords, 0})
+               ->Args({kMillion, 1})
+               ->Args({kRecords, 1})
+               ->Args({kRecords, 2})
+               ->Args({kRecords, 4}));
 });
 BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) {
   Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, 1}));

@@ -1399,34 +1399,42 @@ class SharedPass final : public GBldSharedRecordWork {
       w->touched.clear();
     }
     r->values.resize(perRecord_);
-    r->magnitude = 0.0;
+    // Kept in locals: sums through memory that may alias would chain every value to the last.
+    double* const sum = w->sum.data();
+    std::uint8_t* const met = w->met.data();
+    Value* const values = r->values.data();
+    const char* record = r->records;
+    const std::uint32_t count = r->count, recordLength = r->recordLength, dataLength = r->dataLength;
+    const char* const end = r->end;
+    const std::size_t perRecord = perRecord_;
     const bool adds = pass_->cells.Adds();
+    double magnitude = 0.0;
     bool summed = true;
-    for (std::uint32_t i = 0; i < r->count && summed; ++i) {
-      const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
-      if (Ready(record, r->dataLength, r->end, r->values.data(), &r->key) == 0) {
+    for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
+      if (Ready(record, dataLength, end, values, &r->key) == 0) {
         summed = false;
         break;
       }
-      for (std::size_t k = 0; k < perRecord_; ++k) {
-        const Value& v = r->values[k];
+      for (std::size_t k = 0; k < perRecord; ++k) {
+        const Value& v = values[k];
         const auto at = static_cast<std::size_t>(v.address);
-        if (w->met[at] == 0) w->touched.push_back(v.address);
+        if (met[at] == 0) w->touched.push_back(v.address);
         if (!adds) {
-          w->sum[at] = v.value;
-          w->met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+          sum[at] = v.value;
+          met[at] = v.missing != 0 ? kMetMissing : kMetValue;
         } else if (v.missing != 0) {
-          if (w->met[at] == 0) w->met[at] = kMetMissing;
+          if (met[at] == 0) met[at] = kMetMissing;
         } else if (Whole(v.value)) {
-          w->sum[at] += v.value;
-          w->met[at] = kMetValue;
-          r->magnitude += std::fabs(v.value);
+          sum[at] += v.value;
+          met[at] = kMetValue;
+          magnitude += std::fabs(v.value);
         } else {
           summed = false;
           break;
         }
       }
     }
+    r->magnitude = magnitude;
     r->touched.clear();
     r->sums.clear();
     r->met.clear();
@@ -1434,11 +1442,11 @@ class SharedPass final : public GBldSharedRecordWork {
       const auto at = static_cast<std::size_t>(a);
       if (summed) {
         r->touched.push_back(a);
-        r->sums.push_back(w->sum[at]);
-        r->met.push_back(w->met[at]);
+        r->sums.push_back(sum[at]);
+        r->met.push_back(met[at]);
       }
-      w->sum[at] = 0.0;
-      w->met[at] = 0;
+      sum[at] = 0.0;
+      met[at] = 0;
     }
     w->touched.clear();
     return summed;

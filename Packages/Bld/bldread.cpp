@@ -525,19 +525,30 @@ class Crew {
   Crew& operator=(const Crew&) = delete;
   // The threads, the calling one included (worker 0; a helper is 1 and up).
   std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
-  // Runs job for every run below runs and returns when all are done.
-  void Run(std::uint32_t runs, const Job& job) {
-    std::uint64_t round = 0;
+  // Starts the helpers on job for every run below runs (job lives until Finish).
+  void Start(std::uint32_t runs, const Job& job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      round = ++round_;
+      ++round_;
       job_ = &job;
       runs_ = runs;
       done_ = 0;
-      next_.store(round << 32);
+      next_.store(round_ << 32);
     }
     wake_.notify_all();
-    Work(round, job, runs, 0);
+  }
+  // Takes the runs left on the calling thread and returns when every run is done.
+  void Finish() {
+    const Job* job = nullptr;
+    std::uint64_t round = 0;
+    std::uint32_t runs = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job = job_;
+      round = round_;
+      runs = runs_;
+    }
+    Work(round, *job, runs, 0);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return done_ == runs; });
     job_ = nullptr;
@@ -653,8 +664,19 @@ Status ReadOneByOne(GInputDriver* driver, ReaderState* state, std::uint32_t perB
   }
 }
 
-// The records in batches of blocks, each batch looked at on several threads and then taken in
-// file order on this one.
+// The records of a batch of blocks, and how its reading ended.
+struct Batch {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t records = 0;
+  bool ended = false;
+  Status failed = STATUS_OK;
+  // Where the read that failed started: read again there once the records before it are taken.
+  std::uint64_t failedPosition = 0;
+  std::uint64_t failedDelivered = 0;
+};
+
+// The records in batches of blocks, each batch looked at on several threads (while this one reads
+// the next batch) and then taken in file order on this one.
 Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlock, const GBldSharing& sharing,
                   Progress* progress) {
   const std::uint32_t L = state->recordLength;
@@ -663,35 +685,44 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   // Bytes after the records: the zero after the last one, and room for a whole word read at a
   // field near the end.
   constexpr std::size_t kTail = 16;
-  std::vector<std::uint8_t> batch;
+  Batch batches[2];
   try {
-    batch.assign(blockBytes * blocks + kTail, 0);
+    for (Batch& b : batches) b.bytes.assign(blockBytes * blocks + kTail, 0);
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
-  Crew crew(sharing.threads - 1);
-  GBldSharedRecordWork& work = *sharing.work;
-  char* const bytes = reinterpret_cast<char*>(batch.data());
-  const char* const end = bytes + batch.size();
-  std::vector<std::uint32_t> first, count;
-  for (;;) {
+  // A read ahead that fails gives the pending message back: its own comes when it is read again,
+  // after the records before it, which may fail with a message of their own first.
+  const auto read = [&](Batch* b) {
+    std::string pending;
+    const bool saved = GLog_GetMessage(&pending) == STATUS_OK;
     std::size_t filled = 0;
-    bool ended = false;
-    Status failed = STATUS_OK;
-    // Where the read that failed started: read again there once the records before it are taken.
-    std::uint64_t failedPosition = 0, failedDelivered = 0;
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-      failedPosition = state->position;
-      failedDelivered = state->recordsDelivered;
-      state->blockBuffer = batch.data() + filled;
+    b->ended = false;
+    b->failed = STATUS_OK;
+    for (std::uint32_t k = 0; k < blocks; ++k) {
+      b->failedPosition = state->position;
+      b->failedDelivered = state->recordsDelivered;
+      state->blockBuffer = b->bytes.data() + filled;
       state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
-      failed = driver->ReadBlock(state, &ended);
-      if (failed != STATUS_OK || ended) break;
+      b->failed = driver->ReadBlock(state, &b->ended);
+      if (b->failed != STATUS_OK || b->ended) break;
       filled += state->bytesPerRead / L * L;
     }
-    const auto records = static_cast<std::uint32_t>(filled / L);
-    if (records > 0) {
+    b->records = static_cast<std::uint32_t>(filled / L);
+    if (b->failed != STATUS_OK && saved) (void)GLog_SetMessage(pending.c_str());
+  };
+  Crew crew(sharing.threads - 1);
+  GBldSharedRecordWork& work = *sharing.work;
+  std::vector<std::uint32_t> first, count;
+  read(&batches[0]);
+  for (std::size_t k = 0;; k ^= 1) {
+    Batch& b = batches[k];
+    const bool more = b.failed == STATUS_OK && !b.ended;
+    char* const bytes = reinterpret_cast<char*>(b.bytes.data());
+    const char* const end = bytes + b.bytes.size();
+    if (b.records > 0) {
       // Runs of at most recordsPerRun records, at least one per thread.
+      const std::uint32_t records = b.records;
       const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
       const std::uint32_t runs = std::min(records, std::max(crew.Size(), (records + perRun - 1) / perRun));
       first.assign(runs, 0);
@@ -702,31 +733,37 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
         at += count[r];
       }
       GLOG_CHECK(work.StartBatch(runs, crew.Size()));
-      crew.Run(runs, [&](std::uint32_t r, std::uint32_t worker) {
-        work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, state->dataLength, end);
-      });
+      const std::uint32_t dataLength = state->dataLength;
+      const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
+        work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, dataLength, end);
+      };
+      crew.Start(runs, look);
+      if (more) read(&batches[k ^ 1]);
+      crew.Finish();
       // Stretches that end where a progress report is due.
       for (std::uint32_t r = 0; r < runs; ++r) {
         for (std::uint32_t i = 0; i < count[r];) {
           const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
-          const Status st =
-              work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, state->dataLength);
+          const Status st = work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength);
           if (st != STATUS_OK) return st;
           GLOG_CHECK(progress->Count(n));
           i += n;
         }
       }
+    } else if (more) {
+      read(&batches[k ^ 1]);
     }
-    if (failed != STATUS_OK) {
+    if (b.failed != STATUS_OK) {
       // The same read again, now that its message comes after the records before it.
-      state->position = failedPosition;
-      state->recordsDelivered = failedDelivered;
-      state->blockBuffer = batch.data();
+      state->position = b.failedPosition;
+      state->recordsDelivered = b.failedDelivered;
+      state->blockBuffer = b.bytes.data();
       state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+      bool ended = false;
       const Status again = driver->ReadBlock(state, &ended);
-      return again != STATUS_OK ? again : failed;
+      return again != STATUS_OK ? again : b.failed;
     }
-    if (ended) return STATUS_OK;
+    if (b.ended) return STATUS_OK;
   }
 }
 
