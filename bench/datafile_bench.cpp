@@ -3,7 +3,8 @@
 // series of two members, the count of the records and the sum of their weights, beside reading the
 // same file in blocks of 32 KB and touching each record (the floor of any reader of this file).
 // The first argument is the record count; the build's second the threads it reads with (0: one per
-// core, as a user's build does; 1: one after the other), shown as the counter "threads".
+// idle core, as a user's build does; 1: one after the other; more: that many), shown as the
+// counter "threads" (under 0, as the load allowed when the counter was read).
 //
 //   Build_DataFile_KnownItems  the whole build through the build entry, every code already an item
 //                              (no pre-scan): records read in 32 KB blocks, fields cut, codes
@@ -203,7 +204,7 @@ void Agree(Data& d, TableHandle t, bool totals) {
 
 void Build(benchmark::State& state, bool items) {
   Data& d = Prepared(state.range(0));
-  GBld_SetDataBuildSharing(static_cast<std::uint32_t>(state.range(1)), 256);
+  GBld_SetDataBuildSharing(static_cast<std::uint32_t>(state.range(1)), 32);
   static int round = 0;
   {
     Output out;
@@ -224,7 +225,7 @@ void Build(benchmark::State& state, bool items) {
   }
   state.counters["records"] = static_cast<double>(d.records);
   state.counters["threads"] = GBld_DataBuildThreads();
-  GBld_SetDataBuildSharing(0, 256);
+  GBld_SetDataBuildSharing(0, 32);
 }
 
 void BM_Build_DataFile_KnownItems(benchmark::State& state) { Build(state, true); }
@@ -369,7 +370,8 @@ BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) {
                ->Args({kMillion, 1})
                ->Args({kRecords, 1})
                ->Args({kRecords, 2})
-               ->Args({kRecords, 4}));
+               ->Args({kRecords, 4})
+               ->Args({kRecords, 8}));
 });
 BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) {
   Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, 1}));

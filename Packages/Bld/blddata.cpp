@@ -1230,7 +1230,7 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
 
 // The threads of a data pass (0: one per core) and the blocks of a batch.
 std::atomic<std::uint32_t> gThreads{0};
-std::atomic<std::uint32_t> gBlocksPerBatch{256};
+std::atomic<std::uint32_t> gBlocksPerBatch{32};
 std::atomic<std::uint32_t> gRecordsPerRun{4096};
 
 // A pass whose records can be looked at on several threads: no record constraint (its evaluator
@@ -1293,6 +1293,10 @@ class SharedPass final : public GBldSharedRecordWork {
     }
     LookEach(&r);
   }
+
+  // A summed run only puts its sums into cells that keep their layout (few cells: never written
+  // out on the way), and adds to the counters: nothing a Look reads.
+  bool TakesAlone(std::uint32_t run) const override { return runs_[run].summed; }
 
   Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records, std::uint32_t recordLength,
               std::uint32_t dataLength) override {
@@ -1544,10 +1548,15 @@ class SharedPass final : public GBldSharedRecordWork {
   std::vector<Worker> workers_;
 };
 
+// The threads asked for, or the cores the machine has idle: threads beyond them wait for cores the
+// other programs hold, and a batch waits for its slowest thread.
 std::uint32_t SharingThreads() {
   const std::uint32_t asked = gThreads.load();
   if (asked != 0) return asked;
-  return std::max(std::thread::hardware_concurrency(), 1U);
+  const auto cores = static_cast<double>(std::max(std::thread::hardware_concurrency(), 1U));
+  double load[1] = {0.0};
+  if (::getloadavg(load, 1) != 1) load[0] = 0.0;
+  return static_cast<std::uint32_t>(std::max(1.0, std::floor(cores - load[0] + 0.5)));
 }
 
 // The start of a pass: its number, the counters and the remembered dates and codes cleared.

@@ -500,7 +500,8 @@ Status CheckDbaseFields(const ReaderState& state, const std::string& path, const
 namespace {
 
 // Threads that share the runs of a job with the calling thread: each takes the next run not
-// taken yet, so that a thread the machine holds back delays one run, not a share of the job.
+// taken yet, so that a thread the machine holds back delays one run, not a share of the job. The
+// calling thread may take runs too, and learn which runs are done.
 class Crew {
  public:
   using Job = std::function<void(std::uint32_t run, std::uint32_t worker)>;
@@ -527,54 +528,48 @@ class Crew {
   std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
   // Starts the helpers on job for every run below runs (job lives until Finish).
   void Start(std::uint32_t runs, const Job& job) {
+    if (doneRoom_ < runs) {
+      done_ = std::make_unique<std::atomic<std::uint8_t>[]>(runs);
+      doneRoom_ = runs;
+    }
+    for (std::uint32_t r = 0; r < runs; ++r) done_[r].store(0, std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++round_;
       job_ = &job;
       runs_ = runs;
-      done_ = 0;
+      finishedRuns_ = 0;
       next_.store(round_ << 32);
     }
     wake_.notify_all();
   }
+  // Takes one run not taken yet on the calling thread; false when none is left.
+  bool TakeOne() { return TakeRun(round_, *job_, runs_, 0); }
+  // Whether the run is done (what its job wrote is seen).
+  bool Done(std::uint32_t run) const { return done_[run].load(std::memory_order_acquire) != 0; }
   // Takes the runs left on the calling thread and returns when every run is done.
   void Finish() {
-    const Job* job = nullptr;
-    std::uint64_t round = 0;
-    std::uint32_t runs = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job = job_;
-      round = round_;
-      runs = runs_;
+    while (TakeOne()) {
     }
-    Work(round, *job, runs, 0);
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return done_ == runs; });
+    finished_.wait(lock, [&] { return finishedRuns_ == runs_; });
     job_ = nullptr;
   }
 
  private:
-  // Takes runs of the round until none is left.
-  void Work(std::uint64_t round, const Job& job, std::uint32_t runs, std::uint32_t worker) {
-    std::uint32_t did = 0;
+  // Takes the next run of the round, if any is left, and does it.
+  bool TakeRun(std::uint64_t round, const Job& job, std::uint32_t runs, std::uint32_t worker) {
+    std::uint64_t next = next_.load();
     for (;;) {
-      std::uint64_t next = next_.load();
-      std::uint32_t run = 0;
-      for (;;) {
-        if ((next >> 32) != round) break;
-        run = static_cast<std::uint32_t>(next);
-        if (run >= runs) break;
-        if (next_.compare_exchange_weak(next, next + 1)) break;
-      }
-      if ((next >> 32) != round || run >= runs) break;
-      job(run, worker);
-      ++did;
+      if ((next >> 32) != round || static_cast<std::uint32_t>(next) >= runs) return false;
+      if (next_.compare_exchange_weak(next, next + 1)) break;
     }
-    if (did == 0) return;
+    const auto run = static_cast<std::uint32_t>(next);
+    job(run, worker);
+    done_[run].store(1, std::memory_order_release);
     std::lock_guard<std::mutex> lock(mutex_);
-    done_ += did;
-    if (done_ == runs_) finished_.notify_one();
+    if (++finishedRuns_ == runs_) finished_.notify_one();
+    return true;
   }
 
   void Serve(std::uint32_t worker) {
@@ -591,7 +586,8 @@ class Crew {
         job = job_;
         runs = runs_;
       }
-      Work(round, *job, runs, worker);
+      while (TakeRun(round, *job, runs, worker)) {
+      }
     }
   }
 
@@ -601,10 +597,12 @@ class Crew {
   std::condition_variable finished_;
   const Job* job_ = nullptr;
   std::uint32_t runs_ = 0;
-  std::uint32_t done_ = 0;
+  std::uint32_t finishedRuns_ = 0;
   std::uint64_t round_ = 0;
   // The round (high half) and its next run not taken.
   std::atomic<std::uint64_t> next_{0};
+  std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
+  std::uint32_t doneRoom_ = 0;
   bool stop_ = false;
 };
 
@@ -664,6 +662,37 @@ Status ReadOneByOne(GInputDriver* driver, ReaderState* state, std::uint32_t perB
   }
 }
 
+// Batch buffers kept for the next loop: memory the process has not touched yet costs a page fault
+// per page at its first use, far more than reading the records into it.
+class BufferPool {
+ public:
+  std::vector<std::uint8_t> Get(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].size() != size) continue;
+      std::vector<std::uint8_t> out = std::move(kept_[i]);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      return out;
+    }
+    return std::vector<std::uint8_t>(size, 0);
+  }
+  void Give(std::vector<std::uint8_t>* buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (buffer->empty() || kept_.size() >= kKept) return;
+    kept_.push_back(std::move(*buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;
+};
+
+BufferPool& Buffers() {
+  static BufferPool* pool = new BufferPool;
+  return *pool;
+}
+
 // The records of a batch of blocks, and how its reading ended.
 struct Batch {
   std::vector<std::uint8_t> bytes;
@@ -687,10 +716,16 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   constexpr std::size_t kTail = 16;
   Batch batches[2];
   try {
-    for (Batch& b : batches) b.bytes.assign(blockBytes * blocks + kTail, 0);
+    for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * blocks + kTail);
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
+  struct GiveBack {
+    Batch* batches;
+    ~GiveBack() {
+      for (std::size_t k = 0; k < 2; ++k) Buffers().Give(&batches[k].bytes);
+    }
+  } giveBack{batches};
   // A read ahead that fails gives the pending message back: its own comes when it is read again,
   // after the records before it, which may fail with a message of their own first.
   const auto read = [&](Batch* b) {
@@ -737,19 +772,33 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
         work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, dataLength, end);
       };
-      crew.Start(runs, look);
-      if (more) read(&batches[k ^ 1]);
-      crew.Finish();
       // Stretches that end where a progress report is due.
-      for (std::uint32_t r = 0; r < runs; ++r) {
+      const auto take = [&](std::uint32_t r) -> Status {
         for (std::uint32_t i = 0; i < count[r];) {
           const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
-          const Status st = work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength);
-          if (st != STATUS_OK) return st;
+          GLOG_CHECK(work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength));
           GLOG_CHECK(progress->Count(n));
           i += n;
         }
+        return STATUS_OK;
+      };
+      crew.Start(runs, look);
+      if (more) read(&batches[k ^ 1]);
+      // The runs in order as they are done, while the others are looked at, as long as each may be
+      // taken alone; this thread looks at runs itself while the next one is not done.
+      std::uint32_t taken = 0;
+      Status st = STATUS_OK;
+      while (taken < runs && st == STATUS_OK) {
+        if (crew.Done(taken)) {
+          if (!work.TakesAlone(taken)) break;
+          st = take(taken++);
+        } else if (!crew.TakeOne()) {
+          std::this_thread::yield();
+        }
       }
+      crew.Finish();
+      if (st != STATUS_OK) return st;
+      for (std::uint32_t r = taken; r < runs; ++r) GLOG_CHECK(take(r));
     } else if (more) {
       read(&batches[k ^ 1]);
     }

@@ -148,11 +148,12 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
 
 // Work on the records of a loop shared out over threads. The records are read in batches of
 // blocks; each batch is cut into runs of records (at least one per thread), and the threads look
-// at the runs (Look) at the same time, each taking the next run left. Then Take gets every record
-// of the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
+// at the runs (Look) at the same time, each taking the next run left. Take gets every record of
+// the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
 // each as the record callback would. Look changes nothing that another Look or Take reads, but
-// what is its worker's own (one thread at a time is a given worker); Take may change anything,
-// since no Look runs meanwhile.
+// what is its worker's own (one thread at a time is a given worker). A run that TakesAlone is
+// taken as soon as it and the runs before it are looked at; any other run once every run of the
+// batch is, so its Take may change anything.
 class GBldSharedRecordWork {
  public:
   virtual ~GBldSharedRecordWork() = default;
@@ -162,6 +163,9 @@ class GBldSharedRecordWork {
   // the worker; any byte before end may be read.
   virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
                     std::uint32_t recordLength, std::uint32_t dataLength, const char* end) = 0;
+  // Whether the run, looked at, may be taken while other runs are looked at: its Take changes
+  // nothing any Look reads.
+  [[nodiscard]] virtual bool TakesAlone(std::uint32_t run) const = 0;
   // The count records of a run from its first-th on (records: the first of them), up to the first
   // that fails. A record may be followed by a zero byte in place while it is dealt with (the byte
   // after the last one is there).
@@ -174,7 +178,7 @@ class GBldSharedRecordWork {
 struct GBldSharing {
   GBldSharedRecordWork* work = nullptr;
   std::uint32_t threads = 1;
-  std::uint32_t blocksPerBatch = 256;
+  std::uint32_t blocksPerBatch = 32;
   std::uint32_t recordsPerRun = 4096;  // at most, in a run
 };
 

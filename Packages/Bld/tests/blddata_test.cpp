@@ -1230,7 +1230,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(shared.reports, one.reports);
     }
   }
-  GBld_SetDataBuildSharing(0, 256, 4096);
+  GBld_SetDataBuildSharing(0, 32, 4096);
 }
 
 }  // namespace
