@@ -646,18 +646,20 @@ Status ReadOneByOne(GInputDriver* driver, ReaderState* state, std::uint32_t perB
   bool end = false;
   for (;;) {
     state->bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
-    GLOG_CHECK(driver->ReadBlock(state, &end));
-    if (end) return STATUS_OK;
+    const Status st = driver->ReadBlock(state, &end);
+    if (st != STATUS_OK || end) return st;
     const std::uint32_t records = state->bytesPerRead / L;
     char* const bytes = reinterpret_cast<char*>(block.data());
     for (std::uint32_t i = 0; i < records; ++i) {
       char* const record = bytes + static_cast<std::size_t>(i) * L;
       const char after = record[L];
       record[L] = '\0';
-      const Status st = onRecord(record, state->dataLength, context);
+      const Status answer = onRecord(record, state->dataLength, context);
       record[L] = after;
-      if (st != STATUS_OK) return st;
-      GLOG_CHECK(progress->Count());
+      if (answer != STATUS_OK) return answer;
+      // A cancel is an answer, not a fault: handed on untraced.
+      const Status counted = progress->Count();
+      if (counted != STATUS_OK) return counted;
     }
   }
 }
@@ -776,8 +778,11 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       const auto take = [&](std::uint32_t r) -> Status {
         for (std::uint32_t i = 0; i < count[r];) {
           const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
-          GLOG_CHECK(work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength));
-          GLOG_CHECK(progress->Count(n));
+          // As the record callback's answer and a cancel, handed on as they come.
+          const Status st = work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength);
+          if (st != STATUS_OK) return st;
+          const Status counted = progress->Count(n);
+          if (counted != STATUS_OK) return counted;
           i += n;
         }
         return STATUS_OK;
@@ -798,7 +803,10 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       }
       crew.Finish();
       if (st != STATUS_OK) return st;
-      for (std::uint32_t r = taken; r < runs; ++r) GLOG_CHECK(take(r));
+      for (std::uint32_t r = taken; r < runs; ++r) {
+        const Status rest = take(r);
+        if (rest != STATUS_OK) return rest;
+      }
     } else if (more) {
       read(&batches[k ^ 1]);
     }
