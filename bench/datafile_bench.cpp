@@ -3,8 +3,8 @@
 // series of two members, the count of the records and the sum of their weights, beside reading the
 // same file in blocks of 32 KB and touching each record (the floor of any reader of this file).
 // The first argument is the record count; the build's second the threads it reads with (0: one per
-// idle core, as a user's build does; 1: one after the other; more: that many), shown as the
-// counter "threads" (under 0, as the load allowed when the counter was read).
+// idle core, at least half the cores, as a user's build does; 1: one after the other; more: that
+// many), shown as the counter "threads" (under 0, as the load allowed when the counter was read).
 //
 //   Build_DataFile_KnownItems  the whole build through the build entry, every code already an item
 //                              (no pre-scan): records read in 32 KB blocks, fields cut, codes

@@ -1548,15 +1548,17 @@ class SharedPass final : public GBldSharedRecordWork {
   std::vector<Worker> workers_;
 };
 
-// The threads asked for, or the cores the machine has idle: threads beyond them wait for cores the
-// other programs hold, and a batch waits for its slowest thread.
+// The threads asked for, or the cores the machine has idle, but at least half of its cores: threads
+// beyond the idle cores wait for cores the other programs hold (and a batch waits for its slowest
+// thread), while the load of the last minute counts programs that leave cores to others too.
 std::uint32_t SharingThreads() {
   const std::uint32_t asked = gThreads.load();
   if (asked != 0) return asked;
   const auto cores = static_cast<double>(std::max(std::thread::hardware_concurrency(), 1U));
   double load[1] = {0.0};
   if (::getloadavg(load, 1) != 1) load[0] = 0.0;
-  return static_cast<std::uint32_t>(std::max(1.0, std::floor(cores - load[0] + 0.5)));
+  const double idle = std::floor(cores - load[0] + 0.5);
+  return static_cast<std::uint32_t>(std::clamp(idle, std::max(1.0, std::floor(cores / 2)), cores));
 }
 
 // The start of a pass: its number, the counters and the remembered dates and codes cleared.

@@ -67,7 +67,7 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 // without an item in one of those dimensions give no values; none left: 5000.
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
 // The threads a data pass reads its records with (0: one per core of the machine that is idle, by
-// the load of the last minute; 1: one after the other), the blocks of 32 KB each batch of records shared out holds and the records a thread
+// the load of the last minute, and at least half the cores; 1: one after the other), the blocks of 32 KB each batch of records shared out holds and the records a thread
 // looks at in one go at most. A pass with a record constraint, a user field or a recode of a field
 // reads one after the other in any case.
 void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch, std::uint32_t recordsPerRun = 4096);
