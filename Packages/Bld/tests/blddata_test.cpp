@@ -1097,16 +1097,16 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     const char* name;
     GSamplesDataFormat format = GSamplesDataFormat::kFixedLf;
     std::int32_t policy = 0;
-    std::vector<std::vector<std::string>> items;
-    std::function<void(std::string*)> damage;  // of the LF file's 42-byte records
+    std::vector<std::vector<std::string>> items{};
+    std::function<void(std::string*)> damage{};  // of the LF file's 42-byte records
     bool weighted = false;
     bool twice = false;  // built first from the undamaged file: new codes come in the data pass
     std::int32_t cancelAt = 0;
-    std::function<void()> prepare;  // on the definition and the table
-    std::function<void()> between;  // after the first of two builds
+    std::function<void()> prepare{};  // on the definition and the table
+    std::function<void()> between{};  // after the first of two builds
     Status status = STATUS_OK;      // of the build
     std::int32_t lastDimension = 0;
-    std::vector<std::string> lastItems;  // the last items of that dimension after the build
+    std::vector<std::string> lastItems{};  // the last items of that dimension after the build
   };
   // Weights that are no whole numbers: read as hundredths.
   auto hundredths = [this] {
@@ -1187,7 +1187,9 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     MakeTable({"REGION", "SEX", "YEAR"}, c.policy, c.items);
     if (c.weighted) SetWeight();
     if (c.prepare) c.prepare();
-    if (c.twice) ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    if (c.twice) {
+      ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    }
     if (c.between) c.between();
     def_.sourceDataPath = damaged;
     ASSERT_EQ(GLog_SetMessage(""), STATUS_OK);
