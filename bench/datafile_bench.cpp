@@ -1,7 +1,10 @@
-// Building a table from a fixed-length-record data file: 10^7 generated person records of 42 bytes
-// (41 characters and LF), a table of region x sex x year (each with its total item) x a series of
-// two members, the count of the records and the sum of their weights, beside reading the same file
-// in blocks of 32 KB and touching each record (the floor of any reader of this file).
+// Building a table from a fixed-length-record data file: 10^6 and 10^7 generated person records of
+// 42 bytes (41 characters and LF), a table of region x sex x year (each with its total item) x a
+// series of two members, the count of the records and the sum of their weights, beside reading the
+// same file in blocks of 32 KB and touching each record (the floor of any reader of this file).
+// The first argument is the record count; the build's second the threads it reads with (0: one per
+// idle core, at least half the cores, as a user's build does; 1: one after the other; more: that
+// many), shown as the counter "threads" (under 0, as the load allowed when the counter was read).
 //
 //   Build_DataFile_KnownItems  the whole build through the build entry, every code already an item
 //                              (no pre-scan): records read in 32 KB blocks, fields cut, codes
@@ -10,14 +13,14 @@
 //                              codes first, then the data pass
 //   Read_Blocks_32K            the same bytes read with pread in blocks of 32 KB, one byte of each
 //                              record touched (warm page cache, as for the build)
-//   CrossTab_Blocks_32K        the fair floor of the build: the same blocks read, the four fields
-//                              cut from each record and looked up or parsed, counts and weights
-//                              summed, totals added, the cells written into a table (made untimed,
-//                              as the build's is) and committed
+//   CrossTab_Blocks_32K        the fair floor of the build on one core: the same blocks read, the
+//                              four fields cut from each record and looked up or parsed, counts
+//                              and weights summed, totals added, the cells written into a table
+//                              (made untimed, as the build's is) and committed
 //
 // Before any time counts, the built table is compared cell for cell with sums computed from the
 // generator's records; they are written to cells.csv for bench/duckdb/datafile_duckdb.mjs, which
-// runs the same cross-tabulation in DuckDB over the same file. The data file is made once into
+// runs the same cross-tabulation in DuckDB over the same file. The data files are made once into
 // $MARVIX_BENCH_DATA/datafile (default: a folder in the temporary folder that is kept).
 //
 //   build-bench/bench/datafile_bench [--benchmark_filter=...]
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "Bld/bld.h"
+#include "Bld/blddata.h"
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
 #include "Orbis/orbis.h"
@@ -60,6 +64,7 @@ const std::int32_t kPersonField[] = {0, 1, 3};
 std::size_t At(std::size_t r, std::size_t s, std::size_t y, std::size_t v) { return ((r * 3 + s) * 21 + y) * 2 + v; }
 
 struct Data {
+  std::int32_t records = 0;
   std::string path;
   std::vector<double> expected;
 };
@@ -96,23 +101,31 @@ void WriteCells(const Data& d, const std::string& dir) {
   Check(std::fclose(f) == 0, "cells.csv");
 }
 
-Data& Prepared() {
-  static Data* data = [] {
+// The data file of the first records of the generator (kRecords: person.txt, which DuckDB reads;
+// fewer: person<records>.txt).
+Data& Prepared(std::int64_t records) {
+  static Data* data[2] = {nullptr, nullptr};
+  const bool all = records == kRecords;
+  Data*& d = data[all ? 1 : 0];
+  if (d != nullptr) return *d;
+  static const bool started = [] {
     benchextract::StartEngine("datafile_bench");
-    auto* d = new Data;
-    const std::string dir = benchextract::DataFolder("datafile");
-    d->path = dir + "/person.txt";
-    std::error_code ec;
-    if (std::filesystem::file_size(d->path, ec) != kRecordBytes * kRecords) {
-      std::fprintf(stderr, "datafile_bench: writing %d records to %s\n", kRecords, d->path.c_str());
-      Check(GSamples_WriteDataFile(d->path, GSamplesDataFormat::kFixedLf, kRecords) == STATUS_OK, "data file");
-    }
-    d->expected.assign(11 * 3 * 21 * 2, 0.0);
-    Check(GSamples_ForEachPerson(GSAMPLES_PERSON_SEED, kRecords, Accumulate, &d->expected) == STATUS_OK, "sums");
-    WriteCells(*d, dir);
-    return d;
+    return true;
   }();
-  return *data;
+  (void)started;
+  d = new Data;
+  d->records = static_cast<std::int32_t>(records);
+  const std::string dir = benchextract::DataFolder("datafile");
+  d->path = dir + (all ? std::string("/person.txt") : "/person" + std::to_string(records) + ".txt");
+  std::error_code ec;
+  if (std::filesystem::file_size(d->path, ec) != kRecordBytes * static_cast<std::size_t>(records)) {
+    std::fprintf(stderr, "datafile_bench: writing %d records to %s\n", d->records, d->path.c_str());
+    Check(GSamples_WriteDataFile(d->path, GSamplesDataFormat::kFixedLf, d->records) == STATUS_OK, "data file");
+  }
+  d->expected.assign(11 * 3 * 21 * 2, 0.0);
+  Check(GSamples_ForEachPerson(GSAMPLES_PERSON_SEED, d->records, Accumulate, &d->expected) == STATUS_OK, "sums");
+  if (all) WriteCells(*d, dir);
+  return *d;
 }
 
 // A new definition over the data file and a new output table tied to it; with items, every code is
@@ -190,7 +203,8 @@ void Agree(Data& d, TableHandle t, bool totals) {
 }
 
 void Build(benchmark::State& state, bool items) {
-  Data& d = Prepared();
+  Data& d = Prepared(state.range(0));
+  GBld_SetDataBuildSharing(static_cast<std::uint32_t>(state.range(1)), 32);
   static int round = 0;
   {
     Output out;
@@ -209,14 +223,16 @@ void Build(benchmark::State& state, bool items) {
     Check(GOrbis_CloseAndDeleteTable(&out.table) == STATUS_OK, "drop");
     state.ResumeTiming();
   }
-  state.counters["records"] = kRecords;
+  state.counters["records"] = static_cast<double>(d.records);
+  state.counters["threads"] = GBld_DataBuildThreads();
+  GBld_SetDataBuildSharing(0, 32);
 }
 
 void BM_Build_DataFile_KnownItems(benchmark::State& state) { Build(state, true); }
 void BM_Build_DataFile_NewItems(benchmark::State& state) { Build(state, false); }
 
 void BM_Read_Blocks_32K(benchmark::State& state) {
-  Data& d = Prepared();
+  Data& d = Prepared(state.range(0));
   std::vector<char> buffer(kBlock - kBlock % kRecordBytes);
   std::uint64_t touched = 0;
   for (auto _ : state) {
@@ -234,7 +250,7 @@ void BM_Read_Blocks_32K(benchmark::State& state) {
     ::close(fd);
     benchmark::DoNotOptimize(touched);
   }
-  state.counters["records"] = kRecords;
+  state.counters["records"] = static_cast<double>(d.records);
 }
 
 // The same cross-tabulation done plainly: the file read in the same blocks, REGION, SEX, YEAR and
@@ -306,7 +322,7 @@ void WriteCells(TableHandle t, const std::vector<double>& sums) {
 }
 
 void BM_CrossTab_Blocks_32K(benchmark::State& state) {
-  Data& d = Prepared();
+  Data& d = Prepared(state.range(0));
   static int round = 0;
   Tabulation codes;
   std::fill(std::begin(codes.region), std::end(codes.region), -1);
@@ -338,17 +354,30 @@ void BM_CrossTab_Blocks_32K(benchmark::State& state) {
     Check(GOrbis_CloseAndDeleteTable(&out.table) == STATUS_OK, "drop");
     state.ResumeTiming();
   }
-  state.counters["records"] = kRecords;
+  state.counters["records"] = static_cast<double>(d.records);
 }
 
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
   return b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) { Repeated(b); });
-BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) { Repeated(b); });
-BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b); });
-BENCHMARK(BM_CrossTab_Blocks_32K)->Apply([](auto* b) { Repeated(b); });
+constexpr std::int64_t kMillion = 1000000;
+
+BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) {
+  Repeated(b->ArgNames({"records", "threads"})
+               ->Args({kMillion, 0})
+               ->Args({kRecords, 0})
+               ->Args({kMillion, 1})
+               ->Args({kRecords, 1})
+               ->Args({kRecords, 2})
+               ->Args({kRecords, 4})
+               ->Args({kRecords, 8}));
+});
+BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) {
+  Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, 1}));
+});
+BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });
+BENCHMARK(BM_CrossTab_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });
 
 }  // namespace
 

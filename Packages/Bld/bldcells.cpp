@@ -81,6 +81,7 @@ Status GBldCellSums::ReadLayout() {
     lowBits_[static_cast<std::size_t>(d)] = bits;
     bits += shift;
   }
+  bits_ = bits;
   const std::uint64_t cells = std::uint64_t{1} << bits;
   try {
     if (cells <= kDenseCells && dense_.size() != cells) dense_.assign(cells, -1);

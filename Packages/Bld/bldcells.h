@@ -79,6 +79,36 @@ class GBldCellSums {
     *part = item << lowBits_[at];
     return STATUS_OK;
   }
+  // The layout read (as Address does), so that TryAddress can give addresses.
+  [[nodiscard]] Status Prepare() {
+    if (!haveLayout_) GLOG_CHECK(ReadLayout());
+    return STATUS_OK;
+  }
+  // The address as Address gives it, for a layout read already; false for an item outside its
+  // slots or no layout (nothing is traced: any thread may ask while the sums stay unchanged).
+  bool TryAddress(const std::int32_t* items, std::int32_t* address) const {
+    if (!haveLayout_) return false;
+    std::int32_t a = 0;
+    for (std::size_t d = 0; d < shifts_.size(); ++d) {
+      if (items[d] < 0 || items[d] >= (std::int32_t{1} << shifts_[d])) return false;
+      a |= items[d] << lowBits_[d];
+    }
+    *address = a;
+    return true;
+  }
+  // The cells the layout read spans (0 without one).
+  std::uint64_t CellCount() const { return haveLayout_ ? std::uint64_t{1} << bits_ : 0; }
+  // Whether values are summed (add mode) rather than the last kept.
+  bool Adds() const { return add_; }
+  // The running value of a cell met already.
+  bool ValueAt(std::int32_t address, double* value) const {
+    std::int32_t slot = -1;
+    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(address)];
+    else if (!sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot)) slot = -1;
+    if (slot < 0) return false;
+    *value = values_[static_cast<std::size_t>(slot)];
+    return true;
+  }
   // A value for the cell at the address.
   [[nodiscard]] Status Put(std::int32_t address, double value, bool missing) {
     std::int32_t slot = -1;
@@ -114,6 +144,7 @@ class GBldCellSums {
   bool writable_ = false;  // checked at the first value
   std::vector<std::int32_t> shifts_;   // per dimension, its allocation shift
   std::vector<std::int32_t> lowBits_;  // the shifts of the dimensions after it
+  std::int32_t bits_ = 0;              // of an address
   // The slot of an address: by the address itself when the table has few cells, else by
   // address + 1.
   std::vector<std::int32_t> dense_;

@@ -2,6 +2,8 @@
 // processing and the reject file.
 #include "Bld/blddata.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -172,6 +175,8 @@ struct Pass {
   std::int32_t lastDateItem = -1;
   bool haveDate = false;
   bool itemsAdded = false;
+  // Items added by the records of the pass so far (an item added may change the cells' layout).
+  std::uint64_t recordItemsAdded = 0;
   // The table's file was committed before the build changed it (a failure goes back there), and
   // then committed with the build's result (nothing to go back from).
   bool committedBefore = false;
@@ -256,24 +261,35 @@ Status NotANumber(const Pass& pass, const std::string& field, std::string_view r
   return GLOG_TRACE(STATUS_RECEVAL_NOT_NUMBER);
 }
 
+enum class NumberRead { kRead, kNotNumber, kBadType };
+
+// A field's bytes as a number, by its type (any thread may read).
+NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
+  switch (type) {
+    case GDT_NUMERIC:
+    case GDT_ZONED:
+      if (!ParseNumber(raw, out)) return NumberRead::kNotNumber;
+      if (type == GDT_ZONED) *out = decimals > 0 && scale == 1.0 ? *out / std::pow(10.0, decimals) : *out * scale;
+      return NumberRead::kRead;
+    case GDT_RAW:
+      if (!ParseNumber(raw, out)) return NumberRead::kNotNumber;
+      *out = std::trunc(*out);
+      return NumberRead::kRead;
+    case GDT_SHORT: *out = FromBytes<std::int16_t>(raw); return NumberRead::kRead;
+    case GDT_LONG: *out = FromBytes<std::int32_t>(raw); return NumberRead::kRead;
+    case GDT_DOUBLE: *out = FromBytes<double>(raw); return NumberRead::kRead;
+    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return NumberRead::kRead;
+    default: return NumberRead::kBadType;
+  }
+}
+
 // A numeric reading of a field's bytes for a weight or a series value: decimal text must be a
 // whole number (a text that is none fails naming the record and the field).
 Status NumericValue(const Pass& pass, const std::string& name, SourceDataType type, std::string_view raw,
                     std::int32_t decimals, double scale, double* out) {
-  switch (type) {
-    case GDT_NUMERIC:
-    case GDT_ZONED:
-      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
-      if (type == GDT_ZONED) *out = decimals > 0 && scale == 1.0 ? *out / std::pow(10.0, decimals) : *out * scale;
-      return STATUS_OK;
-    case GDT_RAW:
-      if (!ParseNumber(raw, out)) return NotANumber(pass, name, raw);
-      *out = std::trunc(*out);
-      return STATUS_OK;
-    case GDT_SHORT: *out = FromBytes<std::int16_t>(raw); return STATUS_OK;
-    case GDT_LONG: *out = FromBytes<std::int32_t>(raw); return STATUS_OK;
-    case GDT_DOUBLE: *out = FromBytes<double>(raw); return STATUS_OK;
-    case GDT_BOOLEAN: *out = !raw.empty() && IsTrueLetter(raw[0]) ? 1.0 : 0.0; return STATUS_OK;
+  switch (ReadNumber(type, raw, decimals, scale, out)) {
+    case NumberRead::kRead: return STATUS_OK;
+    case NumberRead::kNotNumber: return NotANumber(pass, name, raw);
     default: return GLOG_TRACE(STATUS_BLDDEF_BAD_TYPE);
   }
 }
@@ -396,6 +412,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
             return GLOG_TRACE(st);
           }
           pass->itemsAdded = true;
+          ++pass->recordItemsAdded;
           break;
         }
         case kPolicyIgnore: *reject = true; return STATUS_OK;
@@ -454,6 +471,7 @@ Status GBld_MapCodeToItem(Pass* pass, std::int32_t d, const std::string& text, s
         }
         if (dim.lookupField > 0) GLOG_CHECK(GOrbis_SetItemFieldText(pass->table, d, dim.lookupField, *item, code));
         dim.lookup.emplace(code, *item);
+        ++pass->recordItemsAdded;
         break;
       }
       case kPolicyIgnore: *reject = true; return STATUS_OK;
@@ -1208,11 +1226,347 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
   return STATUS_OK;
 }
 
+// --- Records shared out over threads ---------------------------------------------------------
+
+// The threads of a data pass (0: one per core) and the blocks of a batch.
+std::atomic<std::uint32_t> gThreads{0};
+std::atomic<std::uint32_t> gBlocksPerBatch{32};
+std::atomic<std::uint32_t> gRecordsPerRun{4096};
+
+// A pass whose records can be looked at on several threads: no record constraint (its evaluator
+// keeps state per record), and every dimension fed by a source field, a constant, a series or a
+// recode of a series (a user field or a recode formats its text per record).
+bool Shareable(const Pass& pass) {
+  if (pass.hasConstraint) return false;
+  for (const Dimension& dim : pass.dims) {
+    if (dim.feed == Feed::kUserField || dim.feed == Feed::kRecode) return false;
+  }
+  return true;
+}
+
+// The records of a pass looked at on several threads. A record whose items all come from the raw
+// texts met before and whose values read without fault is ready: taken, its values go to their
+// cells as they would one by one. Any other record (a code not met before, a reject, a value that
+// does not read) is processed when taken, on the reading thread, as the one-core pass does; so is
+// every record after an item was added, since the cells' layout may have changed. Records are
+// taken in file order, so the sums, the reject file, the first error and the items added come
+// out as from the one-core pass.
+//
+// A run of ready records whose values are all whole numbers is summed per cell while it is looked
+// at, and each cell then takes its run's sum at once: whole numbers (up to 2^53) add up exactly in
+// any order, so the cell holds what the values one by one would give. A cell whose running value
+// would not stay exact so (not whole, or too large) has the run taken value by value instead, and
+// so has a run with any value that is not whole or a record not ready. Without adding (the last
+// value kept), a run keeps each cell's last value.
+class SharedPass final : public GBldSharedRecordWork {
+ public:
+  explicit SharedPass(Pass* pass)
+      : pass_(pass),
+        perRecord_(pass->number != 2 ? 0 : pass->valueSeries == nullptr ? 1 : pass->members.size()) {}
+
+  Status StartBatch(std::uint32_t runs, std::uint32_t workers) override {
+    if (runs_.size() < runs) runs_.resize(runs);
+    if (workers_.size() < workers) workers_.resize(workers);
+    added_ = pass_->recordItemsAdded;
+    summing_ = false;
+    if (pass_->number != 2) return STATUS_OK;
+    // A layout that cannot be read leaves every record to the one-core processing (which meets the
+    // failure at the first cell, as it would).
+    if (pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    cellCount_ = pass_->cells.CellCount();
+    summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
+    return STATUS_OK;
+  }
+
+  void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+            std::uint32_t recordLength, std::uint32_t dataLength, const char* end) override {
+    Run& r = runs_[run];
+    r.records = records;
+    r.count = count;
+    r.recordLength = recordLength;
+    r.dataLength = dataLength;
+    r.end = end;
+    r.summed = summing_ && LookSummed(&workers_[worker], &r);
+    if (r.summed) {
+      r.ready.assign(count, 1);
+      return;
+    }
+    LookEach(&r);
+  }
+
+  // A summed run only puts its sums into cells that keep their layout (few cells: never written
+  // out on the way), and adds to the counters: nothing a Look reads.
+  bool TakesAlone(std::uint32_t run) const override { return runs_[run].summed; }
+
+  Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records, std::uint32_t recordLength,
+              std::uint32_t dataLength) override {
+    Run& r = runs_[run];
+    const bool moved = pass_->recordItemsAdded != added_;
+    if (r.summed && first == 0) {
+      // The cells take the run's sums when its first record is taken, unless an item added since it
+      // was looked at moved the cells, or a sum would not come out exact.
+      bool exact = !moved;
+      if (exact) GLOG_CHECK(SumsAreExact(r, &exact));
+      if (exact) {
+        for (std::size_t k = 0; k < r.touched.size(); ++k) {
+          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.met[k] == kMetMissing));
+        }
+      } else {
+        r.summed = false;
+        LookEach(&r);
+      }
+    }
+    auto& counters = pass_->work->recordCounters;
+    if (r.summed) {
+      counters[GBLDDATA_RECORDS_READ] += count;
+      counters[GBLDDATA_VALUES_WRITTEN] += static_cast<std::int64_t>(count) * static_cast<std::int64_t>(perRecord_);
+      pass_->recordNumber += count;
+      return STATUS_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t index = first + i;
+      char* const record = records + static_cast<std::size_t>(i) * recordLength;
+      if (r.ready[index] == 0 || moved || pass_->recordItemsAdded != added_) {
+        const char after = record[recordLength];
+        record[recordLength] = '\0';
+        const Status st = ProcessDataRecord(record, dataLength, pass_);
+        record[recordLength] = after;
+        if (st != STATUS_OK) return st;
+        continue;
+      }
+      ++counters[GBLDDATA_RECORDS_READ];
+      ++pass_->recordNumber;
+      const Value* v = r.values.data() + static_cast<std::size_t>(index) * perRecord_;
+      for (std::size_t k = 0; k < perRecord_; ++k) {
+        GLOG_CHECK(pass_->cells.Put(v[k].address, v[k].value, v[k].missing != 0));
+        ++counters[GBLDDATA_VALUES_WRITTEN];
+      }
+    }
+    return STATUS_OK;
+  }
+
+ private:
+  // Cells a run sums in arrays of its own at most.
+  static constexpr std::uint64_t kRunCells = std::uint64_t{1} << 16;
+  // Whole values up to this size each, and running values up to 2^53, add exactly.
+  static constexpr double kWholeLimit = 2147483648.0;
+  static constexpr double kExactLimit = 9007199254740992.0;
+  static constexpr std::uint8_t kMetMissing = 1;
+  static constexpr std::uint8_t kMetValue = 2;
+
+  struct Value {
+    double value;
+    std::int32_t address;
+    std::uint8_t missing;
+  };
+  struct Run {
+    const char* records = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t recordLength = 0;
+    std::uint32_t dataLength = 0;
+    const char* end = nullptr;
+    std::vector<std::uint8_t> ready;
+    std::vector<Value> values;  // perRecord_ per record
+    std::string key;
+    // A summed run: the cells it meets, each with its sum (or last value) and whether a value or
+    // only missing ones came.
+    bool summed = false;
+    std::vector<std::int32_t> touched;
+    std::vector<double> sums;
+    std::vector<std::uint8_t> met;
+    double magnitude = 0.0;  // the sum of the values' sizes
+  };
+  // What a worker sums a run in: per cell of the layout.
+  struct Worker {
+    std::vector<double> sum;
+    std::vector<std::uint8_t> met;
+    std::vector<std::int32_t> touched;
+  };
+
+  static bool Whole(double v) { return v == std::trunc(v) && std::fabs(v) <= kWholeLimit; }
+
+  void LookEach(Run* r) const {
+    r->ready.assign(r->count, 0);
+    r->values.resize(static_cast<std::size_t>(r->count) * perRecord_);
+    for (std::uint32_t i = 0; i < r->count; ++i) {
+      const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
+      r->ready[i] =
+          Ready(record, r->dataLength, r->end, r->values.data() + static_cast<std::size_t>(i) * perRecord_, &r->key);
+    }
+  }
+
+  // The run summed per cell; false at a record not ready or a value that is not whole while adding.
+  bool LookSummed(Worker* w, Run* r) const {
+    if (w->sum.size() != cellCount_) {
+      w->sum.assign(cellCount_, 0.0);
+      w->met.assign(cellCount_, 0);
+      w->touched.clear();
+    }
+    r->values.resize(perRecord_);
+    // Kept in locals: sums through memory that may alias would chain every value to the last.
+    double* const sum = w->sum.data();
+    std::uint8_t* const met = w->met.data();
+    Value* const values = r->values.data();
+    const char* record = r->records;
+    const std::uint32_t count = r->count, recordLength = r->recordLength, dataLength = r->dataLength;
+    const char* const end = r->end;
+    const std::size_t perRecord = perRecord_;
+    const bool adds = pass_->cells.Adds();
+    double magnitude = 0.0;
+    bool summed = true;
+    for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
+      if (Ready(record, dataLength, end, values, &r->key) == 0) {
+        summed = false;
+        break;
+      }
+      for (std::size_t k = 0; k < perRecord; ++k) {
+        const Value& v = values[k];
+        const auto at = static_cast<std::size_t>(v.address);
+        if (met[at] == 0) w->touched.push_back(v.address);
+        if (!adds) {
+          sum[at] = v.value;
+          met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+        } else if (v.missing != 0) {
+          if (met[at] == 0) met[at] = kMetMissing;
+        } else if (Whole(v.value)) {
+          sum[at] += v.value;
+          met[at] = kMetValue;
+          magnitude += std::fabs(v.value);
+        } else {
+          summed = false;
+          break;
+        }
+      }
+    }
+    r->magnitude = magnitude;
+    r->touched.clear();
+    r->sums.clear();
+    r->met.clear();
+    for (const std::int32_t a : w->touched) {
+      const auto at = static_cast<std::size_t>(a);
+      if (summed) {
+        r->touched.push_back(a);
+        r->sums.push_back(sum[at]);
+        r->met.push_back(met[at]);
+      }
+      sum[at] = 0.0;
+      met[at] = 0;
+    }
+    w->touched.clear();
+    return summed;
+  }
+
+  // Whether every cell the run adds to holds a running value that its sum changes exactly: whole,
+  // not a negative zero, and the total within 2^53. Each cell is met first (a missing value, which
+  // changes nothing), so that a cell new to the pass starts from what the table holds, as it would.
+  Status SumsAreExact(const Run& r, bool* exact) {
+    *exact = true;
+    if (!pass_->cells.Adds()) return STATUS_OK;
+    for (const std::int32_t a : r.touched) {
+      GLOG_CHECK(pass_->cells.Put(a, 0.0, true));
+      double running = 0.0;
+      if (!pass_->cells.ValueAt(a, &running)) return GLOG_TRACE(STATUS_FAILURE);
+      if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
+          std::fabs(running) + r.magnitude > kExactLimit) {
+        *exact = false;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // A series member's value read as MemberValue reads it; false where that would fail.
+  static bool MemberReady(const Member& m, const char* record, std::uint32_t dataLength, Value* out) {
+    out->value = 1.0;
+    out->missing = 0;
+    if (m.counts) return true;
+    const std::string_view raw = RawView(record, dataLength, m.start, m.length);
+    if (GBld_IsMissingValue(*m.field, raw)) {
+      out->value = 0.0;
+      out->missing = 1;
+      return true;
+    }
+    if (m.type == GDT_CHARACTER || m.type == GDT_DATE) return false;
+    return ReadNumber(m.type, raw, m.field->decimals, m.scale, &out->value) == NumberRead::kRead;
+  }
+
+  // Whether a record is ready, and its values' cells and values.
+  std::uint8_t Ready(const char* record, std::uint32_t dataLength, const char* end, Value* values,
+                     std::string* key) const {
+    const Pass& pass = *pass_;
+    std::int32_t items[GBLDDEF_MAX_DIMENSIONS] = {};
+    for (std::size_t d = 0; d < pass.dims.size(); ++d) {
+      const Dimension& dim = pass.dims[d];
+      items[d] = -1;
+      if (pass.number == 1 && dim.policy != kPolicyAdd) continue;
+      if (dim.feed == Feed::kSource) {
+        const SourceFieldEntry& f = *dim.field;
+        const std::string_view raw = RawView(record, dataLength, f.start, f.length);
+        if (FitsRawKey(raw)) {
+          if (!dim.shortRawItems.Find(RawKey(raw, end), &items[d])) return 0;
+          continue;
+        }
+        key->assign(raw);
+        const auto known = dim.rawItems.find(*key);
+        if (known == dim.rawItems.end()) return 0;
+        items[d] = known->second;
+      } else if (dim.feed == Feed::kUserConstant) {
+        items[d] = dim.constantItem;
+      }
+    }
+    if (pass.number != 2) return 1;
+    if (pass.valueSeries == nullptr) {
+      values->value = 1.0;
+      values->missing = 0;
+      if (pass.weight != nullptr) {
+        const SourceFieldEntry& w = *pass.weight;
+        const std::string_view raw = RawView(record, dataLength, w.start, w.length);
+        if (GBld_IsMissingValue(w, raw)) {
+          values->value = 0.0;
+          values->missing = 1;
+        } else if (ReadNumber(w.dataType, raw, w.decimals, 1.0, &values->value) != NumberRead::kRead) {
+          return 0;
+        }
+      }
+      return pass.cells.TryAddress(items, &values->address) ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < pass.members.size(); ++k) {
+      const Member& m = pass.members[k];
+      if (pass.seriesDimension >= 0) items[pass.seriesDimension] = m.item;
+      for (std::size_t j = 0; j < pass.recodeSeriesDims.size(); ++j) items[pass.recodeSeriesDims[j]] = m.recodeItems[j];
+      if (!MemberReady(m, record, dataLength, &values[k])) return 0;
+      if (!pass.cells.TryAddress(items, &values[k].address)) return 0;
+    }
+    return 1;
+  }
+
+  Pass* pass_;
+  std::size_t perRecord_;
+  std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
+  bool summing_ = false;     // runs may be summed (a data pass with few cells)
+  std::uint64_t cellCount_ = 0;
+  std::vector<Run> runs_;
+  std::vector<Worker> workers_;
+};
+
+// The threads asked for, or the cores the machine has idle, but at least half of its cores: threads
+// beyond the idle cores wait for cores the other programs hold (and a batch waits for its slowest
+// thread), while the load of the last minute counts programs that leave cores to others too.
+std::uint32_t SharingThreads() {
+  const std::uint32_t asked = gThreads.load();
+  if (asked != 0) return asked;
+  const auto cores = static_cast<double>(std::max(std::thread::hardware_concurrency(), 1U));
+  double load[1] = {0.0};
+  if (::getloadavg(load, 1) != 1) load[0] = 0.0;
+  const double idle = std::floor(cores - load[0] + 0.5);
+  return static_cast<std::uint32_t>(std::clamp(idle, std::max(1.0, std::floor(cores / 2)), cores));
+}
+
 // The start of a pass: its number, the counters and the remembered dates and codes cleared.
 void GBld_StartPass(Pass* pass, std::int32_t number) {
   pass->number = number;
   pass->work->recordCounters = {};
   pass->recordNumber = 0;
+  pass->recordItemsAdded = 0;
   pass->haveDate = false;
   for (Dimension& dim : pass->dims) {
     dim.haveLast = false;
@@ -1227,8 +1581,16 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   GBld_StartPass(pass, number);
   GBuildDefinition& def = *pass->def;
-  return GBld_ReadDataRecords(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength, OnDataOpened,
-                              ProcessDataRecord, pass->def, pass, progress);
+  SharedPass shared(pass);
+  GBldSharing sharing;
+  if (Shareable(*pass)) {
+    sharing.work = &shared;
+    sharing.threads = SharingThreads();
+    sharing.blocksPerBatch = gBlocksPerBatch.load();
+    sharing.recordsPerRun = gRecordsPerRun.load();
+  }
+  return GBld_ReadDataRecordsShared(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength,
+                                    OnDataOpened, ProcessDataRecord, pass->def, pass, progress, sharing);
 }
 
 Status CompletenessStatus(std::int32_t code) {
@@ -1349,6 +1711,14 @@ Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool i
   }
   return st;
 }
+
+void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch, std::uint32_t recordsPerRun) {
+  gThreads.store(threads);
+  gBlocksPerBatch.store(std::max<std::uint32_t>(blocksPerBatch, 1));
+  gRecordsPerRun.store(std::max<std::uint32_t>(recordsPerRun, 1));
+}
+
+std::uint32_t GBld_DataBuildThreads() { return SharingThreads(); }
 
 Status GBld_ExpandParameters(GBuildDefinition* definition, std::string* out, std::string_view templ) {
   if (definition == nullptr || out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

@@ -17,6 +17,11 @@
 // first logged record of the data pass, or the data file's path with ".LOG" added when that would
 // name the data file itself. It has the data file's record format.
 //
+// A table's records are read on the machine's cores where the definition allows it
+// (GBld_SetDataBuildSharing): blocks of records are looked at on several threads and taken in
+// record order, so that the table, the reject file, the counters, the progress reports, a cancel,
+// the first error and the items added come out as from one thread.
+//
 // A failed or cancelled build leaves the table as it was before the build: the table's file is
 // committed before the build changes it (GOrbis_CommitChanges), and on failure every item, cell
 // and text the build wrote is given up back to that commit (GOrbis_RollBackChanges). The reject
@@ -61,6 +66,13 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 // series (5012 for two), and a recode table of a series takes no dimension name (5012). Members
 // without an item in one of those dimensions give no values; none left: 5000.
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
+// The threads a data pass reads its records with (0: one per core of the machine that is idle, by
+// the load of the last minute, and at least half the cores; 1: one after the other), the blocks of 32 KB each batch of records shared out holds and the records a thread
+// looks at in one go at most. A pass with a record constraint, a user field or a recode of a field
+// reads one after the other in any case.
+void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch, std::uint32_t recordsPerRun = 4096);
+// The threads a data pass would use.
+[[nodiscard]] std::uint32_t GBld_DataBuildThreads();
 // The template with the parameters of the definition's last build: {1} to {8}, {year}, {year+N},
 // {month} (its short English name), {day}, {period}; a brace before any other word is dropped.
 // 6001 for a brace, a character other than 1 to 8 and a closing brace; 6002 for {year+N} without

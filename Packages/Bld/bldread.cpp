@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
@@ -492,9 +497,346 @@ Status CheckDbaseFields(const ReaderState& state, const std::string& path, const
 
 }  // namespace
 
+namespace {
+
+// Threads that share the runs of a job with the calling thread: each takes the next run not
+// taken yet, so that a thread the machine holds back delays one run, not a share of the job. The
+// calling thread may take runs too, and learn which runs are done.
+class Crew {
+ public:
+  using Job = std::function<void(std::uint32_t run, std::uint32_t worker)>;
+
+  explicit Crew(std::uint32_t helpers) {
+    try {
+      threads_.reserve(helpers);
+      for (std::uint32_t k = 1; k <= helpers; ++k) threads_.emplace_back([this, k] { Serve(k); });
+    } catch (...) {
+      // Fewer threads than asked: each takes more runs.
+    }
+  }
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  // The threads, the calling one included (worker 0; a helper is 1 and up).
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
+  // Starts the helpers on job for every run below runs (job lives until Finish).
+  void Start(std::uint32_t runs, const Job& job) {
+    if (doneRoom_ < runs) {
+      done_ = std::make_unique<std::atomic<std::uint8_t>[]>(runs);
+      doneRoom_ = runs;
+    }
+    for (std::uint32_t r = 0; r < runs; ++r) done_[r].store(0, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++round_;
+      job_ = &job;
+      runs_ = runs;
+      finishedRuns_ = 0;
+      next_.store(round_ << 32);
+    }
+    wake_.notify_all();
+  }
+  // Takes one run not taken yet on the calling thread; false when none is left.
+  bool TakeOne() { return TakeRun(round_, *job_, runs_, 0); }
+  // Whether the run is done (what its job wrote is seen).
+  bool Done(std::uint32_t run) const { return done_[run].load(std::memory_order_acquire) != 0; }
+  // Takes the runs left on the calling thread and returns when every run is done.
+  void Finish() {
+    while (TakeOne()) {
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return finishedRuns_ == runs_; });
+    job_ = nullptr;
+  }
+
+ private:
+  // Takes the next run of the round, if any is left, and does it.
+  bool TakeRun(std::uint64_t round, const Job& job, std::uint32_t runs, std::uint32_t worker) {
+    std::uint64_t next = next_.load();
+    for (;;) {
+      if ((next >> 32) != round || static_cast<std::uint32_t>(next) >= runs) return false;
+      if (next_.compare_exchange_weak(next, next + 1)) break;
+    }
+    const auto run = static_cast<std::uint32_t>(next);
+    job(run, worker);
+    done_[run].store(1, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (++finishedRuns_ == runs_) finished_.notify_one();
+    return true;
+  }
+
+  void Serve(std::uint32_t worker) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const Job* job = nullptr;
+      std::uint32_t runs = 0;
+      std::uint64_t round = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || (round_ != seen && job_ != nullptr); });
+        if (stop_) return;
+        seen = round = round_;
+        job = job_;
+        runs = runs_;
+      }
+      while (TakeRun(round, *job, runs, worker)) {
+      }
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  const Job* job_ = nullptr;
+  std::uint32_t runs_ = 0;
+  std::uint32_t finishedRuns_ = 0;
+  std::uint64_t round_ = 0;
+  // The round (high half) and its next run not taken.
+  std::atomic<std::uint64_t> next_{0};
+  std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
+  std::uint32_t doneRoom_ = 0;
+  bool stop_ = false;
+};
+
+// Every hundredth of the records a progress report, whose cancel answer ends the read.
+struct Progress {
+  GJobStatusBase* job = nullptr;
+  std::uint64_t total = 0;
+  std::uint64_t step = 1;
+  std::uint64_t count = 0;
+  std::uint64_t next = 1;
+  // Records until the next report.
+  std::uint64_t ToNext() const { return next - count; }
+  // n records more (at most ToNext()).
+  Status Count(std::uint64_t n = 1) {
+    count += n;
+    if (count != next) return STATUS_OK;
+    next += step;
+    if (job == nullptr) return STATUS_OK;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Status answer =
+        job->ReportCount(kProgressKind, static_cast<std::int32_t>(std::min(count, kMax)),
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX)));
+    return answer == STATUS_CANCELLED ? STATUS_CANCELLED : STATUS_OK;
+  }
+};
+
+// The records one after the other, each handed out in place: the byte after it is made a zero
+// for the callback and given back afterwards (it is the next record's first byte).
+Status ReadOneByOne(GInputDriver* driver, ReaderState* state, std::uint32_t perBlock, GBldRecordCallback onRecord,
+                    void* context, Progress* progress) {
+  const std::uint32_t L = state->recordLength;
+  std::vector<std::uint8_t> block;
+  try {
+    // One byte more than the records, so that the last record of a block can be followed by a
+    // zero byte as well.
+    block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  state->blockBuffer = block.data();
+  bool end = false;
+  for (;;) {
+    state->bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
+    const Status st = driver->ReadBlock(state, &end);
+    if (st != STATUS_OK || end) return st;
+    const std::uint32_t records = state->bytesPerRead / L;
+    char* const bytes = reinterpret_cast<char*>(block.data());
+    for (std::uint32_t i = 0; i < records; ++i) {
+      char* const record = bytes + static_cast<std::size_t>(i) * L;
+      const char after = record[L];
+      record[L] = '\0';
+      const Status answer = onRecord(record, state->dataLength, context);
+      record[L] = after;
+      if (answer != STATUS_OK) return answer;
+      // A cancel is an answer, not a fault: handed on untraced.
+      const Status counted = progress->Count();
+      if (counted != STATUS_OK) return counted;
+    }
+  }
+}
+
+// Batch buffers kept for the next loop: memory the process has not touched yet costs a page fault
+// per page at its first use, far more than reading the records into it.
+class BufferPool {
+ public:
+  std::vector<std::uint8_t> Get(std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].size() != size) continue;
+      std::vector<std::uint8_t> out = std::move(kept_[i]);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      return out;
+    }
+    return std::vector<std::uint8_t>(size, 0);
+  }
+  void Give(std::vector<std::uint8_t>* buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (buffer->empty() || kept_.size() >= kKept) return;
+    kept_.push_back(std::move(*buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;
+};
+
+BufferPool& Buffers() {
+  static BufferPool* pool = new BufferPool;
+  return *pool;
+}
+
+// The records of a batch of blocks, and how its reading ended.
+struct Batch {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t records = 0;
+  bool ended = false;
+  Status failed = STATUS_OK;
+  // Where the read that failed started: read again there once the records before it are taken.
+  std::uint64_t failedPosition = 0;
+  std::uint64_t failedDelivered = 0;
+};
+
+// The records in batches of blocks, each batch looked at on several threads (while this one reads
+// the next batch) and then taken in file order on this one.
+Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlock, const GBldSharing& sharing,
+                  Progress* progress) {
+  const std::uint32_t L = state->recordLength;
+  const std::size_t blockBytes = static_cast<std::size_t>(L) * perBlock;
+  const std::uint32_t blocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
+  // Bytes after the records: the zero after the last one, and room for a whole word read at a
+  // field near the end.
+  constexpr std::size_t kTail = 16;
+  Batch batches[2];
+  try {
+    for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * blocks + kTail);
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  struct GiveBack {
+    Batch* batches;
+    ~GiveBack() {
+      for (std::size_t k = 0; k < 2; ++k) Buffers().Give(&batches[k].bytes);
+    }
+  } giveBack{batches};
+  // A read ahead that fails gives the pending message back: its own comes when it is read again,
+  // after the records before it, which may fail with a message of their own first.
+  const auto read = [&](Batch* b) {
+    std::string pending;
+    const bool saved = GLog_GetMessage(&pending) == STATUS_OK;
+    std::size_t filled = 0;
+    b->ended = false;
+    b->failed = STATUS_OK;
+    for (std::uint32_t k = 0; k < blocks; ++k) {
+      b->failedPosition = state->position;
+      b->failedDelivered = state->recordsDelivered;
+      state->blockBuffer = b->bytes.data() + filled;
+      state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+      b->failed = driver->ReadBlock(state, &b->ended);
+      if (b->failed != STATUS_OK || b->ended) break;
+      filled += state->bytesPerRead / L * L;
+    }
+    b->records = static_cast<std::uint32_t>(filled / L);
+    if (b->failed != STATUS_OK && saved) (void)GLog_SetMessage(pending.c_str());
+  };
+  Crew crew(sharing.threads - 1);
+  GBldSharedRecordWork& work = *sharing.work;
+  std::vector<std::uint32_t> first, count;
+  read(&batches[0]);
+  for (std::size_t k = 0;; k ^= 1) {
+    Batch& b = batches[k];
+    const bool more = b.failed == STATUS_OK && !b.ended;
+    char* const bytes = reinterpret_cast<char*>(b.bytes.data());
+    const char* const end = bytes + b.bytes.size();
+    if (b.records > 0) {
+      // Runs of at most recordsPerRun records, at least one per thread.
+      const std::uint32_t records = b.records;
+      const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
+      const std::uint32_t runs = std::min(records, std::max(crew.Size(), (records + perRun - 1) / perRun));
+      first.assign(runs, 0);
+      count.assign(runs, 0);
+      for (std::uint32_t r = 0, at = 0; r < runs; ++r) {
+        first[r] = at;
+        count[r] = records / runs + (r < records % runs ? 1 : 0);
+        at += count[r];
+      }
+      GLOG_CHECK(work.StartBatch(runs, crew.Size()));
+      const std::uint32_t dataLength = state->dataLength;
+      const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
+        work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, dataLength, end);
+      };
+      // Stretches that end where a progress report is due.
+      const auto take = [&](std::uint32_t r) -> Status {
+        for (std::uint32_t i = 0; i < count[r];) {
+          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
+          // As the record callback's answer and a cancel, handed on as they come.
+          const Status st = work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength);
+          if (st != STATUS_OK) return st;
+          const Status counted = progress->Count(n);
+          if (counted != STATUS_OK) return counted;
+          i += n;
+        }
+        return STATUS_OK;
+      };
+      crew.Start(runs, look);
+      if (more) read(&batches[k ^ 1]);
+      // The runs in order as they are done, while the others are looked at, as long as each may be
+      // taken alone; this thread looks at runs itself while the next one is not done.
+      std::uint32_t taken = 0;
+      Status st = STATUS_OK;
+      while (taken < runs && st == STATUS_OK) {
+        if (crew.Done(taken)) {
+          if (!work.TakesAlone(taken)) break;
+          st = take(taken++);
+        } else if (!crew.TakeOne()) {
+          std::this_thread::yield();
+        }
+      }
+      crew.Finish();
+      if (st != STATUS_OK) return st;
+      for (std::uint32_t r = taken; r < runs; ++r) {
+        const Status rest = take(r);
+        if (rest != STATUS_OK) return rest;
+      }
+    } else if (more) {
+      read(&batches[k ^ 1]);
+    }
+    if (b.failed != STATUS_OK) {
+      // The same read again, now that its message comes after the records before it.
+      state->position = b.failedPosition;
+      state->recordsDelivered = b.failedDelivered;
+      state->blockBuffer = b.bytes.data();
+      state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+      bool ended = false;
+      const Status again = driver->ReadBlock(state, &ended);
+      return again != STATUS_OK ? again : b.failed;
+    }
+    if (b.ended) return STATUS_OK;
+  }
+}
+
+}  // namespace
+
 Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName, std::int32_t recordLengthMode,
                             std::int32_t recordLength, GBldBlockCallback onBlock, GBldRecordCallback onRecord,
                             GBuildDefinition* definition, void* context, GJobStatusBase* progress) {
+  return GBld_ReadDataRecordsShared(dataPath, readerName, recordLengthMode, recordLength, onBlock, onRecord,
+                                    definition, context, progress, GBldSharing{});
+}
+
+Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string& readerName,
+                                  std::int32_t recordLengthMode, std::int32_t recordLength, GBldBlockCallback onBlock,
+                                  GBldRecordCallback onRecord, GBuildDefinition* definition, void* context,
+                                  GJobStatusBase* progress, const GBldSharing& sharing) {
   if (onRecord == nullptr || definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   std::vector<std::uint8_t> work;
   try {
@@ -519,7 +861,6 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
   if (!state.header.empty()) st = CheckDbaseFields(state, dataPath, *definition);
   const std::uint32_t L = state.recordLength;
   const std::uint32_t perBlock = L == 0 ? 0 : GBLDREAD_BLOCK_SIZE / L;
-  const std::uint64_t step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
   if (st == STATUS_OK && onBlock != nullptr) st = onBlock(0, L, context);
   if (st == STATUS_OK && perBlock == 0) {
     // A record that does not fit a block cannot be read block by block: said, not passed over.
@@ -528,48 +869,14 @@ Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& read
     st = GLOG_TRACE(STATUS_BLDREAD_RECORD_TOO_LONG);
   }
   if (st == STATUS_OK) {
-    std::vector<std::uint8_t> block;
-    try {
-      // One byte more than the records, so that the last record of a block can be followed by a
-      // zero byte as well.
-      block.assign(static_cast<std::size_t>(L) * perBlock + 1, 0);
-    } catch (...) {
-      st = GLOG_TRACE(STATUS_NO_MEMORY);
-    }
-    if (st == STATUS_OK) {
-      definition->GetWorkState().dataRecordCount = state.totalRecords;
-      state.blockBuffer = block.data();
-      std::uint64_t count = 0;
-      std::uint64_t nextReport = step;
-      bool end = false;
-      while (st == STATUS_OK) {
-        state.bytesPerRead = static_cast<std::uint32_t>(block.size() - 1);
-        st = driver.ReadBlock(&state, &end);
-        if (st != STATUS_OK || end) break;
-        const std::uint32_t records = state.bytesPerRead / L;
-        char* const bytes = reinterpret_cast<char*>(block.data());
-        for (std::uint32_t i = 0; i < records && st == STATUS_OK; ++i) {
-          // The record is handed out in place; the byte after it is made a zero for the callback
-          // and given back afterwards (it is the next record's first byte).
-          char* const record = bytes + static_cast<std::size_t>(i) * L;
-          const char after = record[L];
-          record[L] = '\0';
-          st = onRecord(record, state.dataLength, context);
-          record[L] = after;
-          if (st != STATUS_OK) break;
-          if (++count == nextReport) {
-            nextReport += step;
-            if (progress != nullptr) {
-              constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
-              const Status answer = progress->ReportCount(
-                  kProgressKind, static_cast<std::int32_t>(std::min(count, kMax)),
-                  static_cast<std::uint32_t>(std::min<std::uint64_t>(state.totalRecords, UINT32_MAX)));
-              if (answer == STATUS_CANCELLED) st = STATUS_CANCELLED;
-            }
-          }
-        }
-      }
-    }
+    definition->GetWorkState().dataRecordCount = state.totalRecords;
+    Progress counter;
+    counter.job = progress;
+    counter.total = state.totalRecords;
+    counter.step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
+    counter.next = counter.step;
+    if (sharing.work != nullptr && sharing.threads > 1) st = ReadShared(&driver, &state, perBlock, sharing, &counter);
+    else st = ReadOneByOne(&driver, &state, perBlock, onRecord, context, &counter);
   }
   const Status closed = driver.Close(&state);
   if (st == STATUS_OK && closed != STATUS_OK) st = closed;

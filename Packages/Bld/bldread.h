@@ -146,6 +146,42 @@ using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLe
 // Called for each record in file order with its bytes followed by a zero byte and its data length.
 using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
 
+// Work on the records of a loop shared out over threads. The records are read in batches of
+// blocks; each batch is cut into runs of records (at least one per thread), and the threads look
+// at the runs (Look) at the same time, each taking the next run left. Take gets every record of
+// the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
+// each as the record callback would. Look changes nothing that another Look or Take reads, but
+// what is its worker's own (one thread at a time is a given worker). A run that TakesAlone is
+// taken as soon as it and the runs before it are looked at; any other run once every run of the
+// batch is, so its Take may change anything.
+class GBldSharedRecordWork {
+ public:
+  virtual ~GBldSharedRecordWork() = default;
+  // Before the runs of a batch are looked at: how many runs it has, and how many workers.
+  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers) = 0;
+  // The count records of one run, recordLength bytes each (dataLength of them data), looked at by
+  // the worker; any byte before end may be read.
+  virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+                    std::uint32_t recordLength, std::uint32_t dataLength, const char* end) = 0;
+  // Whether the run, looked at, may be taken while other runs are looked at: its Take changes
+  // nothing any Look reads.
+  [[nodiscard]] virtual bool TakesAlone(std::uint32_t run) const = 0;
+  // The count records of a run from its first-th on (records: the first of them), up to the first
+  // that fails. A record may be followed by a zero byte in place while it is dealt with (the byte
+  // after the last one is there).
+  [[nodiscard]] virtual Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records,
+                                    std::uint32_t recordLength, std::uint32_t dataLength) = 0;
+};
+
+// How a record loop shares its records out: work null or one thread reads one record after the
+// other (the record callback alone).
+struct GBldSharing {
+  GBldSharedRecordWork* work = nullptr;
+  std::uint32_t threads = 1;
+  std::uint32_t blocksPerBatch = 32;
+  std::uint32_t recordsPerRun = 4096;  // at most, in a run
+};
+
 // Reads every record of the data file through the named reader. An open failure writes the log
 // line "E<status>: Unable to open <path>". The definition's record count is set to the file's
 // record count before the first record. progress may be null; its cancel answer ends the read
@@ -154,3 +190,12 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
                                           std::int32_t recordLengthMode, std::int32_t recordLength,
                                           GBldBlockCallback onBlock, GBldRecordCallback onRecord,
                                           GBuildDefinition* definition, void* context, GJobStatusBase* progress);
+// The same, its records shared out as sharing says: every record reaches Take (or, without
+// sharing, the record callback) in file order, the progress reports and the cancel come at the
+// same records, and a read that fails (a shifted or cut record) fails after the records before it
+// were taken, with the same pending message.
+[[nodiscard]] Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string& readerName,
+                                                std::int32_t recordLengthMode, std::int32_t recordLength,
+                                                GBldBlockCallback onBlock, GBldRecordCallback onRecord,
+                                                GBuildDefinition* definition, void* context,
+                                                GJobStatusBase* progress, const GBldSharing& sharing);

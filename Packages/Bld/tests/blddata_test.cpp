@@ -1051,4 +1051,188 @@ TEST_F(DataBuildTest, DateRangeLimitsTheTimeSeries) {
   EXPECT_FALSE(exists);
 }
 
+// --- Records read on several threads ------------------------------------------------------------
+
+// Records every count reported; cancels at the first report of at least cancelAt records (0: never).
+class RecordingJob : public GNullJobStatus {
+ public:
+  explicit RecordingJob(std::int32_t cancelAt) : cancelAt_(cancelAt) {}
+  Status ReportCount(std::int32_t, std::int32_t done, std::uint32_t) override {
+    reports.push_back(done);
+    return cancelAt_ > 0 && done >= cancelAt_ ? STATUS_CANCELLED : STATUS_OK;
+  }
+  std::vector<std::int32_t> reports;
+
+ private:
+  std::int32_t cancelAt_;
+};
+
+// Everything a build gives that the threads must not change.
+struct BuildOutcome {
+  Status status = STATUS_OK;
+  std::string message;
+  TableState table;
+  std::array<std::int64_t, 4> counters{};
+  std::string rejects;  // the reject file's bytes; "-" without one
+  std::vector<std::int32_t> reports;
+  bool operator==(const BuildOutcome&) const = default;
+};
+
+// Records in four blocks of 32 KB and a last partial one, read one after the other and shared out
+// over threads in batches of one and two blocks: the status, the pending message, the items in
+// their order, every cell, the counters, the reject file and the progress reports are the same.
+TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
+  std::vector<std::vector<std::string>> all(3);
+  for (std::int32_t k = 0; k < 3; ++k) ASSERT_EQ(GSamples_PersonCodes(std::array{0, 1, 3}[k], &all[k]), STATUS_OK);
+  auto region = [](std::int32_t record, const char* code) {
+    return [=](std::string* b) { b->replace(42 * static_cast<std::size_t>(record - 1) + 10, 2, code); };
+  };
+  auto both = [](std::function<void(std::string*)> a, std::function<void(std::string*)> b) {
+    return [=](std::string* bytes) {
+      a(bytes);
+      b(bytes);
+    };
+  };
+  struct Case {
+    const char* name;
+    GSamplesDataFormat format = GSamplesDataFormat::kFixedLf;
+    std::int32_t policy = 0;
+    std::vector<std::vector<std::string>> items{};
+    std::function<void(std::string*)> damage{};  // of the LF file's 42-byte records
+    bool weighted = false;
+    bool twice = false;  // built first from the undamaged file: new codes come in the data pass
+    std::int32_t cancelAt = 0;
+    std::function<void()> prepare{};  // on the definition and the table
+    std::function<void()> between{};  // after the first of two builds
+    Status status = STATUS_OK;      // of the build
+    std::int32_t lastDimension = 0;
+    std::vector<std::string> lastItems{};  // the last items of that dimension after the build
+  };
+  // Weights that are no whole numbers: read as hundredths.
+  auto hundredths = [this] {
+    SourceFieldEntry* weight = nullptr;
+    ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+    weight->dataType = GDT_ZONED;
+    weight->decimals = 2;
+  };
+  const std::vector<std::vector<std::string>> fewRegions = {{"01", "02", "03"}, all[1], all[2]};
+  const Case cases[] = {
+      {.name = "regions outside the table logged in every block", .policy = 3, .items = fewRegions,
+       .weighted = true},
+      {.name = "regions outside the table ignored, two of them at records 2200 and 2990", .policy = 1,
+       .items = fewRegions, .damage = both(region(2200, "77"), region(2990, "55"))},
+      {.name = "a code refused at record 2500, another at 2900", .policy = 2, .items = all,
+       .damage = both(region(2500, "99"), region(2900, "98")), .status = STATUS_FAILURE},
+      {.name = "a weight that is no number at record 2100",
+       .damage = [](std::string* b) { b->replace(42 * 2099 + 20, 5, "  1x2"); }, .weighted = true,
+       .status = 6060},
+      {.name = "a line one character short at record 2500", .damage = [](std::string* b) { b->erase(42 * 2499 + 5, 1); },
+       .status = STATUS_BLDREAD_SHIFTED},
+      {.name = "a file that ends inside its last record",
+       .damage = [](std::string* b) { b->resize(b->size() - 10); }, .weighted = true,
+       .status = STATUS_BLDREAD_PARTIAL},
+      {.name = "new regions first seen at records 2000 and 2600, into an empty table",
+       .damage = both(region(2000, "77"), region(2600, "55")), .lastItems = {"77", "55"}},
+      {.name = "new regions first seen in the data pass of a table with data",
+       .damage = both(region(1800, "77"), both(region(2700, "55"), region(2701, "77"))), .weighted = true,
+       .twice = true, .lastItems = {"77", "55"}},
+      // New sexes widen the dimension, which moves the cells of every region.
+      {.name = "new sexes first seen in the data pass of a table with data",
+       .damage =
+           [](std::string* b) {
+             for (std::size_t k = 0; k < 7; ++k) (*b)[42 * (1799 + 150 * k) + 12] = static_cast<char>('9' - k);
+             (*b)[42 * 2999 + 12] = '9';
+           },
+       .weighted = true, .twice = true, .lastDimension = 1, .lastItems = {"9", "8", "7", "6", "5", "4", "3"}},
+      {.name = "cancelled at the 1500th record", .weighted = true, .cancelAt = 1500, .status = STATUS_CANCELLED},
+      {.name = "cancelled in the data pass of a table with data", .damage = region(2000, "77"), .twice = true,
+       .cancelAt = 2400, .status = STATUS_CANCELLED},
+      {.name = "dBASE records", .format = GSamplesDataFormat::kDbase, .weighted = true},
+      {.name = "weights in hundredths", .weighted = true, .prepare = hundredths},
+      {.name = "weights in hundredths into a table with data, a new region in the data pass",
+       .damage = region(2300, "77"), .weighted = true, .twice = true, .prepare = hundredths},
+      {.name = "whole weights into a table that holds hundredths", .weighted = true, .twice = true,
+       .prepare = hundredths, .between = [this] {
+         SourceFieldEntry* weight = nullptr;
+         ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+         weight->dataType = GDT_NUMERIC;
+         weight->decimals = 0;
+       }},
+      {.name = "years as dates, 2005 to 2012, a region outside the table logged", .policy = 3,
+       .items = {{"01", "02", "03", "04", "05", "06", "07", "08", "09"}, all[1]}, .weighted = true,
+       .prepare =
+           [this] {
+             SourceFieldEntry* year = nullptr;
+             ASSERT_EQ(def_.FindSourceField("YEAR", &year), STATUS_OK);
+             year->dataType = GDT_DATE;
+             def_.firstDate = "2005";
+             def_.lastDate = "2012";
+             ASSERT_EQ(GOrbis_SetDimensionType(table_, 2, 2, 1), STATUS_OK);
+           }},
+  };
+  auto build = [&](const Case& c, std::uint32_t threads, std::uint32_t blocks, std::uint32_t perRun,
+                   BuildOutcome* out) {
+    GBld_SetDataBuildSharing(threads, blocks, perRun);
+    ASSERT_EQ(GBld_DataBuildThreads(), threads);
+    ASSERT_EQ(def_.Clear(), STATUS_OK);
+    MakeData(c.format);
+    const std::string good = data_;
+    std::string bytes = testenv::ReadFile(good);
+    if (c.damage) c.damage(&bytes);
+    const std::string damaged = dir_ + "/damaged.dat";
+    WriteBytes(damaged, bytes);
+    std::string rejects;
+    ASSERT_EQ(GBld_RejectFilePath(damaged, &rejects), STATUS_OK);
+    std::remove(rejects.c_str());
+    MakeTable({"REGION", "SEX", "YEAR"}, c.policy, c.items);
+    if (c.weighted) SetWeight();
+    if (c.prepare) c.prepare();
+    if (c.twice) {
+      ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    }
+    if (c.between) c.between();
+    def_.sourceDataPath = damaged;
+    ASSERT_EQ(GLog_SetMessage(""), STATUS_OK);
+    RecordingJob job(c.cancelAt);
+    out->status = GBld_RunTableBuild(&job, &def_, false);
+    out->message = Pending();
+    out->table = StateOf(table_);
+    for (std::size_t k = 0; k < 4; ++k) out->counters[k] = Counter(k);
+    bool exists = false;
+    ASSERT_EQ(GNfile_Exists(rejects, &exists), STATUS_OK);
+    out->rejects = exists ? testenv::ReadFile(rejects) : "-";
+    out->reports = job.reports;
+    ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildOutcome one;
+    build(c, 1, 64, 4096, &one);
+    // The case is what it says.
+    EXPECT_EQ(one.status, c.status) << one.message;
+    EXPECT_EQ(one.rejects != "-", c.policy == 3);
+    if (!c.lastItems.empty()) {
+      const std::vector<std::string>& codes = one.table.codes[c.lastDimension];
+      ASSERT_GE(codes.size(), c.lastItems.size());
+      EXPECT_EQ(std::vector<std::string>(codes.end() - static_cast<std::ptrdiff_t>(c.lastItems.size()), codes.end()),
+                c.lastItems);
+    }
+    // Runs of one thread each, and many more runs than threads.
+    const std::array<std::uint32_t, 3> sharings[] = {{4, 1, 4096}, {3, 2, 4096}, {2, 64, 4096}, {3, 4, 97}};
+    for (const auto& [threads, blocks, perRun] : sharings) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks a batch, runs of " +
+                   std::to_string(perRun));
+      BuildOutcome shared;
+      build(c, threads, blocks, perRun, &shared);
+      EXPECT_EQ(shared.status, one.status);
+      EXPECT_EQ(shared.message, one.message);
+      EXPECT_TRUE(shared.table == one.table);
+      EXPECT_EQ(shared.counters, one.counters);
+      EXPECT_EQ(shared.rejects, one.rejects);
+      EXPECT_EQ(shared.reports, one.reports);
+    }
+  }
+  GBld_SetDataBuildSharing(0, 32, 4096);
+}
+
 }  // namespace
