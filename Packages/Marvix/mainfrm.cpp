@@ -157,6 +157,10 @@ Status GMainFrame::CreateContents() {
   });
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
   GMarvix_BindFrameCommands(this);
+  // The frame's client size set before it is first shown: the toolkit then shows it at that size
+  // at once, instead of laying out the menu bar and toolbar in a window 2 pixels wide while it
+  // waits for the window manager's frame sizes (which the toolkit reports as criticals).
+  SetClientSize(GetClientSize());
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
