@@ -74,6 +74,9 @@ macro(marvix_program)
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidecimals_test.cpp)
   # Changes committed at the end of each command: kills right after commands and during commits.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uicommit_test.cpp)
+  # Under a window manager with real keys, clicks and boxes: Exit after a build, a file that is no
+  # table opened, Copy without cells, starts without toolkit complaints.
+  target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiexit_test.cpp)
   target_link_libraries(ui_tests PRIVATE extractgen)
   target_link_libraries(ui_tests PRIVATE testsupport ctlclient marvix_wx)
   # The tests' resource folder: the English bundle and a second language whose texts differ.

@@ -52,6 +52,21 @@ namespace {
 GWxMessageBoxes g_boxes;
 GWxFileDialogs g_fileDialogs;
 
+// The boxes of a test run that answers them with real keys and clicks (MARVIX_SHOWN_BOXES=1): each
+// is shown on the screen as a user sees it, and logged when it comes up and when it is answered, so
+// that the test waits for it and reads what was asked and answered.
+class GShownBoxes : public GMessageBoxes {
+ public:
+  Status Show(const std::string& text, GBoxButtons buttons, GBoxIcon icon, GBoxResult* pressed) override {
+    GLangm_WriteBoxLogLine("[box up] ", text);
+    const Status st = g_boxes.Show(text, buttons, icon, pressed);
+    if (st != STATUS_OK) return GLOG_TRACE(st);
+    GLangm_WriteBoxLogLine(std::string("[box] -> ") + GLangm_BoxResultName(*pressed) + ": ", text);
+    return STATUS_OK;
+  }
+};
+GShownBoxes g_shownBoxes;
+
 // A plain box of start-up, shown before (or without) the bundles.
 void PlainBox(const std::string& text) {
   GBoxResult pressed = GBoxResult::Ok;
@@ -84,6 +99,8 @@ bool GMarvixApp::OnInit() {
   });
   if (GWx_IsTestRun()) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    if (const char* shown = std::getenv("MARVIX_SHOWN_BOXES"); shown != nullptr && std::string(shown) == "1")
+      GLangm_SetMessageBoxes(&g_shownBoxes);
   } else {
     GLangm_SetMessageBoxes(&g_boxes);
     GLangm_SetFileDialogs(&g_fileDialogs);

@@ -152,6 +152,10 @@ Status GMarvix_ShowErrorLog() {
   GLOG_CHECK(GLog_GetLogPath(&path));
   GLogViewDialog dialog;
   GLOG_CHECK(dialog.SetPath(path));
+  // The window says what it shows: the program's error log, not a file the user chose.
+  std::string caption;
+  GLOG_CHECK(GLangm_GetText(TextId{9901}, &caption));
+  dialog.SetCaption(caption);
   st = dialog.Run();
   if (st == STATUS_CANCELLED) return st;
   GLOG_CHECK(st);

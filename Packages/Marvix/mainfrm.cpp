@@ -157,6 +157,10 @@ Status GMainFrame::CreateContents() {
   });
   Bind(wxEVT_MENU_OPEN, &GMainFrame::OnMenuOpen, this);
   GMarvix_BindFrameCommands(this);
+  // The frame's client size set before it is first shown: the toolkit then shows it at that size
+  // at once, instead of laying out the menu bar and toolbar in a window 2 pixels wide while it
+  // waits for the window manager's frame sizes (which the toolkit reports as criticals).
+  SetClientSize(GetClientSize());
 
   st = GHelp_PushContext(1);
   if (st != STATUS_OK) {
@@ -566,14 +570,17 @@ void GMainFrame::OnSize(wxSizeEvent& event) {
   }
   const wxSize size = GetSize();
   // A window shown maximised from the start has no normal size of its own: restoring it would
-  // leave the bare menu and toolbar. It takes the size it was made with instead.
-  if (wasMaximized_ && (size.x < normalSize_.x / 2 || size.y < normalSize_.y / 2)) {
+  // leave the bare menu and toolbar, or the size it was shown at with the window manager's frame
+  // added. It takes the size it was made with instead.
+  const bool firstRestore = wasMaximized_ && !restoredOnce_;
+  if (wasMaximized_) restoredOnce_ = true;
+  if (wasMaximized_ && (firstRestore || size.x < normalSize_.x / 2 || size.y < normalSize_.y / 2)) {
     CallAfter([this] {
       if (IsMaximized() || IsIconized()) return;
       SetSize(normalSize_);
       CentreOnScreen();
     });
-  } else if (size.x >= 400 && size.y >= 300) {
+  } else if (restoredOnce_ && size.x >= 400 && size.y >= 300) {
     normalSize_ = size;
   }
   wasMaximized_ = false;

@@ -149,6 +149,9 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   // the user gave it.
   wxSize normalSize_{1024, 768};
   bool wasMaximized_ = false;
+  // Set at the first restore: sizes before it are the program's and the window manager's, not the
+  // user's.
+  bool restoredOnce_ = false;
   std::unique_ptr<GDragManager> dragManager_;
   GBuilderBar* builderBar_ = nullptr;
   wxWindow* builderBarWindow_ = nullptr;

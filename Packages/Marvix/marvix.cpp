@@ -1,5 +1,6 @@
 #include "Marvix/marvix.h"
 
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 
 #include "Dialog/dialog.h"
@@ -83,6 +84,12 @@ Status GShellApp::SetApplicationName(const std::string& name) {
 Status GShellApp::ReportErrorOnce(Status status) {
   if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
   if (reportedOnce_) return status;
+  // While a box or dialog is up (its own event loop runs), an update that fails follows from the
+  // state that box is about, whose reason it gives: the failure stays in the trail, and no second
+  // box comes on top of it.
+  if (wxEventLoopBase::GetActive() != nullptr && wxTheApp != nullptr &&
+      wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop())
+    return status;
   reportedOnce_ = true;
   const Status st = GMarvix_ReportError(nullptr, status, true);
   return st == STATUS_OK || st == STATUS_CANCELLED ? status : GLOG_TRACE(st);

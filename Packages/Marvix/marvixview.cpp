@@ -634,6 +634,13 @@ Status CurrentDimensionDecimals(const GViewModel& vm, std::int32_t* decimals) {
 }  // namespace
 
 void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  // A window whose table is not open (a document still opening, or one whose open failed and
+  // whose message box is up) offers nothing, and its rules are not asked: they would fail on the
+  // missing table and report a failure of their own beside the open's real reason.
+  if (model_ == nullptr || model_->GetTableHandle() == ORBIS_NO_TABLE) {
+    event.Enable(false);
+    return;
+  }
   if (event.GetId() == 30222) {
     event.Enable(HasPrintSetup());
     return;

@@ -200,6 +200,11 @@ GTableView::GTableView() {
     GViewFacts facts;
     e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
   }, GCMD_CELL_INFO);
+  // Copy, as cell information, needs cells.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    GViewFacts facts;
+    e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
+  }, GCMD_COPY);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
@@ -416,6 +421,11 @@ void GTableView::OnSize(int width, int height, bool) {
 Status GTableView::OnCopy() {
   GViewModel* vm = Model();
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+  // A table without cells (an extract's working table before any field is a dimension, a
+  // dimension without items) has nothing to copy: said in words when the command comes anyway.
+  GViewFacts facts;
+  GLOG_CHECK(CollectFacts(&facts));
+  if (!facts.tableHasData || facts.anyDimensionEmpty) return GLangm_MessageBoxCancel(1, TextId{9900});
   GLOG_CHECK(vm->CopySelection());
   return STATUS_OK;
 }
