@@ -63,14 +63,14 @@ Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
   GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &f, &value, &missing));
   *found = f != 0;
   if (!*found) return STATUS_OK;
-  if (unread_ > 0) --unread_;
+  (void)records_.Take(1);
   GLOG_CHECK(CodeOf(value, missing != 0, code));
   return STATUS_OK;
 }
 
 Status BandCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) {
   *read = 0;
-  const std::int32_t n = std::min(count, unread_);
+  const std::int32_t n = records_.Take(count);
   if (n <= 0) return STATUS_OK;
   try {
     if (values_.size() < static_cast<std::size_t>(n)) {
@@ -80,7 +80,6 @@ Status BandCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::i
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(GOrbis_ReadExtractNumbers(source_, n, values_.data(), below_.data()));
-  unread_ -= n;
   for (std::int32_t i = 0; i < n; ++i) {
     GLOG_CHECK(CodeOf(values_[static_cast<std::size_t>(i)], below_[static_cast<std::size_t>(i)] != 0, &codes[i]));
     ++*read;
@@ -179,7 +178,7 @@ Status BandCodeStream::RewindSource(bool* empty) {
   std::uint8_t e = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;
-  GLOG_CHECK(GOrbis_GetExtractRecordCount(source_, &unread_));
+  GLOG_CHECK(records_.Restart(source_));
   return STATUS_OK;
 }
 

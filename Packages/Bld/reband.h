@@ -65,7 +65,7 @@ class BandCodeStream : public CountingCodeStream {
   double firstEdge_ = 0;
   double edgeStep_ = 0;
   // Records of the source not read yet, and a block of numbers with their missing flags.
-  std::int32_t unread_ = 0;
+  ExtractBlocks records_;
   std::vector<double> values_;
   std::vector<std::uint8_t> below_;
 };
