@@ -138,13 +138,17 @@ void BandCodeStream::PlanDirect() {
   firstEdge_ = slots_[0].upper;
   edgeStep_ = (slots_[n - 2].upper - firstEdge_) / static_cast<double>(n - 2);
   direct_ = std::isfinite(firstEdge_) && std::isfinite(edgeStep_) && edgeStep_ > 0;
+  // The guess multiplies by the step's inverse: it may land one band off where a division would
+  // not, which the check of the neighbours covers.
+  inverseStep_ = direct_ ? 1.0 / edgeStep_ : 0.0;
+  direct_ = direct_ && std::isfinite(inverseStep_);
 }
 
 bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
   if (std::isnan(value) || slots_.empty()) return false;
   if (direct_) {
     const double last = static_cast<double>(slots_.size() - 1);
-    const double guess = std::floor((value - firstEdge_) / edgeStep_) + 1;
+    const double guess = std::floor((value - firstEdge_) * inverseStep_) + 1;
     const std::size_t at = guess >= 0 ? static_cast<std::size_t>(std::min(guess, last)) : 0;
     for (const std::size_t i : {at, at - 1, at + 1}) {
       if (i < slots_.size() && AboveLower(slots_[i], value) && BelowUpper(slots_[i], value)) {

@@ -151,8 +151,9 @@ Status CountingCodeStream::Fill() {
     } else if (read < kBlock) {
       ended_ = true;
     }
-    // Only a source read one record at a time is worth keeping.
-    if (keeping_ && !perRecord_) keeping_ = false;
+    // Only a source read one record at a time, or one whose codes cost more to make again than to
+    // keep, is worth keeping.
+    if (keeping_ && !perRecord_ && !keepBlocks_) keeping_ = false;
     if (keeping_) {
       // A code too wide to keep ends the keeping (the writer or the count refuses it anyway).
       const std::uint32_t widest = keepWidth_ == 1 ? 0xFFU : 0xFFFFU;

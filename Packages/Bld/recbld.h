@@ -117,7 +117,8 @@ class ExtractBlocks {
 // the storage, once to store them). A source read one record at a time (the default ReadCodes) is
 // read once: the codes of a first pass that reached the end are kept (a byte a record while the new
 // field has at most 256 items, else two, for up to kKeptRecords records) and the second pass is
-// served from them. A source read in blocks is read again, which costs less than keeping.
+// served from them. A source read in blocks is read again, which costs less than keeping, unless
+// it asks for its codes to be kept (KeepBlockCodes).
 class CountingCodeStream : public GIndexEnumerator {
  public:
   static constexpr std::int32_t kBlock = 1024;
@@ -147,6 +148,9 @@ class CountingCodeStream : public GIndexEnumerator {
   // *read; those are handed out before the failure is. The default takes them one at a time from
   // ReadCode; a stream whose source reads in blocks overrides it.
   [[nodiscard]] virtual Status ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read);
+  // A source read in blocks whose codes cost more to make again than to keep (a lookup a record):
+  // its codes are kept for the second pass as those of a source read one record at a time.
+  void KeepBlockCodes() { keepBlocks_ = true; }
 
  private:
   // Hands out the next code once the block is spent: the failure held for this record, the end,
@@ -175,6 +179,7 @@ class CountingCodeStream : public GIndexEnumerator {
   std::vector<std::uint8_t> keep_;
   std::size_t keepWidth_ = 2;
   bool perRecord_ = false;
+  bool keepBlocks_ = false;
   bool keeping_ = false;
   bool kept_ = false;
   bool sourceEmpty_ = false;
