@@ -6,6 +6,9 @@
 // table adds what the plain side lacks: the totals, the percentages, the items with their fields
 // and labels, and a temporary file taken exclusively and deleted again by the caller.
 //
+// Before any time counts, every cell of the percent distribution is compared with the view's cells
+// and their totals computed plainly.
+//
 // Each side runs nine times, the two alternating; the ratio is that of the medians. Goal: within
 // 1.5x. The machine the figures come from is shared: run it on a quiet one.
 //
@@ -132,6 +135,59 @@ double Plain(GViewModel& vm, int run) {
   return seconds;
 }
 
+// Before any time counts: every cell of the percent distribution against the view's cells read
+// plainly (the value, then its share of its row's, its column's and the grand total, in percent).
+void Verify(GViewModel& vm) {
+  const std::size_t cells = static_cast<std::size_t>(kSide) * kSide;
+  std::vector<double> values(cells);
+  std::vector<std::uint8_t> missing(cells);
+  const std::int32_t block = DERIVED_BLOCK_CELLS / kSide;
+  for (std::int32_t r = 0; r < kSide; r += block) {
+    std::int32_t read = 0;
+    const std::size_t at = static_cast<std::size_t>(r) * kSide;
+    Check(vm.ReadCellBlock(r, std::min(block, kSide - r), 0, kSide, values.data() + at, missing.data() + at, nullptr,
+                           &read, false) == STATUS_OK,
+          "read");
+  }
+  std::vector<double> rowTotal(kSide, 0.0), columnTotal(kSide, 0.0);
+  double grand = 0;
+  for (std::int32_t r = 0; r < kSide; ++r)
+    for (std::int32_t c = 0; c < kSide; ++c) {
+      const double v = values[static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c)];
+      rowTotal[static_cast<std::size_t>(r)] += v;
+      columnTotal[static_cast<std::size_t>(c)] += v;
+      grand += v;
+    }
+  DerivedTableRequest rq;
+  GMarvix_ClearDerivedRequest(&rq, &vm);
+  std::string path;
+  Check(BuildPercentDistributionTable(&rq, &path) == STATUS_OK, "percent distribution");
+  TableHandle h = ORBIS_NO_TABLE;
+  Check(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h) == STATUS_OK, "open result");
+  std::vector<std::int32_t> measure(cells), row(cells), column(cells);
+  std::vector<double> got(cells);
+  std::vector<std::uint8_t> gotMissing(cells);
+  for (std::int32_t m = 0; m < 4; ++m) {
+    for (std::size_t i = 0; i < cells; ++i) {
+      measure[i] = m;
+      row[i] = static_cast<std::int32_t>(i / kSide);
+      column[i] = static_cast<std::int32_t>(i % kSide);
+    }
+    const std::int32_t* lists[] = {measure.data(), row.data(), column.data()};
+    Check(GOrbis_ReadCellsAt(h, nullptr, static_cast<std::int32_t>(cells), lists, got.data(), gotMissing.data()) ==
+              STATUS_OK,
+          "read result");
+    for (std::size_t i = 0; i < cells; ++i) {
+      const double v = values[i];
+      const double total = m == 1 ? rowTotal[i / kSide] : m == 2 ? columnTotal[i % kSide] : grand;
+      const double want = m == 0 ? v : (total != 0.0 ? v * 100.0 / total : 0.0);
+      Check(got[i] == want && gotMissing[i] == missing[i], "every cell of the percent distribution");
+    }
+  }
+  Check(GOrbis_CloseTable(&h) == STATUS_OK, "close result");
+  std::filesystem::remove(path);
+}
+
 double Derived(GViewModel& vm) {
   const auto start = std::chrono::steady_clock::now();
   DerivedTableRequest rq;
@@ -162,6 +218,7 @@ int main() {
   Check(vm.GetSelectedRowCount(&rows) == STATUS_OK && vm.GetSelectedColumnCount(&columns) == STATUS_OK, "counts");
   Check(rows * columns == static_cast<std::int64_t>(kSide) * kSide, "a view of 10^6 cells (rows x columns)");
 
+  Verify(vm);
   std::vector<double> plain, derived;
   for (int i = 0; i < kRepetitions; ++i) {
     plain.push_back(Plain(vm, i));

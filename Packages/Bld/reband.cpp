@@ -63,14 +63,14 @@ Status BandCodeStream::ReadCode(std::int32_t* code, bool* found) {
   GLOG_CHECK(GOrbis_TryReadExtractNumber(source_, &f, &value, &missing));
   *found = f != 0;
   if (!*found) return STATUS_OK;
-  if (unread_ > 0) --unread_;
+  (void)records_.Take(1);
   GLOG_CHECK(CodeOf(value, missing != 0, code));
   return STATUS_OK;
 }
 
 Status BandCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) {
   *read = 0;
-  const std::int32_t n = std::min(count, unread_);
+  const std::int32_t n = records_.Take(count);
   if (n <= 0) return STATUS_OK;
   try {
     if (values_.size() < static_cast<std::size_t>(n)) {
@@ -80,7 +80,6 @@ Status BandCodeStream::ReadCodes(std::int32_t* codes, std::int32_t count, std::i
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(GOrbis_ReadExtractNumbers(source_, n, values_.data(), below_.data()));
-  unread_ -= n;
   for (std::int32_t i = 0; i < n; ++i) {
     GLOG_CHECK(CodeOf(values_[static_cast<std::size_t>(i)], below_[static_cast<std::size_t>(i)] != 0, &codes[i]));
     ++*read;
@@ -139,13 +138,17 @@ void BandCodeStream::PlanDirect() {
   firstEdge_ = slots_[0].upper;
   edgeStep_ = (slots_[n - 2].upper - firstEdge_) / static_cast<double>(n - 2);
   direct_ = std::isfinite(firstEdge_) && std::isfinite(edgeStep_) && edgeStep_ > 0;
+  // The guess multiplies by the step's inverse: it may land one band off where a division would
+  // not, which the check of the neighbours covers.
+  inverseStep_ = direct_ ? 1.0 / edgeStep_ : 0.0;
+  direct_ = direct_ && std::isfinite(inverseStep_);
 }
 
 bool BandCodeStream::Lookup(double value, std::int32_t* item) const {
   if (std::isnan(value) || slots_.empty()) return false;
   if (direct_) {
     const double last = static_cast<double>(slots_.size() - 1);
-    const double guess = std::floor((value - firstEdge_) / edgeStep_) + 1;
+    const double guess = std::floor((value - firstEdge_) * inverseStep_) + 1;
     const std::size_t at = guess >= 0 ? static_cast<std::size_t>(std::min(guess, last)) : 0;
     for (const std::size_t i : {at, at - 1, at + 1}) {
       if (i < slots_.size() && AboveLower(slots_[i], value) && BelowUpper(slots_[i], value)) {
@@ -179,7 +182,7 @@ Status BandCodeStream::RewindSource(bool* empty) {
   std::uint8_t e = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;
-  GLOG_CHECK(GOrbis_GetExtractRecordCount(source_, &unread_));
+  GLOG_CHECK(records_.Restart(source_));
   return STATUS_OK;
 }
 

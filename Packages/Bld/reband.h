@@ -24,6 +24,8 @@ class BandCodeStream : public CountingCodeStream {
   void Prepare(TableHandle source, BandTable<Band>* bands) {
     source_ = source;
     bands_ = bands;
+    // Each number is looked up among the bands: the codes of the first pass are kept.
+    KeepBlockCodes();
   }
   void SetMissingItem(std::int32_t item) {
     missingItem_ = item;
@@ -64,8 +66,9 @@ class BandCodeStream : public CountingCodeStream {
   bool direct_ = false;
   double firstEdge_ = 0;
   double edgeStep_ = 0;
+  double inverseStep_ = 0;
   // Records of the source not read yet, and a block of numbers with their missing flags.
-  std::int32_t unread_ = 0;
+  ExtractBlocks records_;
   std::vector<double> values_;
   std::vector<std::uint8_t> below_;
 };

@@ -80,18 +80,13 @@ Status FrequencyFieldVisitor::Visit(std::uint32_t index, std::uint32_t count, bo
 
 // --- Counting code stream ------------------------------------------------------------------------
 
-Status CountingCodeStream::NextBlock(bool* found, std::int32_t* code) {
-  if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  for (;;) {
-    if (position_ < filled_) {
-      *found = true;
-      *code = block_[position_++];
-      return STATUS_OK;
-    }
+Status CountingCodeStream::Ready(bool* end) {
+  *end = false;
+  while (position_ >= filled_) {
     // The source's failures were traced where they arose; a refused code was traced by Fill.
     if (held_ != STATUS_OK) return held_;
     if (ended_) {
-      *found = false;
+      *end = true;
       if (keeping_) {
         keeping_ = false;
         kept_ = true;
@@ -100,6 +95,29 @@ Status CountingCodeStream::NextBlock(bool* found, std::int32_t* code) {
     }
     GLOG_CHECK(Fill());
   }
+  return STATUS_OK;
+}
+
+Status CountingCodeStream::NextBlock(bool* found, std::int32_t* code) {
+  if (found == nullptr || code == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  bool end = false;
+  const Status st = Ready(&end);
+  if (st != STATUS_OK) return st;
+  *found = !end;
+  if (!end) *code = block_[position_++];
+  return STATUS_OK;
+}
+
+Status CountingCodeStream::NextCodes(const std::int32_t** codes, std::int32_t* count) {
+  if (codes == nullptr || count == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *count = 0;
+  bool end = false;
+  const Status st = Ready(&end);
+  if (st != STATUS_OK || end) return st;
+  *codes = block_.data() + position_;
+  *count = static_cast<std::int32_t>(filled_ - position_);
+  position_ = filled_;
+  return STATUS_OK;
 }
 
 Status CountingCodeStream::Fill() {
@@ -133,8 +151,9 @@ Status CountingCodeStream::Fill() {
     } else if (read < kBlock) {
       ended_ = true;
     }
-    // Only a source read one record at a time is worth keeping.
-    if (keeping_ && !perRecord_) keeping_ = false;
+    // Only a source read one record at a time, or one whose codes cost more to make again than to
+    // keep, is worth keeping.
+    if (keeping_ && !perRecord_ && !keepBlocks_) keeping_ = false;
     if (keeping_) {
       // A code too wide to keep ends the keeping (the writer or the count refuses it anyway).
       const std::uint32_t widest = keepWidth_ == 1 ? 0xFFU : 0xFFFFU;
@@ -273,7 +292,7 @@ Status ExtractNumberStream::Next(bool* found, bool* missing, double* value) {
   if (found == nullptr || missing == nullptr || value == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   if (position_ == filled_) {
     constexpr std::int32_t kBlock = 1024;
-    const std::int32_t n = std::min(kBlock, unread_);
+    const std::int32_t n = records_.Take(kBlock);
     position_ = filled_ = 0;
     if (n <= 0) {
       *found = false;
@@ -285,7 +304,6 @@ Status ExtractNumberStream::Next(bool* found, bool* missing, double* value) {
     }
     GLOG_CATCH_ALL
     GLOG_CHECK(GOrbis_ReadExtractNumbers(source_, n, values_.data(), below_.data()));
-    unread_ -= n;
     filled_ = static_cast<std::size_t>(n);
   }
   *found = true;
@@ -308,7 +326,7 @@ Status ExtractNumberStream::Rewind(bool* empty) {
   position_ = filled_ = 0;
   GLOG_CHECK(GOrbis_RewindExtractNumbers(source_, &e));
   *empty = e != 0;
-  GLOG_CHECK(GOrbis_GetExtractRecordCount(source_, &unread_));
+  GLOG_CHECK(records_.Restart(source_));
   return STATUS_OK;
 }
 

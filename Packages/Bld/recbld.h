@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Freq/freq.h"
+#include "Log/log.h"
 #include "Log/status.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisext.h"
@@ -83,6 +84,26 @@ class FrequencyFieldVisitor : public GFrequencyVisitor {
   std::int32_t field_;
 };
 
+// The records of a source extract still to be read in blocks: Restart after each rewind of the
+// source takes its record count, Take the size of the next block (at most count; 0 once every
+// record is read) and counts its records as read.
+class ExtractBlocks {
+ public:
+  [[nodiscard]] Status Restart(TableHandle source) {
+    GLOG_CHECK(GOrbis_GetExtractRecordCount(source, &unread_));
+    return STATUS_OK;
+  }
+  std::int32_t Take(std::int32_t count) {
+    const std::int32_t n = count < unread_ ? count : unread_;
+    if (n <= 0) return 0;
+    unread_ -= n;
+    return n;
+  }
+
+ private:
+  std::int32_t unread_ = 0;
+};
+
 // A code stream that counts, per item of the new field, the records it hands out. ReadCode gives
 // the next record's new code (found false at the end); RewindSource goes back to the first record.
 // The counts are zeroed at the start of each of the writer's passes, so after Write they are the
@@ -96,7 +117,8 @@ class FrequencyFieldVisitor : public GFrequencyVisitor {
 // the storage, once to store them). A source read one record at a time (the default ReadCodes) is
 // read once: the codes of a first pass that reached the end are kept (a byte a record while the new
 // field has at most 256 items, else two, for up to kKeptRecords records) and the second pass is
-// served from them. A source read in blocks is read again, which costs less than keeping.
+// served from them. A source read in blocks is read again, which costs less than keeping, unless
+// it asks for its codes to be kept (KeepBlockCodes).
 class CountingCodeStream : public GIndexEnumerator {
  public:
   static constexpr std::int32_t kBlock = 1024;
@@ -110,6 +132,8 @@ class CountingCodeStream : public GIndexEnumerator {
     }
     return NextBlock(found, code);
   }
+  // The rest of the block being handed out (a new block once it is spent), as Next hands them out.
+  [[nodiscard]] Status NextCodes(const std::int32_t** codes, std::int32_t* count) final;
   [[nodiscard]] Status Rewind(bool* empty) final;
   // Writes recordCount codes into the new table (an extract without records), then the frequency
   // field; items names the new table's items (the frequency table's entries).
@@ -124,11 +148,17 @@ class CountingCodeStream : public GIndexEnumerator {
   // *read; those are handed out before the failure is. The default takes them one at a time from
   // ReadCode; a stream whose source reads in blocks overrides it.
   [[nodiscard]] virtual Status ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read);
+  // A source read in blocks whose codes cost more to make again than to keep (a lookup a record):
+  // its codes are kept for the second pass as those of a source read one record at a time.
+  void KeepBlockCodes() { keepBlocks_ = true; }
 
  private:
   // Hands out the next code once the block is spent: the failure held for this record, the end,
   // or the first code of a new block.
   [[nodiscard]] Status NextBlock(bool* found, std::int32_t* code);
+  // Makes the block hold a code to hand out, unless the pass is at its end (*end) or the failure
+  // held for the next record comes back.
+  [[nodiscard]] Status Ready(bool* end);
   // Fills the block from the kept codes or the source and counts it; a refused code cuts the block
   // short and is held as the failure of its record.
   [[nodiscard]] Status Fill();
@@ -149,6 +179,7 @@ class CountingCodeStream : public GIndexEnumerator {
   std::vector<std::uint8_t> keep_;
   std::size_t keepWidth_ = 2;
   bool perRecord_ = false;
+  bool keepBlocks_ = false;
   bool keeping_ = false;
   bool kept_ = false;
   bool sourceEmpty_ = false;
@@ -175,7 +206,7 @@ class ExtractNumberStream : public GValueStream {
   std::vector<std::uint8_t> below_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
-  std::int32_t unread_ = 0;
+  ExtractBlocks records_;
 };
 
 // The mapping the recode dialog hands to the recode transform: one row per new code (texts of at

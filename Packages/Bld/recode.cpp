@@ -21,7 +21,8 @@ constexpr std::size_t kPageRoom = 65000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Maps each record's old code to the new item of the first row that lists it.
+// Maps each record's old code to the new item of the first row that lists it. The source's codes
+// are read a block at a time and mapped in place.
 class RecodeCodeStream : public CountingCodeStream {
  public:
   void Prepare(TableHandle source, RecodeTable* table) {
@@ -47,9 +48,47 @@ class RecodeCodeStream : public CountingCodeStream {
     GLOG_CHECK(GOrbis_TryReadExtractCode(source_, &f, &old));
     *found = f != 0;
     if (!*found) return STATUS_OK;
-    // One lookup per distinct old code: the rows are searched once, then remembered.
-    if (old >= 0 && static_cast<std::size_t>(old) < lookup_.size() && lookup_[static_cast<std::size_t>(old)] >= 0) {
-      *code = lookup_[static_cast<std::size_t>(old)];
+    (void)records_.Take(1);
+    GLOG_CHECK(Map(old, code));
+    return STATUS_OK;
+  }
+  Status ReadCodes(std::int32_t* codes, std::int32_t count, std::int32_t* read) override {
+    *read = 0;
+    const std::int32_t n = records_.Take(count);
+    if (n <= 0) return STATUS_OK;
+    GLOG_CHECK(GOrbis_ReadExtractCodes(source_, n, codes));
+    for (std::int32_t i = 0; i < n;) {
+      // The old codes seen before, mapped in one plain loop; a new one is looked up in the rows.
+      const std::int32_t* const lookup = lookup_.data();
+      const auto known = static_cast<std::uint32_t>(lookup_.size());
+      for (; i < n; ++i) {
+        const auto old = static_cast<std::uint32_t>(codes[i]);
+        if (old >= known || lookup[old] < 0) break;
+        codes[i] = lookup[old];
+      }
+      if (i == n) break;
+      *read = i;
+      GLOG_CHECK(Map(codes[i], &codes[i]));
+      ++i;
+    }
+    *read = n;
+    return STATUS_OK;
+  }
+  Status RewindSource(bool* empty) override {
+    std::uint8_t e = 0;
+    GLOG_CHECK(GOrbis_RewindExtractCodes(source_, &e));
+    *empty = e != 0;
+    GLOG_CHECK(records_.Restart(source_));
+    return STATUS_OK;
+  }
+
+ private:
+  // The new item of an old code. One lookup per distinct old code: the rows are searched once,
+  // then remembered.
+  Status Map(std::int32_t old, std::int32_t* code) {
+    const auto at = static_cast<std::size_t>(old);
+    if (old >= 0 && at < lookup_.size() && lookup_[at] >= 0) {
+      *code = lookup_[at];
       return STATUS_OK;
     }
     std::size_t row = 0;
@@ -57,23 +96,17 @@ class RecodeCodeStream : public CountingCodeStream {
     *code = table_->rows[row].newItem;
     if (old >= 0 && old < (1 << 20)) {
       try {
-        if (static_cast<std::size_t>(old) >= lookup_.size()) lookup_.resize(static_cast<std::size_t>(old) + 1, -1);
-        lookup_[static_cast<std::size_t>(old)] = *code;
+        if (at >= lookup_.size()) lookup_.resize(at + 1, -1);
+        lookup_[at] = *code;
       }
       GLOG_CATCH_ALL
     }
     return STATUS_OK;
   }
-  Status RewindSource(bool* empty) override {
-    std::uint8_t e = 0;
-    GLOG_CHECK(GOrbis_RewindExtractCodes(source_, &e));
-    *empty = e != 0;
-    return STATUS_OK;
-  }
 
- private:
   TableHandle source_ = ORBIS_NO_TABLE;
   RecodeTable* table_ = nullptr;
+  ExtractBlocks records_;
   std::vector<std::int32_t> lookup_;
 };
 

@@ -98,6 +98,81 @@ Status AxisDimensions(GViewModel* vm, std::int32_t axis, std::vector<std::int32_
   return STATUS_OK;
 }
 
+// The cells of a new table written by address, through the engine's writer by address (the writer
+// its cell cache flushes into) without a cache between: a cell's address is its items folded as the
+// engine folds them, the last dimension fastest, each item shifted by the allocation shifts of the
+// dimensions after it. The cells go out in batches of at least kBatch, each cut at the end of a
+// data block, so that cells given in ascending address order write each block once.
+class AddressedCells {
+ public:
+  static constexpr std::size_t kBatch = 65536;
+
+  Status Start(TableHandle table, std::int32_t dimensions) {
+    table_ = table;
+    later_.assign(At(dimensions), 0);
+    std::int32_t sum = 0;
+    for (std::int32_t d = dimensions; d-- > 0;) {
+      later_[At(d)] = sum;
+      std::int32_t shift = 0;
+      GLOG_CHECK(GOrbis_GetAllocationShift(table, d, &shift));
+      if (shift < 0 || shift > 31) return GLOG_TRACE(STATUS_FAILURE);
+      shift_.insert(shift_.begin(), shift);
+      sum += shift;
+    }
+    // A batch holds kBatch cells and the rest of the block its last one is in.
+    try {
+      addresses_.resize(kBatch + ORBIS_CELLS_PER_BLOCK);
+      values_.resize(kBatch + ORBIS_CELLS_PER_BLOCK);
+      missing_.resize(kBatch + ORBIS_CELLS_PER_BLOCK);
+    }
+    GLOG_CATCH_ALL
+    held_ = 0;
+    return STATUS_OK;
+  }
+  // The part of an address that the items of dimensions first, first + 1, ... give; 5600 for an
+  // item outside its dimension's slots (it would name another cell).
+  Status Part(std::size_t first, const std::int32_t* items, std::size_t count, std::uint64_t* part) const {
+    *part = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t d = first + i;
+      if (items[i] < 0 || static_cast<std::uint64_t>(items[i]) >= (std::uint64_t{1} << shift_[d]))
+        return GLOG_TRACE(ORBIS_BAD_ITEM);
+      *part += static_cast<std::uint64_t>(items[i]) << later_[d];
+    }
+    return STATUS_OK;
+  }
+  Status Put(std::uint64_t address, double value, std::uint8_t missing) {
+    if (address > 0x7FFFFFFFu) return GLOG_TRACE(STATUS_FAILURE);
+    const auto a = static_cast<std::int32_t>(address);
+    // A batch is cut at a block's end, or when it is full (cells out of address order).
+    if (held_ >= kBatch &&
+        ((a >> ORBIS_CELL_BLOCK_SHIFT) != (addresses_[held_ - 1] >> ORBIS_CELL_BLOCK_SHIFT) ||
+         held_ == addresses_.size()))
+      GLOG_CHECK(Flush());
+    addresses_[held_] = a;
+    values_[held_] = value;
+    missing_[held_] = missing;
+    ++held_;
+    return STATUS_OK;
+  }
+  Status Flush() {
+    if (held_ == 0) return STATUS_OK;
+    GLOG_CHECK(GOrbis_WriteCells(table_, static_cast<std::int32_t>(held_), addresses_.data(), values_.data(),
+                                 missing_.data(), ORBIS_WRITE_STORE));
+    held_ = 0;
+    return STATUS_OK;
+  }
+
+ private:
+  TableHandle table_ = ORBIS_NO_TABLE;
+  std::vector<std::int32_t> shift_;  // per dimension
+  std::vector<std::int32_t> later_;  // per dimension: the shifts of the dimensions after it
+  std::vector<std::int32_t> addresses_;
+  std::vector<double> values_;
+  std::vector<std::uint8_t> missing_;
+  std::size_t held_ = 0;
+};
+
 class Builder {
  public:
   Builder(DerivedTableRequest* rq, bool percent) : rq_(rq), vm_(rq->viewModel), vs_(rq->viewState), percent_(percent) {}
@@ -678,6 +753,18 @@ std::vector<std::int32_t> AxisPositions(const std::vector<std::int32_t>& dims,
   return out;
 }
 
+// The address part of every output row (column) of an axis, whose dimensions start at first.
+Status AddressParts(const AddressedCells& out, std::size_t first, const std::vector<std::int32_t>& positions,
+                    std::size_t dims, std::int32_t count, std::vector<std::uint64_t>* parts) {
+  try {
+    parts->assign(At(count), 0);
+  }
+  GLOG_CATCH_ALL
+  for (std::int32_t i = 0; i < count; ++i)
+    GLOG_CHECK(out.Part(first, positions.data() + At(i) * dims, dims, &(*parts)[At(i)]));
+  return STATUS_OK;
+}
+
 Status Builder::PercentCells() {
   DerivedPage page;
   page.rows = static_cast<std::int32_t>(ProductOfTaken(rows_, *rq_, chosen_));
@@ -697,26 +784,34 @@ Status Builder::PercentCells() {
   GLOG_CHECK(AxisFlags(columns_, page.columns, &page.columnFlags));
   const std::vector<std::int32_t> rowPos = AxisPositions(rows_, chosen_, page.rows);
   const std::vector<std::int32_t> colPos = AxisPositions(columns_, chosen_, page.columns);
-  std::array<std::int32_t, KVIEW_DIMENSIONS + 1> items{};
-  std::vector<std::int32_t> pagePositions;
   const std::size_t nr = rows_.size(), nc = columns_.size(), np = pages_.size();
+  // The measure and page parts of an address are set per page and measure; the row and column
+  // parts are the same on every page.
+  AddressedCells out;
+  std::vector<std::uint64_t> rowPart, columnPart;
+  GLOG_CHECK(out.Start(table_, newCount_));
+  GLOG_CHECK(AddressParts(out, 1 + np, rowPos, nr, page.rows, &rowPart));
+  GLOG_CHECK(AddressParts(out, 1 + np + nr, colPos, nc, page.columns, &columnPart));
+  std::vector<std::int32_t> pagePositions;
   for (std::int64_t p = 0; p < pages; ++p) {
     GLOG_CHECK(SetPage(p, &pagePositions));
     GLOG_CHECK(ReadPage(page.rows, page.columns, &page.values, &page.missing));
     GMarvix_ComputeTotals(&page);
+    std::uint64_t pagePart = 0;
+    GLOG_CHECK(out.Part(1, pagePositions.data(), np, &pagePart));
     for (std::size_t m = 0; m < measureItems_.size(); ++m) {
       GMarvix_ComputePercentages(page, measureItems_[m], &results, &resultMissing);
-      items[0] = static_cast<std::int32_t>(m);
-      for (std::size_t i = 0; i < np; ++i) items[1 + i] = pagePositions[i];
+      const auto measure = static_cast<std::int32_t>(m);
+      std::uint64_t base = 0;
+      GLOG_CHECK(out.Part(0, &measure, 1, &base));
+      base += pagePart;
       for (std::int32_t r = 0; r < page.rows; ++r) {
-        for (std::size_t i = 0; i < nr; ++i) items[1 + np + i] = rowPos[At(r) * nr + i];
-        for (std::int32_t c = 0; c < page.columns; ++c) {
-          for (std::size_t i = 0; i < nc; ++i) items[1 + np + nr + i] = colPos[At(c) * nc + i];
-          const std::size_t at = At(r) * At(page.columns) + At(c);
-          GLOG_CHECK(GOrbis_PutCell(table_, items.data(), results[at], resultMissing[at], ORBIS_WRITE_STORE));
-        }
+        const std::uint64_t row = base + rowPart[At(r)];
+        const std::size_t at = At(r) * At(page.columns);
+        for (std::int32_t c = 0; c < page.columns; ++c)
+          GLOG_CHECK(out.Put(row + columnPart[At(c)], results[at + At(c)], resultMissing[at + At(c)]));
       }
-      GLOG_CHECK(GOrbis_FlushCells(table_));
+      GLOG_CHECK(out.Flush());
     }
   }
   GLOG_CHECK(Step(kKindDone, 100));
@@ -737,25 +832,28 @@ Status Builder::WorksheetCells() {
   GLOG_CHECK(Step(kKindStart, 0));
   const std::vector<std::int32_t> rowPos = AxisPositions(rows_, chosen_, rows);
   const std::vector<std::int32_t> colPos = AxisPositions(columns_, chosen_, columns);
-  std::array<std::int32_t, KVIEW_DIMENSIONS + 1> items{};
-  std::vector<std::int32_t> pagePositions;
   const std::size_t nr = rows_.size(), nc = columns_.size(), np = pages_.size();
+  AddressedCells out;
+  std::vector<std::uint64_t> rowPart, columnPart;
+  GLOG_CHECK(out.Start(table_, newCount_));
+  GLOG_CHECK(AddressParts(out, np, rowPos, nr, rows, &rowPart));
+  GLOG_CHECK(AddressParts(out, np + nr, colPos, nc, columns, &columnPart));
+  std::vector<std::int32_t> pagePositions;
   for (std::int64_t p = 0; p < pages; ++p) {
     if (pages != 1) GLOG_CHECK(Count(kKindPage, static_cast<std::int32_t>(p), static_cast<std::uint32_t>(pages)));
     GLOG_CHECK(SetPage(p, &pagePositions));
     GLOG_CHECK(ReadPage(rows, columns, &values, &missing));
-    for (std::size_t i = 0; i < np; ++i) items[i] = pagePositions[i];
+    std::uint64_t pagePart = 0;
+    GLOG_CHECK(out.Part(0, pagePositions.data(), np, &pagePart));
     for (std::int32_t r = 0; r < rows; ++r) {
-      for (std::size_t i = 0; i < nr; ++i) items[np + i] = rowPos[At(r) * nr + i];
-      for (std::int32_t c = 0; c < columns; ++c) {
-        for (std::size_t i = 0; i < nc; ++i) items[np + nr + i] = colPos[At(c) * nc + i];
-        const std::size_t at = At(r) * At(columns) + At(c);
-        GLOG_CHECK(GOrbis_PutCell(table_, items.data(), values[at], missing[at], ORBIS_WRITE_STORE));
-      }
+      const std::uint64_t row = pagePart + rowPart[At(r)];
+      const std::size_t at = At(r) * At(columns);
+      for (std::int32_t c = 0; c < columns; ++c)
+        GLOG_CHECK(out.Put(row + columnPart[At(c)], values[at + At(c)], missing[at + At(c)]));
     }
   }
   GLOG_CHECK(Step(kKindDone, 100));
-  GLOG_CHECK(GOrbis_FlushCells(table_));
+  GLOG_CHECK(out.Flush());
   return STATUS_OK;
 }
 

@@ -64,16 +64,26 @@ Status GOrbis_AnalyseExtractCodes(TableContext* ctx, const std::string& label, s
   std::int32_t previous = -1;
   std::int32_t largest = 0;
   for (;;) {
-    bool found = false;
-    std::int32_t code = 0;
-    EXTRACT_CHECK(source->Next(&found, &code));
-    if (!found) break;
-    if (code < 0 || code > 65535) return GLOG_TRACE(ORBIS_CODE_TOO_WIDE);
-    if (count == 0 || code != previous) ++runs;
-    previous = code;
-    largest = std::max(largest, code);
-    if (count == std::numeric_limits<std::int32_t>::max()) return GLOG_TRACE(STATUS_FAILURE);
-    if (++count % kReportEvery == 0) EXTRACT_CHECK(Report(kReportAnalyse, label, count, expected));
+    const std::int32_t* codes = nullptr;
+    std::int32_t n = 0;
+    EXTRACT_CHECK(source->NextCodes(&codes, &n));
+    if (n <= 0) break;
+    // Taken in runs up to the next report: a code starts a run unless it repeats the one before
+    // (previous starts at -1, which no accepted code equals), counted without a branch a record.
+    for (std::int32_t i = 0; i < n;) {
+      if (count == std::numeric_limits<std::int32_t>::max()) return GLOG_TRACE(STATUS_FAILURE);
+      const std::int32_t room = std::min(kReportEvery - count % kReportEvery, std::numeric_limits<std::int32_t>::max() - count);
+      const std::int32_t stop = i + std::min(room, n - i);
+      for (; i < stop; ++i) {
+        const std::int32_t code = codes[i];
+        if (code < 0 || code > 65535) return GLOG_TRACE(ORBIS_CODE_TOO_WIDE);
+        runs += code != previous ? 1 : 0;
+        previous = code;
+        largest = std::max(largest, code);
+        ++count;
+      }
+      if (count % kReportEvery == 0) EXTRACT_CHECK(Report(kReportAnalyse, label, count, expected));
+    }
   }
   EXTRACT_CHECK(Report(kReportAnalyse, label, count, count));
   ExtractInfo& info = ctx->extractInfo;
@@ -125,46 +135,70 @@ Status GOrbis_StoreExtractCodes(TableContext* ctx, const std::string& label, std
   std::int32_t previous = -1;
   std::int32_t count = 0;
   const std::int32_t capacity = runs ? kRunsPerComponent : width == 16 ? kBufferBytes / 2 : kBufferBytes;
+  // The codes are taken in runs up to the next report. The records stored and held stay below the
+  // largest record count: the room of a run is checked once.
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
   for (;;) {
-    bool found = false;
-    std::int32_t code = 0;
-    EXTRACT_CHECK(source->Next(&found, &code));
-    if (!found) break;
-    if (code < 0 || code > 65535 || code >= (1 << width)) return GLOG_TRACE(ORBIS_CODE_TOO_WIDE);
-    if (info.recordCount + held == std::numeric_limits<std::int32_t>::max()) return GLOG_TRACE(STATUS_FAILURE);
-    if (runs) {
-      std::uint8_t* last = used > 0 ? buffer.data() + static_cast<std::size_t>(used - 1) * 4 : nullptr;
-      if (last != nullptr && code == previous && OrbisGetU16(last) < 65535) {
-        OrbisPut16(last, OrbisGetU16(last) + 1);
-      } else {
-        // The last entry of a full component stays the empty run of the zeroed buffer.
-        if (used == capacity - 1) {
-          GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
-          used = held = 0;
+    const std::int32_t* codes = nullptr;
+    std::int32_t n = 0;
+    EXTRACT_CHECK(source->NextCodes(&codes, &n));
+    if (n <= 0) break;
+    for (std::int32_t i = 0; i < n;) {
+      if (info.recordCount + held == kMost) return GLOG_TRACE(STATUS_FAILURE);
+      const std::int32_t room = std::min(kReportEvery - count % kReportEvery, kMost - (info.recordCount + held));
+      const std::int32_t stop = i + std::min(room, n - i);
+      if (!runs && width < 16) {
+        // Packed into bytes, lowest bits first.
+        std::uint8_t* const bytes = buffer.data();
+        for (; i < stop; ++i) {
+          const std::int32_t code = codes[i];
+          if (code < 0 || code >= (1 << width)) return GLOG_TRACE(ORBIS_CODE_TOO_WIDE);
+          bytes[used] |= static_cast<std::uint8_t>(code << bit);
+          bit += width;
+          ++held;
+          ++count;
+          if (bit == 8) {
+            bit = 0;
+            if (++used == capacity) {
+              GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
+              used = held = 0;
+            }
+          }
         }
-        std::uint8_t* run = buffer.data() + static_cast<std::size_t>(used) * 4;
-        OrbisPut16(run, 1);
-        OrbisPut16(run + 2, code);
-        ++used;
+      } else {
+        for (; i < stop; ++i) {
+          const std::int32_t code = codes[i];
+          if (code < 0 || code > 65535 || code >= (1 << width)) return GLOG_TRACE(ORBIS_CODE_TOO_WIDE);
+          if (runs) {
+            std::uint8_t* last = used > 0 ? buffer.data() + static_cast<std::size_t>(used - 1) * 4 : nullptr;
+            if (last != nullptr && code == previous && OrbisGetU16(last) < 65535) {
+              OrbisPut16(last, OrbisGetU16(last) + 1);
+            } else {
+              // The last entry of a full component stays the empty run of the zeroed buffer.
+              if (used == capacity - 1) {
+                GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
+                used = held = 0;
+              }
+              std::uint8_t* run = buffer.data() + static_cast<std::size_t>(used) * 4;
+              OrbisPut16(run, 1);
+              OrbisPut16(run + 2, code);
+              ++used;
+            }
+          } else {
+            OrbisPut16(buffer.data() + static_cast<std::size_t>(used) * 2, code);
+            ++used;
+          }
+          previous = code;
+          ++held;
+          ++count;
+          if (!runs && used == capacity) {
+            GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
+            used = held = 0;
+          }
+        }
       }
-    } else if (width == 16) {
-      OrbisPut16(buffer.data() + static_cast<std::size_t>(used) * 2, code);
-      ++used;
-    } else {
-      buffer[static_cast<std::size_t>(used)] |= static_cast<std::uint8_t>(code << bit);
-      bit += width;
-      if (bit == 8) {
-        bit = 0;
-        ++used;
-      }
+      if (count % kReportEvery == 0) EXTRACT_CHECK(Report(kReportStore, label, count, expected));
     }
-    previous = code;
-    ++held;
-    if (!runs && used == capacity) {
-      GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, capacity, held));
-      used = held = 0;
-    }
-    if (++count % kReportEvery == 0) EXTRACT_CHECK(Report(kReportStore, label, count, expected));
   }
   if (bit > 0) ++used;
   if (used > 0) GLOG_CHECK(GOrbis_AppendCodeComponent(ctx, buffer, used, held));

@@ -155,13 +155,27 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 
 // --- Writing all records in one call ----------------------------------------------------------
 
-// The codes of a field, given one by one; the engine walks the source at most twice.
+// The codes of a field, given one by one or a block at a time; the engine walks the source at most
+// twice.
 class ExtractCodeSource {
  public:
   virtual ~ExtractCodeSource() = default;
   // The next code; found false at the end.
   [[nodiscard]] virtual Status Next(bool* found, std::int32_t* code) = 0;
   [[nodiscard]] virtual Status Rewind(bool* empty) = 0;
+  // The next codes: *codes points at *count of them (0 at the end), good until the next call. A
+  // failure comes after the codes before it were handed out, as Next gives it. The engine reads
+  // the source this way; the default takes one code at a time from Next.
+  [[nodiscard]] virtual Status NextCodes(const std::int32_t** codes, std::int32_t* count) {
+    bool found = false;
+    const Status st = Next(&found, &one_);
+    *codes = &one_;
+    *count = st == STATUS_OK && found ? 1 : 0;
+    return st;
+  }
+
+ private:
+  std::int32_t one_ = 0;
 };
 
 // The numbers of a field with their missing flags, and the scale they are stored in.

@@ -349,6 +349,65 @@ TEST_F(TransformTest, RecodeFailsWithoutLeavingAFileWhenACodeHasNoRow) {
   (void)GLog_Clear();
 }
 
+// The source's codes are read a block of 1,024 records at a time: lengths around a block's end,
+// with a last partial block or none. The source holds record % 9, its last record 9: every
+// record's new code comes out, and without a row for 9 the recode fails at the last record,
+// leaving no file.
+TEST_F(TransformTest, RecodeReadsSourcesOfAnyLengthInBlocks) {
+  const std::string path = dir_ + "/codes.qxd";
+  const std::vector<std::string> regions = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
+  for (const std::int32_t count : {1, 1023, 1024, 1025, 2048, 3000}) {
+    SCOPED_TRACE(count);
+    const auto codeOf = [count](std::int32_t record) { return record == count - 1 ? 9 : record % 9; };
+    std::vector<std::int32_t> codes;
+    for (std::int32_t r = 0; r < count; ++r) codes.push_back(codeOf(r));
+    (void)GNfile_Delete(path);
+    ASSERT_EQ(extractfix::WriteCoded(path, regions, codes, 1, 1), STATUS_OK);
+    for (const bool listed : {true, false}) {
+      SCOPED_TRACE(listed);
+      RecodeTable table;
+      table.rows = {{"N", 0, {0, 1, 2, 3, 4}}, {"S", 0, {5, 6, 7, 8}}};
+      if (listed) table.rows[1].oldCodes.push_back(9);
+      (void)GNfile_Delete(out_);
+      TableHandle source = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+      bool truncated = false;
+      const Status st =
+          GBld_RecodeTable(&job_, source, dir_ + "/person.qxx", out_, "AREA", ORBIS_FORMAT_LONG, 1, &table, &truncated);
+      ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+      if (!listed) {
+        EXPECT_EQ(st, STATUS_FAILURE);
+        EXPECT_FALSE(testenv::FileExists(out_));
+        (void)GLog_Clear();
+        continue;
+      }
+      ASSERT_EQ(st, STATUS_OK);
+      TableHandle t = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_OpenTable(out_, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+      std::int32_t records = 0, field = 0;
+      ASSERT_EQ(GOrbis_GetExtractRecordCount(t, &records), STATUS_OK);
+      ASSERT_EQ(records, count);
+      std::vector<std::int32_t> got(static_cast<std::size_t>(count));
+      std::uint8_t empty = 0;
+      ASSERT_EQ(GOrbis_RewindExtractCodes(t, &empty), STATUS_OK);
+      ASSERT_EQ(GOrbis_ReadExtractCodes(t, count, got.data()), STATUS_OK);
+      std::vector<std::int32_t> want(2, 0);
+      for (std::int32_t r = 0; r < count; ++r) {
+        const std::int32_t item = codeOf(r) <= 4 ? 0 : 1;
+        ASSERT_EQ(got[static_cast<std::size_t>(r)], item) << r;
+        ++want[static_cast<std::size_t>(item)];
+      }
+      ASSERT_EQ(GOrbis_FindFieldByName(t, 0, "Frequency", &field), STATUS_OK);
+      for (std::int32_t i = 0; i < 2; ++i) {
+        std::string text;
+        ASSERT_EQ(GOrbis_GetFieldTextCurrentLanguage(t, 0, field, i, &text, 32), STATUS_OK);
+        EXPECT_EQ(std::stoi(text), want[static_cast<std::size_t>(i)]) << i;
+      }
+      ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+    }
+  }
+}
+
 Band MakeBand(double lower, double upper, bool lastOpen, const char* label) {
   Band b;
   EXPECT_EQ(b.SetLower(BAND_CLOSED, lower), STATUS_OK);

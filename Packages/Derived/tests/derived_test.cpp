@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "Langm/langm.h"
@@ -387,6 +388,95 @@ TEST_F(DerivedTableTest, LimitsAndTheMeasureNameAreCheckedBeforeAnythingIsKept) 
   EXPECT_EQ(TempTables(), before);
   (void)vm.ReleaseTableData();
   ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+}
+
+// A view larger than one batch of cells written (65,536, cut at a data block's end): 300 rows by
+// 250 columns, whose rows do not fill their blocks (250 of 256 slots), with missing cells. Every
+// cell of the percent distribution and of the worksheet is the view's.
+TEST(DerivedLargeView, EveryCellOfABigViewIsWritten) {
+  testenv::LogScope log;
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("derivedbig");
+  const std::string path = dir + "/big.qxt";
+  constexpr std::int32_t kRows = 300, kColumns = 250;
+  const auto valueOf = [](std::int32_t r, std::int32_t c) { return static_cast<double>((r * 31 + c * 17) % 1000); };
+  const auto missingAt = [](std::int32_t r, std::int32_t c) { return (r * kColumns + c) % 997 == 5; };
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_CreateTable(path, &h, ORBIS_FORMAT_LONG), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetMissingMode(h, 1, 0), STATUS_OK);
+  for (std::int32_t d = 0; d < 2; ++d) {
+    ASSERT_EQ(GOrbis_InsertDimension(h, d == 0 ? "Rows" : "Columns", d), STATUS_OK);
+    for (std::int32_t i = 0; i < (d == 0 ? kRows : kColumns); ++i) {
+      std::int32_t item = 0;
+      ASSERT_EQ(GOrbis_AddItem(h, d, "I" + std::to_string(i), &item), STATUS_OK);
+    }
+  }
+  std::int32_t items[2];
+  for (items[0] = 0; items[0] < kRows; ++items[0])
+    for (items[1] = 0; items[1] < kColumns; ++items[1])
+      ASSERT_EQ(GOrbis_PutCell(h, items, valueOf(items[0], items[1]), missingAt(items[0], items[1]) ? 1 : 0,
+                               ORBIS_WRITE_STORE),
+                STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_OpenTable(path, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+  {
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+    std::vector<double> rowTotal(kRows, 0.0), columnTotal(kColumns, 0.0);
+    double grand = 0.0;
+    for (std::int32_t r = 0; r < kRows; ++r)
+      for (std::int32_t c = 0; c < kColumns; ++c) {
+        const double v = missingAt(r, c) ? 0.0 : valueOf(r, c);
+        rowTotal[static_cast<std::size_t>(r)] += v;
+        columnTotal[static_cast<std::size_t>(c)] += v;
+        grand += v;
+      }
+    for (const bool percent : {true, false}) {
+      SCOPED_TRACE(percent);
+      DerivedTableRequest rq;
+      GMarvix_ClearDerivedRequest(&rq, &vm);
+      std::string out;
+      ASSERT_EQ(percent ? BuildPercentDistributionTable(&rq, &out) : BuildWorksheetTable(&rq, &out), STATUS_OK);
+      TableHandle t = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_OpenTable(out, ORBIS_OPEN_READ_ONLY, &t), STATUS_OK);
+      const std::size_t cells = static_cast<std::size_t>(kRows) * kColumns;
+      std::vector<std::int32_t> measure(cells), row(cells), column(cells);
+      std::vector<double> got(cells);
+      std::vector<std::uint8_t> gotMissing(cells);
+      for (std::int32_t m = 0; m < (percent ? 4 : 1); ++m) {
+        for (std::size_t i = 0; i < cells; ++i) {
+          measure[i] = m;
+          row[i] = static_cast<std::int32_t>(i / kColumns);
+          column[i] = static_cast<std::int32_t>(i % kColumns);
+        }
+        std::vector<const std::int32_t*> lists;
+        if (percent) lists.push_back(measure.data());
+        lists.push_back(row.data());
+        lists.push_back(column.data());
+        ASSERT_EQ(GOrbis_ReadCellsAt(t, nullptr, static_cast<std::int32_t>(cells), lists.data(), got.data(),
+                                     gotMissing.data()),
+                  STATUS_OK);
+        for (std::size_t i = 0; i < cells; ++i) {
+          const auto r = static_cast<std::int32_t>(i / kColumns), c = static_cast<std::int32_t>(i % kColumns);
+          const double v = missingAt(r, c) ? 0.0 : valueOf(r, c);
+          const double total = m == DERIVED_ROW_PERCENT      ? rowTotal[static_cast<std::size_t>(r)]
+                               : m == DERIVED_COLUMN_PERCENT ? columnTotal[static_cast<std::size_t>(c)]
+                                                             : grand;
+          const double want = m == DERIVED_VALUE ? v : v * 100.0 / total;
+          ASSERT_EQ(got[i], want) << "measure " << m << " row " << r << " column " << c;
+          ASSERT_EQ(gotMissing[i], missingAt(r, c) ? 1 : 0) << "measure " << m << " row " << r << " column " << c;
+        }
+      }
+      ASSERT_EQ(GOrbis_CloseTable(&t), STATUS_OK);
+      std::remove(out.c_str());
+    }
+    (void)vm.ReleaseTableData();
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+  (void)GLangm_Unload();
 }
 
 TEST(DerivedPercentages, RowsOfZerosGiveZeroAndTotalsSkipGroups) {
