@@ -445,14 +445,21 @@ TEST_F(SubsetStopTest, AStopAtEachPointLeavesTheOldOrTheNewExtract) {
 // Killed at random moments, each save leaves the old or the new extract; after the leftovers are
 // removed the folder holds the target's extract alone.
 TEST_F(SubsetStopTest, RandomKillsLeaveTheOldOrTheNewExtract) {
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Save(), STATUS_OK);
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  // The kills are spread over the time of a save: the quickest of three, so that a first save
+  // slowed by cold caches does not spread them past the end of every save that follows.
+  auto took = std::chrono::microseconds::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Save(), STATUS_OK);
+    took = std::min(took, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
+  }
   std::mt19937 random(62);
   std::uniform_int_distribution<long> moment(0, took.count() * 3 / 2);
   int keptOld = 0, gotNew = 0, finished = 0;
-  for (int i = 0; i < 30; ++i) {
+  // Thirty saves; should no kill have come before a commit, up to thirty more killed sooner.
+  for (int i = 0; i < 30 || (keptOld == 0 && i < 60); ++i) {
     SCOPED_TRACE(i);
+    if (i == 30) moment = std::uniform_int_distribution<long>(0, took.count() / 4);
     const std::string before = testenv::ReadFile(path_);
     const bool killed = SaveInChild([&](pid_t pid) {
       ::usleep(static_cast<useconds_t>(moment(random)));
@@ -464,7 +471,7 @@ TEST_F(SubsetStopTest, RandomKillsLeaveTheOldOrTheNewExtract) {
     else ++keptOld;
     EXPECT_TRUE(isNew || killed);
   }
-  std::cout << "30 saves killed at random: " << keptOld << " kept the old extract, " << gotNew
+  std::cout << keptOld + gotNew + finished << " saves killed at random: " << keptOld << " kept the old extract, " << gotNew
             << " left the new one, " << finished << " finished first\n";
   EXPECT_GT(keptOld, 0);
 }
