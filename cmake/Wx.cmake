@@ -50,7 +50,9 @@ macro(marvix_program)
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uidimdef_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uichart_test.cpp
                                   ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiqview_test.cpp
-                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifaults_test.cpp)
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uifaults_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uiqviewcmd_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uichartcmd_test.cpp)
   # The build command on the sample extract, checked against the generator's records; a data-file
   # definition saved and its codes scanned on a drop.
   target_sources(ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Wx/uitests/uibuild_test.cpp)

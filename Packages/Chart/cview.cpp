@@ -145,8 +145,9 @@ std::string GChartView::KindName() const {
 
 bool GChartView::DisablesCommand(int commandId) const {
   // Save view is the table's; a chart has no view of its own to save, nor items to edit, nor the
-  // table window's own commands.
-  return commandId == 31107 || GMarvix_IsTableWindowCommand(commandId);
+  // table window's own commands. Select all would select in the table behind the chart, whose
+  // series and categories were fixed when it was made: nothing the chart shows would change.
+  return commandId == 31107 || commandId == 31505 || GMarvix_IsTableWindowCommand(commandId);
 }
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }

@@ -17,6 +17,43 @@ namespace {
 constexpr FileKind kExtractKinds[] = {FILEKIND_EXTRACT, FILEKIND_DBASE, FILEKIND_SAS, FILEKIND_SPSS, FILEKIND_TEXT};
 constexpr TextId TEXT_NOT_EXTRACT_KIND{120};
 constexpr TextId TEXT_DATA_FILE_EXISTS{804};
+constexpr TextId TEXT_SAVE_EXTRACT_TITLE{9920};  // the first dialog: the extract or program
+constexpr TextId TEXT_SAVE_DATA_TITLE{9921};     // the second dialog: the data file of a program
+
+// A titled save dialog keeps the help topic of the save dialog.
+Status SetTitle(GFileDialog* dialog, TextId title) {
+  GLOG_CHECK(dialog->Ids().SetTitleId(title));
+  GLOG_CHECK(dialog->Ids().SetHelpId(GFILEDIALOG_SAVE_TEMPLATE));
+  return STATUS_OK;
+}
+
+// The save dialog of the command. An extract that cannot be written over is refused before the
+// question about replacing it, and the dialog is shown again for another name: the extract this
+// view shows, and one another window shows.
+class ExtractSaveDialog : public GFileSaveDialog {
+ public:
+  explicit ExtractSaveDialog(GViewModel* vm) : GFileSaveDialog(true), vm_(vm) {}
+
+ protected:
+  Status ConfirmChosenFile(const std::string& path, bool* ok) override {
+    *ok = false;
+    FileKind kind = 0;
+    bool found = false;
+    GLOG_CHECK(GFnutil_FindKindOfPath(path, &kind, &found));
+    if (found && kind == FILEKIND_EXTRACT) {
+      bool own = false;
+      GLOG_CHECK(GKutil_FindViewOfExtract({vm_}, path, &own));
+      if (own) return GLangm_MessageBox(1, GKUTIL_TEXT_SAVE_OVER_OWN, path);
+      const Status st = GMarvix_CheckExtractNotShownElsewhere(vm_, path);
+      if (st == STATUS_CANCELLED) return STATUS_OK;
+      GLOG_CHECK(st);
+    }
+    return GFileSaveDialog::ConfirmChosenFile(path, ok);
+  }
+
+ private:
+  GViewModel* vm_;
+};
 
 // The data file of a SAS or SPSS program: beside it with the text extension; an existing one is
 // replaced after a Yes, or another name is chosen.
@@ -33,6 +70,7 @@ Status ChooseDataPath(const std::string& path, std::string* dataPath) {
     } else {
       GFileSaveDialog dialog(true);
       GLOG_CHECK(dialog.AddFileType(FILEKIND_TEXT));
+      GLOG_CHECK(SetTitle(&dialog, TEXT_SAVE_DATA_TITLE));
       const Status st = dialog.Run(&data);
       if (st == STATUS_CANCELLED) return st;
       GLOG_CHECK(st);
@@ -46,9 +84,13 @@ Status ChooseDataPath(const std::string& path, std::string* dataPath) {
 
 Status GMarvix_SaveExtract(GViewModel* vm, GJobStatus* job) {
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GFileSaveDialog dialog(true);
+  ExtractSaveDialog dialog(vm);
   for (const FileKind k : kExtractKinds) GLOG_CHECK(dialog.AddFileType(k));
+  GLOG_CHECK(SetTitle(&dialog, TEXT_SAVE_EXTRACT_TITLE));
+  dialog.SetExtensionFollowsType(true);
+  // A new name beside the extract; never the open extract's own file.
   std::string path;
+  GLOG_CHECK(GKutil_ProposeExtractName(vm, &path));
   {
     const Status st = dialog.Run(&path);
     if (st == STATUS_CANCELLED) return st;
@@ -63,11 +105,6 @@ Status GMarvix_SaveExtract(GViewModel* vm, GJobStatus* job) {
     const Status shown = GLangm_MessageBoxCancel(1, TEXT_NOT_EXTRACT_KIND, path);
     if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
     return STATUS_CANCELLED;
-  }
-  if (kind == FILEKIND_EXTRACT) {
-    const Status st = GMarvix_CheckExtractNotShownElsewhere(vm, path);
-    if (st == STATUS_CANCELLED) return st;
-    GLOG_CHECK(st);
   }
   std::string dataPath;
   if (kind == FILEKIND_SAS || kind == FILEKIND_SPSS) {

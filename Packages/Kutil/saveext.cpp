@@ -3,6 +3,7 @@
 #include "Bld/bldsubset.h"
 #include "Blddef/blddef.h"
 #include "Export/expextract.h"
+#include "Fnutil/fnutil.h"
 #include "Kview/kview.h"
 #include "Kview/kvlend.h"
 #include "Langm/langm.h"
@@ -106,4 +107,34 @@ Status GKutil_SaveExtract(GViewModel* vm, const std::string& path, FileKind kind
   }
   if (st != STATUS_OK && st != STATUS_CANCELLED) return GLOG_TRACE(st);
   return st;
+}
+
+Status GKutil_ProposeExtractName(GViewModel* vm, std::string* proposed) {
+  if (vm == nullptr || proposed == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  proposed->clear();
+  bool has = false;
+  GLOG_CHECK(vm->HasBuildDefinition(&has));
+  if (!has) return STATUS_OK;
+  std::string own;
+  GLOG_CHECK(GKview_WithBuildDefinition(vm, [&](GBuildDefinition* definition) -> Status {
+    if (definition->GetKind() == GBLDDEF_EXTRACT) GLOG_CHECK(definition->GetFilePath(&own));
+    return STATUS_OK;
+  }));
+  if (own.empty()) return STATUS_OK;
+  std::string folder, base;
+  GLOG_CHECK(GFnutil_GetFolder(own, &folder));
+  GLOG_CHECK(GFnutil_GetBaseName(own, &base));
+  for (int number = 1; number < 10000; ++number) {
+    std::string candidate = folder + base + std::to_string(number);
+    GLOG_CHECK(GFnutil_SetExtensionForKind(&candidate, FILEKIND_EXTRACT));
+    bool exists = false;
+    GLOG_CHECK(GNfile_Exists(candidate, &exists));
+    if (!exists) {
+      *proposed = candidate;
+      return STATUS_OK;
+    }
+  }
+  // Every numbered name is taken: the folder alone is proposed.
+  *proposed = folder;
+  return STATUS_OK;
 }

@@ -45,3 +45,9 @@ using GExtractFieldDialog =
 // would write its old definition back over the new one.
 [[nodiscard]] Status GKutil_FindViewOfExtract(const std::vector<GViewModel*>& views, const std::string& path,
                                               bool* found);
+
+// The name Save extract proposes for the view's extract: beside its definition file, the file's
+// base name followed by the first number from 1 up that gives no existing file ("person.qxx" gives
+// "person1.qxx", or "person2.qxx" once that exists), so the open extract is never proposed. Empty
+// for a view without an extract definition kept in a file.
+[[nodiscard]] Status GKutil_ProposeExtractName(GViewModel* vm, std::string* proposed);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,27 @@ ScriptAnswer ParseAnswer(std::string entry) {
   return a;
 }
 
+// The single extension of a type's pattern ("*.qxx" gives "qxx"); empty for "*" or a list.
+std::string PatternExtension(const std::string& pattern) {
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return std::string();
+  const std::string ext = pattern.substr(2);
+  if (ext.find_first_of("*?;. ") != std::string::npos) return std::string();
+  return ext;
+}
+
+bool SameLetters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The path a dialog shows: its folder and its name.
+std::string ShownPath(const GFileRequest& request, const std::string& name) {
+  if (request.folder.empty() || request.folder.back() == '/') return request.folder + name;
+  return request.folder + "/" + name;
+}
+
 // The dialogs of a test process that installed no seam: logged, answered from
 // $MARVIX_DIALOG_ANSWERS.
 class ScriptDialogs : public GFileDialogs {
@@ -78,8 +100,10 @@ class ScriptDialogs : public GFileDialogs {
       int type = a.typeIndex >= 0 ? a.typeIndex : request.typeIndex;
       if (type < 0 || type >= static_cast<int>(request.types.size())) type = request.typeIndex;
       std::string chosen = a.path;
+      if (chosen.empty() && a.typeIndex >= 0) chosen = ShownPath(request, GLangm_NameForType(request, request.name, type));
+      const std::string typed = chosen;
       if (!GLangm_AcceptChosenFile(request, &chosen, type)) {
-        LogLine("-> refused " + a.path);
+        LogLine("-> refused " + typed);
         continue;
       }
       if (request.checkBoxes != nullptr) {
@@ -248,6 +272,20 @@ std::string GLangm_CheckStates(const std::vector<GFileCheckBox>* boxes) {
   return states;
 }
 
+std::string GLangm_NameForType(const GFileRequest& request, const std::string& name, int typeIndex) {
+  if (!request.extensionFollowsType || typeIndex < 0 || typeIndex >= static_cast<int>(request.types.size()))
+    return name;
+  const std::string wanted = PatternExtension(request.types[static_cast<std::size_t>(typeIndex)].pattern);
+  const std::size_t dot = name.rfind('.');
+  if (wanted.empty() || dot == std::string::npos || dot == 0) return name;
+  const std::string ext = name.substr(dot + 1);
+  for (const GFileType& t : request.types) {
+    const std::string own = PatternExtension(t.pattern);
+    if (!own.empty() && SameLetters(own, ext)) return name.substr(0, dot + 1) + wanted;
+  }
+  return name;
+}
+
 bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex) {
   if (!request.accept) return true;
   bool ok = false;
@@ -274,8 +312,10 @@ Status GRecordingDialogs::ChooseFile(const GFileRequest& request, std::string* p
     if (a.cancel) return STATUS_CANCELLED;
     int type = a.typeIndex >= 0 ? a.typeIndex : request.typeIndex;
     std::string chosen = a.path;
+    if (chosen.empty() && a.typeIndex >= 0) chosen = ShownPath(request, GLangm_NameForType(request, request.name, type));
+    const std::string typed = chosen;
     if (!GLangm_AcceptChosenFile(request, &chosen, type)) {
-      shown_.back().refused.push_back(a.path);
+      shown_.back().refused.push_back(typed);
       continue;
     }
     GLangm_ApplyCheckStates(a.checks, type, request.checkBoxes);

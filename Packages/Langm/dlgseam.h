@@ -10,7 +10,9 @@
 //
 // The script is a list of answers separated by '|', taken in order (a changed script starts again
 // from its first answer): "cancel", or a path, optionally preceded by the 1-based number of the
-// file type chosen and a colon ("2:/tmp/a" chooses /tmp/a with the second type). A dialog without a
+// file type chosen and a colon ("2:/tmp/a" chooses /tmp/a with the second type). A type with no
+// path after it ("2:") takes the name the dialog shows, as a user who only changes the type and
+// presses Save (its extension following the type as GLangm_NameForType gives it). A dialog without a
 // scripted answer is cancelled. A dialog with check boxes takes their states from an optional
 // "{...}" before the type and path, one character per box in order: '1' ticks it, '0' clears it,
 // any other character leaves it as shown ("{01}2:/tmp/a.qxt"); a box that cannot be changed under
@@ -64,6 +66,9 @@ struct GFileRequest {
   // the user's states back into them (a seam without check boxes leaves them as they were). Null:
   // none.
   std::vector<GFileCheckBox>* checkBoxes = nullptr;
+  // A save dialog whose name takes the extension of the type the user chooses while it is shown
+  // (GLangm_NameForType).
+  bool extensionFollowsType = false;
 };
 
 struct GFolderRequest {
@@ -139,6 +144,12 @@ void GLangm_ApplyCheckStates(const std::string& states, int typeIndex, std::vect
 // The states of the boxes as a script writes them ("{01}"); empty without boxes.
 std::string GLangm_CheckStates(const std::vector<GFileCheckBox>* boxes);
 
+// The name a dialog shows once the user chose the type typeIndex: with extensionFollowsType, a name
+// that ends in the extension of one of the request's types takes the chosen type's extension
+// ("person1.qxx" under "*.sas" gives "person1.sas"). Any other name, or a type without a single
+// extension ("*"), keeps the name as it is.
+std::string GLangm_NameForType(const GFileRequest& request, const std::string& name, int typeIndex);
+
 // Runs the accept check of request over one chosen name; a failing check is traced and refuses.
 bool GLangm_AcceptChosenFile(const GFileRequest& request, std::string* path, int typeIndex);
 
@@ -173,6 +184,7 @@ class GRecordingDialogs : public GFileDialogs {
   void QueuePrintCancel() { prints_.push_back({true, {}}); }
   const std::vector<GPrintRequest>& printsShown() const { return printsShown_; }
 
+  // An empty path with a type takes the name shown, as the script's "2:" does.
   void QueuePath(const std::string& path, int typeIndex = -1, const std::string& checks = std::string()) {
     answers_.push_back({false, path, typeIndex, checks});
   }

@@ -134,6 +134,7 @@ void GQviewWindow::BindControls() {
 bool GQview::DisablesCommand(int id) const {
   switch (id) {
     case 31107:  // save view
+    case 31109:  // print: the query view prints nothing (the table's window prints the table)
     case 31201:  // copy
     case 31322:  // move a dimension by keys
     case 31609:  // the query view: this one

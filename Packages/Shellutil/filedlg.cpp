@@ -117,6 +117,7 @@ Status GFileDialog::Run(std::string* path) {
   }
   request.typeIndex = typeIndex_;
   request.checkBoxes = checkBoxes_;
+  request.extensionFollowsType = extensionFollowsType_;
   const int firstType = typeIndex_;
   const std::string extensionBefore = defaultExtension_;
   request.accept = [this, firstType, extensionBefore](std::string* chosen, int typeIndex, bool* ok) -> Status {

@@ -10,7 +10,8 @@
 //   - an open dialog refuses a name of no existing file with message 8001;
 //   - a save dialog made with the overwrite check asks question 8000 for an existing file and
 //     refuses any answer but Yes;
-//   - in a save dialog, choosing another type makes that type's extension the default one.
+//   - in a save dialog, choosing another type makes that type's extension the default one;
+//   - with SetExtensionFollowsType, the name shown takes the extension of the type chosen.
 // Run answers 0 with the accepted path, 2 when cancelled (the caller's path unchanged).
 #pragma once
 
@@ -59,6 +60,9 @@ class GFileDialog {
   // Selects the kind's type first (or else the all-files type); otherwise nothing changes.
   [[nodiscard]] Status SelectFileType(FileKind kind);
   GFileDialogIds& Ids() { return ids_; }
+  // The name's extension follows the type the user chooses in the dialog (a save dialog offering
+  // several kinds under one proposed name).
+  void SetExtensionFollowsType(bool follows) { extensionFollowsType_ = follows; }
   // Check boxes shown with the dialog (not owned; null: none); Run leaves the user's states in them.
   void SetCheckBoxes(std::vector<GFileCheckBox>* boxes) { checkBoxes_ = boxes; }
 
@@ -88,6 +92,7 @@ class GFileDialog {
 
   bool open_;
   std::vector<GFileCheckBox>* checkBoxes_ = nullptr;
+  bool extensionFollowsType_ = false;
   GFileDialogIds ids_;
   int typeIndex_ = 0;
   FileKind chosenKind_ = 0;

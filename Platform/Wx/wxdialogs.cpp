@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 
 #include "Log/log.h"
 #include "Wx/wxtext.h"
@@ -92,7 +93,23 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
       hook.SetDialog(&dialog);
       dialog.SetCustomizeHook(hook);
     }
+    // The chooser tells nobody when its type changes: the type is watched while it is shown, and
+    // the name takes the extension of the type the user chose.
+    wxTimer typeWatch;
+    int watchedType = dialog.GetFilterIndex();
+    if (request.extensionFollowsType && !request.open) {
+      typeWatch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const int now = dialog.GetFilterIndex();
+        if (now == watchedType || now == wxNOT_FOUND) return;
+        watchedType = now;
+        const std::string shown = GWx_PathFromWx(wxFileName(dialog.GetPath()).GetFullName());
+        const std::string follows = GLangm_NameForType(request, shown, now);
+        if (!shown.empty() && follows != shown) dialog.SetFilename(GWx_PathToWx(follows));
+      });
+      typeWatch.Start(200);
+    }
     if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
+    typeWatch.Stop();
     type = dialog.GetFilterIndex();
     hook.Store(type);
     std::string chosen = GWx_PathFromWx(dialog.GetPath());

@@ -167,3 +167,23 @@ TEST_F(SaveExtractTest, AnotherViewOfTheExtractIsFoundByItsDefinitionFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The proposed name is a new one beside the extract: never the extract's own file, the first
+// number whose file does not exist; nothing without an extract definition.
+TEST_F(SaveExtractTest, TheProposedNameIsANewFileBesideTheExtract) {
+  std::string proposed = "x";
+  ASSERT_EQ(GKutil_ProposeExtractName(&vm_, &proposed), STATUS_OK);
+  EXPECT_EQ(proposed, "");
+  ASSERT_EQ(vm_.LoadBuildDefinition(dir_ + "/person.qxx"), STATUS_OK);
+  ASSERT_EQ(GKutil_ProposeExtractName(&vm_, &proposed), STATUS_OK);
+  EXPECT_EQ(proposed, dir_ + "/person1.qxx");
+  testenv::WriteFile(dir_ + "/person1.qxx", "taken");
+  testenv::WriteFile(dir_ + "/person2.qxx", "taken");
+  ASSERT_EQ(GKutil_ProposeExtractName(&vm_, &proposed), STATUS_OK);
+  EXPECT_EQ(proposed, dir_ + "/person3.qxx");
+  EXPECT_EQ(GKutil_ProposeExtractName(nullptr, &proposed), STATUS_NULL_POINTER);
+}
+
+}  // namespace

@@ -90,6 +90,43 @@ TEST(DialogSeamTest, RecordingDialogsKeepRequestsAndRefusedNames) {
   EXPECT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_CANCELLED);
 }
 
+// A name proposed with one type's extension takes the extension of the type chosen; a name the
+// user gave another extension, a type of no single extension, and a request that does not ask for
+// it keep the name.
+TEST(DialogSeamTest, TheExtensionOfTheNameShownFollowsTheTypeChosen) {
+  GFileRequest request;
+  request.open = false;
+  request.folder = "/data";
+  request.types = {{"Extracts (*.qxx)", "*.qxx"}, {"SAS (*.sas)", "*.sas"}, {"All files (*)", "*"}};
+  request.extensionFollowsType = true;
+  struct Case {
+    const char* name;
+    int type;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"person1.qxx", 1, "person1.sas"}, Case{"person1.SAS", 0, "person1.qxx"},
+                        Case{"my.file.qxx", 1, "my.file.sas"}, Case{"person1.qxx", 0, "person1.qxx"},
+                        Case{"notes.csv", 1, "notes.csv"}, Case{"person1", 1, "person1"},
+                        Case{".qxx", 1, ".qxx"}, Case{"person1.qxx", 2, "person1.qxx"},
+                        Case{"person1.qxx", 7, "person1.qxx"}}) {
+    EXPECT_EQ(GLangm_NameForType(request, c.name, c.type), c.shown) << c.name << " " << c.type;
+  }
+  request.extensionFollowsType = false;
+  EXPECT_EQ(GLangm_NameForType(request, "person1.qxx", 1), "person1.qxx");
+
+  // A type chosen with no name typed takes the name shown, under the type's extension.
+  GRecordingDialogs dialogs;
+  GFileDialogsScope scope(&dialogs);
+  request.extensionFollowsType = true;
+  request.name = "person1.qxx";
+  dialogs.QueuePath("", 1);
+  std::string path;
+  int type = 0;
+  ASSERT_EQ(GLangm_ChooseFile(request, &path, &type), STATUS_OK);
+  EXPECT_EQ(path, "/data/person1.sas");
+  EXPECT_EQ(type, 1);
+}
+
 // Two boxes: the first changeable under the first type only, the second disabled.
 std::vector<GFileCheckBox> Boxes() {
   std::vector<GFileCheckBox> boxes(2);

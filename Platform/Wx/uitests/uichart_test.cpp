@@ -292,16 +292,20 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
 
 // With a chart or a map of the table in front, the commands that only the table window carries out
 // (move by keys, percent distribution, worksheet, cell information) and the item text commands are
-// greyed; those that act on the table behind the window stay offered.
+// greyed; those that act on the table behind the window stay offered. Select all stays offered in
+// the map, whose zoom follows the selection, and is greyed in the chart, whose series and categories
+// do not follow it.
 TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
   const auto expectCommands = [this](const char* front, const std::string& tabs) {
+    const bool chart = std::string(front) == "chart";
     SCOPED_TRACE(front);
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != tabs; ++i) std::this_thread::sleep_for(50ms);
     const std::string enabled = Field(program_.Request("dump"), "enabled");
     for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202"})
       EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
-    for (const char* offered : {"31323", "31402", "31405", "31413", "31505", "31611"})
+    for (const char* offered : {"31323", "31402", "31405", "31413", "31611"})
       EXPECT_TRUE(HasWord(enabled, offered)) << offered << ": " << enabled;
+    EXPECT_EQ(HasWord(enabled, "31505"), !chart) << enabled;
   };
   // The table itself offers them.
   const std::string table = Field(program_.Request("dump"), "enabled");

@@ -188,8 +188,59 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
   for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/other.txt"); ++i) std::this_thread::sleep_for(50ms);
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(testenv::ReadFile(dir_ + "/kept.txt"), "mine\n");
+  // The second dialog says which file it asks for.
+  EXPECT_NE(program_.BoxLog().find("[dialog] save 'Save the data file as' in '" + dir_ + "/' name 'kept.txt'"),
+            std::string::npos) << program_.BoxLog();
   ASSERT_TRUE(std::filesystem::exists(dir_ + "/kept.sps")) << program_.BoxLog();
   EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
+}
+
+// The save dialog as a user meets it: titled for the command, proposing a new name beside the
+// extract (never the open extract's own file, nor one that exists); choosing another type without
+// typing gives the proposed name that type's extension; a name refused (the open extract itself)
+// opens the dialog again, without first asking whether to replace the file, and the next name
+// goes on to the field dialog.
+TEST_F(SaveExtractTest, TheDialogProposesANewNameFollowsTheTypeAndAsksAgainAfterARefusal) {
+  const auto boxLogHas = [&](const std::string& text) {
+    for (int i = 0; i < 200 && program_.BoxLog().find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    return program_.BoxLog().find(text) != std::string::npos;
+  };
+  const std::string shown = "[dialog] save 'Save extract as' in '" + dir_ + "/' name '";
+  const std::string types = "' types *.qxx *.dbf *.sas *.sps *.txt selected 1";
+  testenv::WriteFile(dir_ + "/person1.qxx", "taken\n");
+
+  // The open extract named, refused in words, and the dialog shown again for the next name.
+  ASSERT_EQ(program_.Request("answers yes"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/person.qxx|" + dir_ + "/women.qxx"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  std::string d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+  const std::string log = program_.BoxLog();
+  EXPECT_NE(log.find(shown + "person2.qxx" + types), std::string::npos) << log;
+  EXPECT_NE(log.find("person.qxx is the one open in this window"), std::string::npos) << log;
+  EXPECT_NE(log.find("[dialog] -> refused " + dir_ + "/person.qxx"), std::string::npos) << log;
+  EXPECT_NE(log.find("[dialog] -> " + dir_ + "/women.qxx"), std::string::npos) << log;
+  EXPECT_EQ(log.find("already exists"), std::string::npos) << log;
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+
+  // Each type chosen with the proposed name left as it is.
+  struct Case {
+    const char* answer;
+    const char* chosen;
+  };
+  for (const Case c : {Case{"4:", "person2.sps"}, Case{"2:", "person2.dbf"}, Case{"1:", "person2.qxx"}}) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_EQ(program_.Request(std::string("dialogs ") + c.answer), "ok");
+    ASSERT_EQ(program_.Request("command 31117"), "ok");
+    d = FieldDialog();
+    ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+    EXPECT_TRUE(boxLogHas("[dialog] -> " + dir_ + "/" + c.chosen)) << program_.BoxLog();
+    ASSERT_EQ(program_.Request("click cancel"), "ok");
+    ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/person2.sps"));
 }
 
 // An extract open in another window is not written over: that window would go on with a definition

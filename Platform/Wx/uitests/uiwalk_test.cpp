@@ -1,7 +1,7 @@
-// Every enabled menu command of the table, dimension, chart, map and extract windows, run one after
-// the other on the real program: each must reach a window that carries it out (none may fall
-// through to nobody), and each must show a dialog, a message or a file dialog, or change what the
-// program shows. Dialogs are answered with Cancel, boxes and file dialogs by their default.
+// Every enabled menu command of the table, dimension, chart, map, summary, extract and query windows,
+// run one after the other on the real program: each must reach a window that carries it out (none
+// may fall through to nobody), and each must show a dialog, a message or a file dialog, or change
+// what the program shows; in the summary and query windows a message must say what failed. Dialogs are answered with Cancel, boxes and file dialogs by their default.
 #include <algorithm>
 #include <set>
 
@@ -9,6 +9,7 @@
 
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
+#include "Wx/uitests/uiquery.h"
 
 namespace {
 
@@ -51,15 +52,17 @@ class MenuWalkTest : public ::testing::Test {
   int ActiveTab() { return std::atoi(Field(program_.Request("dump"), "active tab").c_str()); }
 
   // Runs every enabled command of the window in front; gives the commands that showed nothing and
-  // changed nothing.
-  std::vector<int> Walk(const std::string& windowVerb, const std::set<int>& quiet) {
+  // changed nothing. With sayWhat, a command that fails must say what failed: the generic texts are
+  // failures.
+  std::vector<int> Walk(const std::string& windowVerb, const std::set<int>& quiet, const std::set<int>& skipped = {},
+                        bool sayWhat = false) {
     const std::string start = program_.Request("dump");
     const int home = ActiveTab();
     EXPECT_GT(home, 0) << start;
     std::vector<int> enabled = Ints(Field(start, "enabled"));
     std::vector<int> silent;
     for (int id : enabled) {
-      if (Skipped(id)) continue;
+      if (Skipped(id) || skipped.count(id) != 0) continue;
       // Back to the window under test, where the command may have been greyed meanwhile.
       if (ActiveTab() != home) {
         EXPECT_EQ(program_.Request("command " + std::to_string(32700 + home)), "ok");
@@ -74,6 +77,7 @@ class MenuWalkTest : public ::testing::Test {
         EXPECT_EQ(program_.Request("setclipboard walk"), "ok");
       }
       const std::string before = Snapshot(windowVerb);
+      const std::size_t boxesBefore = program_.BoxLog().size();
       EXPECT_EQ(program_.Request("command " + std::to_string(id)), "ok");
       bool seen = false;
       for (int i = 0; i < 60 && !seen; ++i) {
@@ -98,6 +102,9 @@ class MenuWalkTest : public ::testing::Test {
           dump = program_.Request("dump");
         }
       }
+      const std::string boxes = program_.BoxLog().substr(std::min(boxesBefore, program_.BoxLog().size()));
+      for (const char* generic : {"The command could not be completed.", "could not complete its start-up or an action"})
+        if (sayWhat) EXPECT_EQ(boxes.find(generic), std::string::npos) << "command " << id << " in " << windowVerb << ": " << boxes;
       EXPECT_EQ(Field(dump, "unhandled"), unhandled) << "command " << id << " reached no window in " << windowVerb;
       if (!seen && quiet.count(id) == 0) silent.push_back(id);
     }
@@ -162,12 +169,42 @@ TEST_F(MenuWalkTest, MapWindow) {
   EXPECT_EQ(Walk("map", kQuiet), std::vector<int>{});
 }
 
+// The summary window once its page has loaded: its pages' own commands are skipped, as above, and
+// so is its print, which opens the web engine's own print dialog (no answer of the test channel
+// reaches it).
+TEST_F(MenuWalkTest, SummaryWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTable());
+  ASSERT_NO_FATAL_FAILURE(Open(31105, "2"));
+  std::string dump;
+  for (int i = 0; i < 200; ++i) {
+    dump = program_.Request("sview dump");
+    if (Field(dump, "kind") == "1" && Field(dump, "state") == "done" && Field(dump, "tracking").empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(Field(dump, "state"), "done") << dump;
+  EXPECT_EQ(Walk("sview dump", kQuiet, {31109}, true), std::vector<int>{});
+}
+
 TEST_F(MenuWalkTest, ExtractWindows) {
   const std::string folder = testenv::NewDir("walkext");
   ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, folder));
   EXPECT_EQ(Walk("table", kQuiet), std::vector<int>{});
   ASSERT_NO_FATAL_FAILURE(Open(31609, "2"));
-  EXPECT_EQ(Walk("qview dump", kQuiet), std::vector<int>{});
+  EXPECT_EQ(Walk("qview dump", kQuiet, {}, true), std::vector<int>{});
+}
+
+// The query window holding a constraint, with the table's dimensions tied to fields, so that the
+// commands on a query and the build have something to work on.
+TEST_F(MenuWalkTest, QueryWindowWithAQuery) {
+  const std::string folder = testenv::NewDir("walkquery");
+  ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, folder));
+  ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
+  ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Open(31609, "2"));
+  for (int i = 0; i < 100 && program_.Request("qview dump").rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(DropOnQueryCell(program_, "AGE", 0, 0), "move 11 drop 6");
+  EXPECT_EQ(Walk("qview dump", kQuiet, {}, true), std::vector<int>{});
 }
 
 // The tabs tell the windows of one table apart; Tile splits them into panes side by side and

@@ -1,0 +1,58 @@
+// Items > Select all with a chart window in front: the chart's series and categories were fixed
+// when it was made, so a selection made there would change nothing the chart shows; the command
+// is greyed in the chart and its keys do nothing, while the table window keeps it.
+#include <wx/init.h>
+
+#include "Wx/uitests/uihelpers.h"
+#include "Wx/uitests/uiprogram.h"
+
+namespace {
+
+using namespace uitest;
+
+class ChartCommandTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(program_.Request("quit"), "ok");
+    EXPECT_EQ(program_.WaitExit(), 0);
+  }
+  bool EnabledSoon(int id, bool wanted) {
+    bool enabled = !wanted;
+    for (int i = 0; i < 100 && enabled != wanted; ++i) {
+      enabled = HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id));
+      if (enabled != wanted) std::this_thread::sleep_for(50ms);
+    }
+    return enabled;
+  }
+
+  wxInitializer wx_;
+  Program program_{Resources()};
+};
+
+TEST_F(ChartCommandTest, SelectAllIsGreyedInTheChartWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("uichartcmd")));
+  ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
+  ASSERT_EQ(program_.Request("select 0 0 2"), "ok");
+  EXPECT_TRUE(EnabledSoon(31505, true));
+  ASSERT_EQ(program_.Request("command 31312"), "ok");
+  program_.WaitFor("tabs", "2");
+  for (int i = 0; i < 100 && program_.Request("chart dump").rfind("type", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string chart = program_.Request("chart dump");
+  ASSERT_EQ(chart.rfind("type", 0), 0u) << chart;
+  EXPECT_FALSE(EnabledSoon(31505, false));
+  // Items > Select all by its keys changes nothing.
+  const std::string table = program_.Request("table");
+  ASSERT_TRUE(Xdo({"key", "alt+i"}));
+  ASSERT_TRUE(Xdo({"key", "a"}));
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  EXPECT_EQ(program_.Request("chart dump"), chart);
+  EXPECT_EQ(program_.Request("table"), table);
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog"), "none");
+  // The table window keeps it.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  EXPECT_TRUE(EnabledSoon(31505, true));
+}
+
+}  // namespace
