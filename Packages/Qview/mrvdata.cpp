@@ -6,7 +6,6 @@
 #include "Fnutil/fnkind.h"
 #include "Kutil/kutil.h"
 #include "Kview/kview.h"
-#include "Kview/kvlend.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
@@ -66,15 +65,6 @@ Status CloseQueryView(GMarvixView* view, GViewModel* vm) {
   return STATUS_OK;
 }
 
-// The table view of the view's document; null when it has none.
-GMarvixView* TableViewOf(GMarvixView* view) {
-  GMarvixView* table = nullptr;
-  bool found = false;
-  if (view->Document() == nullptr || view->Document()->FindTableView(&table, &found) != STATUS_OK || !found)
-    return nullptr;
-  return table;
-}
-
 }  // namespace
 
 Status GMarvix_BuildTableEnabled(GMarvixView* view, bool* enabled) {
@@ -92,8 +82,7 @@ Status GMarvix_BuildTableEnabled(GMarvixView* view, bool* enabled) {
   const Status released = vm->ReleaseBuildDefinition(&definition);
   GLOG_CHECK(st);
   GLOG_CHECK(released);
-  // The query view of a definition over a data file hands the build to the table's own view.
-  *enabled = code == 0 && (extract || !IsQueryView(view) || TableViewOf(view) != nullptr);
+  *enabled = code == 0 && (extract || !IsQueryView(view));
   return STATUS_OK;
 }
 
@@ -110,21 +99,6 @@ Status GMarvix_BuildTable(GMarvixView* view) {
   if (rows == 0 || columns == 0) {
     (void)GLangm_SetErrorText(GMRVDATA_TEXT_NEEDS_ROWS_AND_COLUMNS, STATUS_FAILURE);
     return GLOG_TRACE(STATUS_FAILURE);
-  }
-  // A definition over a data file is built into the table's own view, which closes the query
-  // view: from the query view the build goes to the table's view once this command has ended.
-  if (IsQueryView(view)) {
-    bool extractKind = false;
-    GLOG_CHECK(GKview_WithBuildDefinition(vm, [&](GBuildDefinition* d) -> Status {
-      extractKind = d->GetKind() == GBLDDEF_EXTRACT;
-      return STATUS_OK;
-    }));
-    if (!extractKind) {
-      GMarvixView* table = TableViewOf(view);
-      if (table == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-      wxQueueEvent(table, new wxCommandEvent(wxEVT_MENU, GCMD_BUILD_TABLE));
-      return STATUS_OK;
-    }
   }
   GLOG_CHECK(vm->SaveAsTableView());
   std::uint8_t tableState = 0;

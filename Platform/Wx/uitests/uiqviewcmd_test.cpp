@@ -1,8 +1,8 @@
 // The menu commands of the query view as a user meets them with the query view in front: File >
-// Print is greyed there (the query view prints nothing), and Table > Build table, chosen with the
-// keys, builds the table of the definition as it does from the table's own window: an extract's
-// table opens in a new window; a definition over a data file is built into the table's view, which
-// closes the query view.
+// Print is greyed there (the query view prints nothing); Table > Build table, chosen with the keys,
+// builds an extract's table into a new window, and is greyed for a definition over a data file,
+// whose table is built from the table's own window (which the build reloads, closing the query
+// view): the keys then do nothing and no box comes.
 #include <wx/init.h>
 
 #include "Samples/datafilegen.h"
@@ -47,7 +47,7 @@ class QueryViewCommandTest : public ::testing::Test {
   Program program_{Resources()};
 };
 
-TEST_F(QueryViewCommandTest, PrintIsGreyedAndBuildTableBuildsFromTheQueryView) {
+TEST_F(QueryViewCommandTest, PrintIsGreyedAndBuildTableBuildsAnExtractFromTheQueryView) {
   for (const bool dataFile : {false, true}) {
     SCOPED_TRACE(dataFile ? "data file" : "extract");
     if (dataFile) {
@@ -65,7 +65,7 @@ TEST_F(QueryViewCommandTest, PrintIsGreyedAndBuildTableBuildsFromTheQueryView) {
     ASSERT_EQ(q.rfind("columns=0 ", 0), 0u) << q;
     ASSERT_NE(Field(program_.Request("dump"), "tab labels").find(" - Query"), std::string::npos);
     EXPECT_FALSE(EnabledSoon(31109, false));
-    ASSERT_TRUE(EnabledSoon(31612, true)) << program_.Request("dump");
+    ASSERT_EQ(EnabledSoon(31612, !dataFile), !dataFile) << program_.Request("dump");
 
     // Table > Build table by its keys.
     const std::string documents = Field(program_.Request("dump"), "documents");
@@ -77,20 +77,13 @@ TEST_F(QueryViewCommandTest, PrintIsGreyedAndBuildTableBuildsFromTheQueryView) {
       EXPECT_EQ(Field(two, "active"), "Region, Sex (person)") << two;
       continue;
     }
-    // The working window's own table is built and the query view closes.
-    std::string dump;
-    for (int i = 0; i < 400; ++i) {
-      dump = program_.Request("dump");
-      if (Field(dump, "tab labels").find(" - Query") == std::string::npos &&
-          Field(dump, "document").rfind("state=0 ", 0) == 0)
-        break;
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(Field(dump, "tab labels").find(" - Query"), std::string::npos) << dump << program_.BoxLog();
-    EXPECT_EQ(Field(dump, "document").rfind("state=0 ", 0), 0u) << dump << program_.BoxLog();
+    // Greyed: the menu stays open on Build table; Escape closes it, and nothing was built.
+    ASSERT_TRUE(Xdo({"key", "Escape", "key", "Escape"}));
+    std::this_thread::sleep_for(500ms);
+    const std::string dump = program_.Request("dump");
+    EXPECT_NE(Field(dump, "tab labels").find(" - Query"), std::string::npos) << dump;
     EXPECT_EQ(Field(dump, "documents"), documents) << dump;
-    EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
-    EXPECT_NE(program_.Request("cells").find("cell"), std::string::npos) << program_.BoxLog();
+    EXPECT_EQ(program_.BoxLog(), "") << program_.BoxLog();
   }
 }
 
