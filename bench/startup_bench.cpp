@@ -102,10 +102,12 @@ int main(int argc, char** argv) {
   Check(GSamples_MakePopulation(population) == STATUS_OK, "making population.qxt");
   Check(GOrbis_StopEngine() == STATUS_OK, "stopping the engine");
 
-  // A first start warms the file cache and tells the size of the first screen.
+  // A first start warms the file cache and tells the size of the first screen and the libraries
+  // the program has loaded by then (the web engine of the summary window is not among them).
   program.Start({table});
   (void)WaitFirstPaint(SteadyNowNs());
   const std::string dump = Request("table");
+  const int libraries = benchprog::MappedLibraries(program.Pid());
   program.Stop();
   int width = 0, height = 0, rows = 0, columns = 0;
   Check(std::sscanf(Field(dump, "client").c_str(), "%dx%d", &width, &height) == 2, "reading the client size");
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
   std::printf("  start to first painted grid: %.1f\n", s);
   std::printf("  bare wx frame painting as many texts: %.1f\n", b);
   std::printf("  ratio: %.2f (goal <= 1.3)\n", s / b);
+  std::printf("  shared libraries loaded at the first screen: %d\n", libraries);
   for (std::size_t t = 0; t < 2; ++t) {
     std::printf("%s opened in a running program, to its first painted grid (goal < 50):\n",
                 t == 0 ? "10^7-cell sample" : "population.qxt");
