@@ -78,6 +78,17 @@ inline pid_t Spawn(const std::string& path, const std::vector<std::string>& args
   return pid;
 }
 
+// The processor time of a running process's main thread so far (nanoseconds, from the scheduler's
+// own count); -1 when it cannot be read. Unlike the clock, it barely moves with the machine's load.
+inline std::int64_t MainThreadCpuNs(pid_t pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+  if (stat == nullptr) return -1;
+  long long ns = -1;
+  if (std::fscanf(stat, "%lld", &ns) != 1) ns = -1;
+  std::fclose(stat);
+  return ns;
+}
+
 // The shared libraries a running process has mapped (each file once); 0 when its map cannot be read.
 inline int MappedLibraries(pid_t pid) {
   std::FILE* maps = std::fopen(("/proc/" + std::to_string(pid) + "/maps").c_str(), "r");
