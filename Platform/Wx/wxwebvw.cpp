@@ -70,7 +70,11 @@ EngineModule& Module() {
 
 }  // namespace
 
-GWxWebViewer::~GWxWebViewer() = default;
+// The engine's window goes first: what it reports while it stops is not passed on.
+GWxWebViewer::~GWxWebViewer() {
+  closing_ = true;
+  engine_.reset();
+}
 
 Status GWxWebViewer::LoadEngine(std::string* file, std::string* reason) {
   const EngineModule& module = Module();
@@ -95,6 +99,7 @@ Status GWxWebViewer::Create(wxWindow* parent, GWebPageLoader* loader, std::uniqu
 }
 
 bool GWxWebViewer::OnNavigating(const std::string& url) {
+  if (closing_) return true;
   bool cancel = false;
   std::string location;
   (void)GetLocation(&location);
@@ -111,7 +116,7 @@ bool GWxWebViewer::OnNavigating(const std::string& url) {
 void GWxWebViewer::OnLoaded(const std::string& url) {
   // The engine's own error page for a load that failed is no page shown: the failure, reported
   // after it, says so and goes back.
-  if (failed_) return;
+  if (failed_ || closing_) return;
   started_ = false;
   Status st = loader_->OnLoadState(url, WebLoadDone);
   if (st == STATUS_OK) st = loader_->OnPageShown(url);
@@ -122,6 +127,7 @@ void GWxWebViewer::OnLoaded(const std::string& url) {
 void GWxWebViewer::OnError(const std::string& url) {
   // A load that was given up (stopped, or left for another) is no failure of the page shown, nor
   // of a load begun since.
+  if (closing_) return;
   if (loader_->IsLoadingAddress(url)) failed_ = true;
   started_ = false;
   // Called after the event, on the engine's window: it goes with the viewer, and the call with it.
@@ -134,6 +140,7 @@ void GWxWebViewer::OnError(const std::string& url) {
 
 // Pages that ask for a window of their own stay in this one.
 void GWxWebViewer::OnNewWindow(const std::string& url) {
+  if (closing_) return;
   const Status st = Navigate(url);
   if (st != STATUS_OK) (void)GLOG_TRACE(st);
 }

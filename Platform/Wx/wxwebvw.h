@@ -61,5 +61,6 @@ class GWxWebViewer : public GWebViewer, private GWxWebEngineEvents {
   GWebPageLoader* loader_ = nullptr;
   bool failed_ = false;
   bool started_ = false;
+  bool closing_ = false;
   std::string proxy_;
 };
