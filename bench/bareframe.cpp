@@ -1,10 +1,11 @@
 // The floor of a first screen: a bare wx frame whose one window paints a grid of texts, as many as
 // the table window's first screen shows (row labels, column headings and right-aligned numbers,
 // each measured), then writes when that paint reached the window (steady clock nanoseconds) and
-// ends. Started by startup_bench with the client size and the grid to paint:
+// the processor time it has used, and ends. Started by startup_bench with the client size and the grid to paint:
 //
 //   bareframe <width> <height> <rows> <columns>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +31,10 @@ class Canvas : public wxWindow {
         const long long at = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-        std::printf("%lld\n", at);
+        // Then the processor time the process has used so far.
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("%lld %lld\n", at, static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
         std::fflush(stdout);
         CallAfter([] { wxTheApp->ExitMainLoop(); });
       }

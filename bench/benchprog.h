@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -76,6 +78,34 @@ inline pid_t Spawn(const std::string& path, const std::vector<std::string>& args
   return pid;
 }
 
+// The processor time of a running process's main thread so far (nanoseconds, from the scheduler's
+// own count); -1 when it cannot be read. Unlike the clock, it barely moves with the machine's load.
+inline std::int64_t MainThreadCpuNs(pid_t pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+  if (stat == nullptr) return -1;
+  long long ns = -1;
+  if (std::fscanf(stat, "%lld", &ns) != 1) ns = -1;
+  std::fclose(stat);
+  return ns;
+}
+
+// The shared libraries a running process has mapped (each file once); 0 when its map cannot be read.
+inline int MappedLibraries(pid_t pid) {
+  std::FILE* maps = std::fopen(("/proc/" + std::to_string(pid) + "/maps").c_str(), "r");
+  if (maps == nullptr) return 0;
+  std::vector<std::string> seen;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    const char* path = std::strchr(line, '/');
+    if (path == nullptr || std::strstr(path, ".so") == nullptr) continue;
+    std::string name(path);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+  }
+  std::fclose(maps);
+  return static_cast<int>(seen.size());
+}
+
 // Waits up to timeoutMs for pid to end, then kills it.
 inline void Reap(pid_t pid, int timeoutMs = 10000) {
   int status = 0;
@@ -107,6 +137,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   const std::filesystem::path& Dir() const { return dir_; }
+  pid_t Pid() const { return pid_; }
 
   // The environment of a program the bench starts: its own folders, the display's settings.
   std::vector<std::string> Environment() const {

@@ -5,8 +5,10 @@
 // the File > Open request's receipt (the control channel's open, the step after the file dialog),
 // and from the moment a second start's hand-over request is sent (as a second start with the
 // file name sends it), to that table's first painted grid. Medians of the runs; the goals are the
-// start within 1.3x of the bare frame and each open with its paint under 50 ms. The settings file
-// holds every print setting, which the start reads.
+// start within 1.3x of the bare frame and each open with its paint under 50 ms. Each time comes
+// with the processor time the program's main thread spent over it (read from the scheduler once
+// the paint is seen, so a little idle work after the paint is in it), which a loaded machine
+// barely moves. The settings file holds every print setting, which the start reads.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env GDK_BACKEND=x11 build-bench/bench/startup_bench [runs]
 #include <unistd.h>
@@ -102,20 +104,31 @@ int main(int argc, char** argv) {
   Check(GSamples_MakePopulation(population) == STATUS_OK, "making population.qxt");
   Check(GOrbis_StopEngine() == STATUS_OK, "stopping the engine");
 
-  // A first start warms the file cache and tells the size of the first screen.
+  // A first start warms the file cache and tells the size of the first screen and the libraries
+  // the program has loaded by then (the web engine of the summary window is not among them).
   program.Start({table});
   (void)WaitFirstPaint(SteadyNowNs());
   const std::string dump = Request("table");
+  const int libraries = benchprog::MappedLibraries(program.Pid());
   program.Stop();
   int width = 0, height = 0, rows = 0, columns = 0;
   Check(std::sscanf(Field(dump, "client").c_str(), "%dx%d", &width, &height) == 2, "reading the client size");
   Check(std::sscanf(Field(dump, "drawn").c_str(), "%d,%d", &rows, &columns) == 2, "reading the drawn grid");
 
+  // Beside each time, the processor time of the program's main thread over it (for the bare frame,
+  // of the whole process): what the program itself spent, which the machine's load barely moves.
   std::vector<double> start, bare, open[2], handOver[2];
+  std::vector<double> startCpu, bareCpu, openCpu[2], handOverCpu[2];
+  const auto cpuMs = [](pid_t pid, std::int64_t since) {
+    const std::int64_t now = benchprog::MainThreadCpuNs(pid);
+    Check(now >= 0 && since >= 0, "reading the program's processor time");
+    return (now - since) / 1e6;
+  };
   for (int i = 0; i < runs; ++i) {
     const std::int64_t t0 = SteadyNowNs();
     program.Start({table});
     start.push_back(WaitFirstPaint(t0));
+    startCpu.push_back(cpuMs(program.Pid(), 0));
     program.Stop();
 
     int fds[2];
@@ -132,15 +145,20 @@ int main(int argc, char** argv) {
     ::close(fds[0]);
     benchprog::Reap(pid);
     Check(!line.empty(), "running the bare frame");
-    bare.push_back((std::stoll(line) - t1) / 1e6);
+    long long paintedAt = 0, bareNs = 0;
+    Check(std::sscanf(line.c_str(), "%lld %lld", &paintedAt, &bareNs) == 2, "reading the bare frame's times");
+    bare.push_back((paintedAt - t1) / 1e6);
+    bareCpu.push_back(bareNs / 1e6);
 
     for (std::size_t t = 0; t < 2; ++t) {
       const std::string& path = t == 0 ? table : population;
       program.Start();
       program.WaitReady();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start-up's own work is done
+      std::int64_t cpu0 = benchprog::MainThreadCpuNs(program.Pid());
       Check(Request("open " + path) == "ok", "opening the table");
       open[t].push_back(WaitFirstPaint(0, true));
+      openCpu[t].push_back(cpuMs(program.Pid(), cpu0));
       program.Stop();
 
       program.Start();
@@ -148,26 +166,30 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::string folder, reply;
       Check(GInstance_PrivateFolder(&folder) == STATUS_OK, "finding the instance folder");
+      cpu0 = benchprog::MainThreadCpuNs(program.Pid());
       const std::int64_t t2 = SteadyNowNs();
       Check(GInstance_Request(GInstance_SocketPath(folder), GMarvix_HandOverRequest({path}, "/"), &reply, 10000) ==
                     STATUS_OK &&
                 reply == "ok",
             "handing the table over");
       handOver[t].push_back(WaitFirstPaint(t2));
+      handOverCpu[t].push_back(cpuMs(program.Pid(), cpu0));
       program.Stop();
     }
   }
   const double s = Median(start), b = Median(bare);
   std::printf("10^7-cell sample, first screen %dx%d with %d rows x %d columns (milliseconds, medians of %d)\n",
               width, height, rows, columns, runs);
-  std::printf("  start to first painted grid: %.1f\n", s);
-  std::printf("  bare wx frame painting as many texts: %.1f\n", b);
-  std::printf("  ratio: %.2f (goal <= 1.3)\n", s / b);
+  std::printf("  start to first painted grid: %.1f (processor %.1f)\n", s, Median(startCpu));
+  std::printf("  bare wx frame painting as many texts: %.1f (processor %.1f)\n", b, Median(bareCpu));
+  std::printf("  ratio: %.2f (goal <= 1.3; of processor times %.2f)\n", s / b, Median(startCpu) / Median(bareCpu));
+  std::printf("  shared libraries loaded at the first screen: %d\n", libraries);
   for (std::size_t t = 0; t < 2; ++t) {
     std::printf("%s opened in a running program, to its first painted grid (goal < 50):\n",
                 t == 0 ? "10^7-cell sample" : "population.qxt");
-    std::printf("  from the open request's receipt: %.1f\n", Median(open[t]));
-    std::printf("  from a second start's hand-over request: %.1f\n", Median(handOver[t]));
+    std::printf("  from the open request's receipt: %.1f (processor %.1f)\n", Median(open[t]), Median(openCpu[t]));
+    std::printf("  from a second start's hand-over request: %.1f (processor %.1f)\n", Median(handOver[t]),
+                Median(handOverCpu[t]));
   }
   return 0;
 }

@@ -1,11 +1,18 @@
 # wxWidgets 3.2 (GTK 3) for the user-interface targets, the program `marvix`, the test control
 # client `mvxctl` and the user-interface tests.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview aui xrc html adv core xml net base)
+# The web view and the web engine under it (some 100 libraries) are linked only by the module
+# marvix_web, which the program loads when the first summary window needs a viewer: the program
+# and the shell library link wx without them.
+set(marvix_wx_libs ${wxWidgets_LIBRARIES})
+list(FILTER marvix_wx_libs EXCLUDE REGEX "webview")
+set(marvix_wx_webview_libs ${wxWidgets_LIBRARIES})
+list(FILTER marvix_wx_webview_libs INCLUDE REGEX "webview")
 add_library(marvix_wx INTERFACE)
 target_include_directories(marvix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(marvix_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(marvix_wx INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(marvix_wx INTERFACE ${wxWidgets_LIBRARIES})
+target_link_libraries(marvix_wx INTERFACE ${marvix_wx_libs})
 
 # The private folder, the instance socket and its client: plain POSIX, no wx. The program serves
 # the socket; mvxctl and the user-interface tests are its clients.
@@ -14,7 +21,18 @@ target_link_libraries(ctlclient PUBLIC foundation)
 
 # Called after the shell library exists.
 macro(marvix_program)
+  # The summary window's web engine: a module beside the program (Wx/wxwebeng.h), loaded by path
+  # from the program's own folder. It stands on the wx libraries the program has loaded and knows
+  # nothing else of the program.
+  add_library(marvix_web MODULE ${CMAKE_SOURCE_DIR}/Platform/Wx/web/wxwebmod.cpp)
+  target_include_directories(marvix_web PRIVATE ${CMAKE_SOURCE_DIR}/Platform)
+  target_link_libraries(marvix_web PRIVATE marvix_wx ${marvix_wx_webview_libs} ${CMAKE_DL_LIBS})
+  set_target_properties(marvix_web PROPERTIES OUTPUT_NAME marvix_web PREFIX "lib"
+                                              LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                              CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
   add_executable(marvix ${CMAKE_SOURCE_DIR}/Packages/App/main/marvixmain.cpp)
+  add_dependencies(marvix marvix_web)
   target_link_libraries(marvix PRIVATE shell)
   target_precompile_headers(marvix REUSE_FROM shell)
   set_target_properties(marvix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

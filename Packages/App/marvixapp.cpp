@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/snglinst.h>
@@ -76,6 +77,23 @@ void PlainBox(const std::string& text) {
 
 // The program's arguments, kept by GMarvix_Main before wx starts.
 std::vector<std::string> g_commandLineArgs;
+
+// The texts of a first table window: the grid's and the tabs' fonts found and loaded, their
+// glyphs measured and drawn once into a bitmap while the program waits for the user, so that the
+// first table opened does not wait for it.
+void WarmTextCaches(GMainFrame* frame) {
+  wxBitmap bitmap(32, 32, 24);
+  wxMemoryDC dc(bitmap);
+  const wxString sample = "0123456789.,-+%() ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz";
+  const wxFont fonts[] = {frame->TableFont(), frame->UnderlinedTableFont(), *wxNORMAL_FONT, wxNORMAL_FONT->Bold(),
+                          frame->GetFont()};
+  for (const wxFont& font : fonts) {
+    if (!font.IsOk()) continue;
+    dc.SetFont(font);
+    (void)dc.GetTextExtent(sample);
+    dc.DrawText(sample, 0, 0);
+  }
+}
 
 }  // namespace
 
@@ -293,6 +311,12 @@ Status GMarvixApp::InitInstance() {
         break;
       }
     } while (false);
+    // With no table to show yet, the first one's texts are made ready while the program is idle.
+    if (frame != nullptr && docManager_ != nullptr && docManager_->GetDocumentsVector().empty()) {
+      CallAfter([] {
+        if (GMainFrame* main = GMarvix_MainFrame()) WarmTextCaches(main);
+      });
+    }
     const std::string categories = GPosix_GetPrivateProfileString("UserPreferences", "CategoriesOnLoading", "True", 80,
                                                                    GMARVIX_SETTINGS_FILE);
     if (GMarvix_OpenCatalogueAtStart(categories, !commandLine_.files.empty())) {

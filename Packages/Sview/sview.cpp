@@ -6,7 +6,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/webview.h>
 
 #include "Derived/notecmd.h"
 #include "Files/suminfo.h"
@@ -30,7 +29,11 @@ namespace {
 
 constexpr int kTimerPeriod = 1000;
 constexpr std::int32_t kProgressKind = 26;
-constexpr TextId kTextNoViewer{1007};
+// The viewer's engine: its module could not be loaded (file, reason), or it could not be made.
+constexpr TextId kTextNoEngineModule{9940};
+constexpr TextId kTextNoViewer{9941};
+constexpr TextId kTextNoEngine{9942};
+constexpr TextId kTextScriptsOn{9943};
 constexpr TextId kTextRunQuestion{10506};
 // The tab's names of the page kinds.
 constexpr TextId kTextTableSummary{10750};
@@ -136,10 +139,18 @@ Status GSview::ShowPage(std::int32_t kind) {
   if (vm == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   if (kind < GSummaryPage::TableSummary || kind > GSummaryPage::SourceField) return GLOG_TRACE(STATUS_FAILURE);
   if (viewer_ == nullptr) {
-    const Status made = GWxWebViewer::Create(window_, &loader_, &viewer_);
+    std::string file;
+    std::string reason;
+    if (GWxWebViewer::LoadEngine(&file, &reason) != STATUS_OK)
+      return GLangm_MessageBoxCancel(1, kTextNoEngineModule, file, reason);
+    int fault = 0;
+    const Status made = GWxWebViewer::Create(window_, &loader_, &viewer_, &fault);
     if (made != STATUS_OK) {
       (void)GLOG_TRACE(made);
-      return GLangm_Warn(kTextNoViewer, made);
+      const TextId text = fault == GWxWebEngineNoBackend  ? kTextNoEngine
+                          : fault == GWxWebEngineScriptsOn ? kTextScriptsOn
+                                                           : kTextNoViewer;
+      return GLangm_MessageBoxCancel(1, text);
     }
     window_->GetSizer()->Add(viewer_->Window(), 1, wxEXPAND);
     window_->Layout();

@@ -9,7 +9,9 @@
 // Life: the commands 31105, 31401, 31501, 31601 and 31606 (GSview_BindCommands) open a window of
 // their kind or bring the one that shows the same subject to the front; the initial update takes
 // the current dimension and item of the view and the builder's source field; ShowPage makes the
-// viewer once (text 1007 when it cannot be made: the window closes again) and shows the page.
+// viewer once, loading the web engine the first time (when the engine's module cannot be loaded,
+// text 9940 names its file and the reason; when the viewer cannot be made, 9941 to 9943 say why;
+// the window closes again) and shows the page.
 // Page back and Page forward (Alt+Left, Alt+Right) walk the viewer's history; the page command
 // of a window that shows another page after a link brings its own page back.
 #pragma once

@@ -98,9 +98,11 @@ class Program {
 
   // The folder the program starts in (the test's own when not set).
   void SetWorkingFolder(const std::string& folder) { workingFolder_ = folder; }
+  // The program file started (the built program when not set).
+  void SetProgramFile(const std::string& path) { programFile_ = path; }
 
   void Start(std::vector<std::string> args) {
-    std::vector<std::string> argv = {MARVIX_PROGRAM};
+    std::vector<std::string> argv = {programFile_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(s.data());
@@ -112,7 +114,7 @@ class Program {
     const std::string err = root_ + "/stderr.log";
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!workingFolder_.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder_.c_str());
-    ASSERT_EQ(posix_spawn(&pid_, MARVIX_PROGRAM, &actions, nullptr, a.data(), e.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid_, programFile_.c_str(), &actions, nullptr, a.data(), e.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -186,9 +188,11 @@ class Program {
   // The settings folder (MARVIX_HOME): mvxt5.ini and the program's other settings.
   const std::string& Home() const { return home_; }
   const std::string& runtime() const { return runtime_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   std::string root_, home_, temp_, runtime_, boxLog_, workingFolder_;
+  std::string programFile_ = MARVIX_PROGRAM;
   std::vector<std::string> env_;
   pid_t pid_ = -1;
 };

@@ -464,4 +464,68 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
   EXPECT_FALSE(enabled("31614", false));
 }
 
+// A start leaves the web engine out of the program; the first summary page loads it, with the
+// module beside the program.
+TEST_F(SummaryWindowTest, TheWebEngineIsLoadedByTheFirstPageNotByTheStart) {
+  const std::string maps = "/proc/" + std::to_string(program_.Pid()) + "/maps";
+  std::string mapped = testenv::ReadFile(maps);
+  ASSERT_NE(mapped.find("libwx_gtk3u_core"), std::string::npos) << mapped;
+  for (const char* library : {"libmarvix_web.so", "libwx_gtk3u_webview", "libwebkit2gtk"})
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library;
+  ASSERT_EQ(program_.Request("command 31105"), "ok");
+  const std::string dump = WaitPage(1);
+  EXPECT_EQ(Field(dump, "kind"), "1") << dump;
+  EXPECT_EQ(Field(dump, "javascript"), "off");
+  mapped = testenv::ReadFile(maps);
+  const std::string program(MARVIX_PROGRAM);
+  EXPECT_NE(mapped.find(program.substr(0, program.rfind('/')) + "/libmarvix_web.so"), std::string::npos);
+  for (const char* library : {"libwx_gtk3u_webview", "libwebkit2gtk"})
+    EXPECT_NE(mapped.find(library), std::string::npos) << library;
+}
+
+// Without a usable engine module beside the program, a page command says which file could not be
+// loaded and why; no window stays, and the table's window and the program go on.
+TEST(SummaryEngineTest, AModuleThatCannotBeLoadedIsNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string module;  // the file put beside the program; empty: none
+    const char* reason;
+  };
+  const std::string library = "/lib/x86_64-linux-gnu/libm.so.6";
+  const std::vector<Case> cases = {
+      {"missing", "", "cannot open shared object file: No such file or directory"},
+      {"no library", std::string(4096, 'x'), "invalid ELF header"},
+      {"another library", testenv::FileExists(library) ? testenv::ReadFile(library) : "", "GWxWebEngine_Make_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another library" && c.module.empty()) continue;  // no such library here
+    const std::string dir = testenv::NewDir("nomodule");
+    // The program alone in a folder of its own.
+    testenv::WriteFile(dir + "/marvix", testenv::ReadFile(MARVIX_PROGRAM));
+    ASSERT_EQ(::chmod((dir + "/marvix").c_str(), 0755), 0);
+    if (!c.module.empty()) testenv::WriteFile(dir + "/libmarvix_web.so", c.module);
+    const std::string table = dir + "/population.qxt";
+    testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+    Program program{Resources()};
+    program.SetProgramFile(dir + "/marvix");
+    program.Start({table});
+    ASSERT_TRUE(program.WaitReady());
+    program.WaitFor("documents", "1");
+    ASSERT_EQ(program.Request("command 31105"), "ok");
+    std::string boxes;
+    for (int i = 0; i < 100 && (boxes = program.BoxLog()).find("libmarvix_web.so") == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_NE(boxes.find("The page viewer could not be loaded from " + dir + "/libmarvix_web.so: "),
+              std::string::npos) << boxes;
+    EXPECT_NE(boxes.find(c.reason), std::string::npos) << boxes;
+    EXPECT_EQ(program.Request("sview dump").rfind("error", 0), 0u);
+    const std::string dump = program.Request("dump");
+    EXPECT_EQ(Field(dump, "documents"), "1") << dump;
+    EXPECT_EQ(Field(dump, "tabs"), "1") << dump;
+    EXPECT_EQ(program.Request("quit"), "ok");
+    EXPECT_EQ(program.WaitExit(), 0);
+  }
+}
+
 }  // namespace
