@@ -1,6 +1,6 @@
 #include "Marvix/marvix.h"
 
-#include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 
 #include "Dialog/dialog.h"
@@ -81,15 +81,36 @@ Status GShellApp::SetApplicationName(const std::string& name) {
   return STATUS_OK;
 }
 
+namespace {
+
+// Counts the modal boxes and dialogs that are up (every one the toolkit shows modally passes here).
+class GModalDialogCount : public wxModalDialogHook {
+ public:
+  GModalDialogCount() { Register(); }
+  int Open() const { return open_; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++open_;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {
+    if (open_ > 0) --open_;
+  }
+
+ private:
+  int open_ = 0;
+};
+GModalDialogCount g_modalDialogs;
+
+}  // namespace
+
 Status GShellApp::ReportErrorOnce(Status status) {
   if (status == STATUS_OK || status == STATUS_CANCELLED) return status;
   if (reportedOnce_) return status;
-  // While a box or dialog is up (its own event loop runs), an update that fails follows from the
-  // state that box is about, whose reason it gives: the failure stays in the trail, and no second
-  // box comes on top of it.
-  if (wxEventLoopBase::GetActive() != nullptr && wxTheApp != nullptr &&
-      wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop())
-    return status;
+  // While a box or dialog is up, an update that fails follows from the state that box is about,
+  // whose reason it gives: the failure stays in the trail, and no second box comes on top of it.
+  if (g_modalDialogs.Open() > 0) return status;
   reportedOnce_ = true;
   const Status st = GMarvix_ReportError(nullptr, status, true);
   return st == STATUS_OK || st == STATUS_CANCELLED ? status : GLOG_TRACE(st);

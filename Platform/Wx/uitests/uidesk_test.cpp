@@ -169,27 +169,6 @@ TEST(DeskTest, EveryWayOfClosingATableAfterClicksLeavesTheProgramUp) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
-// A window manager of its own for the test (maximising and restoring are its work).
-class WindowManager {
- public:
-  WindowManager() {
-    char name[] = "openbox";
-    char* argv[] = {name, nullptr};
-    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    std::this_thread::sleep_for(500ms);
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool Running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(DeskTest, RestoringTheMaximisedWindowGivesAWindowWithTheTable) {
   WindowManager manager;
   ASSERT_TRUE(manager.Running()) << "openbox is needed";

@@ -16,28 +16,6 @@ namespace {
 
 using namespace uitest;
 
-// A window manager of its own for the test: it gives the boxes the keyboard focus and the frame
-// its decorations, as a desktop does.
-class WindowManager {
- public:
-  WindowManager() {
-    char name[] = "openbox";
-    char* argv[] = {name, nullptr};
-    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    std::this_thread::sleep_for(500ms);
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool Running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // What xdotool prints (the first line), or "" when it fails.
 std::string XdoOutput(const std::string& args) {
   std::FILE* pipe = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");

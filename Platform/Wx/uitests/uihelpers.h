@@ -3,6 +3,11 @@
 // printing to a file.
 #pragma once
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -95,6 +100,41 @@ inline std::string WaitBuilderBarSelected(Program& program, const std::string& w
   for (int i = 0; i < 40 && (selected = Field(program.Request("builderbar"), "selected")) != want; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return selected;
+}
+
+// A window manager of the test's own (openbox): it gives boxes the keyboard focus and the frame its
+// decorations, and maximises and restores, as a desktop does.
+class WindowManager {
+ public:
+  WindowManager() {
+    char name[] = "openbox";
+    char* argv[] = {name, nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Whether the menu item is enabled (wanted) once the program has caught up with the window in
+// front; the last state seen after five seconds.
+inline bool EnabledSoon(Program& program, int id, bool wanted) {
+  bool enabled = !wanted;
+  for (int i = 0; i < 100 && enabled != wanted; ++i) {
+    enabled = HasWord(Field(program.Request("dump"), "enabled"), std::to_string(id));
+    if (enabled != wanted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return enabled;
 }
 
 // Starts the program on a copy of the population sample in folder and waits until the table view

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,7 +172,11 @@ class Program {
         // A failed toolkit check is a fault of ours even when the program carried on.
         const std::string err = StandardError();
         EXPECT_EQ(err.find("[assert]"), std::string::npos) << err;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // A program that did not end well leaves its last words with the test's output.
+        if (code != 0) std::cerr << "program ended with " << code << "; its standard error ends:\n"
+                                 << err.substr(err.size() > 4000 ? err.size() - 4000 : 0) << "\n";
+        return code;
       }
       std::this_thread::sleep_for(50ms);
     }

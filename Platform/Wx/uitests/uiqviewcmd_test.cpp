@@ -33,14 +33,7 @@ class QueryViewCommandTest : public ::testing::Test {
                               "INCOME 26 16 Numeric"})
       ASSERT_EQ(program_.Request(std::string("fieldat ") + field), "ok");
   }
-  bool EnabledSoon(int id, bool wanted) {
-    bool enabled = !wanted;
-    for (int i = 0; i < 100 && enabled != wanted; ++i) {
-      enabled = HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id));
-      if (enabled != wanted) std::this_thread::sleep_for(50ms);
-    }
-    return enabled;
-  }
+  bool EnabledSoon(int id, bool wanted) { return uitest::EnabledSoon(program_, id, wanted); }
 
   wxInitializer wx_;
   std::string dir_;

@@ -64,9 +64,14 @@ class SummaryWindowTest : public ::testing::Test {
     const std::vector<int> tab = Ints(Field(program_.Request("where"), "first tab"));
     ASSERT_EQ(tab.size(), 4u);
     const int x = tab[0] + tab[2] / 2;
-    ASSERT_TRUE(Xdo({"mousemove", std::to_string(x), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
-    for (int i = 0; i < 100 && program_.Request("sview dump").rfind("error", 0) != 0; ++i)
-      std::this_thread::sleep_for(50ms);
+    // A click the web engine's window takes while it still holds the pointer from the last page is
+    // lost: the tab is clicked again until the table window is in front.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ASSERT_TRUE(Xdo({"mousemove", std::to_string(x), std::to_string(tab[1] + tab[3] / 2), "click", "1"}));
+      for (int i = 0; i < 60 && program_.Request("sview dump").rfind("error", 0) != 0; ++i)
+        std::this_thread::sleep_for(50ms);
+      if (program_.Request("sview dump").rfind("error", 0) == 0) return;
+    }
   }
   // Edits the current dimension's notes in the note editor.
   void EditDimensionNotes(const std::string& text) {

@@ -17,15 +17,7 @@ class UserWalkTest : public ::testing::Test {
     EXPECT_EQ(program_.Request("quit"), "ok");
     EXPECT_EQ(program_.WaitExit(), 0);
   }
-  // Whether the menu item is enabled once the program has caught up with the window in front.
-  bool EnabledSoon(int id, bool wanted) {
-    bool enabled = !wanted;
-    for (int i = 0; i < 100 && enabled != wanted; ++i) {
-      enabled = HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id));
-      if (enabled != wanted) std::this_thread::sleep_for(50ms);
-    }
-    return enabled;
-  }
+  bool EnabledSoon(int id, bool wanted) { return uitest::EnabledSoon(program_, id, wanted); }
 
   Program program_{Resources()};
 };
