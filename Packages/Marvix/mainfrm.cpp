@@ -428,6 +428,12 @@ bool GMainFrame::CloseAllChildren() {
 }
 
 bool GMainFrame::ProcessEvent(wxEvent& event) {
+  // A command that was queued before the frame closed (the catalogue offered at start, when the
+  // program is told to end first) is dropped: a dialog it opened would be destroyed with the frame
+  // while it still runs.
+  if (event.GetEventType() == wxEVT_MENU &&
+      (IsBeingDeleted() || (wxTheApp != nullptr && wxTheApp->IsScheduledForDestruction(this))))
+    return true;
   // Only the items of menus and of the toolbar are commands; other windows' updates pass.
   const wxObject* source = event.GetEventObject();
   // The toolbar's own update (its window id) is no command: greying it would grey every tool.
