@@ -197,8 +197,14 @@ TEST_F(ExitTest, StartsWithoutToolkitComplaints) {
       }
       ASSERT_EQ(dialog.rfind("dialog: none", 0), std::string::npos) << dialog;
     }
-    // The frame has had its decorations and first layout.
-    ASSERT_FALSE(XdoOutput("search --sync --onlyvisible --name '^Marvix Tables$'").empty());
+    // The frame has had its decorations and first layout. (A search that meets a window going away
+    // ends with nothing: it is asked again.)
+    std::string frame;
+    for (int i = 0; i < 100 && frame.empty(); ++i) {
+      frame = XdoOutput("search --sync --onlyvisible --name '^Marvix Tables$'");
+      if (frame.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(frame.empty());
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(ToolkitComplaints(program.StandardError()), std::vector<std::string>{}) << program.StandardError();
     EXPECT_EQ(program.Request("quit"), "ok");
