@@ -338,7 +338,9 @@ Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindo
         return GMarvix_OpenTableFile(mainFrame, path, &view, true);
       },
       &opened);
-  if (tile && opened && mainFrame != nullptr) wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
+  // Several files are tiled; one file alone queues no tile, which would land on the next window opened.
+  if (tile && opened && record.files.size() > 1 && mainFrame != nullptr)
+    wxQueueEvent(mainFrame, new wxCommandEvent(wxEVT_MENU, GCMD_TILE));
   return st == STATUS_OK ? st : GLOG_TRACE(st);
 }
 
