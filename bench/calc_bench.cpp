@@ -6,14 +6,15 @@
 // order.
 //
 //   GroupCalc_Engine    every group cell of a table just opened computed and written
-//                       (GOrbis_CalculateGroups); before each run, untimed, the table's member cells
-//                       are replaced by the other of two sets, so that every run changes every total
+//                       (GOrbis_CalculateGroups), and the table closed: its rewritten blocks reach
+//                       the file and the commit syncs them; before each run, untimed, the table's
+//                       member cells are replaced by the other of two sets, so that every run
+//                       changes every total
 //   GroupCalc_Fast      the builder's fast calculation of the same groups: the table's cells loaded
 //                       into memory, then the two passes (GOrbis_PrepareFastCalc with the load)
 //   GroupCalc_Plain     the floor: a flat file of the members read (the two sets in turn), every
 //                       total of the 101^3 cells summed in memory, and the 101^3 cells written over a
-//                       file in place with pwrite (no sync: the engine syncs only when the table is
-//                       closed)
+//                       file in place with pwrite and synced (as the engine's close syncs)
 //   Read_Engine         the 10^6 member cells read through the engine in cross-product pages
 //   Read_Pread          the flat file read with pread in 1 MB pieces
 //   Merge_Engine        a second table of the same items and other cells merged into the open one
@@ -304,9 +305,7 @@ void BM_GroupCalc_Engine(benchmark::State& state) {
     Check(GOrbis_OpenTable(TablePath("groups"), 0, &h) == STATUS_OK, "open");
     state.ResumeTiming();
     Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-    state.PauseTiming();
     Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
-    state.ResumeTiming();
   }
 }
 
@@ -322,7 +321,7 @@ void BM_GroupCalc_Plain(benchmark::State& state) {
   for (auto _ : state) {
     ReadFlat(MemberPath(NextSeed(&runs)), &members);
     PlainTotals(members, &all);
-    WriteFlat(out, all, false);
+    WriteFlat(out, all, true);
   }
 }
 
@@ -412,11 +411,12 @@ void BM_Merge_PlainCopy(benchmark::State& state) {
 // summed groups per dimension (the first half of the members, the second half, and a total of
 // those two groups), so both dimensions span 2^11 slots and the cells take 2,048 blocks.
 //
-//   GroupCalc_WideEngine  every group cell of the table just opened computed and written, the
-//                         members replaced untimed before each run by the other of two sets (as
-//                         GroupCalc_Engine)
+//   GroupCalc_WideEngine  every group cell of the table just opened computed and written and the
+//                         table closed, the members replaced untimed before each run by the other
+//                         of two sets (as GroupCalc_Engine)
 //   GroupCalc_WidePlain   the floor: the members read from a flat file, every group cell summed in
 //                         memory, the 1,100 x 1,030 cells written over a file in place with pwrite
+//                         and synced
 constexpr std::int32_t kWideMembers[] = {1097, 1027};
 constexpr std::int32_t kWideItems[] = {kWideMembers[0] + 3, kWideMembers[1] + 3};
 constexpr std::size_t kWideCells = static_cast<std::size_t>(kWideMembers[0]) * kWideMembers[1];
@@ -562,9 +562,7 @@ void BM_GroupCalc_WideEngine(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(kWideItems[0]) * kWideItems[1];
     state.ResumeTiming();
     Check(GOrbis_CalculateGroups(h) == STATUS_OK, "calculate");
-    state.PauseTiming();
     Check(GOrbis_CloseTable(&h) == STATUS_OK, "close");
-    state.ResumeTiming();
   }
 }
 
@@ -585,7 +583,7 @@ void BM_GroupCalc_WidePlain(benchmark::State& state) {
     Check(::pread(fd, members.data(), static_cast<std::size_t>(bytes), 0) == bytes, "pread");
     ::close(fd);
     WidePlainTotals(members, &all);
-    WriteFlat(out, all, false);
+    WriteFlat(out, all, true);
   }
 }
 

@@ -59,6 +59,20 @@
 
 namespace {
 
+// Sums with eight independent accumulators: one dependent chain of additions (four cycles each)
+// would be slower than the read it follows and hide the read's own cost. The cells are whole
+// numbers, so the order of the additions does not change the sum.
+double Sum(const double* cells, std::int64_t n) {
+  double acc[8] = {};
+  std::int64_t c = 0;
+  for (; c + 8 <= n; c += 8)
+    for (int k = 0; k < 8; ++k) acc[k] += cells[c + k];
+  double sum = 0;
+  for (; c < n; ++c) sum += cells[c];
+  for (double a : acc) sum += a;
+  return sum;
+}
+
 struct Shape {
   const char* name;
   std::int32_t count[3];
@@ -186,7 +200,7 @@ double ReadAllEngine(const Shape& s) {
       const std::int32_t counts[] = {1, rows, s.count[2]};
       Check(GOrbis_ReadCells(h, nullptr, lists, counts, values.data(), nullptr, kPage) == STATUS_OK, "read cells");
       const std::int32_t n = rows * s.count[2];
-      for (std::int32_t c = 0; c < n; ++c) sum += values[static_cast<std::size_t>(c)];
+      sum += Sum(values.data(), n);
     }
   }
   Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
@@ -249,11 +263,6 @@ struct FlatMap {
   }
 };
 
-double Sum(const double* cells, std::int64_t n) {
-  double sum = 0;
-  for (std::int64_t c = 0; c < n; ++c) sum += cells[c];
-  return sum;
-}
 
 constexpr std::size_t kPiece = 1 << 20;
 // A data block of 2,048 16-bit cells as stored: its 4-byte header and the elements.
