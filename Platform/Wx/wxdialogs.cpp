@@ -66,6 +66,19 @@ class CheckBoxHook : public wxFileDialogCustomizeHook {
   std::vector<bool> states_;
 };
 
+// The folder of the last file or folder the user chose in any dialog of this run. A request that
+// names no folder starts there, as the system's dialogs do on the desktop the program came from,
+// instead of in the process's working folder.
+wxString& LastFolder() {
+  static wxString folder;
+  return folder;
+}
+
+wxString StartFolder(const std::string& requested) {
+  const wxString folder = GWx_PathToWx(requested);
+  return folder.empty() ? LastFolder() : folder;
+}
+
 }  // namespace
 
 Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path, int* typeIndex) {
@@ -75,7 +88,7 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
     wildcard += GWx_ToWx(t.description) + "|" + GWx_ToWx(t.pattern);
   }
   if (wildcard.empty()) wildcard = "*";
-  wxString folder = GWx_PathToWx(request.folder);
+  wxString folder = StartFolder(request.folder);
   wxString name = GWx_PathToWx(request.name);
   int type = request.typeIndex;
   // A dialog without a caption of its own is named after what it does, never left untitled.
@@ -114,6 +127,7 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
     hook.Store(type);
     std::string chosen = GWx_PathFromWx(dialog.GetPath());
     if (GLangm_AcceptChosenFile(request, &chosen, type)) {
+      LastFolder() = wxFileName(dialog.GetPath()).GetPath();
       if (request.checkBoxes != nullptr) *request.checkBoxes = boxes;
       *path = chosen;
       if (typeIndex != nullptr) *typeIndex = type;
@@ -127,9 +141,10 @@ Status GWxFileDialogs::ChooseFile(const GFileRequest& request, std::string* path
 }
 
 Status GWxFileDialogs::ChooseFolder(const GFolderRequest& request, std::string* path) {
-  wxDirDialog dialog(Owner(), request.title.empty() ? wxString("Choose a Folder") : GWx_ToWx(request.title), GWx_PathToWx(request.folder),
-                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  wxDirDialog dialog(Owner(), request.title.empty() ? wxString("Choose a Folder") : GWx_ToWx(request.title),
+                     StartFolder(request.folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return STATUS_CANCELLED;
+  LastFolder() = dialog.GetPath();
   *path = GWx_PathFromWx(dialog.GetPath());
   return STATUS_OK;
 }
