@@ -1,9 +1,13 @@
 // The extract-based build path (Bld/bld.h).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -49,6 +53,14 @@ constexpr std::int32_t kTitleRoom = 255;
 constexpr std::int32_t kNotesRoom = 32000;
 constexpr std::int32_t kNameRoom = 16;  // a dimension name of up to 16 characters, as the engine allows
 constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
+
+// The helper threads of the record pass (GBld_SetExtractThreads).
+std::atomic<std::int32_t> g_extractThreads{-1};
+constexpr std::uint32_t kMostHelpers = 3;
+constexpr std::uint32_t kMostAskedHelpers = 16;
+// Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
+// give every batch room several times over.
+constexpr std::int32_t kBatchBlocks = 32;
 
 std::int32_t MethodRowOf(std::int32_t code) {
   std::int32_t row = 0;
@@ -407,7 +419,10 @@ class ExtractBuild {
     GLOG_CHECK(ReadItemsInUse());
     GLOG_CHECK(SetCodeOffsets());
     const std::int32_t records = work_.extractRecordCount;
-    for (std::int32_t done = 0; done < records;) {
+    bool threaded = false;
+    const Status passed = ThreadedPass(records, &threaded);
+    if (passed != STATUS_OK) return passed;
+    for (std::int32_t done = threaded ? records : 0; done < records;) {
       const Status reported = Report(done);
       if (reported != STATUS_OK) return reported;
       const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, records - done);
@@ -576,6 +591,363 @@ class ExtractBuild {
     cursor.selection = hasConstraint_ ? work_.selectionFlags.data() : nullptr;
     cursor.cells = cells_.data();
     return cursor;
+  }
+
+  // --- The record pass on several threads --------------------------------------------------
+  // This thread reads the stored codes and numbers of a batch of blocks through the engine; the
+  // helpers decode batches side by side and sum them into the variables one batch at a time in
+  // record order, block by block as AccumulateBlock sums them, so that every cell gets its
+  // additions in the order of the one-thread pass and the same value to the last bit. The helpers
+  // call neither the engine nor the log.
+
+  struct KeyRule {
+    bool numbers = false;  // false for key -1, whose values are all 1
+    ExtractNumberDecoder decoder;
+    bool enabled = false;  // missing values on
+    double marker = -DBL_MAX;
+  };
+
+  struct Batch {
+    std::int32_t count = 0;
+    std::vector<std::int32_t> selectionCodes;
+    std::vector<std::uint8_t> flags;
+    std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> codeBytes;
+    std::vector<std::vector<std::uint8_t>> numberBytes;  // per key
+    std::vector<std::int32_t> cells;
+    std::vector<std::vector<double>> values;  // per key
+    std::vector<std::uint8_t> checks;         // per key and block: the block has a missing value
+    // The blocks decoded: all, or those before the first with a refused code.
+    std::int32_t decodedBlocks = 0;
+    std::int32_t refusedDimension = -1;
+    std::int32_t refusedCode = 0;
+  };
+
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t published = 0;  // batches read
+    std::uint64_t claimed = 0;    // batches a helper took
+    std::uint64_t summed = 0;     // batches summed, in order
+    bool stop = false;
+    Status failure = STATUS_OK;
+    std::int32_t refusedDimension = -1;
+    std::int32_t refusedCode = 0;
+  };
+
+  static std::uint32_t HelperCount(std::int32_t records) {
+    const std::int32_t asked = g_extractThreads.load(std::memory_order_relaxed);
+    if (asked == 0 || records <= 0) return 0;
+    if (asked > 0) return std::min<std::uint32_t>(static_cast<std::uint32_t>(asked), kMostAskedHelpers);
+    if (records < GBLD_THREADED_RECORDS) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min<std::uint32_t>(cores - 1, kMostHelpers);
+  }
+
+  // The decoders of every file the pass reads; *ready false when a file keeps its records in a
+  // way only the engine's own block reads take (codes as a run list).
+  Status PrepareDecoders(bool* ready) {
+    *ready = false;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const TableHandle table = work_.dimensionFiles[k].table;
+      ExtractInfo info;
+      GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
+      const std::uint32_t w = info.codeWidth;
+      if (info.codeStorage != ORBIS_EXTRACT_PACKED || (w != 1 && w != 2 && w != 4 && w != 8 && w != 16)) return STATUS_OK;
+      GLOG_CHECK(GOrbis_GetExtractCodeDecoder(table, &codeDecoders_[k]));
+    }
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    try {
+      keyRules_.assign(keys.size(), KeyRule{});
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == -1) continue;
+      const TableHandle table = work_.keyFiles[i].table;
+      ExtractInfo info;
+      GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
+      const std::int32_t w = info.numericWidth;
+      if (info.numericEncoding != 1 || (w != 8 && w != 16 && w != 32)) return STATUS_OK;
+      KeyRule& rule = keyRules_[i];
+      GLOG_CHECK(GOrbis_GetExtractNumberDecoder(table, &rule.decoder));
+      rule.numbers = true;
+      // As ReadValues reads them.
+      std::int32_t enabled = 0;
+      std::int32_t zeroIsMissing = 0;
+      GLOG_CHECK(GOrbis_GetMissingMode(table, &enabled, &zeroIsMissing));
+      rule.enabled = enabled != 0;
+      if (rule.enabled) {
+        double low = 0;
+        GLOG_CHECK(GOrbis_GetExtractLowLimit(table, &low));
+        rule.marker = low - 1;
+      }
+    }
+    // What would make the summing fail is found here, so that a helper never has to report it.
+    if (hasWeight_) {
+      weightKey_ = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), weightIndex_) - keys.begin());
+      if (weightKey_ == keys.size()) return GLOG_TRACE(STATUS_FAILURE);
+    } else {
+      weightKey_ = keys.size();
+    }
+    for (const ExtractVariable& v : work_.variables.variables) {
+      const std::int32_t code = GBld_GetMethod(v.method).code;
+      if (!v.allocated || code < 1 || code > GBLD_METHOD_COUNT) return STATUS_OK;
+    }
+    *ready = true;
+    return STATUS_OK;
+  }
+
+  Status MakeBatch(Batch* b) {
+    const auto records = static_cast<std::size_t>(batchRecords_);
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    try {
+      if (hasConstraint_) {
+        b->selectionCodes.assign(records, 0);
+        b->flags.assign(records, 0);
+      }
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] == GBLDDEF_SERIES) continue;
+        b->codeBytes[k].assign(GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(batchRecords_)), 0);
+      }
+      b->numberBytes.resize(keys.size());
+      b->values.resize(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keyRules_[i].numbers) continue;
+        b->numberBytes[i].assign(records * keyRules_[i].decoder.size, 0);
+        b->values[i].assign(records, 0.0);
+      }
+      b->cells.assign(records, 0);
+      b->checks.assign(keys.size() * static_cast<std::size_t>(batchBlocks_), 0);
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    return STATUS_OK;
+  }
+
+  // Reads the stored records of a batch, reporting the progress before each block as the
+  // one-thread pass does.
+  Status ReadBatch(Batch* b, std::int32_t first, std::int32_t count) {
+    b->count = count;
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    for (std::int32_t at = 0; at < count; at += GBLD_BLOCK_RECORDS) {
+      const Status reported = Report(first + at);
+      if (reported != STATUS_OK) return reported;
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, count - at);
+      if (hasConstraint_)
+        GLOG_CHECK(GOrbis_ReadExtractCodes(work_.selectionTable, c, b->selectionCodes.data() + at));
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] == GBLDDEF_SERIES) continue;
+        std::uint8_t* out = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(at));
+        GLOG_CHECK(GOrbis_CopyExtractCodeBytes(work_.dimensionFiles[k].table, c, out));
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keyRules_[i].numbers) continue;
+        std::uint8_t* out = b->numberBytes[i].data() + static_cast<std::size_t>(at) * keyRules_[i].decoder.size;
+        GLOG_CHECK(GOrbis_CopyExtractNumberBytes(work_.keyFiles[i].table, c, out));
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // On a helper: the cell indexes, selection flags and values of a batch, block by block; at the
+  // first refused code (blocks in order, dimensions in order within a block, as the one-thread
+  // pass meets it) it stops with its dimension and code.
+  void DecodeBatch(Batch* b) const {
+    b->decodedBlocks = 0;
+    b->refusedDimension = -1;
+    const std::size_t keys = keyRules_.size();
+    for (std::int32_t at = 0, block = 0; at < b->count; at += GBLD_BLOCK_RECORDS, ++block) {
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
+      std::int32_t* cells = b->cells.data() + at;
+      std::fill_n(cells, c, 0);
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] == GBLDDEF_SERIES) continue;
+        const ExtractCodeDecoder& decoder = codeDecoders_[k];
+        const std::uint8_t* in = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(at));
+        std::int32_t refused = -1;
+        std::int32_t code = 0;
+        GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(c), cells, &refused, &code);
+        if (refused >= 0) {
+          b->refusedDimension = d;
+          b->refusedCode = code;
+          return;
+        }
+      }
+      if (hasConstraint_) {
+        for (std::int32_t i = at; i < at + c; ++i)
+          b->flags[static_cast<std::size_t>(i)] = b->selectionCodes[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
+      }
+      for (std::size_t i = 0; i < keys; ++i) {
+        const KeyRule& rule = keyRules_[i];
+        if (!rule.numbers) continue;
+        const bool any = GOrbis_DecodeExtractNumbers(
+            rule.decoder, b->numberBytes[i].data() + static_cast<std::size_t>(at) * rule.decoder.size,
+            static_cast<std::uint32_t>(c), b->values[i].data() + at, rule.enabled ? &rule.marker : nullptr);
+        b->checks[i * static_cast<std::size_t>(batchBlocks_) + static_cast<std::size_t>(block)] = rule.enabled && any ? 1 : 0;
+      }
+      ++b->decodedBlocks;
+    }
+  }
+
+  // On a helper whose turn it is: the decoded blocks of a batch summed as AccumulateBlock sums a
+  // block.
+  Status SumBatch(const Batch& b) {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    for (std::int32_t block = 0; block < b.decodedBlocks; ++block) {
+      const std::int32_t at = block * GBLD_BLOCK_RECORDS;
+      VariableRecordCursor base;
+      base.count = std::min(GBLD_BLOCK_RECORDS, b.count - at);
+      base.selection = hasConstraint_ ? b.flags.data() + at : nullptr;
+      base.cells = b.cells.data() + at;
+      const auto check = [&](std::size_t key) {
+        return b.checks[key * static_cast<std::size_t>(batchBlocks_) + static_cast<std::size_t>(block)] != 0;
+      };
+      const double* weights = nullptr;
+      bool weightCheck = false;
+      double weightMarker = -DBL_MAX;
+      if (hasWeight_) {
+        weights = b.values[weightKey_].data() + at;
+        weightCheck = check(weightKey_);
+        weightMarker = keyRules_[weightKey_].marker;
+        VariableRecordCursor cursor = base;
+        cursor.values = weights;
+        cursor.valueCheck = weightCheck;
+        cursor.valueMarker = weightMarker;
+        const Status st = GBld_AccumulateVariables(&work_.variables, weightIndex_, &cursor);
+        if (st != STATUS_OK) return st;
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == weightKey_) continue;
+        VariableRecordCursor cursor = base;
+        if (keys[i] == -1) {
+          cursor.values = ones_.data();
+        } else {
+          cursor.values = b.values[i].data() + at;
+          cursor.valueCheck = check(i);
+          cursor.valueMarker = keyRules_[i].marker;
+        }
+        if (hasWeight_) {
+          cursor.weights = weights;
+          cursor.weightCheck = weightCheck;
+          cursor.weightMarker = weightMarker;
+        }
+        const Status st = GBld_AccumulateVariables(&work_.variables, keys[i], &cursor);
+        if (st != STATUS_OK) return st;
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // A helper: takes the next batch read, decodes it, waits for its turn and sums it.
+  void Serve(Shared* s, std::vector<Batch>* slots) {
+    const std::uint64_t size = slots->size();
+    for (;;) {
+      std::uint64_t k = 0;
+      {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->changed.wait(lock, [&] { return s->stop || s->claimed < s->published; });
+        if (s->stop) return;
+        k = s->claimed++;
+      }
+      Batch& b = (*slots)[k % size];
+      DecodeBatch(&b);
+      {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->changed.wait(lock, [&] { return s->stop || s->summed == k; });
+        if (s->stop) return;
+      }
+      const Status st = SumBatch(b);
+      {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        if (st != STATUS_OK) {
+          s->failure = st;
+          s->stop = true;
+        } else if (b.refusedDimension >= 0) {
+          s->refusedDimension = b.refusedDimension;
+          s->refusedCode = b.refusedCode;
+          s->stop = true;
+        } else {
+          s->summed = k + 1;
+        }
+      }
+      s->changed.notify_all();
+    }
+  }
+
+  // The record pass on helper threads when the build and the machine allow; *used false (and no
+  // record read) when it is left to the one-thread pass.
+  Status ThreadedPass(std::int32_t records, bool* used) {
+    *used = false;
+    const std::uint32_t helpers = HelperCount(records);
+    if (helpers == 0) return STATUS_OK;
+    bool ready = false;
+    GLOG_CHECK(PrepareDecoders(&ready));
+    if (!ready) return STATUS_OK;
+    const std::int32_t blocks = (records + GBLD_BLOCK_RECORDS - 1) / GBLD_BLOCK_RECORDS;
+    const auto room = static_cast<std::int32_t>(helpers + 1);
+    batchBlocks_ = std::clamp(blocks / (4 * room), 1, kBatchBlocks);
+    batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
+    const std::uint64_t total = (static_cast<std::uint64_t>(records) + batchRecords_ - 1) / batchRecords_;
+    std::vector<Batch> slots;
+    try {
+      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room), total)));
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    for (Batch& b : slots) GLOG_CHECK(MakeBatch(&b));
+    Shared shared;
+    std::vector<std::thread> threads;
+    try {
+      threads.reserve(helpers);
+      for (std::uint32_t h = 0; h < helpers; ++h) threads.emplace_back([this, &shared, &slots] { Serve(&shared, &slots); });
+    } catch (...) {
+      // Fewer threads than asked: those made serve.
+    }
+    const auto finish = [&] {
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.stop = true;
+      }
+      shared.changed.notify_all();
+      for (std::thread& t : threads) t.join();
+    };
+    if (threads.empty()) return STATUS_OK;
+    *used = true;
+    const std::uint64_t size = slots.size();
+    Status st = STATUS_OK;
+    for (std::uint64_t k = 0; k < total && st == STATUS_OK; ++k) {
+      {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.stop || k < shared.summed + size; });
+        if (shared.stop) break;
+      }
+      const auto first = static_cast<std::int32_t>(k * static_cast<std::uint64_t>(batchRecords_));
+      st = ReadBatch(&slots[k % size], first, std::min(batchRecords_, records - first));
+      if (st != STATUS_OK) break;
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.published = k + 1;
+      }
+      shared.changed.notify_all();
+    }
+    if (st == STATUS_OK) {
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      shared.changed.wait(lock, [&] { return shared.stop || shared.summed == total; });
+    }
+    finish();
+    if (st != STATUS_OK) return st;
+    if (shared.failure != STATUS_OK) return GLOG_TRACE(shared.failure);
+    if (shared.refusedDimension >= 0) {
+      const auto k = static_cast<std::size_t>(shared.refusedDimension);
+      (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, shared.refusedCode, paths_[k]);
+      return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
+    }
+    return STATUS_OK;
   }
 
   Status AccumulateBlock(std::int32_t c) {
@@ -901,6 +1273,12 @@ class ExtractBuild {
   std::vector<double> values_;
   std::vector<double> ones_;  // the values of key -1
   std::vector<double> weights_;
+  // The record pass on several threads.
+  std::array<ExtractCodeDecoder, GBLDWORK_MAX_DIMENSIONS> codeDecoders_;
+  std::vector<KeyRule> keyRules_;
+  std::size_t weightKey_ = 0;
+  std::int32_t batchBlocks_ = 1;
+  std::int32_t batchRecords_ = GBLD_BLOCK_RECORDS;
 };
 
 }  // namespace
@@ -925,6 +1303,8 @@ Status GBld_GetDimensionBits(TableHandle table, std::int32_t dimension, std::int
   }
   return STATUS_OK;
 }
+
+void GBld_SetExtractThreads(std::int32_t threads) { g_extractThreads.store(std::max(threads, -1), std::memory_order_relaxed); }
 
 Status GBld_BuildFromExtract(GJobStatusBase* progress, GBuildDefinition* definition) {
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

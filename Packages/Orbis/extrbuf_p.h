@@ -18,6 +18,7 @@
 #include "Nodex/nodex.h"
 
 struct TableContext;
+struct ExtractCodeDecoder;
 
 class OrbisExtractBuffer {
  public:
@@ -90,6 +91,12 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   // records taken.
   [[nodiscard]] Status AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
                                   std::int32_t* refused, std::int32_t* code);
+  // Up to count codes from the cursor on copied as stored into out (the cursor stops at the
+  // chunk's end); *bytes the bytes copied. The cursor must stand on a record whose code begins a
+  // byte of packed codes.
+  [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
+  // The offsets as a decoder of stored codes (packed storage, offsets set).
+  [[nodiscard]] Status MakeDecoder(ExtractCodeDecoder* decoder);
 
  private:
   [[nodiscard]] Status Pack();
@@ -130,6 +137,8 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
   // as *missing. *below (when given) tells whether any number taken was below it.
   [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken,
                             const double* missing = nullptr, bool* below = nullptr);
+  // Up to count numbers from the cursor on copied as stored into out; *bytes the bytes copied.
+  [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
 
  private:
   // Decodes n numbers of the chunk from record from on; with missing, one below the low limit

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <string>
@@ -134,8 +136,8 @@ class BuildTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("bld");
-    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kRecords, &people_), STATUS_OK);
-    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, kRecords), STATUS_OK);
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, Records(), &people_), STATUS_OK);
+    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, Records()), STATUS_OK);
     ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
     ASSERT_EQ(GOrbis_CreateTable(dir_ + "/out.qxt", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
     ASSERT_EQ(GOrbis_SetMissingMode(table_, 1, 1), STATUS_OK);
@@ -143,7 +145,9 @@ class BuildTest : public ::testing::Test {
     ASSERT_EQ(GOrbis_AddLanguage(table_, GLANG_FRENCH), STATUS_OK);
     def_.SetOutputTable(table_);
   }
+  virtual std::int32_t Records() const { return kRecords; }
   void TearDown() override {
+    GBld_SetExtractThreads(-1);
     if (table_ != ORBIS_NO_TABLE) {
       EXPECT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
     }
@@ -586,6 +590,125 @@ TEST_F(BuildTest, TheSelectionFileIsNewAndGoneAfterFailureAndCancel) {
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   EXPECT_EQ(FilesIn(dir_), before);
+  std::int32_t item[] = {1};
+  const std::int32_t* lists[] = {item};
+  double value = 0;
+  std::uint8_t flag = 0;
+  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+  EXPECT_NE(flag, 0);
+}
+
+// --- The record pass on helper threads -----------------------------------------------------------
+
+// Cases of the record pass decoded and summed on helper threads against the pass on one thread:
+// every method on INCOME (decimals, missing values) over region and sex, cell for cell to the bit.
+struct ThreadCase {
+  const char* what;
+  std::int32_t records;
+  const char* weight;  // nullptr: unweighted
+  bool constraint;
+  std::int32_t helpers;
+};
+
+class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<ThreadCase> {
+ protected:
+  std::int32_t Records() const override { return GetParam().records; }
+
+  // Every cell (items and totals) as stored: its bits and its flag.
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> Cells() {
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> out;
+    const std::size_t n = dims_.size();
+    std::vector<std::int32_t> at(n, 0);
+    for (;;) {
+      std::vector<std::int32_t> items(at);
+      std::vector<const std::int32_t*> lists;
+      for (std::int32_t& i : items) lists.push_back(&i);
+      double value = 0;
+      std::uint8_t flag = 0;
+      EXPECT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists.data(), &value, &flag), STATUS_OK);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      out.emplace_back(bits, flag);
+      std::size_t k = n;
+      for (;;) {
+        if (k == 0) return out;
+        --k;
+        if (++at[k] < dims_[k].items + (dims_[k].total ? 1 : 0)) break;
+        at[k] = 0;
+      }
+    }
+  }
+  // Every cell overwritten, so that a build that left one alone shows.
+  void Scribble() {
+    for (std::int32_t r = 0; r < 11; ++r)
+      for (std::int32_t s = 0; s < 3; ++s)
+        for (std::int32_t m = 0; m < 8; ++m) {
+          const std::int32_t a[] = {r}, b[] = {s}, c[] = {m};
+          const std::int32_t* lists[] = {a, b, c};
+          const double v = -12345.5;
+          ASSERT_EQ(GOrbis_WriteCellsAt(table_, 1, lists, &v, nullptr), STATUS_OK);
+        }
+  }
+};
+
+TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
+  const ThreadCase& c = GetParam();
+  if (c.weight == nullptr) {
+    ASSERT_EQ(def_.ClearWeightField(), STATUS_OK);
+  } else {
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
+    ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
+  }
+  TieField(kRegion);
+  TieField(kSex);
+  TieSeries({1, 2, 3, 4, 5, 6, 7, 8});
+  if (c.constraint) {
+    GQueryGroup g = Group();
+    Keep(g, "REGION", {0, 2, 3, 7}, 10);
+  }
+  GBld_SetExtractThreads(0);
+  ASSERT_EQ(Build(), STATUS_OK);
+  const auto one = Cells();
+  ASSERT_NO_FATAL_FAILURE(Scribble());
+  GBld_SetExtractThreads(c.helpers);
+  ASSERT_EQ(Build(), STATUS_OK);
+  EXPECT_EQ(Cells(), one);
+  if (c.weight == nullptr || std::string(c.weight) == "WEIGHT") {
+    const auto selected = [&](const GSamplesPerson& p) {
+      return !c.constraint || p.region == "01" || p.region == "03" || p.region == "04" || p.region == "08";
+    };
+    ExpectCells(selected, 0, c.weight != nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildThreadsTest,
+    ::testing::Values(ThreadCase{"whole weights over two blocks", kRecords, "WEIGHT", false, 2},
+                      ThreadCase{"a weight with decimals and missing values", kRecords, "INCOME", false, 3},
+                      ThreadCase{"a constraint over more batches than helpers", 5 * GBLD_BLOCK_RECORDS + 7, "WEIGHT", true, 2},
+                      ThreadCase{"a build smaller than one block", 5000, nullptr, false, 1}),
+    [](const ::testing::TestParamInfo<ThreadCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+// On helper threads a refused code still names its file and a cancel still leaves the cells alone.
+TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {
+  GBld_SetExtractThreads(2);
+  TieField(kRegion, false, 4);
+  TieField(kSex);
+  EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
+  EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
+  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
+  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
+  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
+  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  FakeJob job;
+  job.cancelAfter = 0;
+  EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   std::int32_t item[] = {1};
   const std::int32_t* lists[] = {item};
   double value = 0;
