@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "Blddef/blddef.h"
 #include "Const/const.h"
 #include "Date/date.h"
+#include "Env/env.h"
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Langm/textin.h"
@@ -594,11 +596,14 @@ class ExtractBuild {
   }
 
   // --- The record pass on several threads --------------------------------------------------
-  // This thread reads the stored codes and numbers of a batch of blocks through the engine; the
-  // helpers decode batches side by side and sum them into the variables one batch at a time in
-  // record order, block by block as AccumulateBlock sums them, so that every cell gets its
-  // additions in the order of the one-thread pass and the same value to the last bit. The helpers
-  // call neither the engine nor the log.
+  // This thread reads the stored codes and numbers of a batch of blocks through the engine and
+  // helper threads decode and sum the batches, block by block as AccumulateBlock sums a block. The
+  // cells must come out as the one-thread pass makes them, to the last bit:
+  //  - when every number summed is a whole number and no sum can reach 2^53, every addition is
+  //    exact and its order does not matter: each thread sums the batches it takes into cells of
+  //    its own, added up at the end (this thread takes a batch too when the helpers lag behind);
+  //  - else the batches are decoded side by side but summed one at a time in record order.
+  // The helpers call neither the engine nor the log.
 
   struct KeyRule {
     bool numbers = false;  // false for key -1, whose values are all 1
@@ -608,12 +613,14 @@ class ExtractBuild {
   };
 
   struct Batch {
+    std::uint64_t index = 0;
     std::int32_t count = 0;
     std::vector<std::int32_t> selectionCodes;
-    std::vector<std::uint8_t> flags;
     std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> codeBytes;
     std::vector<std::vector<std::uint8_t>> numberBytes;  // per key
+    // Decoded ahead of the turn when the sums keep record order.
     std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
     std::vector<std::vector<double>> values;  // per key
     std::vector<std::uint8_t> checks;         // per key and block: the block has a missing value
     // The blocks decoded: all, or those before the first with a refused code.
@@ -622,14 +629,30 @@ class ExtractBuild {
     std::int32_t refusedCode = 0;
   };
 
+  // What one thread decodes a block into when it sums the block at once, and the cells it sums
+  // into when the order of additions does not matter.
+  struct Worker {
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::vector<double>> values;  // per key
+    std::vector<std::uint8_t> checks;         // per key
+    ExtractVariableTable sums;
+  };
+
   struct Shared {
     std::mutex mutex;
-    std::condition_variable changed;
-    std::uint64_t published = 0;  // batches read
-    std::uint64_t claimed = 0;    // batches a helper took
-    std::uint64_t summed = 0;     // batches summed, in order
+    std::condition_variable work;  // a batch was read, or the pass stops
+    std::condition_variable done;  // a batch was summed, or the pass stops
+    std::vector<std::size_t> queue;  // batches read, by slot, oldest first
+    std::size_t queueHead = 0;
+    std::vector<std::size_t> free;   // slots free
+    std::uint64_t turn = 0;          // the batch to sum next when the sums keep record order
+    std::uint64_t published = 0;
+    std::uint64_t finished = 0;
     bool stop = false;
     Status failure = STATUS_OK;
+    // The first refused code: its batch, dimension and code.
+    std::uint64_t refusedBatch = UINT64_MAX;
     std::int32_t refusedDimension = -1;
     std::int32_t refusedCode = 0;
   };
@@ -699,28 +722,85 @@ class ExtractBuild {
     return STATUS_OK;
   }
 
-  Status MakeBatch(Batch* b) {
+  // The largest magnitude a key's numbers can have when they are all whole numbers; 0 when they
+  // may not be (stored as doubles, or a scale that is no whole number).
+  double WholeBound(std::size_t key) const {
+    if (key >= keyRules_.size() || !keyRules_[key].numbers) return 1.0;  // key -1: ones
+    const ExtractNumberDecoder& d = keyRules_[key].decoder;
+    if (d.size != 2 && d.size != 4) return 0;
+    if (!(d.factor >= 1) || d.factor != std::floor(d.factor) || d.factor > 0x1p32) return 0;
+    return (d.size == 2 ? 0x1p15 : 0x1p31) * d.factor;
+  }
+
+  // Whether every addition of the pass is exact whatever its order: every value and weight summed
+  // a whole number and records times the largest term below 2^53. A minimum or a maximum of whole
+  // numbers does not depend on the order either.
+  bool SumsAreExact(std::int32_t records) const {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    const double weight = hasWeight_ ? WholeBound(weightKey_) : 1.0;
+    if (weight == 0) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const double x = WholeBound(i);
+      if (x == 0) return false;
+      // The weight field's own variables are unweighted; the others take x times w (or w alone).
+      const double term = i == weightKey_ ? x : x * weight;
+      if (static_cast<double>(records) * term >= 0x1p53) return false;
+    }
+    return true;
+  }
+
+  // The cells each thread sums into when their order does not matter: as many as the variables
+  // have, within a share of the usable memory.
+  Status MakeWorker(Worker* w, bool exact) {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    const auto block = static_cast<std::size_t>(GBLD_BLOCK_RECORDS);
+    try {
+      if (exact) {
+        w->cells.assign(block, 0);
+        if (hasConstraint_) w->flags.assign(block, 0);
+        w->values.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (keyRules_[i].numbers) w->values[i].assign(block, 0.0);
+        }
+        w->checks.assign(keys.size(), 0);
+        w->sums.keys = work_.variables.keys;
+        for (const ExtractVariable& v : work_.variables.variables) {
+          ExtractVariable made;
+          made.key = v.key;
+          made.method = v.method;
+          w->sums.variables.push_back(std::move(made));
+        }
+      }
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    if (exact) GLOG_CHECK(GBld_AllocateVariableValues(&w->sums, 1, cellCount_));
+    return STATUS_OK;
+  }
+
+  Status MakeBatch(Batch* b, bool exact) {
     const auto records = static_cast<std::size_t>(batchRecords_);
     const std::vector<std::int32_t>& keys = work_.variables.keys;
     try {
-      if (hasConstraint_) {
-        b->selectionCodes.assign(records, 0);
-        b->flags.assign(records, 0);
-      }
+      if (hasConstraint_) b->selectionCodes.assign(records, 0);
       for (std::int32_t d = 0; d < n_; ++d) {
         const auto k = static_cast<std::size_t>(d);
         if (kinds_[k] == GBLDDEF_SERIES) continue;
         b->codeBytes[k].assign(GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(batchRecords_)), 0);
       }
       b->numberBytes.resize(keys.size());
-      b->values.resize(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!keyRules_[i].numbers) continue;
-        b->numberBytes[i].assign(records * keyRules_[i].decoder.size, 0);
-        b->values[i].assign(records, 0.0);
+        if (keyRules_[i].numbers) b->numberBytes[i].assign(records * keyRules_[i].decoder.size, 0);
       }
-      b->cells.assign(records, 0);
-      b->checks.assign(keys.size() * static_cast<std::size_t>(batchBlocks_), 0);
+      if (!exact) {
+        if (hasConstraint_) b->flags.assign(records, 0);
+        b->values.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (keyRules_[i].numbers) b->values[i].assign(records, 0.0);
+        }
+        b->cells.assign(records, 0);
+        b->checks.assign(keys.size() * static_cast<std::size_t>(batchBlocks_), 0);
+      }
     } catch (...) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
     }
@@ -753,129 +833,202 @@ class ExtractBuild {
     return STATUS_OK;
   }
 
-  // On a helper: the cell indexes, selection flags and values of a batch, block by block; at the
-  // first refused code (blocks in order, dimensions in order within a block, as the one-thread
-  // pass meets it) it stops with its dimension and code.
-  void DecodeBatch(Batch* b) const {
-    b->decodedBlocks = 0;
-    b->refusedDimension = -1;
-    const std::size_t keys = keyRules_.size();
-    for (std::int32_t at = 0, block = 0; at < b->count; at += GBLD_BLOCK_RECORDS, ++block) {
-      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
-      std::int32_t* cells = b->cells.data() + at;
-      std::fill_n(cells, c, 0);
-      for (std::int32_t d = 0; d < n_; ++d) {
-        const auto k = static_cast<std::size_t>(d);
-        if (kinds_[k] == GBLDDEF_SERIES) continue;
-        const ExtractCodeDecoder& decoder = codeDecoders_[k];
-        const std::uint8_t* in = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(at));
-        std::int32_t refused = -1;
-        std::int32_t code = 0;
-        GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(c), cells, &refused, &code);
-        if (refused >= 0) {
-          b->refusedDimension = d;
-          b->refusedCode = code;
-          return;
-        }
+  // The c records of a batch from record at decoded: the cell indexes, the selection flags, the
+  // values of each key and whether a block has a missing one (checks[key * stride]). False at a
+  // refused code (dimensions in order, as the one-thread pass meets it), its dimension and code
+  // kept in the batch.
+  bool DecodeBlock(Batch* b, std::int32_t at, std::int32_t c, std::int32_t* cells, std::uint8_t* flags,
+                   const std::vector<double*>& values, std::uint8_t* checks, std::size_t stride) const {
+    std::fill_n(cells, c, 0);
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const ExtractCodeDecoder& decoder = codeDecoders_[k];
+      const std::uint8_t* in = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(at));
+      std::int32_t refused = -1;
+      std::int32_t code = 0;
+      GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(c), cells, &refused, &code);
+      if (refused >= 0) {
+        b->refusedDimension = d;
+        b->refusedCode = code;
+        return false;
       }
-      if (hasConstraint_) {
-        for (std::int32_t i = at; i < at + c; ++i)
-          b->flags[static_cast<std::size_t>(i)] = b->selectionCodes[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
-      }
-      for (std::size_t i = 0; i < keys; ++i) {
-        const KeyRule& rule = keyRules_[i];
-        if (!rule.numbers) continue;
-        const bool any = GOrbis_DecodeExtractNumbers(
-            rule.decoder, b->numberBytes[i].data() + static_cast<std::size_t>(at) * rule.decoder.size,
-            static_cast<std::uint32_t>(c), b->values[i].data() + at, rule.enabled ? &rule.marker : nullptr);
-        b->checks[i * static_cast<std::size_t>(batchBlocks_) + static_cast<std::size_t>(block)] = rule.enabled && any ? 1 : 0;
-      }
-      ++b->decodedBlocks;
     }
+    if (hasConstraint_) {
+      const std::int32_t* codes = b->selectionCodes.data() + at;
+      for (std::int32_t i = 0; i < c; ++i) flags[i] = codes[i] != 0 ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < keyRules_.size(); ++i) {
+      const KeyRule& rule = keyRules_[i];
+      if (!rule.numbers) continue;
+      const bool any = GOrbis_DecodeExtractNumbers(rule.decoder,
+                                                   b->numberBytes[i].data() + static_cast<std::size_t>(at) * rule.decoder.size,
+                                                   static_cast<std::uint32_t>(c), values[i], rule.enabled ? &rule.marker : nullptr);
+      checks[i * stride] = rule.enabled && any ? 1 : 0;
+    }
+    return true;
   }
 
-  // On a helper whose turn it is: the decoded blocks of a batch summed as AccumulateBlock sums a
-  // block.
-  Status SumBatch(const Batch& b) {
+  // A decoded block summed into the variables of table, as AccumulateBlock sums a block.
+  Status SumBlock(ExtractVariableTable* table, std::int32_t c, const std::int32_t* cells, const std::uint8_t* flags,
+                  const std::vector<const double*>& values, const std::uint8_t* checks, std::size_t stride) {
     const std::vector<std::int32_t>& keys = work_.variables.keys;
-    for (std::int32_t block = 0; block < b.decodedBlocks; ++block) {
-      const std::int32_t at = block * GBLD_BLOCK_RECORDS;
-      VariableRecordCursor base;
-      base.count = std::min(GBLD_BLOCK_RECORDS, b.count - at);
-      base.selection = hasConstraint_ ? b.flags.data() + at : nullptr;
-      base.cells = b.cells.data() + at;
-      const auto check = [&](std::size_t key) {
-        return b.checks[key * static_cast<std::size_t>(batchBlocks_) + static_cast<std::size_t>(block)] != 0;
-      };
-      const double* weights = nullptr;
-      bool weightCheck = false;
-      double weightMarker = -DBL_MAX;
+    VariableRecordCursor base;
+    base.count = c;
+    base.selection = hasConstraint_ ? flags : nullptr;
+    base.cells = cells;
+    const double* weights = nullptr;
+    bool weightCheck = false;
+    double weightMarker = -DBL_MAX;
+    if (hasWeight_) {
+      weights = values[weightKey_];
+      weightCheck = checks[weightKey_ * stride] != 0;
+      weightMarker = keyRules_[weightKey_].marker;
+      VariableRecordCursor cursor = base;
+      cursor.values = weights;
+      cursor.valueCheck = weightCheck;
+      cursor.valueMarker = weightMarker;
+      const Status st = GBld_AccumulateVariables(table, weightIndex_, &cursor);
+      if (st != STATUS_OK) return st;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i == weightKey_) continue;
+      VariableRecordCursor cursor = base;
+      if (keys[i] == -1) {
+        cursor.values = ones_.data();
+      } else {
+        cursor.values = values[i];
+        cursor.valueCheck = checks[i * stride] != 0;
+        cursor.valueMarker = keyRules_[i].marker;
+      }
       if (hasWeight_) {
-        weights = b.values[weightKey_].data() + at;
-        weightCheck = check(weightKey_);
-        weightMarker = keyRules_[weightKey_].marker;
-        VariableRecordCursor cursor = base;
-        cursor.values = weights;
-        cursor.valueCheck = weightCheck;
-        cursor.valueMarker = weightMarker;
-        const Status st = GBld_AccumulateVariables(&work_.variables, weightIndex_, &cursor);
-        if (st != STATUS_OK) return st;
+        cursor.weights = weights;
+        cursor.weightCheck = weightCheck;
+        cursor.weightMarker = weightMarker;
       }
-      for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i == weightKey_) continue;
-        VariableRecordCursor cursor = base;
-        if (keys[i] == -1) {
-          cursor.values = ones_.data();
-        } else {
-          cursor.values = b.values[i].data() + at;
-          cursor.valueCheck = check(i);
-          cursor.valueMarker = keyRules_[i].marker;
-        }
-        if (hasWeight_) {
-          cursor.weights = weights;
-          cursor.weightCheck = weightCheck;
-          cursor.weightMarker = weightMarker;
-        }
-        const Status st = GBld_AccumulateVariables(&work_.variables, keys[i], &cursor);
-        if (st != STATUS_OK) return st;
-      }
+      const Status st = GBld_AccumulateVariables(table, keys[i], &cursor);
+      if (st != STATUS_OK) return st;
     }
     return STATUS_OK;
   }
 
-  // A helper: takes the next batch read, decodes it, waits for its turn and sums it.
-  void Serve(Shared* s, std::vector<Batch>* slots) {
-    const std::uint64_t size = slots->size();
-    for (;;) {
-      std::uint64_t k = 0;
-      {
-        std::unique_lock<std::mutex> lock(s->mutex);
-        s->changed.wait(lock, [&] { return s->stop || s->claimed < s->published; });
-        if (s->stop) return;
-        k = s->claimed++;
-      }
-      Batch& b = (*slots)[k % size];
+  // Order kept: the whole batch decoded ahead of its turn.
+  void DecodeBatch(Batch* b) const {
+    b->decodedBlocks = 0;
+    const auto stride = static_cast<std::size_t>(batchBlocks_);
+    std::vector<double*> values(keyRules_.size(), nullptr);
+    for (std::int32_t at = 0, block = 0; at < b->count; at += GBLD_BLOCK_RECORDS, ++block) {
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = b->values[i].empty() ? nullptr : b->values[i].data() + at;
+      if (!DecodeBlock(b, at, c, b->cells.data() + at, hasConstraint_ ? b->flags.data() + at : nullptr, values,
+                       b->checks.data() + block, stride))
+        return;
+      ++b->decodedBlocks;
+    }
+  }
+
+  Status SumBatch(const Batch& b) {
+    const auto stride = static_cast<std::size_t>(batchBlocks_);
+    std::vector<const double*> values(keyRules_.size(), nullptr);
+    for (std::int32_t block = 0; block < b.decodedBlocks; ++block) {
+      const std::int32_t at = block * GBLD_BLOCK_RECORDS;
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = b.values[i].empty() ? nullptr : b.values[i].data() + at;
+      const Status st = SumBlock(&work_.variables, std::min(GBLD_BLOCK_RECORDS, b.count - at), b.cells.data() + at,
+                                 hasConstraint_ ? b.flags.data() + at : nullptr, values, b.checks.data() + block, stride);
+      if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+  }
+
+  // Any order: each block decoded and summed at once into the worker's own cells.
+  Status DecodeAndSum(Batch* b, Worker* w) {
+    std::vector<double*> out(keyRules_.size(), nullptr);
+    std::vector<const double*> in(keyRules_.size(), nullptr);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (w->values[i].empty()) continue;
+      out[i] = w->values[i].data();
+      in[i] = w->values[i].data();
+    }
+    for (std::int32_t at = 0; at < b->count; at += GBLD_BLOCK_RECORDS) {
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
+      if (!DecodeBlock(b, at, c, w->cells.data(), w->flags.data(), out, w->checks.data(), 1)) return STATUS_OK;
+      const Status st = SumBlock(&w->sums, c, w->cells.data(), w->flags.data(), in, w->checks.data(), 1);
+      if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+  }
+
+  // One batch taken from the queue, on any thread: decoded and summed; then its slot is free.
+  void Process(Shared* s, std::vector<Batch>* slots, std::size_t slot, Worker* w, bool exact) {
+    Batch& b = (*slots)[slot];
+    b.refusedDimension = -1;
+    Status st = STATUS_OK;
+    if (exact) {
+      st = DecodeAndSum(&b, w);
+    } else {
       DecodeBatch(&b);
+      std::unique_lock<std::mutex> lock(s->mutex);
+      s->done.wait(lock, [&] { return s->stop || s->turn == b.index; });
+      if (s->stop) return;
+      lock.unlock();
+      // Blocks after a refused code are not summed; the build stops there anyway.
+      if (b.refusedDimension < 0) st = SumBatch(b);
+    }
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (st != STATUS_OK && s->failure == STATUS_OK) {
+        s->failure = st;
+        s->stop = true;
+      }
+      if (b.refusedDimension >= 0 && b.index < s->refusedBatch) {
+        s->refusedBatch = b.index;
+        s->refusedDimension = b.refusedDimension;
+        s->refusedCode = b.refusedCode;
+      }
+      if (!exact) s->turn = b.index + 1;
+      ++s->finished;
+      s->free.push_back(slot);
+    }
+    s->done.notify_all();
+    if (st != STATUS_OK) s->work.notify_all();
+  }
+
+  // A helper: takes the oldest batch read until the pass stops.
+  void Serve(Shared* s, std::vector<Batch>* slots, Worker* w, bool exact) {
+    for (;;) {
+      std::size_t slot = 0;
       {
         std::unique_lock<std::mutex> lock(s->mutex);
-        s->changed.wait(lock, [&] { return s->stop || s->summed == k; });
+        s->work.wait(lock, [&] { return s->stop || s->queueHead < s->queue.size(); });
         if (s->stop) return;
+        slot = s->queue[s->queueHead++];
       }
-      const Status st = SumBatch(b);
-      {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        if (st != STATUS_OK) {
-          s->failure = st;
-          s->stop = true;
-        } else if (b.refusedDimension >= 0) {
-          s->refusedDimension = b.refusedDimension;
-          s->refusedCode = b.refusedCode;
-          s->stop = true;
-        } else {
-          s->summed = k + 1;
+      Process(s, slots, slot, w, exact);
+    }
+  }
+
+  // The sums of every worker added into the variables: exact, so in any order.
+  void MergeSums(const std::vector<Worker>& workers) {
+    for (std::size_t v = 0; v < work_.variables.variables.size(); ++v) {
+      ExtractVariable& into = work_.variables.variables[v];
+      const std::int32_t code = GBld_GetMethod(into.method).code;
+      for (const Worker& w : workers) {
+        if (w.sums.variables.size() != work_.variables.variables.size()) continue;
+        const ExtractVariable& from = w.sums.variables[v];
+        for (std::size_t c = 0; c < from.missing.size() && c < into.missing.size(); ++c) {
+          if (from.missing[c] != 0) continue;
+          const double x = from.values[c];
+          double& value = into.values[c];
+          if (code == kMinCode) {
+            if (x < value) value = x;
+          } else if (code == kMaxCode) {
+            if (x > value) value = x;
+          } else {
+            value += x;
+          }
+          into.missing[c] = 0;
         }
       }
-      s->changed.notify_all();
     }
   }
 
@@ -888,23 +1041,39 @@ class ExtractBuild {
     bool ready = false;
     GLOG_CHECK(PrepareDecoders(&ready));
     if (!ready) return STATUS_OK;
+    bool exact = SumsAreExact(records);
+    // Cells of their own for every thread only where they are few beside the usable memory.
+    if (exact) {
+      std::uint64_t usable = 0;
+      GLOG_CHECK(GEnv_GetUsableMemory(&usable));
+      const auto each = static_cast<std::uint64_t>(cellCount_) * work_.variables.variables.size() * 9U;
+      exact = each * (helpers + 1) <= usable / 8;
+    }
     const std::int32_t blocks = (records + GBLD_BLOCK_RECORDS - 1) / GBLD_BLOCK_RECORDS;
     const auto room = static_cast<std::int32_t>(helpers + 1);
     batchBlocks_ = std::clamp(blocks / (4 * room), 1, kBatchBlocks);
     batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
     const std::uint64_t total = (static_cast<std::uint64_t>(records) + batchRecords_ - 1) / batchRecords_;
     std::vector<Batch> slots;
+    std::vector<Worker> workers;
+    Shared shared;
     try {
-      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room), total)));
+      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room) + 1, total)));
+      workers.resize(exact ? helpers + 1 : 0);
+      shared.queue.reserve(static_cast<std::size_t>(total));
+      for (std::size_t k = slots.size(); k-- > 0;) shared.free.push_back(k);
     } catch (...) {
       return GLOG_TRACE(STATUS_NO_MEMORY);
     }
-    for (Batch& b : slots) GLOG_CHECK(MakeBatch(&b));
-    Shared shared;
+    for (Batch& b : slots) GLOG_CHECK(MakeBatch(&b, exact));
+    for (Worker& w : workers) GLOG_CHECK(MakeWorker(&w, exact));
     std::vector<std::thread> threads;
     try {
       threads.reserve(helpers);
-      for (std::uint32_t h = 0; h < helpers; ++h) threads.emplace_back([this, &shared, &slots] { Serve(&shared, &slots); });
+      for (std::uint32_t h = 0; h < helpers; ++h) {
+        Worker* w = exact ? &workers[h + 1] : nullptr;
+        threads.emplace_back([this, &shared, &slots, w, exact] { Serve(&shared, &slots, w, exact); });
+      }
     } catch (...) {
       // Fewer threads than asked: those made serve.
     }
@@ -913,31 +1082,64 @@ class ExtractBuild {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.stop = true;
       }
-      shared.changed.notify_all();
+      shared.work.notify_all();
+      shared.done.notify_all();
       for (std::thread& t : threads) t.join();
     };
     if (threads.empty()) return STATUS_OK;
     *used = true;
-    const std::uint64_t size = slots.size();
+    Worker* own = exact ? &workers[0] : nullptr;
     Status st = STATUS_OK;
-    for (std::uint64_t k = 0; k < total && st == STATUS_OK; ++k) {
-      {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.changed.wait(lock, [&] { return shared.stop || k < shared.summed + size; });
-        if (shared.stop) break;
+    // Takes a free slot; a batch read when none is (any order only) or waits. False when the pass
+    // stops or a refused code was met.
+    const auto take = [&](std::size_t* slot) {
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      for (;;) {
+        if (shared.stop || shared.refusedDimension >= 0) return false;
+        if (!shared.free.empty()) {
+          *slot = shared.free.back();
+          shared.free.pop_back();
+          return true;
+        }
+        if (exact && shared.queueHead < shared.queue.size()) {
+          const std::size_t other = shared.queue[shared.queueHead++];
+          lock.unlock();
+          Process(&shared, &slots, other, own, exact);
+          lock.lock();
+          continue;
+        }
+        shared.done.wait(lock);
       }
+    };
+    for (std::uint64_t k = 0; k < total; ++k) {
+      std::size_t slot = 0;
+      if (!take(&slot)) break;
+      Batch& b = slots[slot];
+      b.index = k;
       const auto first = static_cast<std::int32_t>(k * static_cast<std::uint64_t>(batchRecords_));
-      st = ReadBatch(&slots[k % size], first, std::min(batchRecords_, records - first));
+      st = ReadBatch(&b, first, std::min(batchRecords_, records - first));
       if (st != STATUS_OK) break;
       {
         std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.published = k + 1;
+        shared.queue.push_back(slot);
+        ++shared.published;
       }
-      shared.changed.notify_all();
+      shared.work.notify_one();
     }
     if (st == STATUS_OK) {
+      // The batches left: this thread takes its share, then waits for the others.
       std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.changed.wait(lock, [&] { return shared.stop || shared.summed == total; });
+      for (;;) {
+        if (shared.stop || shared.finished == shared.published) break;
+        if (exact && shared.queueHead < shared.queue.size()) {
+          const std::size_t other = shared.queue[shared.queueHead++];
+          lock.unlock();
+          Process(&shared, &slots, other, own, exact);
+          lock.lock();
+          continue;
+        }
+        shared.done.wait(lock);
+      }
     }
     finish();
     if (st != STATUS_OK) return st;
@@ -947,6 +1149,7 @@ class ExtractBuild {
       (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, shared.refusedCode, paths_[k]);
       return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
     }
+    if (exact) MergeSums(workers);
     return STATUS_OK;
   }
 
