@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,7 +59,7 @@ constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
 
 // The helper threads of the record pass (GBld_SetExtractThreads).
 std::atomic<std::int32_t> g_extractThreads{-1};
-constexpr std::uint32_t kMostHelpers = 3;
+constexpr std::uint32_t kMostHelpers = 2;
 constexpr std::uint32_t kMostAskedHelpers = 16;
 // Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
 // give every batch room several times over.
@@ -612,12 +613,21 @@ class ExtractBuild {
     double marker = -DBL_MAX;
   };
 
+  // Room for what a batch reads, left uninitialised: every byte is written before it is read.
+  template <class T>
+  struct Room {
+    std::unique_ptr<T[]> items;
+    T* data() { return items.get(); }
+    const T* data() const { return items.get(); }
+    void Make(std::size_t n) { items.reset(new T[n]); }
+  };
+
   struct Batch {
     std::uint64_t index = 0;
     std::int32_t count = 0;
-    std::vector<std::int32_t> selectionCodes;
-    std::array<std::vector<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> codeBytes;
-    std::vector<std::vector<std::uint8_t>> numberBytes;  // per key
+    Room<std::int32_t> selectionCodes;
+    std::array<Room<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> codeBytes;
+    std::vector<Room<std::uint8_t>> numberBytes;  // per key
     // Decoded ahead of the turn when the sums keep record order.
     std::vector<std::int32_t> cells;
     std::vector<std::uint8_t> flags;
@@ -782,15 +792,15 @@ class ExtractBuild {
     const auto records = static_cast<std::size_t>(batchRecords_);
     const std::vector<std::int32_t>& keys = work_.variables.keys;
     try {
-      if (hasConstraint_) b->selectionCodes.assign(records, 0);
+      if (hasConstraint_) b->selectionCodes.Make(records);
       for (std::int32_t d = 0; d < n_; ++d) {
         const auto k = static_cast<std::size_t>(d);
         if (kinds_[k] == GBLDDEF_SERIES) continue;
-        b->codeBytes[k].assign(GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(batchRecords_)), 0);
+        b->codeBytes[k].Make(GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(batchRecords_)));
       }
       b->numberBytes.resize(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keyRules_[i].numbers) b->numberBytes[i].assign(records * keyRules_[i].decoder.size, 0);
+        if (keyRules_[i].numbers) b->numberBytes[i].Make(records * keyRules_[i].decoder.size);
       }
       if (!exact) {
         if (hasConstraint_) b->flags.assign(records, 0);
