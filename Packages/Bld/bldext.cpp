@@ -759,36 +759,35 @@ class ExtractBuild {
     return true;
   }
 
-  // The cells each thread sums into when their order does not matter: as many as the variables
-  // have, within a share of the usable memory.
-  Status MakeWorker(Worker* w, bool exact) {
+  // What a thread decodes a block into and the cells it sums into, when the order of additions
+  // does not matter; false when memory is short.
+  bool MakeWorker(Worker* w) {
     const std::vector<std::int32_t>& keys = work_.variables.keys;
     const auto block = static_cast<std::size_t>(GBLD_BLOCK_RECORDS);
     try {
-      if (exact) {
-        w->cells.assign(block, 0);
-        if (hasConstraint_) w->flags.assign(block, 0);
-        w->values.resize(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-          if (keyRules_[i].numbers) w->values[i].assign(block, 0.0);
-        }
-        w->checks.assign(keys.size(), 0);
-        w->sums.keys = work_.variables.keys;
-        for (const ExtractVariable& v : work_.variables.variables) {
-          ExtractVariable made;
-          made.key = v.key;
-          made.method = v.method;
-          w->sums.variables.push_back(std::move(made));
-        }
+      w->cells.assign(block, 0);
+      if (hasConstraint_) w->flags.assign(block, 0);
+      w->values.resize(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keyRules_[i].numbers) w->values[i].assign(block, 0.0);
+      }
+      w->checks.assign(keys.size(), 0);
+      w->sums.keys = work_.variables.keys;
+      for (const ExtractVariable& v : work_.variables.variables) {
+        ExtractVariable made;
+        made.key = v.key;
+        made.method = v.method;
+        w->sums.variables.push_back(std::move(made));
       }
     } catch (...) {
-      return GLOG_TRACE(STATUS_NO_MEMORY);
+      return false;
     }
-    if (exact) GLOG_CHECK(GBld_AllocateVariableValues(&w->sums, 1, cellCount_));
-    return STATUS_OK;
+    // The cells, each at its method's start value and missing (the usable memory was checked).
+    return GBld_AllocateVariableValues(&w->sums, 1, cellCount_) == STATUS_OK;
   }
 
-  Status MakeBatch(Batch* b, bool exact) {
+  // The room of a batch; false when memory is short.
+  bool MakeBatch(Batch* b, bool exact) {
     const auto records = static_cast<std::size_t>(batchRecords_);
     const std::vector<std::int32_t>& keys = work_.variables.keys;
     try {
@@ -812,9 +811,9 @@ class ExtractBuild {
         b->checks.assign(keys.size() * static_cast<std::size_t>(batchBlocks_), 0);
       }
     } catch (...) {
-      return GLOG_TRACE(STATUS_NO_MEMORY);
+      return false;
     }
-    return STATUS_OK;
+    return true;
   }
 
   // Reads the stored records of a batch, reporting the progress before each block as the
@@ -973,16 +972,20 @@ class ExtractBuild {
     Batch& b = (*slots)[slot];
     b.refusedDimension = -1;
     Status st = STATUS_OK;
-    if (exact) {
-      st = DecodeAndSum(&b, w);
-    } else {
-      DecodeBatch(&b);
-      std::unique_lock<std::mutex> lock(s->mutex);
-      s->done.wait(lock, [&] { return s->stop || s->turn == b.index; });
-      if (s->stop) return;
-      lock.unlock();
-      // Blocks after a refused code are not summed; the build stops there anyway.
-      if (b.refusedDimension < 0) st = SumBatch(b);
+    try {
+      if (exact) {
+        st = DecodeAndSum(&b, w);
+      } else {
+        DecodeBatch(&b);
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->done.wait(lock, [&] { return s->stop || s->turn == b.index; });
+        if (s->stop) return;
+        lock.unlock();
+        // Blocks after a refused code are not summed; the build stops there anyway.
+        if (b.refusedDimension < 0) st = SumBatch(b);
+      }
+    } catch (...) {
+      st = STATUS_NO_MEMORY;
     }
     {
       std::lock_guard<std::mutex> lock(s->mutex);
@@ -1073,10 +1076,15 @@ class ExtractBuild {
       shared.queue.reserve(static_cast<std::size_t>(total));
       for (std::size_t k = slots.size(); k-- > 0;) shared.free.push_back(k);
     } catch (...) {
-      return GLOG_TRACE(STATUS_NO_MEMORY);
+      return STATUS_OK;
     }
-    for (Batch& b : slots) GLOG_CHECK(MakeBatch(&b, exact));
-    for (Worker& w : workers) GLOG_CHECK(MakeWorker(&w, exact));
+    // Short of memory for them, the pass stays on this thread.
+    for (Batch& b : slots) {
+      if (!MakeBatch(&b, exact)) return STATUS_OK;
+    }
+    for (Worker& w : workers) {
+      if (!MakeWorker(&w)) return STATUS_OK;
+    }
     std::vector<std::thread> threads;
     try {
       threads.reserve(helpers);
