@@ -6,7 +6,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -613,21 +612,51 @@ class ExtractBuild {
     double marker = -DBL_MAX;
   };
 
-  // Room for what a batch reads, left uninitialised: every byte is written before it is read.
-  template <class T>
-  struct Room {
-    std::unique_ptr<T[]> items;
-    T* data() { return items.get(); }
-    const T* data() const { return items.get(); }
-    void Make(std::size_t n) { items.reset(new T[n]); }
+  // The stored records of one field for a batch, as the engine hands them out, walked block by
+  // block in record order.
+  struct Pieces {
+    std::vector<ExtractStoredPiece> list;
+    std::size_t next = 0;     // the piece the walk stands in
+    std::int32_t first = 0;   // its first record in the batch
+
+    void Clear() {
+      list.clear();
+      next = 0;
+      first = 0;
+    }
+    // Calls use(bytes, done, n) for the records at + done to at + done + n of the records at to
+    // at + c, piece by piece, bytes where the first of them is stored (offset gives the place of
+    // a record in a piece); at never goes back. False when use is, or the pieces end too soon.
+    template <class Offset, class Use>
+    bool Walk(std::int32_t at, std::int32_t c, Offset offset, Use use) {
+      while (next < list.size() && first + static_cast<std::int32_t>(list[next].records) <= at) {
+        first += static_cast<std::int32_t>(list[next].records);
+        ++next;
+      }
+      std::size_t k = next;
+      std::int32_t start = first;
+      for (std::int32_t done = 0; done < c;) {
+        if (k >= list.size()) return false;
+        const ExtractStoredPiece& piece = list[k];
+        const std::int32_t from = at + done - start;
+        const std::int32_t n = std::min(static_cast<std::int32_t>(piece.records) - from, c - done);
+        if (!use(piece.bytes + offset(from), done, n)) return false;
+        done += n;
+        if (from + n == static_cast<std::int32_t>(piece.records)) {
+          start += static_cast<std::int32_t>(piece.records);
+          ++k;
+        }
+      }
+      return true;
+    }
   };
 
   struct Batch {
     std::uint64_t index = 0;
     std::int32_t count = 0;
-    Room<std::int32_t> selectionCodes;
-    std::array<Room<std::uint8_t>, GBLDWORK_MAX_DIMENSIONS> codeBytes;
-    std::vector<Room<std::uint8_t>> numberBytes;  // per key
+    std::vector<std::int32_t> selectionCodes;
+    std::array<Pieces, GBLDWORK_MAX_DIMENSIONS> codes;
+    std::vector<Pieces> numbers;  // per key
     // Decoded ahead of the turn when the sums keep record order.
     std::vector<std::int32_t> cells;
     std::vector<std::uint8_t> flags;
@@ -637,6 +666,7 @@ class ExtractBuild {
     std::int32_t decodedBlocks = 0;
     std::int32_t refusedDimension = -1;
     std::int32_t refusedCode = 0;
+    bool broken = false;  // fewer records handed out than asked for
   };
 
   // What one thread decodes a block into when it sums the block at once, and the cells it sums
@@ -791,15 +821,16 @@ class ExtractBuild {
     const auto records = static_cast<std::size_t>(batchRecords_);
     const std::vector<std::int32_t>& keys = work_.variables.keys;
     try {
-      if (hasConstraint_) b->selectionCodes.Make(records);
+      if (hasConstraint_) b->selectionCodes.assign(records, 0);
+      // A piece at least per chunk of the cursors (8,192 codes, 4,096 numbers) and per block.
+      const auto pieces = static_cast<std::size_t>(batchBlocks_) * 4;
       for (std::int32_t d = 0; d < n_; ++d) {
         const auto k = static_cast<std::size_t>(d);
-        if (kinds_[k] == GBLDDEF_SERIES) continue;
-        b->codeBytes[k].Make(GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(batchRecords_)));
+        if (kinds_[k] != GBLDDEF_SERIES) b->codes[k].list.reserve(pieces);
       }
-      b->numberBytes.resize(keys.size());
+      b->numbers.resize(keys.size());
       for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keyRules_[i].numbers) b->numberBytes[i].Make(records * keyRules_[i].decoder.size);
+        if (keyRules_[i].numbers) b->numbers[i].list.reserve(pieces);
       }
       if (!exact) {
         if (hasConstraint_) b->flags.assign(records, 0);
@@ -821,6 +852,9 @@ class ExtractBuild {
   Status ReadBatch(Batch* b, std::int32_t first, std::int32_t count) {
     b->count = count;
     const std::vector<std::int32_t>& keys = work_.variables.keys;
+    // The pieces of the batch this slot held before are let go.
+    for (Pieces& p : b->codes) p.Clear();
+    for (Pieces& p : b->numbers) p.Clear();
     for (std::int32_t at = 0; at < count; at += GBLD_BLOCK_RECORDS) {
       const Status reported = Report(first + at);
       if (reported != STATUS_OK) return reported;
@@ -830,13 +864,11 @@ class ExtractBuild {
       for (std::int32_t d = 0; d < n_; ++d) {
         const auto k = static_cast<std::size_t>(d);
         if (kinds_[k] == GBLDDEF_SERIES) continue;
-        std::uint8_t* out = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(codeDecoders_[k].width, static_cast<std::uint32_t>(at));
-        GLOG_CHECK(GOrbis_CopyExtractCodeBytes(work_.dimensionFiles[k].table, c, out));
+        GLOG_CHECK(GOrbis_ShareExtractCodeBytes(work_.dimensionFiles[k].table, c, &b->codes[k].list));
       }
       for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keyRules_[i].numbers) continue;
-        std::uint8_t* out = b->numberBytes[i].data() + static_cast<std::size_t>(at) * keyRules_[i].decoder.size;
-        GLOG_CHECK(GOrbis_CopyExtractNumberBytes(work_.keyFiles[i].table, c, out));
+        GLOG_CHECK(GOrbis_ShareExtractNumberBytes(work_.keyFiles[i].table, c, &b->numbers[i].list));
       }
     }
     return STATUS_OK;
@@ -853,13 +885,24 @@ class ExtractBuild {
       const auto k = static_cast<std::size_t>(d);
       if (kinds_[k] == GBLDDEF_SERIES) continue;
       const ExtractCodeDecoder& decoder = codeDecoders_[k];
-      const std::uint8_t* in = b->codeBytes[k].data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(at));
-      std::int32_t refused = -1;
-      std::int32_t code = 0;
-      GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(c), cells, &refused, &code);
-      if (refused >= 0) {
-        b->refusedDimension = d;
+      const auto offset = [&](std::int32_t record) { return GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(record)); };
+      bool refusedHere = false;
+      const bool walked = b->codes[k].Walk(at, c, offset, [&](const std::uint8_t* in, std::int32_t done, std::int32_t n) {
+        std::int32_t refused = -1;
+        std::int32_t code = 0;
+        GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(n), cells + done, &refused, &code);
+        if (refused < 0) return true;
         b->refusedCode = code;
+        refusedHere = true;
+        return false;
+      });
+      if (refusedHere) {
+        b->refusedDimension = d;
+        return false;
+      }
+      // Pieces that end too soon cannot come from the engine.
+      if (!walked) {
+        b->broken = true;
         return false;
       }
     }
@@ -870,9 +913,18 @@ class ExtractBuild {
     for (std::size_t i = 0; i < keyRules_.size(); ++i) {
       const KeyRule& rule = keyRules_[i];
       if (!rule.numbers) continue;
-      const bool any = GOrbis_DecodeExtractNumbers(rule.decoder,
-                                                   b->numberBytes[i].data() + static_cast<std::size_t>(at) * rule.decoder.size,
-                                                   static_cast<std::uint32_t>(c), values[i], rule.enabled ? &rule.marker : nullptr);
+      bool any = false;
+      const auto offset = [&](std::int32_t record) { return static_cast<std::size_t>(record) * rule.decoder.size; };
+      const bool walked = b->numbers[i].Walk(at, c, offset, [&](const std::uint8_t* in, std::int32_t done, std::int32_t n) {
+        any = GOrbis_DecodeExtractNumbers(rule.decoder, in, static_cast<std::uint32_t>(n), values[i] + done,
+                                          rule.enabled ? &rule.marker : nullptr) ||
+              any;
+        return true;
+      });
+      if (!walked) {
+        b->broken = true;
+        return false;
+      }
       checks[i * stride] = rule.enabled && any ? 1 : 0;
     }
     return true;
@@ -971,6 +1023,7 @@ class ExtractBuild {
   void Process(Shared* s, std::vector<Batch>* slots, std::size_t slot, Worker* w, bool exact) {
     Batch& b = (*slots)[slot];
     b.refusedDimension = -1;
+    b.broken = false;
     Status st = STATUS_OK;
     try {
       if (exact) {
@@ -982,11 +1035,12 @@ class ExtractBuild {
         if (s->stop) return;
         lock.unlock();
         // Blocks after a refused code are not summed; the build stops there anyway.
-        if (b.refusedDimension < 0) st = SumBatch(b);
+        if (b.refusedDimension < 0 && !b.broken) st = SumBatch(b);
       }
     } catch (...) {
       st = STATUS_NO_MEMORY;
     }
+    if (st == STATUS_OK && b.broken) st = STATUS_FAILURE;
     {
       std::lock_guard<std::mutex> lock(s->mutex);
       if (st != STATUS_OK && s->failure == STATUS_OK) {

@@ -594,6 +594,45 @@ Status GOrbis_CopyExtractCodeBytes(TableHandle table, std::int32_t count, std::u
   return STATUS_OK;
 }
 
+namespace {
+
+template <class Cursor>
+Status SharePieces(Cursor* cursor, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  for (std::int32_t i = 0; i < count;) {
+    ExtractStoredPiece piece;
+    std::uint32_t taken = 0;
+    GLOG_CHECK(cursor->ShareStored(static_cast<std::uint32_t>(count - i), &piece, &taken));
+    if (taken == 0) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
+    try {
+      pieces->push_back(std::move(piece));
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    i += static_cast<std::int32_t>(taken);
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (pieces == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  GLOG_CHECK(SharePieces(Codes(ctx), count, pieces));
+  return STATUS_OK;
+}
+
+Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (pieces == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(NumberCursor(table, &ctx));
+  GLOG_CHECK(SharePieces(Numbers(ctx), count, pieces));
+  return STATUS_OK;
+}
+
 Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder) {
   if (decoder == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;

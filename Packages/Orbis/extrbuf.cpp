@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,6 +141,37 @@ std::uint32_t CodesPerElement(std::uint32_t width) {
 // --- The cursor ------------------------------------------------------------------------------
 
 std::int32_t OrbisExtractBuffer::RecordCount() const { return ctx_->extractInfo.recordCount; }
+
+std::shared_ptr<const void> OrbisExtractBuffer::ShareLoaded() {
+  if (shared_ != nullptr && loaded_.buffer == nullptr && shared_->elements == loaded_.elements) return shared_;
+  auto owner = std::make_shared<NodexComponent>();
+  *owner = std::move(loaded_);
+  // loaded_ goes on reading the same bytes without owning them.
+  loaded_.elementSize = owner->elementSize;
+  loaded_.rank = owner->rank;
+  loaded_.dimension1 = owner->dimension1;
+  loaded_.dimension2 = owner->dimension2;
+  loaded_.size = owner->size;
+  loaded_.elements = owner->elements;
+  loaded_.buffer = nullptr;
+  shared_ = std::move(owner);
+  return shared_;
+}
+
+Status OrbisExtractBuffer::UnshareLoaded() {
+  if (shared_ == nullptr || loaded_.buffer != nullptr || shared_->elements != loaded_.elements ||
+      loaded_.elements == nullptr) {
+    return STATUS_OK;
+  }
+  const auto size = static_cast<std::size_t>(std::max(shared_->size, 0));
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+  if (copy == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+  if (size > 0) std::memcpy(copy, shared_->buffer, size);
+  loaded_.buffer = copy;
+  loaded_.elements = copy + (shared_->elements - shared_->buffer);
+  shared_.reset();
+  return STATUS_OK;
+}
 
 Status OrbisExtractBuffer::Next(bool* moved) {
   if (moved == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -379,6 +412,8 @@ Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) {
 }
 
 Status CodedExtractBuffer::Put(std::int32_t code) {
+  // Views handed out keep the bytes they saw.
+  GLOG_CHECK(UnshareLoaded());
   ExtractInfo& info = ctx_->extractInfo;
   const std::uint32_t width = info.codeWidth;
   const std::uint32_t perElement = CodesPerElement(width);
@@ -705,6 +740,30 @@ Status CodedExtractBuffer::CopyStored(std::uint8_t* out, std::uint32_t count, st
   return STATUS_OK;
 }
 
+Status CodedExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  const ExtractInfo& info = ctx_->extractInfo;
+  if (info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(ORBIS_CODES_NOT_PACKED);
+  const std::uint32_t width = info.codeWidth;
+  const std::uint32_t per = CodesPerElement(width);
+  if (per == 0 || chunkChanged_ || indexInChunk_ % per != 0) return GLOG_TRACE(STATUS_FAILURE);
+  const std::uint32_t size = width == 16 ? 2 : 1;
+  const std::size_t element = static_cast<std::size_t>(chunkStart_) + indexInChunk_ / per;
+  if (element + GOrbis_PackedCodeBytes(width, n) / size > componentElements_) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    piece->keep = ShareLoaded();
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  piece->bytes = loaded_.elements + element * size;
+  piece->records = n;
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
 Status CodedExtractBuffer::MakeDecoder(ExtractCodeDecoder* decoder) {
   const ExtractInfo& info = ctx_->extractInfo;
   if (info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(ORBIS_CODES_NOT_PACKED);
@@ -879,6 +938,22 @@ Status NumericExtractBuffer::CopyStored(std::uint8_t* out, std::uint32_t count, 
   GLOG_CHECK(Skip(n));
   *taken = n;
   *bytes = length;
+  return STATUS_OK;
+}
+
+Status NumericExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  try {
+    piece->keep = ShareLoaded();
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  piece->bytes = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + indexInChunk_) * elementSize_;
+  piece->records = n;
+  GLOG_CHECK(Skip(n));
+  *taken = n;
   return STATUS_OK;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Log/status.h"
@@ -19,6 +20,7 @@
 
 struct TableContext;
 struct ExtractCodeDecoder;
+struct ExtractStoredPiece;
 
 class OrbisExtractBuffer {
  public:
@@ -44,6 +46,11 @@ class OrbisExtractBuffer {
   std::uint32_t RunInChunk() const;
   [[nodiscard]] Status Skip(std::uint32_t n);
   std::int32_t RecordCount() const;
+  // The loaded component's buffer handed to a shared owner (the cursor reads on through loaded_,
+  // which no longer frees it): what keeps its bytes alive for views.
+  std::shared_ptr<const void> ShareLoaded();
+  // Gives the loaded component a buffer of its own again before the cursor changes it.
+  [[nodiscard]] Status UnshareLoaded();
 
   TableContext* ctx_;
   bool atStart_ = false;
@@ -59,6 +66,8 @@ class OrbisExtractBuffer {
   std::uint32_t recordIndex_ = 0;
   // Whether the chunk's records are in the chunk array (else they are read from the component).
   bool unpacked_ = true;
+  // The owner of the loaded component's buffer once shared (loaded_.buffer is then null).
+  std::shared_ptr<NodexComponent> shared_;
 };
 using ExtractBuffer = OrbisExtractBuffer;
 
@@ -95,6 +104,9 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   // chunk's end); *bytes the bytes copied. The cursor must stand on a record whose code begins a
   // byte of packed codes.
   [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
+  // As CopyStored, the codes handed out where the loaded component holds them: *piece gets their
+  // bytes and what keeps them alive.
+  [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
   // The offsets as a decoder of stored codes (packed storage, offsets set).
   [[nodiscard]] Status MakeDecoder(ExtractCodeDecoder* decoder);
 
@@ -139,6 +151,8 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
                             const double* missing = nullptr, bool* below = nullptr);
   // Up to count numbers from the cursor on copied as stored into out; *bytes the bytes copied.
   [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
+  // As CopyStored, the numbers handed out as CodedExtractBuffer::ShareStored hands out codes.
+  [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
 
  private:
   // Decodes n numbers of the chunk from record from on; with missing, one below the low limit

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,14 @@ struct ExtractNumberDecoder {
   double bound = 0;        // a number below it is missing
 };
 
+// A run of stored records handed out without a copy: its bytes, kept alive by keep whatever the
+// cursor or the table do next (any thread may drop keep).
+struct ExtractStoredPiece {
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t records = 0;
+  std::shared_ptr<const void> keep;
+};
+
 // The decoder of the code cursor's offsets: 5649 for codes kept as a run list, 5000 without
 // offsets or for a width that is none of 1, 2, 4, 8, 16.
 [[nodiscard]] Status GOrbis_GetExtractCodeDecoder(TableHandle table, ExtractCodeDecoder* decoder);
@@ -191,12 +200,20 @@ std::uint64_t GOrbis_PackedCodeBytes(std::uint32_t width, std::uint32_t count);
 void GOrbis_AddPackedCodeOffsets(const ExtractCodeDecoder& decoder, const std::uint8_t* packed, std::uint32_t count,
                                  std::int32_t* cells, std::int32_t* refused, std::int32_t* code);
 
+// As GOrbis_CopyExtractCodeBytes, the codes handed out where the cursor holds them: pieces (one or
+// more, appended) of the next count records, each starting at a code that begins a byte.
+[[nodiscard]] Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count,
+                                                  std::vector<ExtractStoredPiece>* pieces);
+
 // The decoder of the extract's numbers: 5638 for an extract without numbers, 5000 for numbers of
 // no known encoding.
 [[nodiscard]] Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder);
 // Copies the next count numbers as stored (count * size bytes) and moves on; 5648 when fewer
 // records remain, the numbers before it copied.
 [[nodiscard]] Status GOrbis_CopyExtractNumberBytes(TableHandle table, std::int32_t count, std::uint8_t* bytes);
+// As GOrbis_CopyExtractNumberBytes, the numbers handed out as pieces.
+[[nodiscard]] Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count,
+                                                    std::vector<ExtractStoredPiece>* pieces);
 // The count numbers stored at stored, as GOrbis_ReadExtractValues reads them: with missing given, a
 // missing number as *missing, else as the mark stored. Whether any number was missing.
 bool GOrbis_DecodeExtractNumbers(const ExtractNumberDecoder& decoder, const std::uint8_t* stored, std::uint32_t count,

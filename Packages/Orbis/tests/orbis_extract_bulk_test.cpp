@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,8 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
 // The stored bytes a pass copies out block by block and decodes away from the table give what the
 // block reads give: codes of every packed width as cell offsets (a refused code where it first
 // stands), numbers of every stored size with their missing ones. A cursor inside a byte of codes,
-// and codes kept as a run list, are not copied.
+// and codes kept as a run list, are not copied. The same bytes handed out without a copy outlive
+// the table.
 TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
   testenv::LogScope log;
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
@@ -305,8 +307,26 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
       ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
       std::int32_t three[3];
       ASSERT_EQ(GOrbis_ReadExtractCodes(c, 3, three), STATUS_OK);
-      EXPECT_EQ(GOrbis_CopyExtractCodeBytes(c, 8, bytes.data()), decoder.width < 8 ? STATUS_FAILURE : STATUS_OK);
+      std::uint8_t probe[16];
+      EXPECT_EQ(GOrbis_CopyExtractCodeBytes(c, 8, probe), decoder.width < 8 ? STATUS_FAILURE : STATUS_OK);
+      // Handed out without a copy, the same bytes piece by piece, still there once the table is
+      // closed.
+      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+      std::vector<ExtractStoredPiece> pieces;
+      for (const std::int32_t run : runs) ASSERT_EQ(GOrbis_ShareExtractCodeBytes(c, run, &pieces), STATUS_OK);
+      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 1, &pieces), ORBIS_PAST_LAST_RECORD);
       ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+      std::vector<std::int32_t> shared(kCount, 5);
+      std::int32_t first = 0;
+      for (const ExtractStoredPiece& piece : pieces) {
+        ASSERT_GT(piece.records, 0u);
+        ASSERT_EQ(std::memcmp(piece.bytes, bytes.data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(first)),
+                              GOrbis_PackedCodeBytes(decoder.width, piece.records)),
+                  0)
+            << first;
+        first += static_cast<std::int32_t>(piece.records);
+      }
+      EXPECT_EQ(first, kCount);
     }
   }
   {
@@ -361,7 +381,17 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
       at += run;
     }
     EXPECT_EQ(GOrbis_CopyExtractNumberBytes(n, 1, bytes.data()), ORBIS_PAST_LAST_RECORD);
+    ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
+    std::vector<ExtractStoredPiece> pieces;
+    ASSERT_EQ(GOrbis_ShareExtractNumberBytes(n, kCount, &pieces), STATUS_OK);
     ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
+    std::size_t first = 0;
+    for (const ExtractStoredPiece& piece : pieces) {
+      ASSERT_EQ(std::memcmp(piece.bytes, bytes.data() + first * decoder.size, std::size_t{piece.records} * decoder.size), 0)
+          << first;
+      first += piece.records;
+    }
+    EXPECT_EQ(first, std::size_t{kCount});
   }
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
