@@ -577,23 +577,6 @@ Status GOrbis_GetExtractCodeDecoder(TableHandle table, ExtractCodeDecoder* decod
   return STATUS_OK;
 }
 
-Status GOrbis_CopyExtractCodeBytes(TableHandle table, std::int32_t count, std::uint8_t* bytes) {
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (count > 0 && bytes == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(CodeCursor(table, &ctx));
-  std::uint64_t at = 0;
-  for (std::int32_t i = 0; i < count;) {
-    std::uint32_t taken = 0;
-    std::uint64_t length = 0;
-    GLOG_CHECK(Codes(ctx)->CopyStored(bytes + at, static_cast<std::uint32_t>(count - i), &taken, &length));
-    if (taken == 0) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
-    i += static_cast<std::int32_t>(taken);
-    at += length;
-  }
-  return STATUS_OK;
-}
-
 namespace {
 
 template <class Cursor>
@@ -645,23 +628,6 @@ Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* d
   decoder->size = static_cast<std::uint32_t>(size);
   decoder->factor = info.scale == 0 ? 1.0 : info.scale;
   decoder->bound = GOrbis_ExtractMissingBound(info);
-  return STATUS_OK;
-}
-
-Status GOrbis_CopyExtractNumberBytes(TableHandle table, std::int32_t count, std::uint8_t* bytes) {
-  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
-  if (count > 0 && bytes == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
-  TableContext* ctx = nullptr;
-  GLOG_CHECK(NumberCursor(table, &ctx));
-  std::uint64_t at = 0;
-  for (std::int32_t i = 0; i < count;) {
-    std::uint32_t taken = 0;
-    std::uint64_t length = 0;
-    GLOG_CHECK(Numbers(ctx)->CopyStored(bytes + at, static_cast<std::uint32_t>(count - i), &taken, &length));
-    if (taken == 0) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
-    i += static_cast<std::int32_t>(taken);
-    at += length;
-  }
   return STATUS_OK;
 }
 

@@ -717,29 +717,6 @@ std::int32_t CodedExtractBuffer::AddChunkOffsets(std::uint32_t from, std::uint32
   return seen | AddPackedOffsets(t, in, n - i, cells + i);
 }
 
-Status CodedExtractBuffer::CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken,
-                                      std::uint64_t* bytes) {
-  *taken = 0;
-  *bytes = 0;
-  const std::uint32_t n = std::min(count, RunInChunk());
-  if (n == 0) return STATUS_OK;
-  const ExtractInfo& info = ctx_->extractInfo;
-  if (info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(ORBIS_CODES_NOT_PACKED);
-  const std::uint32_t width = info.codeWidth;
-  const std::uint32_t per = CodesPerElement(width);
-  // Codes put and not packed back yet are not in the component.
-  if (per == 0 || chunkChanged_ || indexInChunk_ % per != 0) return GLOG_TRACE(STATUS_FAILURE);
-  const std::uint32_t size = width == 16 ? 2 : 1;
-  const std::uint64_t length = GOrbis_PackedCodeBytes(width, n);
-  const std::size_t element = static_cast<std::size_t>(chunkStart_) + indexInChunk_ / per;
-  if (element + length / size > componentElements_) return GLOG_TRACE(STATUS_FAILURE);
-  std::memcpy(out, loaded_.elements + element * size, static_cast<std::size_t>(length));
-  GLOG_CHECK(Skip(n));
-  *taken = n;
-  *bytes = length;
-  return STATUS_OK;
-}
-
 Status CodedExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
@@ -924,21 +901,6 @@ bool NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* o
   }
   if (below && missing != nullptr) MarkMissing(n, bound, *missing, out);
   return below;
-}
-
-Status NumericExtractBuffer::CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken,
-                                        std::uint64_t* bytes) {
-  *taken = 0;
-  *bytes = 0;
-  const std::uint32_t n = std::min(count, RunInChunk());
-  if (n == 0) return STATUS_OK;
-  // The loaded component keeps the stored numbers whether or not the chunk was decoded.
-  const std::size_t length = static_cast<std::size_t>(n) * elementSize_;
-  std::memcpy(out, loaded_.elements + (static_cast<std::size_t>(chunkStart_) + indexInChunk_) * elementSize_, length);
-  GLOG_CHECK(Skip(n));
-  *taken = n;
-  *bytes = length;
-  return STATUS_OK;
 }
 
 Status NumericExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {

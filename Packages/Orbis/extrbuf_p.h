@@ -100,12 +100,9 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   // records taken.
   [[nodiscard]] Status AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
                                   std::int32_t* refused, std::int32_t* code);
-  // Up to count codes from the cursor on copied as stored into out (the cursor stops at the
-  // chunk's end); *bytes the bytes copied. The cursor must stand on a record whose code begins a
-  // byte of packed codes.
-  [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
-  // As CopyStored, the codes handed out where the loaded component holds them: *piece gets their
-  // bytes and what keeps them alive.
+  // Up to count codes from the cursor on handed out where the loaded component holds them (the
+  // cursor stops at the chunk's end): *piece gets their bytes and what keeps them alive. The
+  // cursor must stand on a record whose code begins a byte of packed codes.
   [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
   // The offsets as a decoder of stored codes (packed storage, offsets set).
   [[nodiscard]] Status MakeDecoder(ExtractCodeDecoder* decoder);
@@ -149,9 +146,8 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
   // as *missing. *below (when given) tells whether any number taken was below it.
   [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken,
                             const double* missing = nullptr, bool* below = nullptr);
-  // Up to count numbers from the cursor on copied as stored into out; *bytes the bytes copied.
-  [[nodiscard]] Status CopyStored(std::uint8_t* out, std::uint32_t count, std::uint32_t* taken, std::uint64_t* bytes);
-  // As CopyStored, the numbers handed out as CodedExtractBuffer::ShareStored hands out codes.
+  // Up to count numbers from the cursor on, handed out as CodedExtractBuffer::ShareStored hands out
+  // codes.
   [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
 
  private:

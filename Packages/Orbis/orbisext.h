@@ -189,29 +189,24 @@ struct ExtractStoredPiece {
 // The bytes that count codes of the width take as stored: 2 a code for width 16, else the codes'
 // bits rounded up to whole bytes.
 std::uint64_t GOrbis_PackedCodeBytes(std::uint32_t width, std::uint32_t count);
-// Copies the codes of the next count records as stored (GOrbis_PackedCodeBytes of them, the first
-// code in the lowest bits of bytes[0]) and moves on. The cursor must stand on a record whose code
-// begins a byte (record 0, or a multiple of 8 / width): 5000 otherwise. 5649 for a run list, 5648
-// when fewer records remain, the codes before it copied.
-[[nodiscard]] Status GOrbis_CopyExtractCodeBytes(TableHandle table, std::int32_t count, std::uint8_t* bytes);
+// Hands out the codes of the next count records as stored, without a copy: pieces (one or more,
+// appended), the first code of each in the lowest bits of its first byte, and moves on. The
+// cursor must stand on a record whose code begins a byte (record 0, or a multiple of 8 / width):
+// 5000 otherwise. 5649 for a run list, 5648 when fewer records remain, the codes before it handed
+// out.
+[[nodiscard]] Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count,
+                                                  std::vector<ExtractStoredPiece>* pieces);
 // Adds to cells[i] the offset of code i of the count codes packed at packed, as
 // GOrbis_AddExtractCodeOffsets adds them; *refused is the first code refused (-1 when none) and
 // *code its code, the cells then partly added.
 void GOrbis_AddPackedCodeOffsets(const ExtractCodeDecoder& decoder, const std::uint8_t* packed, std::uint32_t count,
                                  std::int32_t* cells, std::int32_t* refused, std::int32_t* code);
 
-// As GOrbis_CopyExtractCodeBytes, the codes handed out where the cursor holds them: pieces (one or
-// more, appended) of the next count records, each starting at a code that begins a byte.
-[[nodiscard]] Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count,
-                                                  std::vector<ExtractStoredPiece>* pieces);
-
 // The decoder of the extract's numbers: 5638 for an extract without numbers, 5000 for numbers of
 // no known encoding.
 [[nodiscard]] Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder);
-// Copies the next count numbers as stored (count * size bytes) and moves on; 5648 when fewer
-// records remain, the numbers before it copied.
-[[nodiscard]] Status GOrbis_CopyExtractNumberBytes(TableHandle table, std::int32_t count, std::uint8_t* bytes);
-// As GOrbis_CopyExtractNumberBytes, the numbers handed out as pieces.
+// Hands out the next count numbers as stored (size bytes each), as GOrbis_ShareExtractCodeBytes
+// hands out codes; 5648 when fewer records remain.
 [[nodiscard]] Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count,
                                                     std::vector<ExtractStoredPiece>* pieces);
 // The count numbers stored at stored, as GOrbis_ReadExtractValues reads them: with missing given, a

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,17 +243,23 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
 
-// The stored bytes a pass copies out block by block and decodes away from the table give what the
-// block reads give: codes of every packed width as cell offsets (a refused code where it first
-// stands), numbers of every stored size with their missing ones. A cursor inside a byte of codes,
-// and codes kept as a run list, are not copied. The same bytes handed out without a copy outlive
-// the table.
+// The stored records a pass takes block by block and decodes away from the table, handed out by
+// the cursors without a copy and kept alive after the table is closed, give what the block reads
+// give: codes of every packed width as cell offsets (a refused code where it first stands), numbers
+// of every stored size with their missing ones. A cursor inside a byte of codes, and codes kept as
+// a run list, are not handed out.
 TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
   testenv::LogScope log;
   ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
   const std::string dir = testenv::NewDir("stored");
   constexpr std::int32_t kCount = 40005;
   const std::int32_t runs[] = {8192, 16384, kCount - 8192 - 16384};
+  // The pieces of one run laid end to end, each taking size(records) bytes.
+  const auto gather = [](const std::vector<ExtractStoredPiece>& pieces, const std::function<std::size_t(std::uint32_t)>& size) {
+    std::vector<std::uint8_t> out;
+    for (const ExtractStoredPiece& piece : pieces) out.insert(out.end(), piece.bytes, piece.bytes + size(piece.records));
+    return out;
+  };
   for (const std::int32_t itemCount : {2, 3, 13, 200, 300}) {
     for (const bool shifted : {false, true}) {
       SCOPED_TRACE(std::to_string(itemCount) + (shifted ? " shifted" : ""));
@@ -280,14 +288,25 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
       ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets.data(), static_cast<std::int32_t>(offsets.size())), STATUS_OK);
       ExtractCodeDecoder decoder;
       ASSERT_EQ(GOrbis_GetExtractCodeDecoder(c, &decoder), STATUS_OK);
-      std::vector<std::uint8_t> bytes(GOrbis_PackedCodeBytes(decoder.width, kCount));
+      // A cursor three codes in stands inside a byte unless codes take a byte or more.
+      std::int32_t three[3];
+      ASSERT_EQ(GOrbis_ReadExtractCodes(c, 3, three), STATUS_OK);
+      std::vector<ExtractStoredPiece> probe;
+      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 8, &probe), decoder.width < 8 ? STATUS_FAILURE : STATUS_OK);
+      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+      std::vector<std::vector<ExtractStoredPiece>> shared(std::size(runs));
+      for (std::size_t r = 0; r < std::size(runs); ++r) ASSERT_EQ(GOrbis_ShareExtractCodeBytes(c, runs[r], &shared[r]), STATUS_OK);
+      std::vector<ExtractStoredPiece> more;
+      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 1, &more), ORBIS_PAST_LAST_RECORD);
+      ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
       std::vector<std::int32_t> cells(kCount, 5);
       std::int32_t at = 0;
-      for (const std::int32_t run : runs) {
-        std::uint8_t* out = bytes.data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(at));
-        ASSERT_EQ(GOrbis_CopyExtractCodeBytes(c, run, out), STATUS_OK);
+      for (std::size_t r = 0; r < std::size(runs); ++r) {
+        const std::int32_t run = runs[r];
+        const std::vector<std::uint8_t> bytes =
+            gather(shared[r], [&](std::uint32_t n) { return GOrbis_PackedCodeBytes(decoder.width, n); });
         std::int32_t refused = -2, code = -2;
-        GOrbis_AddPackedCodeOffsets(decoder, out, static_cast<std::uint32_t>(run), cells.data() + at, &refused, &code);
+        GOrbis_AddPackedCodeOffsets(decoder, bytes.data(), static_cast<std::uint32_t>(run), cells.data() + at, &refused, &code);
         const auto first = refuse ? std::find(codes.begin() + at, codes.begin() + at + run, itemCount - 1)
                                   : codes.begin() + at + run;
         const std::int32_t want = first == codes.begin() + at + run ? -1 : static_cast<std::int32_t>(first - codes.begin() - at);
@@ -302,31 +321,6 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
         }
         at += run;
       }
-      EXPECT_EQ(GOrbis_CopyExtractCodeBytes(c, 1, bytes.data()), ORBIS_PAST_LAST_RECORD);
-      // A cursor three codes in stands inside a byte unless codes take a byte or more.
-      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
-      std::int32_t three[3];
-      ASSERT_EQ(GOrbis_ReadExtractCodes(c, 3, three), STATUS_OK);
-      std::uint8_t probe[16];
-      EXPECT_EQ(GOrbis_CopyExtractCodeBytes(c, 8, probe), decoder.width < 8 ? STATUS_FAILURE : STATUS_OK);
-      // Handed out without a copy, the same bytes piece by piece, still there once the table is
-      // closed.
-      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
-      std::vector<ExtractStoredPiece> pieces;
-      for (const std::int32_t run : runs) ASSERT_EQ(GOrbis_ShareExtractCodeBytes(c, run, &pieces), STATUS_OK);
-      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 1, &pieces), ORBIS_PAST_LAST_RECORD);
-      ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
-      std::vector<std::int32_t> shared(kCount, 5);
-      std::int32_t first = 0;
-      for (const ExtractStoredPiece& piece : pieces) {
-        ASSERT_GT(piece.records, 0u);
-        ASSERT_EQ(std::memcmp(piece.bytes, bytes.data() + GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(first)),
-                              GOrbis_PackedCodeBytes(decoder.width, piece.records)),
-                  0)
-            << first;
-        first += static_cast<std::int32_t>(piece.records);
-      }
-      EXPECT_EQ(first, kCount);
     }
   }
   {
@@ -342,8 +336,8 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
     ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets, 4), STATUS_OK);
     ExtractCodeDecoder decoder;
     EXPECT_EQ(GOrbis_GetExtractCodeDecoder(c, &decoder), ORBIS_CODES_NOT_PACKED);
-    std::uint8_t bytes[8];
-    EXPECT_EQ(GOrbis_CopyExtractCodeBytes(c, 8, bytes), ORBIS_CODES_NOT_PACKED);
+    std::vector<ExtractStoredPiece> pieces;
+    EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 8, &pieces), ORBIS_CODES_NOT_PACKED);
     ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
   }
   // Whole numbers of 16 and 32 bits and fractions stored as doubles, missing ones among them.
@@ -363,14 +357,19 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
     ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
     ExtractNumberDecoder decoder;
     ASSERT_EQ(GOrbis_GetExtractNumberDecoder(n, &decoder), STATUS_OK);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kCount) * decoder.size);
+    std::vector<std::vector<ExtractStoredPiece>> shared(std::size(runs));
+    for (std::size_t r = 0; r < std::size(runs); ++r) ASSERT_EQ(GOrbis_ShareExtractNumberBytes(n, runs[r], &shared[r]), STATUS_OK);
+    std::vector<ExtractStoredPiece> more;
+    EXPECT_EQ(GOrbis_ShareExtractNumberBytes(n, 1, &more), ORBIS_PAST_LAST_RECORD);
+    ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
     std::vector<double> got(kCount);
     const double mark = -1e9;
     std::int32_t at = 0;
-    for (const std::int32_t run : runs) {
-      std::uint8_t* out = bytes.data() + static_cast<std::size_t>(at) * decoder.size;
-      ASSERT_EQ(GOrbis_CopyExtractNumberBytes(n, run, out), STATUS_OK);
-      const bool any = GOrbis_DecodeExtractNumbers(decoder, out, static_cast<std::uint32_t>(run), got.data() + at, &mark);
+    for (std::size_t r = 0; r < std::size(runs); ++r) {
+      const std::int32_t run = runs[r];
+      const std::vector<std::uint8_t> bytes = gather(shared[r], [&](std::uint32_t k) { return std::size_t{k} * decoder.size; });
+      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(run) * decoder.size);
+      const bool any = GOrbis_DecodeExtractNumbers(decoder, bytes.data(), static_cast<std::uint32_t>(run), got.data() + at, &mark);
       bool want = false;
       for (std::int32_t i = at; i < at + run; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -380,18 +379,6 @@ TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
       EXPECT_EQ(any, want) << at;
       at += run;
     }
-    EXPECT_EQ(GOrbis_CopyExtractNumberBytes(n, 1, bytes.data()), ORBIS_PAST_LAST_RECORD);
-    ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
-    std::vector<ExtractStoredPiece> pieces;
-    ASSERT_EQ(GOrbis_ShareExtractNumberBytes(n, kCount, &pieces), STATUS_OK);
-    ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
-    std::size_t first = 0;
-    for (const ExtractStoredPiece& piece : pieces) {
-      ASSERT_EQ(std::memcmp(piece.bytes, bytes.data() + first * decoder.size, std::size_t{piece.records} * decoder.size), 0)
-          << first;
-      first += piece.records;
-    }
-    EXPECT_EQ(first, std::size_t{kCount});
   }
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }
