@@ -681,7 +681,9 @@ TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
   }
   TieField(kRegion);
   TieField(kSex);
-  if (c.series != nullptr) ASSERT_NO_FATAL_FAILURE(TieSeriesOn(c.series));
+  if (c.series != nullptr) {
+    ASSERT_NO_FATAL_FAILURE(TieSeriesOn(c.series));
+  }
   if (c.constraint) {
     GQueryGroup g = Group();
     Keep(g, "REGION", {0, 2, 3, 7}, 10);
