@@ -63,6 +63,7 @@ constexpr std::uint32_t kMostAskedHelpers = 16;
 // Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
 // give every batch room several times over.
 constexpr std::int32_t kBatchBlocks = 32;
+constexpr std::uint64_t kDecodedBytes = std::uint64_t{32} << 20;
 
 std::int32_t MethodRowOf(std::int32_t code) {
   std::int32_t row = 0;
@@ -1118,7 +1119,15 @@ class ExtractBuild {
     }
     const std::int32_t blocks = (records + GBLD_BLOCK_RECORDS - 1) / GBLD_BLOCK_RECORDS;
     const auto room = static_cast<std::int32_t>(helpers + 1);
-    batchBlocks_ = std::clamp(blocks / (4 * room), 1, kBatchBlocks);
+    std::int32_t most = kBatchBlocks;
+    if (!exact) {
+      // The records decoded ahead of their turn (cell, flag and a value per key) within
+      // kDecodedBytes over all slots.
+      const std::uint64_t perBlock = static_cast<std::uint64_t>(GBLD_BLOCK_RECORDS) * (room + 1) *
+                                     (5 + 8 * static_cast<std::uint64_t>(work_.variables.keys.size()));
+      most = static_cast<std::int32_t>(std::clamp<std::uint64_t>(kDecodedBytes / perBlock, 1, kBatchBlocks));
+    }
+    batchBlocks_ = std::clamp(blocks / (4 * room), 1, most);
     batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
     const std::uint64_t total = (static_cast<std::uint64_t>(records) + batchRecords_ - 1) / batchRecords_;
     std::vector<Batch> slots;
