@@ -4,7 +4,9 @@
 //
 //   Build_Extract       the whole build through the build entry: the four field data files read in
 //                       blocks, the weighted counts accumulated, the totals computed, every cell
-//                       written, title and notes (a new output table each time, made untimed)
+//                       written, title and notes (a new output table each time, made untimed); the
+//                       record pass decodes and sums on as many helper threads as the build takes
+//   Build_Extract_OneThread  the same with the record pass on the calling thread alone
 //   Read_FieldFiles     the bytes of the same four field data files read with pread in 1 MB pieces
 //                       (warm page cache, as for the build)
 //   Crosstab_Memory     the same sums computed from the records' codes and weights held in memory
@@ -205,8 +207,10 @@ void Agree(Data& d, TableHandle t) {
       }
 }
 
-void BM_Build_Extract(benchmark::State& state) {
+// threads: the helper threads of the record pass (GBld_SetExtractThreads).
+void BuildExtract(benchmark::State& state, std::int32_t threads) {
   Data& d = Prepared();
+  GBld_SetExtractThreads(threads);
   static int round = 0;
   {
     TableHandle t = NewOutput(d, round++);
@@ -224,7 +228,11 @@ void BM_Build_Extract(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["records"] = kRecords;
+  GBld_SetExtractThreads(-1);
 }
+
+void BM_Build_Extract(benchmark::State& state) { BuildExtract(state, -1); }
+void BM_Build_Extract_OneThread(benchmark::State& state) { BuildExtract(state, 0); }
 
 // The field files' bytes read in 1 MB pieces; the bytes read.
 std::uint64_t ReadFieldFiles(const Data& d, std::vector<char>* buffer) {
@@ -358,6 +366,7 @@ benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Build_Extract)->Apply([](auto* b) { Repeated(b); });
+BENCHMARK(BM_Build_Extract_OneThread)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Read_FieldFiles)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Crosstab_Memory)->Apply([](auto* b) { Repeated(b); });
 BENCHMARK(BM_Decode_FieldFiles)->Apply([](auto* b) { Repeated(b); });

@@ -50,6 +50,13 @@ inline constexpr TextId GBLD_TEXT_CANNOT_WRITE{7387};
 inline constexpr std::int32_t GBLD_BLOCK_RECORDS = 8192;
 inline constexpr std::int32_t GBLD_MAX_SERIES_ITEMS = 8192;
 
+// The threads the extract build's record pass decodes and sums on beside the one that reads the
+// field data files: -1 (the default) as many as the machine offers, at most 2, for builds of
+// GBLD_THREADED_RECORDS records or more; 0 none (one thread reads, decodes and sums); n above 0 n
+// threads for any build. The cells built are the same either way. For tests and benchmarks.
+inline constexpr std::int32_t GBLD_THREADED_RECORDS = 8 * GBLD_BLOCK_RECORDS;
+void GBld_SetExtractThreads(std::int32_t threads);
+
 // The build entry: an extract definition is built by GBld_BuildFromExtract (itemsOnly is not
 // passed on), any other by the data-file build (Bld/blddata.h).
 // A failure is traced once more here; a cancel (2) passes through untraced.

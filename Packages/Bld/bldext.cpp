@@ -1,9 +1,14 @@
 // The extract-based build path (Bld/bld.h).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
+#include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -11,6 +16,7 @@
 #include "Blddef/blddef.h"
 #include "Const/const.h"
 #include "Date/date.h"
+#include "Env/env.h"
 #include "Fnutil/fnutil.h"
 #include "Langm/langm.h"
 #include "Langm/textin.h"
@@ -49,6 +55,15 @@ constexpr std::int32_t kTitleRoom = 255;
 constexpr std::int32_t kNotesRoom = 32000;
 constexpr std::int32_t kNameRoom = 16;  // a dimension name of up to 16 characters, as the engine allows
 constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
+
+// The helper threads of the record pass (GBld_SetExtractThreads).
+std::atomic<std::int32_t> g_extractThreads{-1};
+constexpr std::uint32_t kMostHelpers = 2;
+constexpr std::uint32_t kMostAskedHelpers = 16;
+// Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
+// give every batch room several times over.
+constexpr std::int32_t kBatchBlocks = 32;
+constexpr std::uint64_t kDecodedBytes = std::uint64_t{32} << 20;
 
 std::int32_t MethodRowOf(std::int32_t code) {
   std::int32_t row = 0;
@@ -407,7 +422,10 @@ class ExtractBuild {
     GLOG_CHECK(ReadItemsInUse());
     GLOG_CHECK(SetCodeOffsets());
     const std::int32_t records = work_.extractRecordCount;
-    for (std::int32_t done = 0; done < records;) {
+    bool threaded = false;
+    const Status passed = ThreadedPass(records, &threaded);
+    if (passed != STATUS_OK) return passed;
+    for (std::int32_t done = threaded ? records : 0; done < records;) {
       const Status reported = Report(done);
       if (reported != STATUS_OK) return reported;
       const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, records - done);
@@ -576,6 +594,644 @@ class ExtractBuild {
     cursor.selection = hasConstraint_ ? work_.selectionFlags.data() : nullptr;
     cursor.cells = cells_.data();
     return cursor;
+  }
+
+  // --- The record pass on several threads --------------------------------------------------
+  // This thread reads the stored codes and numbers of a batch of blocks through the engine and
+  // helper threads decode and sum the batches, block by block as AccumulateBlock sums a block. The
+  // cells must come out as the one-thread pass makes them, to the last bit:
+  //  - when every number summed is a whole number and no sum can reach 2^53, every addition is
+  //    exact and its order does not matter: each thread sums the batches it takes into cells of
+  //    its own, added up at the end (this thread takes a batch too when the helpers lag behind);
+  //  - else the batches are decoded side by side but summed one at a time in record order.
+  // The helpers call neither the engine nor the log.
+
+  struct KeyRule {
+    bool numbers = false;  // false for key -1, whose values are all 1
+    ExtractNumberDecoder decoder;
+    bool enabled = false;  // missing values on
+    double marker = -DBL_MAX;
+  };
+
+  // The stored records of one field for a batch, as the engine hands them out, walked block by
+  // block in record order.
+  struct Pieces {
+    std::vector<ExtractStoredPiece> list;
+    std::size_t next = 0;     // the piece the walk stands in
+    std::int32_t first = 0;   // its first record in the batch
+
+    void Clear() {
+      list.clear();
+      next = 0;
+      first = 0;
+    }
+    // Calls use(bytes, done, n) for the records at + done to at + done + n of the records at to
+    // at + c, piece by piece, bytes where the first of them is stored (offset gives the place of
+    // a record in a piece); at never goes back. False when use is, or the pieces end too soon.
+    template <class Offset, class Use>
+    bool Walk(std::int32_t at, std::int32_t c, Offset offset, Use use) {
+      while (next < list.size() && first + static_cast<std::int32_t>(list[next].records) <= at) {
+        first += static_cast<std::int32_t>(list[next].records);
+        ++next;
+      }
+      std::size_t k = next;
+      std::int32_t start = first;
+      for (std::int32_t done = 0; done < c;) {
+        if (k >= list.size()) return false;
+        const ExtractStoredPiece& piece = list[k];
+        const std::int32_t from = at + done - start;
+        const std::int32_t n = std::min(static_cast<std::int32_t>(piece.records) - from, c - done);
+        if (!use(piece.bytes + offset(from), done, n)) return false;
+        done += n;
+        if (from + n == static_cast<std::int32_t>(piece.records)) {
+          start += static_cast<std::int32_t>(piece.records);
+          ++k;
+        }
+      }
+      return true;
+    }
+  };
+
+  struct Batch {
+    std::uint64_t index = 0;
+    std::int32_t count = 0;
+    std::vector<std::int32_t> selectionCodes;
+    std::array<Pieces, GBLDWORK_MAX_DIMENSIONS> codes;
+    std::vector<Pieces> numbers;  // per key
+    // Decoded ahead of the turn when the sums keep record order.
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::vector<double>> values;  // per key
+    std::vector<std::uint8_t> checks;         // per key and block: the block has a missing value
+    // The blocks decoded: all, or those before the first with a refused code.
+    std::int32_t decodedBlocks = 0;
+    std::int32_t refusedDimension = -1;
+    std::int32_t refusedCode = 0;
+    bool broken = false;  // fewer records handed out than asked for
+  };
+
+  // What one thread decodes a block into when it sums the block at once, and the cells it sums
+  // into when the order of additions does not matter.
+  struct Worker {
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::vector<double>> values;  // per key
+    std::vector<std::uint8_t> checks;         // per key
+    ExtractVariableTable sums;
+  };
+
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable work;  // a batch was read, or the pass stops
+    std::condition_variable done;  // a batch was summed, or the pass stops
+    std::vector<std::size_t> queue;  // batches read, by slot, oldest first
+    std::size_t queueHead = 0;
+    std::vector<std::size_t> free;   // slots free
+    std::uint64_t turn = 0;          // the batch to sum next when the sums keep record order
+    std::uint64_t published = 0;
+    std::uint64_t finished = 0;
+    bool stop = false;
+    Status failure = STATUS_OK;
+    // The first refused code: its batch, dimension and code.
+    std::uint64_t refusedBatch = UINT64_MAX;
+    std::int32_t refusedDimension = -1;
+    std::int32_t refusedCode = 0;
+  };
+
+  static std::uint32_t HelperCount(std::int32_t records) {
+    const std::int32_t asked = g_extractThreads.load(std::memory_order_relaxed);
+    if (asked == 0 || records <= 0) return 0;
+    if (asked > 0) return std::min<std::uint32_t>(static_cast<std::uint32_t>(asked), kMostAskedHelpers);
+    if (records < GBLD_THREADED_RECORDS) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min<std::uint32_t>(cores - 1, kMostHelpers);
+  }
+
+  // The decoders of every file the pass reads; *ready false when a file keeps its records in a
+  // way only the engine's own block reads take (codes as a run list).
+  Status PrepareDecoders(bool* ready) {
+    *ready = false;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const TableHandle table = work_.dimensionFiles[k].table;
+      ExtractInfo info;
+      GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
+      const std::uint32_t w = info.codeWidth;
+      if (info.codeStorage != ORBIS_EXTRACT_PACKED || (w != 1 && w != 2 && w != 4 && w != 8 && w != 16)) return STATUS_OK;
+      GLOG_CHECK(GOrbis_GetExtractCodeDecoder(table, &codeDecoders_[k]));
+    }
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    try {
+      keyRules_.assign(keys.size(), KeyRule{});
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == -1) continue;
+      const TableHandle table = work_.keyFiles[i].table;
+      ExtractInfo info;
+      GLOG_CHECK(GOrbis_GetExtractInfo(table, &info));
+      const std::int32_t w = info.numericWidth;
+      if (info.numericEncoding != 1 || (w != 8 && w != 16 && w != 32)) return STATUS_OK;
+      KeyRule& rule = keyRules_[i];
+      GLOG_CHECK(GOrbis_GetExtractNumberDecoder(table, &rule.decoder));
+      rule.numbers = true;
+      // As ReadValues reads them.
+      std::int32_t enabled = 0;
+      std::int32_t zeroIsMissing = 0;
+      GLOG_CHECK(GOrbis_GetMissingMode(table, &enabled, &zeroIsMissing));
+      rule.enabled = enabled != 0;
+      if (rule.enabled) {
+        double low = 0;
+        GLOG_CHECK(GOrbis_GetExtractLowLimit(table, &low));
+        rule.marker = low - 1;
+      }
+    }
+    // What would make the summing fail is found here, so that a helper never has to report it.
+    if (hasWeight_) {
+      weightKey_ = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), weightIndex_) - keys.begin());
+      if (weightKey_ == keys.size()) return GLOG_TRACE(STATUS_FAILURE);
+    } else {
+      weightKey_ = keys.size();
+    }
+    for (const ExtractVariable& v : work_.variables.variables) {
+      const std::int32_t code = GBld_GetMethod(v.method).code;
+      if (!v.allocated || code < 1 || code > GBLD_METHOD_COUNT) return STATUS_OK;
+    }
+    *ready = true;
+    return STATUS_OK;
+  }
+
+  // The largest magnitude a key's numbers can have when they are all whole numbers; 0 when they
+  // may not be (stored as doubles, or a scale that is no whole number).
+  double WholeBound(std::size_t key) const {
+    if (key >= keyRules_.size() || !keyRules_[key].numbers) return 1.0;  // key -1: ones
+    const ExtractNumberDecoder& d = keyRules_[key].decoder;
+    if (d.size != 2 && d.size != 4) return 0;
+    if (!(d.factor >= 1) || d.factor != std::floor(d.factor) || d.factor > 0x1p32) return 0;
+    return (d.size == 2 ? 0x1p15 : 0x1p31) * d.factor;
+  }
+
+  // Whether every addition of the pass is exact whatever its order: every value and weight summed
+  // a whole number and records times the largest term below 2^53. A minimum or a maximum of whole
+  // numbers does not depend on the order either.
+  bool SumsAreExact(std::int32_t records) const {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    const double weight = hasWeight_ ? WholeBound(weightKey_) : 1.0;
+    if (weight == 0) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const double x = WholeBound(i);
+      if (x == 0) return false;
+      // The weight field's own variables are unweighted; the others take x times w (or w alone).
+      const double term = i == weightKey_ ? x : x * weight;
+      if (static_cast<double>(records) * term >= 0x1p53) return false;
+    }
+    return true;
+  }
+
+  // What a thread decodes a block into and the cells it sums into, when the order of additions
+  // does not matter; false when memory is short.
+  bool MakeWorker(Worker* w) {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    const auto block = static_cast<std::size_t>(GBLD_BLOCK_RECORDS);
+    try {
+      w->cells.assign(block, 0);
+      if (hasConstraint_) w->flags.assign(block, 0);
+      w->values.resize(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keyRules_[i].numbers) w->values[i].assign(block, 0.0);
+      }
+      w->checks.assign(keys.size(), 0);
+      w->sums.keys = work_.variables.keys;
+      for (const ExtractVariable& v : work_.variables.variables) {
+        ExtractVariable made;
+        made.key = v.key;
+        made.method = v.method;
+        w->sums.variables.push_back(std::move(made));
+      }
+    } catch (...) {
+      return false;
+    }
+    // The cells, each at its method's start value and missing (the usable memory was checked).
+    return GBld_AllocateVariableValues(&w->sums, 1, cellCount_) == STATUS_OK;
+  }
+
+  // The room of a batch; false when memory is short.
+  bool MakeBatch(Batch* b, bool exact) {
+    const auto records = static_cast<std::size_t>(batchRecords_);
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    try {
+      if (hasConstraint_) b->selectionCodes.assign(records, 0);
+      // A piece at least per chunk of the cursors (8,192 codes, 4,096 numbers) and per block.
+      const auto pieces = static_cast<std::size_t>(batchBlocks_) * 4;
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] != GBLDDEF_SERIES) b->codes[k].list.reserve(pieces);
+      }
+      b->numbers.resize(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keyRules_[i].numbers) b->numbers[i].list.reserve(pieces);
+      }
+      if (!exact) {
+        if (hasConstraint_) b->flags.assign(records, 0);
+        b->values.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (keyRules_[i].numbers) b->values[i].assign(records, 0.0);
+        }
+        b->cells.assign(records, 0);
+        b->checks.assign(keys.size() * static_cast<std::size_t>(batchBlocks_), 0);
+      }
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+
+  // Reads the stored records of a batch, reporting the progress before each block as the
+  // one-thread pass does.
+  Status ReadBatch(Batch* b, std::int32_t first, std::int32_t count) {
+    b->count = count;
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    // The pieces of the batch this slot held before are let go.
+    for (Pieces& p : b->codes) p.Clear();
+    for (Pieces& p : b->numbers) p.Clear();
+    for (std::int32_t at = 0; at < count; at += GBLD_BLOCK_RECORDS) {
+      const Status reported = Report(first + at);
+      if (reported != STATUS_OK) return reported;
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, count - at);
+      if (hasConstraint_)
+        GLOG_CHECK(GOrbis_ReadExtractCodes(work_.selectionTable, c, b->selectionCodes.data() + at));
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] == GBLDDEF_SERIES) continue;
+        GLOG_CHECK(GOrbis_ShareExtractCodeBytes(work_.dimensionFiles[k].table, c, &b->codes[k].list));
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keyRules_[i].numbers) continue;
+        GLOG_CHECK(GOrbis_ShareExtractNumberBytes(work_.keyFiles[i].table, c, &b->numbers[i].list));
+      }
+    }
+    return STATUS_OK;
+  }
+
+  // The c records of a batch from record at decoded: the cell indexes, the selection flags, the
+  // values of each key and whether a block has a missing one (checks[key * stride]). False at a
+  // refused code (dimensions in order, as the one-thread pass meets it), its dimension and code
+  // kept in the batch.
+  bool DecodeBlock(Batch* b, std::int32_t at, std::int32_t c, std::int32_t* cells, std::uint8_t* flags,
+                   const std::vector<double*>& values, std::uint8_t* checks, std::size_t stride) const {
+    std::fill_n(cells, c, 0);
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      const ExtractCodeDecoder& decoder = codeDecoders_[k];
+      const auto offset = [&](std::int32_t record) { return GOrbis_PackedCodeBytes(decoder.width, static_cast<std::uint32_t>(record)); };
+      bool refusedHere = false;
+      const bool walked = b->codes[k].Walk(at, c, offset, [&](const std::uint8_t* in, std::int32_t done, std::int32_t n) {
+        std::int32_t refused = -1;
+        std::int32_t code = 0;
+        GOrbis_AddPackedCodeOffsets(decoder, in, static_cast<std::uint32_t>(n), cells + done, &refused, &code);
+        if (refused < 0) return true;
+        b->refusedCode = code;
+        refusedHere = true;
+        return false;
+      });
+      if (refusedHere) {
+        b->refusedDimension = d;
+        return false;
+      }
+      // Pieces that end too soon cannot come from the engine.
+      if (!walked) {
+        b->broken = true;
+        return false;
+      }
+    }
+    if (hasConstraint_) {
+      const std::int32_t* codes = b->selectionCodes.data() + at;
+      for (std::int32_t i = 0; i < c; ++i) flags[i] = codes[i] != 0 ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < keyRules_.size(); ++i) {
+      const KeyRule& rule = keyRules_[i];
+      if (!rule.numbers) continue;
+      bool any = false;
+      const auto offset = [&](std::int32_t record) { return static_cast<std::size_t>(record) * rule.decoder.size; };
+      const bool walked = b->numbers[i].Walk(at, c, offset, [&](const std::uint8_t* in, std::int32_t done, std::int32_t n) {
+        any = GOrbis_DecodeExtractNumbers(rule.decoder, in, static_cast<std::uint32_t>(n), values[i] + done,
+                                          rule.enabled ? &rule.marker : nullptr) ||
+              any;
+        return true;
+      });
+      if (!walked) {
+        b->broken = true;
+        return false;
+      }
+      checks[i * stride] = rule.enabled && any ? 1 : 0;
+    }
+    return true;
+  }
+
+  // A decoded block summed into the variables of table, as AccumulateBlock sums a block.
+  Status SumBlock(ExtractVariableTable* table, std::int32_t c, const std::int32_t* cells, const std::uint8_t* flags,
+                  const std::vector<const double*>& values, const std::uint8_t* checks, std::size_t stride) {
+    const std::vector<std::int32_t>& keys = work_.variables.keys;
+    VariableRecordCursor base;
+    base.count = c;
+    base.selection = hasConstraint_ ? flags : nullptr;
+    base.cells = cells;
+    const double* weights = nullptr;
+    bool weightCheck = false;
+    double weightMarker = -DBL_MAX;
+    if (hasWeight_) {
+      weights = values[weightKey_];
+      weightCheck = checks[weightKey_ * stride] != 0;
+      weightMarker = keyRules_[weightKey_].marker;
+      VariableRecordCursor cursor = base;
+      cursor.values = weights;
+      cursor.valueCheck = weightCheck;
+      cursor.valueMarker = weightMarker;
+      const Status st = GBld_AccumulateVariables(table, weightIndex_, &cursor);
+      if (st != STATUS_OK) return st;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i == weightKey_) continue;
+      VariableRecordCursor cursor = base;
+      if (keys[i] == -1) {
+        cursor.values = ones_.data();
+      } else {
+        cursor.values = values[i];
+        cursor.valueCheck = checks[i * stride] != 0;
+        cursor.valueMarker = keyRules_[i].marker;
+      }
+      if (hasWeight_) {
+        cursor.weights = weights;
+        cursor.weightCheck = weightCheck;
+        cursor.weightMarker = weightMarker;
+      }
+      const Status st = GBld_AccumulateVariables(table, keys[i], &cursor);
+      if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+  }
+
+  // Order kept: the whole batch decoded ahead of its turn.
+  void DecodeBatch(Batch* b) const {
+    b->decodedBlocks = 0;
+    const auto stride = static_cast<std::size_t>(batchBlocks_);
+    std::vector<double*> values(keyRules_.size(), nullptr);
+    for (std::int32_t at = 0, block = 0; at < b->count; at += GBLD_BLOCK_RECORDS, ++block) {
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = b->values[i].empty() ? nullptr : b->values[i].data() + at;
+      if (!DecodeBlock(b, at, c, b->cells.data() + at, hasConstraint_ ? b->flags.data() + at : nullptr, values,
+                       b->checks.data() + block, stride))
+        return;
+      ++b->decodedBlocks;
+    }
+  }
+
+  Status SumBatch(const Batch& b) {
+    const auto stride = static_cast<std::size_t>(batchBlocks_);
+    std::vector<const double*> values(keyRules_.size(), nullptr);
+    for (std::int32_t block = 0; block < b.decodedBlocks; ++block) {
+      const std::int32_t at = block * GBLD_BLOCK_RECORDS;
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = b.values[i].empty() ? nullptr : b.values[i].data() + at;
+      const Status st = SumBlock(&work_.variables, std::min(GBLD_BLOCK_RECORDS, b.count - at), b.cells.data() + at,
+                                 hasConstraint_ ? b.flags.data() + at : nullptr, values, b.checks.data() + block, stride);
+      if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+  }
+
+  // Any order: each block decoded and summed at once into the worker's own cells.
+  Status DecodeAndSum(Batch* b, Worker* w) {
+    std::vector<double*> out(keyRules_.size(), nullptr);
+    std::vector<const double*> in(keyRules_.size(), nullptr);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (w->values[i].empty()) continue;
+      out[i] = w->values[i].data();
+      in[i] = w->values[i].data();
+    }
+    for (std::int32_t at = 0; at < b->count; at += GBLD_BLOCK_RECORDS) {
+      const std::int32_t c = std::min(GBLD_BLOCK_RECORDS, b->count - at);
+      if (!DecodeBlock(b, at, c, w->cells.data(), w->flags.data(), out, w->checks.data(), 1)) return STATUS_OK;
+      const Status st = SumBlock(&w->sums, c, w->cells.data(), w->flags.data(), in, w->checks.data(), 1);
+      if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+  }
+
+  // One batch taken from the queue, on any thread: decoded and summed; then its slot is free.
+  void Process(Shared* s, std::vector<Batch>* slots, std::size_t slot, Worker* w, bool exact) {
+    Batch& b = (*slots)[slot];
+    b.refusedDimension = -1;
+    b.broken = false;
+    Status st = STATUS_OK;
+    try {
+      if (exact) {
+        st = DecodeAndSum(&b, w);
+      } else {
+        DecodeBatch(&b);
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->done.wait(lock, [&] { return s->stop || s->turn == b.index; });
+        if (s->stop) return;
+        lock.unlock();
+        // Blocks after a refused code are not summed; the build stops there anyway.
+        if (b.refusedDimension < 0 && !b.broken) st = SumBatch(b);
+      }
+    } catch (...) {
+      st = STATUS_NO_MEMORY;
+    }
+    if (st == STATUS_OK && b.broken) st = STATUS_FAILURE;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      if (st != STATUS_OK && s->failure == STATUS_OK) {
+        s->failure = st;
+        s->stop = true;
+      }
+      if (b.refusedDimension >= 0 && b.index < s->refusedBatch) {
+        s->refusedBatch = b.index;
+        s->refusedDimension = b.refusedDimension;
+        s->refusedCode = b.refusedCode;
+      }
+      if (!exact) s->turn = b.index + 1;
+      ++s->finished;
+      s->free.push_back(slot);
+    }
+    s->done.notify_all();
+    if (st != STATUS_OK) s->work.notify_all();
+  }
+
+  // A helper: takes the oldest batch read until the pass stops.
+  void Serve(Shared* s, std::vector<Batch>* slots, Worker* w, bool exact) {
+    for (;;) {
+      std::size_t slot = 0;
+      {
+        std::unique_lock<std::mutex> lock(s->mutex);
+        s->work.wait(lock, [&] { return s->stop || s->queueHead < s->queue.size(); });
+        if (s->stop) return;
+        slot = s->queue[s->queueHead++];
+      }
+      Process(s, slots, slot, w, exact);
+    }
+  }
+
+  // The sums of every worker added into the variables: exact, so in any order.
+  void MergeSums(const std::vector<Worker>& workers) {
+    for (std::size_t v = 0; v < work_.variables.variables.size(); ++v) {
+      ExtractVariable& into = work_.variables.variables[v];
+      const std::int32_t code = GBld_GetMethod(into.method).code;
+      for (const Worker& w : workers) {
+        if (w.sums.variables.size() != work_.variables.variables.size()) continue;
+        const ExtractVariable& from = w.sums.variables[v];
+        for (std::size_t c = 0; c < from.missing.size() && c < into.missing.size(); ++c) {
+          if (from.missing[c] != 0) continue;
+          const double x = from.values[c];
+          double& value = into.values[c];
+          if (code == kMinCode) {
+            if (x < value) value = x;
+          } else if (code == kMaxCode) {
+            if (x > value) value = x;
+          } else {
+            value += x;
+          }
+          into.missing[c] = 0;
+        }
+      }
+    }
+  }
+
+  // The record pass on helper threads when the build and the machine allow; *used false (and no
+  // record read) when it is left to the one-thread pass.
+  Status ThreadedPass(std::int32_t records, bool* used) {
+    *used = false;
+    const std::uint32_t helpers = HelperCount(records);
+    if (helpers == 0) return STATUS_OK;
+    bool ready = false;
+    GLOG_CHECK(PrepareDecoders(&ready));
+    if (!ready) return STATUS_OK;
+    bool exact = SumsAreExact(records);
+    // Cells of their own for every thread only where they are few beside the usable memory.
+    if (exact) {
+      std::uint64_t usable = 0;
+      GLOG_CHECK(GEnv_GetUsableMemory(&usable));
+      const auto each = static_cast<std::uint64_t>(cellCount_) * work_.variables.variables.size() * 9U;
+      exact = each * (helpers + 1) <= usable / 8;
+    }
+    const std::int32_t blocks = (records + GBLD_BLOCK_RECORDS - 1) / GBLD_BLOCK_RECORDS;
+    const auto room = static_cast<std::int32_t>(helpers + 1);
+    std::int32_t most = kBatchBlocks;
+    if (!exact) {
+      // The records decoded ahead of their turn (cell, flag and a value per key) within
+      // kDecodedBytes over all slots.
+      const std::uint64_t perBlock = static_cast<std::uint64_t>(GBLD_BLOCK_RECORDS) * (room + 1) *
+                                     (5 + 8 * static_cast<std::uint64_t>(work_.variables.keys.size()));
+      most = static_cast<std::int32_t>(std::clamp<std::uint64_t>(kDecodedBytes / perBlock, 1, kBatchBlocks));
+    }
+    batchBlocks_ = std::clamp(blocks / (4 * room), 1, most);
+    batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
+    const std::uint64_t total = (static_cast<std::uint64_t>(records) + batchRecords_ - 1) / batchRecords_;
+    std::vector<Batch> slots;
+    std::vector<Worker> workers;
+    Shared shared;
+    try {
+      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room) + 1, total)));
+      workers.resize(exact ? helpers + 1 : 0);
+      shared.queue.reserve(static_cast<std::size_t>(total));
+      for (std::size_t k = slots.size(); k-- > 0;) shared.free.push_back(k);
+    } catch (...) {
+      return STATUS_OK;
+    }
+    // Short of memory for them, the pass stays on this thread.
+    for (Batch& b : slots) {
+      if (!MakeBatch(&b, exact)) return STATUS_OK;
+    }
+    for (Worker& w : workers) {
+      if (!MakeWorker(&w)) return STATUS_OK;
+    }
+    std::vector<std::thread> threads;
+    try {
+      threads.reserve(helpers);
+      for (std::uint32_t h = 0; h < helpers; ++h) {
+        Worker* w = exact ? &workers[h + 1] : nullptr;
+        threads.emplace_back([this, &shared, &slots, w, exact] { Serve(&shared, &slots, w, exact); });
+      }
+    } catch (...) {
+      // Fewer threads than asked: those made serve.
+    }
+    const auto finish = [&] {
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.stop = true;
+      }
+      shared.work.notify_all();
+      shared.done.notify_all();
+      for (std::thread& t : threads) t.join();
+    };
+    if (threads.empty()) return STATUS_OK;
+    *used = true;
+    Worker* own = exact ? &workers[0] : nullptr;
+    Status st = STATUS_OK;
+    // Takes a free slot; a batch read when none is (any order only) or waits. False when the pass
+    // stops or a refused code was met.
+    const auto take = [&](std::size_t* slot) {
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      for (;;) {
+        if (shared.stop || shared.refusedDimension >= 0) return false;
+        if (!shared.free.empty()) {
+          *slot = shared.free.back();
+          shared.free.pop_back();
+          return true;
+        }
+        if (exact && shared.queueHead < shared.queue.size()) {
+          const std::size_t other = shared.queue[shared.queueHead++];
+          lock.unlock();
+          Process(&shared, &slots, other, own, exact);
+          lock.lock();
+          continue;
+        }
+        shared.done.wait(lock);
+      }
+    };
+    for (std::uint64_t k = 0; k < total; ++k) {
+      std::size_t slot = 0;
+      if (!take(&slot)) break;
+      Batch& b = slots[slot];
+      b.index = k;
+      const auto first = static_cast<std::int32_t>(k * static_cast<std::uint64_t>(batchRecords_));
+      st = ReadBatch(&b, first, std::min(batchRecords_, records - first));
+      if (st != STATUS_OK) break;
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.queue.push_back(slot);
+        ++shared.published;
+      }
+      shared.work.notify_one();
+    }
+    if (st == STATUS_OK) {
+      // The batches left: this thread takes its share, then waits for the others.
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      for (;;) {
+        if (shared.stop || shared.finished == shared.published) break;
+        if (exact && shared.queueHead < shared.queue.size()) {
+          const std::size_t other = shared.queue[shared.queueHead++];
+          lock.unlock();
+          Process(&shared, &slots, other, own, exact);
+          lock.lock();
+          continue;
+        }
+        shared.done.wait(lock);
+      }
+    }
+    finish();
+    if (st != STATUS_OK) return st;
+    if (shared.failure != STATUS_OK) return GLOG_TRACE(shared.failure);
+    if (shared.refusedDimension >= 0) {
+      const auto k = static_cast<std::size_t>(shared.refusedDimension);
+      (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, shared.refusedCode, paths_[k]);
+      return GLOG_TRACE(STATUS_BLD_CODE_OUTSIDE);
+    }
+    if (exact) MergeSums(workers);
+    return STATUS_OK;
   }
 
   Status AccumulateBlock(std::int32_t c) {
@@ -901,6 +1557,12 @@ class ExtractBuild {
   std::vector<double> values_;
   std::vector<double> ones_;  // the values of key -1
   std::vector<double> weights_;
+  // The record pass on several threads.
+  std::array<ExtractCodeDecoder, GBLDWORK_MAX_DIMENSIONS> codeDecoders_;
+  std::vector<KeyRule> keyRules_;
+  std::size_t weightKey_ = 0;
+  std::int32_t batchBlocks_ = 1;
+  std::int32_t batchRecords_ = GBLD_BLOCK_RECORDS;
 };
 
 }  // namespace
@@ -925,6 +1587,8 @@ Status GBld_GetDimensionBits(TableHandle table, std::int32_t dimension, std::int
   }
   return STATUS_OK;
 }
+
+void GBld_SetExtractThreads(std::int32_t threads) { g_extractThreads.store(std::max(threads, -1), std::memory_order_relaxed); }
 
 Status GBld_BuildFromExtract(GJobStatusBase* progress, GBuildDefinition* definition) {
   if (definition == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

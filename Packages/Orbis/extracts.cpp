@@ -567,6 +567,70 @@ Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* v
   return STATUS_OK;
 }
 
+// --- Stored records decoded away from the table ---------------------------------------------
+
+Status GOrbis_GetExtractCodeDecoder(TableHandle table, ExtractCodeDecoder* decoder) {
+  if (decoder == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  GLOG_CHECK(Codes(ctx)->MakeDecoder(decoder));
+  return STATUS_OK;
+}
+
+namespace {
+
+template <class Cursor>
+Status SharePieces(Cursor* cursor, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  for (std::int32_t i = 0; i < count;) {
+    ExtractStoredPiece piece;
+    std::uint32_t taken = 0;
+    GLOG_CHECK(cursor->ShareStored(static_cast<std::uint32_t>(count - i), &piece, &taken));
+    if (taken == 0) return GLOG_TRACE(ORBIS_PAST_LAST_RECORD);
+    try {
+      pieces->push_back(std::move(piece));
+    } catch (...) {
+      return GLOG_TRACE(STATUS_NO_MEMORY);
+    }
+    i += static_cast<std::int32_t>(taken);
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
+Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (pieces == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(CodeCursor(table, &ctx));
+  GLOG_CHECK(SharePieces(Codes(ctx), count, pieces));
+  return STATUS_OK;
+}
+
+Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count, std::vector<ExtractStoredPiece>* pieces) {
+  if (count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  if (pieces == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(NumberCursor(table, &ctx));
+  GLOG_CHECK(SharePieces(Numbers(ctx), count, pieces));
+  return STATUS_OK;
+}
+
+Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder) {
+  if (decoder == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetExtractContext(table, &ctx));
+  if (!IsNumeric(ctx)) return GLOG_TRACE(ORBIS_NOT_NUMERIC_EXTRACT);
+  const ExtractInfo& info = ctx->extractInfo;
+  std::int32_t size = 0;
+  GLOG_CHECK(GOrbis_NumericWidthToSize(info.numericWidth, &size));
+  if (size == 1 || info.numericEncoding != 1) return GLOG_TRACE(STATUS_FAILURE);
+  decoder->size = static_cast<std::uint32_t>(size);
+  decoder->factor = info.scale == 0 ? 1.0 : info.scale;
+  decoder->bound = GOrbis_ExtractMissingBound(info);
+  return STATUS_OK;
+}
+
 // --- Writing one code ------------------------------------------------------------------------
 
 Status GOrbis_AppendExtractCode(TableHandle table, std::int32_t code) {

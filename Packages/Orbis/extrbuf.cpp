@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,6 +141,37 @@ std::uint32_t CodesPerElement(std::uint32_t width) {
 // --- The cursor ------------------------------------------------------------------------------
 
 std::int32_t OrbisExtractBuffer::RecordCount() const { return ctx_->extractInfo.recordCount; }
+
+std::shared_ptr<const void> OrbisExtractBuffer::ShareLoaded() {
+  if (shared_ != nullptr && loaded_.buffer == nullptr && shared_->elements == loaded_.elements) return shared_;
+  auto owner = std::make_shared<NodexComponent>();
+  *owner = std::move(loaded_);
+  // loaded_ goes on reading the same bytes without owning them.
+  loaded_.elementSize = owner->elementSize;
+  loaded_.rank = owner->rank;
+  loaded_.dimension1 = owner->dimension1;
+  loaded_.dimension2 = owner->dimension2;
+  loaded_.size = owner->size;
+  loaded_.elements = owner->elements;
+  loaded_.buffer = nullptr;
+  shared_ = std::move(owner);
+  return shared_;
+}
+
+Status OrbisExtractBuffer::UnshareLoaded() {
+  if (shared_ == nullptr || loaded_.buffer != nullptr || shared_->elements != loaded_.elements ||
+      loaded_.elements == nullptr) {
+    return STATUS_OK;
+  }
+  const auto size = static_cast<std::size_t>(std::max(shared_->size, 0));
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+  if (copy == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+  if (size > 0) std::memcpy(copy, shared_->buffer, size);
+  loaded_.buffer = copy;
+  loaded_.elements = copy + (shared_->elements - shared_->buffer);
+  shared_.reset();
+  return STATUS_OK;
+}
 
 Status OrbisExtractBuffer::Next(bool* moved) {
   if (moved == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
@@ -379,6 +412,8 @@ Status CodedExtractBuffer::Current(bool* found, std::int32_t* code) {
 }
 
 Status CodedExtractBuffer::Put(std::int32_t code) {
+  // Views handed out keep the bytes they saw.
+  GLOG_CHECK(UnshareLoaded());
   ExtractInfo& info = ctx_->extractInfo;
   const std::uint32_t width = info.codeWidth;
   const std::uint32_t perElement = CodesPerElement(width);
@@ -524,6 +559,78 @@ std::int32_t AddByteOffsets(const std::uint8_t* __restrict in, std::uint32_t byt
   return seen;
 }
 
+// The offset tables of one width, wherever they are kept.
+struct PackedOffsets {
+  std::uint32_t width = 0;
+  const std::int32_t* offsets = nullptr;  // room for every code of the width
+  std::uint32_t shiftedLimit = 0;
+  std::uint32_t shift = 0;
+  const std::int32_t* byteOffsets = nullptr;  // widths 1, 2, 4 without shifted offsets
+  const std::int32_t* byteRefused = nullptr;
+};
+
+// Adds the offsets of n codes packed from the first bit of in (n codes of width 16: 2n bytes) to
+// cells; the OR of the offsets added, negative when any code was refused.
+std::int32_t AddPackedOffsets(const PackedOffsets& t, const std::uint8_t* __restrict in, std::uint32_t n,
+                              std::int32_t* __restrict cells) {
+  std::int32_t seen = 0;
+  const std::int32_t* offsets = t.offsets;
+  const std::uint32_t width = t.width;
+  if (width == 16) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t offset = offsets[OrbisGetU16(in + 2 * i)];
+      cells[i] += offset;
+      seen |= offset;
+    }
+    return seen;
+  }
+  if (width == 8 && t.shiftedLimit == 0) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::int32_t offset = offsets[in[i]];
+      cells[i] += offset;
+      seen |= offset;
+    }
+    return seen;
+  }
+  const std::uint32_t per = CodesPerElement(width);
+  const std::uint32_t mask = (1U << width) - 1;
+  std::uint32_t i = 0;
+  // A code of a byte the run ends inside.
+  const auto one = [&]() {
+    const std::int32_t offset = offsets[(in[i / per] >> ((i % per) * width)) & mask];
+    cells[i] += offset;
+    seen |= offset;
+    ++i;
+  };
+  if (t.shiftedLimit > 0) {
+    // Shifted codes, spread to a byte each a piece at a time; one check of the largest code for
+    // the whole run.
+    constexpr std::uint32_t kPiece = 2048;
+    std::uint8_t spread[kPiece];
+    std::uint32_t largest = 0;
+    while (n - i >= per) {
+      const std::uint32_t bytes = std::min((n - i) / per, kPiece / per);
+      const std::uint8_t* at = in + i / per;
+      if (width == 1) SpreadCodes<1>(at, bytes, spread);
+      else if (width == 2) SpreadCodes<2>(at, bytes, spread);
+      else if (width == 4) SpreadCodes<4>(at, bytes, spread);
+      largest = std::max<std::uint32_t>(largest, AddShiftedCodes(width < 8 ? spread : at, bytes * per, t.shift, cells + i));
+      i += bytes * per;
+    }
+    while (i < n) one();
+    if (largest >= t.shiftedLimit) seen = -1;
+    return seen;
+  }
+  // Widths 1, 2 and 4: whole bytes through the table of byte values.
+  const std::uint32_t bytes = n / per;
+  if (width == 1) seen |= AddByteOffsets<8>(in, bytes, t.byteOffsets, t.byteRefused, cells);
+  else if (width == 2) seen |= AddByteOffsets<4>(in, bytes, t.byteOffsets, t.byteRefused, cells);
+  else seen |= AddByteOffsets<2>(in, bytes, t.byteOffsets, t.byteRefused, cells);
+  i = bytes * per;
+  while (i < n) one();
+  return seen;
+}
+
 }  // namespace
 
 Status CodedExtractBuffer::SetOffsets(const std::int32_t* offsets, std::uint32_t count) {
@@ -587,66 +694,114 @@ std::int32_t CodedExtractBuffer::AddChunkOffsets(std::uint32_t from, std::uint32
     }
     return seen;
   }
-  const std::int32_t* offsets = offsets_.data();
-  if (width == 16) {
-    const std::uint8_t* in = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * 2;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::int32_t offset = offsets[OrbisGetU16(in + 2 * i)];
-      cells[i] += offset;
-      seen |= offset;
-    }
-    return seen;
-  }
-  if (width == 8 && shiftedLimit_ == 0) {
-    const std::uint8_t* in = loaded_.elements + chunkStart_ + from;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::int32_t offset = offsets[in[i]];
-      cells[i] += offset;
-      seen |= offset;
-    }
-    return seen;
-  }
-  // Widths 1, 2 and 4: whole bytes through the table of byte values, the codes of a byte that
-  // either end cuts one at a time.
+  // Packed codes: those of a byte the run starts inside one at a time, the rest from the bytes.
   const std::uint32_t per = CodesPerElement(width);
   std::uint32_t i = 0;
-  const auto one = [&]() {
-    const std::int32_t offset = offsets[CodeAt(from + i)];
+  while (i < n && (from + i) % per != 0) {
+    const std::int32_t offset = offsets_[CodeAt(from + i)];
     cells[i] += offset;
     seen |= offset;
     ++i;
-  };
-  while (i < n && (from + i) % per != 0) one();
-  if (shiftedLimit_ > 0) {
-    // Shifted codes, spread to a byte each a piece at a time; one check of the largest code for
-    // the whole run.
-    constexpr std::uint32_t kPiece = 2048;
-    std::uint8_t spread[kPiece];
-    std::uint32_t largest = 0;
-    while (n - i >= per) {
-      const std::uint32_t bytes = std::min((n - i) / per, kPiece / per);
-      const std::uint8_t* in = loaded_.elements + chunkStart_ + (from + i) / per;
-      if (width == 1) SpreadCodes<1>(in, bytes, spread);
-      else if (width == 2) SpreadCodes<2>(in, bytes, spread);
-      else if (width == 4) SpreadCodes<4>(in, bytes, spread);
-      largest = std::max<std::uint32_t>(largest, AddShiftedCodes(width < 8 ? spread : in, bytes * per, shift_, cells + i));
-      i += bytes * per;
-    }
-    while (i < n) one();
-    if (largest >= shiftedLimit_) seen = -1;
-    return seen;
   }
-  const std::uint32_t bytes = (n - i) / per;
-  if (byteWidth_ != width) MakeByteOffsets(width);
-  const std::uint8_t* in = loaded_.elements + chunkStart_ + (from + i) / per;
-  const std::int32_t* table = byteOffsets_.data();
-  const std::int32_t* refused = byteRefused_.data();
-  if (width == 1) seen |= AddByteOffsets<8>(in, bytes, table, refused, cells + i);
-  else if (width == 2) seen |= AddByteOffsets<4>(in, bytes, table, refused, cells + i);
-  else seen |= AddByteOffsets<2>(in, bytes, table, refused, cells + i);
-  i += bytes * per;
-  while (i < n) one();
-  return seen;
+  if (i == n) return seen;
+  if (width < 8 && shiftedLimit_ == 0 && byteWidth_ != width) MakeByteOffsets(width);
+  PackedOffsets t;
+  t.width = width;
+  t.offsets = offsets_.data();
+  t.shiftedLimit = shiftedLimit_;
+  t.shift = shift_;
+  t.byteOffsets = byteOffsets_.data();
+  t.byteRefused = byteRefused_.data();
+  const std::size_t element = static_cast<std::size_t>(chunkStart_) + (from + i) / per;
+  const std::uint8_t* in = loaded_.elements + element * (width == 16 ? 2 : 1);
+  return seen | AddPackedOffsets(t, in, n - i, cells + i);
+}
+
+Status CodedExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  const ExtractInfo& info = ctx_->extractInfo;
+  if (info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(ORBIS_CODES_NOT_PACKED);
+  const std::uint32_t width = info.codeWidth;
+  const std::uint32_t per = CodesPerElement(width);
+  if (per == 0 || chunkChanged_ || indexInChunk_ % per != 0) return GLOG_TRACE(STATUS_FAILURE);
+  const std::uint32_t size = width == 16 ? 2 : 1;
+  const std::size_t element = static_cast<std::size_t>(chunkStart_) + indexInChunk_ / per;
+  if (element + GOrbis_PackedCodeBytes(width, n) / size > componentElements_) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    piece->keep = ShareLoaded();
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  piece->bytes = loaded_.elements + element * size;
+  piece->records = n;
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
+Status CodedExtractBuffer::MakeDecoder(ExtractCodeDecoder* decoder) {
+  const ExtractInfo& info = ctx_->extractInfo;
+  if (info.codeStorage != ORBIS_EXTRACT_PACKED) return GLOG_TRACE(ORBIS_CODES_NOT_PACKED);
+  const std::uint32_t width = info.codeWidth;
+  if (CodesPerElement(width) == 0 || offsets_.size() < (std::size_t{1} << width)) return GLOG_TRACE(STATUS_FAILURE);
+  if (width < 8 && shiftedLimit_ == 0 && byteWidth_ != width) MakeByteOffsets(width);
+  try {
+    decoder->width = width;
+    decoder->offsets = offsets_;
+    decoder->shiftedLimit = shiftedLimit_;
+    decoder->shift = shift_;
+    if (width < 8 && shiftedLimit_ == 0) {
+      decoder->byteOffsets = byteOffsets_;
+      decoder->byteRefused = byteRefused_;
+    } else {
+      decoder->byteOffsets.clear();
+      decoder->byteRefused.clear();
+    }
+  } catch (...) {
+    *decoder = {};
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  return STATUS_OK;
+}
+
+std::uint64_t GOrbis_PackedCodeBytes(std::uint32_t width, std::uint32_t count) {
+  if (width == 16) return std::uint64_t{count} * 2;
+  return (std::uint64_t{count} * width + 7) / 8;
+}
+
+void GOrbis_AddPackedCodeOffsets(const ExtractCodeDecoder& decoder, const std::uint8_t* packed, std::uint32_t count,
+                                 std::int32_t* cells, std::int32_t* refused, std::int32_t* code) {
+  *refused = -1;
+  if (count == 0) return;
+  // A decoder not made by GOrbis_GetExtractCodeDecoder refuses every code.
+  if (CodesPerElement(decoder.width) == 0 || decoder.offsets.size() < (std::size_t{1} << decoder.width) ||
+      (decoder.width < 8 && decoder.shiftedLimit == 0 &&
+       (decoder.byteOffsets.size() < 256 * std::size_t{CodesPerElement(decoder.width)} || decoder.byteRefused.size() < 256))) {
+    *refused = 0;
+    *code = -1;
+    return;
+  }
+  PackedOffsets t;
+  t.width = decoder.width;
+  t.offsets = decoder.offsets.data();
+  t.shiftedLimit = decoder.shiftedLimit;
+  t.shift = decoder.shift;
+  t.byteOffsets = decoder.byteOffsets.data();
+  t.byteRefused = decoder.byteRefused.data();
+  if (AddPackedOffsets(t, packed, count, cells) >= 0) return;
+  // A valid offset is not negative: the first code whose offset is.
+  const std::uint32_t mask = decoder.width == 16 ? 0xFFFFU : (1U << decoder.width) - 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t c = decoder.width == 16
+                                ? OrbisGetU16(packed + 2 * i)
+                                : (packed[std::uint64_t{i} * decoder.width / 8] >> (std::uint64_t{i} * decoder.width % 8)) & mask;
+    if (c < decoder.offsets.size() && decoder.offsets[c] >= 0) continue;
+    *refused = static_cast<std::int32_t>(i);
+    *code = static_cast<std::int32_t>(c);
+    return;
+  }
 }
 
 Status CodedExtractBuffer::AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
@@ -717,6 +872,23 @@ Status NumericExtractBuffer::Fill(bool more) {
   return STATUS_OK;
 }
 
+namespace {
+
+// The numbers below the bound marked in a second pass, only in a block that has one.
+void MarkMissing(std::uint32_t n, double bound, double mark, double* out) {
+  for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? mark : out[i];
+}
+
+// n numbers of size bytes each stored at p times factor; whether any is below bound.
+bool DecodeStoredNumbers(const std::uint8_t* p, std::uint32_t size, std::uint32_t n, double factor, double bound,
+                         double* out) {
+  if (size == 2) return DecodeScaled16(p, n, factor, bound, out);
+  if (size == 4) return DecodeScaled<std::int32_t>(p, n, factor, bound, out);
+  return DecodeScaled<double>(p, n, factor, bound, out);
+}
+
+}  // namespace
+
 bool NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* out, const double* missing) const {
   const double bound = GOrbis_ExtractMissingBound(ctx_->extractInfo);
   bool below = false;
@@ -725,19 +897,32 @@ bool NumericExtractBuffer::Decode(std::uint32_t from, std::uint32_t n, double* o
     for (std::uint32_t i = 0; i < n; ++i) below |= out[i] < bound;
   } else {
     const std::uint8_t* p = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + from) * elementSize_;
-    if (elementSize_ == 2) {
-      below = DecodeScaled16(p, n, factor_, bound, out);
-    } else if (elementSize_ == 4) {
-      below = DecodeScaled<std::int32_t>(p, n, factor_, bound, out);
-    } else {
-      below = DecodeScaled<double>(p, n, factor_, bound, out);
-    }
+    below = DecodeStoredNumbers(p, elementSize_, n, factor_, bound, out);
   }
-  // The numbers below the bound marked in a second pass, only in a block that has one.
-  if (below && missing != nullptr) {
-    const double mark = *missing;
-    for (std::uint32_t i = 0; i < n; ++i) out[i] = out[i] < bound ? mark : out[i];
+  if (below && missing != nullptr) MarkMissing(n, bound, *missing, out);
+  return below;
+}
+
+Status NumericExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken) {
+  *taken = 0;
+  const std::uint32_t n = std::min(count, RunInChunk());
+  if (n == 0) return STATUS_OK;
+  try {
+    piece->keep = ShareLoaded();
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
   }
+  piece->bytes = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + indexInChunk_) * elementSize_;
+  piece->records = n;
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
+bool GOrbis_DecodeExtractNumbers(const ExtractNumberDecoder& decoder, const std::uint8_t* stored, std::uint32_t count,
+                                 double* values, const double* missing) {
+  const bool below = DecodeStoredNumbers(stored, decoder.size, count, decoder.factor, decoder.bound, values);
+  if (below && missing != nullptr) MarkMissing(count, decoder.bound, *missing, values);
   return below;
 }
 

@@ -12,12 +12,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Log/status.h"
 #include "Nodex/nodex.h"
 
 struct TableContext;
+struct ExtractCodeDecoder;
+struct ExtractStoredPiece;
 
 class OrbisExtractBuffer {
  public:
@@ -43,6 +46,11 @@ class OrbisExtractBuffer {
   std::uint32_t RunInChunk() const;
   [[nodiscard]] Status Skip(std::uint32_t n);
   std::int32_t RecordCount() const;
+  // The loaded component's buffer handed to a shared owner (the cursor reads on through loaded_,
+  // which no longer frees it): what keeps its bytes alive for views.
+  std::shared_ptr<const void> ShareLoaded();
+  // Gives the loaded component a buffer of its own again before the cursor changes it.
+  [[nodiscard]] Status UnshareLoaded();
 
   TableContext* ctx_;
   bool atStart_ = false;
@@ -58,6 +66,8 @@ class OrbisExtractBuffer {
   std::uint32_t recordIndex_ = 0;
   // Whether the chunk's records are in the chunk array (else they are read from the component).
   bool unpacked_ = true;
+  // The owner of the loaded component's buffer once shared (loaded_.buffer is then null).
+  std::shared_ptr<NodexComponent> shared_;
 };
 using ExtractBuffer = OrbisExtractBuffer;
 
@@ -90,6 +100,12 @@ class CodedExtractBuffer : public OrbisExtractBuffer {
   // records taken.
   [[nodiscard]] Status AddOffsets(std::int32_t* cells, std::uint32_t count, std::uint32_t* taken,
                                   std::int32_t* refused, std::int32_t* code);
+  // Up to count codes from the cursor on handed out where the loaded component holds them (the
+  // cursor stops at the chunk's end): *piece gets their bytes and what keeps them alive. The
+  // cursor must stand on a record whose code begins a byte of packed codes.
+  [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
+  // The offsets as a decoder of stored codes (packed storage, offsets set).
+  [[nodiscard]] Status MakeDecoder(ExtractCodeDecoder* decoder);
 
  private:
   [[nodiscard]] Status Pack();
@@ -130,6 +146,9 @@ class NumericExtractBuffer : public OrbisExtractBuffer {
   // as *missing. *below (when given) tells whether any number taken was below it.
   [[nodiscard]] Status Take(double* values, std::uint32_t count, std::uint32_t* taken,
                             const double* missing = nullptr, bool* below = nullptr);
+  // Up to count numbers from the cursor on, handed out as CodedExtractBuffer::ShareStored hands out
+  // codes.
+  [[nodiscard]] Status ShareStored(std::uint32_t count, ExtractStoredPiece* piece, std::uint32_t* taken);
 
  private:
   // Decodes n numbers of the chunk from record from on; with missing, one below the low limit

@@ -20,8 +20,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Log/handles.h"
 #include "Log/status.h"
@@ -144,6 +146,73 @@ inline constexpr Status ORBIS_RECORDS_REWRITING = 5653;
 // numbers was missing, so a block without one can be summed without a test per record.
 [[nodiscard]] Status GOrbis_ReadExtractValues(TableHandle table, std::int32_t count, double* values,
                                               const double* missing, bool* anyMissing = nullptr);
+
+// --- Stored records decoded away from the table ---------------------------------------------
+// For a pass that reads the records on one thread and decodes them on others: the cursors hand out
+// the records' bytes as stored, and a decoder made from the table decodes them as the block reads
+// above would, on any thread (the decode calls touch no table and log nothing).
+
+// The codes of a packed extract as cell offsets (GOrbis_SetExtractCodeOffsets), for
+// GOrbis_AddPackedCodeOffsets.
+struct ExtractCodeDecoder {
+  std::uint32_t width = 0;              // 1, 2, 4, 8 or 16 bits a code
+  std::vector<std::int32_t> offsets;    // per code value of the width; negative: refused
+  // Widths 1, 2 and 4 with offsets that are not simply shifted codes: per byte value the offsets
+  // of its codes, and the OR of them.
+  std::vector<std::int32_t> byteOffsets;
+  std::vector<std::int32_t> byteRefused;
+  // With offsets[c] = c << shift for every code below shiftedLimit and every other code refused
+  // (0 otherwise), the offsets are computed.
+  std::uint32_t shiftedLimit = 0;
+  std::uint32_t shift = 0;
+};
+
+// The numbers of a numeric extract as GOrbis_ReadExtractValues gives them, for
+// GOrbis_DecodeExtractNumbers.
+struct ExtractNumberDecoder {
+  std::uint32_t size = 0;  // bytes a stored number: 2, 4 or 8
+  double factor = 1.0;     // the scale
+  double bound = 0;        // a number below it is missing
+};
+
+// A run of stored records handed out without a copy: its bytes, kept alive by keep whatever the
+// cursor or the table do next (any thread may drop keep).
+struct ExtractStoredPiece {
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t records = 0;
+  std::shared_ptr<const void> keep;
+};
+
+// The decoder of the code cursor's offsets: 5649 for codes kept as a run list, 5000 without
+// offsets or for a width that is none of 1, 2, 4, 8, 16.
+[[nodiscard]] Status GOrbis_GetExtractCodeDecoder(TableHandle table, ExtractCodeDecoder* decoder);
+// The bytes that count codes of the width take as stored: 2 a code for width 16, else the codes'
+// bits rounded up to whole bytes.
+std::uint64_t GOrbis_PackedCodeBytes(std::uint32_t width, std::uint32_t count);
+// Hands out the codes of the next count records as stored, without a copy: pieces (one or more,
+// appended), the first code of each in the lowest bits of its first byte, and moves on. The
+// cursor must stand on a record whose code begins a byte (record 0, or a multiple of 8 / width):
+// 5000 otherwise. 5649 for a run list, 5648 when fewer records remain, the codes before it handed
+// out.
+[[nodiscard]] Status GOrbis_ShareExtractCodeBytes(TableHandle table, std::int32_t count,
+                                                  std::vector<ExtractStoredPiece>* pieces);
+// Adds to cells[i] the offset of code i of the count codes packed at packed, as
+// GOrbis_AddExtractCodeOffsets adds them; *refused is the first code refused (-1 when none) and
+// *code its code, the cells then partly added.
+void GOrbis_AddPackedCodeOffsets(const ExtractCodeDecoder& decoder, const std::uint8_t* packed, std::uint32_t count,
+                                 std::int32_t* cells, std::int32_t* refused, std::int32_t* code);
+
+// The decoder of the extract's numbers: 5638 for an extract without numbers, 5000 for numbers of
+// no known encoding.
+[[nodiscard]] Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder);
+// Hands out the next count numbers as stored (size bytes each), as GOrbis_ShareExtractCodeBytes
+// hands out codes; 5648 when fewer records remain.
+[[nodiscard]] Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count,
+                                                    std::vector<ExtractStoredPiece>* pieces);
+// The count numbers stored at stored, as GOrbis_ReadExtractValues reads them: with missing given, a
+// missing number as *missing, else as the mark stored. Whether any number was missing.
+bool GOrbis_DecodeExtractNumbers(const ExtractNumberDecoder& decoder, const std::uint8_t* stored, std::uint32_t count,
+                                 double* values, const double* missing);
 
 // --- Writing one code ---------------------------------------------------------------------------
 

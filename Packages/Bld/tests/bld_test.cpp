@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <string>
@@ -134,8 +136,8 @@ class BuildTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
     dir_ = testenv::NewDir("bld");
-    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, kRecords, &people_), STATUS_OK);
-    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, kRecords), STATUS_OK);
+    ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, Records(), &people_), STATUS_OK);
+    ASSERT_EQ(GSamples_BuildExtractDefinition(dir_, &def_, Records()), STATUS_OK);
     ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
     ASSERT_EQ(GOrbis_CreateTable(dir_ + "/out.qxt", &table_, ORBIS_FORMAT_LONG), STATUS_OK);
     ASSERT_EQ(GOrbis_SetMissingMode(table_, 1, 1), STATUS_OK);
@@ -143,7 +145,9 @@ class BuildTest : public ::testing::Test {
     ASSERT_EQ(GOrbis_AddLanguage(table_, GLANG_FRENCH), STATUS_OK);
     def_.SetOutputTable(table_);
   }
+  virtual std::int32_t Records() const { return kRecords; }
   void TearDown() override {
+    GBld_SetExtractThreads(-1);
     if (table_ != ORBIS_NO_TABLE) {
       EXPECT_EQ(GOrbis_CloseTable(&table_), STATUS_OK);
     }
@@ -586,6 +590,152 @@ TEST_F(BuildTest, TheSelectionFileIsNewAndGoneAfterFailureAndCancel) {
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   EXPECT_EQ(FilesIn(dir_), before);
+  std::int32_t item[] = {1};
+  const std::int32_t* lists[] = {item};
+  double value = 0;
+  std::uint8_t flag = 0;
+  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+  EXPECT_NE(flag, 0);
+}
+
+// --- The record pass on helper threads -----------------------------------------------------------
+
+// Cases of the record pass decoded and summed on helper threads against the pass on one thread,
+// cell for cell to the bit, over region and sex: the sums of whole numbers made apart on each
+// thread, any other in record order.
+struct ThreadCase {
+  const char* what;
+  std::int32_t records;
+  const char* weight;  // nullptr: unweighted
+  const char* series;  // every method on this field; nullptr: the (weighted) count alone
+  bool constraint;
+  std::int32_t helpers;
+};
+
+class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<ThreadCase> {
+ protected:
+  std::int32_t Records() const override { return GetParam().records; }
+
+  // Calls visit with the items of every cell (items and totals).
+  void EachCell(const std::function<void(const std::vector<const std::int32_t*>&)>& visit) {
+    const std::size_t n = dims_.size();
+    std::vector<std::int32_t> at(n, 0);
+    for (;;) {
+      std::vector<std::int32_t> items(at);
+      std::vector<const std::int32_t*> lists;
+      for (std::int32_t& i : items) lists.push_back(&i);
+      visit(lists);
+      std::size_t k = n;
+      for (;;) {
+        if (k == 0) return;
+        --k;
+        if (++at[k] < dims_[k].items + (dims_[k].total ? 1 : 0)) break;
+        at[k] = 0;
+      }
+    }
+  }
+  // Every cell as stored: its bits and its flag.
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> Cells() {
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> out;
+    EachCell([&](const std::vector<const std::int32_t*>& lists) {
+      double value = 0;
+      std::uint8_t flag = 0;
+      EXPECT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists.data(), &value, &flag), STATUS_OK);
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      out.emplace_back(bits, flag);
+    });
+    return out;
+  }
+  // Every cell overwritten, so that a build that left one alone shows.
+  void Scribble() {
+    EachCell([&](const std::vector<const std::int32_t*>& lists) {
+      const double v = -12345.5;
+      EXPECT_EQ(GOrbis_WriteCellsAt(table_, 1, lists.data(), &v, nullptr), STATUS_OK);
+    });
+  }
+  void TieSeriesOn(const char* field) {
+    ASSERT_EQ(def_.AddSeries("STATS", 0), STATUS_OK);
+    for (std::int32_t code = 1; code <= 8; ++code) {
+      const std::string name = "M" + std::to_string(code);
+      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, field), STATUS_OK);
+      ASSERT_EQ(def_.AddSeriesMember("STATS", name, name, ""), STATUS_OK);
+    }
+    ASSERT_EQ(GOrbis_InsertDimension(table_, "Stats", 2), STATUS_OK);
+    ASSERT_EQ(def_.AddSeriesItems("STATS", table_, 2), STATUS_OK);
+    ASSERT_EQ(def_.SetDimensionField(2, "STATS"), STATUS_OK);
+    dims_.push_back({-1, 8, false});
+    methods_ = {1, 2, 3, 4, 5, 6, 7, 8};
+  }
+};
+
+TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
+  const ThreadCase& c = GetParam();
+  if (c.weight == nullptr) {
+    ASSERT_EQ(def_.ClearWeightField(), STATUS_OK);
+  } else {
+    std::int32_t index = 0;
+    EntryKind kind = 0;
+    ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
+    ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
+  }
+  TieField(kRegion);
+  TieField(kSex);
+  if (c.series != nullptr) {
+    ASSERT_NO_FATAL_FAILURE(TieSeriesOn(c.series));
+  }
+  if (c.constraint) {
+    GQueryGroup g = Group();
+    Keep(g, "REGION", {0, 2, 3, 7}, 10);
+  }
+  GBld_SetExtractThreads(0);
+  ASSERT_EQ(Build(), STATUS_OK);
+  const auto one = Cells();
+  Scribble();
+  GBld_SetExtractThreads(c.helpers);
+  ASSERT_EQ(Build(), STATUS_OK);
+  EXPECT_EQ(Cells(), one);
+  // Against the statistics computed here where they can be: of INCOME, or the (weighted) count.
+  const bool whole = c.weight == nullptr || std::string(c.weight) == "WEIGHT";
+  if (whole && (c.series == nullptr || std::string(c.series) == "INCOME")) {
+    const auto selected = [&](const GSamplesPerson& p) {
+      return !c.constraint || p.region == "01" || p.region == "03" || p.region == "04" || p.region == "08";
+    };
+    ExpectCells(selected, 6, c.weight != nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildThreadsTest,
+    ::testing::Values(
+        ThreadCase{"every method on a field with decimals over two blocks", kRecords, "WEIGHT", "INCOME", false, 2},
+        ThreadCase{"a weight with decimals and missing values", kRecords, "INCOME", "INCOME", false, 3},
+        ThreadCase{"a constraint over more batches than slots", 5 * GBLD_BLOCK_RECORDS + 7, "WEIGHT", "INCOME", true, 2},
+        ThreadCase{"a build smaller than one block", 5000, nullptr, "INCOME", false, 1},
+        ThreadCase{"every method on whole numbers", kRecords, "WEIGHT", "WEIGHT", false, 3},
+        ThreadCase{"weighted counts under a constraint over more batches than slots", 5 * GBLD_BLOCK_RECORDS + 7,
+                   "WEIGHT", nullptr, true, 2},
+        ThreadCase{"counts of a build smaller than one block", 5000, nullptr, nullptr, false, 1}),
+    [](const ::testing::TestParamInfo<ThreadCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+// On helper threads a refused code still names its file and a cancel still leaves the cells alone.
+TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {
+  GBld_SetExtractThreads(2);
+  TieField(kRegion, false, 4);
+  TieField(kSex);
+  EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
+  EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
+  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
+  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
+  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
+  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  FakeJob job;
+  job.cancelAfter = 0;
+  EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   std::int32_t item[] = {1};
   const std::int32_t* lists[] = {item};
   double value = 0;

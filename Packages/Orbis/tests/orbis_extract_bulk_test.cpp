@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Orbis/orbis.h"
@@ -235,6 +239,146 @@ TEST(ExtractBulkRead, CodesAddAsCellOffsets) {
       EXPECT_EQ(code, *first);
     }
     ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+  }
+  EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
+}
+
+// The stored records a pass takes block by block and decodes away from the table, handed out by
+// the cursors without a copy and kept alive after the table is closed, give what the block reads
+// give: codes of every packed width as cell offsets (a refused code where it first stands), numbers
+// of every stored size with their missing ones. A cursor inside a byte of codes, and codes kept as
+// a run list, are not handed out.
+TEST(ExtractBulkRead, StoredRecordsDecodedAwayFromTheTableMatchTheBlockReads) {
+  testenv::LogScope log;
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  const std::string dir = testenv::NewDir("stored");
+  constexpr std::int32_t kCount = 40005;
+  const std::int32_t runs[] = {8192, 16384, kCount - 8192 - 16384};
+  // The pieces of one run laid end to end, each taking size(records) bytes.
+  const auto gather = [](const std::vector<ExtractStoredPiece>& pieces, const std::function<std::size_t(std::uint32_t)>& size) {
+    std::vector<std::uint8_t> out;
+    for (const ExtractStoredPiece& piece : pieces) out.insert(out.end(), piece.bytes, piece.bytes + size(piece.records));
+    return out;
+  };
+  for (const std::int32_t itemCount : {2, 3, 13, 200, 300}) {
+    for (const bool shifted : {false, true}) {
+      SCOPED_TRACE(std::to_string(itemCount) + (shifted ? " shifted" : ""));
+      std::vector<std::string> items;
+      for (std::int32_t i = 0; i < itemCount; ++i) items.push_back(std::to_string(i));
+      std::vector<std::int32_t> codes(kCount);
+      // With more than two items the last code once, in the last run, and refused.
+      const bool refuse = itemCount > 2;
+      for (std::int32_t i = 0; i < kCount; ++i)
+        codes[static_cast<std::size_t>(i)] = (i * 7 + i / 5) % (refuse ? itemCount - 1 : itemCount);
+      if (refuse) codes[30001] = itemCount - 1;
+      const std::string path = dir + "/c" + std::to_string(itemCount) + (shifted ? "s" : "") + ".qxd";
+      ASSERT_EQ(extractfix::WriteCoded(path, items, codes, 1, 2), STATUS_OK);
+      TableHandle c = ORBIS_NO_TABLE;
+      ASSERT_EQ(GOrbis_OpenTable(path, 2, &c), STATUS_OK);
+      std::uint8_t empty = 0;
+      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+      std::vector<std::int32_t> offsets;
+      for (std::int32_t i = 0; i < itemCount; ++i) offsets.push_back(shifted ? i << 6 : i * 1000 + 3);
+      // The last code refused: by a negative offset, or by a table that stops before it.
+      if (refuse && shifted) {
+        offsets.pop_back();
+      } else if (refuse) {
+        offsets.back() = -1;
+      }
+      ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets.data(), static_cast<std::int32_t>(offsets.size())), STATUS_OK);
+      ExtractCodeDecoder decoder;
+      ASSERT_EQ(GOrbis_GetExtractCodeDecoder(c, &decoder), STATUS_OK);
+      // A cursor three codes in stands inside a byte unless codes take a byte or more.
+      std::int32_t three[3];
+      ASSERT_EQ(GOrbis_ReadExtractCodes(c, 3, three), STATUS_OK);
+      std::vector<ExtractStoredPiece> probe;
+      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 8, &probe), decoder.width < 8 ? STATUS_FAILURE : STATUS_OK);
+      ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+      std::vector<std::vector<ExtractStoredPiece>> shared(std::size(runs));
+      for (std::size_t r = 0; r < std::size(runs); ++r) ASSERT_EQ(GOrbis_ShareExtractCodeBytes(c, runs[r], &shared[r]), STATUS_OK);
+      std::vector<ExtractStoredPiece> more;
+      EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 1, &more), ORBIS_PAST_LAST_RECORD);
+      ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+      std::vector<std::int32_t> cells(kCount, 5);
+      std::int32_t at = 0;
+      for (std::size_t r = 0; r < std::size(runs); ++r) {
+        const std::int32_t run = runs[r];
+        const std::vector<std::uint8_t> bytes =
+            gather(shared[r], [&](std::uint32_t n) { return GOrbis_PackedCodeBytes(decoder.width, n); });
+        std::int32_t refused = -2, code = -2;
+        GOrbis_AddPackedCodeOffsets(decoder, bytes.data(), static_cast<std::uint32_t>(run), cells.data() + at, &refused, &code);
+        const auto first = refuse ? std::find(codes.begin() + at, codes.begin() + at + run, itemCount - 1)
+                                  : codes.begin() + at + run;
+        const std::int32_t want = first == codes.begin() + at + run ? -1 : static_cast<std::int32_t>(first - codes.begin() - at);
+        ASSERT_EQ(refused, want) << at;
+        if (want >= 0) {
+          EXPECT_EQ(code, itemCount - 1);
+        } else {
+          for (std::int32_t i = at; i < at + run; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            ASSERT_EQ(cells[k], 5 + offsets[static_cast<std::size_t>(codes[k])]) << i;
+          }
+        }
+        at += run;
+      }
+    }
+  }
+  {
+    std::vector<std::int32_t> codes(kCount);
+    for (std::int32_t i = 0; i < kCount; ++i) codes[static_cast<std::size_t>(i)] = (i / 1000) % 4;
+    const std::string path = dir + "/runs.qxd";
+    ASSERT_EQ(extractfix::WriteCoded(path, {"a", "b", "c", "d"}, codes, 1, 2), STATUS_OK);
+    TableHandle c = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 2, &c), STATUS_OK);
+    std::uint8_t empty = 0;
+    ASSERT_EQ(GOrbis_RewindExtractCodes(c, &empty), STATUS_OK);
+    const std::int32_t offsets[] = {0, 1, 2, 3};
+    ASSERT_EQ(GOrbis_SetExtractCodeOffsets(c, offsets, 4), STATUS_OK);
+    ExtractCodeDecoder decoder;
+    EXPECT_EQ(GOrbis_GetExtractCodeDecoder(c, &decoder), ORBIS_CODES_NOT_PACKED);
+    std::vector<ExtractStoredPiece> pieces;
+    EXPECT_EQ(GOrbis_ShareExtractCodeBytes(c, 8, &pieces), ORBIS_CODES_NOT_PACKED);
+    ASSERT_EQ(GOrbis_CloseTable(&c), STATUS_OK);
+  }
+  // Whole numbers of 16 and 32 bits and fractions stored as doubles, missing ones among them.
+  for (const double step : {1.0, 97.0, 0.25}) {
+    SCOPED_TRACE(step);
+    std::vector<double> values(kCount);
+    std::vector<bool> missing(kCount);
+    for (std::int32_t i = 0; i < kCount; ++i) {
+      values[static_cast<std::size_t>(i)] = static_cast<double>((i * 7919LL) % 60001 - 30000) * step;
+      missing[static_cast<std::size_t>(i)] = i % 37 == 0 && i > 9000;
+    }
+    const std::string path = dir + "/n" + std::to_string(step) + ".qxd";
+    ASSERT_EQ(extractfix::WriteNumeric(path, values, missing, 1, 2), STATUS_OK);
+    TableHandle n = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 2, &n), STATUS_OK);
+    std::uint8_t empty = 0;
+    ASSERT_EQ(GOrbis_RewindExtractNumbers(n, &empty), STATUS_OK);
+    ExtractNumberDecoder decoder;
+    ASSERT_EQ(GOrbis_GetExtractNumberDecoder(n, &decoder), STATUS_OK);
+    std::vector<std::vector<ExtractStoredPiece>> shared(std::size(runs));
+    for (std::size_t r = 0; r < std::size(runs); ++r) ASSERT_EQ(GOrbis_ShareExtractNumberBytes(n, runs[r], &shared[r]), STATUS_OK);
+    std::vector<ExtractStoredPiece> more;
+    EXPECT_EQ(GOrbis_ShareExtractNumberBytes(n, 1, &more), ORBIS_PAST_LAST_RECORD);
+    ASSERT_EQ(GOrbis_CloseTable(&n), STATUS_OK);
+    std::vector<double> got(kCount);
+    const double mark = -1e9;
+    std::int32_t at = 0;
+    for (std::size_t r = 0; r < std::size(runs); ++r) {
+      const std::int32_t run = runs[r];
+      const std::vector<std::uint8_t> bytes = gather(shared[r], [&](std::uint32_t k) { return std::size_t{k} * decoder.size; });
+      ASSERT_EQ(bytes.size(), static_cast<std::size_t>(run) * decoder.size);
+      const bool any = GOrbis_DecodeExtractNumbers(decoder, bytes.data(), static_cast<std::uint32_t>(run), got.data() + at, &mark);
+      bool want = false;
+      for (std::int32_t i = at; i < at + run; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        want = want || missing[k];
+        ASSERT_EQ(got[k], missing[k] ? mark : values[k]) << i;
+      }
+      EXPECT_EQ(any, want) << at;
+      at += run;
+    }
   }
   EXPECT_EQ(GOrbis_StopEngine(), STATUS_OK);
 }

@@ -215,6 +215,33 @@ TEST_F(OrbisExtractTest, CursorPutsFillComponentsOf16384BytesAndChunksCrossThem)
   for (std::int32_t i = 0; i < 20000; ++i) ASSERT_EQ(codes[static_cast<std::size_t>(i)], (i * 7) % 251) << i;
 }
 
+// Codes handed out without a copy keep the bytes they were handed out with when a code of the
+// same component is written afterwards; the table gets the new code.
+TEST_F(OrbisExtractTest, ACodeWrittenAfterASharedReadLeavesTheSharedBytesAlone) {
+  TableHandle h = NewTable("share.qxt");
+  ASSERT_EQ(GOrbis_MakeCodedExtract(h, 0, ORBIS_EXTRACT_CODED, 256), STATUS_OK);
+  std::uint8_t moved = 0;
+  for (std::int32_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(GOrbis_AppendExtractCode(h, i), STATUS_OK);
+    ASSERT_EQ(GOrbis_NextExtractRecord(h, &moved), STATUS_OK);
+  }
+  std::uint8_t empty = 0;
+  ASSERT_EQ(GOrbis_RewindExtractCodes(h, &empty), STATUS_OK);
+  std::vector<ExtractStoredPiece> pieces;
+  ASSERT_EQ(GOrbis_ShareExtractCodeBytes(h, 8, &pieces), STATUS_OK);
+  ASSERT_EQ(pieces.size(), 1U);
+  // Record 8 follows the shared ones in the same component; its old code lies just past them.
+  ASSERT_EQ(GOrbis_AppendExtractCode(h, 200), STATUS_OK);
+  ASSERT_EQ(GOrbis_NextExtractRecord(h, &moved), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  for (std::uint8_t i = 0; i < 9; ++i) EXPECT_EQ(pieces[0].bytes[i], i);
+  ASSERT_EQ(GOrbis_OpenTable(Path("share.qxt"), 0, &h), STATUS_OK);
+  const std::vector<std::int32_t> codes = ReadCodes(h);
+  ASSERT_EQ(codes.size(), 100U);
+  EXPECT_EQ(codes[7], 7);
+  EXPECT_EQ(codes[8], 200);
+}
+
 TEST_F(OrbisExtractTest, BulkCodesChooseWidthAndStorage) {
   struct Case {
     const char* name;
