@@ -21,6 +21,7 @@
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdtable.h"
 #include "Marvix/ctxmenu.h"
 #include "Marvix/logview.h"
 #include "Marvix/mainfrm.h"
@@ -242,6 +243,10 @@ CMapView::CMapView() {
 CMapView::~CMapView() = default;
 
 wxWindow* CMapView::ViewWindow() const { return window_; }
+
+bool CMapView::DisablesCommand(int commandId) const {
+  return commandId == 31107 || GMarvix_IsItemListCommand(commandId) || GMarvix_IsTableWindowCommand(commandId);
+}
 
 std::string CMapView::KindName() const {
   std::string name;

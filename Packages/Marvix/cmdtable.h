@@ -26,6 +26,13 @@ void GMarvix_RegisterEnableRule(GViewEnableRule rule);
 
 // The base view's side: binds every registered command and binder on view.
 void GMarvix_BindRegisteredCommands(GMarvixView* view);
+// The commands that work on the current dimension as the table and dimension windows show it: its
+// items' order, visibility, selection and groups (the Dimension and Items menus, except moving to
+// the previous or next item), its decimals, its fields and properties, and the table's dimension
+// list. A window that shows none of that (a chart, a map) greys them: there they would change the
+// table behind it and nothing the user sees.
+bool GMarvix_IsItemListCommand(int commandId);
+
 // Asks the registered rules in order until one decides commandId (*hasRule false when none does);
 // the first failure ends the search.
 [[nodiscard]] Status GMarvix_RegisteredCommandEnabled(GMarvixView& view, int commandId, bool* enabled, bool* hasRule);
