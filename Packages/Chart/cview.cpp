@@ -147,10 +147,12 @@ std::string GChartView::KindName() const {
 bool GChartView::DisablesCommand(int commandId) const {
   // Save view is the table's; a chart has no view of its own to save, nor items to edit, nor the
   // table window's own commands. The commands on the current dimension's items (select all, hide,
-  // sort, groups, decimals, ...) would change the table behind the chart, whose series and
-  // categories were fixed when it was made: nothing the chart shows would change. Moving to the
-  // previous or next item stays: the chart follows the current items.
-  return commandId == 31107 || GMarvix_IsItemListCommand(commandId) || GMarvix_IsTableWindowCommand(commandId);
+  // sort, groups, ...) would change the table behind the chart, whose series and categories were
+  // fixed when it was made: nothing the chart shows would change. Its value axis scales its own
+  // numbers, which the table's decimals do not reach. Moving to the previous or next item stays:
+  // the chart follows the current items.
+  return commandId == 31107 || GMarvix_IsItemListCommand(commandId) || GMarvix_IsDecimalsCommand(commandId) ||
+         GMarvix_IsTableWindowCommand(commandId);
 }
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }

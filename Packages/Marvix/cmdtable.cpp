@@ -59,7 +59,6 @@ Status GMarvix_RegisteredCommandEnabled(GMarvixView& view, int commandId, bool* 
 }
 
 bool GMarvix_IsItemListCommand(int commandId) {
-  if (commandId >= 31300 && commandId <= 31309) return true;  // decimals
   switch (commandId) {
     case 31321:  // dimension list
     case 31322:  // move by keys
@@ -84,6 +83,25 @@ bool GMarvix_IsItemListCommand(int commandId) {
     case 31507:  // delete items
     case 31508:  // define group
     case 31509:  // ungroup
+    case 31510:  // select group members
+    case 31409:  // show group members
+    case 31410:  // expand group
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool GMarvix_IsItemVisibilityCommand(int commandId) {
+  switch (commandId) {
+    case 31405:  // find
+    case 32003:  // find next
+    case 31406:  // swap hidden items
+    case 31407:  // show all items
+    case 31408:  // restore stored items
+    case 31502:  // show selected only
+    case 31503:  // hide selected
+    case 31505:  // select all
     case 31510:  // select group members
     case 31409:  // show group members
     case 31410:  // expand group
