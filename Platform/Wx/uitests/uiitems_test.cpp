@@ -240,6 +240,50 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   EXPECT_NE(Field(program_.Request("dump"), "pane 5"), before);
 }
 
+// Items > Expand group shows the level of groups above the current item and drops the selection.
+// With the current region alone selected it shows the total; with the whole Region dimension
+// selected (the total and its regions) it would leave the total alone in place of everything the
+// user selected, so there it is greyed and its key changes nothing.
+TEST_F(ItemDialogsTest, ExpandGroupIsGreyedWhileSeveralItemsAreSelected) {
+  Start("population.qxt");
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  WaitTable("current dimension", "0");
+  ASSERT_EQ(Field(Table(), "current items").rfind("0,", 0), 0u) << Table();
+  ASSERT_EQ(program_.Request("select 0 0 0"), "ok");
+  ASSERT_TRUE(EnabledSoon(program_, 31410, true));
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  WaitTable("visible codes", "Total");
+  EXPECT_EQ(Field(Table(), "selection 0"), "-");
+
+  // Everything shown and selected, the last region current.
+  std::string all;
+  for (int r = 1; r <= 10; ++r) all += (r < 10 ? "R0" : "R") + std::to_string(r) + ",";
+  ASSERT_EQ(program_.Request("command 31407"), "ok");
+  WaitTable("visible codes", all + "Total");
+  ASSERT_EQ(program_.Request("command 31505"), "ok");
+  WaitTable("selection 0", "0,1,2,3,4,5,6,7,8,9,10");
+  while (Field(Table(), "current items").rfind("9,", 0) != 0) {
+    const std::string current = Field(Table(), "current items");
+    ASSERT_EQ(program_.Request("command 32102"), "ok");
+    for (int i = 0; i < 100 && Field(Table(), "current items") == current; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_NE(Field(Table(), "current items"), current);
+  }
+  EXPECT_FALSE(EnabledSoon(program_, 31410, false));
+  // Its key in the Items menu does nothing; Next item after it shows the keys were taken in.
+  ASSERT_TRUE(Xdo({"key", "alt+i"}));
+  ASSERT_TRUE(Xdo({"key", "x"}));
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ASSERT_TRUE(Xdo({"key", "alt+i"}));
+  ASSERT_TRUE(Xdo({"key", "n"}));
+  WaitTable("current items", "10,0,0,0");
+  const std::string t = Table();
+  EXPECT_EQ(Field(t, "current items"), "10,0,0,0") << t;
+  EXPECT_EQ(Field(t, "visible codes"), all + "Total");
+  EXPECT_EQ(Field(t, "selection 0"), "0,1,2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog"), "none");
+}
+
 TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
   Start("monthly.qxt");
   Open("31321", "dimlist");
