@@ -59,15 +59,11 @@ Status GMarvix_RegisteredCommandEnabled(GMarvixView& view, int commandId, bool* 
 }
 
 bool GMarvix_IsItemListCommand(int commandId) {
+  if (GMarvix_IsItemVisibilityCommand(commandId)) return true;
   switch (commandId) {
     case 31321:  // dimension list
     case 31322:  // move by keys
     case 31402:  // sort
-    case 31405:  // find
-    case 32003:  // find next
-    case 31406:  // swap hidden items
-    case 31407:  // show all items
-    case 31408:  // restore stored items
     case 31412:  // add dimension
     case 31413:  // dimension properties
     case 31414:  // add field
@@ -76,16 +72,10 @@ bool GMarvix_IsItemListCommand(int commandId) {
     case 31418:  // item fields
     case 31419:  // apply profile
     case 31420:  // save profile
-    case 31502:  // show selected only
-    case 31503:  // hide selected
-    case 31505:  // select all
     case 31506:  // insert items
     case 31507:  // delete items
     case 31508:  // define group
     case 31509:  // ungroup
-    case 31510:  // select group members
-    case 31409:  // show group members
-    case 31410:  // expand group
       return true;
     default:
       return false;
