@@ -34,8 +34,7 @@ class ChartTest : public ::testing::Test {
     ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   // Opens a chart of the selected regions (first to last) by years.
   void OpenChart(int first, int last) {
