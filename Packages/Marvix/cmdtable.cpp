@@ -76,6 +76,8 @@ bool GMarvix_IsItemListCommand(int commandId) {
     case 31507:  // delete items
     case 31508:  // define group
     case 31509:  // ungroup
+    case 31505:  // select all
+    case 31510:  // select group members
       return true;
     default:
       return false;
@@ -91,8 +93,6 @@ bool GMarvix_IsItemVisibilityCommand(int commandId) {
     case 31408:  // restore stored items
     case 31502:  // show selected only
     case 31503:  // hide selected
-    case 31505:  // select all
-    case 31510:  // select group members
     case 31409:  // show group members
     case 31410:  // expand group
       return true;

@@ -55,7 +55,8 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
       return NotExtract(f);
     case 32102:
     case 32103:
-      return f.hasCurrentDimension && f.hasCurrentItem;
+      // The steps wrap round the shown items: with one shown there is nowhere to go.
+      return f.hasCurrentDimension && f.hasCurrentItem && f.currentVisibleCount > 1;
     case 31611:
       return !f.readOnly;
     case 31323:

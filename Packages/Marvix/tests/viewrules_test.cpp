@@ -51,6 +51,8 @@ TEST(ViewRulesTest, EveryBaseRule) {
       {"save view of an extract", 31107, [](GViewFacts& f) { f.buildKind = GBUILD_EXTRACT; }, false},
       {"next item", 32103, [](GViewFacts&) {}, true},
       {"previous item without one", 32102, [](GViewFacts& f) { f.hasCurrentItem = false; }, false},
+      {"next item, one item shown", 32103, [](GViewFacts& f) { f.currentVisibleCount = 1; }, false},
+      {"previous item, two shown", 32102, [](GViewFacts& f) { f.currentVisibleCount = 2; }, true},
       {"table languages", 31611, [](GViewFacts&) {}, true},
       {"table languages read-only", 31611, [](GViewFacts& f) { f.readOnly = true; }, false},
       {"time series without one", 31323, [](GViewFacts&) {}, false},

@@ -294,20 +294,21 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
 // greyed, and so are the commands on the current dimension's items, decimals, fields and layout:
 // they would change the table behind the window and nothing it shows. The table's own settings (time
 // series, languages) and the moves to the previous or next item, which the chart and the map follow,
-// stay offered. A map shows which items of its own dimension are shown and selected: with that
-// dimension current it offers select all, find and the show commands; the chart, whose series and
-// categories were fixed when it was made, never does. The map offers the decimals, the chart not.
+// stay offered. A map shows which items of its own dimension are shown: with that dimension current
+// it offers find and the show commands; the chart, whose series and categories were fixed when it
+// was made, never does. A selection alone shows in neither: select all is greyed in both. The map
+// offers the decimals its labels show, the chart not.
 TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
   const auto expectCommands = [this](const std::string& front, const std::string& tabs, bool itemsShown) {
     SCOPED_TRACE(front);
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != tabs; ++i) std::this_thread::sleep_for(50ms);
     const std::string enabled = Field(program_.Request("dump"), "enabled");
     for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202", "31402", "31413", "31414", "31321",
-                               "31506", "31507", "31508"})
+                               "31506", "31507", "31508", "31505"})
       EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
     for (const char* offered : {"31323", "31611", "32102", "32103"})
       EXPECT_TRUE(HasWord(enabled, offered)) << offered << ": " << enabled;
-    for (const char* shown : {"31505", "31405", "31407"}) EXPECT_EQ(HasWord(enabled, shown), itemsShown) << shown << ": " << enabled;
+    for (const char* shown : {"31405", "31407"}) EXPECT_EQ(HasWord(enabled, shown), itemsShown) << shown << ": " << enabled;
     // The map's labels show the decimals; the chart's value axis scales its own numbers.
     EXPECT_EQ(HasWord(enabled, "31302"), front.rfind("map", 0) == 0) << enabled;
   };
@@ -326,7 +327,7 @@ TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
   ASSERT_EQ(Field(program_.Request("map"), "map"), "10") << program_.BoxLog();
   expectCommands("map on its regions", "3", true);
   ASSERT_EQ(program_.Request("combo choose 2"), "ok");
-  for (int i = 0; i < 100 && HasWord(Field(program_.Request("dump"), "enabled"), "31505"); ++i)
+  for (int i = 0; i < 100 && HasWord(Field(program_.Request("dump"), "enabled"), "31407"); ++i)
     std::this_thread::sleep_for(50ms);
   expectCommands("map with the ages current", "3", false);
 }

@@ -173,7 +173,7 @@ TEST_F(MenuWalkTest, DimensionWindow) {
 
 // A chart and a map offer only what works in them: every command they leave enabled shows something
 // in the window in front or says what failed. The map is walked with another dimension current and
-// with its own, whose items' visibility and selection it shows.
+// with its own, whose hidden items it shows.
 TEST_F(MenuWalkTest, ChartWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOnTable());
   ASSERT_NO_FATAL_FAILURE(Open(31312, "2"));
@@ -191,7 +191,7 @@ TEST_F(MenuWalkTest, MapWindowOnItsDimension) {
   for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(program_.Request("combo choose 0"), "ok");
   ASSERT_NO_FATAL_FAILURE(Open(31316, "2"));
-  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31505"));
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31407"));
   EXPECT_EQ(Walk("map", kQuietInWindow, {}, true, true), std::vector<int>{});
 }
 
