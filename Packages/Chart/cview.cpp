@@ -17,6 +17,7 @@
 #include "Drgobj/drgwx.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdtable.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -145,9 +146,13 @@ std::string GChartView::KindName() const {
 
 bool GChartView::DisablesCommand(int commandId) const {
   // Save view is the table's; a chart has no view of its own to save, nor items to edit, nor the
-  // table window's own commands. Select all would select in the table behind the chart, whose
-  // series and categories were fixed when it was made: nothing the chart shows would change.
-  return commandId == 31107 || commandId == 31505 || GMarvix_IsTableWindowCommand(commandId);
+  // table window's own commands. The commands on the current dimension's items (select all, hide,
+  // sort, groups, ...) would change the table behind the chart, whose series and categories were
+  // fixed when it was made: nothing the chart shows would change. Its value axis scales its own
+  // numbers, which the table's decimals do not reach. Moving to the previous or next item stays:
+  // the chart follows the current items.
+  return commandId == 31107 || GMarvix_IsItemListCommand(commandId) || GMarvix_IsDecimalsCommand(commandId) ||
+         GMarvix_IsTableWindowCommand(commandId);
 }
 
 GViewModel* GChartView::Model() const { return model_ != nullptr ? model_->Model() : nullptr; }

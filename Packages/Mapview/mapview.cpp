@@ -21,6 +21,7 @@
 #include "Langm/dlgseam.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/cmdtable.h"
 #include "Marvix/ctxmenu.h"
 #include "Marvix/logview.h"
 #include "Marvix/mainfrm.h"
@@ -242,6 +243,20 @@ CMapView::CMapView() {
 CMapView::~CMapView() = default;
 
 wxWindow* CMapView::ViewWindow() const { return window_; }
+
+bool CMapView::DisablesCommand(int commandId) const {
+  if (commandId == 31107 || GMarvix_IsTableWindowCommand(commandId)) return true;
+  if (!GMarvix_IsItemListCommand(commandId)) return false;
+  // The map shows which items of its own dimension are shown and selected; the other item
+  // commands, and any on another dimension, change only the table behind it.
+  if (!GMarvix_IsItemVisibilityCommand(commandId)) return true;
+  const MapSlot* slot = GMarvix_MapSlot(State(), slot_);
+  GViewModel* vm = ViewModel() != nullptr ? ViewModel()->Model() : nullptr;
+  std::int32_t d = -1;
+  bool has = false;
+  if (slot == nullptr || vm == nullptr || vm->GetCurrentDimensionIfAny(&d, &has) != STATUS_OK) return true;
+  return !has || d != slot->dimension;
+}
 
 std::string CMapView::KindName() const {
   std::string name;

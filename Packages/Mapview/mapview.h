@@ -81,8 +81,9 @@ class CMapView : public GMarvixView {
   [[nodiscard]] Status QueryClose(bool* mayClose) override;
   std::string KindName() const override;
   // The commands on the table's items belong to the table and dimension windows, and some to the
-  // table window alone.
-  bool DisablesCommand(int commandId) const override { return GMarvix_IsTableWindowCommand(commandId); }
+  // table window alone; save view saves the table's view, not the map. The decimals stay: the
+  // areas' labels show them.
+  bool DisablesCommand(int commandId) const override;
 
   // Takes a slot and opens the map; a refusal (no map, eight maps, no map file) shows its message
   // and leaves the view empty.

@@ -186,6 +186,14 @@ void GMarvixView::RefreshDocumentWindows() {
     auto* view = dynamic_cast<GMarvixView*>(v);
     if (view != nullptr && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
   }
+  // The maps follow the current items themselves: a command run in a map window (the next item)
+  // leaves the table window hidden, whose painting would otherwise bring them along.
+  GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
+  ViewState* vs = nullptr;
+  if (vm != nullptr && vm->GetViewState(&vs) == STATUS_OK && vs != nullptr) {
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, false);
+    if (maps != STATUS_OK) GLOG_TRACE(maps);
+  }
 }
 
 Status GMarvixView::RunDimensionCommand(int id) {
@@ -594,6 +602,7 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
   f->currentItemCount = items;
   f->currentVisibleCount = visible;
   f->currentIsTimeSeries = type == ORBIS_DIM_TIME_SERIES;
+  GLOG_CHECK(vm.GetSelectionCount(d, &f->currentSelectedCount));
   GLOG_CHECK(vm.GetCurrentItem(d, &position, &f->hasCurrentItem));
   if (f->hasCurrentItem && position >= 0) {
     GLOG_CHECK(vm.IsGroupAt(d, position, &f->currentItemIsGroup));

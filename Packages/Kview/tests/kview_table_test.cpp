@@ -391,6 +391,29 @@ TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
   EXPECT_FALSE(flag);
 }
 
+// Expanding works on the current item alone, whatever is selected: with the whole dimension
+// selected (the total and its regions), expanding a region leaves the total alone shown and the
+// selection gone. The view's command greys it in that state for this reason.
+TEST_F(ViewModelGroups, ExpandingARegionWithEverythingSelectedLeavesTheTotalAlone) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.SetCurrentDimension(0), STATUS_OK);
+  ASSERT_EQ(vm.SelectAllItems(0), STATUS_OK);
+  ASSERT_EQ(kviewtest::Selection(vm, 0).size(), static_cast<std::size_t>(GSAMPLES_REGIONS + 1));
+  bool member = false;
+  ASSERT_EQ(vm.GetGroupFlagAt(0, 3, &member), STATUS_OK);
+  ASSERT_TRUE(member);
+  ASSERT_EQ(vm.ExpandGroup(0, 3), STATUS_OK);
+  EXPECT_EQ(Visible(vm, 0), (V{GSAMPLES_REGIONS}));
+  EXPECT_EQ(kviewtest::Selection(vm, 0), V{});
+  // The total belongs to no group: expanding it fails and changes nothing.
+  ASSERT_EQ(vm.SelectAllItems(0), STATUS_OK);
+  EXPECT_EQ(vm.ExpandGroup(0, 0), ORBIS_NOT_A_GROUP);
+  EXPECT_EQ(Visible(vm, 0), (V{GSAMPLES_REGIONS}));
+  EXPECT_EQ(kviewtest::Selection(vm, 0), (V{0}));
+}
+
 // A list group and a formula group written through the view, read back, expanded and removed.
 TEST_F(ViewModelGroups, ListAndFormulaGroupsStoredLoadedExpandedAndRemoved) {
   const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);

@@ -341,8 +341,7 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
             "255 255 0");
   EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0] + 3) + " " + std::to_string(cell[1] + 3)), "0 0 0");
   EXPECT_EQ(program.Request("pixel " + std::to_string(cell[0]) + " " + std::to_string(cell[1])), "255 255 255");
-  ::mkdir(MARVIX_SHOTS, 0755);
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table.png", program.Request("tshot"));
+  SaveShot(program, "table", "tshot");
 
   // Copy puts the selected rows with their labels on the clipboard, tab-separated.
   EXPECT_EQ(program.Request("command 31201"), "ok");
@@ -370,7 +369,7 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(Field(program.WaitFor("beeps", std::to_string(beeps + 1)), "beeps"), std::to_string(beeps + 1));
   EXPECT_EQ(Field(program.Request("table"), "current value"), "4711.5");
 
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table-main.png", program.Request("shot main"));
+  SaveShot(program, "table-main", "shot main");
 
   // Nested headers: Sex inside Age on the rows, Region outside Year on the columns. The outer
   // row level's group separators (every 2 rows) run through the data area in black.
@@ -386,7 +385,7 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(top, h * 4);
   EXPECT_EQ(program.Request("pixel " + std::to_string(left + 5) + " " + std::to_string(top + 2 * h)), "0 0 0");
   EXPECT_EQ(program.Request("pixel " + std::to_string(left + 5) + " " + std::to_string(top + h)), "192 192 192");
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/table-nested.png", program.Request("tshot"));
+  SaveShot(program, "table-nested", "tshot");
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }

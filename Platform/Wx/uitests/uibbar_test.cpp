@@ -27,16 +27,9 @@ class BuilderBarTest : public ::testing::Test {
   }
   void TearDown() override {
     // A table built from the extract and not saved is a temporary table: Exit asks about it.
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
   // A picture of the main window (shot) or of the active table as it paints (tshot).
-  void Shot(const std::string& name, const std::string& verb = "shot") {
-    const std::string folder = std::string(MARVIX_SHOTS);
-    ::mkdir(folder.c_str(), 0755);
-    testenv::WriteFile(folder + "/" + name + ".png", program_.Request(verb));
-  }
   bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
   std::string Open(int command, const std::string& dialog) {
     EXPECT_EQ(program_.Request("command " + std::to_string(command)), "ok");
@@ -98,7 +91,7 @@ TEST_F(BuilderBarTest, TheBarListsTheExtractsFields) {
   EXPECT_EQ(WaitBuilderBarSelected(program_, "AGE"), "AGE");
   const std::string menu = program_.Request("popup");
   for (const char* id : {"31607", "31602", "31603"}) EXPECT_NE(menu.find(id), std::string::npos) << menu;
-  Shot("bbar-extract");
+  SaveShot(program_, "bbar-extract");
 }
 
 TEST_F(BuilderBarTest, WeightDerivedFindAndDeleteCommands) {
@@ -280,7 +273,7 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   ASSERT_TRUE(DragToTable("AREA", 50, 100));
   for (int i = 0; i < 100 && Field(table(), "dimensions") != "1"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Field(table(), "dimensions"), "1") << table() << program_.BoxLog();
-  Shot("bbar-drag-rows", "tshot");
+  SaveShot(program_, "bbar-drag-rows", "tshot");
   ASSERT_TRUE(DragToTable("YEAR", 300, 30));
   for (int i = 0; i < 100 && Field(table(), "dimensions") != "2"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Field(table(), "dimensions"), "2") << table();
@@ -295,12 +288,12 @@ TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   ASSERT_EQ(Field(table(), "dimensions"), "3") << table() << program_.Request("definition");
   // Used fields are drawn grey and no longer dragged.
   EXPECT_NE(Row("AREA").find(" used=1"), std::string::npos) << Row("AREA");
-  Shot("bbar-drag-done", "tshot");
+  SaveShot(program_, "bbar-drag-done", "tshot");
 
   ASSERT_EQ(program_.Request("command 31612"), "ok");
   program_.WaitFor("documents", "2");
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
-  Shot("bbar-built", "tshot");
+  SaveShot(program_, "bbar-built", "tshot");
 
   std::vector<GSamplesPerson> people;
   ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
@@ -362,12 +355,12 @@ TEST_F(BuilderBarTest, DroppedFieldsTakeTheirCodeFilesTypeAndTheirDatePeriodicit
   EXPECT_EQ(Field(def, "field 1"), "YEAR") << def;
   EXPECT_EQ(dimension(1), "type=2 periodicity=1") << def << program_.BoxLog();
   EXPECT_EQ(dimension(0), "type=1 periodicity=0") << def;
-  Shot("bbar-typed-drops", "tshot");
+  SaveShot(program_, "bbar-typed-drops", "tshot");
 
   ASSERT_EQ(program_.Request("command 31612"), "ok");
   for (int i = 0; i < 400 && Field(program_.Request("dump"), "document").rfind("state=0 ", 0) != 0; ++i)
     std::this_thread::sleep_for(50ms);
-  Shot("bbar-typed-built", "tshot");
+  SaveShot(program_, "bbar-typed-built", "tshot");
   std::vector<GSamplesPerson> people;
   ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
   std::map<std::string, double> want;
@@ -406,7 +399,7 @@ TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
     page = program_.Request("sview source");
   }
   EXPECT_NE(page.find("Sex as the census asked it"), std::string::npos) << page;
-  Shot("bbar-field-texts", "shot");
+  SaveShot(program_, "bbar-field-texts", "shot");
 
   // Back on the extract (the window list's first window): Edit > Definition summary, then
   // Table > Extract summary page.
@@ -430,7 +423,7 @@ TEST_F(BuilderBarTest, DefinitionAndFieldTextsFromTheMenus) {
     page = program_.Request("sview source");
   }
   EXPECT_NE(page.find("Persons of the census"), std::string::npos) << page;
-  Shot("bbar-definition-summary", "shot");
+  SaveShot(program_, "bbar-definition-summary", "shot");
 }
 
 // Two windows on one extract: a derived field made in the second is written into the file; the

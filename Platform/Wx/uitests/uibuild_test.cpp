@@ -29,14 +29,7 @@ class BuildCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     // A table built from the extract and not saved is a temporary table: Exit asks about it.
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
-  }
-  void Shot(const std::string& name) {
-    const std::string folder = std::string(MARVIX_SHOTS);
-    ::mkdir(folder.c_str(), 0755);
-    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("tshot"));
+    QuitProgram(program_, "no,no,no");
   }
   bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
 
@@ -55,13 +48,13 @@ TEST_F(BuildCommandTest, BuildsTheWeightedTableInANewWindow) {
   EXPECT_EQ(Field(definition, "weight"), "WEIGHT");
   EXPECT_EQ(Field(definition, "complete"), "0") << definition;
   EXPECT_TRUE(Enabled(31612));
-  Shot("build-before");
+  SaveShot(program_, "build-before", "tshot");
   ASSERT_EQ(program_.Request("command 31612"), "ok");
   program_.WaitFor("documents", "2");
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
   const std::string dump = program_.Request("dump");
-  Shot("build-after");
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/build-window.png", program_.Request("shot"));
+  SaveShot(program_, "build-after", "tshot");
+  SaveShot(program_, "build-window");
 
   // Expected: the sum of the weights per region, sex and year, and every total.
   std::vector<GSamplesPerson> people;
@@ -143,7 +136,7 @@ class DataFileTest : public BuildCommandTest {
     // The built table's document becomes a table (state 0) once the build is through.
     for (int i = 0; i < 400 && Field(program_.Request("dump"), "document").rfind("state=0 ", 0) != 0; ++i)
       std::this_thread::sleep_for(50ms);
-    Shot(shot);
+    SaveShot(program_, shot, "tshot");
     std::vector<GSamplesPerson> people;
     ASSERT_EQ(GSamples_PersonRecords(GSAMPLES_PERSON_SEED, GSAMPLES_PERSON_COUNT, &people), STATUS_OK);
     std::map<std::string, double> want;

@@ -34,8 +34,7 @@ class ChartTest : public ::testing::Test {
     ASSERT_EQ(program_.Request("move 0 0 0"), "ok");
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   // Opens a chart of the selected regions (first to last) by years.
   void OpenChart(int first, int last) {
@@ -292,33 +291,45 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
 
 // With a chart or a map of the table in front, the commands that only the table window carries out
 // (move by keys, percent distribution, worksheet, cell information) and the item text commands are
-// greyed; those that act on the table behind the window stay offered. Select all stays offered in
-// the map, whose zoom follows the selection, and is greyed in the chart, whose series and categories
-// do not follow it.
+// greyed, and so are the commands on the current dimension's items, decimals, fields and layout:
+// they would change the table behind the window and nothing it shows. The table's own settings (time
+// series, languages) and the moves to the previous or next item, which the chart and the map follow,
+// stay offered. A map shows which items of its own dimension are shown: with that dimension current
+// it offers find and the show commands; the chart, whose series and categories were fixed when it
+// was made, never does. A selection alone shows in neither: select all is greyed in both. The map
+// offers the decimals its labels show, the chart not.
 TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
-  const auto expectCommands = [this](const char* front, const std::string& tabs) {
-    const bool chart = std::string(front) == "chart";
+  const auto expectCommands = [this](const std::string& front, const std::string& tabs, bool itemsShown) {
     SCOPED_TRACE(front);
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != tabs; ++i) std::this_thread::sleep_for(50ms);
     const std::string enabled = Field(program_.Request("dump"), "enabled");
-    for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202"})
+    for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202", "31402", "31413", "31414", "31321",
+                               "31506", "31507", "31508", "31505"})
       EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
-    for (const char* offered : {"31323", "31402", "31405", "31413", "31611"})
+    for (const char* offered : {"31323", "31611", "32102", "32103"})
       EXPECT_TRUE(HasWord(enabled, offered)) << offered << ": " << enabled;
-    EXPECT_EQ(HasWord(enabled, "31505"), !chart) << enabled;
+    for (const char* shown : {"31405", "31407"}) EXPECT_EQ(HasWord(enabled, shown), itemsShown) << shown << ": " << enabled;
+    // The map's labels show the decimals; the chart's value axis scales its own numbers.
+    EXPECT_EQ(HasWord(enabled, "31302"), front.rfind("map", 0) == 0) << enabled;
   };
   // The table itself offers them.
   const std::string table = Field(program_.Request("dump"), "enabled");
-  for (const char* own : {"31325", "31327", "31511"}) EXPECT_TRUE(HasWord(table, own)) << own << ": " << table;
+  for (const char* own : {"31325", "31327", "31511", "31402", "31505"}) EXPECT_TRUE(HasWord(table, own)) << own << ": " << table;
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
   OpenChart(0, 3);
-  expectCommands("chart", "2");
+  expectCommands("chart", "2", false);
   // A map of the table's regions, opened from the table.
   ASSERT_EQ(program_.Request("command 32701"), "ok");
   program_.WaitFor("active tab", "1");
   ASSERT_EQ(program_.Request("command 31316"), "ok");
   for (int i = 0; i < 100 && Field(program_.Request("map"), "map") != "10"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(Field(program_.Request("map"), "map"), "10") << program_.BoxLog();
-  expectCommands("map", "3");
+  expectCommands("map on its regions", "3", true);
+  ASSERT_EQ(program_.Request("combo choose 2"), "ok");
+  for (int i = 0; i < 100 && HasWord(Field(program_.Request("dump"), "enabled"), "31407"); ++i)
+    std::this_thread::sleep_for(50ms);
+  expectCommands("map with the ages current", "3", false);
 }
 
 }  // namespace

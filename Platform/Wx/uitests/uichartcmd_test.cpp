@@ -13,8 +13,7 @@ using namespace uitest;
 class ChartCommandTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   bool EnabledSoon(int id, bool wanted) { return uitest::EnabledSoon(program_, id, wanted); }
 

@@ -14,12 +14,6 @@ namespace {
 
 using namespace uitest;
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class ExtractWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,14 +22,7 @@ class ExtractWindowTest : public ::testing::Test {
     for (int i = 0; i < 100 && BuilderBarRowAt(program_, "REGION").size() != 2; ++i) std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
-  }
-  void Shot(const std::string& name) {
-    const std::string folder = std::string(MARVIX_SHOTS);
-    ::mkdir(folder.c_str(), 0755);
-    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("shot"));
+    QuitProgram(program_, "no,no,no");
   }
   // A person's drag from the builder bar's row to a point of the table view (client coordinates).
   bool DragToTable(const std::string& name, int x, int y) {
@@ -137,7 +124,7 @@ TEST_F(ExtractWindowTest, TheMeanOfABuiltTableShowsItsDecimalsAndThePersonChoose
   ASSERT_EQ(Field(program_.Request("table"), "current dimension"), pages);
   EXPECT_TRUE(HasWord(Ticked(), "31304")) << program_.Request("dump");
   EXPECT_FALSE(HasWord(Ticked(), "31302"));
-  Shot("decimals-built");
+  SaveShot(program_, "decimals-built", "shot");
 
   // The ten entries stand in the menu bar, enabled; entry 2 is chosen as a person does with the
   // keyboard: View, Decimals, 2.
@@ -151,8 +138,8 @@ TEST_F(ExtractWindowTest, TheMeanOfABuiltTableShowsItsDecimalsAndThePersonChoose
   EXPECT_EQ(Field(table, "current decimals"), "2") << table;
   EXPECT_TRUE(HasWord(Ticked(), "31302")) << program_.Request("dump");
   EXPECT_FALSE(HasWord(Ticked(), "31304"));
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/decimals-two-table.png", program_.Request("tscreen"));
-  Shot("decimals-two");
+  SaveShot(program_, "decimals-two-table", "tscreen");
+  SaveShot(program_, "decimals-two", "shot");
 
   // What the screen shows, copied: the mean with two decimals.
   char text[64];
@@ -209,7 +196,7 @@ TEST_F(ExtractWindowTest, SummaryWindowsFollowADimensionDraggedAway) {
   for (int i = 0; i < 100 && Count(list = program_.Request("sview list"), "summary ") != 1; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(list.rfind("summary kind=2 dimension=0 ", 0), 0u) << list;
-  Shot("decimals-summary-follows");
+  SaveShot(program_, "decimals-summary-follows", "shot");
   // No message box. (Without a window manager the drop on the builder bar can end with a warning
   // beep; the dimension and its windows are gone all the same.)
   std::string boxes = program_.BoxLog();

@@ -46,9 +46,7 @@ class DerivedTablesTest : public ::testing::Test {
   }
   void TearDown() override {
     // Derived tables still open are let go without saving.
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
 
   // Runs the command, takes the page dimensions listed (positions in the dialog's list), presses
@@ -75,12 +73,6 @@ class DerivedTablesTest : public ::testing::Test {
   void Key(int code) {
     ASSERT_EQ(program_.Request("key " + std::to_string(code)), "ok");
     std::this_thread::sleep_for(200ms);
-  }
-  void Shot(const std::string& name) {
-    // The active table window as painted, for a person to look at.
-    const std::string folder = std::string(MARVIX_SHOTS);
-    ::mkdir(folder.c_str(), 0755);
-    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("tshot"));
   }
 
   Program program_{Resources()};
@@ -203,7 +195,7 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
       EXPECT_NEAR(Current(), expected, std::fabs(expected) * 1e-5) << "measure " << measure << " age " << c.age;
     }
   }
-  Shot("derived-percent-window");
+  SaveShot(program_, "derived-percent-window", "tshot");
 
   // Back to the source window: a worksheet of its view with no page dimension taken whole.
   ASSERT_EQ(program_.Request("command 32701"), "ok");
@@ -225,7 +217,7 @@ TEST_F(DerivedTablesTest, PercentDistributionAndWorksheetOpenInWindowsOfTheirOwn
   Key(316);
   Key(317);
   EXPECT_DOUBLE_EQ(Current(), cells_[0][1][2]);
-  Shot("derived-worksheet-window");
+  SaveShot(program_, "derived-worksheet-window", "tshot");
 
   // The worksheet lives only in its temporary table: closing it asks first; Cancel keeps it, No
   // lets it go.
@@ -264,12 +256,6 @@ TEST_F(DerivedTablesTest, PercentDistributionClosesTheItemWindowsFirst) {
 }  // namespace
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST_F(DerivedTablesTest, ExitAndCloseAllAskEveryQuestionBeforeAnyWindowCloses) {
   // The worksheet is the second tab: a question asked while closing in tab order would come after

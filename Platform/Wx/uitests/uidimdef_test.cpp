@@ -25,10 +25,7 @@ class DimensionDefinitionTest : public ::testing::Test {
     testenv::WriteFile(dir_ + "/Sex.csv", "Code,Name\r\nM,Male\r\nF,Female\r\n");
     testenv::WriteFile(dir_ + "/regions.csv", "Code,Name\r\nN,North\r\nS,South\r\nE,East\r\n");
     testenv::WriteFile(dir_ + "/bad.csv", "Code,Name\r\nX,x\r\nY,y,extra\r\n");
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(Table(), "dimensions").empty(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program_, table));
   }
   void TearDown() override {
     EXPECT_EQ(program_.Request("quit"), "ok");

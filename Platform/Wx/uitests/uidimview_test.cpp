@@ -12,21 +12,10 @@ namespace {
 
 using namespace uitest;
 
-// The text of line p in the dump ("line p:code|name|area").
-std::string Line(const std::string& dump, int p) {
-  const std::string head = "line " + std::to_string(p) + ":";
-  const std::size_t at = dump.find(head);
-  if (at == std::string::npos) return "<no line " + std::to_string(p) + ">";
-  const std::size_t start = at + head.size();
-  return dump.substr(start, dump.find('\n', start) - start);
-}
-
 class DimensionViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
-      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
-    });
+    FailOnWxChecks();
     wxImage::AddHandler(new wxPNGHandler);
     ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("dimview")));
     // Region's page box (the first one, 90 wide on the page line): Region becomes current.
@@ -41,8 +30,7 @@ class DimensionViewTest : public ::testing::Test {
     h_ = std::atoi(Word(d, "lineHeight").c_str());
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   std::string Dim() { return program_.Request("dim dump"); }
@@ -63,7 +51,7 @@ TEST_F(DimensionViewTest, ListsScrollsAndSelectsWithTheTableViewFollowing) {
   EXPECT_EQ(Word(d, "items"), "11");
   EXPECT_EQ(Word(d, "margin"), "30");
   EXPECT_NE(d.find("fields=Code:80|Name:"), std::string::npos) << d;
-  EXPECT_EQ(Line(d, 0).substr(0, 4), "R01|");
+  EXPECT_EQ(ItemLine(d, 0).substr(0, 4), "R01|");
 
   // Scrolling a line, then back.
   ASSERT_EQ(program_.Request("dim scroll v linedown"), "ok");
@@ -95,7 +83,7 @@ TEST_F(DimensionViewTest, ListsScrollsAndSelectsWithTheTableViewFollowing) {
   for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);
   d = Dim();
   EXPECT_EQ(Word(d, "items"), "9") << d;
-  EXPECT_EQ(Line(d, 2).substr(0, 4), "R04|") << d;
+  EXPECT_EQ(ItemLine(d, 2).substr(0, 4), "R04|") << d;
   EXPECT_EQ(Field(program_.Request("table"), "selection 0"), "-");
   // Show all brings them back.
   ASSERT_EQ(program_.Request("command 31407"), "ok");
@@ -117,23 +105,23 @@ TEST_F(DimensionViewTest, ResizesMovesAndPastes) {
   Mouse("move", 60, h_ + 4 + (h_ + 3));
   Mouse("up", 60, h_ + 4 + (h_ + 3));
   std::string d = Dim();
-  EXPECT_EQ(Line(d, 1).substr(0, 4), "R05|") << d;
-  EXPECT_EQ(Line(d, 2).substr(0, 4), "R02|") << d;
+  EXPECT_EQ(ItemLine(d, 1).substr(0, 4), "R05|") << d;
+  EXPECT_EQ(ItemLine(d, 2).substr(0, 4), "R02|") << d;
   EXPECT_EQ(Word(d, "current"), "1");
 
   // A label pasted into the Name column of the current item.
   ASSERT_EQ(program_.Request("dim key right"), "ok");
   ASSERT_EQ(program_.Request("setclipboard Far North"), "ok");
   ASSERT_EQ(program_.Request("dim paste"), "ok");
-  EXPECT_EQ(Line(Dim(), 1).substr(0, 14), "R05|Far North|");
+  EXPECT_EQ(ItemLine(Dim(), 1).substr(0, 14), "R05|Far North|");
   // A code with stray blanks is written normalised; one of 17 characters is refused.
   ASSERT_EQ(program_.Request("dim key left"), "ok");
   ASSERT_EQ(program_.Request("setclipboard   N   05  "), "ok");
   ASSERT_EQ(program_.Request("dim paste"), "ok");
-  EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
+  EXPECT_EQ(ItemLine(Dim(), 1).substr(0, 5), "N 05|");
   ASSERT_EQ(program_.Request("setclipboard ABCDEFGHIJKLMNOPQ"), "ok");
   EXPECT_NE(program_.Request("dim paste"), "ok");
-  EXPECT_EQ(Line(Dim(), 1).substr(0, 5), "N 05|");
+  EXPECT_EQ(ItemLine(Dim(), 1).substr(0, 5), "N 05|");
 }
 
 // Dimension > Item fields: the chosen fields are the item list's columns; the labels show the one
@@ -153,7 +141,7 @@ TEST_F(DimensionViewTest, ChosenItemFieldsAreColumnsAndTheLabelsFollowTheLabelFi
   std::string d = Dim();
   EXPECT_NE(d.find("fields=Code:80|Area:"), std::string::npos) << d;
   EXPECT_EQ(d.find("Name:"), std::string::npos) << d;
-  EXPECT_EQ(Line(d, 0).substr(0, 4), "R01|");
+  EXPECT_EQ(ItemLine(d, 0).substr(0, 4), "R01|");
   // The status line takes the new label at an idle moment.
   EXPECT_EQ(Field(program_.WaitFor("pane 2", "R01"), "pane 2"), "R01");
   // All three: three columns; the label is one field's text, not two joined.
@@ -161,7 +149,7 @@ TEST_F(DimensionViewTest, ChosenItemFieldsAreColumnsAndTheLabelsFollowTheLabelFi
   d = Dim();
   EXPECT_NE(d.find("fields=Code:80|Name:"), std::string::npos) << d;
   EXPECT_NE(d.find("|Area:"), std::string::npos) << d;
-  EXPECT_EQ(Line(d, 0).substr(0, 23), "R01|Northern Highlands|");
+  EXPECT_EQ(ItemLine(d, 0).substr(0, 23), "R01|Northern Highlands|");
   const std::string label = Field(program_.Request("dump"), "pane 2");
   EXPECT_TRUE(label == "R01" || label == "Northern Highlands") << label;
 }

@@ -13,12 +13,6 @@ namespace {
 
 using namespace uitest;
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST(BadFilesTest, CutTablesAndFoldersAreRefusedWithOneMessageNamingThem) {
   Program program(Resources());
   // The settings file is a folder: the program starts all the same and says so, naming it.

@@ -19,8 +19,7 @@ class FieldCommandTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   bool Enabled(int id) { return HasWord(Field(program_.Request("dump"), "enabled"), std::to_string(id)); }
   std::string Control(int id) { return DialogControl(program_, id); }

@@ -15,14 +15,10 @@ class FindSortTest : public ::testing::Test {
   void Open(const char* name) {
     const std::string table = testenv::NewDir("find") + "/" + name;
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + name));
-    program_.Start({table});
-    ASSERT_TRUE(program_.WaitReady());
-    program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(Table(), "dimensions").empty(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program_, table));
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   std::string Table() { return program_.Request("table"); }
   // Runs a menu command and waits for its dialog.

@@ -1,6 +1,7 @@
 // Steps and reply readers that several user-interface test files share: the program started on
 // the population sample, a copy of the sample extract, waiting for a file, a `name=value` word of a reply, waiting for a dialog (or for none),
-// printing to a file.
+// printing to a file, ending the program, pictures kept for a person to look at, counting a text,
+// a line of a window's dump, and wx checks made test failures.
 #pragma once
 
 #include <signal.h>
@@ -13,6 +14,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/debug.h>
+#include <wx/string.h>
 
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
@@ -149,6 +153,16 @@ inline void StartOnPopulation(Program& program, const std::string& folder) {
     std::this_thread::sleep_for(50ms);
 }
 
+// Starts the program on the table file at path and waits until its table window lists the
+// table's dimensions. Call it through ASSERT_NO_FATAL_FAILURE.
+inline void StartOnTableFile(Program& program, const std::string& path) {
+  program.Start({path});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  for (int i = 0; i < 100 && Field(program.Request("table"), "dimensions").empty(); ++i)
+    std::this_thread::sleep_for(50ms);
+}
+
 // The dialog state once the dialog of that name is up ("none": once no dialog is), or the last
 // state seen after five seconds.
 inline std::string WaitForDialog(Program& program, const std::string& name) {
@@ -169,6 +183,45 @@ inline std::string PrintToFile(Program& program, const std::string& answer, cons
   EXPECT_EQ(program.Request("command 31109"), "ok");
   for (int i = 0; i < 200 && !testenv::FileExists(path); ++i) std::this_thread::sleep_for(50ms);
   return path;
+}
+
+// Ends the program as Exit does and expects a clean exit; answers, when given, answer the message
+// boxes Exit shows on the way ("no,no,no": tables not saved are let go).
+inline void QuitProgram(Program& program, const std::string& answers = "") {
+  if (!answers.empty()) EXPECT_EQ(program.Request("answers " + answers), "ok");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+// Keeps the picture the program gives for verb ("shot", "tshot", "sview screen", ...) as
+// MARVIX_SHOTS/name.png, for a person to look at.
+inline void SaveShot(Program& program, const std::string& name, const std::string& verb = "shot") {
+  const std::string folder = std::string(MARVIX_SHOTS);
+  ::mkdir(folder.c_str(), 0755);
+  testenv::WriteFile(folder + "/" + name + ".png", program.Request(verb));
+}
+
+// How many times part occurs in text.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The text of line p in a window's dump ("line p:code|name|area"), or "<no line p>".
+inline std::string ItemLine(const std::string& dump, int p) {
+  const std::string head = "line " + std::to_string(p) + ":";
+  const std::size_t at = dump.find(head);
+  if (at == std::string::npos) return "<no line " + std::to_string(p) + ">";
+  const std::size_t start = at + head.size();
+  return dump.substr(start, dump.find('\n', start) - start);
+}
+
+// A failed wx check in the test's own process becomes a failure of the test.
+inline void FailOnWxChecks() {
+  wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
+    ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
+  });
 }
 
 }  // namespace uitest

@@ -12,21 +12,10 @@ namespace {
 
 using namespace uitest;
 
-// The text of line p in the dimension window's dump.
-std::string Line(const std::string& dump, int p) {
-  const std::string head = "line " + std::to_string(p) + ":";
-  const std::size_t at = dump.find(head);
-  if (at == std::string::npos) return "<no line " + std::to_string(p) + ">";
-  const std::size_t start = at + head.size();
-  return dump.substr(start, dump.find('\n', start) - start);
-}
-
 class ItemDialogsTest : public ::testing::Test {
  protected:
   void Start(const std::string& sample) {
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
-      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
-    });
+    FailOnWxChecks();
     const std::string table = testenv::NewDir("items") + "/" + sample;
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + sample));
     program_.Start({table});
@@ -36,8 +25,7 @@ class ItemDialogsTest : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   std::string Table() { return program_.Request("table"); }
@@ -71,12 +59,7 @@ class ItemDialogsTest : public ::testing::Test {
   void WaitTable(const std::string& field, const std::string& value) {
     for (int i = 0; i < 100 && Field(Table(), field) != value; ++i) std::this_thread::sleep_for(25ms);
   }
-  int BoxCount(const std::string& text) {
-    const std::string log = program_.BoxLog();
-    int n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  int BoxCount(const std::string& text) { return Count(program_.BoxLog(), text); }
 
   wxInitializer wx_;
   Program program_{Resources()};
@@ -134,7 +117,7 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
   d = Dim();
   ASSERT_EQ(Word(d, "name"), "Age") << d;
-  EXPECT_EQ(Line(d, 7).substr(0, 6), "Youth|") << d;
+  EXPECT_EQ(ItemLine(d, 7).substr(0, 6), "Youth|") << d;
   d = Open("31506", "insert");
   EXPECT_EQ(Field(d, "title"), "Insert Item - Age") << d;
   EXPECT_EQ(Field(d, "before"), "0");
@@ -150,8 +133,8 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   for (int i = 0; i < 40 && Word(Dim(), "items") != "9"; ++i) std::this_thread::sleep_for(25ms);
   d = Dim();
   EXPECT_EQ(Word(d, "items"), "9") << d;
-  EXPECT_EQ(Line(d, 7).substr(0, 9), "N 99|N 99") << d;
-  EXPECT_EQ(Line(d, 8).substr(0, 6), "Youth|") << d;
+  EXPECT_EQ(ItemLine(d, 7).substr(0, 9), "N 99|N 99") << d;
+  EXPECT_EQ(ItemLine(d, 8).substr(0, 6), "Youth|") << d;
   // The same code again is refused and nothing is added.
   Open("31506", "insert");
   ASSERT_EQ(program_.Request("type 9335 N 99"), "ok");
@@ -240,6 +223,50 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   EXPECT_NE(Field(program_.Request("dump"), "pane 5"), before);
 }
 
+// Items > Expand group shows the level of groups above the current item and drops the selection.
+// With the current region alone selected it shows the total; with the whole Region dimension
+// selected (the total and its regions) it would leave the total alone in place of everything the
+// user selected, so there it is greyed and its key changes nothing.
+TEST_F(ItemDialogsTest, ExpandGroupIsGreyedWhileSeveralItemsAreSelected) {
+  Start("population.qxt");
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  WaitTable("current dimension", "0");
+  ASSERT_EQ(Field(Table(), "current items").rfind("0,", 0), 0u) << Table();
+  ASSERT_EQ(program_.Request("select 0 0 0"), "ok");
+  ASSERT_TRUE(EnabledSoon(program_, 31410, true));
+  ASSERT_EQ(program_.Request("command 31410"), "ok");
+  WaitTable("visible codes", "Total");
+  EXPECT_EQ(Field(Table(), "selection 0"), "-");
+
+  // Everything shown and selected, the last region current.
+  std::string all;
+  for (int r = 1; r <= 10; ++r) all += (r < 10 ? "R0" : "R") + std::to_string(r) + ",";
+  ASSERT_EQ(program_.Request("command 31407"), "ok");
+  WaitTable("visible codes", all + "Total");
+  ASSERT_EQ(program_.Request("command 31505"), "ok");
+  WaitTable("selection 0", "0,1,2,3,4,5,6,7,8,9,10");
+  while (Field(Table(), "current items").rfind("9,", 0) != 0) {
+    const std::string current = Field(Table(), "current items");
+    ASSERT_EQ(program_.Request("command 32102"), "ok");
+    for (int i = 0; i < 100 && Field(Table(), "current items") == current; ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_NE(Field(Table(), "current items"), current);
+  }
+  EXPECT_FALSE(EnabledSoon(program_, 31410, false));
+  // Its key in the Items menu does nothing; Next item after it shows the keys were taken in.
+  ASSERT_TRUE(Xdo({"key", "alt+i"}));
+  ASSERT_TRUE(Xdo({"key", "x"}));
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ASSERT_TRUE(Xdo({"key", "alt+i"}));
+  ASSERT_TRUE(Xdo({"key", "n"}));
+  WaitTable("current items", "10,0,0,0");
+  const std::string t = Table();
+  EXPECT_EQ(Field(t, "current items"), "10,0,0,0") << t;
+  EXPECT_EQ(Field(t, "visible codes"), all + "Total");
+  EXPECT_EQ(Field(t, "selection 0"), "0,1,2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(Field(program_.Request("dump"), "dialog"), "none");
+}
+
 TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
   Start("monthly.qxt");
   Open("31321", "dimlist");
@@ -274,8 +301,8 @@ TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
   for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(program_.Request("dim scroll v pagedown"), "ok");
   d = Dim();
-  EXPECT_EQ(Line(d, 120), "Jan2021") << d;
-  EXPECT_EQ(Line(d, 122), "Mar2021") << d;
+  EXPECT_EQ(ItemLine(d, 120), "Jan2021") << d;
+  EXPECT_EQ(ItemLine(d, 122), "Mar2021") << d;
   // The same range again adds nothing and says so.
   d = Open("31506", "periods");
   EXPECT_EQ(Field(d, "first"), "2021 4 (off)") << d;

@@ -19,8 +19,7 @@ class TableLanguagesTest : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   void Ask(const std::string& request) { ASSERT_EQ(program_.Request(request), "ok") << request; }
   bool DialogOpen() { return program_.Request("dialogstate").rfind("dialog: 7350", 0) == 0; }

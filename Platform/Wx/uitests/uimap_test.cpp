@@ -155,8 +155,7 @@ class MapViewTest : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   // Opens a map from the menu and waits for it to show the country laid out on its window.
   // Opens a map window of the table's regions (the command runs after its request is answered:
@@ -284,8 +283,7 @@ TEST_F(MapViewTest, EachPaintModeColoursTheRegionsAndTheLegendFollows) {
       for (const std::string& row : legend) EXPECT_EQ(row.find("x"), std::string::npos) << row;
     }
   }
-  ::mkdir(MARVIX_SHOTS, 0755);
-  testenv::WriteFile(std::string(MARVIX_SHOTS) + "/map.png", program_.Request("map shot"));
+  SaveShot(program_, "map", "map shot");
 }
 
 // Label boxes and texts of a map dump's regions with values, by name.

@@ -29,8 +29,7 @@ class PrintItemsTest : public ::testing::Test {
     h_ = std::atoi(Word(d, "lineHeight").c_str());
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   // Prints through the scripted dialog; the file exists when the command ends.

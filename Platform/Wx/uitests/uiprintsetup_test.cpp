@@ -22,8 +22,7 @@ class PrintSetupTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   // Opens the sheet from the File menu; its state once it is up.
   std::string OpenSheet() {

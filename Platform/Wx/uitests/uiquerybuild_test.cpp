@@ -23,9 +23,7 @@ class QueryBuildTest : public ::testing::Test {
   }
   void TearDown() override {
     // A table built from the extract and not saved is a temporary table: Exit asks about it.
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
 
   std::string Q() { return program_.Request("qview dump"); }

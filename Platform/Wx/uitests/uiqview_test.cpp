@@ -23,8 +23,7 @@ class QueryViewTest : public ::testing::Test {
     ASSERT_EQ(Q().rfind("columns=0 ", 0), 0u) << Q();
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   std::string Q() { return program_.Request("qview dump"); }

@@ -19,9 +19,7 @@ class QueryViewCommandTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, dir_));
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
   // The definition turned into one over the generator's fixed-length data file.
   void OverDataFile() {

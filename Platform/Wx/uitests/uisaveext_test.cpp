@@ -42,8 +42,7 @@ class SaveExtractTest : public ::testing::Test {
     program_.WaitFor("documents", "1");
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
   // The field dialog of the command, once it is up.
   std::string FieldDialog() { return WaitForDialog(program_, "7980"); }

@@ -37,9 +37,7 @@ class SummaryWindowTest : public ::testing::Test {
     program_.WaitFor("documents", "1");
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
   // The summary window's dump once its page of the kind has loaded.
   std::string WaitPage(int kind) {
@@ -54,11 +52,6 @@ class SummaryWindowTest : public ::testing::Test {
     return dump;
   }
   std::string Source() { return program_.Request("sview source"); }
-  void Shot(const std::string& name) {
-    const std::string folder = std::string(MARVIX_SHOTS);
-    ::mkdir(folder.c_str(), 0755);
-    testenv::WriteFile(folder + "/" + name + ".png", program_.Request("sview screen"));
-  }
   // The table's tab, the first one, clicked as a person would.
   void ClickTableTab() {
     const std::vector<int> tab = Ints(Field(program_.Request("where"), "first tab"));
@@ -120,7 +113,7 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   std::string page = Source();
   EXPECT_NE(page.find("<H4 align=\"left\">Statistics</H4>"), std::string::npos) << page << dump;
   EXPECT_NE(page.find("3,080"), std::string::npos);
-  Shot("summary-table");
+  SaveShot(program_, "summary-table", "sview screen");
   const std::string summaryAddress = Field(dump, "address");
 
   // A double click on the Region page box (it has notes) shows the dimension's notes page.
@@ -131,7 +124,7 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   ASSERT_EQ(Field(dump, "kind"), "2") << dump;
   EXPECT_EQ(Field(dump, "dimension"), "0");
   EXPECT_NE(Source().find("Ten regions"), std::string::npos);
-  Shot("summary-dimension");
+  SaveShot(program_, "summary-dimension", "sview screen");
   // Each page's tab says which page it is, apart from the table's own.
   const std::string tabs = Field(program_.Request("dump"), "tab labels");
   EXPECT_NE(tabs.find(" - Summary|"), std::string::npos) << tabs;
@@ -149,7 +142,7 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
   }
   EXPECT_NE(page.find("Regions &#060;script&#062;alert(1)&#060;/script&#062; of the atlas"), std::string::npos) << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
-  Shot("summary-edited");
+  SaveShot(program_, "summary-edited", "sview screen");
   // The table summary command brings its window back rather than making another, and the view
   // it made to find out is gone from the document.
   const std::string views = Field(program_.Request("dump"), "document");
@@ -168,7 +161,7 @@ TEST_F(SummaryWindowTest, PagesOfTheSampleAndANoteEditedWhileShown) {
     std::this_thread::sleep_for(50ms);
   EXPECT_NE(Source().find("<TD align=\"left\" valign=\"top\">Persons by region</TD>"), std::string::npos) << Source();
   dump = WaitPage(1);
-  Shot("summary-retitled");
+  SaveShot(program_, "summary-retitled", "sview screen");
 
   // Copy: the page's text (all of it, nothing being selected) on the clipboard.
   std::string copied;
@@ -302,9 +295,7 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
     page = program.Request("sview source");
   }
   EXPECT_NE(page.find("SEX"), std::string::npos) << page;
-  const std::string folder = std::string(MARVIX_SHOTS);
-  ::mkdir(folder.c_str(), 0755);
-  testenv::WriteFile(folder + "/summary-field.png", program.Request("sview screen"));
+  SaveShot(program, "summary-field", "sview screen");
   // The menus work again: back on the extract, the Table menu opens the extract summary page.
   ASSERT_EQ(program.Request("command 32701"), "ok");
   for (int i = 0; i < 100 && program.Request("sview dump").rfind("error", 0) != 0; ++i)

@@ -37,8 +37,7 @@ class PrintTableTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, folder_));
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   // Prints through the scripted dialog; the file exists when the command ends.

@@ -17,9 +17,7 @@ class TableMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A failed wx check in the test is a test failure, never a question that waits for an answer.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
-      ADD_FAILURE() << "wx check failed: " << file.utf8_str() << ":" << line << " " << cond.utf8_str();
-    });
+    FailOnWxChecks();
     wxImage::AddHandler(new wxPNGHandler);
     const std::string table = testenv::NewDir("mouse") + "/population.qxt";
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
@@ -45,8 +43,7 @@ class TableMouseTest : public ::testing::Test {
     top_ = std::atoi(origin.substr(origin.find(',') + 1).c_str());
   }
   void TearDown() override {
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_);
   }
 
   std::string Table() { return program_.Request("table"); }

@@ -13,9 +13,7 @@ using namespace uitest;
 class UserWalkTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    EXPECT_EQ(program_.Request("answers no,no,no"), "ok");
-    EXPECT_EQ(program_.Request("quit"), "ok");
-    EXPECT_EQ(program_.WaitExit(), 0);
+    QuitProgram(program_, "no,no,no");
   }
   bool EnabledSoon(int id, bool wanted) { return uitest::EnabledSoon(program_, id, wanted); }
 

@@ -1,7 +1,10 @@
 // Every enabled menu command of the table, dimension, chart, map, summary, extract and query windows,
 // run one after the other on the real program: each must reach a window that carries it out (none
 // may fall through to nobody), and each must show a dialog, a message or a file dialog, or change
-// what the program shows; in the summary and query windows a message must say what failed. Dialogs are answered with Cancel, boxes and file dialogs by their default.
+// what the program shows; in the summary, query, chart and map windows a message must say what
+// failed, and in the chart and map windows the change must be one the window in front shows (its
+// picture, its tab, the status bar), not the table's behind it. Dialogs are answered with Cancel,
+// boxes and file dialogs by their default.
 #include <algorithm>
 #include <set>
 
@@ -35,14 +38,18 @@ class MenuWalkTest : public ::testing::Test {
   }
 
   // What the program shows: the main window's dump (its tabs, panes, menus and documents), the
-  // window's own dump, the boxes and file dialogs shown, help and the clipboard.
-  std::string Snapshot(const std::string& windowVerb) {
+  // window's own dump, the boxes and file dialogs shown, help and the clipboard. With inWindow the
+  // menus' states are left out: a command that only changed the table behind a chart or a map
+  // changes what its menus offer and nothing the window shows.
+  std::string Snapshot(const std::string& windowVerb, bool inWindow = false) {
     std::string dump = program_.Request("dump");
     // The enabled lists follow from the rest; the unhandled list is checked on its own.
     std::string kept;
     std::istringstream in(dump);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("unhandled:", 0) != 0) kept += line + "\n";
+      bool menus = false;
+      for (const char* field : {"enabled:", "disabled:", "ticked:", "tools:"}) menus = menus || line.rfind(field, 0) == 0;
+      if (line.rfind("unhandled:", 0) != 0 && !(inWindow && menus)) kept += line + "\n";
     }
     return kept + program_.Request(windowVerb) + program_.BoxLog() + program_.Request("help") +
            program_.Request("clipboard") + (windowVerb == "map" ? program_.Request("map clipboard") : "");
@@ -53,9 +60,9 @@ class MenuWalkTest : public ::testing::Test {
 
   // Runs every enabled command of the window in front; gives the commands that showed nothing and
   // changed nothing. With sayWhat, a command that fails must say what failed: the generic texts are
-  // failures.
+  // failures. With inWindow, only what the window in front shows counts as a change (Snapshot).
   std::vector<int> Walk(const std::string& windowVerb, const std::set<int>& quiet, const std::set<int>& skipped = {},
-                        bool sayWhat = false) {
+                        bool sayWhat = false, bool inWindow = false) {
     const std::string start = program_.Request("dump");
     const int home = ActiveTab();
     EXPECT_GT(home, 0) << start;
@@ -76,14 +83,14 @@ class MenuWalkTest : public ::testing::Test {
       if (id == 31201) {
         EXPECT_EQ(program_.Request("setclipboard walk"), "ok");
       }
-      const std::string before = Snapshot(windowVerb);
+      const std::string before = Snapshot(windowVerb, inWindow);
       const std::size_t boxesBefore = program_.BoxLog().size();
       EXPECT_EQ(program_.Request("command " + std::to_string(id)), "ok");
       bool seen = false;
       for (int i = 0; i < 60 && !seen; ++i) {
         std::this_thread::sleep_for(50ms);
         dump = program_.Request("dump");
-        seen = Field(dump, "dialog") != "none" || Snapshot(windowVerb) != before;
+        seen = Field(dump, "dialog") != "none" || Snapshot(windowVerb, inWindow) != before;
       }
       // Dialogs (one may open another) are cancelled.
       (void)program_.Request("help close");
@@ -145,6 +152,13 @@ class MenuWalkTest : public ::testing::Test {
 // just made pasted back in place, the whole map shown already, the view stored in the table file.
 const std::set<int> kQuiet = {31300, 31301, 31302, 31303, 31304, 31305, 31306, 31307, 31308, 31309,
                               31801, 31802, 31310, 32101, 31407, 31408, 31202, 31320, 31329};
+// In a chart or a map only the decimals the dimension shows already may show nothing: any other
+// choice of decimals must change what the window shows, or not be offered there.
+const std::set<int> kQuietInWindow = [] {
+  std::set<int> quiet = kQuiet;
+  for (int id = 31301; id <= 31309; ++id) quiet.erase(id);
+  return quiet;
+}();
 
 TEST_F(MenuWalkTest, TableWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOnTable());
@@ -157,16 +171,28 @@ TEST_F(MenuWalkTest, DimensionWindow) {
   EXPECT_EQ(Walk("dim dump", kQuiet), std::vector<int>{});
 }
 
+// A chart and a map offer only what works in them: every command they leave enabled shows something
+// in the window in front or says what failed. The map is walked with another dimension current and
+// with its own, whose hidden items it shows.
 TEST_F(MenuWalkTest, ChartWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOnTable());
   ASSERT_NO_FATAL_FAILURE(Open(31312, "2"));
-  EXPECT_EQ(Walk("chart dump", kQuiet), std::vector<int>{});
+  EXPECT_EQ(Walk("chart dump", kQuietInWindow, {}, true, true), std::vector<int>{});
 }
 
 TEST_F(MenuWalkTest, MapWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOnTable());
   ASSERT_NO_FATAL_FAILURE(Open(31316, "2"));
-  EXPECT_EQ(Walk("map", kQuiet), std::vector<int>{});
+  EXPECT_EQ(Walk("map", kQuietInWindow, {}, true, true), std::vector<int>{});
+}
+
+TEST_F(MenuWalkTest, MapWindowOnItsDimension) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTable());
+  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Open(31316, "2"));
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31407"));
+  EXPECT_EQ(Walk("map", kQuietInWindow, {}, true, true), std::vector<int>{});
 }
 
 // The summary window once its page has loaded: its pages' own commands are skipped, as above, and
