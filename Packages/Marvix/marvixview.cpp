@@ -602,7 +602,6 @@ Status GMarvixView::CollectViewModelFacts(const GViewModel& vm, GViewFacts* f) c
   f->currentItemCount = items;
   f->currentVisibleCount = visible;
   f->currentIsTimeSeries = type == ORBIS_DIM_TIME_SERIES;
-  GLOG_CHECK(vm.GetSelectionCount(d, &f->currentSelectedCount));
   GLOG_CHECK(vm.GetCurrentItem(d, &position, &f->hasCurrentItem));
   if (f->hasCurrentItem && position >= 0) {
     GLOG_CHECK(vm.IsGroupAt(d, position, &f->currentItemIsGroup));

@@ -47,10 +47,7 @@ bool GMarvix_BaseCommandEnabled(int id, const GViewFacts& f, bool* hasRule) {
     case 31406:
       return f.hasCurrentDimension && f.currentVisibleCount < f.currentItemCount;
     case 31410:
-      // Expanding shows the level of groups above the current item alone and drops the selection:
-      // with several items selected (a group and its members, the whole dimension) it would leave
-      // the one level above the current item in place of what was selected.
-      return f.hasCurrentDimension && f.hasCurrentItem && f.currentItemGroupFlag && f.currentSelectedCount <= 1;
+      return f.hasCurrentDimension && f.hasCurrentItem && f.currentItemGroupFlag;
     case 31107:
       return NotExtract(f);
     case 32102:

@@ -30,7 +30,6 @@ struct GViewFacts {
   bool hasCurrentItem = false;
   bool currentItemIsGroup = false;
   bool currentItemGroupFlag = false;  // the current item is a member of a group
-  int currentSelectedCount = 0;       // selected items of the current dimension
   // Selections over all dimensions.
   bool anySelection = false;
   bool everySelectionLeavesVisible = false;  // every dimension with a selection still has unselected visible items

@@ -392,8 +392,8 @@ TEST_F(ViewModelGroups, GroupsOfTheSampleShowThroughTheView) {
 }
 
 // Expanding works on the current item alone, whatever is selected: with the whole dimension
-// selected (the total and its regions), expanding a region leaves the total alone shown and the
-// selection gone. The view's command greys it in that state for this reason.
+// selected (the total and its regions), expanding a region shows the level above it, the total,
+// and the selection is gone.
 TEST_F(ViewModelGroups, ExpandingARegionWithEverythingSelectedLeavesTheTotalAlone) {
   const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
   GViewModel vm;

@@ -40,8 +40,6 @@ TEST(ViewRulesTest, EveryBaseRule) {
       {"show members: a group", 31409, [](GViewFacts& f) { f.currentItemIsGroup = true; }, true},
       {"expand: group flag", 31410, [](GViewFacts& f) { f.currentItemGroupFlag = true; }, true},
       {"expand: no flag", 31410, [](GViewFacts&) {}, false},
-      {"expand: the current item selected", 31410, [](GViewFacts& f) { f.currentItemGroupFlag = true; f.currentSelectedCount = 1; }, true},
-      {"expand: a group and its members selected", 31410, [](GViewFacts& f) { f.currentItemGroupFlag = true; f.currentSelectedCount = 11; }, false},
       {"dimension list", 31321, [](GViewFacts&) {}, true},
       {"dimension list: none", 31321, [](GViewFacts& f) { f.dimensionCount = 0; }, false},
       {"recalculate", 31326, [](GViewFacts&) {}, true},

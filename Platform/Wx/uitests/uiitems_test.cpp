@@ -223,11 +223,10 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   EXPECT_NE(Field(program_.Request("dump"), "pane 5"), before);
 }
 
-// Items > Expand group shows the level of groups above the current item and drops the selection.
-// With the current region alone selected it shows the total; with the whole Region dimension
-// selected (the total and its regions) it would leave the total alone in place of everything the
-// user selected, so there it is greyed and its key changes nothing.
-TEST_F(ItemDialogsTest, ExpandGroupIsGreyedWhileSeveralItemsAreSelected) {
+// Items > Expand group shows the level of groups above the current item and drops the selection,
+// whatever else is selected: with the current region alone selected, and with the whole Region
+// dimension selected and the last region current (by its menu keys), it shows the total.
+TEST_F(ItemDialogsTest, ExpandGroupShowsTheLevelAboveTheCurrentItem) {
   Start("population.qxt");
   for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(program_.Request("combo choose 0"), "ok");
@@ -252,18 +251,13 @@ TEST_F(ItemDialogsTest, ExpandGroupIsGreyedWhileSeveralItemsAreSelected) {
     for (int i = 0; i < 100 && Field(Table(), "current items") == current; ++i) std::this_thread::sleep_for(25ms);
     ASSERT_NE(Field(Table(), "current items"), current);
   }
-  EXPECT_FALSE(EnabledSoon(program_, 31410, false));
-  // Its key in the Items menu does nothing; Next item after it shows the keys were taken in.
+  ASSERT_TRUE(EnabledSoon(program_, 31410, true));
   ASSERT_TRUE(Xdo({"key", "alt+i"}));
   ASSERT_TRUE(Xdo({"key", "x"}));
-  ASSERT_TRUE(Xdo({"key", "Escape"}));
-  ASSERT_TRUE(Xdo({"key", "alt+i"}));
-  ASSERT_TRUE(Xdo({"key", "n"}));
-  WaitTable("current items", "10,0,0,0");
+  WaitTable("visible codes", "Total");
   const std::string t = Table();
-  EXPECT_EQ(Field(t, "current items"), "10,0,0,0") << t;
-  EXPECT_EQ(Field(t, "visible codes"), all + "Total");
-  EXPECT_EQ(Field(t, "selection 0"), "0,1,2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(Field(t, "visible codes"), "Total") << t;
+  EXPECT_EQ(Field(t, "selection 0"), "-") << t;
   EXPECT_EQ(Field(program_.Request("dump"), "dialog"), "none");
 }
 
