@@ -88,6 +88,7 @@ Status GBldCellSums::ReadLayout() {
     if (cells > kDenseCells) dense_.clear();
   }
   GLOG_CATCH_ALL
+  ++layout_;
   haveLayout_ = true;
   return STATUS_OK;
 }
@@ -129,7 +130,12 @@ Status GBldCellSums::PutNew(std::int32_t address, double value, bool missing) {
 // leaves it as it is); into a table with data, the sums already hold the cells' values and are
 // stored, and cells that only got missing values are left alone.
 Status GBldCellSums::Flush() {
-  if (addresses_.empty()) return STATUS_OK;
+  // The layout is read again after a flush with no cells too: an item added next may widen a
+  // dimension.
+  if (addresses_.empty()) {
+    haveLayout_ = false;
+    return STATUS_OK;
+  }
   if (!add_ || !tableHasData_) {
     GLOG_CHECK(GOrbis_WriteCells(table_, static_cast<std::int32_t>(addresses_.size()), addresses_.data(),
                                  values_.data(), missing_.data(), add_ ? ORBIS_WRITE_ADD : ORBIS_WRITE_STORE));

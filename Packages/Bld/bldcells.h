@@ -96,6 +96,16 @@ class GBldCellSums {
     *address = a;
     return true;
   }
+  // The layout read, as a number that changes whenever it is read again (0 without one): what was
+  // worked out from it holds while the number stays.
+  std::uint64_t Layout() const { return haveLayout_ ? layout_ : 0; }
+  // A dimension's place in an address by the layout read: its item's shift and its slots.
+  bool Shape(std::size_t d, std::int32_t* low, std::int32_t* slots) const {
+    if (!haveLayout_ || d >= shifts_.size()) return false;
+    *low = lowBits_[d];
+    *slots = std::int32_t{1} << shifts_[d];
+    return true;
+  }
   // The cells the layout read spans (0 without one).
   std::uint64_t CellCount() const { return haveLayout_ ? std::uint64_t{1} << bits_ : 0; }
   // Whether values are summed (add mode) rather than the last kept.
@@ -141,6 +151,7 @@ class GBldCellSums {
   bool add_ = true;
   bool tableHasData_ = false;
   bool haveLayout_ = false;
+  std::uint64_t layout_ = 0;  // counts the layouts read
   bool writable_ = false;  // checked at the first value
   std::vector<std::int32_t> shifts_;   // per dimension, its allocation shift
   std::vector<std::int32_t> lowBits_;  // the shifts of the dimensions after it

@@ -126,6 +126,8 @@ struct Dimension {
   // The items of raw field texts met before (a source field only): the same bytes always give the
   // same code, so their conversion and lookup are done once. Only found items are kept.
   GBldWordMap shortRawItems;
+  // Texts of one or two bytes also by the bytes themselves (-1: not met), beside shortRawItems.
+  std::vector<std::int32_t> directItems;
   std::unordered_map<std::string, std::int32_t> rawItems;
   std::string rawKey;
   // An item field whose values are matched instead of the item codes (0: by code).
@@ -144,6 +146,64 @@ struct Dimension {
 
 // Raw texts a dimension remembers at most; past that, every record converts its text again.
 constexpr std::size_t kRawCacheRoom = 100000;
+
+// Raw texts of up to this many bytes find their items in a table by the bytes themselves.
+constexpr std::size_t kDirectBytes = 2;
+std::size_t DirectIndex(const char* raw, std::size_t length) {
+  const auto first = static_cast<std::size_t>(static_cast<unsigned char>(raw[0]));
+  return length == 1 ? first : first | static_cast<std::size_t>(static_cast<unsigned char>(raw[1])) << 8;
+}
+
+// The item of a short raw text found (as a dimension's shortRawItems finds it) remembered.
+void RememberShortItem(Dimension* dim, std::string_view raw, const char* end, std::int32_t item) {
+  dim->shortRawItems.Insert(RawKey(raw, end), item);
+  if (raw.empty() || raw.size() > kDirectBytes) return;
+  const std::size_t room = std::size_t{1} << (8 * raw.size());
+  if (dim->directItems.size() != room) dim->directItems.assign(room, -1);
+  dim->directItems[DirectIndex(raw.data(), raw.size())] = item;
+}
+
+// A value of a record and the address of its cell.
+struct CellValue {
+  double value;
+  std::int32_t address;
+  std::uint8_t missing;
+};
+
+// What the data pass needs of a record whose codes were all met before, worked out once per cell
+// layout: for each field that names an item, its bytes and the table that gives the item; for each
+// value, how it is read and its cell's part of the address. A record it cannot give every cell
+// and value of (a code not met yet, an item outside its slots, a value that does not read) is
+// processed the general way, which meets the same fields again.
+struct RecordPlan {
+  struct Key {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    const std::int32_t* direct = nullptr;  // a text of one or two bytes: the item by the bytes
+    const GBldWordMap* map = nullptr;      // else by RawKey
+    std::int32_t low = 0;                  // the item's shift in an address
+    std::int32_t slots = 0;                // items below this
+  };
+  struct Reading {
+    bool counts = false;  // 1 per record
+    bool missingTexts = false;
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    SourceDataType type = 0;
+    std::int32_t decimals = 0;
+    double scale = 1.0;
+    const SourceFieldEntry* field = nullptr;
+    std::int32_t part = 0;  // the address part of the value's own items (series, recodes)
+  };
+  bool made = false;
+  bool usable = false;
+  std::uint64_t layout = 0;  // the cells' layout it was made for
+  std::uint32_t dataLength = 0;
+  std::uint32_t keyCount = 0;
+  std::array<Key, GBLDDEF_MAX_DIMENSIONS> keys{};
+  std::int32_t base = 0;  // the address part of the constant items
+  std::vector<Reading> readings;
+};
 
 struct Pass {
   GBuildDefinition* def = nullptr;
@@ -165,6 +225,8 @@ struct Pass {
   GRecordEvaluator evaluator;
   std::int32_t writeMode = ORBIS_WRITE_ADD;
   GBldCellSums cells;  // the data pass's cells until they are written
+  RecordPlan plan;
+  std::vector<CellValue> planValues;  // one per reading of the plan
   const SourceFieldEntry* weight = nullptr;
   std::uint32_t recordLength = 0;
   std::uint64_t recordNumber = 0;
@@ -1102,7 +1164,7 @@ Status SourceItem(Pass* pass, std::int32_t d, std::string_view raw, const char* 
   const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, item, rejected, log);
   if (mapped != STATUS_OK) return mapped;
   if (!*rejected && *item >= 0) {
-    if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(RawKey(raw, end), *item);
+    if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) RememberShortItem(&dim, raw, end, *item);
     else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, *item);
   }
   return STATUS_OK;
@@ -1125,9 +1187,162 @@ Status MemberValue(const Pass& pass, const Member& m, const char* record, std::u
   return NumericValue(pass, m.field->name, m.type, raw, m.field->decimals, m.scale, value);
 }
 
+// --- Records whose codes were met before -----------------------------------------------------------
+
+// Whether the pass's plan was made for its cells' layout as it is and records of that data length.
+bool PlanFits(const Pass& pass, std::uint32_t dataLength) {
+  return pass.plan.made && pass.plan.dataLength == dataLength && pass.plan.layout == pass.cells.Layout();
+}
+
+// The part of an address an item makes in dimension d; false outside its slots.
+bool ItemPartOf(const GBldCellSums& cells, std::size_t d, std::int32_t item, std::int32_t* part) {
+  std::int32_t low = 0, slots = 0;
+  if (!cells.Shape(d, &low, &slots) || item < 0 || item >= slots) return false;
+  *part = item << low;
+  return true;
+}
+
+// The plan of a data pass without record constraint whose dimensions take their items from short
+// source fields, constants, a series or recodes of a series, and whose values read as numbers;
+// any other pass processes every record the general way. Made while no record is looked at.
+void MakePlan(Pass* pass, std::uint32_t dataLength) {
+  RecordPlan& plan = pass->plan;
+  plan.made = true;
+  plan.usable = false;
+  plan.dataLength = dataLength;
+  plan.layout = 0;
+  plan.keyCount = 0;
+  plan.base = 0;
+  plan.readings.clear();
+  if (pass->number != 2 || pass->hasConstraint) return;
+  // A layout that cannot be read leaves the records to the general path, which meets the failure.
+  if (pass->cells.Prepare() != STATUS_OK) return;
+  plan.layout = pass->cells.Layout();
+  const auto place = [dataLength](std::int32_t start, std::int32_t length, std::uint32_t* at, std::uint32_t* n) {
+    if (start < 0 || static_cast<std::uint32_t>(start) >= dataLength || length < 0) return false;
+    *at = static_cast<std::uint32_t>(start);
+    *n = std::min<std::uint32_t>(static_cast<std::uint32_t>(length), dataLength - *at);
+    return true;
+  };
+  for (std::size_t d = 0; d < pass->dims.size(); ++d) {
+    Dimension& dim = pass->dims[d];
+    if (dim.feed == Feed::kSource) {
+      RecordPlan::Key& key = plan.keys[plan.keyCount++];
+      if (!place(dim.field->start, dim.field->length, &key.start, &key.length)) return;
+      if (key.length == 0 || key.length > 7 || !pass->cells.Shape(d, &key.low, &key.slots)) return;
+      key.direct = nullptr;
+      key.map = &dim.shortRawItems;
+      if (key.length <= kDirectBytes) {
+        const std::size_t room = std::size_t{1} << (8 * key.length);
+        // Texts of this length are all in the direct table, or none was met yet.
+        if (dim.directItems.size() != room && dim.shortRawItems.Size() == 0) dim.directItems.assign(room, -1);
+        if (dim.directItems.size() == room) key.direct = dim.directItems.data();
+      }
+    } else if (dim.feed == Feed::kUserConstant) {
+      std::int32_t part = 0;
+      if (!ItemPartOf(pass->cells, d, dim.constantItem, &part)) return;
+      plan.base |= part;
+    } else if (dim.feed != Feed::kSeries && dim.feed != Feed::kRecodeSeries) {
+      return;
+    }
+  }
+  const auto readable = [](SourceDataType type) {
+    return type == GDT_NUMERIC || type == GDT_ZONED || type == GDT_RAW || type == GDT_SHORT || type == GDT_LONG ||
+           type == GDT_DOUBLE || type == GDT_BOOLEAN;
+  };
+  if (pass->valueSeries == nullptr) {
+    RecordPlan::Reading r;
+    r.counts = pass->weight == nullptr;
+    if (!r.counts) {
+      const SourceFieldEntry& w = *pass->weight;
+      if (!place(w.start, w.length, &r.start, &r.length) || !readable(w.dataType)) return;
+      r.field = &w;
+      r.missingTexts = !w.missingTexts.empty();
+      r.type = w.dataType;
+      r.decimals = w.decimals;
+    }
+    plan.readings.push_back(r);
+  } else {
+    for (const Member& m : pass->members) {
+      RecordPlan::Reading r;
+      r.counts = m.counts;
+      if (!m.counts) {
+        if (!place(m.start, m.length, &r.start, &r.length) || !readable(m.type)) return;
+        r.field = m.field;
+        r.missingTexts = !m.field->missingTexts.empty();
+        r.type = m.type;
+        r.decimals = m.field->decimals;
+        r.scale = m.scale;
+      }
+      std::int32_t part = 0;
+      if (pass->seriesDimension >= 0) {
+        if (!ItemPartOf(pass->cells, static_cast<std::size_t>(pass->seriesDimension), m.item, &part)) return;
+        r.part |= part;
+      }
+      for (std::size_t j = 0; j < pass->recodeSeriesDims.size(); ++j) {
+        if (!ItemPartOf(pass->cells, static_cast<std::size_t>(pass->recodeSeriesDims[j]), m.recodeItems[j], &part)) {
+          return;
+        }
+        r.part |= part;
+      }
+      plan.readings.push_back(r);
+    }
+  }
+  pass->planValues.resize(plan.readings.size());
+  plan.usable = true;
+}
+
+// The cells and values of a record by a usable plan (values: one per reading; end as for RawKey);
+// false when the record needs the general path.
+[[gnu::always_inline]] inline bool PlannedRecord(const RecordPlan& plan, const char* record, const char* end,
+                                                 CellValue* values) {
+  std::int32_t address = plan.base;
+  for (std::uint32_t k = 0; k < plan.keyCount; ++k) {
+    const RecordPlan::Key& key = plan.keys[k];
+    const char* const raw = record + key.start;
+    std::int32_t item = -1;
+    if (key.direct != nullptr) {
+      item = key.direct[DirectIndex(raw, key.length)];
+    } else if (!key.map->Find(RawKey(std::string_view(raw, key.length), end), &item)) {
+      return false;
+    }
+    if (item < 0 || item >= key.slots) return false;
+    address |= item << key.low;
+  }
+  for (std::size_t k = 0; k < plan.readings.size(); ++k) {
+    const RecordPlan::Reading& r = plan.readings[k];
+    CellValue& v = values[k];
+    v.address = address | r.part;
+    v.value = 1.0;
+    v.missing = 0;
+    if (r.counts) continue;
+    const std::string_view raw(record + r.start, r.length);
+    if (r.missingTexts && GBld_IsMissingValue(*r.field, raw)) {
+      v.value = 0.0;
+      v.missing = 1;
+      continue;
+    }
+    if (ReadNumber(r.type, raw, r.decimals, r.scale, &v.value) != NumberRead::kRead) return false;
+  }
+  return true;
+}
+
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
+  if (pass->number == 2 && !pass->hasConstraint) {
+    if (!PlanFits(*pass, dataLength)) MakePlan(pass, dataLength);
+    CellValue* const values = pass->planValues.data();
+    if (pass->plan.usable && PlannedRecord(pass->plan, record, record + dataLength + 1, values)) {
+      ++counters[GBLDDATA_RECORDS_READ];
+      ++pass->recordNumber;
+      for (std::size_t k = 0; k < pass->plan.readings.size(); ++k) {
+        GLOG_CHECK(pass->cells.Put(values[k].address, values[k].value, values[k].missing != 0));
+        ++counters[GBLDDATA_VALUES_WRITTEN];
+      }
+      return STATUS_OK;
+    }
+  }
   ++counters[GBLDDATA_RECORDS_READ];
   ++pass->recordNumber;
   if (pass->hasConstraint) {
@@ -1264,15 +1479,18 @@ class SharedPass final : public GBldSharedRecordWork {
       : pass_(pass),
         perRecord_(pass->number != 2 ? 0 : pass->valueSeries == nullptr ? 1 : pass->members.size()) {}
 
-  Status StartBatch(std::uint32_t runs, std::uint32_t workers) override {
+  Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) override {
     if (runs_.size() < runs) runs_.resize(runs);
     if (workers_.size() < workers) workers_.resize(workers);
     added_ = pass_->recordItemsAdded;
     summing_ = false;
+    planned_ = false;
     if (pass_->number != 2) return STATUS_OK;
     // A layout that cannot be read leaves every record to the one-core processing (which meets the
     // failure at the first cell, as it would).
     if (pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    if (!PlanFits(*pass_, dataLength)) MakePlan(pass_, dataLength);
+    planned_ = pass_->plan.usable;
     cellCount_ = pass_->cells.CellCount();
     summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
     return STATUS_OK;
@@ -1354,11 +1572,7 @@ class SharedPass final : public GBldSharedRecordWork {
   static constexpr std::uint8_t kMetMissing = 1;
   static constexpr std::uint8_t kMetValue = 2;
 
-  struct Value {
-    double value;
-    std::int32_t address;
-    std::uint8_t missing;
-  };
+  using Value = CellValue;
   struct Run {
     const char* records = nullptr;
     std::uint32_t count = 0;
@@ -1493,6 +1707,7 @@ class SharedPass final : public GBldSharedRecordWork {
   std::uint8_t Ready(const char* record, std::uint32_t dataLength, const char* end, Value* values,
                      std::string* key) const {
     const Pass& pass = *pass_;
+    if (planned_) return PlannedRecord(pass.plan, record, end, values) ? 1 : 0;
     std::int32_t items[GBLDDEF_MAX_DIMENSIONS] = {};
     for (std::size_t d = 0; d < pass.dims.size(); ++d) {
       const Dimension& dim = pass.dims[d];
@@ -1543,6 +1758,7 @@ class SharedPass final : public GBldSharedRecordWork {
   std::size_t perRecord_;
   std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
   bool summing_ = false;     // runs may be summed (a data pass with few cells)
+  bool planned_ = false;     // records are looked at by the pass's plan
   std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
   std::vector<Worker> workers_;
@@ -1574,8 +1790,10 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
     if (dim.time) {
       dim.rawItems.clear();
       dim.shortRawItems.Clear();
+      dim.directItems.clear();
     }
   }
+  pass->plan.made = false;
 }
 
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {

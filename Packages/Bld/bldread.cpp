@@ -769,8 +769,8 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
         count[r] = records / runs + (r < records % runs ? 1 : 0);
         at += count[r];
       }
-      GLOG_CHECK(work.StartBatch(runs, crew.Size()));
       const std::uint32_t dataLength = state->dataLength;
+      GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
         work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, dataLength, end);
       };

@@ -157,8 +157,9 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
 class GBldSharedRecordWork {
  public:
   virtual ~GBldSharedRecordWork() = default;
-  // Before the runs of a batch are looked at: how many runs it has, and how many workers.
-  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers) = 0;
+  // Before the runs of a batch are looked at: how many runs it has, how many workers, and the data
+  // length of its records.
+  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) = 0;
   // The count records of one run, recordLength bytes each (dataLength of them data), looked at by
   // the worker; any byte before end may be read.
   virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,

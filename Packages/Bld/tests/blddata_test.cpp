@@ -1144,6 +1144,13 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
              (*b)[42 * 2999 + 12] = '9';
            },
        .weighted = true, .twice = true, .lastDimension = 1, .lastItems = {"9", "8", "7", "6", "5", "4", "3"}},
+      // The same before any cell of the pass is summed: the cells' layout is read again.
+      {.name = "new sexes in the first records of the data pass of a table with data",
+       .damage =
+           [](std::string* b) {
+             for (std::size_t k = 0; k < 7; ++k) (*b)[42 * k + 12] = static_cast<char>('9' - k);
+           },
+       .weighted = true, .twice = true, .lastDimension = 1, .lastItems = {"9", "8", "7", "6", "5", "4", "3"}},
       {.name = "cancelled at the 1500th record", .weighted = true, .cancelAt = 1500, .status = STATUS_CANCELLED},
       {.name = "cancelled in the data pass of a table with data", .damage = region(2000, "77"), .twice = true,
        .cancelAt = 2400, .status = STATUS_CANCELLED},
