@@ -1,6 +1,8 @@
 // The cells of a data pass, summed in memory and written in bulk.
 #include "Bld/bldcells.h"
 
+#include <cmath>
+
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 
@@ -122,6 +124,38 @@ Status GBldCellSums::PutNew(std::int32_t address, double value, bool missing) {
   GLOG_CATCH_ALL
   Take(slot, value, missing);
   if (addresses_.size() >= kMaxCells) return Flush();
+  return STATUS_OK;
+}
+
+Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
+                             std::size_t count, double magnitude, double limit, bool* exact) {
+  *exact = true;
+  try {
+    slots_.resize(count);
+  }
+  GLOG_CATCH_ALL
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t slot = -1;
+    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(addresses[i])];
+    else if (!sparse_.Find(static_cast<std::uint64_t>(addresses[i]) + 1, &slot)) slot = -1;
+    if (slot < 0) {
+      GLOG_CHECK(PutNew(addresses[i], 0.0, true));
+      // A cell written out on the way has no slot left: the sums go value by value.
+      if (addresses_.empty() || addresses_.back() != addresses[i]) {
+        *exact = false;
+        continue;
+      }
+      slot = static_cast<std::int32_t>(addresses_.size() - 1);
+    }
+    slots_[i] = slot;
+    const double running = values_[static_cast<std::size_t>(slot)];
+    if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
+        std::fabs(running) + magnitude > limit) {
+      *exact = false;
+    }
+  }
+  if (!*exact) return STATUS_OK;
+  for (std::size_t i = 0; i < count; ++i) Take(static_cast<std::size_t>(slots_[i]), sums[i], onlyMissing[i] != 0);
   return STATUS_OK;
 }
 

@@ -128,6 +128,12 @@ class GBldCellSums {
     Take(static_cast<std::size_t>(slot), value, missing);
     return STATUS_OK;
   }
+  // Sums of whole numbers for the cells at the addresses, each with whether only missing values
+  // came for it (add mode), taken only where they come out exact: every cell is met first as for a
+  // missing value; then, when each cell's running value is whole, not a negative zero and within
+  // limit less magnitude in size, each takes its sum (exact true), else none does (exact false).
+  [[nodiscard]] Status AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
+                               std::size_t count, double magnitude, double limit, bool* exact);
   // Writes every cell summed so far; the sums start again empty.
   [[nodiscard]] Status Flush();
   bool Empty() const { return addresses_.empty(); }
@@ -165,4 +171,5 @@ class GBldCellSums {
   std::vector<double> values_;
   // Add mode: set until a present value comes (a cell only missing values came for is left alone).
   std::vector<std::uint8_t> missing_;
+  std::vector<std::int32_t> slots_;  // AddSums' slots of its cells
 };

@@ -168,6 +168,7 @@ struct CellValue {
   double value;
   std::int32_t address;
   std::uint8_t missing;
+  std::uint8_t small;  // known to be a whole number below 2^31 in size
 };
 
 // What the data pass needs of a record whose codes were all met before, worked out once per cell
@@ -274,7 +275,7 @@ std::string Format(const char* format, double value) {
 }
 
 // A whole decimal text as a number; blank reads as 0.
-bool ParseNumber(std::string_view raw, double* out) {
+[[gnu::noinline]] bool ParseAnyNumber(std::string_view raw, double* out) {
   std::size_t b = 0, e = raw.size();
   while (b < e && raw[b] == ' ') ++b;
   while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
@@ -299,6 +300,30 @@ bool ParseNumber(std::string_view raw, double* out) {
   }
   const auto [end, error] = std::from_chars(first, last, *out);
   return error == std::errc() && end == last && std::isfinite(*out);
+}
+
+// The digits of a decimal text of the common form, blanks, up to 15 digits, then blanks or zero
+// bytes to the end, as a whole number; 0 for a text of another form (which ParseAnyNumber reads).
+[[gnu::always_inline]] inline std::ptrdiff_t PlainDigits(std::string_view raw, std::uint64_t* whole) {
+  const char* p = raw.data();
+  const char* const e = p + raw.size();
+  while (p < e && *p == ' ') ++p;
+  const char* const digits = p;
+  std::uint64_t w = 0;
+  while (p < e && static_cast<unsigned char>(*p - '0') < 10) w = w * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const std::ptrdiff_t n = p - digits;
+  while (p < e && (*p == ' ' || *p == '\0')) ++p;
+  if (n == 0 || n > 15 || p != e) return 0;
+  *whole = w;
+  return n;
+}
+
+// The same as ParseAnyNumber, the common form first.
+[[gnu::always_inline]] inline bool ParseNumber(std::string_view raw, double* out) {
+  std::uint64_t whole = 0;
+  if (PlainDigits(raw, &whole) == 0) return ParseAnyNumber(raw, out);
+  *out = static_cast<double>(whole);
+  return true;
 }
 
 bool GBld_IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
@@ -326,7 +351,7 @@ Status NotANumber(const Pass& pass, const std::string& field, std::string_view r
 enum class NumberRead { kRead, kNotNumber, kBadType };
 
 // A field's bytes as a number, by its type (any thread may read).
-NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
+[[gnu::always_inline]] inline NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
   switch (type) {
     case GDT_NUMERIC:
     case GDT_ZONED:
@@ -1315,12 +1340,24 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
     v.address = address | r.part;
     v.value = 1.0;
     v.missing = 0;
+    v.small = 1;
     if (r.counts) continue;
     const std::string_view raw(record + r.start, r.length);
+    v.small = 0;
     if (r.missingTexts && GBld_IsMissingValue(*r.field, raw)) {
       v.value = 0.0;
       v.missing = 1;
       continue;
+    }
+    if (r.type == GDT_NUMERIC) {
+      // Up to nine digits are below 2^31.
+      std::uint64_t whole = 0;
+      const std::ptrdiff_t digits = PlainDigits(raw, &whole);
+      if (digits != 0) {
+        v.value = static_cast<double>(whole);
+        v.small = digits <= 9 ? 1 : 0;
+        continue;
+      }
     }
     if (ReadNumber(r.type, raw, r.decimals, r.scale, &v.value) != NumberRead::kRead) return false;
   }
@@ -1524,12 +1561,15 @@ class SharedPass final : public GBldSharedRecordWork {
       // The cells take the run's sums when its first record is taken, unless an item added since it
       // was looked at moved the cells, or a sum would not come out exact.
       bool exact = !moved;
-      if (exact) GLOG_CHECK(SumsAreExact(r, &exact));
-      if (exact) {
+      if (exact && pass_->cells.Adds()) {
+        GLOG_CHECK(pass_->cells.AddSums(r.touched.data(), r.sums.data(), r.onlyMissing.data(), r.touched.size(), r.magnitude,
+                                        kExactLimit, &exact));
+      } else if (exact) {
         for (std::size_t k = 0; k < r.touched.size(); ++k) {
-          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.met[k] == kMetMissing));
+          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.onlyMissing[k] != 0));
         }
-      } else {
+      }
+      if (!exact) {
         r.summed = false;
         LookEach(&r);
       }
@@ -1573,7 +1613,8 @@ class SharedPass final : public GBldSharedRecordWork {
   static constexpr std::uint8_t kMetValue = 2;
 
   using Value = CellValue;
-  struct Run {
+  // Each on cache lines of its own: the threads write their runs' and their own.
+  struct alignas(64) Run {
     const char* records = nullptr;
     std::uint32_t count = 0;
     std::uint32_t recordLength = 0;
@@ -1582,16 +1623,16 @@ class SharedPass final : public GBldSharedRecordWork {
     std::vector<std::uint8_t> ready;
     std::vector<Value> values;  // perRecord_ per record
     std::string key;
-    // A summed run: the cells it meets, each with its sum (or last value) and whether a value or
-    // only missing ones came.
+    // A summed run: the cells it meets, each with its sum (or last value) and whether only missing
+    // values came.
     bool summed = false;
     std::vector<std::int32_t> touched;
     std::vector<double> sums;
-    std::vector<std::uint8_t> met;
+    std::vector<std::uint8_t> onlyMissing;
     double magnitude = 0.0;  // the sum of the values' sizes
   };
   // What a worker sums a run in: per cell of the layout.
-  struct Worker {
+  struct alignas(64) Worker {
     std::vector<double> sum;
     std::vector<std::uint8_t> met;
     std::vector<std::int32_t> touched;
@@ -1628,8 +1669,9 @@ class SharedPass final : public GBldSharedRecordWork {
     const bool adds = pass_->cells.Adds();
     double magnitude = 0.0;
     bool summed = true;
+    const bool planned = planned_;
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
-      if (Ready(record, dataLength, end, values, &r->key) == 0) {
+      if (planned ? !PlannedRecord(pass_->plan, record, end, values) : Ready(record, dataLength, end, values, &r->key) == 0) {
         summed = false;
         break;
       }
@@ -1642,7 +1684,7 @@ class SharedPass final : public GBldSharedRecordWork {
           met[at] = v.missing != 0 ? kMetMissing : kMetValue;
         } else if (v.missing != 0) {
           if (met[at] == 0) met[at] = kMetMissing;
-        } else if (Whole(v.value)) {
+        } else if (v.small != 0 || Whole(v.value)) {
           sum[at] += v.value;
           met[at] = kMetValue;
           magnitude += std::fabs(v.value);
@@ -1655,13 +1697,13 @@ class SharedPass final : public GBldSharedRecordWork {
     r->magnitude = magnitude;
     r->touched.clear();
     r->sums.clear();
-    r->met.clear();
+    r->onlyMissing.clear();
     for (const std::int32_t a : w->touched) {
       const auto at = static_cast<std::size_t>(a);
       if (summed) {
         r->touched.push_back(a);
         r->sums.push_back(sum[at]);
-        r->met.push_back(met[at]);
+        r->onlyMissing.push_back(met[at] == kMetMissing ? 1 : 0);
       }
       sum[at] = 0.0;
       met[at] = 0;
@@ -1670,28 +1712,11 @@ class SharedPass final : public GBldSharedRecordWork {
     return summed;
   }
 
-  // Whether every cell the run adds to holds a running value that its sum changes exactly: whole,
-  // not a negative zero, and the total within 2^53. Each cell is met first (a missing value, which
-  // changes nothing), so that a cell new to the pass starts from what the table holds, as it would.
-  Status SumsAreExact(const Run& r, bool* exact) {
-    *exact = true;
-    if (!pass_->cells.Adds()) return STATUS_OK;
-    for (const std::int32_t a : r.touched) {
-      GLOG_CHECK(pass_->cells.Put(a, 0.0, true));
-      double running = 0.0;
-      if (!pass_->cells.ValueAt(a, &running)) return GLOG_TRACE(STATUS_FAILURE);
-      if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
-          std::fabs(running) + r.magnitude > kExactLimit) {
-        *exact = false;
-      }
-    }
-    return STATUS_OK;
-  }
-
   // A series member's value read as MemberValue reads it; false where that would fail.
   static bool MemberReady(const Member& m, const char* record, std::uint32_t dataLength, Value* out) {
     out->value = 1.0;
     out->missing = 0;
+    out->small = 0;
     if (m.counts) return true;
     const std::string_view raw = RawView(record, dataLength, m.start, m.length);
     if (GBld_IsMissingValue(*m.field, raw)) {
@@ -1732,6 +1757,7 @@ class SharedPass final : public GBldSharedRecordWork {
     if (pass.valueSeries == nullptr) {
       values->value = 1.0;
       values->missing = 0;
+      values->small = 0;
       if (pass.weight != nullptr) {
         const SourceFieldEntry& w = *pass.weight;
         const std::string_view raw = RawView(record, dataLength, w.start, w.length);

@@ -135,6 +135,9 @@ class GInputDriver {
   [[nodiscard]] Status Close(ReaderState* state);
   [[nodiscard]] Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out);
   Status Release();
+  // Whether the selected reader is the text reader: a whole block of its records lies where its
+  // number says and reads alike on any thread.
+  [[nodiscard]] bool ReadsText() const;
 
  private:
   const GDataReader* reader_ = nullptr;

@@ -1098,7 +1098,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     GSamplesDataFormat format = GSamplesDataFormat::kFixedLf;
     std::int32_t policy = 0;
     std::vector<std::vector<std::string>> items{};
-    std::function<void(std::string*)> damage{};  // of the LF file's 42-byte records
+    std::function<void(std::string*)> damage{};  // of the file's records (42 bytes in the LF file)
     bool weighted = false;
     bool twice = false;  // built first from the undamaged file: new codes come in the data pass
     std::int32_t cancelAt = 0;
@@ -1128,6 +1128,11 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
        .status = 6060},
       {.name = "a line one character short at record 2500", .damage = [](std::string* b) { b->erase(42 * 2499 + 5, 1); },
        .status = STATUS_BLDREAD_SHIFTED},
+      // Blocks read whole on the threads are checked as the reader checks them.
+      {.name = "CR LF records, the line end of record 2500 broken", .format = GSamplesDataFormat::kFixedCrLf,
+       .damage = [](std::string* b) { (*b)[43 * 2499 + 42] = 'x'; }, .weighted = true,
+       .status = STATUS_BLDREAD_SHIFTED},
+      {.name = "records without line ends", .format = GSamplesDataFormat::kFixedNoEnd, .weighted = true},
       {.name = "a file that ends inside its last record",
        .damage = [](std::string* b) { b->resize(b->size() - 10); }, .weighted = true,
        .status = STATUS_BLDREAD_PARTIAL},
