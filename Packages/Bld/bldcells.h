@@ -120,7 +120,7 @@ class GBldCellSums {
     return true;
   }
   // A value for the cell at the address.
-  [[nodiscard]] Status Put(std::int32_t address, double value, bool missing) {
+  [[nodiscard]] [[gnu::always_inline]] Status Put(std::int32_t address, double value, bool missing) {
     std::int32_t slot = -1;
     if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(address)];
     else if (!sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot)) slot = -1;
@@ -142,7 +142,7 @@ class GBldCellSums {
   [[nodiscard]] Status ReadLayout();
   // A value for a cell met for the first time.
   [[nodiscard]] Status PutNew(std::int32_t address, double value, bool missing);
-  void Take(std::size_t slot, double value, bool missing) {
+  [[gnu::always_inline]] void Take(std::size_t slot, double value, bool missing) {
     if (!add_) {
       values_[slot] = value;
       missing_[slot] = missing ? 1 : 0;

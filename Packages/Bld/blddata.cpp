@@ -318,6 +318,46 @@ std::string Format(const char* format, double value) {
   return n;
 }
 
+// PlainDigits for a text of at most eight bytes, eight bytes readable from its start: every byte
+// classified at once (the high bit of each byte of a mask says it is a blank, a zero byte, a digit;
+// bytes past the text count as zero bytes), and the digits made a number two, four, eight at a time.
+[[gnu::always_inline]] inline std::ptrdiff_t PlainDigitsWord(const char* p, std::size_t n, std::uint64_t* whole) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  if (n < 8) w &= (std::uint64_t{1} << (8 * n)) - 1;
+  const auto nonzero = [](std::uint64_t v) { return (((v & kSeven) + kSeven) | v) & kHigh; };
+  const std::uint64_t blank = ~nonzero(w ^ (0x20 * kLow)) & kHigh;
+  const std::uint64_t zero = ~nonzero(w) & kHigh;
+  const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
+  const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
+  if (digit == 0) return 0;
+  const int j = std::countr_zero(digit) >> 3;  // the first digit
+  const int k = std::popcount(digit);
+  // One run of digits, blanks before it, blanks or zero bytes after it.
+  if (digit != (kHigh >> (64 - 8 * k)) << (8 * j)) return 0;
+  if ((~blank & kHigh & ((std::uint64_t{1} << (8 * j)) - 1)) != 0) return 0;
+  const int e = j + k;
+  if (e < 8 && (~(blank | zero) & kHigh & ~((std::uint64_t{1} << (8 * e)) - 1)) != 0) return 0;
+  // The digits in the high bytes, zeros before them.
+  std::uint64_t y = x >> (8 * j);
+  if (k < 8) y = (y & ((std::uint64_t{1} << (8 * k)) - 1)) << (8 * (8 - k));
+  y = y * 10 + (y >> 8);
+  y = (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  *whole = y;
+  return k;
+}
+
+// PlainDigits, end as for RawKey.
+[[gnu::always_inline]] inline std::ptrdiff_t PlainDigits(std::string_view raw, const char* end, std::uint64_t* whole) {
+  if (std::endian::native == std::endian::little && raw.size() <= 8 && end - raw.data() >= 8) {
+    return PlainDigitsWord(raw.data(), raw.size(), whole);
+  }
+  return PlainDigits(raw, whole);
+}
+
 // The same as ParseAnyNumber, the common form first.
 [[gnu::always_inline]] inline bool ParseNumber(std::string_view raw, double* out) {
   std::uint64_t whole = 0;
@@ -1352,7 +1392,7 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
     if (r.type == GDT_NUMERIC) {
       // Up to nine digits are below 2^31.
       std::uint64_t whole = 0;
-      const std::ptrdiff_t digits = PlainDigits(raw, &whole);
+      const std::ptrdiff_t digits = PlainDigits(raw, end, &whole);
       if (digits != 0) {
         v.value = static_cast<double>(whole);
         v.small = digits <= 9 ? 1 : 0;
@@ -1482,8 +1522,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
 
 // The threads of a data pass (0: one per core) and the blocks of a batch.
 std::atomic<std::uint32_t> gThreads{0};
-std::atomic<std::uint32_t> gBlocksPerBatch{32};
-std::atomic<std::uint32_t> gRecordsPerRun{4096};
+std::atomic<std::uint32_t> gBlocksPerBatch{GBLD_BLOCKS_PER_BATCH};
+std::atomic<std::uint32_t> gRecordsPerRun{GBLD_RECORDS_PER_RUN};
 
 // A pass whose records can be looked at on several threads: no record constraint (its evaluator
 // keeps state per record), and every dimension fed by a source field, a constant, a series or a
@@ -1606,7 +1646,8 @@ class SharedPass final : public GBldSharedRecordWork {
  private:
   // Cells a run sums in arrays of its own at most.
   static constexpr std::uint64_t kRunCells = std::uint64_t{1} << 16;
-  // Whole values up to this size each, and running values up to 2^53, add exactly.
+  // Whole values up to this size each (a value known small is below it), and running values up to
+  // 2^53, add exactly.
   static constexpr double kWholeLimit = 2147483648.0;
   static constexpr double kExactLimit = 9007199254740992.0;
   static constexpr std::uint8_t kMetMissing = 1;
@@ -1655,19 +1696,25 @@ class SharedPass final : public GBldSharedRecordWork {
     if (w->sum.size() != cellCount_) {
       w->sum.assign(cellCount_, 0.0);
       w->met.assign(cellCount_, 0);
-      w->touched.clear();
+      w->touched.assign(cellCount_, 0);
     }
     r->values.resize(perRecord_);
-    // Kept in locals: sums through memory that may alias would chain every value to the last.
+    // Kept in locals: sums through memory that may alias would chain every value to the last. A
+    // cell met first is noted in room for every cell, with no call in the loop.
     double* const sum = w->sum.data();
     std::uint8_t* const met = w->met.data();
+    std::int32_t* const touched = w->touched.data();
+    std::size_t touchedCount = 0;
     Value* const values = r->values.data();
     const char* record = r->records;
     const std::uint32_t count = r->count, recordLength = r->recordLength, dataLength = r->dataLength;
     const char* const end = r->end;
     const std::size_t perRecord = perRecord_;
     const bool adds = pass_->cells.Adds();
+    // The sizes of the values that are not known small are summed; a small one counts as the most it
+    // can be (summing it too would chain every value to the one before).
     double magnitude = 0.0;
+    std::size_t notSmall = 0;
     bool summed = true;
     const bool planned = planned_;
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
@@ -1678,27 +1725,34 @@ class SharedPass final : public GBldSharedRecordWork {
       for (std::size_t k = 0; k < perRecord; ++k) {
         const Value& v = values[k];
         const auto at = static_cast<std::size_t>(v.address);
-        if (met[at] == 0) w->touched.push_back(v.address);
+        if (met[at] == 0) touched[touchedCount++] = v.address;
         if (!adds) {
           sum[at] = v.value;
           met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+        } else if (v.small != 0 && v.missing == 0) {
+          sum[at] += v.value;
+          met[at] = kMetValue;
         } else if (v.missing != 0) {
           if (met[at] == 0) met[at] = kMetMissing;
-        } else if (v.small != 0 || Whole(v.value)) {
+          ++notSmall;
+        } else if (Whole(v.value)) {
           sum[at] += v.value;
           met[at] = kMetValue;
           magnitude += std::fabs(v.value);
+          ++notSmall;
         } else {
           summed = false;
           break;
         }
       }
     }
+    if (summed) magnitude += static_cast<double>(static_cast<std::size_t>(count) * perRecord - notSmall) * kWholeLimit;
     r->magnitude = magnitude;
     r->touched.clear();
     r->sums.clear();
     r->onlyMissing.clear();
-    for (const std::int32_t a : w->touched) {
+    for (std::size_t k = 0; k < touchedCount; ++k) {
+      const std::int32_t a = touched[k];
       const auto at = static_cast<std::size_t>(a);
       if (summed) {
         r->touched.push_back(a);
@@ -1708,7 +1762,6 @@ class SharedPass final : public GBldSharedRecordWork {
       sum[at] = 0.0;
       met[at] = 0;
     }
-    w->touched.clear();
     return summed;
   }
 

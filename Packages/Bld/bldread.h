@@ -150,8 +150,10 @@ using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLe
 using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
 
 // Work on the records of a loop shared out over threads. The records are read in batches of
-// blocks; each batch is cut into runs of records (at least one per thread), and the threads look
-// at the runs (Look) at the same time, each taking the next run left. Take gets every record of
+// blocks; each batch is cut into runs of records (as many for each thread, in whole blocks for a
+// text file, whose blocks each thread reads itself, checked as the reader checks them, before it
+// looks at them), and the threads look at the runs (Look) at the same time, each taking the next
+// run left. Take gets every record of
 // the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
 // each as the record callback would. Look changes nothing that another Look or Take reads, but
 // what is its worker's own (one thread at a time is a given worker). A run that TakesAlone is

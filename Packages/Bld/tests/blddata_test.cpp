@@ -1244,7 +1244,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(shared.reports, one.reports);
     }
   }
-  GBld_SetDataBuildSharing(0, 32, 4096);
+  GBld_SetDataBuildSharing(0, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
 }
 
 }  // namespace
