@@ -441,6 +441,39 @@ TEST_F(DataBuildTest, RecordsLongerThanABlockAreReported) {
   EXPECT_NE(Pending().find("40000"), std::string::npos) << Pending();
 }
 
+// A weight written in any form of a decimal number reads as that number, on one thread and on
+// several: blanks or zeros before the digits, blanks or zero bytes after them, a sign, a point.
+TEST_F(DataBuildTest, WeightsInEveryWrittenFormReadAsTheirNumbers) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  std::string bytes = testenv::ReadFile(data_);
+  const char* const forms[] = {"%5d", "%05d", "%-5d", " %3d ", "+%04d", "%5.1f", "%-5d", "%-5d"};
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const std::size_t form = i % std::size(forms);
+    char text[16];
+    if (form == 5) std::snprintf(text, sizeof text, forms[form], static_cast<double>(people_[i].weight));
+    else std::snprintf(text, sizeof text, forms[form], people_[i].weight);
+    std::string field(text);
+    ASSERT_EQ(field.size(), 5U) << field;
+    // Zero bytes after the digits, all of them or after a blank.
+    if (form >= 6) {
+      const std::size_t last = field.find_last_not_of(' ');
+      for (std::size_t k = last + (form == 6 ? 1 : 2); k < field.size(); ++k) field[k] = '\0';
+    }
+    bytes.replace(42 * i + 20, 5, field);
+  }
+  WriteBytes(data_, bytes);
+  for (const std::uint32_t threads : {1U, 4U}) {
+    SCOPED_TRACE(threads);
+    GBld_SetDataBuildSharing(threads, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
+    MakeTable({"REGION", "SEX", "YEAR"}, 0);
+    SetWeight();
+    ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    ExpectCells(Expected(All(), true));
+    ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  }
+  GBld_SetDataBuildSharing(0, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
+}
+
 TEST_F(DataBuildTest, NonNumericWeightNamesRecordAndField) {
   MakeData(GSamplesDataFormat::kFixedLf);
   std::string bytes = testenv::ReadFile(data_);
