@@ -333,8 +333,8 @@ std::string Format(const char* format, double value) {
   const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
   const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
   if (digit == 0) return 0;
-  const int j = std::countr_zero(digit) >> 3;  // the first digit
-  const int k = std::popcount(digit);
+  const int j = std::countr_zero(digit) >> 3;              // the first digit
+  const int k = ((63 - std::countl_zero(digit)) >> 3) - j + 1;  // to the last
   // One run of digits, blanks before it, blanks or zero bytes after it.
   if (digit != (kHigh >> (64 - 8 * k)) << (8 * j)) return 0;
   if ((~blank & kHigh & ((std::uint64_t{1} << (8 * j)) - 1)) != 0) return 0;
@@ -1357,11 +1357,11 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
   plan.usable = true;
 }
 
-// The cells and values of a record by a usable plan (values: one per reading; end as for RawKey);
-// false when the record needs the general path.
-[[gnu::always_inline]] inline bool PlannedRecord(const RecordPlan& plan, const char* record, const char* end,
-                                                 CellValue* values) {
-  std::int32_t address = plan.base;
+// The address of a record's cells by a usable plan, but for the parts of its values' own items
+// (end as for RawKey); false when the record needs the general path.
+[[gnu::always_inline]] inline bool PlannedAddress(const RecordPlan& plan, const char* record, const char* end,
+                                                  std::int32_t* address) {
+  std::int32_t a = plan.base;
   for (std::uint32_t k = 0; k < plan.keyCount; ++k) {
     const RecordPlan::Key& key = plan.keys[k];
     const char* const raw = record + key.start;
@@ -1372,34 +1372,49 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
       return false;
     }
     if (item < 0 || item >= key.slots) return false;
-    address |= item << key.low;
+    a |= item << key.low;
   }
+  *address = a;
+  return true;
+}
+
+// A value of a record by a reading of the plan, and its cell; false when the record needs the
+// general path.
+[[gnu::always_inline]] inline bool PlannedValue(const RecordPlan::Reading& r, const char* record, const char* end,
+                                                std::int32_t address, CellValue* v) {
+  v->address = address | r.part;
+  v->value = 1.0;
+  v->missing = 0;
+  v->small = 1;
+  if (r.counts) return true;
+  const std::string_view raw(record + r.start, r.length);
+  v->small = 0;
+  if (r.missingTexts && GBld_IsMissingValue(*r.field, raw)) {
+    v->value = 0.0;
+    v->missing = 1;
+    return true;
+  }
+  if (r.type == GDT_NUMERIC) {
+    // Up to nine digits are below 2^31.
+    std::uint64_t whole = 0;
+    const std::ptrdiff_t digits = PlainDigits(raw, end, &whole);
+    if (digits != 0) {
+      v->value = static_cast<double>(whole);
+      v->small = digits <= 9 ? 1 : 0;
+      return true;
+    }
+  }
+  return ReadNumber(r.type, raw, r.decimals, r.scale, &v->value) == NumberRead::kRead;
+}
+
+// The cells and values of a record by a usable plan (values: one per reading); false when the
+// record needs the general path.
+[[gnu::always_inline]] inline bool PlannedRecord(const RecordPlan& plan, const char* record, const char* end,
+                                                 CellValue* values) {
+  std::int32_t address = 0;
+  if (!PlannedAddress(plan, record, end, &address)) return false;
   for (std::size_t k = 0; k < plan.readings.size(); ++k) {
-    const RecordPlan::Reading& r = plan.readings[k];
-    CellValue& v = values[k];
-    v.address = address | r.part;
-    v.value = 1.0;
-    v.missing = 0;
-    v.small = 1;
-    if (r.counts) continue;
-    const std::string_view raw(record + r.start, r.length);
-    v.small = 0;
-    if (r.missingTexts && GBld_IsMissingValue(*r.field, raw)) {
-      v.value = 0.0;
-      v.missing = 1;
-      continue;
-    }
-    if (r.type == GDT_NUMERIC) {
-      // Up to nine digits are below 2^31.
-      std::uint64_t whole = 0;
-      const std::ptrdiff_t digits = PlainDigits(raw, end, &whole);
-      if (digits != 0) {
-        v.value = static_cast<double>(whole);
-        v.small = digits <= 9 ? 1 : 0;
-        continue;
-      }
-    }
-    if (ReadNumber(r.type, raw, r.decimals, r.scale, &v.value) != NumberRead::kRead) return false;
+    if (!PlannedValue(plan.readings[k], record, end, address, &values[k])) return false;
   }
   return true;
 }
@@ -1717,13 +1732,23 @@ class SharedPass final : public GBldSharedRecordWork {
     std::size_t notSmall = 0;
     bool summed = true;
     const bool planned = planned_;
+    const RecordPlan::Reading* const readings = pass_->plan.readings.data();
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
-      if (planned ? !PlannedRecord(pass_->plan, record, end, values) : Ready(record, dataLength, end, values, &r->key) == 0) {
+      // By the plan, each value is read and summed in turn (a record that is not ready leaves the
+      // run unsummed, whatever was summed of it).
+      std::int32_t address = 0;
+      if (planned ? !PlannedAddress(pass_->plan, record, end, &address)
+                  : Ready(record, dataLength, end, values, &r->key) == 0) {
         summed = false;
         break;
       }
       for (std::size_t k = 0; k < perRecord; ++k) {
-        const Value& v = values[k];
+        Value planValue;
+        if (planned && !PlannedValue(readings[k], record, end, address, &planValue)) {
+          summed = false;
+          break;
+        }
+        const Value& v = planned ? planValue : values[k];
         const auto at = static_cast<std::size_t>(v.address);
         if (met[at] == 0) touched[touchedCount++] = v.address;
         if (!adds) {

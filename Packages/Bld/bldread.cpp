@@ -792,12 +792,16 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   shape.dataLength = state->dataLength;
   shape.terminator[0] = state->terminator[0];
   shape.terminator[1] = state->terminator[1];
+  // The first batch is one block: its records, taken one by one, teach the pass the codes that the
+  // records after them mostly hold, so that those are ready when looked at.
+  std::uint32_t batchesRead = 0;
   const auto read = [&](Batch* b) {
+    const std::uint32_t blocksNow = batchesRead++ == 0 ? 1 : blocks;
     b->byThreads = false;
     if (threadsRead && state->position < state->fileSize &&
         (state->fileSize - state->position) / blockBytes > 0) {
       b->byThreads = true;
-      b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, (state->fileSize - state->position) / blockBytes));
+      b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, (state->fileSize - state->position) / blockBytes));
       b->position = state->position;
       b->delivered = state->recordsDelivered;
       b->records = b->blocks * perBlock;
@@ -812,7 +816,7 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     std::size_t filled = 0;
     b->ended = false;
     b->failed = STATUS_OK;
-    for (std::uint32_t k = 0; k < blocks; ++k) {
+    for (std::uint32_t k = 0; k < blocksNow; ++k) {
       b->failedPosition = state->position;
       b->failedDelivered = state->recordsDelivered;
       state->blockBuffer = b->bytes.data() + filled;
