@@ -1292,6 +1292,7 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
   for (std::size_t d = 0; d < pass->dims.size(); ++d) {
     Dimension& dim = pass->dims[d];
     if (dim.feed == Feed::kSource) {
+      if (plan.keyCount == plan.keys.size()) return;
       RecordPlan::Key& key = plan.keys[plan.keyCount++];
       if (!place(dim.field->start, dim.field->length, &key.start, &key.length)) return;
       if (key.length == 0 || key.length > 7 || !pass->cells.Shape(d, &key.low, &key.slots)) return;
