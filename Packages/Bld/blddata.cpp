@@ -333,21 +333,22 @@ std::string Format(const char* format, double value) {
   const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
   const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
   if (digit == 0) return 0;
-  const int j = std::countr_zero(digit) >> 3;              // the first digit
-  const int k = ((63 - std::countl_zero(digit)) >> 3) - j + 1;  // to the last
-  // One run of digits, blanks before it, blanks or zero bytes after it.
-  if (digit != (kHigh >> (64 - 8 * k)) << (8 * j)) return 0;
-  if ((~blank & kHigh & ((std::uint64_t{1} << (8 * j)) - 1)) != 0) return 0;
-  const int e = j + k;
-  if (e < 8 && (~(blank | zero) & kHigh & ~((std::uint64_t{1} << (8 * e)) - 1)) != 0) return 0;
-  // The digits in the high bytes, zeros before them.
-  std::uint64_t y = x >> (8 * j);
-  if (k < 8) y = (y & ((std::uint64_t{1} << (8 * k)) - 1)) << (8 * (8 - k));
+  // The digits' bytes filled: one run of them (adding its lowest bit carries past its top), blanks
+  // below it, blanks or zero bytes above it.
+  const std::uint64_t f = (digit >> 7) * 0xFF;
+  const std::uint64_t low = f & (~f + 1);
+  const std::uint64_t above = f + low;
+  if ((above & f) != 0) return 0;
+  if ((~blank & kHigh & (low - 1)) != 0) return 0;
+  if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return 0;
+  // The digits in the high bytes, zeros below them.
+  const int lead = std::countl_zero(f);
+  std::uint64_t y = (x & f) << lead;
   y = y * 10 + (y >> 8);
   y = (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
        (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
   *whole = y;
-  return k;
+  return (64 - lead - std::countr_zero(f)) >> 3;
 }
 
 // PlainDigits, end as for RawKey.
