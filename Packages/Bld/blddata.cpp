@@ -392,7 +392,8 @@ Status NotANumber(const Pass& pass, const std::string& field, std::string_view r
 enum class NumberRead { kRead, kNotNumber, kBadType };
 
 // A field's bytes as a number, by its type (any thread may read).
-[[gnu::always_inline]] inline NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
+[[gnu::always_inline]] inline NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals,
+                                                   double scale, double* out) {
   switch (type) {
     case GDT_NUMERIC:
     case GDT_ZONED:
@@ -1598,7 +1599,8 @@ class SharedPass final : public GBldSharedRecordWork {
     r.recordLength = recordLength;
     r.dataLength = dataLength;
     r.end = end;
-    r.summed = summing_ && LookSummed(&workers_[worker], &r);
+    Worker* const w = &workers_[worker];
+    r.summed = summing_ && (planned_ ? LookSummed<true>(w, &r) : LookSummed<false>(w, &r));
     if (r.summed) {
       r.ready.assign(count, 1);
       return;
@@ -1619,8 +1621,8 @@ class SharedPass final : public GBldSharedRecordWork {
       // was looked at moved the cells, or a sum would not come out exact.
       bool exact = !moved;
       if (exact && pass_->cells.Adds()) {
-        GLOG_CHECK(pass_->cells.AddSums(r.touched.data(), r.sums.data(), r.onlyMissing.data(), r.touched.size(), r.magnitude,
-                                        kExactLimit, &exact));
+        GLOG_CHECK(pass_->cells.AddSums(r.touched.data(), r.sums.data(), r.onlyMissing.data(), r.touched.size(),
+                                        r.magnitude, kExactLimit, &exact));
       } else if (exact) {
         for (std::size_t k = 0; k < r.touched.size(); ++k) {
           GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.onlyMissing[k] != 0));
@@ -1708,7 +1710,9 @@ class SharedPass final : public GBldSharedRecordWork {
     }
   }
 
-  // The run summed per cell; false at a record not ready or a value that is not whole while adding.
+  // The run summed per cell (planned: its records looked at by the pass's plan); false at a record
+  // not ready or a value that is not whole while adding.
+  template <bool planned>
   bool LookSummed(Worker* w, Run* r) const {
     if (w->sum.size() != cellCount_) {
       w->sum.assign(cellCount_, 0.0);
@@ -1733,7 +1737,6 @@ class SharedPass final : public GBldSharedRecordWork {
     double magnitude = 0.0;
     std::size_t notSmall = 0;
     bool summed = true;
-    const bool planned = planned_;
     const RecordPlan::Reading* const readings = pass_->plan.readings.data();
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
       // By the plan, each value is read and summed in turn (a record that is not ready leaves the

@@ -801,7 +801,8 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     if (threadsRead && state->position < state->fileSize &&
         (state->fileSize - state->position) / blockBytes > 0) {
       b->byThreads = true;
-      b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, (state->fileSize - state->position) / blockBytes));
+      const std::uint64_t whole = (state->fileSize - state->position) / blockBytes;
+      b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, whole));
       b->position = state->position;
       b->delivered = state->recordsDelivered;
       b->records = b->blocks * perBlock;
