@@ -730,9 +730,6 @@ struct Batch {
   std::uint64_t delivered = 0;
 };
 
-// A run's whole blocks of a text file read in place on the thread that looks at them, and checked as
-// the text reader checks a block: the blocks before the first that does not read whole or has a
-// record without its line end (a block the reader would refuse).
 // What a text file's records are read and checked by, which stays while the file is read.
 struct TextShape {
   std::FILE* file = nullptr;
@@ -742,6 +739,9 @@ struct TextShape {
   std::uint8_t terminator[2] = {0, 0};
 };
 
+// A run's whole blocks of a text file read in place on the thread that looks at them, and checked as
+// the text reader checks a block: the blocks before the first that does not read whole or has a
+// record without its line end (a block the reader would refuse).
 std::uint32_t ReadBlocksInPlace(const TextShape& shape, std::uint64_t position, std::uint32_t blocks,
                                 std::uint32_t perBlock, std::uint8_t* bytes) {
   const std::uint32_t L = shape.recordLength;
