@@ -149,8 +149,10 @@ Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, 
     }
     slots_[i] = slot;
     const double running = values_[static_cast<std::size_t>(slot)];
+    // Against the limit less the magnitude, which is exact while the magnitude is within it (the
+    // running value plus the magnitude would round at the limit).
     if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
-        std::fabs(running) + magnitude > limit) {
+        std::fabs(running) > limit - magnitude) {
       *exact = false;
     }
   }
