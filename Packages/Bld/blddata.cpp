@@ -1407,7 +1407,11 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
       return true;
     }
   }
-  return ReadNumber(r.type, raw, r.decimals, r.scale, &v->value) == NumberRead::kRead;
+  // Read into a number of its own: one whose address goes to the general parser lives in memory.
+  double value = 0.0;
+  if (ReadNumber(r.type, raw, r.decimals, r.scale, &value) != NumberRead::kRead) return false;
+  v->value = value;
+  return true;
 }
 
 // The cells and values of a record by a usable plan (values: one per reading); false when the
@@ -1748,12 +1752,15 @@ class SharedPass final : public GBldSharedRecordWork {
         break;
       }
       for (std::size_t k = 0; k < perRecord; ++k) {
-        Value planValue;
-        if (planned && !PlannedValue(readings[k], record, end, address, &planValue)) {
-          summed = false;
-          break;
+        Value v;
+        if constexpr (planned) {
+          if (!PlannedValue(readings[k], record, end, address, &v)) {
+            summed = false;
+            break;
+          }
+        } else {
+          v = values[k];
         }
-        const Value& v = planned ? planValue : values[k];
         const auto at = static_cast<std::size_t>(v.address);
         if (met[at] == 0) touched[touchedCount++] = v.address;
         if (!adds) {
