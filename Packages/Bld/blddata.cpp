@@ -303,8 +303,14 @@ std::string Format(const char* format, double value) {
 }
 
 // The digits of a decimal text of the common form, blanks, up to 15 digits, then blanks or zero
-// bytes to the end, as a whole number; 0 for a text of another form (which ParseAnyNumber reads).
-[[gnu::always_inline]] inline std::ptrdiff_t PlainDigits(std::string_view raw, std::uint64_t* whole) {
+// bytes to the end: their count (0 for a text of another form, which ParseAnyNumber reads) and the
+// whole number they make.
+struct Digits {
+  std::ptrdiff_t count = 0;
+  std::uint64_t whole = 0;
+};
+
+[[gnu::always_inline]] inline Digits PlainDigits(std::string_view raw) {
   const char* p = raw.data();
   const char* const e = p + raw.size();
   while (p < e && *p == ' ') ++p;
@@ -313,15 +319,14 @@ std::string Format(const char* format, double value) {
   while (p < e && static_cast<unsigned char>(*p - '0') < 10) w = w * 10 + static_cast<std::uint64_t>(*p++ - '0');
   const std::ptrdiff_t n = p - digits;
   while (p < e && (*p == ' ' || *p == '\0')) ++p;
-  if (n == 0 || n > 15 || p != e) return 0;
-  *whole = w;
-  return n;
+  if (n == 0 || n > 15 || p != e) return {};
+  return {n, w};
 }
 
 // PlainDigits for a text of at most eight bytes, eight bytes readable from its start: every byte
 // classified at once (the high bit of each byte of a mask says it is a blank, a zero byte, a digit;
 // bytes past the text count as zero bytes), and the digits made a number two, four, eight at a time.
-[[gnu::always_inline]] inline std::ptrdiff_t PlainDigitsWord(const char* p, std::size_t n, std::uint64_t* whole) {
+[[gnu::always_inline]] inline Digits PlainDigitsWord(const char* p, std::size_t n) {
   constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
   std::uint64_t w = 0;
@@ -332,38 +337,37 @@ std::string Format(const char* format, double value) {
   const std::uint64_t zero = ~nonzero(w) & kHigh;
   const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
   const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
-  if (digit == 0) return 0;
+  if (digit == 0) return {};
   // The digits' bytes filled: one run of them (adding its lowest bit carries past its top), blanks
   // below it, blanks or zero bytes above it.
   const std::uint64_t f = (digit >> 7) * 0xFF;
   const std::uint64_t low = f & (~f + 1);
   const std::uint64_t above = f + low;
-  if ((above & f) != 0) return 0;
-  if ((~blank & kHigh & (low - 1)) != 0) return 0;
-  if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return 0;
+  if ((above & f) != 0) return {};
+  if ((~blank & kHigh & (low - 1)) != 0) return {};
+  if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return {};
   // The digits in the high bytes, zeros below them.
   const int lead = std::countl_zero(f);
   std::uint64_t y = (x & f) << lead;
   y = y * 10 + (y >> 8);
   y = (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
        (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
-  *whole = y;
-  return (64 - lead - std::countr_zero(f)) >> 3;
+  return {(64 - lead - std::countr_zero(f)) >> 3, y};
 }
 
 // PlainDigits, end as for RawKey.
-[[gnu::always_inline]] inline std::ptrdiff_t PlainDigits(std::string_view raw, const char* end, std::uint64_t* whole) {
+[[gnu::always_inline]] inline Digits PlainDigits(std::string_view raw, const char* end) {
   if (std::endian::native == std::endian::little && raw.size() <= 8 && end - raw.data() >= 8) {
-    return PlainDigitsWord(raw.data(), raw.size(), whole);
+    return PlainDigitsWord(raw.data(), raw.size());
   }
-  return PlainDigits(raw, whole);
+  return PlainDigits(raw);
 }
 
 // The same as ParseAnyNumber, the common form first.
 [[gnu::always_inline]] inline bool ParseNumber(std::string_view raw, double* out) {
-  std::uint64_t whole = 0;
-  if (PlainDigits(raw, &whole) == 0) return ParseAnyNumber(raw, out);
-  *out = static_cast<double>(whole);
+  const Digits digits = PlainDigits(raw);
+  if (digits.count == 0) return ParseAnyNumber(raw, out);
+  *out = static_cast<double>(digits.whole);
   return true;
 }
 
@@ -1399,11 +1403,10 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
   }
   if (r.type == GDT_NUMERIC) {
     // Up to nine digits are below 2^31.
-    std::uint64_t whole = 0;
-    const std::ptrdiff_t digits = PlainDigits(raw, end, &whole);
-    if (digits != 0) {
-      v->value = static_cast<double>(whole);
-      v->small = digits <= 9 ? 1 : 0;
+    const Digits digits = PlainDigits(raw, end);
+    if (digits.count != 0) {
+      v->value = static_cast<double>(digits.whole);
+      v->small = digits.count <= 9 ? 1 : 0;
       return true;
     }
   }
