@@ -147,6 +147,9 @@ Status GTextReader::ReadBlock(ReaderState* state, bool* end) const {
       static_cast<std::size_t>(std::min<std::uint64_t>(state->bytesPerRead, state->fileSize - state->position));
   std::size_t got = 0;
   GLOG_CHECK(ReadAt(state->file, state->position, want, state->blockBuffer, &got));
+  // Nothing where the file had bytes when it was opened: it was cut short since (read again, it
+  // would give nothing for ever).
+  if (got == 0) return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
   std::size_t whole = got / L;
   const std::size_t rest = got % L;
   const bool terminated = state->recordLengthMode != GBLDDEF_FIXED_LENGTH;
