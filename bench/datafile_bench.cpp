@@ -204,7 +204,7 @@ void Agree(Data& d, TableHandle t, bool totals) {
 
 void Build(benchmark::State& state, bool items) {
   Data& d = Prepared(state.range(0));
-  GBld_SetDataBuildSharing(static_cast<std::uint32_t>(state.range(1)), 32);
+  GBld_SetDataBuildSharing(static_cast<std::uint32_t>(state.range(1)), GBLD_BLOCKS_PER_BATCH);
   static int round = 0;
   {
     Output out;
@@ -225,7 +225,7 @@ void Build(benchmark::State& state, bool items) {
   }
   state.counters["records"] = static_cast<double>(d.records);
   state.counters["threads"] = GBld_DataBuildThreads();
-  GBld_SetDataBuildSharing(0, 32);
+  GBld_SetDataBuildSharing(0, GBLD_BLOCKS_PER_BATCH);
 }
 
 void BM_Build_DataFile_KnownItems(benchmark::State& state) { Build(state, true); }

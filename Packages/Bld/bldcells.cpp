@@ -1,6 +1,8 @@
 // The cells of a data pass, summed in memory and written in bulk.
 #include "Bld/bldcells.h"
 
+#include <cmath>
+
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
 
@@ -88,6 +90,7 @@ Status GBldCellSums::ReadLayout() {
     if (cells > kDenseCells) dense_.clear();
   }
   GLOG_CATCH_ALL
+  ++layout_;
   haveLayout_ = true;
   return STATUS_OK;
 }
@@ -124,12 +127,51 @@ Status GBldCellSums::PutNew(std::int32_t address, double value, bool missing) {
   return STATUS_OK;
 }
 
+Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
+                             std::size_t count, double magnitude, double limit, bool* exact) {
+  *exact = true;
+  try {
+    slots_.resize(count);
+  }
+  GLOG_CATCH_ALL
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t slot = -1;
+    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(addresses[i])];
+    else if (!sparse_.Find(static_cast<std::uint64_t>(addresses[i]) + 1, &slot)) slot = -1;
+    if (slot < 0) {
+      GLOG_CHECK(PutNew(addresses[i], 0.0, true));
+      // A cell written out on the way has no slot left: the sums go value by value.
+      if (addresses_.empty() || addresses_.back() != addresses[i]) {
+        *exact = false;
+        continue;
+      }
+      slot = static_cast<std::int32_t>(addresses_.size() - 1);
+    }
+    slots_[i] = slot;
+    const double running = values_[static_cast<std::size_t>(slot)];
+    // Against the limit less the magnitude, which is exact while the magnitude is within it (the
+    // running value plus the magnitude would round at the limit).
+    if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
+        std::fabs(running) > limit - magnitude) {
+      *exact = false;
+    }
+  }
+  if (!*exact) return STATUS_OK;
+  for (std::size_t i = 0; i < count; ++i) Take(static_cast<std::size_t>(slots_[i]), sums[i], onlyMissing[i] != 0);
+  return STATUS_OK;
+}
+
 // Store mode writes the last values as they are. Add mode into a table without data adds each
 // sum to the zero the cell holds (a cell that only got missing values is added as missing, which
 // leaves it as it is); into a table with data, the sums already hold the cells' values and are
 // stored, and cells that only got missing values are left alone.
 Status GBldCellSums::Flush() {
-  if (addresses_.empty()) return STATUS_OK;
+  // The layout is read again after a flush with no cells too: an item added next may widen a
+  // dimension.
+  if (addresses_.empty()) {
+    haveLayout_ = false;
+    return STATUS_OK;
+  }
   if (!add_ || !tableHasData_) {
     GLOG_CHECK(GOrbis_WriteCells(table_, static_cast<std::int32_t>(addresses_.size()), addresses_.data(),
                                  values_.data(), missing_.data(), add_ ? ORBIS_WRITE_ADD : ORBIS_WRITE_STORE));

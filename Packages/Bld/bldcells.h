@@ -96,6 +96,16 @@ class GBldCellSums {
     *address = a;
     return true;
   }
+  // The layout read, as a number that changes whenever it is read again (0 without one): what was
+  // worked out from it holds while the number stays.
+  std::uint64_t Layout() const { return haveLayout_ ? layout_ : 0; }
+  // A dimension's place in an address by the layout read: its item's shift and its slots.
+  bool Shape(std::size_t d, std::int32_t* low, std::int32_t* slots) const {
+    if (!haveLayout_ || d >= shifts_.size()) return false;
+    *low = lowBits_[d];
+    *slots = std::int32_t{1} << shifts_[d];
+    return true;
+  }
   // The cells the layout read spans (0 without one).
   std::uint64_t CellCount() const { return haveLayout_ ? std::uint64_t{1} << bits_ : 0; }
   // Whether values are summed (add mode) rather than the last kept.
@@ -110,7 +120,7 @@ class GBldCellSums {
     return true;
   }
   // A value for the cell at the address.
-  [[nodiscard]] Status Put(std::int32_t address, double value, bool missing) {
+  [[nodiscard]] [[gnu::always_inline]] Status Put(std::int32_t address, double value, bool missing) {
     std::int32_t slot = -1;
     if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(address)];
     else if (!sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot)) slot = -1;
@@ -118,6 +128,12 @@ class GBldCellSums {
     Take(static_cast<std::size_t>(slot), value, missing);
     return STATUS_OK;
   }
+  // Sums of whole numbers for the cells at the addresses, each with whether only missing values
+  // came for it (add mode), taken only where they come out exact: every cell is met first as for a
+  // missing value; then, when each cell's running value is whole, not a negative zero and within
+  // limit less magnitude in size, each takes its sum (exact true), else none does (exact false).
+  [[nodiscard]] Status AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
+                               std::size_t count, double magnitude, double limit, bool* exact);
   // Writes every cell summed so far; the sums start again empty.
   [[nodiscard]] Status Flush();
   bool Empty() const { return addresses_.empty(); }
@@ -126,7 +142,7 @@ class GBldCellSums {
   [[nodiscard]] Status ReadLayout();
   // A value for a cell met for the first time.
   [[nodiscard]] Status PutNew(std::int32_t address, double value, bool missing);
-  void Take(std::size_t slot, double value, bool missing) {
+  [[gnu::always_inline]] void Take(std::size_t slot, double value, bool missing) {
     if (!add_) {
       values_[slot] = value;
       missing_[slot] = missing ? 1 : 0;
@@ -141,6 +157,7 @@ class GBldCellSums {
   bool add_ = true;
   bool tableHasData_ = false;
   bool haveLayout_ = false;
+  std::uint64_t layout_ = 0;  // counts the layouts read
   bool writable_ = false;  // checked at the first value
   std::vector<std::int32_t> shifts_;   // per dimension, its allocation shift
   std::vector<std::int32_t> lowBits_;  // the shifts of the dimensions after it
@@ -154,4 +171,5 @@ class GBldCellSums {
   std::vector<double> values_;
   // Add mode: set until a present value comes (a cell only missing values came for is left alone).
   std::vector<std::uint8_t> missing_;
+  std::vector<std::int32_t> slots_;  // AddSums' slots of its cells
 };

@@ -126,6 +126,8 @@ struct Dimension {
   // The items of raw field texts met before (a source field only): the same bytes always give the
   // same code, so their conversion and lookup are done once. Only found items are kept.
   GBldWordMap shortRawItems;
+  // Texts of one or two bytes also by the bytes themselves (-1: not met), beside shortRawItems.
+  std::vector<std::int32_t> directItems;
   std::unordered_map<std::string, std::int32_t> rawItems;
   std::string rawKey;
   // An item field whose values are matched instead of the item codes (0: by code).
@@ -144,6 +146,65 @@ struct Dimension {
 
 // Raw texts a dimension remembers at most; past that, every record converts its text again.
 constexpr std::size_t kRawCacheRoom = 100000;
+
+// Raw texts of up to this many bytes find their items in a table by the bytes themselves.
+constexpr std::size_t kDirectBytes = 2;
+std::size_t DirectIndex(const char* raw, std::size_t length) {
+  const auto first = static_cast<std::size_t>(static_cast<unsigned char>(raw[0]));
+  return length == 1 ? first : first | static_cast<std::size_t>(static_cast<unsigned char>(raw[1])) << 8;
+}
+
+// The item of a short raw text found (as a dimension's shortRawItems finds it) remembered.
+void RememberShortItem(Dimension* dim, std::string_view raw, const char* end, std::int32_t item) {
+  dim->shortRawItems.Insert(RawKey(raw, end), item);
+  if (raw.empty() || raw.size() > kDirectBytes) return;
+  const std::size_t room = std::size_t{1} << (8 * raw.size());
+  if (dim->directItems.size() != room) dim->directItems.assign(room, -1);
+  dim->directItems[DirectIndex(raw.data(), raw.size())] = item;
+}
+
+// A value of a record and the address of its cell.
+struct CellValue {
+  double value;
+  std::int32_t address;
+  std::uint8_t missing;
+  std::uint8_t small;  // known to be a whole number below 2^31 in size
+};
+
+// What the data pass needs of a record whose codes were all met before, worked out once per cell
+// layout: for each field that names an item, its bytes and the table that gives the item; for each
+// value, how it is read and its cell's part of the address. A record it cannot give every cell
+// and value of (a code not met yet, an item outside its slots, a value that does not read) is
+// processed the general way, which meets the same fields again.
+struct RecordPlan {
+  struct Key {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    const std::int32_t* direct = nullptr;  // a text of one or two bytes: the item by the bytes
+    const GBldWordMap* map = nullptr;      // else by RawKey
+    std::int32_t low = 0;                  // the item's shift in an address
+    std::int32_t slots = 0;                // items below this
+  };
+  struct Reading {
+    bool counts = false;  // 1 per record
+    bool missingTexts = false;
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    SourceDataType type = 0;
+    std::int32_t decimals = 0;
+    double scale = 1.0;
+    const SourceFieldEntry* field = nullptr;
+    std::int32_t part = 0;  // the address part of the value's own items (series, recodes)
+  };
+  bool made = false;
+  bool usable = false;
+  std::uint64_t layout = 0;  // the cells' layout it was made for
+  std::uint32_t dataLength = 0;
+  std::uint32_t keyCount = 0;
+  std::array<Key, GBLDDEF_MAX_DIMENSIONS> keys{};
+  std::int32_t base = 0;  // the address part of the constant items
+  std::vector<Reading> readings;
+};
 
 struct Pass {
   GBuildDefinition* def = nullptr;
@@ -165,6 +226,8 @@ struct Pass {
   GRecordEvaluator evaluator;
   std::int32_t writeMode = ORBIS_WRITE_ADD;
   GBldCellSums cells;  // the data pass's cells until they are written
+  RecordPlan plan;
+  std::vector<CellValue> planValues;  // one per reading of the plan
   const SourceFieldEntry* weight = nullptr;
   std::uint32_t recordLength = 0;
   std::uint64_t recordNumber = 0;
@@ -212,7 +275,7 @@ std::string Format(const char* format, double value) {
 }
 
 // A whole decimal text as a number; blank reads as 0.
-bool ParseNumber(std::string_view raw, double* out) {
+[[gnu::noinline]] bool ParseAnyNumber(std::string_view raw, double* out) {
   std::size_t b = 0, e = raw.size();
   while (b < e && raw[b] == ' ') ++b;
   while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0')) --e;
@@ -237,6 +300,75 @@ bool ParseNumber(std::string_view raw, double* out) {
   }
   const auto [end, error] = std::from_chars(first, last, *out);
   return error == std::errc() && end == last && std::isfinite(*out);
+}
+
+// The digits of a decimal text of the common form, blanks, up to 15 digits, then blanks or zero
+// bytes to the end: their count (0 for a text of another form, which ParseAnyNumber reads) and the
+// whole number they make.
+struct Digits {
+  std::ptrdiff_t count = 0;
+  std::uint64_t whole = 0;
+};
+
+[[gnu::always_inline]] inline Digits PlainDigits(std::string_view raw) {
+  const char* p = raw.data();
+  const char* const e = p + raw.size();
+  while (p < e && *p == ' ') ++p;
+  const char* const digits = p;
+  std::uint64_t w = 0;
+  while (p < e && static_cast<unsigned char>(*p - '0') < 10) w = w * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const std::ptrdiff_t n = p - digits;
+  while (p < e && (*p == ' ' || *p == '\0')) ++p;
+  if (n == 0 || n > 15 || p != e) return {};
+  return {n, w};
+}
+
+// PlainDigits for a text of at most eight bytes, eight bytes readable from its start: every byte
+// classified at once (the high bit of each byte of a mask says it is a blank, a zero byte, a digit;
+// bytes past the text count as zero bytes), and the digits made a number two, four, eight at a time.
+[[gnu::always_inline]] inline Digits PlainDigitsWord(const char* p, std::size_t n) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  if (n < 8) w &= (std::uint64_t{1} << (8 * n)) - 1;
+  const auto nonzero = [](std::uint64_t v) { return (((v & kSeven) + kSeven) | v) & kHigh; };
+  const std::uint64_t blank = ~nonzero(w ^ (0x20 * kLow)) & kHigh;
+  const std::uint64_t zero = ~nonzero(w) & kHigh;
+  const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
+  const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
+  if (digit == 0) return {};
+  // The digits' bytes filled: one run of them (adding its lowest bit carries past its top), blanks
+  // below it, blanks or zero bytes above it.
+  const std::uint64_t f = (digit >> 7) * 0xFF;
+  const std::uint64_t low = f & (~f + 1);
+  const std::uint64_t above = f + low;
+  if ((above & f) != 0) return {};
+  if ((~blank & kHigh & (low - 1)) != 0) return {};
+  if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return {};
+  // The digits in the high bytes, zeros below them.
+  const int lead = std::countl_zero(f);
+  std::uint64_t y = (x & f) << lead;
+  y = y * 10 + (y >> 8);
+  y = (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  return {(64 - lead - std::countr_zero(f)) >> 3, y};
+}
+
+// PlainDigits, end as for RawKey.
+[[gnu::always_inline]] inline Digits PlainDigits(std::string_view raw, const char* end) {
+  if (std::endian::native == std::endian::little && raw.size() <= 8 && end - raw.data() >= 8) {
+    return PlainDigitsWord(raw.data(), raw.size());
+  }
+  return PlainDigits(raw);
+}
+
+// The same as ParseAnyNumber, the common form first.
+[[gnu::always_inline]] inline bool ParseNumber(std::string_view raw, double* out) {
+  const Digits digits = PlainDigits(raw);
+  if (digits.count == 0) return ParseAnyNumber(raw, out);
+  *out = static_cast<double>(digits.whole);
+  return true;
 }
 
 bool GBld_IsMissingValue(const SourceFieldEntry& field, std::string_view raw) {
@@ -264,7 +396,8 @@ Status NotANumber(const Pass& pass, const std::string& field, std::string_view r
 enum class NumberRead { kRead, kNotNumber, kBadType };
 
 // A field's bytes as a number, by its type (any thread may read).
-NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals, double scale, double* out) {
+[[gnu::always_inline]] inline NumberRead ReadNumber(SourceDataType type, std::string_view raw, std::int32_t decimals,
+                                                   double scale, double* out) {
   switch (type) {
     case GDT_NUMERIC:
     case GDT_ZONED:
@@ -1102,7 +1235,7 @@ Status SourceItem(Pass* pass, std::int32_t d, std::string_view raw, const char* 
   const Status mapped = GBld_MapCodeToItem(pass, d, text, dim.dateFormat, item, rejected, log);
   if (mapped != STATUS_OK) return mapped;
   if (!*rejected && *item >= 0) {
-    if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) dim.shortRawItems.Insert(RawKey(raw, end), *item);
+    if (isShort && dim.shortRawItems.Size() < kRawCacheRoom) RememberShortItem(&dim, raw, end, *item);
     else if (!isShort && dim.rawItems.size() < kRawCacheRoom) dim.rawItems.emplace(dim.rawKey, *item);
   }
   return STATUS_OK;
@@ -1125,9 +1258,193 @@ Status MemberValue(const Pass& pass, const Member& m, const char* record, std::u
   return NumericValue(pass, m.field->name, m.type, raw, m.field->decimals, m.scale, value);
 }
 
+// --- Records whose codes were met before -----------------------------------------------------------
+
+// Whether the pass's plan was made for its cells' layout as it is and records of that data length.
+bool PlanFits(const Pass& pass, std::uint32_t dataLength) {
+  return pass.plan.made && pass.plan.dataLength == dataLength && pass.plan.layout == pass.cells.Layout();
+}
+
+// The part of an address an item makes in dimension d; false outside its slots.
+bool ItemPartOf(const GBldCellSums& cells, std::size_t d, std::int32_t item, std::int32_t* part) {
+  std::int32_t low = 0, slots = 0;
+  if (!cells.Shape(d, &low, &slots) || item < 0 || item >= slots) return false;
+  *part = item << low;
+  return true;
+}
+
+// The plan of a data pass without record constraint whose dimensions take their items from short
+// source fields, constants, a series or recodes of a series, and whose values read as numbers;
+// any other pass processes every record the general way. Made while no record is looked at.
+void MakePlan(Pass* pass, std::uint32_t dataLength) {
+  RecordPlan& plan = pass->plan;
+  plan.made = true;
+  plan.usable = false;
+  plan.dataLength = dataLength;
+  plan.layout = 0;
+  plan.keyCount = 0;
+  plan.base = 0;
+  plan.readings.clear();
+  if (pass->number != 2 || pass->hasConstraint) return;
+  // A layout that cannot be read leaves the records to the general path, which meets the failure.
+  if (pass->cells.Prepare() != STATUS_OK) return;
+  plan.layout = pass->cells.Layout();
+  const auto place = [dataLength](std::int32_t start, std::int32_t length, std::uint32_t* at, std::uint32_t* n) {
+    if (start < 0 || static_cast<std::uint32_t>(start) >= dataLength || length < 0) return false;
+    *at = static_cast<std::uint32_t>(start);
+    *n = std::min<std::uint32_t>(static_cast<std::uint32_t>(length), dataLength - *at);
+    return true;
+  };
+  for (std::size_t d = 0; d < pass->dims.size(); ++d) {
+    Dimension& dim = pass->dims[d];
+    if (dim.feed == Feed::kSource) {
+      if (plan.keyCount == plan.keys.size()) return;
+      RecordPlan::Key& key = plan.keys[plan.keyCount++];
+      if (!place(dim.field->start, dim.field->length, &key.start, &key.length)) return;
+      if (key.length == 0 || key.length > 7 || !pass->cells.Shape(d, &key.low, &key.slots)) return;
+      key.direct = nullptr;
+      key.map = &dim.shortRawItems;
+      if (key.length <= kDirectBytes) {
+        const std::size_t room = std::size_t{1} << (8 * key.length);
+        // Texts of this length are all in the direct table, or none was met yet.
+        if (dim.directItems.size() != room && dim.shortRawItems.Size() == 0) dim.directItems.assign(room, -1);
+        if (dim.directItems.size() == room) key.direct = dim.directItems.data();
+      }
+    } else if (dim.feed == Feed::kUserConstant) {
+      std::int32_t part = 0;
+      if (!ItemPartOf(pass->cells, d, dim.constantItem, &part)) return;
+      plan.base |= part;
+    } else if (dim.feed != Feed::kSeries && dim.feed != Feed::kRecodeSeries) {
+      return;
+    }
+  }
+  const auto readable = [](SourceDataType type) {
+    return type == GDT_NUMERIC || type == GDT_ZONED || type == GDT_RAW || type == GDT_SHORT || type == GDT_LONG ||
+           type == GDT_DOUBLE || type == GDT_BOOLEAN;
+  };
+  if (pass->valueSeries == nullptr) {
+    RecordPlan::Reading r;
+    r.counts = pass->weight == nullptr;
+    if (!r.counts) {
+      const SourceFieldEntry& w = *pass->weight;
+      if (!place(w.start, w.length, &r.start, &r.length) || !readable(w.dataType)) return;
+      r.field = &w;
+      r.missingTexts = !w.missingTexts.empty();
+      r.type = w.dataType;
+      r.decimals = w.decimals;
+    }
+    plan.readings.push_back(r);
+  } else {
+    for (const Member& m : pass->members) {
+      RecordPlan::Reading r;
+      r.counts = m.counts;
+      if (!m.counts) {
+        if (!place(m.start, m.length, &r.start, &r.length) || !readable(m.type)) return;
+        r.field = m.field;
+        r.missingTexts = !m.field->missingTexts.empty();
+        r.type = m.type;
+        r.decimals = m.field->decimals;
+        r.scale = m.scale;
+      }
+      std::int32_t part = 0;
+      if (pass->seriesDimension >= 0) {
+        if (!ItemPartOf(pass->cells, static_cast<std::size_t>(pass->seriesDimension), m.item, &part)) return;
+        r.part |= part;
+      }
+      for (std::size_t j = 0; j < pass->recodeSeriesDims.size(); ++j) {
+        if (!ItemPartOf(pass->cells, static_cast<std::size_t>(pass->recodeSeriesDims[j]), m.recodeItems[j], &part)) {
+          return;
+        }
+        r.part |= part;
+      }
+      plan.readings.push_back(r);
+    }
+  }
+  pass->planValues.resize(plan.readings.size());
+  plan.usable = true;
+}
+
+// The address of a record's cells by a usable plan, but for the parts of its values' own items
+// (end as for RawKey); false when the record needs the general path.
+[[gnu::always_inline]] inline bool PlannedAddress(const RecordPlan& plan, const char* record, const char* end,
+                                                  std::int32_t* address) {
+  std::int32_t a = plan.base;
+  for (std::uint32_t k = 0; k < plan.keyCount; ++k) {
+    const RecordPlan::Key& key = plan.keys[k];
+    const char* const raw = record + key.start;
+    std::int32_t item = -1;
+    if (key.direct != nullptr) {
+      item = key.direct[DirectIndex(raw, key.length)];
+    } else if (!key.map->Find(RawKey(std::string_view(raw, key.length), end), &item)) {
+      return false;
+    }
+    if (item < 0 || item >= key.slots) return false;
+    a |= item << key.low;
+  }
+  *address = a;
+  return true;
+}
+
+// A value of a record by a reading of the plan, and its cell; false when the record needs the
+// general path.
+[[gnu::always_inline]] inline bool PlannedValue(const RecordPlan::Reading& r, const char* record, const char* end,
+                                                std::int32_t address, CellValue* v) {
+  v->address = address | r.part;
+  v->value = 1.0;
+  v->missing = 0;
+  v->small = 1;
+  if (r.counts) return true;
+  const std::string_view raw(record + r.start, r.length);
+  v->small = 0;
+  if (r.missingTexts && GBld_IsMissingValue(*r.field, raw)) {
+    v->value = 0.0;
+    v->missing = 1;
+    return true;
+  }
+  if (r.type == GDT_NUMERIC) {
+    // Up to nine digits are below 2^31.
+    const Digits digits = PlainDigits(raw, end);
+    if (digits.count != 0) {
+      v->value = static_cast<double>(digits.whole);
+      v->small = digits.count <= 9 ? 1 : 0;
+      return true;
+    }
+  }
+  // Read into a number of its own: one whose address goes to the general parser lives in memory.
+  double value = 0.0;
+  if (ReadNumber(r.type, raw, r.decimals, r.scale, &value) != NumberRead::kRead) return false;
+  v->value = value;
+  return true;
+}
+
+// The cells and values of a record by a usable plan (values: one per reading); false when the
+// record needs the general path.
+[[gnu::always_inline]] inline bool PlannedRecord(const RecordPlan& plan, const char* record, const char* end,
+                                                 CellValue* values) {
+  std::int32_t address = 0;
+  if (!PlannedAddress(plan, record, end, &address)) return false;
+  for (std::size_t k = 0; k < plan.readings.size(); ++k) {
+    if (!PlannedValue(plan.readings[k], record, end, address, &values[k])) return false;
+  }
+  return true;
+}
+
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
+  if (pass->number == 2 && !pass->hasConstraint) {
+    if (!PlanFits(*pass, dataLength)) MakePlan(pass, dataLength);
+    CellValue* const values = pass->planValues.data();
+    if (pass->plan.usable && PlannedRecord(pass->plan, record, record + dataLength + 1, values)) {
+      ++counters[GBLDDATA_RECORDS_READ];
+      ++pass->recordNumber;
+      for (std::size_t k = 0; k < pass->plan.readings.size(); ++k) {
+        GLOG_CHECK(pass->cells.Put(values[k].address, values[k].value, values[k].missing != 0));
+        ++counters[GBLDDATA_VALUES_WRITTEN];
+      }
+      return STATUS_OK;
+    }
+  }
   ++counters[GBLDDATA_RECORDS_READ];
   ++pass->recordNumber;
   if (pass->hasConstraint) {
@@ -1230,8 +1547,8 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
 
 // The threads of a data pass (0: one per core) and the blocks of a batch.
 std::atomic<std::uint32_t> gThreads{0};
-std::atomic<std::uint32_t> gBlocksPerBatch{32};
-std::atomic<std::uint32_t> gRecordsPerRun{4096};
+std::atomic<std::uint32_t> gBlocksPerBatch{GBLD_BLOCKS_PER_BATCH};
+std::atomic<std::uint32_t> gRecordsPerRun{GBLD_RECORDS_PER_RUN};
 
 // A pass whose records can be looked at on several threads: no record constraint (its evaluator
 // keeps state per record), and every dimension fed by a source field, a constant, a series or a
@@ -1264,15 +1581,18 @@ class SharedPass final : public GBldSharedRecordWork {
       : pass_(pass),
         perRecord_(pass->number != 2 ? 0 : pass->valueSeries == nullptr ? 1 : pass->members.size()) {}
 
-  Status StartBatch(std::uint32_t runs, std::uint32_t workers) override {
+  Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) override {
     if (runs_.size() < runs) runs_.resize(runs);
     if (workers_.size() < workers) workers_.resize(workers);
     added_ = pass_->recordItemsAdded;
     summing_ = false;
+    planned_ = false;
     if (pass_->number != 2) return STATUS_OK;
     // A layout that cannot be read leaves every record to the one-core processing (which meets the
     // failure at the first cell, as it would).
     if (pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
+    if (!PlanFits(*pass_, dataLength)) MakePlan(pass_, dataLength);
+    planned_ = pass_->plan.usable;
     cellCount_ = pass_->cells.CellCount();
     summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
     return STATUS_OK;
@@ -1286,7 +1606,8 @@ class SharedPass final : public GBldSharedRecordWork {
     r.recordLength = recordLength;
     r.dataLength = dataLength;
     r.end = end;
-    r.summed = summing_ && LookSummed(&workers_[worker], &r);
+    Worker* const w = &workers_[worker];
+    r.summed = summing_ && (planned_ ? LookSummed<true>(w, &r) : LookSummed<false>(w, &r));
     if (r.summed) {
       r.ready.assign(count, 1);
       return;
@@ -1306,12 +1627,15 @@ class SharedPass final : public GBldSharedRecordWork {
       // The cells take the run's sums when its first record is taken, unless an item added since it
       // was looked at moved the cells, or a sum would not come out exact.
       bool exact = !moved;
-      if (exact) GLOG_CHECK(SumsAreExact(r, &exact));
-      if (exact) {
+      if (exact && pass_->cells.Adds()) {
+        GLOG_CHECK(pass_->cells.AddSums(r.touched.data(), r.sums.data(), r.onlyMissing.data(), r.touched.size(),
+                                        r.magnitude, kExactLimit, &exact));
+      } else if (exact) {
         for (std::size_t k = 0; k < r.touched.size(); ++k) {
-          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.met[k] == kMetMissing));
+          GLOG_CHECK(pass_->cells.Put(r.touched[k], r.sums[k], r.onlyMissing[k] != 0));
         }
-      } else {
+      }
+      if (!exact) {
         r.summed = false;
         LookEach(&r);
       }
@@ -1348,18 +1672,16 @@ class SharedPass final : public GBldSharedRecordWork {
  private:
   // Cells a run sums in arrays of its own at most.
   static constexpr std::uint64_t kRunCells = std::uint64_t{1} << 16;
-  // Whole values up to this size each, and running values up to 2^53, add exactly.
+  // Whole values up to this size each (a value known small is below it), and running values up to
+  // 2^53, add exactly.
   static constexpr double kWholeLimit = 2147483648.0;
   static constexpr double kExactLimit = 9007199254740992.0;
   static constexpr std::uint8_t kMetMissing = 1;
   static constexpr std::uint8_t kMetValue = 2;
 
-  struct Value {
-    double value;
-    std::int32_t address;
-    std::uint8_t missing;
-  };
-  struct Run {
+  using Value = CellValue;
+  // Each on cache lines of its own: the threads write their runs' and their own.
+  struct alignas(64) Run {
     const char* records = nullptr;
     std::uint32_t count = 0;
     std::uint32_t recordLength = 0;
@@ -1368,16 +1690,16 @@ class SharedPass final : public GBldSharedRecordWork {
     std::vector<std::uint8_t> ready;
     std::vector<Value> values;  // perRecord_ per record
     std::string key;
-    // A summed run: the cells it meets, each with its sum (or last value) and whether a value or
-    // only missing ones came.
+    // A summed run: the cells it meets, each with its sum (or last value) and whether only missing
+    // values came.
     bool summed = false;
     std::vector<std::int32_t> touched;
     std::vector<double> sums;
-    std::vector<std::uint8_t> met;
+    std::vector<std::uint8_t> onlyMissing;
     double magnitude = 0.0;  // the sum of the values' sizes
   };
   // What a worker sums a run in: per cell of the layout.
-  struct Worker {
+  struct alignas(64) Worker {
     std::vector<double> sum;
     std::vector<std::uint8_t> met;
     std::vector<std::int32_t> touched;
@@ -1395,89 +1717,99 @@ class SharedPass final : public GBldSharedRecordWork {
     }
   }
 
-  // The run summed per cell; false at a record not ready or a value that is not whole while adding.
+  // The run summed per cell (planned: its records looked at by the pass's plan); false at a record
+  // not ready or a value that is not whole while adding.
+  template <bool planned>
   bool LookSummed(Worker* w, Run* r) const {
     if (w->sum.size() != cellCount_) {
       w->sum.assign(cellCount_, 0.0);
       w->met.assign(cellCount_, 0);
-      w->touched.clear();
+      w->touched.assign(cellCount_, 0);
     }
     r->values.resize(perRecord_);
-    // Kept in locals: sums through memory that may alias would chain every value to the last.
+    // Kept in locals: sums through memory that may alias would chain every value to the last. A
+    // cell met first is noted in room for every cell, with no call in the loop.
     double* const sum = w->sum.data();
     std::uint8_t* const met = w->met.data();
+    std::int32_t* const touched = w->touched.data();
+    std::size_t touchedCount = 0;
     Value* const values = r->values.data();
     const char* record = r->records;
     const std::uint32_t count = r->count, recordLength = r->recordLength, dataLength = r->dataLength;
     const char* const end = r->end;
     const std::size_t perRecord = perRecord_;
     const bool adds = pass_->cells.Adds();
+    // The sizes of the values that are not known small are summed; a small one counts as the most it
+    // can be (summing it too would chain every value to the one before).
     double magnitude = 0.0;
+    std::size_t notSmall = 0;
     bool summed = true;
+    const RecordPlan::Reading* const readings = pass_->plan.readings.data();
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
-      if (Ready(record, dataLength, end, values, &r->key) == 0) {
+      // By the plan, each value is read and summed in turn (a record that is not ready leaves the
+      // run unsummed, whatever was summed of it).
+      std::int32_t address = 0;
+      if (planned ? !PlannedAddress(pass_->plan, record, end, &address)
+                  : Ready(record, dataLength, end, values, &r->key) == 0) {
         summed = false;
         break;
       }
       for (std::size_t k = 0; k < perRecord; ++k) {
-        const Value& v = values[k];
+        Value v;
+        if constexpr (planned) {
+          if (!PlannedValue(readings[k], record, end, address, &v)) {
+            summed = false;
+            break;
+          }
+        } else {
+          v = values[k];
+        }
         const auto at = static_cast<std::size_t>(v.address);
-        if (met[at] == 0) w->touched.push_back(v.address);
+        if (met[at] == 0) touched[touchedCount++] = v.address;
         if (!adds) {
           sum[at] = v.value;
           met[at] = v.missing != 0 ? kMetMissing : kMetValue;
+        } else if (v.small != 0 && v.missing == 0) {
+          sum[at] += v.value;
+          met[at] = kMetValue;
         } else if (v.missing != 0) {
           if (met[at] == 0) met[at] = kMetMissing;
+          ++notSmall;
         } else if (Whole(v.value)) {
           sum[at] += v.value;
           met[at] = kMetValue;
           magnitude += std::fabs(v.value);
+          ++notSmall;
         } else {
           summed = false;
           break;
         }
       }
     }
+    if (summed) magnitude += static_cast<double>(static_cast<std::size_t>(count) * perRecord - notSmall) * kWholeLimit;
     r->magnitude = magnitude;
     r->touched.clear();
     r->sums.clear();
-    r->met.clear();
-    for (const std::int32_t a : w->touched) {
+    r->onlyMissing.clear();
+    for (std::size_t k = 0; k < touchedCount; ++k) {
+      const std::int32_t a = touched[k];
       const auto at = static_cast<std::size_t>(a);
       if (summed) {
         r->touched.push_back(a);
         r->sums.push_back(sum[at]);
-        r->met.push_back(met[at]);
+        r->onlyMissing.push_back(met[at] == kMetMissing ? 1 : 0);
       }
       sum[at] = 0.0;
       met[at] = 0;
     }
-    w->touched.clear();
     return summed;
-  }
-
-  // Whether every cell the run adds to holds a running value that its sum changes exactly: whole,
-  // not a negative zero, and the total within 2^53. Each cell is met first (a missing value, which
-  // changes nothing), so that a cell new to the pass starts from what the table holds, as it would.
-  Status SumsAreExact(const Run& r, bool* exact) {
-    *exact = true;
-    if (!pass_->cells.Adds()) return STATUS_OK;
-    for (const std::int32_t a : r.touched) {
-      GLOG_CHECK(pass_->cells.Put(a, 0.0, true));
-      double running = 0.0;
-      if (!pass_->cells.ValueAt(a, &running)) return GLOG_TRACE(STATUS_FAILURE);
-      if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
-          std::fabs(running) + r.magnitude > kExactLimit) {
-        *exact = false;
-      }
-    }
-    return STATUS_OK;
   }
 
   // A series member's value read as MemberValue reads it; false where that would fail.
   static bool MemberReady(const Member& m, const char* record, std::uint32_t dataLength, Value* out) {
     out->value = 1.0;
     out->missing = 0;
+    out->small = 0;
     if (m.counts) return true;
     const std::string_view raw = RawView(record, dataLength, m.start, m.length);
     if (GBld_IsMissingValue(*m.field, raw)) {
@@ -1493,6 +1825,7 @@ class SharedPass final : public GBldSharedRecordWork {
   std::uint8_t Ready(const char* record, std::uint32_t dataLength, const char* end, Value* values,
                      std::string* key) const {
     const Pass& pass = *pass_;
+    if (planned_) return PlannedRecord(pass.plan, record, end, values) ? 1 : 0;
     std::int32_t items[GBLDDEF_MAX_DIMENSIONS] = {};
     for (std::size_t d = 0; d < pass.dims.size(); ++d) {
       const Dimension& dim = pass.dims[d];
@@ -1517,6 +1850,7 @@ class SharedPass final : public GBldSharedRecordWork {
     if (pass.valueSeries == nullptr) {
       values->value = 1.0;
       values->missing = 0;
+      values->small = 0;
       if (pass.weight != nullptr) {
         const SourceFieldEntry& w = *pass.weight;
         const std::string_view raw = RawView(record, dataLength, w.start, w.length);
@@ -1543,6 +1877,7 @@ class SharedPass final : public GBldSharedRecordWork {
   std::size_t perRecord_;
   std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
   bool summing_ = false;     // runs may be summed (a data pass with few cells)
+  bool planned_ = false;     // records are looked at by the pass's plan
   std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
   std::vector<Worker> workers_;
@@ -1574,8 +1909,10 @@ void GBld_StartPass(Pass* pass, std::int32_t number) {
     if (dim.time) {
       dim.rawItems.clear();
       dim.shortRawItems.Clear();
+      dim.directItems.clear();
     }
   }
+  pass->plan.made = false;
 }
 
 Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {

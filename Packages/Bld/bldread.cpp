@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -146,6 +147,9 @@ Status GTextReader::ReadBlock(ReaderState* state, bool* end) const {
       static_cast<std::size_t>(std::min<std::uint64_t>(state->bytesPerRead, state->fileSize - state->position));
   std::size_t got = 0;
   GLOG_CHECK(ReadAt(state->file, state->position, want, state->blockBuffer, &got));
+  // Nothing where the file had bytes when it was opened: it was cut short since (read again, it
+  // would give nothing for ever).
+  if (got == 0) return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
   std::size_t whole = got / L;
   const std::size_t rest = got % L;
   const bool terminated = state->recordLengthMode != GBLDDEF_FIXED_LENGTH;
@@ -416,6 +420,8 @@ Status GDbaseReader::Control(ReaderState* state, std::int32_t operation, std::in
 
 // --- The facade ---------------------------------------------------------------------------------
 
+bool GInputDriver::ReadsText() const { return reader_ == &kTextReader; }
+
 Status GInputDriver::SelectByName(const std::string& name) {
   for (const ReaderRow& row : kReaderTable) {
     bool equal = false;
@@ -518,6 +524,7 @@ class Crew {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
+      posted_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -540,6 +547,7 @@ class Crew {
       runs_ = runs;
       finishedRuns_ = 0;
       next_.store(round_ << 32);
+      posted_.store(round_, std::memory_order_release);
     }
     wake_.notify_all();
   }
@@ -578,6 +586,10 @@ class Crew {
       const Job* job = nullptr;
       std::uint32_t runs = 0;
       std::uint64_t round = 0;
+      // A short spin before sleeping: the next batch mostly comes sooner than a sleeping thread
+      // would wake up for it.
+      const auto until = std::chrono::steady_clock::now() + kSpin;
+      while (posted_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) Pause();
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return stop_ || (round_ != seen && job_ != nullptr); });
@@ -591,6 +603,13 @@ class Crew {
     }
   }
 
+  static constexpr std::chrono::microseconds kSpin{300};
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -601,6 +620,8 @@ class Crew {
   std::uint64_t round_ = 0;
   // The round (high half) and its next run not taken.
   std::atomic<std::uint64_t> next_{0};
+  // The last round started (or any change after the stop), for a helper that spins.
+  std::atomic<std::uint64_t> posted_{0};
   std::unique_ptr<std::atomic<std::uint8_t>[]> done_;
   std::uint32_t doneRoom_ = 0;
   bool stop_ = false;
@@ -704,7 +725,42 @@ struct Batch {
   // Where the read that failed started: read again there once the records before it are taken.
   std::uint64_t failedPosition = 0;
   std::uint64_t failedDelivered = 0;
+  // Whole blocks of a text file that the threads read themselves, each the blocks of its run: the
+  // blocks, and where the first one lies.
+  bool byThreads = false;
+  std::uint32_t blocks = 0;
+  std::uint64_t position = 0;
+  std::uint64_t delivered = 0;
 };
+
+// What a text file's records are read and checked by, which stays while the file is read.
+struct TextShape {
+  std::FILE* file = nullptr;
+  std::int32_t recordLengthMode = 0;
+  std::uint32_t recordLength = 0;
+  std::uint32_t dataLength = 0;
+  std::uint8_t terminator[2] = {0, 0};
+};
+
+// A run's whole blocks of a text file read in place on the thread that looks at them, and checked as
+// the text reader checks a block: the blocks before the first that does not read whole or has a
+// record without its line end (a block the reader would refuse).
+std::uint32_t ReadBlocksInPlace(const TextShape& shape, std::uint64_t position, std::uint32_t blocks,
+                                std::uint32_t perBlock, std::uint8_t* bytes) {
+  const std::uint32_t L = shape.recordLength;
+  const std::size_t blockBytes = static_cast<std::size_t>(L) * perBlock;
+  std::size_t got = 0;
+  if (ReadAt(shape.file, position, blockBytes * blocks, bytes, &got) != STATUS_OK) got = 0;
+  const auto whole = static_cast<std::uint32_t>(got / blockBytes);
+  if (shape.recordLengthMode == GBLDDEF_FIXED_LENGTH) return whole;
+  const bool two = L - shape.dataLength == 2;
+  const std::uint8_t first = shape.terminator[0], second = shape.terminator[1];
+  const std::uint8_t* t = bytes + shape.dataLength;
+  for (std::uint32_t i = 0; i < whole * perBlock; ++i, t += L) {
+    if (t[0] != first || (two && t[1] != second)) return i / perBlock;
+  }
+  return whole;
+}
 
 // The records in batches of blocks, each batch looked at on several threads (while this one reads
 // the next batch) and then taken in file order on this one.
@@ -730,13 +786,41 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   } giveBack{batches};
   // A read ahead that fails gives the pending message back: its own comes when it is read again,
   // after the records before it, which may fail with a message of their own first.
+  // Whole blocks of a text file from here on are left to the threads.
+  const bool threadsRead = driver->ReadsText();
+  TextShape shape;
+  shape.file = state->file;
+  shape.recordLengthMode = state->recordLengthMode;
+  shape.recordLength = L;
+  shape.dataLength = state->dataLength;
+  shape.terminator[0] = state->terminator[0];
+  shape.terminator[1] = state->terminator[1];
+  // The first batch is one block: its records, taken one by one, teach the pass the codes that the
+  // records after them mostly hold, so that those are ready when looked at.
+  std::uint32_t batchesRead = 0;
   const auto read = [&](Batch* b) {
+    const std::uint32_t blocksNow = batchesRead++ == 0 ? 1 : blocks;
+    b->byThreads = false;
+    if (threadsRead && state->position < state->fileSize &&
+        (state->fileSize - state->position) / blockBytes > 0) {
+      b->byThreads = true;
+      const std::uint64_t whole = (state->fileSize - state->position) / blockBytes;
+      b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, whole));
+      b->position = state->position;
+      b->delivered = state->recordsDelivered;
+      b->records = b->blocks * perBlock;
+      b->ended = false;
+      b->failed = STATUS_OK;
+      state->position += b->blocks * blockBytes;
+      state->recordsDelivered += b->records;
+      return;
+    }
     std::string pending;
     const bool saved = GLog_GetMessage(&pending) == STATUS_OK;
     std::size_t filled = 0;
     b->ended = false;
     b->failed = STATUS_OK;
-    for (std::uint32_t k = 0; k < blocks; ++k) {
+    for (std::uint32_t k = 0; k < blocksNow; ++k) {
       b->failedPosition = state->position;
       b->failedDelivered = state->recordsDelivered;
       state->blockBuffer = b->bytes.data() + filled;
@@ -750,7 +834,9 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   };
   Crew crew(sharing.threads - 1);
   GBldSharedRecordWork& work = *sharing.work;
-  std::vector<std::uint32_t> first, count;
+  // Per run: its first record and count; of a batch the threads read, its blocks and the blocks
+  // that read whole.
+  std::vector<std::uint32_t> first, count, runBlocks, goodBlocks;
   read(&batches[0]);
   for (std::size_t k = 0;; k ^= 1) {
     Batch& b = batches[k];
@@ -758,26 +844,47 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     char* const bytes = reinterpret_cast<char*>(b.bytes.data());
     const char* const end = bytes + b.bytes.size();
     if (b.records > 0) {
-      // Runs of at most recordsPerRun records, at least one per thread.
+      // Runs of at most recordsPerRun records (whole blocks, when the threads read them), as many
+      // for each thread.
       const std::uint32_t records = b.records;
       const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
-      const std::uint32_t runs = std::min(records, std::max(crew.Size(), (records + perRun - 1) / perRun));
+      const std::uint32_t size = crew.Size();
+      const std::uint32_t units = b.byThreads ? b.blocks : records;
+      const std::uint32_t perUnit = b.byThreads ? perBlock : 1;
+      const std::uint32_t unitsPerRun = std::max<std::uint32_t>(perRun / perUnit, 1);
+      const std::uint32_t runs = std::min(units, ((units + unitsPerRun - 1) / unitsPerRun + size - 1) / size * size);
       first.assign(runs, 0);
       count.assign(runs, 0);
+      runBlocks.assign(runs, 0);
+      goodBlocks.assign(runs, 0);
       for (std::uint32_t r = 0, at = 0; r < runs; ++r) {
+        const std::uint32_t n = units / runs + (r < units % runs ? 1 : 0);
         first[r] = at;
-        count[r] = records / runs + (r < records % runs ? 1 : 0);
+        count[r] = n * perUnit;
+        runBlocks[r] = b.byThreads ? n : 0;
         at += count[r];
       }
-      GLOG_CHECK(work.StartBatch(runs, crew.Size()));
       const std::uint32_t dataLength = state->dataLength;
+      GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
-        work.Look(worker, r, bytes + static_cast<std::size_t>(first[r]) * L, count[r], L, dataLength, end);
+        char* const records = bytes + static_cast<std::size_t>(first[r]) * L;
+        if (!b.byThreads) {
+          work.Look(worker, r, records, count[r], L, dataLength, end);
+          return;
+        }
+        // The bytes after the run are another thread's while they are read.
+        goodBlocks[r] = ReadBlocksInPlace(shape, b.position + static_cast<std::uint64_t>(first[r]) * L, runBlocks[r],
+                                          perBlock, reinterpret_cast<std::uint8_t*>(records));
+        const std::uint32_t n = goodBlocks[r] * perBlock;
+        work.Look(worker, r, records, n, L, dataLength, records + static_cast<std::size_t>(n) * L);
       };
-      // Stretches that end where a progress report is due.
+      // Stretches that end where a progress report is due. A run whose blocks did not all read takes
+      // the records before the block that did not, then reads that block again as the reader reads
+      // it, which fails as it would have failed one block after the other.
       const auto take = [&](std::uint32_t r) -> Status {
-        for (std::uint32_t i = 0; i < count[r];) {
-          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count[r] - i, progress->ToNext()));
+        const std::uint32_t good = runBlocks[r] > goodBlocks[r] ? goodBlocks[r] * perBlock : count[r];
+        for (std::uint32_t i = 0; i < good;) {
+          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(good - i, progress->ToNext()));
           // As the record callback's answer and a cancel, handed on as they come.
           const Status st = work.Take(r, i, n, bytes + static_cast<std::size_t>(first[r] + i) * L, L, dataLength);
           if (st != STATUS_OK) return st;
@@ -785,7 +892,15 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
           if (counted != STATUS_OK) return counted;
           i += n;
         }
-        return STATUS_OK;
+        if (good == count[r]) return STATUS_OK;
+        state->position = b.position + static_cast<std::uint64_t>(first[r] + good) * L;
+        state->recordsDelivered = b.delivered + first[r] + good;
+        state->blockBuffer = b.bytes.data();
+        state->bytesPerRead = static_cast<std::uint32_t>(blockBytes);
+        bool ended = false;
+        const Status again = driver->ReadBlock(state, &ended);
+        // A block that reads whole now was cut short while the file changed.
+        return again != STATUS_OK ? again : GLOG_TRACE(STATUS_NFILE_SHORT_READ);
       };
       crew.Start(runs, look);
       if (more) read(&batches[k ^ 1]);

@@ -135,6 +135,9 @@ class GInputDriver {
   [[nodiscard]] Status Close(ReaderState* state);
   [[nodiscard]] Status Control(ReaderState* state, std::int32_t operation, std::int32_t argument, void* out);
   Status Release();
+  // Whether the selected reader is the text reader: a whole block of its records lies where its
+  // number says and reads alike on any thread.
+  [[nodiscard]] bool ReadsText() const;
 
  private:
   const GDataReader* reader_ = nullptr;
@@ -147,8 +150,10 @@ using GBldBlockCallback = Status (*)(std::uint32_t count, std::uint32_t recordLe
 using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLength, void* context);
 
 // Work on the records of a loop shared out over threads. The records are read in batches of
-// blocks; each batch is cut into runs of records (at least one per thread), and the threads look
-// at the runs (Look) at the same time, each taking the next run left. Take gets every record of
+// blocks; each batch is cut into runs of records (as many for each thread, in whole blocks for a
+// text file, whose blocks each thread reads itself, checked as the reader checks them, before it
+// looks at them), and the threads look at the runs (Look) at the same time, each taking the next
+// run left. Take gets every record of
 // the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
 // each as the record callback would. Look changes nothing that another Look or Take reads, but
 // what is its worker's own (one thread at a time is a given worker). A run that TakesAlone is
@@ -157,8 +162,9 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
 class GBldSharedRecordWork {
  public:
   virtual ~GBldSharedRecordWork() = default;
-  // Before the runs of a batch are looked at: how many runs it has, and how many workers.
-  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers) = 0;
+  // Before the runs of a batch are looked at: how many runs it has, how many workers, and the data
+  // length of its records.
+  [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) = 0;
   // The count records of one run, recordLength bytes each (dataLength of them data), looked at by
   // the worker; any byte before end may be read.
   virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,

@@ -176,6 +176,62 @@ TEST_F(CellSumsTest, ItemAddedBetweenWrites) {
   ExpectSame(puts);
 }
 
+// A run's sums are taken only where every cell they go to adds them exactly: its running value
+// (what the table held, for a cell new to the sums) whole, and within the limit with the run's
+// magnitude; otherwise no cell takes its sum, and the cells met hold what they held.
+TEST_F(CellSumsTest, RunSumsTakenOnlyWhereExact) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> cells;  // of the sums: (0,0) holds 0.5, (1,1) 3, the rest nothing
+    double magnitude;
+    bool exact;
+  };
+  constexpr double kLimit = 9007199254740992.0;
+  const Case cases[] = {
+      {"whole running values", {5, 10}, 12.0, true},
+      {"a cell that holds a fraction", {5, 0}, 12.0, false},
+      {"a sum that would pass the limit", {5, 10}, kLimit - 2.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTables({4, 4}, 0);
+    GBldCellSums first;
+    first.Start(sums_, ORBIS_WRITE_ADD, false);
+    ASSERT_EQ(first.Put(0, 0.5, false), STATUS_OK);
+    ASSERT_EQ(first.Put(5, 3.0, false), STATUS_OK);
+    ASSERT_EQ(first.Flush(), STATUS_OK);
+    const auto at = [this](std::int32_t address) {
+      const std::int32_t items[] = {address >> 2, address & 3};
+      const std::int32_t* lists[] = {&items[0], &items[1]};
+      double value = -1.0;
+      std::uint8_t missing = 0;
+      EXPECT_EQ(GOrbis_ReadCellsAt(sums_, nullptr, 1, lists, &value, &missing), STATUS_OK);
+      return value;
+    };
+    GBldCellSums sums;
+    sums.Start(sums_, ORBIS_WRITE_ADD, true);
+    std::int32_t address = 0;
+    const std::int32_t cell[] = {0, 0};
+    ASSERT_EQ(sums.Address(cell, &address), STATUS_OK);
+    // A cell with only missing values in the run is met and left alone.
+    std::vector<std::int32_t> addresses = c.cells;
+    addresses.push_back(15);
+    const std::vector<double> values = {4.0, 8.0, 0.0};
+    const std::vector<std::uint8_t> onlyMissing = {0, 0, 1};
+    bool exact = !c.exact;
+    ASSERT_EQ(sums.AddSums(addresses.data(), values.data(), onlyMissing.data(), addresses.size(), c.magnitude, kLimit,
+                           &exact),
+              STATUS_OK);
+    EXPECT_EQ(exact, c.exact);
+    ASSERT_EQ(sums.Flush(), STATUS_OK);
+    EXPECT_EQ(at(5), c.exact ? 7.0 : 3.0);
+    EXPECT_EQ(at(c.cells[1]), c.exact ? 8.0 : c.cells[1] == 0 ? 0.5 : 0.0);
+    EXPECT_EQ(at(15), 0.0);
+    ASSERT_EQ(GOrbis_CloseTable(&sums_), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&single_), STATUS_OK);
+  }
+}
+
 TEST_F(CellSumsTest, BadItemsAndReadOnlyTables) {
   MakeTables({3, 3}, 0);
   GBldCellSums sums;

@@ -441,6 +441,39 @@ TEST_F(DataBuildTest, RecordsLongerThanABlockAreReported) {
   EXPECT_NE(Pending().find("40000"), std::string::npos) << Pending();
 }
 
+// A weight written in any form of a decimal number reads as that number, on one thread and on
+// several: blanks or zeros before the digits, blanks or zero bytes after them, a sign, a point.
+TEST_F(DataBuildTest, WeightsInEveryWrittenFormReadAsTheirNumbers) {
+  MakeData(GSamplesDataFormat::kFixedLf);
+  std::string bytes = testenv::ReadFile(data_);
+  const char* const forms[] = {"%5d", "%05d", "%-5d", " %3d ", "+%04d", "%5.1f", "%-5d", "%-5d"};
+  for (std::size_t i = 0; i < people_.size(); ++i) {
+    const std::size_t form = i % std::size(forms);
+    char text[16];
+    if (form == 5) std::snprintf(text, sizeof text, forms[form], static_cast<double>(people_[i].weight));
+    else std::snprintf(text, sizeof text, forms[form], people_[i].weight);
+    std::string field(text);
+    ASSERT_EQ(field.size(), 5U) << field;
+    // Zero bytes after the digits, all of them or after a blank.
+    if (form >= 6) {
+      const std::size_t last = field.find_last_not_of(' ');
+      for (std::size_t k = last + (form == 6 ? 1 : 2); k < field.size(); ++k) field[k] = '\0';
+    }
+    bytes.replace(42 * i + 20, 5, field);
+  }
+  WriteBytes(data_, bytes);
+  for (const std::uint32_t threads : {1U, 4U}) {
+    SCOPED_TRACE(threads);
+    GBld_SetDataBuildSharing(threads, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
+    MakeTable({"REGION", "SEX", "YEAR"}, 0);
+    SetWeight();
+    ASSERT_EQ(GBld_RunTableBuild(nullptr, &def_, false), STATUS_OK) << Pending();
+    ExpectCells(Expected(All(), true));
+    ASSERT_EQ(GOrbis_CloseAndDeleteTable(&table_), STATUS_OK);
+  }
+  GBld_SetDataBuildSharing(0, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
+}
+
 TEST_F(DataBuildTest, NonNumericWeightNamesRecordAndField) {
   MakeData(GSamplesDataFormat::kFixedLf);
   std::string bytes = testenv::ReadFile(data_);
@@ -1098,7 +1131,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
     GSamplesDataFormat format = GSamplesDataFormat::kFixedLf;
     std::int32_t policy = 0;
     std::vector<std::vector<std::string>> items{};
-    std::function<void(std::string*)> damage{};  // of the LF file's 42-byte records
+    std::function<void(std::string*)> damage{};  // of the file's records (42 bytes in the LF file)
     bool weighted = false;
     bool twice = false;  // built first from the undamaged file: new codes come in the data pass
     std::int32_t cancelAt = 0;
@@ -1128,6 +1161,11 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
        .status = 6060},
       {.name = "a line one character short at record 2500", .damage = [](std::string* b) { b->erase(42 * 2499 + 5, 1); },
        .status = STATUS_BLDREAD_SHIFTED},
+      // Blocks read whole on the threads are checked as the reader checks them.
+      {.name = "CR LF records, the line end of record 2500 broken", .format = GSamplesDataFormat::kFixedCrLf,
+       .damage = [](std::string* b) { (*b)[43 * 2499 + 42] = 'x'; }, .weighted = true,
+       .status = STATUS_BLDREAD_SHIFTED},
+      {.name = "records without line ends", .format = GSamplesDataFormat::kFixedNoEnd, .weighted = true},
       {.name = "a file that ends inside its last record",
        .damage = [](std::string* b) { b->resize(b->size() - 10); }, .weighted = true,
        .status = STATUS_BLDREAD_PARTIAL},
@@ -1142,6 +1180,13 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
            [](std::string* b) {
              for (std::size_t k = 0; k < 7; ++k) (*b)[42 * (1799 + 150 * k) + 12] = static_cast<char>('9' - k);
              (*b)[42 * 2999 + 12] = '9';
+           },
+       .weighted = true, .twice = true, .lastDimension = 1, .lastItems = {"9", "8", "7", "6", "5", "4", "3"}},
+      // The same before any cell of the pass is summed: the cells' layout is read again.
+      {.name = "new sexes in the first records of the data pass of a table with data",
+       .damage =
+           [](std::string* b) {
+             for (std::size_t k = 0; k < 7; ++k) (*b)[42 * k + 12] = static_cast<char>('9' - k);
            },
        .weighted = true, .twice = true, .lastDimension = 1, .lastItems = {"9", "8", "7", "6", "5", "4", "3"}},
       {.name = "cancelled at the 1500th record", .weighted = true, .cancelAt = 1500, .status = STATUS_CANCELLED},
@@ -1232,7 +1277,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(shared.reports, one.reports);
     }
   }
-  GBld_SetDataBuildSharing(0, 32, 4096);
+  GBld_SetDataBuildSharing(0, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Blddef/blddef.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "support/testenv.h"
 
 namespace {
@@ -154,6 +155,35 @@ TEST_F(ReaderTest, FixedLengthRecordsAndTheirRest) {
   EXPECT_EQ(o.records.size(), 4u);
   EXPECT_EQ(ReadAll(GBLDREAD_TEXT_READER, dir_ + "/t", GBLDDEF_FIXED_LENGTH, 0).open, STATUS_BLDREAD_ZERO_LENGTH);
   EXPECT_EQ(ReadAll(GBLDREAD_TEXT_READER, dir_ + "/t", -4, 0).open, STATUS_NOT_SUPPORTED);
+}
+
+// A file cut short after it was opened fails the read where its bytes end, rather than giving no
+// records and no end for ever.
+TEST_F(ReaderTest, AFileCutShortWhileReadFails) {
+  WriteBytes(dir_ + "/t", std::string(1000, 'a'));
+  std::vector<std::uint8_t> work(GBLDREAD_BLOCK_SIZE);
+  ReaderState state;
+  state.workBuffer = work.data();
+  state.blockSize = GBLDREAD_BLOCK_SIZE;
+  state.recordLengthMode = GBLDDEF_FIXED_LENGTH;
+  state.recordLength = 100;
+  GInputDriver driver;
+  ASSERT_EQ(driver.SelectByName(GBLDREAD_TEXT_READER), STATUS_OK);
+  ASSERT_EQ(driver.Open(dir_ + "/t", &state), STATUS_OK);
+  WriteBytes(dir_ + "/t", std::string(500, 'a'));
+  std::vector<std::uint8_t> block(state.blockSize);
+  state.blockBuffer = block.data();
+  Status read = STATUS_OK;
+  std::uint64_t records = 0;
+  bool end = false;
+  for (int k = 0; k < 10 && read == STATUS_OK && !end; ++k) {
+    state.bytesPerRead = static_cast<std::uint32_t>(block.size());
+    read = driver.ReadBlock(&state, &end);
+    if (read == STATUS_OK && !end) records += state.bytesPerRead / state.recordLength;
+  }
+  EXPECT_EQ(read, STATUS_NFILE_SHORT_READ);
+  EXPECT_EQ(records, 5u);
+  EXPECT_EQ(driver.Close(&state), STATUS_OK);
 }
 
 TEST_F(ReaderTest, DeletedDbaseRecordsAreNeverDelivered) {
