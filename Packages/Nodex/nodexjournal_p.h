@@ -111,8 +111,11 @@ class NodexJournal {
   [[nodiscard]] Status Start();
   // Writes the gathered writes past the committed size.
   [[nodiscard]] Status WriteTail();
+  [[nodiscard]] Status WriteHeader(std::uint64_t print);
   [[nodiscard]] Status SaveOriginals();
+  [[nodiscard]] Status CopyOriginals(bool withHeader);
   [[nodiscard]] Status SyncJournal();
+  [[nodiscard]] Status WriteMark();
   void CloseJournal();
   // The journal's present name: its fresh name until it is first synced.
   const std::string& JournalName() const { return named_ ? journalPath_ : freshPath_; }
