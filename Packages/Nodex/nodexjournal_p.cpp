@@ -511,6 +511,9 @@ Status NodexJournal::CopyOriginals(bool withHeader) {
     RecordSums(n, offsets.data(), lengths.data(), data.data(), sums.data());
     for (std::size_t k = 0; k < n; ++k) nodexfmt::Put32(records.data() + batch[k].at + 12, sums[k]);
     GLOG_CHECK(nodexio::WriteAt(jfd_, JournalName(), journalEnd_, used, records.data()));
+    // The disk starts on these records while the next ones are read: the sync that follows waits
+    // for less. Only a hint: whether it works or not, that sync is what makes them durable.
+    (void)::sync_file_range(jfd_, static_cast<off_t>(journalEnd_), static_cast<off_t>(used), SYNC_FILE_RANGE_WRITE);
     journalEnd_ += used;
     journalUnsynced_ = true;
     used = 0;

@@ -11,12 +11,14 @@
 //   committed byte of the file, a check sum) and two marks, and holds records {offset, length,
 //   check sum, the original bytes}. It is made at the first overwrite of a session (a new file: at
 //   its creation, with a committed size of 0) under a fresh name (".new" added), and takes its own
-//   name (never over another file) once its header and first records are synced, so a journal
-//   found under that name always had a whole header; its folder entry is synced before anything of
-//   the file is overwritten.
-// - Each sync of the journal is followed by a mark {journal end, check sum} (the two marks in
-//   turn) and a second sync: every record before a valid mark was synced, so one that does not
-//   check there is damage, not a stop.
+//   name (never over another file) once its header, first records and first mark are synced, so a
+//   journal found under that name always had a whole header; its folder entry is synced before
+//   anything of the file is overwritten. The fingerprint is taken in the same pass through the
+//   file that copies the first originals.
+// - A mark {journal end, check sum} (the two marks in turn) says that every record before it was
+//   synced, so one that does not check there is damage, not a stop. The first goes in before the
+//   sync after which the journal takes its name; each later sync of records is followed by a mark
+//   and a second sync, the journal having its name by then.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
 //   and marked (the originals are copied in large runs just before); they are written in order
 //   when that happens (when kPendingLimit bytes wait, when a write past the committed size meets

@@ -648,4 +648,50 @@ TEST_F(NodexJournalTest, AFailedCommitKeepsTheChangesForTheNextOne) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// A save whose journal could not be made (its first write failed) makes it anew at the next try:
+// when that save then stops in the middle of its overwrites, the next open finds a whole journal
+// and brings the file back.
+TEST_F(NodexJournalTest, AJournalWhoseMakingFailedIsMadeAnewByTheNextTry) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(60, c + 4));
+    {
+      // The gathered writes past the committed size go first; the journal's first write fails.
+      FaultyIo io;
+      io.failWritesAfter = 1;
+      IoScope scope(&io);
+      if (GNodex_Commit(h) == STATUS_OK) ::_exit(2);
+    }
+    if (::access(nodexio::FreshJournalPath(work).c_str(), F_OK) == 0) ::_exit(3);
+    // The changes kept in the cache are written back (the budget raised), then the overwrites.
+    const bool retried = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(h) == STATUS_OK;
+    ::_exit(retried ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save did not stop by itself";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 the commit did not fail, 3 the unmade journal was left, 4 the retry";
+  ASSERT_TRUE(Exists(nodexio::JournalPath(work)));
+  // The bytes as the stop left them (a comparison through the record layer would roll back first).
+  auto bytes = [](const std::string& path) {
+    std::string all;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0) ::close(fd);
+    return all;
+  };
+  EXPECT_NE(bytes(work).substr(0, bytes(oldPath).size()), bytes(oldPath)) << "the retry overwrote nothing";
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+}
+
 }  // namespace
