@@ -1288,6 +1288,25 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
   GLOG_CATCH_ALL
 }
 
+Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+    GLOG_CHECK(CheckSubfile(subfile));
+    Status hit = STATUS_OK;
+    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
+      GLOG_CHECK(hit);
+      GLOG_CHECK(GNodex_CheckComponent(*out));
+      return STATUS_OK;
+    }
+    bool stored = false;
+    GLOG_CHECK(ReadStored(f, subfile, component, out, &stored));
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
 Status GNodex_ViewComponent(NodexHandle handle, int subfile, std::int32_t component, const NodexComponent** view) {
   if (view == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   *view = nullptr;

@@ -216,21 +216,25 @@ Status GOrbis_ReadCellBlockAtWidth(NodexHandle file, int subfile, std::int32_t b
   if (block < 0 || !IsBlockWidth(width)) return GLOG_TRACE(STATUS_FAILURE);
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(file, subfile, &components));
-  const NodexComponent* viewed = nullptr;
-  if (block < components) GLOG_CHECK(GNodex_ViewComponent(file, subfile, block, &viewed));
-  if (viewed == nullptr || IsEmptyComponent(*viewed)) {
+  NodexComponent stored;
+  if (block < components) GLOG_CHECK(GNodex_ReadComponentToRewrite(file, subfile, block, &stored));
+  if (block >= components || IsEmptyComponent(stored)) {
     *before = 2;
     GLOG_CHECK(GNodex_MakeComponent(out, width, 1, ORBIS_CELLS_PER_BLOCK, 0));
     std::memset(flags, ZeroIsMissing(setting) ? 1 : 0, ORBIS_CELLS_PER_BLOCK);
     return STATUS_OK;
   }
   bool hasArea = false;
-  GLOG_CHECK(BlockFlags(*viewed, setting, flags, &hasArea));
-  const std::uint32_t size = viewed->elementSize;
+  GLOG_CHECK(BlockFlags(stored, setting, flags, &hasArea));
+  const std::uint32_t size = stored.elementSize;
   *before = size;
   const std::uint32_t to = std::max(size, width);
-  // The view lasts until the next call into the record file: its elements are copied first.
-  const std::uint8_t* from = viewed->elements;
+  if (size == to && !hasArea) {
+    // As wide as it needs to be: the block read is the one rewritten.
+    *out = std::move(stored);
+    return STATUS_OK;
+  }
+  const std::uint8_t* from = stored.elements;
   NodexComponent data;
   GLOG_CHECK(GNodex_AllocateComponent(&data, to, 1, ORBIS_CELLS_PER_BLOCK, 0));
   if (size == to) {

@@ -101,10 +101,10 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value);
 // missing in setting 3. 5000 for a component that is no data block.
 [[nodiscard]] Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                                           NodexComponent* out, std::uint8_t* flags);
-// GOrbis_ReadCellBlock for a block about to be rewritten: the block is viewed in place, not put in
-// the record cache, and *out is made at once at the wider of its stored width and width (2, 4 or
-// 8), its values widened exactly; *before is the stored width (2 for an absent or empty block, whose
-// values out gets as zeros).
+// GOrbis_ReadCellBlock for a block about to be rewritten: no copy of the block is kept in the record
+// cache, and *out is made at once at the wider of its stored width and width (2, 4 or 8), its values
+// widened exactly; *before is the stored width (2 for an absent or empty block, whose values out
+// gets as zeros).
 [[nodiscard]] Status GOrbis_ReadCellBlockAtWidth(NodexHandle file, int subfile, std::int32_t block,
                                                  std::int32_t setting, std::uint32_t width, NodexComponent* out,
                                                  std::uint8_t* flags, std::uint32_t* before);
