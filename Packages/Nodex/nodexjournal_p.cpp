@@ -278,6 +278,11 @@ Status FingerprintOf(int fd, const std::string& path, int j, const std::string& 
 
 }  // namespace
 
+struct NodexPrint {
+  LaneSum sum;
+  explicit NodexPrint(std::uint64_t n) : sum(n) {}
+};
+
 // --- NodexRanges ---------------------------------------------------------------------------
 
 void NodexRanges::Add(std::uint64_t begin, std::uint64_t end) {
@@ -305,6 +310,10 @@ bool NodexRanges::Overlaps(std::uint64_t begin, std::uint64_t end) const {
   return it != ranges_.end() && it->first < end;
 }
 
+std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::List() const {
+  return {ranges_.begin(), ranges_.end()};
+}
+
 std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::Gaps(std::uint64_t begin, std::uint64_t end) const {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
   std::uint64_t at = begin;
@@ -321,6 +330,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::Gaps(std::uint
 }
 
 // --- NodexJournal --------------------------------------------------------------------------
+
+NodexJournal::NodexJournal() = default;
 
 NodexJournal::~NodexJournal() {
   CloseJournal();
@@ -459,26 +470,60 @@ Status NodexJournal::WriteMark() {
 }
 
 // Copies the original bytes of the ranges waiting to be saved into the journal: adjacent ranges
-// are read together, and the records go to the journal in large writes. A journal made here gets
-// its header too, its fingerprint taken in the same pass through the file: the committed bytes
-// between the ranges are read in large pieces in order, so every committed byte is read once.
+// are read together, and the records go to the journal in large writes. A journal made here (or by
+// Stream) gets its header too, its fingerprint taken in the same pass through the file: the
+// committed bytes between the ranges are read in large pieces in order, so every committed byte is
+// read once.
 Status NodexJournal::SaveOriginals() {
-  if (toSave_.empty()) return STATUS_OK;
-  if (jfd_ >= 0) return CopyOriginals(false);
-  GLOG_CHECK(Start());
-  const Status st = CopyOriginals(true);
-  if (st != STATUS_OK) {
-    // A journal not made whole was never synced: it goes, and the next try makes it again.
-    std::string cause;
-    (void)GLog_GetMessage(&cause);
-    CloseJournal();
-    (void)nodexio::Delete(freshPath_);
-    (void)GLog_SetMessage(cause.c_str());
+  if (toSave_.empty() && print_ == nullptr) return STATUS_OK;
+  if (jfd_ < 0) {
+    GLOG_CHECK(Start());
+    print_ = std::make_unique<NodexPrint>(committed_);
+    printed_ = 0;
   }
+  const Status st = CopyOriginals(true);
+  // A journal not made whole was never synced: it goes, and the next try makes it again.
+  if (st != STATUS_OK && !named_) DropUnsynced();
   return st;
 }
 
-Status NodexJournal::CopyOriginals(bool withHeader) {
+void NodexJournal::Stream() {
+  if (named_ || streamFailed_ || toSave_.empty()) return;
+  Status st = STATUS_OK;
+  std::string cause;
+  (void)GLog_GetMessage(&cause);
+  if (jfd_ < 0) {
+    st = Start();
+    if (st == STATUS_OK) {
+      print_ = std::make_unique<NodexPrint>(committed_);
+      printed_ = 0;
+    }
+  }
+  if (st == STATUS_OK) st = CopyOriginals(false);
+  if (st != STATUS_OK) {
+    DropUnsynced();
+    streamFailed_ = true;
+  }
+  // Nothing failed for the caller: the message it had stays.
+  (void)GLog_SetMessage(cause.c_str());
+}
+
+void NodexJournal::DropUnsynced() {
+  std::string cause;
+  (void)GLog_GetMessage(&cause);
+  if (jfd_ >= 0) {
+    CloseJournal();
+    (void)nodexio::Delete(freshPath_);
+  }
+  print_.reset();
+  printed_ = 0;
+  toSave_ = saved_.List();
+  toSaveBytes_ = 0;
+  for (const auto& [from, to] : toSave_) toSaveBytes_ += to - from;
+  (void)GLog_SetMessage(cause.c_str());
+}
+
+Status NodexJournal::CopyOriginals(bool finish) {
   // Neighbouring ranges go into one record up to kRecordRun bytes; the records go to the journal
   // once kFlushBytes of them are put together.
   constexpr std::uint64_t kRecordRun = 256u << 10;
@@ -520,16 +565,15 @@ Status NodexJournal::CopyOriginals(bool withHeader) {
     batch.clear();
     return STATUS_OK;
   };
-  LaneSum print(committed_);
-  std::uint64_t printed = 0;  // the committed bytes the fingerprint has taken
   RecordBuffer& piece = Pieces();
+  // The fingerprint takes the committed bytes up to end that it has not taken yet.
   auto printTo = [&](std::uint64_t end) -> Status {
-    while (printed < end) {
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - printed, kFingerprintPiece));
+    while (printed_ < end) {
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - printed_, kFingerprintPiece));
       piece.Reserve(length, 0);
-      GLOG_CHECK(nodexio::ReadAt(fd_, path_, printed, length, piece.data()));
-      print.Feed(piece.data(), length);
-      printed += length;
+      GLOG_CHECK(nodexio::ReadAt(fd_, path_, printed_, length, piece.data()));
+      print_->sum.Feed(piece.data(), length);
+      printed_ += length;
     }
     return STATUS_OK;
   };
@@ -540,13 +584,14 @@ Status NodexJournal::CopyOriginals(bool withHeader) {
       end = toSave_[i].second;
     }
     const auto length = static_cast<std::uint32_t>(end - begin);
-    if (withHeader) GLOG_CHECK(printTo(begin));
+    if (print_ != nullptr) GLOG_CHECK(printTo(begin));
     records.Reserve(used + kRecordHead + length, used);
     std::uint8_t* record = records.data() + used;
     GLOG_CHECK(nodexio::ReadAt(fd_, path_, begin, length, record + kRecordHead));
-    if (withHeader) {
-      print.Feed(record + kRecordHead, length);
-      printed = end;
+    if (print_ != nullptr && end > printed_) {
+      // What the fingerprint has not taken of the record (all of it, unless an earlier pass went by).
+      print_->sum.Feed(record + kRecordHead + (printed_ - begin), static_cast<std::size_t>(end - printed_));
+      printed_ = end;
     }
     Put64(record, begin);
     nodexfmt::Put32(record + 8, length);
@@ -555,11 +600,13 @@ Status NodexJournal::CopyOriginals(bool withHeader) {
     if (used >= kFlushBytes) GLOG_CHECK(flush());
   }
   GLOG_CHECK(flush());
-  if (withHeader) {
-    GLOG_CHECK(printTo(committed_));
-    GLOG_CHECK(WriteHeader(print.Finish()));
-  }
   toSave_.clear();
+  toSaveBytes_ = 0;
+  if (finish && print_ != nullptr) {
+    GLOG_CHECK(printTo(committed_));
+    GLOG_CHECK(WriteHeader(print_->sum.Finish()));
+    print_.reset();
+  }
   return STATUS_OK;
 }
 
@@ -623,8 +670,10 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   const std::uint64_t savedEnd = end < committed_ ? end : committed_;
   for (const auto& gap : saved_.Gaps(offset, savedEnd)) {
     toSave_.push_back(gap);
+    toSaveBytes_ += gap.second - gap.first;
     saved_.Add(gap.first, gap.second);
   }
+  if (toSaveBytes_ >= kStreamBytes) Stream();
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (pendingData_.capacity() < kPendingLimit + length) pendingData_.reserve(kPendingLimit + 65536);
   pending_.push_back(Pending{offset, pendingData_.size(), length});
@@ -700,6 +749,7 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
   journalEnd_ = 0;
   journalUnsynced_ = false;
   saved_.Clear();
+  streamFailed_ = false;
   return STATUS_OK;
 }
 
@@ -712,6 +762,9 @@ void NodexJournal::DropNew() {
 Status NodexJournal::Abandon() {
   tail_.clear();
   toSave_.clear();
+  toSaveBytes_ = 0;
+  streamFailed_ = false;
+  print_.reset();
   pending_.clear();
   pendingData_.clear();
   pendingCover_.Clear();

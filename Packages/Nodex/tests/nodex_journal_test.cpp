@@ -694,4 +694,59 @@ TEST_F(NodexJournalTest, AJournalWhoseMakingFailedIsMadeAnewByTheNextTry) {
   EXPECT_TRUE(Same(work, oldPath));
 }
 
+// Originals copied into the journal before the commit, whose write there fails, are dropped
+// without a word (the change goes on): the commit copies every original again, so a stop in the
+// middle of its overwrites still leaves a journal that brings the whole file back.
+TEST_F(NodexJournalTest, AFailedEarlyCopyOfOriginalsLeavesThemAllToTheCommit) {
+  const std::string oldPath = Path("old.rf");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(oldPath, &h), STATUS_OK);
+  for (int c = 0; c < 80; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 4, c, Bytes(30000, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  // Fails the first write to the journal under its fresh name, once.
+  class FailFirstJournalWrite : public NodexIo {
+   public:
+    bool failed = false;
+    ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+      char target[4096] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      const std::string name(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (!failed && name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) {
+        failed = true;
+        errno = EIO;
+        return -1;
+      }
+      return NodexIo::Pwrite(fd, data, length, offset);
+    }
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FailFirstJournalWrite io;
+    GNodex_SetIoForTest(&io);
+    NodexHandle f = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &f) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 80; ++c) {
+      if (GNodex_WriteComponent(f, 4, c, Bytes(30000, 200 + c)) != STATUS_OK) ::_exit(2);
+    }
+    Status failure = STATUS_OK;
+    if (!io.failed || GNodex_GetChangeFailure(f, &failure) != STATUS_OK || failure != STATUS_OK) ::_exit(3);
+    // The changes kept in the cache are written back (the budget raised), then the overwrites.
+    const bool written = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(f) == STATUS_OK;
+    ::_exit(written ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save did not stop by itself";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 a write, 3 no early copy failed or the change failed, 4 the overwrites";
+  ASSERT_TRUE(Exists(nodexio::JournalPath(work)));
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_FALSE(Exists(nodexio::FreshJournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+}
+
 }  // namespace
