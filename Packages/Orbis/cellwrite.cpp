@@ -389,14 +389,16 @@ Status CheckItemsInBlockOrder(const TableContext* ctx, std::int32_t count, const
     for (std::int32_t i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>(a[i] & (ORBIS_CELLS_PER_BLOCK - 1));
     if (!ordered) continue;
     bool rising = (a[0] >> ORBIS_CELL_BLOCK_SHIFT) >= last;
-    for (std::int32_t i = 1; i < n; ++i) rising &= (a[i] >> ORBIS_CELL_BLOCK_SHIFT) >= (a[i - 1] >> ORBIS_CELL_BLOCK_SHIFT);
+    for (std::int32_t i = 1; i < n; ++i) {
+      rising &= (a[i] >> ORBIS_CELL_BLOCK_SHIFT) >= (a[i - 1] >> ORBIS_CELL_BLOCK_SHIFT);
+    }
     ordered = rising;
     if (!ordered) continue;
     // The blocks rise: where each one's cells end is found by halving.
     for (std::int32_t i = 0; i < n;) {
       const std::int32_t block = a[i] >> ORBIS_CELL_BLOCK_SHIFT;
-      const std::int32_t* end =
-          std::partition_point(a + i, a + n, [block](std::int32_t x) { return (x >> ORBIS_CELL_BLOCK_SHIFT) <= block; });
+      const std::int32_t* end = std::partition_point(
+          a + i, a + n, [block](std::int32_t x) { return (x >> ORBIS_CELL_BLOCK_SHIFT) <= block; });
       if (block != last) runs->push_back(BlockRun{block, static_cast<std::size_t>(first + i)});
       last = block;
       i = static_cast<std::int32_t>(end - a);

@@ -98,7 +98,9 @@ TEST_F(NodexCrashTest, ASaveThatCopiesOriginalsBeforeItsCommitStoppedAtAnyWriteL
         if (GNodex_Open(path, 0, &f) != STATUS_OK) return false;
         bool ok = true;
         // The upper half first, then the lower: the second copy of originals lies below the first.
-        for (int k = 0; k < 48 && ok; ++k) ok = GNodex_WriteComponent(f, 4, (k + 24) % 48, Bytes(30000, 100 + k)) == STATUS_OK;
+        for (int k = 0; k < 48 && ok; ++k) {
+          ok = GNodex_WriteComponent(f, 4, (k + 24) % 48, Bytes(30000, 100 + k)) == STATUS_OK;
+        }
         if (ok) ok = GNodex_Close(&f) == STATUS_OK;
         if (!ok) (void)GNodex_Discard(&f);
         return ok;

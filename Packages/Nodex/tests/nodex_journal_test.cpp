@@ -682,7 +682,9 @@ TEST_F(NodexJournalTest, AJournalWhoseMakingFailedIsMadeAnewByTheNextTry) {
     std::string all;
     const int fd = ::open(path.c_str(), O_RDONLY);
     char buffer[4096];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
     if (fd >= 0) ::close(fd);
     return all;
   };
@@ -740,7 +742,8 @@ TEST_F(NodexJournalTest, AFailedEarlyCopyOfOriginalsLeavesThemAllToTheCommit) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the save did not stop by itself";
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 a write, 3 no early copy failed or the change failed, 4 the overwrites";
+  ASSERT_EQ(WEXITSTATUS(status), 0)
+      << "1 open, 2 a write, 3 no early copy failed or the change failed, 4 the overwrites";
   ASSERT_TRUE(Exists(nodexio::JournalPath(work)));
   ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);

@@ -263,7 +263,8 @@ TEST_F(OrbisCellsTest, CellsInBlockOrderLeaveTheBlocksThatAnyOtherOrderLeaves) {
     TableHandle reversed = MakeCells("reversed" + std::to_string(n++) + ".qxt", dims, 0, setting);
     std::vector<Cell> forward, backward;
     for (std::int32_t b = 0; b < 4; ++b) {
-      forward.insert(forward.end(), blocks[static_cast<std::size_t>(b)].begin(), blocks[static_cast<std::size_t>(b)].end());
+      const std::vector<Cell>& ahead = blocks[static_cast<std::size_t>(b)];
+      forward.insert(forward.end(), ahead.begin(), ahead.end());
       backward.insert(backward.end(), blocks[static_cast<std::size_t>(3 - b)].begin(),
                       blocks[static_cast<std::size_t>(3 - b)].end());
     }
