@@ -5,7 +5,7 @@
 // a journal file and synced, then written over a flat file of the doubles and synced, the journal
 // deleted and the folder synced.
 //
-//   Save_WriteCellsAt   the engine's save
+//   Save_WriteCellsAt   the engine's save (write_ms: the cell writer's part, close_ms: the commit's)
 //   Save_PlainJournal   the floor
 //
 // Before any time counts, the saved table is read back and every cell compared with the values
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,12 +82,18 @@ struct Fixture {
   }
 
   void Save(int round) const { Save(Values(round)); }
-  void Save(const std::vector<double>& values) const {
+  // Adds the seconds the write and the close took to *write and *close when given.
+  void Save(const std::vector<double>& values, double* write = nullptr, double* close = nullptr) const {
     TableHandle h = ORBIS_NO_TABLE;
     Check(GOrbis_OpenTable(table, 0, &h) == STATUS_OK, "open table");
     const std::int32_t* lists[] = {items[0].data(), items[1].data(), items[2].data()};
+    const auto start = std::chrono::steady_clock::now();
     Check(GOrbis_WriteCellsAt(h, kCells, lists, values.data(), nullptr) == STATUS_OK, "write cells");
+    const auto written = std::chrono::steady_clock::now();
     Check(GOrbis_CloseTable(&h) == STATUS_OK, "close table");
+    const auto closed = std::chrono::steady_clock::now();
+    if (write != nullptr) *write += std::chrono::duration<double>(written - start).count();
+    if (close != nullptr) *close += std::chrono::duration<double>(closed - written).count();
   }
 
   std::vector<double> ReadBack() const {
@@ -111,8 +118,13 @@ void Save_WriteCellsAt(benchmark::State& state) {
   f.Save(values[1]);
   Check(f.ReadBack() == values[1], "every cell saved");
   int round = 0;
-  for (auto _ : state) f.Save(values[++round % 2]);
+  double write = 0;
+  double close = 0;
+  for (auto _ : state) f.Save(values[++round % 2], &write, &close);
   state.SetItemsProcessed(state.iterations() * kCells);
+  // The part of the time the cell writer took, and the part the close (the commit) took.
+  state.counters["write_ms"] = benchmark::Counter(write * 1e3 / static_cast<double>(state.iterations()));
+  state.counters["close_ms"] = benchmark::Counter(close * 1e3 / static_cast<double>(state.iterations()));
 }
 
 void Save_PlainJournal(benchmark::State& state) {

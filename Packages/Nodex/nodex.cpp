@@ -111,8 +111,11 @@ Status ReadFile(NodexFile* f, std::uint64_t offset, std::size_t length, void* bu
 
 // The stored bytes of a component whose index entry was checked. A read that starts where the
 // previous component's space ended fills the read-ahead buffer first, so that a walk through the
-// file in order makes one call per kReadAheadBytes instead of one per component.
-Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) {
+// file in order makes one call per kReadAheadBytes instead of one per component. Bytes in the
+// read-ahead buffer are given where they are (*bytes points into it, good until the next read of
+// the file); others are read into *owned, a buffer of their own.
+Status ComponentBytes(NodexFile* f, const IndexEntry& e, std::unique_ptr<std::uint8_t, decltype(&std::free)>* owned,
+                      const std::uint8_t** bytes) {
   const std::uint64_t at = e.offset;
   const std::size_t length = e.stored;
   const bool inOrder = at != 0 && (at == f->lastStoredEnd || at == f->lastAllocatedEnd);
@@ -120,14 +123,17 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   f->lastAllocatedEnd = at + e.allocated;
   f->lastReadInOrder = inOrder;
   if (f->aheadLength != 0 && at >= f->aheadStart && at + length <= f->aheadStart + f->aheadLength) {
-    std::memcpy(out, f->ahead.data() + (at - f->aheadStart), length);
+    *bytes = f->ahead.data() + (at - f->aheadStart);
     return STATUS_OK;
   }
   std::size_t want = inOrder && at < f->fileSize
                          ? static_cast<std::size_t>(std::min<std::uint64_t>(NodexFile::kReadAheadBytes, f->fileSize - at))
                          : 0;
   if (want <= length) {
-    GLOG_CHECK(ReadFile(f, at, length, out));
+    owned->reset(static_cast<std::uint8_t*>(std::malloc(length)));
+    if (!*owned) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+    GLOG_CHECK(ReadFile(f, at, length, owned->get()));
+    *bytes = owned->get();
     return STATUS_OK;
   }
   f->aheadLength = 0;
@@ -145,7 +151,7 @@ Status ReadComponentBytes(NodexFile* f, const IndexEntry& e, std::uint8_t* out) 
   }
   f->aheadStart = at;
   f->aheadLength = want;
-  std::memcpy(out, f->ahead.data(), length);
+  *bytes = f->ahead.data();
   return STATUS_OK;
 }
 
@@ -1231,18 +1237,19 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
   if (!nodexfmt::CheckIndexEntry(*e, f->fileSize)) {
     return NODEX_DAMAGED(f->path, "a component lies outside the file");
   }
-  // The stored bytes are read into what becomes the component's buffer when they are plain.
-  std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes(static_cast<std::uint8_t*>(std::malloc(e->stored)),
-                                                            &std::free);
-  if (!bytes) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
-  GLOG_CHECK(ReadComponentBytes(f, *e, bytes.get()));
+  // Stored bytes read into a buffer of their own become the component's buffer when they are
+  // plain; those in the read-ahead buffer are decoded from there.
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> owned(nullptr, &std::free);
+  const std::uint8_t* bytes = nullptr;
+  GLOG_CHECK(ComponentBytes(f, *e, &owned, &bytes));
   const char* why = nullptr;
   bool adopted = false;
-  if (!nodexfmt::DecodeComponent(bytes.get(), e->stored, true, out, &adopted, &why)) {
+  // Not adopted, bytes in the read-ahead buffer are only read.
+  if (!nodexfmt::DecodeComponent(const_cast<std::uint8_t*>(bytes), e->stored, owned != nullptr, out, &adopted, &why)) {
     if (why == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
     return NODEX_DAMAGED(f->path, why);
   }
-  if (adopted) (void)bytes.release();
+  if (adopted) (void)owned.release();
   GLOG_CHECK(GNodex_CheckComponent(*out));
   *stored = true;
   return STATUS_OK;
@@ -1276,6 +1283,25 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     GLOG_CHECK(GNodex_CopyComponent(out, read));
     bool kept = false;
     GLOG_CHECK(g_layer.cache->KeepRead(handle, subfile, component, &read, &kept));
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
+Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+    GLOG_CHECK(CheckSubfile(subfile));
+    Status hit = STATUS_OK;
+    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
+      GLOG_CHECK(hit);
+      GLOG_CHECK(GNodex_CheckComponent(*out));
+      return STATUS_OK;
+    }
+    bool stored = false;
+    GLOG_CHECK(ReadStored(f, subfile, component, out, &stored));
     return STATUS_OK;
   }
   GLOG_CATCH_ALL

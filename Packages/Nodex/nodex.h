@@ -193,6 +193,10 @@ struct NodexComponent {
 // in the cache.
 [[nodiscard]] Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component,
                                           NodexComponent* out);
+// GNodex_ReadComponent for a component about to be written again: the copy read from the file is
+// handed over and none is kept in the cache (the write that follows puts the new one there).
+[[nodiscard]] Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component,
+                                                   NodexComponent* out);
 // The component for reading in place, without a copy: *view stays valid until the next call into
 // the record layer. A cached component (changes not yet written included) is viewed where the
 // cache holds it. A component read from the file for the first time lately is not kept: a scan of

@@ -102,6 +102,12 @@ RecordBuffer& Records() {
   return records;
 }
 
+// The buffer through which a fingerprint reads the committed bytes between saved ranges.
+RecordBuffer& Pieces() {
+  static RecordBuffer pieces;
+  return pieces;
+}
+
 void SetJournalMessage(const std::string& path, const char* what) {
   (void)GLog_SetMessage((path + ": " + what).c_str());
 }
@@ -150,6 +156,29 @@ class LaneSum {
     lanes_[2] = c;
     lanes_[3] = d;
   }
+  // Any number of bytes at a time: whole groups of 32 go to Add, the rest waits for the next bytes
+  // (Finish adds it). The sum is the one of Add over the same bytes in one run.
+  void Feed(const std::uint8_t* p, std::size_t n) {
+    if (carried_ > 0) {
+      const std::size_t take = std::min(n, sizeof carry_ - carried_);
+      std::memcpy(carry_ + carried_, p, take);
+      carried_ += take;
+      p += take;
+      n -= take;
+      if (carried_ < sizeof carry_) return;
+      Add(carry_, sizeof carry_);
+      carried_ = 0;
+    }
+    const std::size_t whole = n - n % sizeof carry_;
+    Add(p, whole);
+    std::memcpy(carry_, p + whole, n - whole);
+    carried_ = n - whole;
+  }
+  std::uint64_t Finish() {
+    if (carried_ > 0) Add(carry_, carried_);
+    carried_ = 0;
+    return Sum();
+  }
   std::uint64_t Sum() const {
     std::uint8_t bytes[sizeof lanes_];
     std::memcpy(bytes, lanes_, sizeof lanes_);
@@ -158,7 +187,58 @@ class LaneSum {
 
  private:
   std::uint64_t lanes_[4];
+  std::uint8_t carry_[32];
+  std::size_t carried_ = 0;
 };
+
+// RecordSum of n records at once, four at a time in turn, so that their multiplications overlap
+// (each sum on its own is one long chain of them).
+void RecordSums(std::size_t n, const std::uint64_t* offsets, const std::uint32_t* lengths,
+                const std::uint8_t* const* data, std::uint32_t* sums) {
+  constexpr std::uint64_t kPrime = 0x100000001B3ull;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t h[4];
+    std::uint32_t common = lengths[i];
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint8_t head[12];
+      Put64(head, offsets[i + k]);
+      nodexfmt::Put32(head + 8, lengths[i + k]);
+      h[k] = Mix(Seed(), head, sizeof head);
+      common = std::min(common, lengths[i + k]);
+    }
+    const std::size_t words = common / 8;
+    const std::uint8_t* p0 = data[i];
+    const std::uint8_t* p1 = data[i + 1];
+    const std::uint8_t* p2 = data[i + 2];
+    const std::uint8_t* p3 = data[i + 3];
+    std::uint64_t a = h[0], b = h[1], c = h[2], d = h[3];
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t x0, x1, x2, x3;
+      std::memcpy(&x0, p0 + 8 * w, 8);
+      std::memcpy(&x1, p1 + 8 * w, 8);
+      std::memcpy(&x2, p2 + 8 * w, 8);
+      std::memcpy(&x3, p3 + 8 * w, 8);
+      a = (a ^ x0) * kPrime;
+      a ^= a >> 29;
+      b = (b ^ x1) * kPrime;
+      b ^= b >> 29;
+      c = (c ^ x2) * kPrime;
+      c ^= c >> 29;
+      d = (d ^ x3) * kPrime;
+      d ^= d >> 29;
+    }
+    h[0] = a;
+    h[1] = b;
+    h[2] = c;
+    h[3] = d;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint64_t r = Mix(h[k], data[i + k] + 8 * words, lengths[i + k] - 8 * words);
+      sums[i + k] = static_cast<std::uint32_t>(r ^ (r >> 32));
+    }
+  }
+  for (; i < n; ++i) sums[i] = RecordSum(offsets[i], lengths[i], data[i]);
+}
 
 // The fingerprint that ties a journal to the state of its file: a check sum of the file's first n
 // bytes (every committed byte) with the saved originals, sorted by offset and apart from each other,
@@ -198,6 +278,11 @@ Status FingerprintOf(int fd, const std::string& path, int j, const std::string& 
 
 }  // namespace
 
+struct NodexPrint {
+  LaneSum sum;
+  explicit NodexPrint(std::uint64_t n) : sum(n) {}
+};
+
 // --- NodexRanges ---------------------------------------------------------------------------
 
 void NodexRanges::Add(std::uint64_t begin, std::uint64_t end) {
@@ -225,6 +310,10 @@ bool NodexRanges::Overlaps(std::uint64_t begin, std::uint64_t end) const {
   return it != ranges_.end() && it->first < end;
 }
 
+std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::List() const {
+  return {ranges_.begin(), ranges_.end()};
+}
+
 std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::Gaps(std::uint64_t begin, std::uint64_t end) const {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
   std::uint64_t at = begin;
@@ -241,6 +330,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> NodexRanges::Gaps(std::uint
 }
 
 // --- NodexJournal --------------------------------------------------------------------------
+
+NodexJournal::NodexJournal() = default;
 
 NodexJournal::~NodexJournal() {
   CloseJournal();
@@ -265,15 +356,16 @@ Status NodexJournal::Attach(int fd, const std::string& path, std::uint64_t commi
   if (pendingData_.capacity() == 0) pendingData_.swap(SpareBuffer());
   if (committedSize == 0) {
     GLOG_CHECK(Start());
+    GLOG_CHECK(WriteHeader(LaneSum(0).Finish()));
     // Nothing of a new file may reach the disk before its journal does.
     GLOG_CHECK(SyncJournal());
   }
   return STATUS_OK;
 }
 
-// Makes the journal under its fresh name and writes its header; the journal takes its own name
-// once header and first records are synced (SyncJournal), so a journal found under that name always
-// has a whole header.
+// Makes the journal under its fresh name (WriteHeader writes its header); the journal takes its own
+// name once header, first records and mark are synced (SyncJournal), so a journal found under that
+// name always has a whole header.
 Status NodexJournal::Start() {
   // The open rolled back (or refused) any journal it found, and the write lock keeps other
   // writers out: a journal found now was put there by someone else and is not overwritten.
@@ -303,12 +395,19 @@ Status NodexJournal::Start() {
   }
   jfd_ = d;
   named_ = false;
+  journalEnd_ = kRecordsStart;
+  markedEnd_ = 0;
+  marks_ = 0;
+  journalUnsynced_ = true;
+  folderSynced_ = false;
+  return STATUS_OK;
+}
+
+// Writes the header (its marks empty) with print, the fingerprint of the committed bytes as the
+// file holds them still: nothing committed is overwritten before the journal is synced.
+Status NodexJournal::WriteHeader(std::uint64_t print) {
   nodexio::FileId id;
   GLOG_CHECK(nodexio::IdentifyOpen(fd_, path_, &id));
-  // Nothing committed is overwritten before the journal is synced: the file holds its committed
-  // bytes still.
-  std::uint64_t print = 0;
-  GLOG_CHECK(FingerprintOf(fd_, path_, -1, freshPath_, {}, committed_, false, &print));
   std::uint8_t header[kRecordsStart] = {};
   std::memcpy(header, kTag, sizeof kTag);
   Put64(header + 8, committed_);
@@ -319,24 +418,25 @@ Status NodexJournal::Start() {
   headerSum_ = Mix(Seed(), header, 48);
   Put64(header + 48, headerSum_);
   GLOG_CHECK(nodexio::WriteAt(jfd_, freshPath_, 0, sizeof header, header));
-  journalEnd_ = sizeof header;
-  markedEnd_ = 0;
-  marks_ = 0;
   journalUnsynced_ = true;
-  folderSynced_ = false;
   return STATUS_OK;
 }
 
-// Makes what the journal holds durable, its folder entry included: the journal first, then the
-// folder (which most file systems have made durable with the journal's own sync by then, so the
-// second sync finds little to do). Nothing of the file is overwritten before this returns.
+// Makes what the journal holds durable, its folder entry included. The first time, the mark goes
+// in with the header and the records, and the journal takes its name only once all of them are
+// synced: a journal under its name had them whole, so its mark is good. Later records are synced
+// first and marked after (each mark then synced in turn), since by then the journal has its name.
+// Last the folder (which most file systems have made durable with the journal's own sync by then,
+// so that sync finds little to do). Nothing of the file is overwritten before this returns.
 Status NodexJournal::SyncJournal() {
+  if (!named_ && markedEnd_ != journalEnd_) GLOG_CHECK(WriteMark());
   if (journalUnsynced_) {
     GLOG_CHECK(nodexio::Sync(jfd_, JournalName()));
     journalUnsynced_ = false;
   }
   if (!named_) {
-    // Header and first records are durable: the journal takes its name (never over another file).
+    // Header, first records and their mark are durable: the journal takes its name (never over
+    // another file).
     GLOG_CHECK(nodexio::RenameNoReplace(freshPath_, journalPath_));
     named_ = true;
     folderSynced_ = false;
@@ -346,13 +446,9 @@ Status NodexJournal::SyncJournal() {
     // is overwritten. A rollback then knows that every record before it must be whole, and a
     // record damaged there is found instead of ending the journal early without a word. The marks
     // are used in turn, so a mark cut short by a stop leaves the one before it.
-    std::uint8_t mark[kMarkBytes];
-    Put64(mark, journalEnd_);
-    Put64(mark + 8, MarkSum(headerSum_, journalEnd_));
-    GLOG_CHECK(nodexio::WriteAt(jfd_, journalPath_, kHeaderBytes + kMarkBytes * (marks_ % 2), sizeof mark, mark));
+    GLOG_CHECK(WriteMark());
     GLOG_CHECK(nodexio::Sync(jfd_, journalPath_));
-    ++marks_;
-    markedEnd_ = journalEnd_;
+    journalUnsynced_ = false;
   }
   if (!folderSynced_) {
     GLOG_CHECK(nodexio::SyncFolder(journalPath_));
@@ -361,41 +457,156 @@ Status NodexJournal::SyncJournal() {
   return STATUS_OK;
 }
 
+// Writes the mark {journal end, check sum} into the next of the two places.
+Status NodexJournal::WriteMark() {
+  std::uint8_t mark[kMarkBytes];
+  Put64(mark, journalEnd_);
+  Put64(mark + 8, MarkSum(headerSum_, journalEnd_));
+  GLOG_CHECK(nodexio::WriteAt(jfd_, JournalName(), kHeaderBytes + kMarkBytes * (marks_ % 2), sizeof mark, mark));
+  ++marks_;
+  markedEnd_ = journalEnd_;
+  journalUnsynced_ = true;
+  return STATUS_OK;
+}
+
 // Copies the original bytes of the ranges waiting to be saved into the journal: adjacent ranges
-// are read together, and the records go to the journal in large writes.
+// are read together, and the records go to the journal in large writes. A journal made here (or by
+// Stream) gets its header too, its fingerprint taken in the same pass through the file: the
+// committed bytes between the ranges are read in large pieces in order, so every committed byte is
+// read once.
 Status NodexJournal::SaveOriginals() {
-  if (toSave_.empty()) return STATUS_OK;
-  if (jfd_ < 0) GLOG_CHECK(Start());
-  constexpr std::uint64_t kRun = 1u << 20;
+  if (toSave_.empty() && print_ == nullptr) return STATUS_OK;
+  if (jfd_ < 0) {
+    GLOG_CHECK(Start());
+    print_ = std::make_unique<NodexPrint>(committed_);
+    printed_ = 0;
+  }
+  const Status st = CopyOriginals(true);
+  // A journal not made whole was never synced: it goes, and the next try makes it again.
+  if (st != STATUS_OK && !named_) DropUnsynced();
+  return st;
+}
+
+void NodexJournal::Stream() {
+  if (named_ || streamFailed_ || toSave_.empty()) return;
+  Status st = STATUS_OK;
+  std::string cause;
+  (void)GLog_GetMessage(&cause);
+  if (jfd_ < 0) {
+    st = Start();
+    if (st == STATUS_OK) {
+      print_ = std::make_unique<NodexPrint>(committed_);
+      printed_ = 0;
+    }
+  }
+  if (st == STATUS_OK) st = CopyOriginals(false);
+  if (st != STATUS_OK) {
+    DropUnsynced();
+    streamFailed_ = true;
+  }
+  // Nothing failed for the caller: the message it had stays.
+  (void)GLog_SetMessage(cause.c_str());
+}
+
+void NodexJournal::DropUnsynced() {
+  std::string cause;
+  (void)GLog_GetMessage(&cause);
+  if (jfd_ >= 0) {
+    CloseJournal();
+    (void)nodexio::Delete(freshPath_);
+  }
+  print_.reset();
+  printed_ = 0;
+  toSave_ = saved_.List();
+  toSaveBytes_ = 0;
+  for (const auto& [from, to] : toSave_) toSaveBytes_ += to - from;
+  (void)GLog_SetMessage(cause.c_str());
+}
+
+Status NodexJournal::CopyOriginals(bool finish) {
+  // Neighbouring ranges go into one record up to kRecordRun bytes; the records go to the journal
+  // once kFlushBytes of them are put together.
+  constexpr std::uint64_t kRecordRun = 256u << 10;
+  constexpr std::size_t kFlushBytes = 1u << 20;
   std::sort(toSave_.begin(), toSave_.end());
   RecordBuffer& records = Records();
   std::size_t used = 0;
+  struct Put {
+    std::uint64_t offset;
+    std::uint32_t length;
+    std::size_t at;  // where its head is in the record buffer
+  };
+  std::vector<Put> batch;
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> lengths;
+  std::vector<const std::uint8_t*> data;
+  std::vector<std::uint32_t> sums;
   auto flush = [&]() -> Status {
     if (used == 0) return STATUS_OK;
+    const std::size_t n = batch.size();
+    offsets.resize(n);
+    lengths.resize(n);
+    data.resize(n);
+    sums.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      offsets[k] = batch[k].offset;
+      lengths[k] = batch[k].length;
+      data[k] = records.data() + batch[k].at + kRecordHead;
+    }
+    RecordSums(n, offsets.data(), lengths.data(), data.data(), sums.data());
+    for (std::size_t k = 0; k < n; ++k) nodexfmt::Put32(records.data() + batch[k].at + 12, sums[k]);
     GLOG_CHECK(nodexio::WriteAt(jfd_, JournalName(), journalEnd_, used, records.data()));
+    // The disk starts on these records while the next ones are read: the sync that follows waits
+    // for less. Only a hint: whether it works or not, that sync is what makes them durable.
+    (void)::sync_file_range(jfd_, static_cast<off_t>(journalEnd_), static_cast<off_t>(used), SYNC_FILE_RANGE_WRITE);
     journalEnd_ += used;
     journalUnsynced_ = true;
     used = 0;
+    batch.clear();
+    return STATUS_OK;
+  };
+  RecordBuffer& piece = Pieces();
+  // The fingerprint takes the committed bytes up to end that it has not taken yet.
+  auto printTo = [&](std::uint64_t end) -> Status {
+    while (printed_ < end) {
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - printed_, kFingerprintPiece));
+      piece.Reserve(length, 0);
+      GLOG_CHECK(nodexio::ReadAt(fd_, path_, printed_, length, piece.data()));
+      print_->sum.Feed(piece.data(), length);
+      printed_ += length;
+    }
     return STATUS_OK;
   };
   for (std::size_t i = 0; i < toSave_.size();) {
     const std::uint64_t begin = toSave_[i].first;
     std::uint64_t end = toSave_[i].second;
-    for (++i; i < toSave_.size() && toSave_[i].first == end && toSave_[i].second - begin <= kRun; ++i) {
+    for (++i; i < toSave_.size() && toSave_[i].first == end && toSave_[i].second - begin <= kRecordRun; ++i) {
       end = toSave_[i].second;
     }
     const auto length = static_cast<std::uint32_t>(end - begin);
+    if (print_ != nullptr) GLOG_CHECK(printTo(begin));
     records.Reserve(used + kRecordHead + length, used);
     std::uint8_t* record = records.data() + used;
     GLOG_CHECK(nodexio::ReadAt(fd_, path_, begin, length, record + kRecordHead));
+    if (print_ != nullptr && end > printed_) {
+      // What the fingerprint has not taken of the record (all of it, unless an earlier pass went by).
+      print_->sum.Feed(record + kRecordHead + (printed_ - begin), static_cast<std::size_t>(end - printed_));
+      printed_ = end;
+    }
     Put64(record, begin);
     nodexfmt::Put32(record + 8, length);
-    nodexfmt::Put32(record + 12, RecordSum(begin, length, record + kRecordHead));
+    batch.push_back(Put{begin, length, used});
     used += kRecordHead + length;
-    if (used >= kRun) GLOG_CHECK(flush());
+    if (used >= kFlushBytes) GLOG_CHECK(flush());
   }
   GLOG_CHECK(flush());
   toSave_.clear();
+  toSaveBytes_ = 0;
+  if (finish && print_ != nullptr) {
+    GLOG_CHECK(printTo(committed_));
+    GLOG_CHECK(WriteHeader(print_->sum.Finish()));
+    print_.reset();
+  }
   return STATUS_OK;
 }
 
@@ -459,8 +670,10 @@ Status NodexJournal::Write(std::uint64_t offset, std::size_t length, const void*
   const std::uint64_t savedEnd = end < committed_ ? end : committed_;
   for (const auto& gap : saved_.Gaps(offset, savedEnd)) {
     toSave_.push_back(gap);
+    toSaveBytes_ += gap.second - gap.first;
     saved_.Add(gap.first, gap.second);
   }
+  if (toSaveBytes_ >= kStreamBytes) Stream();
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (pendingData_.capacity() < kPendingLimit + length) pendingData_.reserve(kPendingLimit + 65536);
   pending_.push_back(Pending{offset, pendingData_.size(), length});
@@ -536,6 +749,7 @@ Status NodexJournal::Commit(std::uint64_t fileSize) {
   journalEnd_ = 0;
   journalUnsynced_ = false;
   saved_.Clear();
+  streamFailed_ = false;
   return STATUS_OK;
 }
 
@@ -548,6 +762,9 @@ void NodexJournal::DropNew() {
 Status NodexJournal::Abandon() {
   tail_.clear();
   toSave_.clear();
+  toSaveBytes_ = 0;
+  streamFailed_ = false;
+  print_.reset();
   pending_.clear();
   pendingData_.clear();
   pendingCover_.Clear();

@@ -9,19 +9,24 @@
 // - The journal is the file's path with "-journal" added. It starts with a header (a tag, the
 //   committed size of the file, the file's device, inode and birth time, a fingerprint of every
 //   committed byte of the file, a check sum) and two marks, and holds records {offset, length,
-//   check sum, the original bytes}. It is made at the first overwrite of a session (a new file: at
-//   its creation, with a committed size of 0) under a fresh name (".new" added), and takes its own
-//   name (never over another file) once its header and first records are synced, so a journal
-//   found under that name always had a whole header; its folder entry is synced before anything of
-//   the file is overwritten.
-// - Each sync of the journal is followed by a mark {journal end, check sum} (the two marks in
-//   turn) and a second sync: every record before a valid mark was synced, so one that does not
-//   check there is damage, not a stop.
+//   check sum, the original bytes}. It is made when a session's overwrites are first written, or
+//   before that once kStreamBytes of their originals wait (a new file: at its creation, with a
+//   committed size of 0), under a fresh name (".new" added), and takes its own name (never over
+//   another file) once its header, first records and first mark are synced, so a journal found
+//   under that name always had a whole header; its folder entry is synced before anything of the
+//   file is overwritten. The fingerprint is taken in the same pass through the file that copies
+//   the first originals.
+// - A mark {journal end, check sum} (the two marks in turn) says that every record before it was
+//   synced, so one that does not check there is damage, not a stop. The first goes in before the
+//   sync after which the journal takes its name; each later sync of records is followed by a mark
+//   and a second sync, the journal having its name by then.
 // - Overwrites wait in memory until their originals are in the journal and the journal is synced
-//   and marked (the originals are copied in large runs just before); they are written in order
-//   when that happens (when kPendingLimit bytes wait, when a write past the committed size meets
-//   bytes that an overwrite waits for, and at the commit); a read sees them laid over the file's
-//   bytes and never writes them. Writes past the committed size need no copy: a rollback cuts the
+//   and marked (the originals are copied in large runs: until the journal is first synced, each
+//   time kStreamBytes of them wait, the disk told to start on them, and the rest just before that
+//   sync; a copy that fails before it is dropped with its journal and made again then); they are
+//   written in order when that happens (when kPendingLimit bytes wait, when a write past the
+//   committed size meets bytes that an overwrite waits for, and at the commit); a read sees them
+//   laid over the file's bytes and never writes them. Writes past the committed size need no copy: a rollback cuts the
 //   file back to that size. Those that follow one another are gathered into writes of up to
 //   kTailLimit bytes, written before anything else is written or synced and before a read of
 //   their bytes.
@@ -54,6 +59,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +70,8 @@ class NodexRanges {
  public:
   void Add(std::uint64_t begin, std::uint64_t end);
   bool Overlaps(std::uint64_t begin, std::uint64_t end) const;
+  // The ranges of the union, in order.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> List() const;
   // The parts of [begin, end) not in the union, in order.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Gaps(std::uint64_t begin, std::uint64_t end) const;
   void Clear() { ranges_.clear(); }
@@ -79,8 +87,11 @@ class NodexJournal {
   static constexpr std::size_t kPendingLimit = 8u << 20;
   // Writes past the committed size that follow one another go to the file in writes of this size.
   static constexpr std::size_t kTailLimit = 1u << 20;
+  // Before the journal is first synced, the originals of overwrites go to it once this many bytes
+  // of them wait, so that the disk writes them while the session goes on (see Stream).
+  static constexpr std::size_t kStreamBytes = 1u << 20;
 
-  NodexJournal() = default;
+  NodexJournal();
   NodexJournal(const NodexJournal&) = delete;
   NodexJournal& operator=(const NodexJournal&) = delete;
   ~NodexJournal();
@@ -111,8 +122,19 @@ class NodexJournal {
   [[nodiscard]] Status Start();
   // Writes the gathered writes past the committed size.
   [[nodiscard]] Status WriteTail();
+  [[nodiscard]] Status WriteHeader(std::uint64_t print);
   [[nodiscard]] Status SaveOriginals();
+  // Copies the originals waiting into the journal; with finish, a journal whose header is still to
+  // be written gets it (its fingerprint completed).
+  [[nodiscard]] Status CopyOriginals(bool finish);
+  // Copies the originals waiting into a journal not synced yet (making it first), without a sync:
+  // the disk is told to start on them. A failure drops that journal and leaves every original to
+  // the next save of them, which reports it.
+  void Stream();
+  // Drops a journal that was never synced: every range saved so far waits to be saved again.
+  void DropUnsynced();
   [[nodiscard]] Status SyncJournal();
+  [[nodiscard]] Status WriteMark();
   void CloseJournal();
   // The journal's present name: its fresh name until it is first synced.
   const std::string& JournalName() const { return named_ ? journalPath_ : freshPath_; }
@@ -146,6 +168,12 @@ class NodexJournal {
   // Committed ranges whose original bytes go to the journal at the next WritePending (nothing
   // overwrites them before).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> toSave_;
+  std::uint64_t toSaveBytes_ = 0;
+  bool streamFailed_ = false;  // Stream failed this session: the originals wait for the sync
+  // The fingerprint of a journal whose header is still to be written, taken through the committed
+  // bytes from 0 to printed_ (the file holds its committed bytes until the journal is synced).
+  std::unique_ptr<struct NodexPrint> print_;
+  std::uint64_t printed_ = 0;
   // Writes past the committed size gathered from tailStart_ on, not yet in the file.
   std::vector<std::uint8_t> tail_;
   std::uint64_t tailStart_ = 0;

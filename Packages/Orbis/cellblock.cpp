@@ -193,6 +193,63 @@ Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, s
   return STATUS_OK;
 }
 
+namespace {
+
+// Copies 2048 elements of one width into a block of a wider one (exact: whole numbers into a wider
+// type), as GNodex_ConvertComponent widens.
+template <typename From, typename To>
+void WidenInto(const std::uint8_t* from, std::uint8_t* to) {
+  From stored[ORBIS_CELLS_PER_BLOCK];
+  std::memcpy(stored, from, sizeof stored);
+  To wide[ORBIS_CELLS_PER_BLOCK];
+  for (std::int32_t i = 0; i < ORBIS_CELLS_PER_BLOCK; ++i) wide[i] = static_cast<To>(stored[i]);
+  std::memcpy(to, wide, sizeof wide);
+}
+
+}  // namespace
+
+Status GOrbis_ReadCellBlockAtWidth(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
+                                   std::uint32_t width, NodexComponent* out, std::uint8_t* flags,
+                                   std::uint32_t* before) {
+  if (out == nullptr || flags == nullptr || before == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  (void)GNodex_FreeComponent(out);
+  if (block < 0 || !IsBlockWidth(width)) return GLOG_TRACE(STATUS_FAILURE);
+  std::int32_t components = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(file, subfile, &components));
+  NodexComponent stored;
+  if (block < components) GLOG_CHECK(GNodex_ReadComponentToRewrite(file, subfile, block, &stored));
+  if (block >= components || IsEmptyComponent(stored)) {
+    *before = 2;
+    GLOG_CHECK(GNodex_MakeComponent(out, width, 1, ORBIS_CELLS_PER_BLOCK, 0));
+    std::memset(flags, ZeroIsMissing(setting) ? 1 : 0, ORBIS_CELLS_PER_BLOCK);
+    return STATUS_OK;
+  }
+  bool hasArea = false;
+  GLOG_CHECK(BlockFlags(stored, setting, flags, &hasArea));
+  const std::uint32_t size = stored.elementSize;
+  *before = size;
+  const std::uint32_t to = std::max(size, width);
+  if (size == to && !hasArea) {
+    // As wide as it needs to be: the block read is the one rewritten.
+    *out = std::move(stored);
+    return STATUS_OK;
+  }
+  const std::uint8_t* from = stored.elements;
+  NodexComponent data;
+  GLOG_CHECK(GNodex_AllocateComponent(&data, to, 1, ORBIS_CELLS_PER_BLOCK, 0));
+  if (size == to) {
+    std::memcpy(data.elements, from, static_cast<std::size_t>(ORBIS_CELLS_PER_BLOCK) * size);
+  } else if (size == 2 && to == 4) {
+    WidenInto<std::int16_t, std::int32_t>(from, data.elements);
+  } else if (size == 2) {
+    WidenInto<std::int16_t, double>(from, data.elements);
+  } else {
+    WidenInto<std::int32_t, double>(from, data.elements);
+  }
+  *out = std::move(data);
+  return STATUS_OK;
+}
+
 Status GOrbis_DecodeCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting, double* values,
                               std::uint8_t* flags, const NodexComponent** stored, bool* absent) {
   if (values == nullptr || flags == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -289,6 +290,171 @@ Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::
   return STATUS_OK;
 }
 
+// The cells of items in use, checked as GOrbis_CheckCellItems checks them, in pieces small enough
+// to stay in the processor's cache: each piece's addresses are computed one dimension at a time
+// (the tables' shifts, see AddressesFit) into a buffer of its own. An item below the dimension's
+// first slot not in use needs no look at its flag byte, so the common piece is checked by
+// comparisons alone.
+class CellAddresses {
+ public:
+  static constexpr std::int32_t kPiece = 2048;
+
+  CellAddresses(const TableContext* ctx, const std::int32_t* const* items) : ctx_(ctx), items_(items) {
+    for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+      const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+      Dimension& to = dims_[static_cast<std::size_t>(d)];
+      to.limit = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+          std::min<std::int64_t>(dim.itemSlots, static_cast<std::int64_t>(dim.itemFlags.size())), 0, INT32_MAX));
+      to.inUse = dim.itemFlags.data();
+      to.shift = static_cast<std::uint32_t>(dim.allocationShift);
+      to.prefix = 0;
+      while (to.prefix < to.limit && (to.inUse[to.prefix] & ORBIS_ITEM_IN_USE) != 0) ++to.prefix;
+    }
+  }
+
+  // The addresses of cells [first, first + n), n at most kPiece; *bad is set when some item is not
+  // in use (or lies past the slots).
+  const std::int32_t* Piece(std::int32_t first, std::int32_t n, bool* bad) {
+    std::uint32_t* const out = piece_;
+    bool wrong = false;
+    for (std::int32_t d = 0; d < ctx_->dimensionCount; ++d) {
+      const Dimension& dim = dims_[static_cast<std::size_t>(d)];
+      const std::int32_t* const list = items_[d] + first;
+      const std::uint32_t shift = dim.shift;
+      const std::uint32_t prefix = dim.prefix;
+      std::uint32_t past = 0;
+      if (d == 0) {
+        for (std::int32_t i = 0; i < n; ++i) {
+          const auto item = static_cast<std::uint32_t>(list[i]);
+          past |= static_cast<std::uint32_t>(item >= prefix);
+          out[i] = item;
+        }
+      } else {
+        for (std::int32_t i = 0; i < n; ++i) {
+          const auto item = static_cast<std::uint32_t>(list[i]);
+          past |= static_cast<std::uint32_t>(item >= prefix);
+          out[i] = (out[i] << shift) | item;
+        }
+      }
+      if (past == 0) continue;
+      // Some item lies at or past the first slot not in use: each is looked up.
+      if (dim.limit == 0) wrong = true;
+      for (std::int32_t i = 0; i < n && !wrong; ++i) {
+        const auto item = static_cast<std::uint32_t>(list[i]);
+        wrong = item >= dim.limit || (dim.inUse[item] & ORBIS_ITEM_IN_USE) == 0;
+      }
+    }
+    *bad = wrong;
+    return reinterpret_cast<const std::int32_t*>(out);
+  }
+
+ private:
+  struct Dimension {
+    std::uint32_t limit;   // the items below both the slots and the flags kept
+    std::uint32_t prefix;  // the items below the first one not in use
+    std::uint32_t shift;
+    const std::uint8_t* inUse;
+  };
+  const TableContext* ctx_;
+  const std::int32_t* const* items_;
+  Dimension dims_[ORBIS_MAX_DIMENSIONS];
+  std::uint32_t piece_[kPiece];
+};
+
+// The cells of one block, [first, next run's first) of the cells written.
+struct BlockRun {
+  std::int32_t block;
+  std::size_t first;
+};
+
+// Checks every item (5600 as GOrbis_CheckCellItems gives it) and tells whether the cells come block
+// by block: no cell's block lies before the one of the cell before it. When they do, *runs gets
+// the blocks in turn and offsets (count of them) each cell's offset in its block.
+Status CheckItemsInBlockOrder(const TableContext* ctx, std::int32_t count, const std::int32_t* const* items,
+                              bool* inOrder, std::vector<BlockRun>* runs, std::uint16_t* offsets) {
+  *inOrder = false;
+  bool lists = items != nullptr && ctx->dimensionCount > 0;
+  for (std::int32_t d = 0; lists && d < ctx->dimensionCount; ++d) lists = items[d] != nullptr;
+  // A list missing: the full check says which status.
+  if (!lists) return GOrbis_CheckCellItems(ctx, count, items);
+  CellAddresses cells(ctx, items);
+  bool ordered = true;
+  std::int32_t last = -1;
+  for (std::int32_t first = 0; first < count; first += CellAddresses::kPiece) {
+    const std::int32_t n = std::min(CellAddresses::kPiece, count - first);
+    bool bad = false;
+    const std::int32_t* a = cells.Piece(first, n, &bad);
+    if (bad) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    std::uint16_t* const to = offsets + first;
+    for (std::int32_t i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>(a[i] & (ORBIS_CELLS_PER_BLOCK - 1));
+    if (!ordered) continue;
+    bool rising = (a[0] >> ORBIS_CELL_BLOCK_SHIFT) >= last;
+    for (std::int32_t i = 1; i < n; ++i) {
+      rising &= (a[i] >> ORBIS_CELL_BLOCK_SHIFT) >= (a[i - 1] >> ORBIS_CELL_BLOCK_SHIFT);
+    }
+    ordered = rising;
+    if (!ordered) continue;
+    // The blocks rise: where each one's cells end is found by halving.
+    for (std::int32_t i = 0; i < n;) {
+      const std::int32_t block = a[i] >> ORBIS_CELL_BLOCK_SHIFT;
+      const std::int32_t* end = std::partition_point(
+          a + i, a + n, [block](std::int32_t x) { return (x >> ORBIS_CELL_BLOCK_SHIFT) <= block; });
+      if (block != last) runs->push_back(BlockRun{block, static_cast<std::size_t>(first + i)});
+      last = block;
+      i = static_cast<std::int32_t>(end - a);
+    }
+  }
+  *inOrder = ordered;
+  return STATUS_OK;
+}
+
+// Stores the cells [first, last) of one block (offsets[k] the offset of cell first + k) as the
+// writer by item arrays stores them: see GOrbis_WriteCellsAtCore.
+Status WriteBlockCells(TableContext* ctx, std::int32_t block, std::size_t first, std::size_t last,
+                       const std::uint16_t* offsets, const double* values, const std::uint8_t* flags,
+                       std::uint8_t* blockFlags) {
+  const bool missingValues = flags != nullptr && ctx->missingSetting != 0;
+  auto valueOf = [&](std::size_t i) { return missingValues && flags[i] != 0 ? 0.0 : values[i]; };
+  // The width the cells need, and the first that needs 8 bytes.
+  std::int32_t needs = 2;
+  std::size_t firstDouble = last;
+  for (std::size_t i = first; i < last; ++i) {
+    const std::int32_t w = GOrbis_ChooseCellWidthTolerant(valueOf(i));
+    if (w == 8) {
+      firstDouble = i;
+      needs = 8;
+      break;
+    }
+    needs = std::max(needs, w);
+  }
+  NodexComponent data;
+  std::uint32_t before = 2;
+  GLOG_CHECK(GOrbis_ReadCellBlockAtWidth(ctx->file, ORBIS_SUBFILE_DATA, block, ctx->missingSetting,
+                                         static_cast<std::uint32_t>(needs), &data, blockFlags, &before));
+  // Written one by one, the cells before the first that needs 8 bytes went into a narrower block,
+  // whole (truncated), and were then widened with it: they are stored so here as well.
+  const std::size_t narrowEnd = before < 8 && needs == 8 ? firstDouble : first;
+  std::uint8_t* const elements = data.elements;
+  const std::uint32_t size = data.elementSize;
+  for (std::size_t i = first; i < narrowEnd; ++i) {
+    OrbisSetCellValue(elements, size, offsets[i - first],
+                      static_cast<double>(static_cast<std::int32_t>(std::trunc(valueOf(i)))));
+  }
+  if (size == 8 && !missingValues) {
+    for (std::size_t i = narrowEnd; i < last; ++i) {
+      std::memcpy(elements + static_cast<std::ptrdiff_t>(offsets[i - first]) * 8, values + i, 8);
+    }
+  } else {
+    for (std::size_t i = narrowEnd; i < last; ++i) OrbisSetCellValue(elements, size, offsets[i - first], valueOf(i));
+  }
+  if (flags != nullptr) {
+    for (std::size_t i = first; i < last; ++i) blockFlags[offsets[i - first]] = flags[i];
+  }
+  GLOG_CHECK(GOrbis_WriteCellBlock(ctx->file, ORBIS_SUBFILE_DATA, &block, ctx->missingSetting, &data, blockFlags,
+                                   true));
+  return STATUS_OK;
+}
+
 }  // namespace
 
 // --- The bulk writer ----------------------------------------------------------------------------
@@ -413,10 +579,36 @@ Status GOrbis_WriteCellsAtCore(TableContext* ctx, std::int32_t count, const std:
   if (count == 0) return STATUS_OK;
   if (values == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   // Every item is checked before anything is written.
-  GLOG_CHECK(GOrbis_CheckCellItems(ctx, count, items));
+  const bool fit = AddressesFit(ctx);
+  if (fit) {
+    // Cells that come block by block (the common case) are written in one pass, each block read,
+    // widened and written once, without a list of every cell's address.
+    bool inOrder = false;
+    try {
+      std::vector<BlockRun> runs;
+      const std::unique_ptr<std::uint16_t[]> offsets(new std::uint16_t[static_cast<std::size_t>(count)]);
+      GLOG_CHECK(CheckItemsInBlockOrder(ctx, count, items, &inOrder, &runs, offsets.get()));
+      if (inOrder) {
+        std::vector<std::uint8_t> blockFlags(ORBIS_CELLS_PER_BLOCK);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+          const std::size_t first = runs[r].first;
+          const std::size_t last = r + 1 < runs.size() ? runs[r + 1].first : static_cast<std::size_t>(count);
+          GLOG_CHECK(WriteBlockCells(ctx, runs[r].block, first, last, offsets.get() + first, values, flags,
+                                     blockFlags.data()));
+        }
+      }
+    }
+    GLOG_CATCH_ALL
+    if (inOrder) {
+      ClearNoData(ctx);
+      return STATUS_OK;
+    }
+  } else {
+    GLOG_CHECK(GOrbis_CheckCellItems(ctx, count, items));
+  }
   try {
     std::vector<std::int32_t> addresses(static_cast<std::size_t>(count));
-    if (AddressesFit(ctx)) {
+    if (fit) {
       // Every item is in use, so below its dimension's slots: the address is its shifted items.
       std::int32_t* const out = addresses.data();
       for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {

@@ -101,6 +101,13 @@ std::int32_t GOrbis_ChooseCellWidthTolerant(double value);
 // missing in setting 3. 5000 for a component that is no data block.
 [[nodiscard]] Status GOrbis_ReadCellBlock(NodexHandle file, int subfile, std::int32_t block, std::int32_t setting,
                                           NodexComponent* out, std::uint8_t* flags);
+// GOrbis_ReadCellBlock for a block about to be rewritten: no copy of the block is kept in the record
+// cache, and *out is made at once at the wider of its stored width and width (2, 4 or 8), its values
+// widened exactly; *before is the stored width (2 for an absent or empty block, whose values out
+// gets as zeros).
+[[nodiscard]] Status GOrbis_ReadCellBlockAtWidth(NodexHandle file, int subfile, std::int32_t block,
+                                                 std::int32_t setting, std::uint32_t width, NodexComponent* out,
+                                                 std::uint8_t* flags, std::uint32_t* before);
 // The same block's 2048 values as doubles and their flags, read in place: no copy of the block is
 // made and none is put in the record cache. When stored is given it is set to the block as stored
 // (null for an absent or empty one), good until the next call into the record file. When absent is

@@ -41,8 +41,8 @@ class NodexCrashTest : public NodexTest {
     EXPECT_NE(::access(nodexio::JournalPath(path).c_str(), F_OK), 0) << what << ": the journal was left";
   }
 
-  void RunStops(const std::function<bool(const std::string&)>& change) {
-    const std::string oldPath = MakeOld();
+  void RunStops(const std::function<bool(const std::string&)>& change, const std::string& made = "") {
+    const std::string oldPath = made.empty() ? MakeOld() : made;
     const std::string newPath = Path("new.rf");
     const std::string work = Path("work.rf");
     StopPointRun run;
@@ -82,6 +82,31 @@ bool UpdateEverything(const std::string& path) {
 }
 
 TEST_F(NodexCrashTest, AnUpdateStoppedAtAnyWriteLeavesTheOldOrTheNewFile) { RunStops(UpdateEverything); }
+
+// A save that overwrites more than a megabyte copies originals into its journal before the commit
+// (while the session goes on, the journal not synced yet), some of them below bytes its
+// fingerprint has already taken: stopped at any write, it too leaves the old or the new file.
+TEST_F(NodexCrashTest, ASaveThatCopiesOriginalsBeforeItsCommitStoppedAtAnyWriteLeavesTheOldOrTheNewFile) {
+  const std::string oldPath = Path("large.rf");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(oldPath, &h), STATUS_OK);
+  for (int c = 0; c < 48; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 4, c, Bytes(30000, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  RunStops(
+      [](const std::string& path) {
+        NodexHandle f = NODEX_NO_FILE;
+        if (GNodex_Open(path, 0, &f) != STATUS_OK) return false;
+        bool ok = true;
+        // The upper half first, then the lower: the second copy of originals lies below the first.
+        for (int k = 0; k < 48 && ok; ++k) {
+          ok = GNodex_WriteComponent(f, 4, (k + 24) % 48, Bytes(30000, 100 + k)) == STATUS_OK;
+        }
+        if (ok) ok = GNodex_Close(&f) == STATUS_OK;
+        if (!ok) (void)GNodex_Discard(&f);
+        return ok;
+      },
+      oldPath);
+}
 
 TEST_F(NodexCrashTest, ACompactionStoppedAtAnyWriteLeavesTheOldOrTheNewFile) {
   RunStops([](const std::string& path) {

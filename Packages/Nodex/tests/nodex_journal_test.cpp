@@ -648,4 +648,108 @@ TEST_F(NodexJournalTest, AFailedCommitKeepsTheChangesForTheNextOne) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// A save whose journal could not be made (its first write failed) makes it anew at the next try:
+// when that save then stops in the middle of its overwrites, the next open finds a whole journal
+// and brings the file back.
+TEST_F(NodexJournalTest, AJournalWhoseMakingFailedIsMadeAnewByTheNextTry) {
+  const std::string oldPath = MakeOld("old.rf");
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    NodexHandle h = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &h) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 30; ++c) (void)GNodex_WriteComponent(h, 3, c, Bytes(60, c + 4));
+    {
+      // The gathered writes past the committed size go first; the journal's first write fails.
+      FaultyIo io;
+      io.failWritesAfter = 1;
+      IoScope scope(&io);
+      if (GNodex_Commit(h) == STATUS_OK) ::_exit(2);
+    }
+    if (::access(nodexio::FreshJournalPath(work).c_str(), F_OK) == 0) ::_exit(3);
+    // The changes kept in the cache are written back (the budget raised), then the overwrites.
+    const bool retried = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(h) == STATUS_OK;
+    ::_exit(retried ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save did not stop by itself";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "1 open, 2 the commit did not fail, 3 the unmade journal was left, 4 the retry";
+  ASSERT_TRUE(Exists(nodexio::JournalPath(work)));
+  // The bytes as the stop left them (a comparison through the record layer would roll back first).
+  auto bytes = [](const std::string& path) {
+    std::string all;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    return all;
+  };
+  EXPECT_NE(bytes(work).substr(0, bytes(oldPath).size()), bytes(oldPath)) << "the retry overwrote nothing";
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+}
+
+// Originals copied into the journal before the commit, whose write there fails, are dropped
+// without a word (the change goes on): the commit copies every original again, so a stop in the
+// middle of its overwrites still leaves a journal that brings the whole file back.
+TEST_F(NodexJournalTest, AFailedEarlyCopyOfOriginalsLeavesThemAllToTheCommit) {
+  const std::string oldPath = Path("old.rf");
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Create(oldPath, &h), STATUS_OK);
+  for (int c = 0; c < 80; ++c) ASSERT_EQ(GNodex_WriteComponent(h, 4, c, Bytes(30000, c)), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  const std::string work = Path("work.rf");
+  CopyFile(oldPath, work);
+  // Fails the first write to the journal under its fresh name, once.
+  class FailFirstJournalWrite : public NodexIo {
+   public:
+    bool failed = false;
+    ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override {
+      char target[4096] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      const std::string name(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (!failed && name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0) {
+        failed = true;
+        errno = EIO;
+        return -1;
+      }
+      return NodexIo::Pwrite(fd, data, length, offset);
+    }
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FailFirstJournalWrite io;
+    GNodex_SetIoForTest(&io);
+    NodexHandle f = NODEX_NO_FILE;
+    if (GNodex_Open(work, 0, &f) != STATUS_OK) ::_exit(1);
+    for (int c = 0; c < 80; ++c) {
+      if (GNodex_WriteComponent(f, 4, c, Bytes(30000, 200 + c)) != STATUS_OK) ::_exit(2);
+    }
+    Status failure = STATUS_OK;
+    if (!io.failed || GNodex_GetChangeFailure(f, &failure) != STATUS_OK || failure != STATUS_OK) ::_exit(3);
+    // The changes kept in the cache are written back (the budget raised), then the overwrites.
+    const bool written = GNodex_SetCacheBudget(100001) == STATUS_OK && GNodex_WritePendingForTest(f) == STATUS_OK;
+    ::_exit(written ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save did not stop by itself";
+  ASSERT_EQ(WEXITSTATUS(status), 0)
+      << "1 open, 2 a write, 3 no early copy failed or the change failed, 4 the overwrites";
+  ASSERT_TRUE(Exists(nodexio::JournalPath(work)));
+  ASSERT_EQ(GNodex_Open(work, 0, &h), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  EXPECT_FALSE(Exists(nodexio::JournalPath(work)));
+  EXPECT_FALSE(Exists(nodexio::FreshJournalPath(work)));
+  EXPECT_TRUE(Same(work, oldPath));
+}
+
 }  // namespace

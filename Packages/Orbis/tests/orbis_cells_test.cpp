@@ -201,6 +201,109 @@ TEST_F(OrbisCellsTest, TheWriterByItemsLeavesTheBlockThatOneCallPerCellLeaves) {
   }
 }
 
+// Cells that come block by block are written in one pass; cells in any other order go through the
+// list of every cell's address. Both leave the same blocks, byte for byte, under every setting, with
+// and without flags, over blocks absent, narrow, wide and holding missing cells: the same cells are
+// written to one table in block order and to another with the blocks taken in reverse (the order
+// within each block kept).
+TEST_F(OrbisCellsTest, CellsInBlockOrderLeaveTheBlocksThatAnyOtherOrderLeaves) {
+  // Two dimensions of 100 and 40 items, 64 slots in the second: blocks 0 to 3, slots 40 to 63 of
+  // every row never written.
+  const std::vector<DimSpec> dims = {{ORBIS_DIM_CODE, 7, Codes(100), {}}, {ORBIS_DIM_CODE, 6, Codes(40), {}}};
+  const double pool[] = {3, -7, 1.0000000000000002, -0.0, 0, 70000, -32768, 12, 0.5, 2.25, 1e12, 9};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  struct Cell {
+    std::int32_t row, column;
+    double value;
+    std::uint8_t flag;
+  };
+  // Before: block 0 nothing, block 1 small whole numbers, block 2 four-byte ones, block 3 doubles
+  // with a missing cell.
+  std::vector<Cell> before;
+  for (std::int32_t row = 32; row < 100; row += 3) {
+    const std::int32_t block = row / 32;
+    const double v = block == 1 ? row : block == 2 ? 100000.0 + row : row + 0.5;
+    before.push_back({row, row % 40, v, static_cast<std::uint8_t>(row % 7 == 0)});
+  }
+  // Then in each block a shuffled run of cells (some named twice), whole numbers first so that the
+  // first double comes in the middle of a block.
+  std::vector<std::vector<Cell>> blocks(4);
+  for (std::int32_t b = 0; b < 4; ++b) {
+    for (std::int32_t k = 0; k < 300; ++k) {
+      const std::int32_t row = b * 32 + static_cast<std::int32_t>(next(b == 3 ? 4 : 32));
+      const double v = k < 10 ? static_cast<double>(next(100)) : pool[next(std::size(pool))];
+      blocks[static_cast<std::size_t>(b)].push_back(
+          {row, static_cast<std::int32_t>(next(40)), v, static_cast<std::uint8_t>(next(5) == 0)});
+    }
+  }
+  auto write = [](TableHandle h, const std::vector<Cell>& cells, bool withFlags) {
+    std::vector<std::int32_t> rows, columns;
+    std::vector<double> values;
+    std::vector<std::uint8_t> flags;
+    for (const Cell& c : cells) {
+      rows.push_back(c.row);
+      columns.push_back(c.column);
+      values.push_back(c.value);
+      flags.push_back(c.flag);
+    }
+    const std::int32_t* arrays[] = {rows.data(), columns.data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(h, static_cast<std::int32_t>(cells.size()), arrays, values.data(),
+                                  withFlags ? flags.data() : nullptr),
+              STATUS_OK);
+  };
+  int n = 0;
+  for (const std::int32_t setting : {0, 1, 3})
+  for (const bool withFlags : {false, true}) {
+    SCOPED_TRACE("setting " + std::to_string(setting) + (withFlags ? ", flags" : ", no flags"));
+    TableHandle inOrder = MakeCells("inorder" + std::to_string(n) + ".qxt", dims, 0, setting);
+    TableHandle reversed = MakeCells("reversed" + std::to_string(n++) + ".qxt", dims, 0, setting);
+    std::vector<Cell> forward, backward;
+    for (std::int32_t b = 0; b < 4; ++b) {
+      const std::vector<Cell>& ahead = blocks[static_cast<std::size_t>(b)];
+      forward.insert(forward.end(), ahead.begin(), ahead.end());
+      backward.insert(backward.end(), blocks[static_cast<std::size_t>(3 - b)].begin(),
+                      blocks[static_cast<std::size_t>(3 - b)].end());
+    }
+    for (TableHandle h : {inOrder, reversed}) write(h, before, true);
+    write(inOrder, forward, withFlags);
+    write(reversed, backward, withFlags);
+    ASSERT_EQ(BlockCount(inOrder), 4);
+    ASSERT_EQ(BlockCount(reversed), 4);
+    for (std::int32_t b = 0; b < 4; ++b) {
+      const NodexComponent x = Block(inOrder, b);
+      const NodexComponent y = Block(reversed, b);
+      ASSERT_EQ(x.elementSize, y.elementSize) << b;
+      ASSERT_EQ(x.dimension1, y.dimension1) << b;
+      EXPECT_EQ(std::memcmp(x.elements, y.elements, static_cast<std::size_t>(x.dimension1) * x.elementSize), 0) << b;
+    }
+    ASSERT_EQ(GOrbis_CloseTable(&inOrder), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&reversed), STATUS_OK);
+  }
+
+  // An item not in use among many cells in block order, past the first few thousand, writes
+  // nothing at all.
+  TableHandle h = MakeCells("lastbad.qxt", {{ORBIS_DIM_CODE, 7, {"A", "B", "-C", "D"}, {}},
+                                            {ORBIS_DIM_CODE, 12, Codes(4000), {}}});
+  std::vector<std::int32_t> rows(5000, 0), columns(5000);
+  for (std::int32_t i = 0; i < 5000; ++i) columns[static_cast<std::size_t>(i)] = i % 4000;
+  for (std::int32_t i = 4000; i < 5000; ++i) rows[static_cast<std::size_t>(i)] = 1;
+  rows.back() = 2;
+  const std::vector<double> values(5000, 1.5);
+  const std::int32_t* arrays[] = {rows.data(), columns.data()};
+  const std::int32_t blocksBefore = BlockCount(h);
+  EXPECT_EQ(GOrbis_WriteCellsAt(h, 5000, arrays, values.data(), nullptr), ORBIS_BAD_ITEM);
+  EXPECT_EQ(BlockCount(h), blocksBefore);
+  EXPECT_EQ(ReadAt(h, {{0, 1}, {0, 3999}}), std::vector<double>({0, 0}));
+  bool noData = false;
+  ASSERT_EQ(GOrbis_HasNoData(h, &noData), STATUS_OK);
+  EXPECT_TRUE(noData);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+}
+
 // The block a store of many cells in one call leaves is byte for byte the one the same cells
 // written one call each leave: the width, the values (a zero written while the block was narrow is
 // widened to +0.0), the missing area under every setting, and a block that held cells before.
