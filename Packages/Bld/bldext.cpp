@@ -1171,6 +1171,18 @@ class ExtractBuild {
     *used = true;
     Worker* own = exact ? &workers[0] : nullptr;
     Status st = STATUS_OK;
+    // With the lock held, while this thread waits: sums a batch read when the order of additions
+    // does not matter, else sleeps until a batch is summed.
+    const auto helpOrWait = [&](std::unique_lock<std::mutex>& lock) {
+      if (exact && shared.queueHead < shared.queue.size()) {
+        const std::size_t other = shared.queue[shared.queueHead++];
+        lock.unlock();
+        Process(&shared, &slots, other, own, exact);
+        lock.lock();
+        return;
+      }
+      shared.done.wait(lock);
+    };
     // Takes a free slot; a batch read when none is (any order only) or waits. False when the pass
     // stops or a refused code was met.
     const auto take = [&](std::size_t* slot) {
@@ -1182,14 +1194,7 @@ class ExtractBuild {
           shared.free.pop_back();
           return true;
         }
-        if (exact && shared.queueHead < shared.queue.size()) {
-          const std::size_t other = shared.queue[shared.queueHead++];
-          lock.unlock();
-          Process(&shared, &slots, other, own, exact);
-          lock.lock();
-          continue;
-        }
-        shared.done.wait(lock);
+        helpOrWait(lock);
       }
     };
     for (std::uint64_t k = 0; k < total; ++k) {
@@ -1212,14 +1217,7 @@ class ExtractBuild {
       std::unique_lock<std::mutex> lock(shared.mutex);
       for (;;) {
         if (shared.stop || shared.finished == shared.published) break;
-        if (exact && shared.queueHead < shared.queue.size()) {
-          const std::size_t other = shared.queue[shared.queueHead++];
-          lock.unlock();
-          Process(&shared, &slots, other, own, exact);
-          lock.lock();
-          continue;
-        }
-        shared.done.wait(lock);
+        helpOrWait(lock);
       }
     }
     finish();

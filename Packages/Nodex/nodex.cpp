@@ -1257,18 +1257,31 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
 
 }  // namespace
 
+namespace {
+
+// The file of the handle, and the component from the cache when the cache holds it (*cached).
+Status ReadCached(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out, NodexFile** f,
+                  bool* cached) {
+  GLOG_CHECK(GNodex_CheckHandle(handle, f));
+  GLOG_CHECK(CheckSubfile(subfile));
+  Status hit = STATUS_OK;
+  *cached = g_layer.cache->Lookup(handle, subfile, component, out, &hit);
+  if (*cached) {
+    GLOG_CHECK(hit);
+    GLOG_CHECK(GNodex_CheckComponent(*out));
+  }
+  return STATUS_OK;
+}
+
+}  // namespace
+
 Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
-    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
-    GLOG_CHECK(CheckSubfile(subfile));
-    Status hit = STATUS_OK;
-    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
-      GLOG_CHECK(hit);
-      GLOG_CHECK(GNodex_CheckComponent(*out));
-      return STATUS_OK;
-    }
+    bool cached = false;
+    GLOG_CHECK(ReadCached(handle, subfile, component, out, &f, &cached));
+    if (cached) return STATUS_OK;
     NodexComponent read;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
@@ -1292,14 +1305,9 @@ Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
-    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
-    GLOG_CHECK(CheckSubfile(subfile));
-    Status hit = STATUS_OK;
-    if (g_layer.cache->Lookup(handle, subfile, component, out, &hit)) {
-      GLOG_CHECK(hit);
-      GLOG_CHECK(GNodex_CheckComponent(*out));
-      return STATUS_OK;
-    }
+    bool cached = false;
+    GLOG_CHECK(ReadCached(handle, subfile, component, out, &f, &cached));
+    if (cached) return STATUS_OK;
     bool stored = false;
     GLOG_CHECK(ReadStored(f, subfile, component, out, &stored));
     return STATUS_OK;
