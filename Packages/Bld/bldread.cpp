@@ -718,7 +718,11 @@ BufferPool& Buffers() {
 
 // The records of a batch of blocks, and how its reading ended.
 struct Batch {
+  // Room for the records the reading thread reads (one block, when the threads read the rest).
   std::vector<std::uint8_t> bytes;
+  // Where the batch's records are: bytes, or the room the threads read into.
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
   std::uint32_t records = 0;
   bool ended = false;
   Status failed = STATUS_OK;
@@ -768,26 +772,36 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
                   Progress* progress) {
   const std::uint32_t L = state->recordLength;
   const std::size_t blockBytes = static_cast<std::size_t>(L) * perBlock;
-  const std::uint32_t blocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
+  // Whole blocks of a text file from here on are left to the threads.
+  const bool threadsRead = driver->ReadsText();
   // Bytes after the records: the zero after the last one, and room for a whole word read at a
   // field near the end.
   constexpr std::size_t kTail = 16;
+  // Two batches' room: one read ahead while the other is looked at. The blocks the threads read
+  // are read while their batch is looked at, after the batch before it was taken, so that such
+  // batches share one room twice as large; the reading thread reads a text file's last records
+  // into a block of its own.
+  const std::uint32_t batchBlocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
+  const std::uint32_t blocks = threadsRead ? std::max<std::uint32_t>(2 * batchBlocks, 3) - 2 : batchBlocks;
+  const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
   Batch batches[2];
+  std::vector<std::uint8_t> shared;
   try {
-    for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * blocks + kTail);
+    for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * ownBlocks + kTail);
+    if (threadsRead) shared = Buffers().Get(blockBytes * blocks + kTail);
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
   struct GiveBack {
     Batch* batches;
+    std::vector<std::uint8_t>* shared;
     ~GiveBack() {
       for (std::size_t k = 0; k < 2; ++k) Buffers().Give(&batches[k].bytes);
+      Buffers().Give(shared);
     }
-  } giveBack{batches};
+  } giveBack{batches, &shared};
   // A read ahead that fails gives the pending message back: its own comes when it is read again,
   // after the records before it, which may fail with a message of their own first.
-  // Whole blocks of a text file from here on are left to the threads.
-  const bool threadsRead = driver->ReadsText();
   TextShape shape;
   shape.file = state->file;
   shape.recordLengthMode = state->recordLengthMode;
@@ -801,9 +815,13 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   const auto read = [&](Batch* b) {
     const std::uint32_t blocksNow = batchesRead++ == 0 ? 1 : blocks;
     b->byThreads = false;
+    b->data = b->bytes.data();
+    b->size = b->bytes.size();
     if (threadsRead && state->position < state->fileSize &&
         (state->fileSize - state->position) / blockBytes > 0) {
       b->byThreads = true;
+      b->data = shared.data();
+      b->size = shared.size();
       const std::uint64_t whole = (state->fileSize - state->position) / blockBytes;
       b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, whole));
       b->position = state->position;
@@ -820,7 +838,7 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     std::size_t filled = 0;
     b->ended = false;
     b->failed = STATUS_OK;
-    for (std::uint32_t k = 0; k < blocksNow; ++k) {
+    for (std::uint32_t k = 0; k < std::min(blocksNow, ownBlocks); ++k) {
       b->failedPosition = state->position;
       b->failedDelivered = state->recordsDelivered;
       state->blockBuffer = b->bytes.data() + filled;
@@ -841,8 +859,8 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   for (std::size_t k = 0;; k ^= 1) {
     Batch& b = batches[k];
     const bool more = b.failed == STATUS_OK && !b.ended;
-    char* const bytes = reinterpret_cast<char*>(b.bytes.data());
-    const char* const end = bytes + b.bytes.size();
+    char* const bytes = reinterpret_cast<char*>(b.data);
+    const char* const end = bytes + b.size;
     if (b.records > 0) {
       // Runs of at most recordsPerRun records (whole blocks, when the threads read them), as many
       // for each thread.
