@@ -68,13 +68,13 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 [[nodiscard]] Status BuildTable(GJobStatusBase* progress, GBuildDefinition* definition, bool itemsOnly);
 // The blocks of a batch and the records of a run a data pass shares out unless told otherwise.
 inline constexpr std::uint32_t GBLD_BLOCKS_PER_BATCH = 128;
-inline constexpr std::uint32_t GBLD_RECORDS_PER_RUN = 4096;
+inline constexpr std::uint32_t GBLD_RECORDS_PER_RUN = 8192;
 // The threads a data pass reads its records with (0: one per core of the machine that is idle, by
 // the load of the last minute, and at least half the cores; 1: one after the other), the blocks of
-// 32 KB each batch of records shared out holds and the records a thread looks at in one go at most
-// (in whole blocks, at least one, for a text file, whose blocks the threads read themselves). A pass
-// with a record constraint, a user field or a recode of a field reads one after the other in any
-// case.
+// 32 KB each batch of records shared out holds (nearly twice as many, in the same memory, for a text
+// file, whose blocks the threads read themselves) and the records a thread looks at in one go at
+// most (in whole blocks, at least one, for a text file). A pass with a record constraint, a user
+// field or a recode of a field reads one after the other in any case.
 void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch,
                               std::uint32_t recordsPerRun = GBLD_RECORDS_PER_RUN);
 // The threads a data pass would use.

@@ -862,26 +862,28 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     char* const bytes = reinterpret_cast<char*>(b.data);
     const char* const end = bytes + b.size;
     if (b.records > 0) {
-      // Runs of at most recordsPerRun records (whole blocks, when the threads read them), as many
-      // for each thread.
+      // Runs of at most recordsPerRun records (whole blocks, when the threads read them), each the
+      // units left shared out over the threads, so that the runs grow smaller towards the batch's
+      // end and the threads finish it close together, with few runs in all.
       const std::uint32_t records = b.records;
       const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
       const std::uint32_t size = crew.Size();
       const std::uint32_t units = b.byThreads ? b.blocks : records;
       const std::uint32_t perUnit = b.byThreads ? perBlock : 1;
       const std::uint32_t unitsPerRun = std::max<std::uint32_t>(perRun / perUnit, 1);
-      const std::uint32_t runs = std::min(units, ((units + unitsPerRun - 1) / unitsPerRun + size - 1) / size * size);
-      first.assign(runs, 0);
-      count.assign(runs, 0);
-      runBlocks.assign(runs, 0);
-      goodBlocks.assign(runs, 0);
-      for (std::uint32_t r = 0, at = 0; r < runs; ++r) {
-        const std::uint32_t n = units / runs + (r < units % runs ? 1 : 0);
-        first[r] = at;
-        count[r] = n * perUnit;
-        runBlocks[r] = b.byThreads ? n : 0;
-        at += count[r];
+      first.clear();
+      count.clear();
+      runBlocks.clear();
+      for (std::uint32_t at = 0; at < units;) {
+        const std::uint32_t left = units - at;
+        const std::uint32_t n = std::min({unitsPerRun, left, std::max<std::uint32_t>((left + size - 1) / size, 1)});
+        first.push_back(at * perUnit);
+        count.push_back(n * perUnit);
+        runBlocks.push_back(b.byThreads ? n : 0);
+        at += n;
       }
+      const auto runs = static_cast<std::uint32_t>(first.size());
+      goodBlocks.assign(runs, 0);
       const std::uint32_t dataLength = state->dataLength;
       GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
