@@ -106,7 +106,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   // Closes every child frame (Window > Close all); false when one of them refused.
   bool CloseAllChildren();
   // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
-  // before the active child or view sees their update.
+  // before the active child or view sees their update. An item that opens a submenu is greyed
+  // when every entry of the submenu is.
   bool ProcessEvent(wxEvent& event) override;
   // The menu commands no window carried out, oldest first (what the test channel reports).
   const std::vector<int>& UnhandledCommands() const { return unhandledCommands_; }

@@ -160,6 +160,17 @@ void CollectMenuIds(wxMenu* menu, std::vector<int>* ids) {
   }
 }
 
+// The items that open a submenu, which have no command id of their own: "<path>+|" when offered,
+// "<path>-|" when greyed, the path the labels from the menu bar's down ("View/Decimals").
+void DumpSubmenuItems(wxMenu* menu, const std::string& path, std::ostringstream& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (!item->IsSubMenu()) continue;
+    const std::string here = path + "/" + GWx_FromWx(item->GetItemLabelText());
+    out << " " << here << (item->IsEnabled() ? "+" : "-") << "|";
+    DumpSubmenuItems(item->GetSubMenu(), here, out);
+  }
+}
+
 // The window's pixels as a PNG, taken from the screen where the window is shown.
 std::string Screenshot(wxWindow* window) {
   window->Raise();
@@ -731,6 +742,9 @@ std::string GTestControl::Dump() {
       const wxMenuItem* item = bar->FindItem(id);
       if (item != nullptr && item->IsCheckable() && item->IsChecked()) out << " " << id;
     }
+    out << "\nsubmenus:";
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+      DumpSubmenuItems(bar->GetMenu(i), GWx_FromWx(bar->GetMenuLabelText(i)), out);
     out << "\n";
   }
   out << "unhandled:";
