@@ -611,10 +611,12 @@ void GMainFrame::OnMenuOpen(wxMenuEvent& event) {
 }
 
 void GMainFrame::OnClose(wxCloseEvent& event) {
+  closing_ = true;
   bool mayClose = true;
   const Status st = QueryCloseAllViews(&mayClose);
   if (st != STATUS_OK) GLOG_TRACE(st);
   if ((!mayClose || st != STATUS_OK) && event.CanVeto()) {
+    closing_ = false;
     event.Veto();
     return;
   }

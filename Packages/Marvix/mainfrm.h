@@ -129,6 +129,9 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   GBuilderBar* BuilderBar() const { return builderBar_; }
   GBuilderRows* BuilderRows() const { return builderRows_; }
   void SetBuilderBar(GBuilderBar* bar, wxWindow* window, GBuilderRows* rows, int (*width)());
+  // From the moment the window is asked to close (while the views are asked about their unsaved
+  // tables) until a view refuses; for good once it closes.
+  bool IsClosing() const { return closing_; }
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -160,4 +163,5 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   int (*builderBarWidth_)() = nullptr;
   std::vector<int> unhandledCommands_;
   int processDepth_ = 0;
+  bool closing_ = false;
 };

@@ -650,10 +650,9 @@ void GTestControl::Poll() {
     std::string reply;
     if (request.rfind("ctl ", 0) == 0 && GWx_IsTestRun()) {
       reply = Handle(request.substr(4));
-    } else if (handOver_ && handOver_(request)) {
-      reply = "ok";
     } else {
-      reply = "error refused";
+      reply = handOver_ ? handOver_(request) : std::string();
+      if (reply.empty()) reply = "error refused";
     }
     GInstance_Reply(client, reply);
   }
