@@ -151,18 +151,16 @@ bool GMarvix_ReadHandOverRequest(const std::string& request, std::vector<std::st
   return true;
 }
 
-Status GMarvix_SendToPreviousInstance(const std::string& request) {
+GHandOverReply GMarvix_TryHandOver(const std::string& request, int timeoutMs) {
   std::string folder;
-  GLOG_CHECK(GInstance_PrivateFolder(&folder));
-  // The running program may have taken the instance lock and not yet opened its socket.
+  if (GInstance_PrivateFolder(&folder) != STATUS_OK) return GHandOverReply::NoAnswer;
   std::string reply;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (GInstance_Request(GInstance_SocketPath(folder), request, &reply, 10000) == STATUS_OK) {
-      return reply == "ok" ? STATUS_OK : GLOG_TRACE(STATUS_FAILURE);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return GLOG_TRACE(STATUS_FAILURE);
+  if (GInstance_Request(GInstance_SocketPath(folder), request, &reply, timeoutMs) != STATUS_OK)
+    return GHandOverReply::NoAnswer;
+  if (reply == GMARVIX_HANDOVER_TAKEN) return GHandOverReply::Taken;
+  // A refusal from a program that does not know the closing answer reads as one that is closing:
+  // the start waits for it to end either way.
+  return GHandOverReply::Closing;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,6 +195,13 @@ bool ProgramBusy() {
   return false;
 }
 
+// The main window asked to close (a question about unsaved tables may still be up) or gone: files
+// taken now would wait for a window that will not open them.
+bool ProgramClosing() {
+  GMainFrame* frame = GMarvix_MainFrame();
+  return frame == nullptr || frame->IsClosing() || frame->IsBeingDeleted();
+}
+
 // Opens the waiting files now, or tries again shortly while the program is busy.
 void OpenPending() {
   HandOverQueue& queue = Queue();
@@ -220,7 +225,8 @@ void OpenPending() {
 
 }  // namespace
 
-void GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files) {
+bool GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files) {
+  if (ProgramClosing()) return false;
   HandOverQueue& queue = Queue();
   queue.pending.push_back(files);
   if (!queue.timer) {
@@ -229,9 +235,20 @@ void GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files) {
   }
   // Right after the request is answered, so that the second start ends without waiting for the open.
   wxGetApp().CallAfter([] { OpenPending(); });
+  return true;
 }
 
 void GMarvix_StopHandOvers() {
-  Queue().pending.clear();
-  Queue().timer.reset();
+  HandOverQueue& queue = Queue();
+  queue.timer.reset();
+  std::string names;
+  for (const std::vector<std::string>& files : queue.pending) {
+    for (const std::string& f : files) names += "\n" + f;
+  }
+  queue.pending.clear();
+  if (names.empty()) return;
+  const std::string text = "The program closed before it opened the files another start handed over to it:" + names;
+  GBoxResult pressed = GBoxResult::Ok;
+  const Status st = GLangm_ShowBox(text, GBoxButtons::Ok, GBoxIcon::Warning, &pressed);
+  if (st != STATUS_OK) GLOG_TRACE(st);
 }

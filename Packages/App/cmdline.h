@@ -10,6 +10,8 @@
 // The request is "open" followed by each path after a zero byte, so no file name can be taken for
 // an option or split; options given to the second start have no effect. The running program
 // opens the files when no command, job or modal dialog is under way, then comes to the front.
+// A program that is closing (its main window asked to close, or gone) takes no files: it answers
+// "closing", and the second start waits for it to end and then runs as the program itself.
 #pragma once
 
 #include <functional>
@@ -60,12 +62,24 @@ std::string GMarvix_HandOverRequest(const std::vector<std::string>& files, const
 // True when request is a hand-over; its files in order.
 bool GMarvix_ReadHandOverRequest(const std::string& request, std::vector<std::string>* files);
 
-// The second start's side: sends request to the running program, which may still be starting
-// (it is tried again for a few seconds). 5000 when nobody answers.
-[[nodiscard]] Status GMarvix_SendToPreviousInstance(const std::string& request);
+// The running program's replies to a hand-over.
+inline constexpr const char* GMARVIX_HANDOVER_TAKEN = "ok";
+inline constexpr const char* GMARVIX_HANDOVER_CLOSING = "closing";
+
+// What became of one attempt to hand files over.
+enum class GHandOverReply {
+  Taken,     // the running program took them
+  Closing,   // it is closing and took nothing
+  NoAnswer,  // nobody listens (a program still starting, or one past its last answer), or no reply
+             // came within the time given
+};
+// The second start's side: sends request once to the program running on this display.
+GHandOverReply GMarvix_TryHandOver(const std::string& request, int timeoutMs);
 
 // The running program's side: the files are opened as soon as nothing else runs (see above), then
-// the main window comes to the front.
-void GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files);
-// Drops files still waiting and the timer that waits (at shutdown).
+// the main window comes to the front. False, with nothing kept, when the program is closing.
+bool GMarvix_OpenHandedOverFiles(const std::vector<std::string>& files);
+// Drops the timer that waits (at shutdown). Files taken and not yet opened (the program closed
+// while a job, a command or a dialog held them back) are named in a warning: they are not lost
+// without a word.
 void GMarvix_StopHandOvers();

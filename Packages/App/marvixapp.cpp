@@ -1,8 +1,10 @@
 #include "App/marvixapp.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include <wx/dcmemory.h>
@@ -198,6 +200,27 @@ Status GMarvixApp::InitInstance() {
     }
     anotherRuns = checker_ != nullptr && checker_->IsAnotherRunning();
     GJobStatus_SetWindowFactory(GStatusDialog_Factory());
+    bool parsed = false;
+    if (anotherRuns) {
+      st = GMarvix_ResetAndParseCommandLine(g_commandLineArgs, &commandLine_);
+      if (st != STATUS_OK) {
+        if (st != STATUS_CANCELLED) GLOG_TRACE(st);
+        break;
+      }
+      parsed = true;
+      // Hand the files to the running instance, which brings its window to the top; one that is
+      // closing leaves this start to run as the program once it has ended.
+      bool tookOver = false;
+      st = HandOverOrTakeOver(&tookOver);
+      if (st != STATUS_OK || !tookOver) break;
+      anotherRuns = false;
+      // The log is this start's now that the program that wrote it has ended.
+      st = GLog_WriteHeader(GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR, GMARVIX_BUILD);
+      if (st != STATUS_OK) {
+        GLOG_TRACE(st);
+        break;
+      }
+    }
     if (!anotherRuns) {
       // The chart engine comes before the window classes that draw it.
       st = GMarvix_ChartLibraryStart();
@@ -234,34 +257,22 @@ Status GMarvixApp::InitInstance() {
       GMarvix_SetErrorLogViewer([] { return GMarvix_ShowErrorLog(); });
       // The instance socket: a second start hands its files over there (and, in a test run,
       // the test control channel answers there).
-      control_ = std::make_unique<GTestControl>(this, [](const std::string& request) {
+      control_ = std::make_unique<GTestControl>(this, [](const std::string& request) -> std::string {
         std::vector<std::string> files;
-        if (!GMarvix_ReadHandOverRequest(request, &files)) return false;
-        // Files handed over by a second start open when nothing else runs.
-        GMarvix_OpenHandedOverFiles(files);
-        return true;
+        if (!GMarvix_ReadHandOverRequest(request, &files)) return {};
+        // Files handed over by a second start open when nothing else runs; a program that is
+        // closing takes none, and the second start opens them itself once this one has ended.
+        return GMarvix_OpenHandedOverFiles(files) ? GMARVIX_HANDOVER_TAKEN : GMARVIX_HANDOVER_CLOSING;
       });
       const Status ctl = control_->Start();
       if (ctl != STATUS_OK) GLOG_TRACE(ctl);
     }
-    st = GMarvix_ResetAndParseCommandLine(g_commandLineArgs, &commandLine_);
-    if (st != STATUS_OK) {
-      if (st != STATUS_CANCELLED) GLOG_TRACE(st);
-      break;
-    }
-    if (anotherRuns) {
-      // Hand the files to the running instance, which brings its window to the top.
-      st = GMarvix_SendToPreviousInstance(GMarvix_HandOverRequest(commandLine_.files, startFolder_));
+    if (!parsed) {
+      st = GMarvix_ResetAndParseCommandLine(g_commandLineArgs, &commandLine_);
       if (st != STATUS_OK) {
-        GLOG_TRACE(st);
-      } else {
-        // This start shows no window: say where its files went.
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "Marvix Tables is already running on display %s: %s handed over to it.\n",
-                     display != nullptr && display[0] != '\0' ? display : GInstance_DisplayKey().c_str(),
-                     commandLine_.files.empty() ? "this start was" : "the files were");
+        if (st != STATUS_CANCELLED) GLOG_TRACE(st);
+        break;
       }
-      break;
     }
     // Step 9: a failure skips the rest of it, the catalogue step still runs.
     do {
@@ -327,6 +338,89 @@ Status GMarvixApp::InitInstance() {
   const Status reported = ReportErrorOnce(st);
   if (reported != STATUS_OK) GLOG_TRACE(reported);
   return st;
+}
+
+namespace {
+
+// The display a start shows on, as the user knows it.
+std::string DisplayName() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0' ? std::string(display) : GInstance_DisplayKey();
+}
+
+// What a start that neither handed over nor ran did not do: open its files (named in full).
+std::string NotOpenedText(const std::vector<std::string>& files, const std::string& folder) {
+  if (files.empty()) return "No window was opened";
+  std::string text = files.size() == 1 ? "The file " : "The files ";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& f = files[i];
+    text += (i > 0 ? ", " : "") + (f.empty() || f[0] == '/' ? f : folder + "/" + f);
+  }
+  return text + (files.size() == 1 ? " was not opened" : " were not opened");
+}
+
+}  // namespace
+
+bool GMarvixApp::TakeInstanceLock() {
+  std::string folder;
+  if (GInstance_PrivateFolder(&folder) != STATUS_OK) return false;
+  auto checker = std::make_unique<wxSingleInstanceChecker>();
+  wxLogNull quiet;
+  if (!checker->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder)) || checker->IsAnotherRunning()) return false;
+  checker_ = std::move(checker);
+  return true;
+}
+
+Status GMarvixApp::HandOverOrTakeOver(bool* tookOver) {
+  using Clock = std::chrono::steady_clock;
+  // A program that stopped answering (past its last answer while it ends, or hung) is waited for
+  // this long after its last sign of life; one that keeps saying it is closing (a question about
+  // its unsaved tables still up) at most kClosingWait.
+  constexpr auto kSilentWait = std::chrono::seconds(30);
+  constexpr auto kClosingWait = std::chrono::minutes(10);
+  *tookOver = false;
+  const std::string request = GMarvix_HandOverRequest(commandLine_.files, startFolder_);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastSign = start;
+  bool closing = false;
+  bool saidSilent = false;
+  for (;;) {
+    const GHandOverReply reply = GMarvix_TryHandOver(request, 10000);
+    if (reply == GHandOverReply::Taken) {
+      // This start shows no window: say where its files went.
+      std::fprintf(stderr, "Marvix Tables is already running on display %s: %s handed over to it.\n",
+                   DisplayName().c_str(), commandLine_.files.empty() ? "this start was" : "the files were");
+      return STATUS_OK;
+    }
+    if (reply == GHandOverReply::Closing) {
+      if (!closing)
+        std::fprintf(stderr, "Marvix Tables is closing on display %s: this start opens %s once it has ended.\n",
+                     DisplayName().c_str(), commandLine_.files.empty() ? "its own window" : "the files");
+      closing = true;
+      lastSign = Clock::now();
+    }
+    // The program that ran here has ended (or died): this start is the program now.
+    if (TakeInstanceLock()) {
+      *tookOver = true;
+      return STATUS_OK;
+    }
+    const Clock::time_point now = Clock::now();
+    // A program still starting answers within moments; say once that this one is waited for.
+    if (!closing && !saidSilent && now - start > std::chrono::seconds(2)) {
+      std::fprintf(stderr, "Marvix Tables is running on display %s but does not answer: this start waits for it.\n",
+                   DisplayName().c_str());
+      saidSilent = true;
+    }
+    if (now - lastSign > kSilentWait || now - start > kClosingWait) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::string text =
+      (closing ? "Marvix Tables is still closing on display " + DisplayName() + ". "
+               : "Marvix Tables is running on display " + DisplayName() + " but does not answer. ") +
+      NotOpenedText(commandLine_.files, startFolder_) + ": start the program again once the running one has ended.";
+  std::fprintf(stderr, "%s\n", text.c_str());
+  PlainBox(text);
+  return STATUS_CANCELLED;
 }
 
 Status GMarvixApp::OpenCommandLineFiles(const CommandLineRecord& record, wxWindow* mainFrame, bool tile) {

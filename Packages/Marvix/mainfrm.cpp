@@ -439,10 +439,21 @@ bool GMainFrame::ProcessEvent(wxEvent& event) {
   // The toolbar's own update (its window id) is no command: greying it would grey every tool.
   const auto* toolbar = dynamic_cast<const wxToolBar*>(source);
   const auto* menu = dynamic_cast<const wxMenu*>(source);
-  // An item that opens a submenu is no command either: its entries are (View > Decimals).
+  // An item that opens a submenu is no command either: its entries are (View > Decimals). It is
+  // offered while one of them is, and greyed when the window in front greys them all (the
+  // decimals in a chart window), so that it does not open onto nothing to choose. The toolkit asks
+  // about the item before its entries: they are brought up to date first.
   const wxMenuItem* item = menu != nullptr ? menu->FindItem(event.GetId()) : nullptr;
+  if (event.GetEventType() == wxEVT_UPDATE_UI && item != nullptr && item->IsSubMenu()) {
+    wxMenu* entries = item->GetSubMenu();
+    entries->UpdateUI(GetEventHandler());
+    bool offered = false;
+    for (const wxMenuItem* entry : entries->GetMenuItems())
+      offered = offered || (!entry->IsSeparator() && entry->IsEnabled());
+    static_cast<wxUpdateUIEvent&>(event).Enable(offered);
+    return true;
+  }
   if (event.GetEventType() == wxEVT_UPDATE_UI && !GMarvix_IsCommandBuilt(event.GetId()) &&
-      (item == nullptr || !item->IsSubMenu()) &&
       (menu != nullptr ||
        (toolbar != nullptr && event.GetId() != toolbar->GetId()))) {
     static_cast<wxUpdateUIEvent&>(event).Enable(false);
@@ -600,10 +611,12 @@ void GMainFrame::OnMenuOpen(wxMenuEvent& event) {
 }
 
 void GMainFrame::OnClose(wxCloseEvent& event) {
+  closing_ = true;
   bool mayClose = true;
   const Status st = QueryCloseAllViews(&mayClose);
   if (st != STATUS_OK) GLOG_TRACE(st);
   if ((!mayClose || st != STATUS_OK) && event.CanVeto()) {
+    closing_ = false;
     event.Veto();
     return;
   }

@@ -106,7 +106,8 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   // Closes every child frame (Window > Close all); false when one of them refused.
   bool CloseAllChildren();
   // Menu items of commands the program does not carry out yet stay greyed (Marvix/cmdbuilt.h),
-  // before the active child or view sees their update.
+  // before the active child or view sees their update. An item that opens a submenu is greyed
+  // when every entry of the submenu is.
   bool ProcessEvent(wxEvent& event) override;
   // The menu commands no window carried out, oldest first (what the test channel reports).
   const std::vector<int>& UnhandledCommands() const { return unhandledCommands_; }
@@ -128,6 +129,9 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   GBuilderBar* BuilderBar() const { return builderBar_; }
   GBuilderRows* BuilderRows() const { return builderRows_; }
   void SetBuilderBar(GBuilderBar* bar, wxWindow* window, GBuilderRows* rows, int (*width)());
+  // From the moment the window is asked to close (while the views are asked about their unsaved
+  // tables) until a view refuses; for good once it closes.
+  bool IsClosing() const { return closing_; }
 
  private:
   [[nodiscard]] Status LoadMenus(std::array<wxMenuBar*, 3>* out);
@@ -159,4 +163,5 @@ class GMainFrame : public wxDocParentFrameAny<wxAuiMDIParentFrame> {
   int (*builderBarWidth_)() = nullptr;
   std::vector<int> unhandledCommands_;
   int processDepth_ = 0;
+  bool closing_ = false;
 };

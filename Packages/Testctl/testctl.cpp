@@ -160,6 +160,17 @@ void CollectMenuIds(wxMenu* menu, std::vector<int>* ids) {
   }
 }
 
+// The items that open a submenu, which have no command id of their own: "<path>+|" when offered,
+// "<path>-|" when greyed, the path the labels from the menu bar's down ("View/Decimals").
+void DumpSubmenuItems(wxMenu* menu, const std::string& path, std::ostringstream& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (!item->IsSubMenu()) continue;
+    const std::string here = path + "/" + GWx_FromWx(item->GetItemLabelText());
+    out << " " << here << (item->IsEnabled() ? "+" : "-") << "|";
+    DumpSubmenuItems(item->GetSubMenu(), here, out);
+  }
+}
+
 // The window's pixels as a PNG, taken from the screen where the window is shown.
 std::string Screenshot(wxWindow* window) {
   window->Raise();
@@ -639,10 +650,9 @@ void GTestControl::Poll() {
     std::string reply;
     if (request.rfind("ctl ", 0) == 0 && GWx_IsTestRun()) {
       reply = Handle(request.substr(4));
-    } else if (handOver_ && handOver_(request)) {
-      reply = "ok";
     } else {
-      reply = "error refused";
+      reply = handOver_ ? handOver_(request) : std::string();
+      if (reply.empty()) reply = "error refused";
     }
     GInstance_Reply(client, reply);
   }
@@ -731,6 +741,9 @@ std::string GTestControl::Dump() {
       const wxMenuItem* item = bar->FindItem(id);
       if (item != nullptr && item->IsCheckable() && item->IsChecked()) out << " " << id;
     }
+    out << "\nsubmenus:";
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+      DumpSubmenuItems(bar->GetMenu(i), GWx_FromWx(bar->GetMenuLabelText(i)), out);
     out << "\n";
   }
   out << "unhandled:";

@@ -37,9 +37,9 @@ class wxTimer;
 
 class GTestControl {
  public:
-  // handOver takes a request that is no test command: true when it was a second start's hand-over
-  // of files (then handled), false to refuse it.
-  using HandOver = std::function<bool(const std::string& request)>;
+  // handOver takes a request that is no test command and gives the reply to a second start's
+  // hand-over of files (App/cmdline.h); empty to refuse a request that is none.
+  using HandOver = std::function<std::string(const std::string& request)>;
   GTestControl(GShellApp* app, HandOver handOver);
   ~GTestControl();
 

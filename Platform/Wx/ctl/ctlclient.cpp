@@ -130,7 +130,9 @@ Status GInstance_Request(const std::string& socketPath, const std::string& reque
                          int timeoutMs) {
   sockaddr_un addr{};
   if (!MakeAddress(socketPath, &addr)) return GLOG_TRACE(STATUS_FAILURE);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a program that stopped accepting (hung, or ending) with its queue of waiting
+  // connections full refuses at once instead of holding the connect without end.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return GLOG_TRACE_SYSTEM(errno);
   Status result = STATUS_OK;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !SendMessage(fd, request) ||

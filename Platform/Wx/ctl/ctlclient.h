@@ -29,7 +29,7 @@ std::string GInstance_SocketPath(const std::string& folder);
 std::string GInstance_LockName();
 
 // Sends request to the socket and waits for the reply (at most timeoutMs); 5000 when nobody
-// answers.
+// answers (also at once when the listener's queue of waiting connections is full).
 [[nodiscard]] Status GInstance_Request(const std::string& socketPath, const std::string& request, std::string* reply,
                                        int timeoutMs);
 

@@ -1,6 +1,7 @@
 // mvxctl: drives a program started with MARVIX_TEST=1 through its test control channel.
 //
-//   mvxctl dump                 the state: documents, views, active view, title, panes, commands
+//   mvxctl dump                 the state: documents, views, active view, title, panes, commands,
+//                               the items that open a submenu
 //   mvxctl command <id>         runs a menu command of the active window
 //   mvxctl key <code> [ctrl]    a key press on the active view
 //   mvxctl click <control id>   presses a button of the front dialog (refused when greyed)

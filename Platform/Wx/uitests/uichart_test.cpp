@@ -297,12 +297,15 @@ TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
 // stay offered. A map shows which items of its own dimension are shown: with that dimension current
 // it offers find and the show commands; the chart, whose series and categories were fixed when it
 // was made, never does. A selection alone shows in neither: select all is greyed in both. The map
-// offers the decimals its labels show, the chart not.
+// offers the decimals its labels show, the chart not, and there the Decimals item itself is greyed
+// rather than opening onto ten greyed choices; it comes back with the map.
 TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
   const auto expectCommands = [this](const std::string& front, const std::string& tabs, bool itemsShown) {
     SCOPED_TRACE(front);
     for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != tabs; ++i) std::this_thread::sleep_for(50ms);
-    const std::string enabled = Field(program_.Request("dump"), "enabled");
+    const std::string dump = program_.Request("dump");
+    const std::string enabled = Field(dump, "enabled");
+    EXPECT_EQ(Field(dump, "submenus"), front.rfind("map", 0) == 0 ? "View/Decimals+|" : "View/Decimals-|");
     for (const char* greyed : {"31322", "31325", "31327", "31511", "31106", "31202", "31402", "31413", "31414", "31321",
                                "31506", "31507", "31508", "31505"})
       EXPECT_FALSE(HasWord(enabled, greyed)) << greyed << ": " << enabled;
@@ -313,8 +316,10 @@ TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
     EXPECT_EQ(HasWord(enabled, "31302"), front.rfind("map", 0) == 0) << enabled;
   };
   // The table itself offers them.
-  const std::string table = Field(program_.Request("dump"), "enabled");
+  const std::string tableDump = program_.Request("dump");
+  const std::string table = Field(tableDump, "enabled");
   for (const char* own : {"31325", "31327", "31511", "31402", "31505"}) EXPECT_TRUE(HasWord(table, own)) << own << ": " << table;
+  EXPECT_EQ(Field(tableDump, "submenus"), "View/Decimals+|");
   for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(program_.Request("combo choose 0"), "ok");
   OpenChart(0, 3);

@@ -16,41 +16,6 @@ namespace {
 
 using namespace uitest;
 
-// What xdotool prints (the first line), or "" when it fails.
-std::string XdoOutput(const std::string& args) {
-  std::FILE* pipe = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return {};
-  char line[256] = {0};
-  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  ::pclose(pipe);
-  std::string out = got ? line : "";
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-// The lines of the box log that start with prefix.
-std::vector<std::string> BoxLines(Program& program, const std::string& prefix) {
-  std::vector<std::string> out;
-  std::istringstream in(program.BoxLog());
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(prefix, 0) == 0) out.push_back(line);
-  }
-  return out;
-}
-
-// Waits until the program has put up its count-th box and the window manager has given it the
-// keyboard (the active window is no longer the main frame). False after ten seconds.
-bool WaitForBox(Program& program, std::size_t count, const std::string& mainWindow) {
-  for (int i = 0; i < 200; ++i) {
-    if (BoxLines(program, "[box up]").size() >= count) {
-      const std::string active = XdoOutput("getactivewindow");
-      if (!active.empty() && active != mainWindow) return true;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
 // The toolkit's complaints in a program's standard error.
 std::vector<std::string> ToolkitComplaints(const std::string& err) {
   std::vector<std::string> out;

@@ -1,7 +1,8 @@
 // Steps and reply readers that several user-interface test files share: the program started on
 // the population sample, a copy of the sample extract, waiting for a file, a `name=value` word of a reply, waiting for a dialog (or for none),
 // printing to a file, ending the program, pictures kept for a person to look at, counting a text,
-// a line of a window's dump, and wx checks made test failures.
+// a line of a window's dump, wx checks made test failures, and for programs under a window manager
+// what xdotool prints and the message boxes shown on the screen.
 #pragma once
 
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -129,6 +132,41 @@ class WindowManager {
  private:
   pid_t pid_ = -1;
 };
+
+// What xdotool prints (the first line), or "" when it fails.
+inline std::string XdoOutput(const std::string& args) {
+  std::FILE* pipe = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  char line[256] = {0};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  std::string out = got ? line : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The lines of the box log that start with prefix.
+inline std::vector<std::string> BoxLines(Program& program, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(program.BoxLog());
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+// Waits until the program has put up its count-th box and the window manager has given it the
+// keyboard (the active window is no longer the main frame). False after ten seconds.
+inline bool WaitForBox(Program& program, std::size_t count, const std::string& mainWindow) {
+  for (int i = 0; i < 200; ++i) {
+    if (BoxLines(program, "[box up]").size() >= count) {
+      const std::string active = XdoOutput("getactivewindow");
+      if (!active.empty() && active != mainWindow) return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
 
 // Whether the menu item is enabled (wanted) once the program has caught up with the window in
 // front; the last state seen after five seconds.
