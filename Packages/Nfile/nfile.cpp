@@ -559,6 +559,26 @@ Status GNfile_CanWrite(const std::string& path, bool* canWrite) {
   bool exists = false;
   GLOG_CHECK(GNfile_ProbeWrite(path, canWrite, &exists));
   if (exists) return STATUS_OK;
+  // A missing file: the folder is asked to take a file that has no name, so that nothing is left
+  // behind whatever stops the program meanwhile (a file of the name, made and deleted again, would
+  // stay, empty and taking the name, after a kill in between). A name too long for the folder is
+  // refused as its creation would be.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0                ? std::string("/")
+                                                         : path.substr(0, slash);
+  const std::size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+  errno = 0;
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax)) return STATUS_OK;
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    *canWrite = true;
+    ::close(unnamed);
+    return STATUS_OK;
+  }
+  // Only a file system without unnamed files is asked with the file itself.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return STATUS_OK;
   // Only a file made here is deleted again: a file that appeared meanwhile is someone else's.
   const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL, 0600, Lock::write);
   if (fd >= 0) {

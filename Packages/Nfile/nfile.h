@@ -157,7 +157,8 @@ void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool
 // Whether an existing file can be opened for update (refusing writers) in a writable folder.
 // A missing file gives canWrite false.
 [[nodiscard]] Status GNfile_ProbeWrite(const std::string& path, bool* canWrite, bool* exists);
-// True when an existing file can be updated, or when a missing file can be created.
+// True when an existing file can be updated, or when a missing file can be created (asked without
+// making a file of the name where the file system allows).
 [[nodiscard]] Status GNfile_CanWrite(const std::string& path, bool* canWrite);
 // As GNfile_ProbeWrite for a file that must exist; 6242 when it does not.
 [[nodiscard]] Status GNfile_IsWritable(const std::string& path, bool* canWrite);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -349,10 +351,30 @@ TEST_F(NfileTest, WritabilityQuestions) {
   EXPECT_FALSE(testenv::FileExists(Path("new")));
   ASSERT_EQ(GNfile_CanWrite(Path("none/new"), &canWrite), STATUS_OK);
   EXPECT_FALSE(canWrite);
+  ASSERT_EQ(GNfile_CanWrite(Path(std::string(300, 'n')), &canWrite), STATUS_OK);
+  EXPECT_FALSE(canWrite);
 
   ASSERT_EQ(GNfile_IsWritable(Path("w"), &canWrite), STATUS_OK);
   EXPECT_TRUE(canWrite);
   EXPECT_EQ(GNfile_IsWritable(Path("new"), &canWrite), STATUS_NFILE_NOT_FOUND);
+}
+
+// Asking whether a missing file can be made puts no name in the folder even for a moment: a
+// program killed in between would leave an empty file taking the name (a field data file that
+// cannot be opened, never removed).
+TEST_F(NfileTest, AskingAboutAMissingFileMakesNoEntry) {
+  const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "the test folder's file system has no unnamed files";
+  ::close(probe);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_DELETE), 0);
+  bool canWrite = false;
+  ASSERT_EQ(GNfile_CanWrite(Path("new.qxd"), &canWrite), STATUS_OK);
+  EXPECT_TRUE(canWrite);
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "an entry was made and removed";
+  ::close(watch);
 }
 
 TEST_F(NfileTest, DirectoryEntryFacts) {

@@ -226,7 +226,9 @@ inline std::string PrintToFile(Program& program, const std::string& answer, cons
 // Ends the program as Exit does and expects a clean exit; answers, when given, answer the message
 // boxes Exit shows on the way ("no,no,no": tables not saved are let go).
 inline void QuitProgram(Program& program, const std::string& answers = "") {
-  if (!answers.empty()) EXPECT_EQ(program.Request("answers " + answers), "ok");
+  if (!answers.empty()) {
+    EXPECT_EQ(program.Request("answers " + answers), "ok");
+  }
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }
