@@ -92,6 +92,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The folder of a path as a name a call can open: "." for a bare name, "/" for a file at the root.
+std::string OpenableFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 // The status of a failed C library call: its errno mapped, or 5000 when it set none.
 Status MappedOrGeneral(int error) {
   return error != 0 ? GNfile_ErrnoToStatus(error) : GLOG_TRACE(STATUS_FAILURE);
@@ -509,8 +515,7 @@ void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool
 }
 
 Status GNfile_SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = OpenableFolderOf(path);
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return MappedOrGeneral(errno);
   const int rc = ::fsync(dfd);
@@ -564,9 +569,7 @@ Status GNfile_CanWrite(const std::string& path, bool* canWrite) {
   // stay, empty and taking the name, after a kill in between). A name too long for the folder is
   // refused as its creation would be.
   const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".")
-                             : slash == 0                ? std::string("/")
-                                                         : path.substr(0, slash);
+  const std::string folder = OpenableFolderOf(path);
   const std::size_t nameLength = slash == std::string::npos ? path.size() : path.size() - slash - 1;
   errno = 0;
   const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
