@@ -17,7 +17,6 @@
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
@@ -172,23 +171,31 @@ void DumpSubmenuItems(wxMenu* menu, const std::string& path, std::ostringstream&
 }
 
 // The window's pixels as a PNG, taken from the screen where the window is shown.
+// A rectangle of the screen as the X server holds it now (a copy through wx's screen device can
+// give back the first picture it took, long after the window changed).
+wxImage ScreenRectangle(const wxRect& rect) {
+  wxImage image(std::max(1, rect.width), std::max(1, rect.height));
+  std::vector<unsigned char> rgb;
+  if (GTestScreen_Read(rect.x, rect.y, image.GetWidth(), image.GetHeight(), &rgb)) {
+    std::copy(rgb.begin(), rgb.end(), image.GetData());
+  }
+  return image;
+}
+
+std::string PngOf(const wxImage& image) {
+  wxMemoryOutputStream out;
+  if (!image.SaveFile(out, wxBITMAP_TYPE_PNG)) return "error png";
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
 std::string Screenshot(wxWindow* window) {
   window->Raise();
   window->Refresh();
   window->Update();
   wxYield();
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height, 24);
-  {
-    wxMemoryDC mem(bitmap);
-    wxScreenDC screen;
-    mem.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  wxMemoryOutputStream out;
-  if (!bitmap.ConvertToImage().SaveFile(out, wxBITMAP_TYPE_PNG)) return "error png";
-  std::string bytes(out.GetLength(), '\0');
-  out.CopyTo(bytes.data(), bytes.size());
-  return bytes;
+  return PngOf(ScreenRectangle(window->GetScreenRect()));
 }
 
 // The last shown dialog among the top-level windows.
@@ -408,14 +415,7 @@ std::string DumpDrag(GTableView* view) {
 // window on a connection of its own: wx's screen copies lag behind drawing outside paint.
 wxImage ScreenOfWindow(wxWindow* window) {
   window->Update();
-  const wxSize size = window->GetClientSize();
-  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-  wxImage image(std::max(1, size.x), std::max(1, size.y));
-  std::vector<unsigned char> rgb;
-  if (GTestScreen_Read(origin.x, origin.y, image.GetWidth(), image.GetHeight(), &rgb)) {
-    std::copy(rgb.begin(), rgb.end(), image.GetData());
-  }
-  return image;
+  return ScreenRectangle(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
 }
 
 // The table view painted into a bitmap of its client size (what the screen shows, without
@@ -429,14 +429,6 @@ wxBitmap PaintTableBitmap(GTableView* view) {
   view->OnDraw(&dc);
   dc.SelectObject(wxNullBitmap);
   return bitmap;
-}
-
-std::string PngOf(const wxImage& image) {
-  wxMemoryOutputStream out;
-  if (!image.SaveFile(out, wxBITMAP_TYPE_PNG)) return "error png";
-  std::string bytes(out.GetLength(), '\0');
-  out.CopyTo(bytes.data(), bytes.size());
-  return bytes;
 }
 
 GScrollCode ScrollCodeNamed(const std::string& name, bool* ok) {

@@ -215,6 +215,15 @@ TEST(ProgramTest, ScreenshotOfTheMainWindowWithTheSampleTable) {
   EXPECT_EQ(lightest, 255);
   EXPECT_GT(grey(w / 2, 5), 100);
   EXPECT_LT(grey(w - 3, h - 5), 255);
+  // A later picture shows the window as it is then: the current cell moved one line down is
+  // painted (a copy of the screen taken once and given back again would not show it).
+  ASSERT_EQ(program.Request("key 317"), "ok");
+  for (int i = 0; i < 100 && Field(program.Request("dump"), "pane 2") != "15 to 24 years"; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
+  const std::string later = program.Request("shot main");
+  ASSERT_EQ(later.rfind("\x89PNG", 0), 0u) << later.substr(0, 40);
+  EXPECT_TRUE(later != png) << "the second picture is the first one again";
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }
