@@ -1967,16 +1967,18 @@ class SharedPass final : public GBldSharedRecordWork {
     }
     if (summed) magnitude += static_cast<double>(static_cast<std::size_t>(count) * perRecord - notSmall) * kWholeLimit;
     r->magnitude = magnitude;
-    r->touched.clear();
-    r->sums.clear();
-    r->onlyMissing.clear();
+    // The cells met handed to the run (when summed) and cleared for the next.
+    const std::size_t kept = summed ? touchedCount : 0;
+    r->touched.assign(touched, touched + kept);
+    r->sums.resize(kept);
+    r->onlyMissing.resize(kept);
+    double* const sums = r->sums.data();
+    std::uint8_t* const onlyMissing = r->onlyMissing.data();
     for (std::size_t k = 0; k < touchedCount; ++k) {
-      const std::int32_t a = touched[k];
-      const auto at = static_cast<std::size_t>(a);
-      if (summed) {
-        r->touched.push_back(a);
-        r->sums.push_back(sum[at]);
-        r->onlyMissing.push_back(met[at] == kMetMissing ? 1 : 0);
+      const auto at = static_cast<std::size_t>(touched[k]);
+      if (k < kept) {
+        sums[k] = sum[at];
+        onlyMissing[k] = met[at] == kMetMissing ? 1 : 0;
       }
       sum[at] = 0.0;
       met[at] = 0;
