@@ -323,15 +323,21 @@ struct Digits {
   return {n, w};
 }
 
+// Up to eight digits made a number, two, four, eight at a time: y holds their values in its high
+// bytes, zeros below them.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t y) {
+  y = y * 10 + (y >> 8);
+  return (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+          (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+}
+
 // PlainDigits for a text of at most eight bytes, eight bytes readable from its start: every byte
 // classified at once (the high bit of each byte of a mask says it is a blank, a zero byte, a digit;
-// bytes past the text count as zero bytes), and the digits made a number two, four, eight at a time.
-[[gnu::always_inline]] inline Digits PlainDigitsWord(const char* p, std::size_t n) {
+// bytes past the text count as zero bytes), and the digits made a number; w holds the text's bytes
+// as a little-endian word, zero past the text.
+[[gnu::always_inline]] inline Digits PlainDigitsOfWord(std::uint64_t w) {
   constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, 8);
-  if (n < 8) w &= (std::uint64_t{1} << (8 * n)) - 1;
   const auto nonzero = [](std::uint64_t v) { return (((v & kSeven) + kSeven) | v) & kHigh; };
   const std::uint64_t blank = ~nonzero(w ^ (0x20 * kLow)) & kHigh;
   const std::uint64_t zero = ~nonzero(w) & kHigh;
@@ -348,11 +354,35 @@ struct Digits {
   if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return {};
   // The digits in the high bytes, zeros below them.
   const int lead = std::countl_zero(f);
-  std::uint64_t y = (x & f) << lead;
-  y = y * 10 + (y >> 8);
-  y = (((y & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-       (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
-  return {(64 - lead - std::countr_zero(f)) >> 3, y};
+  return {(64 - lead - std::countr_zero(f)) >> 3, DigitsValue((x & f) << lead)};
+}
+
+// PlainDigitsOfWord for the right-aligned form alone, blanks and then digits to the text's end, in
+// fewer steps (the text's place known): high holds the high bit of each of the text's bytes, top
+// the bit just past the text (0 for eight bytes), lead the bits past the text in a word. False for
+// a text of any other form.
+[[gnu::always_inline]] inline bool RightAlignedDigits(std::uint64_t w, std::uint64_t high, std::uint64_t top, int lead,
+                                                      std::uint64_t* out) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = w ^ (0x30 * kLow);
+  const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
+  const std::uint64_t b = w ^ (0x20 * kLow);
+  const std::uint64_t blank = ~(((b & kSeven) + kSeven) | b) & kHigh;
+  if (digit == 0 || ((digit | blank) & high) != high) return false;
+  // Every byte a digit or a blank: the digits one run up to the text's end.
+  const std::uint64_t f = (digit >> 7) * 0xFF;
+  if (f + (f & (~f + 1)) != top) return false;
+  *out = DigitsValue((x & f) << lead);
+  return true;
+}
+
+// The same for the n bytes at p.
+[[gnu::always_inline]] inline Digits PlainDigitsWord(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  if (n < 8) w &= (std::uint64_t{1} << (8 * n)) - 1;
+  return PlainDigitsOfWord(w);
 }
 
 // PlainDigits, end as for RawKey.
@@ -1595,6 +1625,7 @@ class SharedPass final : public GBldSharedRecordWork {
     planned_ = pass_->plan.usable;
     cellCount_ = pass_->cells.CellCount();
     summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
+    MakeQuick();
     return STATUS_OK;
   }
 
@@ -1607,7 +1638,9 @@ class SharedPass final : public GBldSharedRecordWork {
     r.dataLength = dataLength;
     r.end = end;
     Worker* const w = &workers_[worker];
-    r.summed = summing_ && (planned_ ? LookSummed<true>(w, &r) : LookSummed<false>(w, &r));
+    r.summed = summing_ && (quick_ != nullptr ? (this->*quick_)(w, &r)
+                            : planned_        ? LookSummed<true>(w, &r)
+                                              : LookSummed<false>(w, &r));
     if (r.summed) {
       r.ready.assign(count, 1);
       return;
@@ -1707,6 +1740,139 @@ class SharedPass final : public GBldSharedRecordWork {
 
   static bool Whole(double v) { return v == std::trunc(v) && std::fabs(v) <= kWholeLimit; }
 
+  // The plan's common shape, summed by a loop made for it: every item from the bytes of a short
+  // field by a table, the values counts or plain whole decimal texts of up to eight bytes without
+  // missing texts, values added. Each field is read as a word from its start, so only records with
+  // eight bytes readable from each field's start go this way; a record it cannot sum (a code not
+  // met, an item outside its slots, a value of another form) is looked at the general way, which
+  // meets the same fields again.
+  static constexpr int kQuickKeys = 4;
+  static constexpr int kQuickValues = 2;
+  struct QuickKey {
+    std::uint32_t start = 0;
+    std::uint32_t slots = 0;
+    std::uint64_t mask = 0;                // the field's bytes of a word read at its start
+    std::uint64_t tag = 0;                 // what RawKey adds to the bytes
+    const std::int32_t* direct = nullptr;  // the item by the bytes, or
+    const GBldWordMap* map = nullptr;      // by the bytes and the tag
+    std::int32_t low = 0;
+  };
+  struct QuickValue {
+    bool counts = false;
+    std::uint32_t start = 0;
+    std::uint64_t mask = 0;
+    std::uint64_t high = 0;  // for RightAlignedDigits
+    std::uint64_t top = 0;
+    int lead = 0;
+    std::int32_t part = 0;
+  };
+  struct Quick {
+    std::array<QuickKey, kQuickKeys> keys{};
+    std::array<QuickValue, kQuickValues> values{};
+    std::int32_t base = 0;
+    std::uint32_t reach = 0;  // the bytes from a record's start its words span
+  };
+  using QuickLoop = bool (SharedPass::*)(Worker*, Run*) const;
+
+  void MakeQuick() {
+    quick_ = nullptr;
+    if (std::endian::native != std::endian::little || !planned_ || !summing_ || !pass_->cells.Adds()) return;
+    const RecordPlan& plan = pass_->plan;
+    const std::size_t keys = plan.keyCount, values = plan.readings.size();
+    if (keys == 0 || keys > kQuickKeys || values == 0 || values > kQuickValues || values != perRecord_) return;
+    const auto mask = [](std::uint32_t length) {
+      return length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+    };
+    quickShape_ = Quick{};
+    quickShape_.base = plan.base;
+    for (std::size_t k = 0; k < keys; ++k) {
+      const RecordPlan::Key& from = plan.keys[k];
+      QuickKey& key = quickShape_.keys[k];
+      if (from.length == 0 || from.length > 7 || from.slots <= 0) return;
+      key.start = from.start;
+      key.slots = static_cast<std::uint32_t>(from.slots);
+      key.mask = mask(from.length);
+      key.tag = (static_cast<std::uint64_t>(from.length) << 56) | (1ULL << 63);
+      key.direct = from.direct;
+      key.map = from.map;
+      key.low = from.low;
+      quickShape_.reach = std::max(quickShape_.reach, from.start + 8);
+    }
+    for (std::size_t k = 0; k < values; ++k) {
+      const RecordPlan::Reading& from = plan.readings[k];
+      QuickValue& value = quickShape_.values[k];
+      value.counts = from.counts;
+      value.part = from.part;
+      if (from.counts) continue;
+      if (from.type != GDT_NUMERIC || from.missingTexts || from.length == 0 || from.length > 8) return;
+      value.start = from.start;
+      value.mask = mask(from.length);
+      value.high = value.mask & 0x8080808080808080ULL;
+      value.top = from.length >= 8 ? 0 : std::uint64_t{1} << (8 * from.length);
+      value.lead = 64 - 8 * static_cast<int>(from.length);
+      quickShape_.reach = std::max(quickShape_.reach, from.start + 8);
+    }
+    static constexpr QuickLoop kLoops[kQuickKeys][kQuickValues] = {
+        {&SharedPass::LookSummed<true, 1, 1>, &SharedPass::LookSummed<true, 1, 2>},
+        {&SharedPass::LookSummed<true, 2, 1>, &SharedPass::LookSummed<true, 2, 2>},
+        {&SharedPass::LookSummed<true, 3, 1>, &SharedPass::LookSummed<true, 3, 2>},
+        {&SharedPass::LookSummed<true, 4, 1>, &SharedPass::LookSummed<true, 4, 2>}};
+    quick_ = kLoops[keys - 1][values - 1];
+  }
+
+  // A record summed by the quick shape (eight bytes readable from each of its fields' starts):
+  // false, with nothing summed, for a record it cannot sum.
+  template <int kKeys, int kValues>
+  [[gnu::always_inline]] static bool QuickRecord(const Quick& q, const char* record, double* sum, std::uint8_t* met,
+                                                 std::int32_t* touched, std::size_t* touchedCount) {
+    std::int32_t address = q.base;
+#pragma GCC unroll 4
+    for (int k = 0; k < kKeys; ++k) {
+      const QuickKey& key = q.keys[static_cast<std::size_t>(k)];
+      std::uint64_t word = 0;
+      std::memcpy(&word, record + key.start, 8);
+      word &= key.mask;
+      std::int32_t item = -1;
+      if (key.direct != nullptr) {
+        item = key.direct[word];
+      } else if (!key.map->Find(word | key.tag, &item)) {
+        return false;
+      }
+      if (static_cast<std::uint32_t>(item) >= key.slots) return false;
+      address |= item << key.low;
+    }
+    double value[kValues];
+#pragma GCC unroll 2
+    for (int k = 0; k < kValues; ++k) {
+      const QuickValue& v = q.values[static_cast<std::size_t>(k)];
+      if (v.counts) {
+        value[k] = 1.0;
+        continue;
+      }
+      std::uint64_t word = 0;
+      std::memcpy(&word, record + v.start, 8);
+      word &= v.mask;
+      // Up to eight digits: a value known small (below 2^31).
+      std::uint64_t whole = 0;
+      if (!RightAlignedDigits(word, v.high, v.top, v.lead, &whole)) {
+        const Digits digits = PlainDigitsOfWord(word);
+        if (digits.count == 0) return false;
+        whole = digits.whole;
+      }
+      value[k] = static_cast<double>(whole);
+    }
+    std::size_t n = *touchedCount;
+#pragma GCC unroll 2
+    for (int k = 0; k < kValues; ++k) {
+      const auto at = static_cast<std::size_t>(address | q.values[static_cast<std::size_t>(k)].part);
+      if (met[at] == 0) touched[n++] = static_cast<std::int32_t>(at);
+      sum[at] += value[k];
+      met[at] = kMetValue;
+    }
+    *touchedCount = n;
+    return true;
+  }
+
   void LookEach(Run* r) const {
     r->ready.assign(r->count, 0);
     r->values.resize(static_cast<std::size_t>(r->count) * perRecord_);
@@ -1719,7 +1885,7 @@ class SharedPass final : public GBldSharedRecordWork {
 
   // The run summed per cell (planned: its records looked at by the pass's plan); false at a record
   // not ready or a value that is not whole while adding.
-  template <bool planned>
+  template <bool planned, int kKeys = 0, int kValues = 0>
   bool LookSummed(Worker* w, Run* r) const {
     if (w->sum.size() != cellCount_) {
       w->sum.assign(cellCount_, 0.0);
@@ -1745,7 +1911,20 @@ class SharedPass final : public GBldSharedRecordWork {
     std::size_t notSmall = 0;
     bool summed = true;
     const RecordPlan::Reading* const readings = pass_->plan.readings.data();
+    // The records the quick shape may read (its words stay before end), from a copy of its own.
+    std::uint32_t quickCount = 0;
+    Quick quick;
+    if constexpr (kKeys != 0) {
+      quick = quickShape_;
+      const auto room = static_cast<std::uint64_t>(end - record);
+      if (room >= quick.reach) {
+        quickCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, (room - quick.reach) / recordLength + 1));
+      }
+    }
     for (std::uint32_t i = 0; i < count && summed; ++i, record += recordLength) {
+      if constexpr (kKeys != 0) {
+        if (i < quickCount && QuickRecord<kKeys, kValues>(quick, record, sum, met, touched, &touchedCount)) continue;
+      }
       // By the plan, each value is read and summed in turn (a record that is not ready leaves the
       // run unsummed, whatever was summed of it).
       std::int32_t address = 0;
@@ -1788,16 +1967,18 @@ class SharedPass final : public GBldSharedRecordWork {
     }
     if (summed) magnitude += static_cast<double>(static_cast<std::size_t>(count) * perRecord - notSmall) * kWholeLimit;
     r->magnitude = magnitude;
-    r->touched.clear();
-    r->sums.clear();
-    r->onlyMissing.clear();
+    // The cells met handed to the run (when summed) and cleared for the next.
+    const std::size_t kept = summed ? touchedCount : 0;
+    r->touched.assign(touched, touched + kept);
+    r->sums.resize(kept);
+    r->onlyMissing.resize(kept);
+    double* const sums = r->sums.data();
+    std::uint8_t* const onlyMissing = r->onlyMissing.data();
     for (std::size_t k = 0; k < touchedCount; ++k) {
-      const std::int32_t a = touched[k];
-      const auto at = static_cast<std::size_t>(a);
-      if (summed) {
-        r->touched.push_back(a);
-        r->sums.push_back(sum[at]);
-        r->onlyMissing.push_back(met[at] == kMetMissing ? 1 : 0);
+      const auto at = static_cast<std::size_t>(touched[k]);
+      if (k < kept) {
+        sums[k] = sum[at];
+        onlyMissing[k] = met[at] == kMetMissing ? 1 : 0;
       }
       sum[at] = 0.0;
       met[at] = 0;
@@ -1878,6 +2059,8 @@ class SharedPass final : public GBldSharedRecordWork {
   std::uint64_t added_ = 0;  // the pass's items added when the batch was looked at
   bool summing_ = false;     // runs may be summed (a data pass with few cells)
   bool planned_ = false;     // records are looked at by the pass's plan
+  QuickLoop quick_ = nullptr;  // the loop of the plan's common shape, if it has it
+  Quick quickShape_;
   std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
   std::vector<Worker> workers_;

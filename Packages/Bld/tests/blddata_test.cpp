@@ -1166,6 +1166,20 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
        .damage = [](std::string* b) { (*b)[43 * 2499 + 42] = 'x'; }, .weighted = true,
        .status = STATUS_BLDREAD_SHIFTED},
       {.name = "records without line ends", .format = GSamplesDataFormat::kFixedNoEnd, .weighted = true},
+      // A run's last record ends where the bytes that may be read end.
+      {.name = "records without line ends, weighted by their last five bytes",
+       .format = GSamplesDataFormat::kFixedNoEnd,
+       .damage =
+           [](std::string* b) {
+             for (std::size_t k = 0; k < static_cast<std::size_t>(kRecords); ++k) {
+               b->replace(41 * k + 36, 5, b->substr(41 * k + 20, 5));
+             }
+           },
+       .weighted = true, .prepare = [this] {
+         SourceFieldEntry* weight = nullptr;
+         ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+         weight->start = 36;
+       }},
       {.name = "a file that ends inside its last record",
        .damage = [](std::string* b) { b->resize(b->size() - 10); }, .weighted = true,
        .status = STATUS_BLDREAD_PARTIAL},
