@@ -70,15 +70,28 @@ GChartWindow::GChartWindow(wxWindow* parent, GChartView* view)
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     if (view_ != nullptr) view_->CancelLegendDrag();
   });
-  // Shift+Enter opens the dimension window, Ctrl+C and Ctrl+Insert copy the chart; other keys stay
-  // here.
+  // Shift+Enter opens the dimension window, Ctrl+C and Ctrl+Insert copy the chart; the keys that
+  // would move the keyboard to another control stay here. Every other key goes on, so that the
+  // menus' keys (Alt and a letter) and the accelerators work with the chart in front.
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
     GMainFrame* frame = GMarvix_MainFrame();
     if (frame == nullptr || view_ == nullptr) return;
     int command = 0;
     if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) && e.ShiftDown()) command = 31311;
     if ((e.GetKeyCode() == 'C' || e.GetKeyCode() == WXK_INSERT) && e.ControlDown()) command = GCMD_CHART_COPY;
-    if (command != 0) wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, command));
+    if (command != 0) {
+      wxQueueEvent(frame, new wxCommandEvent(wxEVT_MENU, command));
+      return;
+    }
+    switch (e.GetKeyCode()) {
+      case WXK_UP: case WXK_DOWN: case WXK_LEFT: case WXK_RIGHT: case WXK_HOME: case WXK_END:
+      case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_TAB:
+        if (!e.ControlDown()) return;
+        break;
+      default:
+        break;
+    }
+    e.Skip();
   });
   GDrag_AcceptDrops(this);
   Bind(GEVT_DRAG_MOUSE_MOVE, [this](GDragEvent& e) {
