@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <deque>
 #include <memory>
-#include <thread>
 
 #include <wx/dialog.h>
 #include <wx/timer.h>

@@ -55,6 +55,16 @@ namespace {
 GWxMessageBoxes g_boxes;
 GWxFileDialogs g_fileDialogs;
 
+// The single-instance lock of this display (in the private folder); null when it cannot be made.
+std::unique_ptr<wxSingleInstanceChecker> MakeInstanceChecker() {
+  std::string folder;
+  if (GInstance_PrivateFolder(&folder) != STATUS_OK) return nullptr;
+  auto checker = std::make_unique<wxSingleInstanceChecker>();
+  wxLogNull quiet;
+  if (!checker->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder))) return nullptr;
+  return checker;
+}
+
 // The boxes of a test run that answers them with real keys and clicks (MARVIX_SHOWN_BOXES=1): each
 // is shown on the screen as a user sees it, and logged when it comes up and when it is answered, so
 // that the test waits for it and reads what was asked and answered.
@@ -157,12 +167,7 @@ Status GMarvixApp::InitLogAndLanguage() {
   startFolder_ = cwd;
   GLOG_CHECK(GEnv_Init());
   // A second start must not wipe the log of the running instance.
-  std::string folder;
-  if (GInstance_PrivateFolder(&folder) == STATUS_OK) {
-    checker_ = std::make_unique<wxSingleInstanceChecker>();
-    wxLogNull quiet;
-    if (!checker_->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder))) checker_.reset();
-  }
+  checker_ = MakeInstanceChecker();
   const bool another = checker_ != nullptr && checker_->IsAnotherRunning();
   if (!another) GLOG_CHECK(GLog_WriteHeader(GMARVIX_VERSION_MAJOR, GMARVIX_VERSION_MINOR, GMARVIX_BUILD));
   st = GLangm_Load(GLANGM_PREFIX);
@@ -362,11 +367,8 @@ std::string NotOpenedText(const std::vector<std::string>& files, const std::stri
 }  // namespace
 
 bool GMarvixApp::TakeInstanceLock() {
-  std::string folder;
-  if (GInstance_PrivateFolder(&folder) != STATUS_OK) return false;
-  auto checker = std::make_unique<wxSingleInstanceChecker>();
-  wxLogNull quiet;
-  if (!checker->Create(GWx_ToWx(GInstance_LockName()), GWx_ToWx(folder)) || checker->IsAnotherRunning()) return false;
+  std::unique_ptr<wxSingleInstanceChecker> checker = MakeInstanceChecker();
+  if (checker == nullptr || checker->IsAnotherRunning()) return false;
   checker_ = std::move(checker);
   return true;
 }

@@ -250,8 +250,7 @@ TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAga
 // takes Sex as its series, as when the dimension itself is dropped there.
 TEST_F(ChartTest, ItemsDraggedFromADimensionWindowOntoTheChart) {
   // Sex becomes current and gets its window; then a chart of four regions by years.
-  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(program_.Request("combo choose 1"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 1));
   ASSERT_EQ(Field(program_.Request("table"), "current dimension"), "1");
   ASSERT_EQ(program_.Request("dim open"), "ok");
   OpenChart(0, 3);
@@ -320,8 +319,7 @@ TEST_F(ChartTest, TheTableWindowsOwnCommandsAreGreyedWithAChartOrAMapInFront) {
   const std::string table = Field(tableDump, "enabled");
   for (const char* own : {"31325", "31327", "31511", "31402", "31505"}) EXPECT_TRUE(HasWord(table, own)) << own << ": " << table;
   EXPECT_EQ(Field(tableDump, "submenus"), "View/Decimals+|");
-  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
   OpenChart(0, 3);
   expectCommands("chart", "2", false);
   // A map of the table's regions, opened from the table.

@@ -1,5 +1,6 @@
 // Steps and reply readers that several user-interface test files share: the program started on
-// the population sample, a copy of the sample extract, waiting for a file, a `name=value` word of a reply, waiting for a dialog (or for none),
+// the population sample, a copy of the sample extract, waiting for a file, a `name=value` word of a
+// reply, waiting for a dialog (or for none), choosing the current dimension in the toolbar's box,
 // printing to a file, ending the program, pictures kept for a person to look at, counting a text,
 // a line of a window's dump, wx checks made test failures, and for programs under a window manager
 // what xdotool prints and the message boxes shown on the screen.
@@ -199,6 +200,14 @@ inline void StartOnTableFile(Program& program, const std::string& path) {
   program.WaitFor("documents", "1");
   for (int i = 0; i < 100 && Field(program.Request("table"), "dimensions").empty(); ++i)
     std::this_thread::sleep_for(50ms);
+}
+
+// Picks dimension d in the toolbar's dimension box, as a click would, once the box is offered: d
+// becomes the current dimension. Call it through ASSERT_NO_FATAL_FAILURE.
+inline void ChooseDimension(Program& program, int d) {
+  for (int i = 0; i < 100 && Field(program.Request("combo"), "enabled") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program.Request("combo choose " + std::to_string(d)), "ok");
 }
 
 // The dialog state once the dialog of that name is up ("none": once no dialog is), or the last

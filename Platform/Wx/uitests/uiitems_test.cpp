@@ -228,8 +228,7 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
 // dimension selected and the last region current (by its menu keys), it shows the total.
 TEST_F(ItemDialogsTest, ExpandGroupShowsTheLevelAboveTheCurrentItem) {
   Start("population.qxt");
-  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
   WaitTable("current dimension", "0");
   ASSERT_EQ(Field(Table(), "current items").rfind("0,", 0), 0u) << Table();
   ASSERT_EQ(program_.Request("select 0 0 0"), "ok");

@@ -188,8 +188,7 @@ TEST_F(MenuWalkTest, MapWindow) {
 
 TEST_F(MenuWalkTest, MapWindowOnItsDimension) {
   ASSERT_NO_FATAL_FAILURE(StartOnTable());
-  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(program_.Request("combo choose 0"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
   ASSERT_NO_FATAL_FAILURE(Open(31316, "2"));
   EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31407"));
   EXPECT_EQ(Walk("map", kQuietInWindow, {}, true, true), std::vector<int>{});
