@@ -191,6 +191,22 @@ class BuildTest : public ::testing::Test {
   }
 
   Status Build(GJobStatusBase* job = nullptr) { return GBld_RunTableBuild(job, &def_, false); }
+  // After a build over region and sex: the region dimension deleted and sex tied alone.
+  void TieSexAlone() {
+    ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
+    ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
+    ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
+    ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  }
+  // The cell of sex 1 still missing: no build wrote it.
+  void ExpectSexOneMissing() {
+    std::int32_t item[] = {1};
+    const std::int32_t* lists[] = {item};
+    double value = 0;
+    std::uint8_t flag = 0;
+    ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+    EXPECT_NE(flag, 0);
+  }
 
   // Compares every cell of the table (items and totals of every dimension) with the statistic of
   // the selected records that fall into it; code is the method for tables without a series.
@@ -582,20 +598,12 @@ TEST_F(BuildTest, TheSelectionFileIsNewAndGoneAfterFailureAndCancel) {
   EXPECT_EQ(FilesIn(dir_), before);
   EXPECT_EQ(testenv::ReadFile(dir_ + "/persBOOL.qxd"), "not ours");
   // Cancelled after the first block: nothing written, the work file gone.
-  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
-  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  ASSERT_NO_FATAL_FAILURE(TieSexAlone());
   FakeJob job;
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   EXPECT_EQ(FilesIn(dir_), before);
-  std::int32_t item[] = {1};
-  const std::int32_t* lists[] = {item};
-  double value = 0;
-  std::uint8_t flag = 0;
-  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
-  EXPECT_NE(flag, 0);
+  ExpectSexOneMissing();
 }
 
 // --- The record pass on helper threads -----------------------------------------------------------
@@ -729,19 +737,11 @@ TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {
   TieField(kSex);
   EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
   EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
-  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
-  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  ASSERT_NO_FATAL_FAILURE(TieSexAlone());
   FakeJob job;
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
-  std::int32_t item[] = {1};
-  const std::int32_t* lists[] = {item};
-  double value = 0;
-  std::uint8_t flag = 0;
-  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
-  EXPECT_NE(flag, 0);
+  ExpectSexOneMissing();
 }
 
 // --- Variables ------------------------------------------------------------------------------------
