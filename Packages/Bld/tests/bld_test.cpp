@@ -173,12 +173,12 @@ class BuildTest : public ::testing::Test {
     ASSERT_EQ(def_.SetDimensionField(d, GSAMPLES_PERSON_FIELDS[field].name), STATUS_OK);
     dims_.push_back({field, static_cast<std::int32_t>(codes.size()), total});
   }
-  // A series dimension "STATS" whose members are method fields on INCOME, one per code.
-  void TieSeries(const std::vector<std::int32_t>& methods) {
+  // A series dimension "STATS" whose members are method fields on field (INCOME), one per code.
+  void TieSeries(const std::vector<std::int32_t>& methods, const char* field = "INCOME") {
     ASSERT_EQ(def_.AddSeries("STATS", 0), STATUS_OK);
     for (std::int32_t code : methods) {
       const std::string name = "M" + std::to_string(code);
-      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, "INCOME"), STATUS_OK);
+      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, field), STATUS_OK);
       ASSERT_EQ(def_.AddSeriesMember("STATS", name, name, ""), STATUS_OK);
     }
     std::int32_t d = 0;
@@ -662,19 +662,6 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
       EXPECT_EQ(GOrbis_WriteCellsAt(table_, 1, lists.data(), &v, nullptr), STATUS_OK);
     });
   }
-  void TieSeriesOn(const char* field) {
-    ASSERT_EQ(def_.AddSeries("STATS", 0), STATUS_OK);
-    for (std::int32_t code = 1; code <= 8; ++code) {
-      const std::string name = "M" + std::to_string(code);
-      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, field), STATUS_OK);
-      ASSERT_EQ(def_.AddSeriesMember("STATS", name, name, ""), STATUS_OK);
-    }
-    ASSERT_EQ(GOrbis_InsertDimension(table_, "Stats", 2), STATUS_OK);
-    ASSERT_EQ(def_.AddSeriesItems("STATS", table_, 2), STATUS_OK);
-    ASSERT_EQ(def_.SetDimensionField(2, "STATS"), STATUS_OK);
-    dims_.push_back({-1, 8, false});
-    methods_ = {1, 2, 3, 4, 5, 6, 7, 8};
-  }
 };
 
 TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
@@ -690,7 +677,7 @@ TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
   TieField(kRegion);
   TieField(kSex);
   if (c.series != nullptr) {
-    ASSERT_NO_FATAL_FAILURE(TieSeriesOn(c.series));
+    ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
   }
   if (c.constraint) {
     GQueryGroup g = Group();
