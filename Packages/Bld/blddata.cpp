@@ -1468,12 +1468,12 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
+  ++counters[GBLDDATA_RECORDS_READ];
+  ++pass->recordNumber;
   if (pass->number == 2 && !pass->hasConstraint) {
     if (!PlanFits(*pass, dataLength)) MakePlan(pass, dataLength);
     CellValue* const values = pass->planValues.data();
     if (pass->plan.usable && PlannedRecord(pass->plan, record, record + dataLength + 1, values)) {
-      ++counters[GBLDDATA_RECORDS_READ];
-      ++pass->recordNumber;
       for (std::size_t k = 0; k < pass->plan.readings.size(); ++k) {
         GLOG_CHECK(pass->cells.Put(values[k].address, values[k].value, values[k].missing != 0));
         ++counters[GBLDDATA_VALUES_WRITTEN];
@@ -1481,8 +1481,6 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
       return STATUS_OK;
     }
   }
-  ++counters[GBLDDATA_RECORDS_READ];
-  ++pass->recordNumber;
   if (pass->hasConstraint) {
     GLOG_CHECK(pass->callback.SetRecord(std::string_view(record, dataLength)));
     pass->callback.SetRecordNumber(pass->recordNumber);
