@@ -135,9 +135,7 @@ Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, 
   }
   GLOG_CATCH_ALL
   for (std::size_t i = 0; i < count; ++i) {
-    std::int32_t slot = -1;
-    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(addresses[i])];
-    else if (!sparse_.Find(static_cast<std::uint64_t>(addresses[i]) + 1, &slot)) slot = -1;
+    std::int32_t slot = SlotOf(addresses[i]);
     if (slot < 0) {
       GLOG_CHECK(PutNew(addresses[i], 0.0, true));
       // A cell written out on the way has no slot left: the sums go value by value.

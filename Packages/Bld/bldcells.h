@@ -110,20 +110,9 @@ class GBldCellSums {
   std::uint64_t CellCount() const { return haveLayout_ ? std::uint64_t{1} << bits_ : 0; }
   // Whether values are summed (add mode) rather than the last kept.
   bool Adds() const { return add_; }
-  // The running value of a cell met already.
-  bool ValueAt(std::int32_t address, double* value) const {
-    std::int32_t slot = -1;
-    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(address)];
-    else if (!sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot)) slot = -1;
-    if (slot < 0) return false;
-    *value = values_[static_cast<std::size_t>(slot)];
-    return true;
-  }
   // A value for the cell at the address.
   [[nodiscard]] [[gnu::always_inline]] Status Put(std::int32_t address, double value, bool missing) {
-    std::int32_t slot = -1;
-    if (!dense_.empty()) slot = dense_[static_cast<std::size_t>(address)];
-    else if (!sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot)) slot = -1;
+    const std::int32_t slot = SlotOf(address);
     if (slot < 0) return PutNew(address, value, missing);
     Take(static_cast<std::size_t>(slot), value, missing);
     return STATUS_OK;
@@ -140,6 +129,12 @@ class GBldCellSums {
 
  private:
   [[nodiscard]] Status ReadLayout();
+  // The slot of a cell met already; -1 for one not met.
+  [[gnu::always_inline]] std::int32_t SlotOf(std::int32_t address) const {
+    std::int32_t slot = -1;
+    if (!dense_.empty()) return dense_[static_cast<std::size_t>(address)];
+    return sparse_.Find(static_cast<std::uint64_t>(address) + 1, &slot) ? slot : -1;
+  }
   // A value for a cell met for the first time.
   [[nodiscard]] Status PutNew(std::int32_t address, double value, bool missing);
   [[gnu::always_inline]] void Take(std::size_t slot, double value, bool missing) {

@@ -331,18 +331,27 @@ struct Digits {
           (((y >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
 }
 
+// The bytes of a word classified at once: the high bit of each byte that is zero (ZeroBytes), or
+// that is below 10 (DigitBytes, of a text's bytes xor '0': its digits).
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t v) {
+  return ~(((v & kLowBits) + kLowBits) | v) & kHighBits;
+}
+[[gnu::always_inline]] inline std::uint64_t DigitBytes(std::uint64_t x) {
+  return ~(((x & kLowBits) + 0x76 * kEachByte) | x) & kHighBits;
+}
+
 // PlainDigits for a text of at most eight bytes, eight bytes readable from its start: every byte
 // classified at once (the high bit of each byte of a mask says it is a blank, a zero byte, a digit;
 // bytes past the text count as zero bytes), and the digits made a number; w holds the text's bytes
 // as a little-endian word, zero past the text.
 [[gnu::always_inline]] inline Digits PlainDigitsOfWord(std::uint64_t w) {
-  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
-  const auto nonzero = [](std::uint64_t v) { return (((v & kSeven) + kSeven) | v) & kHigh; };
-  const std::uint64_t blank = ~nonzero(w ^ (0x20 * kLow)) & kHigh;
-  const std::uint64_t zero = ~nonzero(w) & kHigh;
-  const std::uint64_t x = w ^ (0x30 * kLow);  // a digit's byte is its value
-  const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
+  const std::uint64_t blank = ZeroBytes(w ^ (0x20 * kEachByte));
+  const std::uint64_t zero = ZeroBytes(w);
+  const std::uint64_t x = w ^ (0x30 * kEachByte);  // a digit's byte is its value
+  const std::uint64_t digit = DigitBytes(x);
   if (digit == 0) return {};
   // The digits' bytes filled: one run of them (adding its lowest bit carries past its top), blanks
   // below it, blanks or zero bytes above it.
@@ -350,8 +359,8 @@ struct Digits {
   const std::uint64_t low = f & (~f + 1);
   const std::uint64_t above = f + low;
   if ((above & f) != 0) return {};
-  if ((~blank & kHigh & (low - 1)) != 0) return {};
-  if (above != 0 && (~(blank | zero) & kHigh & ~(above - 1)) != 0) return {};
+  if ((~blank & kHighBits & (low - 1)) != 0) return {};
+  if (above != 0 && (~(blank | zero) & kHighBits & ~(above - 1)) != 0) return {};
   // The digits in the high bytes, zeros below them.
   const int lead = std::countl_zero(f);
   return {(64 - lead - std::countr_zero(f)) >> 3, DigitsValue((x & f) << lead)};
@@ -363,12 +372,9 @@ struct Digits {
 // a text of any other form.
 [[gnu::always_inline]] inline bool RightAlignedDigits(std::uint64_t w, std::uint64_t high, std::uint64_t top, int lead,
                                                       std::uint64_t* out) {
-  constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = w ^ (0x30 * kLow);
-  const std::uint64_t digit = ~((((x & kSeven) + 0x76 * kLow) | x) & kHigh) & kHigh;
-  const std::uint64_t b = w ^ (0x20 * kLow);
-  const std::uint64_t blank = ~(((b & kSeven) + kSeven) | b) & kHigh;
+  const std::uint64_t x = w ^ (0x30 * kEachByte);
+  const std::uint64_t digit = DigitBytes(x);
+  const std::uint64_t blank = ZeroBytes(w ^ (0x20 * kEachByte));
   if (digit == 0 || ((digit | blank) & high) != high) return false;
   // Every byte a digit or a blank: the digits one run up to the text's end.
   const std::uint64_t f = (digit >> 7) * 0xFF;
@@ -1462,12 +1468,12 @@ void MakePlan(Pass* pass, std::uint32_t dataLength) {
 Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* context) {
   auto* pass = static_cast<Pass*>(context);
   auto& counters = pass->work->recordCounters;
+  ++counters[GBLDDATA_RECORDS_READ];
+  ++pass->recordNumber;
   if (pass->number == 2 && !pass->hasConstraint) {
     if (!PlanFits(*pass, dataLength)) MakePlan(pass, dataLength);
     CellValue* const values = pass->planValues.data();
     if (pass->plan.usable && PlannedRecord(pass->plan, record, record + dataLength + 1, values)) {
-      ++counters[GBLDDATA_RECORDS_READ];
-      ++pass->recordNumber;
       for (std::size_t k = 0; k < pass->plan.readings.size(); ++k) {
         GLOG_CHECK(pass->cells.Put(values[k].address, values[k].value, values[k].missing != 0));
         ++counters[GBLDDATA_VALUES_WRITTEN];
@@ -1475,8 +1481,6 @@ Status ProcessDataRecord(const char* record, std::uint32_t dataLength, void* con
       return STATUS_OK;
     }
   }
-  ++counters[GBLDDATA_RECORDS_READ];
-  ++pass->recordNumber;
   if (pass->hasConstraint) {
     GLOG_CHECK(pass->callback.SetRecord(std::string_view(record, dataLength)));
     pass->callback.SetRecordNumber(pass->recordNumber);
@@ -1807,7 +1811,7 @@ class SharedPass final : public GBldSharedRecordWork {
       if (from.type != GDT_NUMERIC || from.missingTexts || from.length == 0 || from.length > 8) return;
       value.start = from.start;
       value.mask = mask(from.length);
-      value.high = value.mask & 0x8080808080808080ULL;
+      value.high = value.mask & kHighBits;
       value.top = from.length >= 8 ? 0 : std::uint64_t{1} << (8 * from.length);
       value.lead = 64 - 8 * static_cast<int>(from.length);
       quickShape_.reach = std::max(quickShape_.reach, from.start + 8);

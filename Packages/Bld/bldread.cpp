@@ -92,6 +92,19 @@ std::uint32_t UInt32At(const std::uint8_t* p) {
 // A record of the data file, counted from 1, as a text for the messages.
 std::string RecordNumberText(std::uint64_t number) { return std::to_string(number); }
 
+// The first of count records, recordLength bytes each (dataLength of them data), whose line end is
+// not the terminator; count when every one has it.
+std::size_t FirstWithoutLineEnd(const std::uint8_t* records, std::size_t count, std::uint32_t recordLength,
+                                std::uint32_t dataLength, const std::uint8_t* terminator) {
+  const bool two = recordLength - dataLength == 2;
+  const std::uint8_t first = terminator[0], second = terminator[1];
+  const std::uint8_t* t = records + dataLength;
+  for (std::size_t i = 0; i < count; ++i, t += recordLength) {
+    if (t[0] != first || (two && t[1] != second)) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 // --- Text reader --------------------------------------------------------------------------------
@@ -170,16 +183,12 @@ Status GTextReader::ReadBlock(ReaderState* state, bool* end) const {
     state->position += whole * L;
   }
   if (terminated) {
-    const bool two = L - state->dataLength == 2;
-    const std::uint8_t first = state->terminator[0], second = state->terminator[1];
-    for (std::size_t i = 0; i < whole; ++i) {
-      const std::uint8_t* t = state->blockBuffer + i * L + state->dataLength;
-      if (t[0] != first || (two && t[1] != second)) {
-        (void)GLangm_SetErrorText(GBLDREAD_TEXT_SHIFTED, STATUS_BLDREAD_SHIFTED,
-                                  RecordNumberText(state->recordsDelivered + i + 1),
-                                  static_cast<std::int32_t>(state->dataLength));
-        return GLOG_TRACE(STATUS_BLDREAD_SHIFTED);
-      }
+    const std::size_t i = FirstWithoutLineEnd(state->blockBuffer, whole, L, state->dataLength, state->terminator);
+    if (i < whole) {
+      (void)GLangm_SetErrorText(GBLDREAD_TEXT_SHIFTED, STATUS_BLDREAD_SHIFTED,
+                                RecordNumberText(state->recordsDelivered + i + 1),
+                                static_cast<std::int32_t>(state->dataLength));
+      return GLOG_TRACE(STATUS_BLDREAD_SHIFTED);
     }
   }
   state->recordsInBlock = static_cast<std::uint32_t>(whole);
@@ -757,13 +766,8 @@ std::uint32_t ReadBlocksInPlace(const TextShape& shape, std::uint64_t position, 
   if (ReadAt(shape.file, position, blockBytes * blocks, bytes, &got) != STATUS_OK) got = 0;
   const auto whole = static_cast<std::uint32_t>(got / blockBytes);
   if (shape.recordLengthMode == GBLDDEF_FIXED_LENGTH) return whole;
-  const bool two = L - shape.dataLength == 2;
-  const std::uint8_t first = shape.terminator[0], second = shape.terminator[1];
-  const std::uint8_t* t = bytes + shape.dataLength;
-  for (std::uint32_t i = 0; i < whole * perBlock; ++i, t += L) {
-    if (t[0] != first || (two && t[1] != second)) return i / perBlock;
-  }
-  return whole;
+  const std::size_t records = std::size_t{whole} * perBlock;
+  return static_cast<std::uint32_t>(FirstWithoutLineEnd(bytes, records, L, shape.dataLength, shape.terminator) / perBlock);
 }
 
 // The records in batches of blocks, each batch looked at on several threads (while this one reads

@@ -158,6 +158,20 @@ std::shared_ptr<const void> OrbisExtractBuffer::ShareLoaded() {
   return shared_;
 }
 
+Status OrbisExtractBuffer::HandOut(std::size_t offset, std::uint32_t n, ExtractStoredPiece* piece,
+                                   std::uint32_t* taken) {
+  try {
+    piece->keep = ShareLoaded();
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  piece->bytes = loaded_.elements + offset;
+  piece->records = n;
+  GLOG_CHECK(Skip(n));
+  *taken = n;
+  return STATUS_OK;
+}
+
 Status OrbisExtractBuffer::UnshareLoaded() {
   if (shared_ == nullptr || loaded_.buffer != nullptr || shared_->elements != loaded_.elements ||
       loaded_.elements == nullptr) {
@@ -729,16 +743,7 @@ Status CodedExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece* 
   const std::uint32_t size = width == 16 ? 2 : 1;
   const std::size_t element = static_cast<std::size_t>(chunkStart_) + indexInChunk_ / per;
   if (element + GOrbis_PackedCodeBytes(width, n) / size > componentElements_) return GLOG_TRACE(STATUS_FAILURE);
-  try {
-    piece->keep = ShareLoaded();
-  } catch (...) {
-    return GLOG_TRACE(STATUS_NO_MEMORY);
-  }
-  piece->bytes = loaded_.elements + element * size;
-  piece->records = n;
-  GLOG_CHECK(Skip(n));
-  *taken = n;
-  return STATUS_OK;
+  return HandOut(element * size, n, piece, taken);
 }
 
 Status CodedExtractBuffer::MakeDecoder(ExtractCodeDecoder* decoder) {
@@ -907,16 +912,7 @@ Status NumericExtractBuffer::ShareStored(std::uint32_t count, ExtractStoredPiece
   *taken = 0;
   const std::uint32_t n = std::min(count, RunInChunk());
   if (n == 0) return STATUS_OK;
-  try {
-    piece->keep = ShareLoaded();
-  } catch (...) {
-    return GLOG_TRACE(STATUS_NO_MEMORY);
-  }
-  piece->bytes = loaded_.elements + (static_cast<std::size_t>(chunkStart_) + indexInChunk_) * elementSize_;
-  piece->records = n;
-  GLOG_CHECK(Skip(n));
-  *taken = n;
-  return STATUS_OK;
+  return HandOut((static_cast<std::size_t>(chunkStart_) + indexInChunk_) * elementSize_, n, piece, taken);
 }
 
 bool GOrbis_DecodeExtractNumbers(const ExtractNumberDecoder& decoder, const std::uint8_t* stored, std::uint32_t count,

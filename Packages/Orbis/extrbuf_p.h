@@ -49,6 +49,9 @@ class OrbisExtractBuffer {
   // The loaded component's buffer handed to a shared owner (the cursor reads on through loaded_,
   // which no longer frees it): what keeps its bytes alive for views.
   std::shared_ptr<const void> ShareLoaded();
+  // The n records whose bytes lie offset bytes into the loaded component handed out as *piece (the
+  // loaded buffer shared), and the cursor moved past them; *taken n.
+  [[nodiscard]] Status HandOut(std::size_t offset, std::uint32_t n, ExtractStoredPiece* piece, std::uint32_t* taken);
   // Gives the loaded component a buffer of its own again before the cursor changes it.
   [[nodiscard]] Status UnshareLoaded();
 

@@ -173,12 +173,12 @@ class BuildTest : public ::testing::Test {
     ASSERT_EQ(def_.SetDimensionField(d, GSAMPLES_PERSON_FIELDS[field].name), STATUS_OK);
     dims_.push_back({field, static_cast<std::int32_t>(codes.size()), total});
   }
-  // A series dimension "STATS" whose members are method fields on INCOME, one per code.
-  void TieSeries(const std::vector<std::int32_t>& methods) {
+  // A series dimension "STATS" whose members are method fields on field (INCOME), one per code.
+  void TieSeries(const std::vector<std::int32_t>& methods, const char* field = "INCOME") {
     ASSERT_EQ(def_.AddSeries("STATS", 0), STATUS_OK);
     for (std::int32_t code : methods) {
       const std::string name = "M" + std::to_string(code);
-      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, "INCOME"), STATUS_OK);
+      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, field), STATUS_OK);
       ASSERT_EQ(def_.AddSeriesMember("STATS", name, name, ""), STATUS_OK);
     }
     std::int32_t d = 0;
@@ -191,6 +191,22 @@ class BuildTest : public ::testing::Test {
   }
 
   Status Build(GJobStatusBase* job = nullptr) { return GBld_RunTableBuild(job, &def_, false); }
+  // After a build over region and sex: the region dimension deleted and sex tied alone.
+  void TieSexAlone() {
+    ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
+    ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
+    ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
+    ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  }
+  // The cell of sex 1 still missing: no build wrote it.
+  void ExpectSexOneMissing() {
+    std::int32_t item[] = {1};
+    const std::int32_t* lists[] = {item};
+    double value = 0;
+    std::uint8_t flag = 0;
+    ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
+    EXPECT_NE(flag, 0);
+  }
 
   // Compares every cell of the table (items and totals of every dimension) with the statistic of
   // the selected records that fall into it; code is the method for tables without a series.
@@ -582,20 +598,12 @@ TEST_F(BuildTest, TheSelectionFileIsNewAndGoneAfterFailureAndCancel) {
   EXPECT_EQ(FilesIn(dir_), before);
   EXPECT_EQ(testenv::ReadFile(dir_ + "/persBOOL.qxd"), "not ours");
   // Cancelled after the first block: nothing written, the work file gone.
-  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
-  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  ASSERT_NO_FATAL_FAILURE(TieSexAlone());
   FakeJob job;
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
   EXPECT_EQ(FilesIn(dir_), before);
-  std::int32_t item[] = {1};
-  const std::int32_t* lists[] = {item};
-  double value = 0;
-  std::uint8_t flag = 0;
-  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
-  EXPECT_NE(flag, 0);
+  ExpectSexOneMissing();
 }
 
 // --- The record pass on helper threads -----------------------------------------------------------
@@ -654,19 +662,6 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
       EXPECT_EQ(GOrbis_WriteCellsAt(table_, 1, lists.data(), &v, nullptr), STATUS_OK);
     });
   }
-  void TieSeriesOn(const char* field) {
-    ASSERT_EQ(def_.AddSeries("STATS", 0), STATUS_OK);
-    for (std::int32_t code = 1; code <= 8; ++code) {
-      const std::string name = "M" + std::to_string(code);
-      ASSERT_EQ(def_.AddUserField(name, "Raw", nullptr, "", code, field), STATUS_OK);
-      ASSERT_EQ(def_.AddSeriesMember("STATS", name, name, ""), STATUS_OK);
-    }
-    ASSERT_EQ(GOrbis_InsertDimension(table_, "Stats", 2), STATUS_OK);
-    ASSERT_EQ(def_.AddSeriesItems("STATS", table_, 2), STATUS_OK);
-    ASSERT_EQ(def_.SetDimensionField(2, "STATS"), STATUS_OK);
-    dims_.push_back({-1, 8, false});
-    methods_ = {1, 2, 3, 4, 5, 6, 7, 8};
-  }
 };
 
 TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
@@ -682,7 +677,7 @@ TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
   TieField(kRegion);
   TieField(kSex);
   if (c.series != nullptr) {
-    ASSERT_NO_FATAL_FAILURE(TieSeriesOn(c.series));
+    ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
   }
   if (c.constraint) {
     GQueryGroup g = Group();
@@ -729,19 +724,11 @@ TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {
   TieField(kSex);
   EXPECT_EQ(Build(), STATUS_BLD_CODE_OUTSIDE);
   EXPECT_NE(Pending().find(FileOf("REGION")), std::string::npos);
-  ASSERT_EQ(GOrbis_DeleteDimension(table_, 0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(0), STATUS_OK);
-  ASSERT_EQ(def_.ClearDimensionField(1), STATUS_OK);
-  ASSERT_EQ(def_.SetDimensionField(0, "SEX"), STATUS_OK);
+  ASSERT_NO_FATAL_FAILURE(TieSexAlone());
   FakeJob job;
   job.cancelAfter = 0;
   EXPECT_EQ(Build(&job), STATUS_CANCELLED);
-  std::int32_t item[] = {1};
-  const std::int32_t* lists[] = {item};
-  double value = 0;
-  std::uint8_t flag = 0;
-  ASSERT_EQ(GOrbis_ReadCellsAt(table_, nullptr, 1, lists, &value, &flag), STATUS_OK);
-  EXPECT_NE(flag, 0);
+  ExpectSexOneMissing();
 }
 
 // --- Variables ------------------------------------------------------------------------------------
