@@ -49,7 +49,9 @@ struct ReaderRow {
 };
 const ReaderRow kReaderTable[] = {{GBLDREAD_TEXT_READER, &kTextReader}, {GBLDREAD_DBASE_READER, &kDbaseReader}};
 
-Status ReadAt(std::FILE* file, std::uint64_t offset, std::size_t length, void* buffer, std::size_t* got) {
+// Up to length bytes from offset (fewer at the file's end); false when the system refuses the read.
+// Writes nothing to the log, so that any thread may call it.
+bool ReadAtQuietly(std::FILE* file, std::uint64_t offset, std::size_t length, void* buffer, std::size_t* got) {
   *got = 0;
   const int fd = ::fileno(file);
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -57,12 +59,16 @@ Status ReadAt(std::FILE* file, std::uint64_t offset, std::size_t length, void* b
     const ssize_t n = ::pread(fd, out + *got, length - *got, static_cast<off_t>(offset + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
+      return false;
     }
     if (n == 0) break;
     *got += static_cast<std::size_t>(n);
   }
-  return STATUS_OK;
+  return true;
+}
+
+Status ReadAt(std::FILE* file, std::uint64_t offset, std::size_t length, void* buffer, std::size_t* got) {
+  return ReadAtQuietly(file, offset, length, buffer, got) ? STATUS_OK : GLOG_TRACE(STATUS_NFILE_SHORT_READ);
 }
 
 Status OpenWithSize(const std::string& path, ReaderState* state) {
@@ -763,7 +769,8 @@ std::uint32_t ReadBlocksInPlace(const TextShape& shape, std::uint64_t position, 
   const std::uint32_t L = shape.recordLength;
   const std::size_t blockBytes = static_cast<std::size_t>(L) * perBlock;
   std::size_t got = 0;
-  if (ReadAt(shape.file, position, blockBytes * blocks, bytes, &got) != STATUS_OK) got = 0;
+  // The log is the calling thread's: a read refused here is read again in order, where it is logged.
+  if (!ReadAtQuietly(shape.file, position, blockBytes * blocks, bytes, &got)) got = 0;
   const auto whole = static_cast<std::uint32_t>(got / blockBytes);
   if (shape.recordLengthMode == GBLDDEF_FIXED_LENGTH) return whole;
   const std::size_t records = std::size_t{whole} * perBlock;
