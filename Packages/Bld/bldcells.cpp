@@ -1,7 +1,9 @@
 // The cells of a data pass, summed in memory and written in bulk.
 #include "Bld/bldcells.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Log/log.h"
 #include "Orbis/orbiscell.h"
@@ -157,6 +159,15 @@ Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, 
   if (!*exact) return STATUS_OK;
   for (std::size_t i = 0; i < count; ++i) Take(static_cast<std::size_t>(slots_[i]), sums[i], onlyMissing[i] != 0);
   return STATUS_OK;
+}
+
+double GBldCellSums::LargestWholeValue() const {
+  double largest = 0.0;
+  for (const double v : values_) {
+    if (v != std::trunc(v) || (v == 0.0 && std::signbit(v))) return std::numeric_limits<double>::infinity();
+    largest = std::max(largest, std::fabs(v));
+  }
+  return largest;
 }
 
 // Store mode writes the last values as they are. Add mode into a table without data adds each

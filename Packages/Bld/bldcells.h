@@ -123,6 +123,11 @@ class GBldCellSums {
   // limit less magnitude in size, each takes its sum (exact true), else none does (exact false).
   [[nodiscard]] Status AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
                                std::size_t count, double magnitude, double limit, bool* exact);
+  // Whether a cell not met yet holds nothing: the table had no data and no cell was written out.
+  bool StartsEmpty() const { return !tableHasData_; }
+  // The largest size of the cells' values so far (0 without one), or infinity when some value is not
+  // whole or is a negative zero: whole sums added to such a value may not come out exact.
+  [[nodiscard]] double LargestWholeValue() const;
   // Writes every cell summed so far; the sums start again empty.
   [[nodiscard]] Status Flush();
   bool Empty() const { return addresses_.empty(); }

@@ -1609,6 +1609,14 @@ bool Shareable(const Pass& pass) {
 // would not stay exact so (not whole, or too large) has the run taken value by value instead, and
 // so has a run with any value that is not whole or a record not ready. Without adding (the last
 // value kept), a run keeps each cell's last value.
+//
+// Adding into cells that start empty, with few cells, each worker also holds the sums of the runs it
+// summed, and the batch is taken once all its runs are looked at. When every run of the batch was
+// summed and the sums held, with the cells' values, add up exactly in any order, the batch is clean:
+// its sums stay held and its runs are only counted when taken. The held sums go into the cells
+// before a batch that is not clean is taken run by run (as above), when they would grow too large,
+// and once every record is taken: the cells then hold what the runs one by one would give, with
+// far fewer sums put into them on the reading thread.
 class SharedPass final : public GBldSharedRecordWork {
  public:
   explicit SharedPass(Pass* pass)
@@ -1618,20 +1626,33 @@ class SharedPass final : public GBldSharedRecordWork {
   Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) override {
     if (runs_.size() < runs) runs_.resize(runs);
     if (workers_.size() < workers) workers_.resize(workers);
+    runsInBatch_ = runs;
+    ++batch_;
+    GLOG_CHECK(NoteBatch());
     added_ = pass_->recordItemsAdded;
     summing_ = false;
     planned_ = false;
-    if (pass_->number != 2) return STATUS_OK;
+    holding_ = false;
+    decided_ = false;
+    batchClean_ = false;
     // A layout that cannot be read leaves every record to the one-core processing (which meets the
     // failure at the first cell, as it would).
-    if (pass_->cells.Prepare() != STATUS_OK) return STATUS_OK;
-    if (!PlanFits(*pass_, dataLength)) MakePlan(pass_, dataLength);
-    planned_ = pass_->plan.usable;
-    cellCount_ = pass_->cells.CellCount();
-    summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
-    MakeQuick();
+    if (pass_->number == 2 && pass_->cells.Prepare() == STATUS_OK) {
+      if (!PlanFits(*pass_, dataLength)) MakePlan(pass_, dataLength);
+      planned_ = pass_->plan.usable;
+      cellCount_ = pass_->cells.CellCount();
+      summing_ = cellCount_ > 0 && cellCount_ <= kRunCells;
+      MakeQuick();
+      holding_ = summing_ && cellCount_ <= kHeldCells && pass_->cells.Adds() && pass_->cells.StartsEmpty();
+    }
+    // The sums held go into the cells before a batch that is not summed so. They were summed under
+    // the layout they were held with, which only a batch taken run by run can change.
+    if (heldLayout_ != 0 && (!holding_ || pass_->cells.Layout() != heldLayout_)) GLOG_CHECK(PutHeldSums());
     return STATUS_OK;
   }
+
+  // Every record taken: the sums still held go into the cells.
+  Status Finish() { return PutHeldSums(); }
 
   void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
             std::uint32_t recordLength, std::uint32_t dataLength, const char* end) override {
@@ -1647,20 +1668,25 @@ class SharedPass final : public GBldSharedRecordWork {
                                               : LookSummed<false>(w, &r));
     if (r.summed) {
       r.ready.assign(count, 1);
+      if (holding_) Hold(w, r);
       return;
     }
     LookEach(&r);
   }
 
   // A summed run only puts its sums into cells that keep their layout (few cells: never written
-  // out on the way), and adds to the counters: nothing a Look reads.
-  bool TakesAlone(std::uint32_t run) const override { return runs_[run].summed; }
+  // out on the way), and adds to the counters: nothing a Look reads. A batch whose sums are held
+  // is taken once all its runs are looked at, when it is known whether every run was summed.
+  bool TakesAlone(std::uint32_t run) const override { return runs_[run].summed && !holding_; }
 
   Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records, std::uint32_t recordLength,
               std::uint32_t dataLength) override {
+    if (holding_ && !decided_) GLOG_CHECK(Decide());
     Run& r = runs_[run];
     const bool moved = pass_->recordItemsAdded != added_;
-    if (r.summed && first == 0) {
+    // Taken run by run, the cells change.
+    if (!batchClean_) largestKnown_ = false;
+    if (r.summed && first == 0 && !batchClean_) {
       // The cells take the run's sums when its first record is taken, unless an item added since it
       // was looked at moved the cells, or a sum would not come out exact.
       bool exact = !moved;
@@ -1735,12 +1761,154 @@ class SharedPass final : public GBldSharedRecordWork {
     std::vector<std::uint8_t> onlyMissing;
     double magnitude = 0.0;  // the sum of the values' sizes
   };
-  // What a worker sums a run in: per cell of the layout.
+  // Sums per cell, with whether only missing values came for a cell (kMetMissing) or some value
+  // (kMetValue), the cells met in the order met, and the sizes of the values summed.
+  struct HeldSums {
+    std::vector<double> sum;
+    std::vector<std::uint8_t> met;
+    std::vector<std::int32_t> touched;
+    std::size_t count = 0;
+    double magnitude = 0.0;
+    // Room for every cell of the layout (nothing held, or held in a layout of that size).
+    void Fit(std::uint64_t cells) {
+      if (sum.size() == cells) return;
+      sum.assign(cells, 0.0);
+      met.assign(cells, 0);
+      touched.assign(cells, 0);
+    }
+    void Add(std::int32_t address, double value, std::uint8_t how) {
+      const auto at = static_cast<std::size_t>(address);
+      if (met[at] == 0) touched[count++] = address;
+      sum[at] += value;
+      met[at] = std::max(met[at], how);
+    }
+    // Into other (fitted alike); empty afterwards.
+    void MoveInto(HeldSums* other) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<std::size_t>(touched[k]);
+        if (other != nullptr) other->Add(touched[k], sum[at], met[at]);
+        sum[at] = 0.0;
+        met[at] = 0;
+      }
+      if (other != nullptr) other->magnitude += magnitude;
+      count = 0;
+      magnitude = 0.0;
+    }
+  };
+  // What a worker sums a run in: per cell of the layout. Where a batch's sums are held: those of the
+  // runs it looked at in the batch heldBatch, and those of the batches before it found clean.
   struct alignas(64) Worker {
     std::vector<double> sum;
     std::vector<std::uint8_t> met;
     std::vector<std::int32_t> touched;
+    std::uint64_t heldBatch = 0;
+    HeldSums batch;
+    HeldSums held;
   };
+  // What was found of a batch whose sums are held, once its runs were looked at.
+  static constexpr std::uint8_t kUndecided = 0;
+  static constexpr std::uint8_t kClean = 1;     // every run summed: its sums stay held
+  static constexpr std::uint8_t kTakenByRun = 2;  // taken run by run: its sums are dropped
+  // Cells whose sums a worker may hold (two sets of them).
+  static constexpr std::uint64_t kHeldCells = std::uint64_t{1} << 14;
+
+  Status NoteBatch() {
+    try {
+      if (verdicts_.size() <= batch_) verdicts_.resize(batch_ + 1, kUndecided);
+    }
+    GLOG_CATCH_ALL
+    return STATUS_OK;
+  }
+
+  // The worker's sums of an earlier batch, once found: kept with its held sums when the batch was
+  // clean, else dropped.
+  void Settle(Worker* w) const {
+    if (w->heldBatch == 0 || verdicts_[w->heldBatch] == kUndecided) return;
+    w->batch.MoveInto(verdicts_[w->heldBatch] == kClean ? &w->held : nullptr);
+    w->heldBatch = 0;
+  }
+
+  // A summed run's sums into its worker's sums of the batch.
+  void Hold(Worker* w, const Run& r) const {
+    if (w->heldBatch != batch_) {
+      Settle(w);
+      w->batch.Fit(cellCount_);
+      w->held.Fit(cellCount_);
+      w->heldBatch = batch_;
+    }
+    for (std::size_t k = 0; k < r.touched.size(); ++k) {
+      w->batch.Add(r.touched[k], r.sums[k], r.onlyMissing[k] != 0 ? kMetMissing : kMetValue);
+    }
+    w->batch.magnitude += r.magnitude;
+  }
+
+  // The largest size of the cells' values, or infinity when some value is not whole.
+  double Largest() {
+    if (!largestKnown_) {
+      largest_ = pass_->cells.LargestWholeValue();
+      largestKnown_ = true;
+    }
+    return largest_;
+  }
+
+  // At the first record taken of a batch whose sums are held (all its runs looked at): it is clean
+  // when every run was summed and its sums with those held before it add up exactly in any order:
+  // each value whole, every cell's value whole and, with the sizes of all values held, within 2^53.
+  // Otherwise the sums held before it go into the cells and the batch is taken run by run.
+  Status Decide() {
+    decided_ = true;
+    bool all = pass_->recordItemsAdded == added_;
+    double magnitude = 0.0;
+    for (std::uint32_t r = 0; r < runsInBatch_ && all; ++r) {
+      all = runs_[r].summed;
+      magnitude += runs_[r].magnitude;
+    }
+    bool clean = false;
+    if (all) {
+      clean = heldMagnitude_ + magnitude <= kExactLimit - Largest();
+      if (!clean && heldLayout_ != 0) {
+        GLOG_CHECK(PutHeldSums());
+        clean = magnitude <= kExactLimit - Largest();
+      }
+    }
+    verdicts_[batch_] = clean ? kClean : kTakenByRun;
+    if (!clean) return PutHeldSums();
+    batchClean_ = true;
+    heldMagnitude_ += magnitude;
+    if (heldLayout_ == 0) heldLayout_ = pass_->cells.Layout();
+    return STATUS_OK;
+  }
+
+  // Every worker's held sums (and those of a batch found clean) into the cells, with no worker at
+  // work. They add up exactly, as Decide found, whatever the order.
+  Status PutHeldSums() {
+    std::vector<double> sums;
+    std::vector<std::uint8_t> onlyMissing;
+    for (Worker& w : workers_) {
+      Settle(&w);
+      HeldSums& h = w.held;
+      if (h.count == 0) continue;
+      try {
+        sums.resize(h.count);
+        onlyMissing.resize(h.count);
+      }
+      GLOG_CATCH_ALL
+      for (std::size_t k = 0; k < h.count; ++k) {
+        const auto at = static_cast<std::size_t>(h.touched[k]);
+        sums[k] = h.sum[at];
+        onlyMissing[k] = h.met[at] == kMetMissing ? 1 : 0;
+      }
+      bool exact = false;
+      GLOG_CHECK(pass_->cells.AddSums(h.touched.data(), sums.data(), onlyMissing.data(), h.count, h.magnitude,
+                                      kExactLimit, &exact));
+      h.MoveInto(nullptr);
+      if (!exact) return GLOG_TRACE(STATUS_FAILURE);
+    }
+    heldMagnitude_ = 0.0;
+    heldLayout_ = 0;
+    largestKnown_ = false;
+    return STATUS_OK;
+  }
 
   static bool Whole(double v) { return v == std::trunc(v) && std::fabs(v) <= kWholeLimit; }
 
@@ -2068,6 +2236,19 @@ class SharedPass final : public GBldSharedRecordWork {
   std::uint64_t cellCount_ = 0;
   std::vector<Run> runs_;
   std::vector<Worker> workers_;
+  std::uint32_t runsInBatch_ = 0;
+  // Add mode into cells that start empty: the runs' sums of batches in which every run was summed
+  // are held by the workers and put into the cells only when a batch is taken run by run, the held
+  // sums grow too large, or every record is taken.
+  std::uint64_t batch_ = 0;               // the batch looked at (from 1)
+  std::vector<std::uint8_t> verdicts_;    // per batch
+  bool holding_ = false;                  // the batch's sums are held
+  bool decided_ = false;                  // its verdict is made
+  bool batchClean_ = false;               // and it is clean
+  double heldMagnitude_ = 0.0;            // the sizes of the values held, in all
+  std::uint64_t heldLayout_ = 0;          // the layout they were held with (0: nothing held)
+  bool largestKnown_ = false;
+  double largest_ = 0.0;
 };
 
 // The threads asked for, or the cores the machine has idle, but at least half of its cores: threads
@@ -2113,8 +2294,10 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
     sharing.blocksPerBatch = gBlocksPerBatch.load();
     sharing.recordsPerRun = gRecordsPerRun.load();
   }
-  return GBld_ReadDataRecordsShared(def.sourceDataPath, def.readerName, def.recordLengthMode, def.recordLength,
-                                    OnDataOpened, ProcessDataRecord, pass->def, pass, progress, sharing);
+  const Status st = GBld_ReadDataRecordsShared(def.sourceDataPath, def.readerName, def.recordLengthMode,
+                                               def.recordLength, OnDataOpened, ProcessDataRecord, pass->def, pass,
+                                               progress, sharing);
+  return st != STATUS_OK ? st : shared.Finish();
 }
 
 Status CompletenessStatus(std::int32_t code) {

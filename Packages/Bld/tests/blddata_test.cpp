@@ -1217,6 +1217,25 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
          weight->dataType = GDT_NUMERIC;
          weight->decimals = 0;
        }},
+      // Every record in one cell, weighted 1,999,999,999 but the fifth, weighted so that after the
+      // first block the cell lies 2.5 * 10^12 below 2^53: the weights of one block can be summed
+      // apart from the cell, those of two cannot, and in the third block the cell passes 2^53, where
+      // an odd weight added rounds.
+      {.name = "one cell, whole weights of ten digits and one of sixteen, past 2^53",
+       .damage =
+           [](std::string* b) {
+             const std::string codes = b->substr(42 * 4 + 10, 10);
+             for (std::size_t k = 0; k < static_cast<std::size_t>(kRecords); ++k) {
+               b->replace(42 * k + 10, 10, codes);
+               b->replace(42 * k + 25, 16, k == 4 ? "9003141254741771" : "      1999999999");
+             }
+           },
+       .weighted = true, .prepare = [this] {
+         SourceFieldEntry* weight = nullptr;
+         ASSERT_EQ(def_.FindSourceField("WEIGHT", &weight), STATUS_OK);
+         weight->start = 25;
+         weight->length = 16;
+       }},
       {.name = "years as dates, 2005 to 2012, a region outside the table logged", .policy = 3,
        .items = {{"01", "02", "03", "04", "05", "06", "07", "08", "09"}, all[1]}, .weighted = true,
        .prepare =
