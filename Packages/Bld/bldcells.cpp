@@ -161,6 +161,24 @@ Status GBldCellSums::AddSums(const std::int32_t* addresses, const double* sums, 
   return STATUS_OK;
 }
 
+bool GBldCellSums::SumsExact(const std::int32_t* addresses, std::size_t count, double magnitude, double limit) const {
+  // A cell met now might be written out on the way, or take the table's value.
+  if (addresses_.size() + count >= kMaxCells) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t slot = SlotOf(addresses[i]);
+    if (slot < 0) {
+      if (tableHasData_) return false;
+      continue;
+    }
+    const double running = values_[static_cast<std::size_t>(slot)];
+    if (running != std::trunc(running) || (running == 0.0 && std::signbit(running)) ||
+        std::fabs(running) > limit - magnitude) {
+      return false;
+    }
+  }
+  return true;
+}
+
 double GBldCellSums::LargestWholeValue() const {
   double largest = 0.0;
   for (const double v : values_) {

@@ -123,6 +123,8 @@ class GBldCellSums {
   // limit less magnitude in size, each takes its sum (exact true), else none does (exact false).
   [[nodiscard]] Status AddSums(const std::int32_t* addresses, const double* sums, const std::uint8_t* onlyMissing,
                                std::size_t count, double magnitude, double limit, bool* exact);
+  // Whether AddSums, called now with these, would find the sums exact (changing nothing).
+  [[nodiscard]] bool SumsExact(const std::int32_t* addresses, std::size_t count, double magnitude, double limit) const;
   // Whether a cell not met yet holds nothing: the table had no data and no cell was written out.
   bool StartsEmpty() const { return !tableHasData_; }
   // The largest size of the cells' values so far (0 without one), or infinity when some value is not

@@ -1654,7 +1654,11 @@ class SharedPass final : public GBldSharedRecordWork {
   // Every record taken: the sums still held go into the cells.
   Status Finish() { return PutHeldSums(); }
 
-  void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+  // A run summed while its batch's sums are held reads no record when taken, unless the batch is
+  // taken run by run after all (see NeedsRecords).
+  bool MayLookAway() const override { return holding_; }
+
+  bool Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
             std::uint32_t recordLength, std::uint32_t dataLength, const char* end) override {
     Run& r = runs_[run];
     r.records = records;
@@ -1669,9 +1673,21 @@ class SharedPass final : public GBldSharedRecordWork {
     if (r.summed) {
       r.ready.assign(count, 1);
       if (holding_) Hold(w, r);
-      return;
+      return !holding_;
     }
     LookEach(&r);
+    return true;
+  }
+
+  // A summed run of a batch taken run by run reads its records when an item was added since it was
+  // looked at, or when its sums would not come out exact (as Take finds).
+  Status NeedsRecords(std::uint32_t run, bool* needs) override {
+    if (holding_ && !decided_) GLOG_CHECK(Decide());
+    const Run& r = runs_[run];
+    *needs = !r.summed ||
+             (!batchClean_ && (pass_->recordItemsAdded != added_ ||
+                               !pass_->cells.SumsExact(r.touched.data(), r.touched.size(), r.magnitude, kExactLimit)));
+    return STATUS_OK;
   }
 
   // A summed run only puts its sums into cells that keep their layout (few cells: never written
@@ -1700,6 +1716,11 @@ class SharedPass final : public GBldSharedRecordWork {
       }
       if (!exact) {
         r.summed = false;
+        // Looked at where they were read, the records are here now.
+        if (r.records != records) {
+          r.records = records;
+          r.end = records + static_cast<std::size_t>(r.count) * recordLength;
+        }
         LookEach(&r);
       }
     }

@@ -721,7 +721,7 @@ class BufferPool {
   }
 
  private:
-  static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kKept = 16;
   std::mutex mutex_;
   std::vector<std::vector<std::uint8_t>> kept_;
 };
@@ -797,20 +797,31 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
   Batch batches[2];
   std::vector<std::uint8_t> shared;
+  // Per thread, a room for one run of blocks it reads itself, which stays in its cache.
+  const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
+  const std::uint32_t blocksPerRun = std::min(std::max<std::uint32_t>(perRun / perBlock, 1), blocks);
+  std::vector<std::vector<std::uint8_t>> rooms;
+  Crew crew(sharing.threads - 1);
   try {
     for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * ownBlocks + kTail);
-    if (threadsRead) shared = Buffers().Get(blockBytes * blocks + kTail);
+    if (threadsRead) {
+      shared = Buffers().Get(blockBytes * blocks + kTail);
+      rooms.resize(crew.Size());
+      for (std::vector<std::uint8_t>& room : rooms) room = Buffers().Get(blockBytes * blocksPerRun + kTail);
+    }
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
   struct GiveBack {
     Batch* batches;
     std::vector<std::uint8_t>* shared;
+    std::vector<std::vector<std::uint8_t>>* rooms;
     ~GiveBack() {
       for (std::size_t k = 0; k < 2; ++k) Buffers().Give(&batches[k].bytes);
       Buffers().Give(shared);
+      for (std::vector<std::uint8_t>& room : *rooms) Buffers().Give(&room);
     }
-  } giveBack{batches, &shared};
+  } giveBack{batches, &shared, &rooms};
   // A read ahead that fails gives the pending message back: its own comes when it is read again,
   // after the records before it, which may fail with a message of their own first.
   TextShape shape;
@@ -861,11 +872,11 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     b->records = static_cast<std::uint32_t>(filled / L);
     if (b->failed != STATUS_OK && saved) (void)GLog_SetMessage(pending.c_str());
   };
-  Crew crew(sharing.threads - 1);
   GBldSharedRecordWork& work = *sharing.work;
-  // Per run: its first record and count; of a batch the threads read, its blocks and the blocks
-  // that read whole.
+  // Per run: its first record and count; of a batch the threads read, its blocks, the blocks that
+  // read whole and whether they are in the batch.
   std::vector<std::uint32_t> first, count, runBlocks, goodBlocks;
+  std::vector<std::uint8_t> kept;
   read(&batches[0]);
   for (std::size_t k = 0;; k ^= 1) {
     Batch& b = batches[k];
@@ -877,7 +888,6 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       // units left shared out over the threads, so that the runs grow smaller towards the batch's
       // end and the threads finish it close together, with few runs in all.
       const std::uint32_t records = b.records;
-      const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
       const std::uint32_t size = crew.Size();
       const std::uint32_t units = b.byThreads ? b.blocks : records;
       const std::uint32_t perUnit = b.byThreads ? perBlock : 1;
@@ -895,24 +905,42 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       }
       const auto runs = static_cast<std::uint32_t>(first.size());
       goodBlocks.assign(runs, 0);
+      kept.assign(runs, 1);
       const std::uint32_t dataLength = state->dataLength;
       GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
+      const bool away = b.byThreads && work.MayLookAway();
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
         char* const records = bytes + static_cast<std::size_t>(first[r]) * L;
         if (!b.byThreads) {
-          work.Look(worker, r, records, count[r], L, dataLength, end);
+          (void)work.Look(worker, r, records, count[r], L, dataLength, end);
           return;
         }
-        // The bytes after the run are another thread's while they are read.
+        // The bytes after the run are another thread's while they are read. Read into the thread's
+        // own room, they are copied into the batch only when they are kept.
+        std::uint8_t* const into = away ? rooms[worker].data() : reinterpret_cast<std::uint8_t*>(records);
         goodBlocks[r] = ReadBlocksInPlace(shape, b.position + static_cast<std::uint64_t>(first[r]) * L, runBlocks[r],
-                                          perBlock, reinterpret_cast<std::uint8_t*>(records));
+                                          perBlock, into);
         const std::uint32_t n = goodBlocks[r] * perBlock;
-        work.Look(worker, r, records, n, L, dataLength, records + static_cast<std::size_t>(n) * L);
+        const char* const looked = reinterpret_cast<const char*>(into);
+        const bool keep = work.Look(worker, r, looked, n, L, dataLength, looked + static_cast<std::size_t>(n) * L);
+        if (!away) return;
+        if (keep) std::memcpy(records, into, static_cast<std::size_t>(n) * L);
+        kept[r] = keep ? 1 : 0;
       };
       // Stretches that end where a progress report is due. A run whose blocks did not all read takes
       // the records before the block that did not, then reads that block again as the reader reads
-      // it, which fails as it would have failed one block after the other.
+      // it, which fails as it would have failed one block after the other. A run whose records were
+      // not kept has them read again when its Take needs them; they must read as they did.
       const auto take = [&](std::uint32_t r) -> Status {
+        if (kept[r] == 0) {
+          bool needs = false;
+          GLOG_CHECK(work.NeedsRecords(r, &needs));
+          if (needs && ReadBlocksInPlace(shape, b.position + static_cast<std::uint64_t>(first[r]) * L, goodBlocks[r],
+                                         perBlock, reinterpret_cast<std::uint8_t*>(bytes) +
+                                                       static_cast<std::size_t>(first[r]) * L) != goodBlocks[r]) {
+            return GLOG_TRACE(STATUS_NFILE_SHORT_READ);
+          }
+        }
         const std::uint32_t good = runBlocks[r] > goodBlocks[r] ? goodBlocks[r] * perBlock : count[r];
         for (std::uint32_t i = 0; i < good;) {
           const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(good - i, progress->ToNext()));

@@ -152,7 +152,8 @@ using GBldRecordCallback = Status (*)(const char* record, std::uint32_t dataLeng
 // Work on the records of a loop shared out over threads. The records are read in batches of
 // blocks; each batch is cut into runs of records (as many for each thread, in whole blocks for a
 // text file, whose blocks each thread reads itself, checked as the reader checks them, before it
-// looks at them), and the threads look at the runs (Look) at the same time, each taking the next
+// looks at them: into the batch, or into a room of its own that stays in its cache, when the work
+// allows), and the threads look at the runs (Look) at the same time, each taking the next
 // run left. Take gets every record of
 // the batch on the reading thread, in file order, a stretch of a run at a time, and deals with
 // each as the record callback would. Look changes nothing that another Look or Take reads, but
@@ -165,10 +166,16 @@ class GBldSharedRecordWork {
   // Before the runs of a batch are looked at: how many runs it has, how many workers, and the data
   // length of its records.
   [[nodiscard]] virtual Status StartBatch(std::uint32_t runs, std::uint32_t workers, std::uint32_t dataLength) = 0;
+  // Whether a run of the batch started may be looked at where its worker reads it, away from the
+  // batch: its records are then kept only where Look asks for them.
+  [[nodiscard]] virtual bool MayLookAway() const = 0;
   // The count records of one run, recordLength bytes each (dataLength of them data), looked at by
-  // the worker; any byte before end may be read.
-  virtual void Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
+  // the worker; any byte before end may be read. Whether Take may read them (they are kept).
+  virtual bool Look(std::uint32_t worker, std::uint32_t run, const char* records, std::uint32_t count,
                     std::uint32_t recordLength, std::uint32_t dataLength, const char* end) = 0;
+  // Before a run whose records were not kept is taken (every run of its batch looked at): whether
+  // its Take will read them after all. They are read again first.
+  [[nodiscard]] virtual Status NeedsRecords(std::uint32_t run, bool* needs) = 0;
   // Whether the run, looked at, may be taken while other runs are looked at: its Take changes
   // nothing any Look reads.
   [[nodiscard]] virtual bool TakesAlone(std::uint32_t run) const = 0;
