@@ -561,6 +561,7 @@ class Crew {
       job_ = &job;
       runs_ = runs;
       finishedRuns_ = 0;
+      finishedNow_.store(0, std::memory_order_relaxed);
       next_.store(round_ << 32);
       posted_.store(round_, std::memory_order_release);
     }
@@ -574,6 +575,10 @@ class Crew {
   void Finish() {
     while (TakeOne()) {
     }
+    // A short spin before sleeping: the last runs mostly end sooner than a sleeping thread would
+    // wake up for them.
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (finishedNow_.load(std::memory_order_acquire) != runs_ && std::chrono::steady_clock::now() < until) Pause();
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [&] { return finishedRuns_ == runs_; });
     job_ = nullptr;
@@ -591,7 +596,8 @@ class Crew {
     job(run, worker);
     done_[run].store(1, std::memory_order_release);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (++finishedRuns_ == runs_) finished_.notify_one();
+    finishedNow_.store(++finishedRuns_, std::memory_order_release);
+    if (finishedRuns_ == runs_) finished_.notify_one();
     return true;
   }
 
@@ -632,6 +638,8 @@ class Crew {
   const Job* job_ = nullptr;
   std::uint32_t runs_ = 0;
   std::uint32_t finishedRuns_ = 0;
+  // finishedRuns_, for the calling thread while it spins.
+  std::atomic<std::uint32_t> finishedNow_{0};
   std::uint64_t round_ = 0;
   // The round (high half) and its next run not taken.
   std::atomic<std::uint64_t> next_{0};
