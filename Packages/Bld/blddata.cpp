@@ -1670,8 +1670,8 @@ class SharedPass final : public GBldSharedRecordWork {
     r.summed = summing_ && (quick_ != nullptr ? (this->*quick_)(w, &r)
                             : planned_        ? LookSummed<true>(w, &r)
                                               : LookSummed<false>(w, &r));
+    // A summed run's records are taken as one (its ready marks are not read).
     if (r.summed) {
-      r.ready.assign(count, 1);
       if (holding_) Hold(w, r);
       return !holding_;
     }
