@@ -812,11 +812,7 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   Crew crew(sharing.threads - 1);
   try {
     for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * ownBlocks + kTail);
-    if (threadsRead) {
-      shared = Buffers().Get(blockBytes * blocks + kTail);
-      rooms.resize(crew.Size());
-      for (std::vector<std::uint8_t>& room : rooms) room = Buffers().Get(blockBytes * blocksPerRun + kTail);
-    }
+    if (threadsRead) shared = Buffers().Get(blockBytes * blocks + kTail);
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
@@ -917,6 +913,14 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       const std::uint32_t dataLength = state->dataLength;
       GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
       const bool away = b.byThreads && work.MayLookAway();
+      if (away && rooms.empty()) {
+        try {
+          rooms.resize(crew.Size());
+          for (std::vector<std::uint8_t>& room : rooms) room = Buffers().Get(blockBytes * blocksPerRun + kTail);
+        } catch (...) {
+          return GLOG_TRACE(STATUS_NO_MEMORY);
+        }
+      }
       const Crew::Job look = [&](std::uint32_t r, std::uint32_t worker) {
         char* const records = bytes + static_cast<std::size_t>(first[r]) * L;
         if (!b.byThreads) {
