@@ -228,6 +228,32 @@ TEST(ProgramTest, ScreenshotOfTheMainWindowWithTheSampleTable) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// Under a window manager the frame, as large as the screen, gets its title bar above it and so
+// reaches past the screen's bottom: its picture still shows what is on the screen (the part past
+// it black), not nothing at all.
+TEST(ProgramTest, ScreenshotOfAFrameReachingPastTheScreen) {
+  WindowManager manager;
+  ASSERT_TRUE(manager.Running());
+  Program program(Resources());
+  program.Start({std::string(MARVIX_SAMPLES) + "/population.qxt"});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  std::this_thread::sleep_for(500ms);
+  const std::string png = program.Request("shot main");
+  ASSERT_EQ(png.rfind("\x89PNG", 0), 0u) << png.substr(0, 40);
+  wxInitializer init;
+  wxImage::AddHandler(new wxPNGHandler);
+  wxMemoryInputStream in(png.data(), png.size());
+  wxImage image(in, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  int lit = 0;
+  for (int y = 0; y < image.GetHeight() / 2; y += 7)
+    for (int x = 0; x < image.GetWidth(); x += 7) lit += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 0;
+  EXPECT_GT(lit, 1000) << "the picture's upper half is black";
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 // Numbers of a dump line "a,b".
 std::pair<int, int> Pair(const std::string& text) {
   const std::size_t comma = text.find(',');
