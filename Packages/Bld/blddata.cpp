@@ -1693,7 +1693,11 @@ class SharedPass final : public GBldSharedRecordWork {
   // A summed run only puts its sums into cells that keep their layout (few cells: never written
   // out on the way), and adds to the counters: nothing a Look reads. A batch whose sums are held
   // is taken once all its runs are looked at, when it is known whether every run was summed.
-  bool TakesAlone(std::uint32_t run) const override { return runs_[run].summed && !holding_; }
+  // So does a run of the pre-scan whose every record has its codes met: it is only counted.
+  bool TakesAlone(std::uint32_t run) const override {
+    const Run& r = runs_[run];
+    return r.summed ? !holding_ : perRecord_ == 0 && r.allReady;
+  }
 
   Status Take(std::uint32_t run, std::uint32_t first, std::uint32_t count, char* records, std::uint32_t recordLength,
               std::uint32_t dataLength) override {
@@ -1725,7 +1729,10 @@ class SharedPass final : public GBldSharedRecordWork {
       }
     }
     auto& counters = pass_->work->recordCounters;
-    if (r.summed) {
+    // Records with nothing to put in cells (the pre-scan), every one ready and no item added since
+    // they were looked at, are only counted.
+    const bool counted = perRecord_ == 0 && r.allReady && pass_->recordItemsAdded == added_;
+    if (r.summed || counted) {
       counters[GBLDDATA_RECORDS_READ] += count;
       counters[GBLDDATA_VALUES_WRITTEN] += static_cast<std::int64_t>(count) * static_cast<std::int64_t>(perRecord_);
       pass_->recordNumber += count;
@@ -1772,6 +1779,7 @@ class SharedPass final : public GBldSharedRecordWork {
     std::uint32_t dataLength = 0;
     const char* end = nullptr;
     std::vector<std::uint8_t> ready;
+    bool allReady = false;  // every record ready
     std::vector<Value> values;  // perRecord_ per record
     std::string key;
     // A summed run: the cells it meets, each with its sum (or last value) and whether only missing
@@ -2069,11 +2077,14 @@ class SharedPass final : public GBldSharedRecordWork {
   void LookEach(Run* r) const {
     r->ready.assign(r->count, 0);
     r->values.resize(static_cast<std::size_t>(r->count) * perRecord_);
+    bool all = true;
     for (std::uint32_t i = 0; i < r->count; ++i) {
       const char* record = r->records + static_cast<std::size_t>(i) * r->recordLength;
       r->ready[i] =
           Ready(record, r->dataLength, r->end, r->values.data() + static_cast<std::size_t>(i) * perRecord_, &r->key);
+      all = all && r->ready[i] != 0;
     }
+    r->allReady = all;
   }
 
   // The run summed per cell (planned: its records looked at by the pass's plan); false at a record
