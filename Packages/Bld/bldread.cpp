@@ -796,20 +796,23 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   // Bytes after the records: the zero after the last one, and room for a whole word read at a
   // field near the end.
   constexpr std::size_t kTail = 16;
+  Crew crew(sharing.threads - 1);
   // Two batches' room: one read ahead while the other is looked at. The blocks the threads read
   // are read while their batch is looked at, after the batch before it was taken, so that such
   // batches share one room twice as large; the reading thread reads a text file's last records
-  // into a block of its own.
+  // into a block of its own. Per thread, a room for one run of blocks it reads itself, which stays
+  // in its cache; the threads' rooms come out of the batches' room where that leaves it half its
+  // blocks.
   const std::uint32_t batchBlocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
-  const std::uint32_t blocks = threadsRead ? std::max<std::uint32_t>(2 * batchBlocks, 3) - 2 : batchBlocks;
+  const std::uint32_t fullRoom = threadsRead ? std::max<std::uint32_t>(2 * batchBlocks, 3) - 2 : batchBlocks;
+  const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
+  const std::uint32_t blocksPerRun = std::min(std::max<std::uint32_t>(perRun / perBlock, 1), fullRoom);
+  const std::uint32_t roomsBlocks = crew.Size() * blocksPerRun;
+  const std::uint32_t blocks = threadsRead && roomsBlocks <= fullRoom / 2 ? fullRoom - roomsBlocks : fullRoom;
   const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
   Batch batches[2];
   std::vector<std::uint8_t> shared;
-  // Per thread, a room for one run of blocks it reads itself, which stays in its cache.
-  const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
-  const std::uint32_t blocksPerRun = std::min(std::max<std::uint32_t>(perRun / perBlock, 1), blocks);
   std::vector<std::vector<std::uint8_t>> rooms;
-  Crew crew(sharing.threads - 1);
   try {
     for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * ownBlocks + kTail);
     if (threadsRead) shared = Buffers().Get(blockBytes * blocks + kTail);
