@@ -3,8 +3,10 @@
 // series of two members, the count of the records and the sum of their weights, beside reading the
 // same file in blocks of 32 KB and touching each record (the floor of any reader of this file).
 // The first argument is the record count; the build's second the threads it reads with (0: one per
-// idle core, at least half the cores, as a user's build does; 1: one after the other; more: that
-// many), shown as the counter "threads" (under 0, as the load allowed when the counter was read).
+// idle core, at least half the cores, as a user's build does; -1: record by record, one after the
+// other; 1: the calling thread alone, looking at the records in runs, as a user's build does on a
+// machine with one idle core; more: that many), shown as the counter "threads" (under 0, as the load
+// allowed when the counter was read).
 //
 //   Build_DataFile_KnownItems  the whole build through the build entry, every code already an item
 //                              (no pre-scan): records read in 32 KB blocks, fields cut, codes
@@ -367,14 +369,15 @@ BENCHMARK(BM_Build_DataFile_KnownItems)->Apply([](auto* b) {
   Repeated(b->ArgNames({"records", "threads"})
                ->Args({kMillion, 0})
                ->Args({kRecords, 0})
-               ->Args({kMillion, 1})
+               ->Args({kMillion, -1})
+               ->Args({kRecords, -1})
                ->Args({kRecords, 1})
                ->Args({kRecords, 2})
                ->Args({kRecords, 4})
                ->Args({kRecords, 8}));
 });
 BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) {
-  Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, 1}));
+  Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, -1})->Args({kRecords, 1}));
 });
 BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });
 BENCHMARK(BM_CrossTab_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });

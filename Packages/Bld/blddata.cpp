@@ -2288,6 +2288,7 @@ class SharedPass final : public GBldSharedRecordWork {
 // thread), while the load of the last minute counts programs that leave cores to others too.
 std::uint32_t SharingThreads() {
   const std::uint32_t asked = gThreads.load();
+  if (asked == GBLD_RECORD_BY_RECORD) return 1;
   if (asked != 0) return asked;
   const auto cores = static_cast<double>(std::max(std::thread::hardware_concurrency(), 1U));
   double load[1] = {0.0};
@@ -2320,7 +2321,7 @@ Status RunPass(Pass* pass, std::int32_t number, GJobStatusBase* progress) {
   GBuildDefinition& def = *pass->def;
   SharedPass shared(pass);
   GBldSharing sharing;
-  if (Shareable(*pass)) {
+  if (Shareable(*pass) && gThreads.load() != GBLD_RECORD_BY_RECORD) {
     sharing.work = &shared;
     sharing.threads = SharingThreads();
     sharing.blocksPerBatch = gBlocksPerBatch.load();

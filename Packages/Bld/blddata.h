@@ -69,15 +69,19 @@ inline constexpr std::size_t GBLDDATA_RECORDS_LOGGED = 3;
 // The blocks of a batch and the records of a run a data pass shares out unless told otherwise.
 inline constexpr std::uint32_t GBLD_BLOCKS_PER_BATCH = 128;
 inline constexpr std::uint32_t GBLD_RECORDS_PER_RUN = 8192;
+// Reading a data pass's records one after the other, each taken as it is read: what the records
+// looked at in runs must come to (a value of the threads below).
+inline constexpr std::uint32_t GBLD_RECORD_BY_RECORD = 0xFFFFFFFF;
 // The threads a data pass reads its records with (0: one per core of the machine that is idle, by
-// the load of the last minute, and at least half the cores; 1: one after the other), the blocks of
+// the load of the last minute, and at least half the cores; 1: the calling thread alone, looking at
+// the records in runs as the threads do; GBLD_RECORD_BY_RECORD: one after the other), the blocks of
 // 32 KB each batch of records shared out holds (nearly twice as many, in the same memory, for a text
 // file, whose blocks the threads read themselves) and the records a thread looks at in one go at
 // most (in whole blocks, at least one, for a text file). A pass with a record constraint, a user
 // field or a recode of a field reads one after the other in any case.
 void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch,
                               std::uint32_t recordsPerRun = GBLD_RECORDS_PER_RUN);
-// The threads a data pass would use.
+// The threads a data pass would use (1 for GBLD_RECORD_BY_RECORD).
 [[nodiscard]] std::uint32_t GBld_DataBuildThreads();
 // The template with the parameters of the definition's last build: {1} to {8}, {year}, {year+N},
 // {month} (its short English name), {day}, {period}; a brace before any other word is dropped.

@@ -1064,7 +1064,7 @@ Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string
     counter.total = state.totalRecords;
     counter.step = std::max<std::uint64_t>(state.totalRecords / 100, 1);
     counter.next = counter.step;
-    if (sharing.work != nullptr && sharing.threads > 1) st = ReadShared(&driver, &state, perBlock, sharing, &counter);
+    if (sharing.work != nullptr && sharing.threads >= 1) st = ReadShared(&driver, &state, perBlock, sharing, &counter);
     else st = ReadOneByOne(&driver, &state, perBlock, onRecord, context, &counter);
   }
   const Status closed = driver.Close(&state);

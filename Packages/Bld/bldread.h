@@ -186,8 +186,9 @@ class GBldSharedRecordWork {
                                     std::uint32_t recordLength, std::uint32_t dataLength) = 0;
 };
 
-// How a record loop shares its records out: work null or one thread reads one record after the
-// other (the record callback alone).
+// How a record loop shares its records out: work null reads one record after the other (the record
+// callback alone); else the records go to the work in runs on threads threads (1: the calling
+// thread alone).
 struct GBldSharing {
   GBldSharedRecordWork* work = nullptr;
   std::uint32_t threads = 1;

@@ -441,8 +441,9 @@ TEST_F(DataBuildTest, RecordsLongerThanABlockAreReported) {
   EXPECT_NE(Pending().find("40000"), std::string::npos) << Pending();
 }
 
-// A weight written in any form of a decimal number reads as that number, on one thread and on
-// several: blanks or zeros before the digits, blanks or zero bytes after them, a sign, a point.
+// A weight written in any form of a decimal number reads as that number, record by record, on one
+// thread and on several: blanks or zeros before the digits, blanks or zero bytes after them, a
+// sign, a point.
 TEST_F(DataBuildTest, WeightsInEveryWrittenFormReadAsTheirNumbers) {
   MakeData(GSamplesDataFormat::kFixedLf);
   std::string bytes = testenv::ReadFile(data_);
@@ -462,7 +463,7 @@ TEST_F(DataBuildTest, WeightsInEveryWrittenFormReadAsTheirNumbers) {
     bytes.replace(42 * i + 20, 5, field);
   }
   WriteBytes(data_, bytes);
-  for (const std::uint32_t threads : {1U, 4U}) {
+  for (const std::uint32_t threads : {GBLD_RECORD_BY_RECORD, 1U, 4U}) {
     SCOPED_TRACE(threads);
     GBld_SetDataBuildSharing(threads, GBLD_BLOCKS_PER_BATCH, GBLD_RECORDS_PER_RUN);
     MakeTable({"REGION", "SEX", "YEAR"}, 0);
@@ -1112,8 +1113,9 @@ struct BuildOutcome {
 };
 
 // Records in four blocks of 32 KB and a last partial one, read one after the other and shared out
-// over threads in batches of one and two blocks: the status, the pending message, the items in
-// their order, every cell, the counters, the reject file and the progress reports are the same.
+// over threads (or looked at in runs on the calling thread alone) in batches of one and two blocks:
+// the status, the pending message, the items in their order, every cell, the counters, the reject
+// file and the progress reports are the same.
 TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
   std::vector<std::vector<std::string>> all(3);
   for (std::int32_t k = 0; k < 3; ++k) ASSERT_EQ(GSamples_PersonCodes(std::array{0, 1, 3}[k], &all[k]), STATUS_OK);
@@ -1251,7 +1253,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
   auto build = [&](const Case& c, std::uint32_t threads, std::uint32_t blocks, std::uint32_t perRun,
                    BuildOutcome* out) {
     GBld_SetDataBuildSharing(threads, blocks, perRun);
-    ASSERT_EQ(GBld_DataBuildThreads(), threads);
+    ASSERT_EQ(GBld_DataBuildThreads(), threads == GBLD_RECORD_BY_RECORD ? 1 : threads);
     ASSERT_EQ(def_.Clear(), STATUS_OK);
     MakeData(c.format);
     const std::string good = data_;
@@ -1285,7 +1287,7 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuildOutcome one;
-    build(c, 1, 64, 4096, &one);
+    build(c, GBLD_RECORD_BY_RECORD, 64, 4096, &one);
     // The case is what it says.
     EXPECT_EQ(one.status, c.status) << one.message;
     EXPECT_EQ(one.rejects != "-", c.policy == 3);
@@ -1295,8 +1297,8 @@ TEST_F(DataBuildTest, SharedRecordsBuildWhatOneThreadBuilds) {
       EXPECT_EQ(std::vector<std::string>(codes.end() - static_cast<std::ptrdiff_t>(c.lastItems.size()), codes.end()),
                 c.lastItems);
     }
-    // Runs of one thread each, and many more runs than threads.
-    const std::array<std::uint32_t, 3> sharings[] = {{4, 1, 4096}, {3, 2, 4096}, {2, 64, 4096}, {3, 4, 97}};
+    // Runs of one thread each, many more runs than threads, and the calling thread alone.
+    const std::array<std::uint32_t, 3> sharings[] = {{4, 1, 4096}, {3, 2, 4096}, {2, 64, 4096}, {3, 4, 97}, {1, 2, 4096}};
     for (const auto& [threads, blocks, perRun] : sharings) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(blocks) + " blocks a batch, runs of " +
                    std::to_string(perRun));
