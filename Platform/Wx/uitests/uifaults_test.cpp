@@ -1,10 +1,14 @@
-// Bad files met by a careful user: a table file cut short and folders in place of files are
-// refused with one message that names the file, and nothing is left half open.
+// Bad files met by a careful user: a table file cut short, one whose item fields are damaged past
+// the open's checks, and folders in place of files are refused with one message that names the
+// file, and nothing is left half open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "Nodex/nodex.h"
+#include "Orbis/orbis.h"
+#include "Orbis/orbisfmt.h"
 #include "Wx/uitests/uihelpers.h"
 #include "Wx/uitests/uiprogram.h"
 #include "support/testenv.h"
@@ -43,6 +47,37 @@ TEST(BadFilesTest, CutTablesAndFoldersAreRefusedWithOneMessageNamingThem) {
   // Sound files still open.
   EXPECT_EQ(program.Request("open " + std::string(MARVIX_SAMPLES) + "/population.qxt"), "ok");
   EXPECT_EQ(Field(program.WaitFor("documents", "1"), "documents"), "1");
+}
+
+// Item fields other than the key are read when the window first shows them: a damaged one fails
+// the open as the engine's own checks do, with the message that the file is damaged.
+TEST(BadFilesTest, ATableWhoseItemFieldIsDamagedIsRefusedNamingIt) {
+  Program program(Resources());
+  program.Start({});
+  ASSERT_TRUE(program.WaitReady());
+  const std::string path = testenv::NewDir("bad") + "/fields.qxt";
+  testenv::WriteFile(path, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  // The label field of the second dimension (Sex) gets a block directory that points past its
+  // subfile; the open reads only the key fields and the first dimension's labels.
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  NodexHandle file = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, 0, &file), STATUS_OK);
+  NodexComponent fields;
+  ASSERT_EQ(GNodex_ReadComponent(file, 21, ORBIS_DIMCOMP_FIELD_DIR, &fields), STATUS_OK);
+  ASSERT_GE(fields.dimension1, 2);
+  NodexComponent blocks;
+  ASSERT_EQ(GNodex_MakeComponent(&blocks, 4, 1, 1, 0), STATUS_OK);
+  OrbisPut32(blocks.elements, 9999);
+  const std::int32_t at = OrbisGet32(fields.elements + ORBIS_FIELD_RECORD + ORBIS_FIELD_BLOCK_DIR);
+  ASSERT_EQ(GNodex_WriteComponent(file, 21, at, blocks), STATUS_OK);
+  ASSERT_EQ(GNodex_Close(&file), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  EXPECT_NE(program.Request("open " + path), "ok");
+  EXPECT_EQ(Count(program.BoxLog(), path + " is damaged"), 1) << program.BoxLog();
+  EXPECT_EQ(program.BoxLog().find("could not be completed"), std::string::npos) << program.BoxLog();
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
+  QuitProgram(program);
 }
 
 }  // namespace
