@@ -1,6 +1,7 @@
 // Bad files met by a careful user: a table file cut short, one whose item fields are damaged past
 // the open's checks, and folders in place of files are refused with one message that names the
-// file, and nothing is left half open.
+// file, and nothing is left half open; an extract definition with a field of no name is refused
+// with the line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,6 +79,26 @@ TEST(BadFilesTest, ATableWhoseItemFieldIsDamagedIsRefusedNamingIt) {
   EXPECT_EQ(program.BoxLog().find("could not be completed"), std::string::npos) << program.BoxLog();
   EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
   QuitProgram(program);
+}
+
+// A field line with a blank name in an extract definition is named as a line that cannot be read;
+// the working window lists no field without a name (one dropped on the table failed in general words).
+TEST(BadFilesTest, AnExtractFieldWithoutANameIsRefusedNamingTheLine) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("bad");
+  const std::string path = CopySampleExtract(dir);
+  std::string text = testenv::ReadFile(path);
+  const std::size_t at = text.find("Field3=AGE,");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "Field3=");
+  testenv::WriteFile(path, text);
+  program.Start({path});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  EXPECT_EQ(Count(program.BoxLog(), "cannot be read: Field3=,person_age.qxd,Coded"), 1) << program.BoxLog();
+  for (const std::string& row : Lines(program.Request("builderbar"), "row"))
+    EXPECT_EQ(row.find(" name= "), std::string::npos) << row;
+  QuitProgram(program, "no");
 }
 
 }  // namespace
