@@ -391,7 +391,7 @@ TEST_F(LdqxxTest, MalformedFilesGiveTheirStatusAndLeaveTheDefinitionAsItWas) {
       {"three values in version 1", head + "[Fields]\r\nField1=X,x.dat,Coded\r\n", 8637, "Field1="},
       {"field without a name", head2 + "[Fields]\r\nField1= ,x.dat,Coded\r\n", 8637, "Field1= ,x.dat,Coded"},
       {"field without a name, version 1", head + "[Fields]\r\nField1=,x.dat,d,Coded\r\n", 8637, "Field1=,x.dat"},
-      {"missing data file", head + "[Fields]\r\nField1=X,gone.dat,d,Coded\r\n", 6053, ""},
+      {"missing data file", head + "[Fields]\r\nField1=X,gone.dat,d,Coded\r\n", 6053, "/gone.dat does not exist"},
       {"unknown type", head + "[Fields]\r\nField1=X,x.dat,d,Fortnightly\r\n", 6077, ""},
       {"too many values", head + "[Fields]\r\nField1=a,b,c,d,e,f\r\n", 9345, ""},
       {"notes key", head + "[Fields]\r\nField1=X,x.dat,d,Coded\r\n[Notes]\r\nOther=1\r\n", 8637, "Other=1"},

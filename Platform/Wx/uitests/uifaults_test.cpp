@@ -81,24 +81,35 @@ TEST(BadFilesTest, ATableWhoseItemFieldIsDamagedIsRefusedNamingIt) {
   QuitProgram(program);
 }
 
-// A field line with a blank name in an extract definition is named as a line that cannot be read;
-// the working window lists no field without a name (one dropped on the table failed in general words).
-TEST(BadFilesTest, AnExtractFieldWithoutANameIsRefusedNamingTheLine) {
-  Program program(Resources());
-  const std::string dir = testenv::NewDir("bad");
-  const std::string path = CopySampleExtract(dir);
-  std::string text = testenv::ReadFile(path);
-  const std::size_t at = text.find("Field3=AGE,");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 10, "Field3=");
-  testenv::WriteFile(path, text);
-  program.Start({path});
-  ASSERT_TRUE(program.WaitReady());
-  program.WaitFor("documents", "1");
-  EXPECT_EQ(Count(program.BoxLog(), "cannot be read: Field3=,person_age.qxd,Coded"), 1) << program.BoxLog();
-  for (const std::string& row : Lines(program.Request("builderbar"), "row"))
-    EXPECT_EQ(row.find(" name= "), std::string::npos) << row;
-  QuitProgram(program, "no");
+// A field line of an extract definition that cannot serve is named: a blank name as a line that
+// cannot be read, a missing field data file by its path. The working window lists no field without
+// a name (one dropped on the table failed in general words, as a missing file was reported).
+TEST(BadFilesTest, AnExtractFieldThatCannotServeIsNamed) {
+  struct Case {
+    const char* line;
+    const char* replacement;
+    std::string message;
+  } cases[] = {
+      {"Field3=AGE,", "Field3=,", "cannot be read: Field3=,person_age.qxd,Coded"},
+      {"person_age.qxd,", "person_gone.qxd,", "/person_gone.qxd does not exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    Program program(Resources());
+    const std::string path = CopySampleExtract(testenv::NewDir("bad"));
+    std::string text = testenv::ReadFile(path);
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.line).size(), c.replacement);
+    testenv::WriteFile(path, text);
+    program.Start({path});
+    ASSERT_TRUE(program.WaitReady());
+    program.WaitFor("documents", "1");
+    EXPECT_EQ(Count(program.BoxLog(), c.message), 1) << program.BoxLog();
+    for (const std::string& row : Lines(program.Request("builderbar"), "row"))
+      EXPECT_EQ(row.find(" name= "), std::string::npos) << row;
+    QuitProgram(program, "no");
+  }
 }
 
 }  // namespace
