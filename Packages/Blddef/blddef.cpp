@@ -711,7 +711,8 @@ Status GBuildDefinition::AddSourceField(std::string_view name, std::string_view 
       if (checkCodeFile) {
         bool exists = false;
         GLOG_CHECK(GNfile_Exists(codePath, &exists));
-        if (!exists) return GLOG_TRACE(STATUS_BLDDEF_NO_CODE_FILE);
+        if (!exists)
+          return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_BLDDEF_NO_CODE_FILE), STATUS_BLDDEF_NO_CODE_FILE, codePath));
       }
     }
     SourceDataType type = 0;

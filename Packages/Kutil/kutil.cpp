@@ -26,6 +26,12 @@
 
 namespace {
 
+constexpr TextId kTextFileMissing{782};  // "The file %s does not exist."
+
+}  // namespace
+
+namespace {
+
 constexpr std::int32_t kNameSize = 17;
 constexpr const char* kFrequencyField = "Frequency";
 
@@ -129,6 +135,12 @@ Status GKutil_BuildAndRefreshView(GViewModel* model, GJobStatusBase* progress, G
   GLOG_CHECK(model->SaveAsTableView());
   const Status built = GBld_RunTableBuild(progress, definition, itemsOnly);
   if (built == STATUS_CANCELLED) return built;
+  if (built == STATUS_NFILE_NOT_FOUND && !definition->sourceDataPath.empty()) {
+    // The reader's own words name the failed call; the user is told which file is missing.
+    bool exists = true;
+    if (GNfile_Exists(definition->sourceDataPath, &exists) == STATUS_OK && !exists)
+      (void)GLangm_SetErrorText(kTextFileMissing, built, definition->sourceDataPath);
+  }
   GLOG_CHECK(built);
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(model->GetTableHandle(&table));

@@ -373,6 +373,10 @@ Status FieldsLine(ReadState& s, GBuildDefinition& def, std::string_view line) {
     return STATUS_OK;
   }
   if (s.version == 1 ? count < 4 : count != 3) return Malformed(line);
+  // A field is found, tied and written back by its name: a blank one would read as no field.
+  std::string given = v[0];
+  GLOG_CHECK(GStr_TrimAndCollapse(&given));
+  if (given.empty()) return Malformed(line);
   const std::string& type = s.version == 1 ? v[3] : v[2];
   const char first = type.empty() ? '\0' : type[0];
   const char* typeName = "Coded";

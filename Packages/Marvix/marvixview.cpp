@@ -700,6 +700,12 @@ void GMarvixView::OnUpdateCommand(wxUpdateUIEvent& event) {
     if (facts.hasCurrentDimension && vm != nullptr) st = CurrentDimensionDecimals(*vm, &decimals);
     event.Check(event.GetId() - 31300 == decimals);
   }
+  // An item text command that other window kinds grey (paste) and no rule here decides is offered:
+  // the menu item would otherwise keep the grey of the window that was in front before.
+  if (st == STATUS_OK && !hasRule && GMarvix_IsItemTextCommand(event.GetId())) {
+    hasRule = true;
+    event.Enable(true);
+  }
   if (!hasRule) event.Skip();
   st = GMarvix_App().ReportErrorOnce(st);
   if (st != STATUS_OK) GLOG_TRACE(st);

@@ -1,5 +1,6 @@
 // Saving the table-level parts of an open table, and releasing, closing and deleting tables.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "Log/log.h"
@@ -223,11 +224,20 @@ Status GOrbis_SaveTable(TableContext* ctx) {
     GLOG_CHECK(WriteLanguageData(ctx));
     ctx->languagesChanged = false;
   }
+  std::array<bool, ORBIS_MAX_DIMENSIONS> had{};
   bool deleted = false;
   for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
-    if (ctx->dims[static_cast<std::size_t>(d)].deletedCount > 0) deleted = true;
+    had[static_cast<std::size_t>(d)] = ctx->dims[static_cast<std::size_t>(d)].deletedCount > 0;
+    deleted = deleted || had[static_cast<std::size_t>(d)];
   }
-  if (deleted) GLOG_CHECK(GOrbis_PurgeDeletedItems(ctx));
+  if (deleted) {
+    GLOG_CHECK(GOrbis_PurgeDeletedItems(ctx));
+    // The purge freed the slots: their flags follow, so that a table that stays open (a commit)
+    // takes new items there.
+    for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+      if (had[static_cast<std::size_t>(d)]) GLOG_CHECK(GOrbis_RebuildItemFlags(ctx, d));
+    }
+  }
   if (ctx->dimensionDirChanged) {
     GLOG_CHECK(GOrbis_WriteDimensionDirectory(ctx));
     ctx->dimensionDirChanged = false;

@@ -200,16 +200,16 @@ Status GOrbis_OpenFieldBlocks(const TableContext* ctx, std::int32_t dimension, s
   const int subfile = ctx->DimensionSubfile(dimension);
   std::int32_t components = 0;
   GLOG_CHECK(GNodex_GetComponentCount(ctx->file, subfile, &components));
-  if (field.blockDirectory <= 0 || field.blockDirectory >= components) return GLOG_TRACE(STATUS_FAILURE);
+  if (field.blockDirectory <= 0 || field.blockDirectory >= components) return GLOG_TRACE(OrbisDamaged(ctx));
   GLOG_CHECK(GNodex_ReadComponent(ctx->file, subfile, field.blockDirectory, blockDirectory));
-  if (blockDirectory->elementSize != 4 || blockDirectory->rank != 1) return GLOG_TRACE(STATUS_FAILURE);
+  if (blockDirectory->elementSize != 4 || blockDirectory->rank != 1) return GLOG_TRACE(OrbisDamaged(ctx));
   // The directory must cover every item slot: ((slots - 1) >> s) + 1 blocks.
   const std::int32_t slots = std::max<std::int32_t>(dim->itemSlots, 1);
   const std::int32_t needed = ((slots - 1) >> field.blockShift) + 1;
-  if (blockDirectory->dimension1 < needed) return GLOG_TRACE(STATUS_FAILURE);
+  if (blockDirectory->dimension1 < needed) return GLOG_TRACE(OrbisDamaged(ctx));
   for (std::int32_t k = 0; k < blockDirectory->dimension1; ++k) {
     const std::int32_t entry = OrbisGet32(blockDirectory->elements + static_cast<std::ptrdiff_t>(k) * 4);
-    if (entry >= components) return GLOG_TRACE(STATUS_FAILURE);
+    if (entry >= components) return GLOG_TRACE(OrbisDamaged(ctx));
   }
   *typeByte = static_cast<std::uint8_t>(field.typeWord & 0xFF);
   *blockShift = field.blockShift;

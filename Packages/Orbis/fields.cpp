@@ -175,7 +175,7 @@ Status GOrbis_LoadFieldBlocks(const TableContext* ctx, std::int32_t dimension, s
   GLOG_CHECK(GOrbis_OpenFieldBlocks(ctx, dimension, index, &blocks->directory, &blocks->type, &blocks->shift,
                                     &blocks->count));
   OrbisFieldTypeInfo info{};
-  if (!GOrbis_LookupFieldType(blocks->type, &info)) return GLOG_TRACE(STATUS_FAILURE);
+  if (!GOrbis_LookupFieldType(blocks->type, &info)) return GLOG_TRACE(OrbisDamaged(ctx));
   blocks->slots = std::max<std::int32_t>(DimOf(ctx, dimension).itemSlots, 1);
   return STATUS_OK;
 }
@@ -217,7 +217,7 @@ Status GOrbis_ReadCheckedBlock(const TableContext* ctx, std::int32_t dimension, 
                                std::int32_t k, NodexComponent* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   GLOG_CHECK(GOrbis_ReadFieldBlock(ctx, dimension, k, blocks.directory, out));
-  if (!BlockFits(blocks, k, *out)) return GLOG_TRACE(STATUS_FAILURE);
+  if (!BlockFits(blocks, k, *out)) return GLOG_TRACE(OrbisDamaged(ctx));
   return STATUS_OK;
 }
 
@@ -227,7 +227,7 @@ Status GOrbis_ViewCheckedBlock(const TableContext* ctx, std::int32_t dimension, 
   GLOG_CHECK(GOrbis_ViewFieldBlock(ctx, dimension, k, blocks.directory, view));
   if (!BlockFits(blocks, k, **view)) {
     *view = nullptr;
-    return GLOG_TRACE(STATUS_FAILURE);
+    return GLOG_TRACE(OrbisDamaged(ctx));
   }
   return STATUS_OK;
 }

@@ -532,3 +532,10 @@ Status OrbisPending(TextId id, Status code, const A&... args) {
   (void)GLangm_SetErrorText(id, code, args...);
   return code;
 }
+
+// A component of the open table that its checks refuse (a field read only when it is asked for,
+// after the open): 5582, with the pending message that names the file as damaged, as the open
+// gives it.
+inline Status OrbisDamaged(const TableContext* ctx) {
+  return OrbisPending(ORBIS_TEXT_DAMAGED, ORBIS_NOT_A_TABLE, ctx->path);
+}

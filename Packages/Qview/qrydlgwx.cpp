@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr TextId kTextLowAboveHigh{347};  // "The lower bound is above the upper bound."
+
 class GQueryCodedDialog : public GDialog {
  public:
   GQueryCodedDialog(GQueryViewDoc& doc, std::int32_t column, LanguageNumber language)
@@ -92,7 +94,11 @@ class GQueryNumericDialog : public GDialog {
     in.upperIncluded = Check(GQRYDLG_UPPER_INCLUDED)->GetValue();
     TextId warning(0);
     int emptied = 0;
-    GLOG_CHECK(GQrydlg_AcceptNumeric(in, &fields_, &band_, &warning, &emptied));
+    const Status accepted = GQrydlg_AcceptNumeric(in, &fields_, &band_, &warning, &emptied);
+    // Bounds out of order (or equal with an end left out) hold no value: said like a bound that is
+    // no number, and the dialog stays for them to be put right.
+    if (accepted == BAND_BAD_SHAPE) warning = kTextLowAboveHigh;
+    else GLOG_CHECK(accepted);
     if (warning.value != 0) {
       if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(emptied))) edit->Clear();
       GLOG_CHECK(GLangm_MessageBox(1, warning));

@@ -14,6 +14,8 @@
 #include "Langm/langm.h"
 #include "Langm/dlgseam.h"
 #include "Langm/msgbox.h"
+#include "Log/log.h"
+#include "Nfile/nfile.h"
 #include "Query/query.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
@@ -155,6 +157,24 @@ TEST_F(KutilTest, DimensionsAreMappedToFieldsByName) {
   EXPECT_EQ(field, "REGION");
   ASSERT_EQ(def->GetDimensionField(1, &field, &has), STATUS_OK);
   EXPECT_FALSE(has);
+  ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+}
+
+// A data file that is not there is named in the build's message.
+TEST_F(KutilTest, ABuildFromAMissingDataFileNamesIt) {
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "REGION", 0, 0, 0, 0), STATUS_OK);
+  ASSERT_EQ(GKutil_InsertFieldDimension(&vm_, "SEX", 0, 0, 1, 0), STATUS_OK);
+  GBuildDefinition* def = nullptr;
+  ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+  def->readerName = "QXTEXT.DLL";
+  def->recordLengthMode = GBLDDEF_ENDS_CRLF;
+  def->sourceDataPath = dir_ + "/gone.txt";
+  def->SetKind(GBLDDEF_DATA_SOURCE);
+  ASSERT_EQ(GLog_Clear(), STATUS_OK);
+  EXPECT_EQ(GKutil_BuildAndRefreshView(&vm_, nullptr, def, false), STATUS_NFILE_NOT_FOUND);
+  std::string pending;
+  EXPECT_EQ(GLog_GetMessage(&pending), STATUS_OK);
+  EXPECT_EQ(pending, "The file " + dir_ + "/gone.txt does not exist.");
   ASSERT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
 }
 

@@ -631,14 +631,17 @@ TEST_F(OrbisFieldsTest, DamagedBlocksGiveAStatusNeverAReadOutside) {
   ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
   GTsCalc settings;
   std::string out;
-  EXPECT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, t, item, &out, 100), STATUS_FAILURE);
-  EXPECT_EQ(Set(h, t, item, "new"), STATUS_FAILURE);
-  EXPECT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, d, item, &out, 100), STATUS_FAILURE);
-  EXPECT_EQ(Set(h, d, item, "1.5"), STATUS_FAILURE);
+  // Each says the file is damaged, naming it.
+  EXPECT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, t, item, &out, 100), ORBIS_NOT_A_TABLE);
+  EXPECT_EQ(Set(h, t, item, "new"), ORBIS_NOT_A_TABLE);
+  EXPECT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, d, item, &out, 100), ORBIS_NOT_A_TABLE);
+  ASSERT_EQ(GLog_Clear(), STATUS_OK);
+  EXPECT_EQ(Set(h, d, item, "1.5"), ORBIS_NOT_A_TABLE);
+  EXPECT_NE(PendingMessage().find(path), std::string::npos) << PendingMessage();
   bool stop = false;
   EXPECT_EQ(GOrbis_ForEachFieldValue(h, 0, d, [](std::int32_t, const std::string&, void*, bool*) { return 0; },
                                      nullptr, &stop),
-            STATUS_FAILURE);
+            ORBIS_NOT_A_TABLE);
 }
 
 TEST_F(OrbisFieldsTest, ATextThatWouldOverfillItsBlockIsRefusedAndTheBlockKept) {

@@ -150,6 +150,22 @@ TEST_F(OrbisItemsTest, DeletedItemsOfATableWithDataWaitForThePurge) {
   EXPECT_TRUE(found);
 }
 
+// The commit at the end of a command purges the deleted items: their slots are free again for the
+// items added after it, in a full dimension as in any (the full one refused every new item).
+TEST_F(OrbisItemsTest, SlotsPurgedByACommitTakeNewItems) {
+  TableHandle h = Open("commit.qxt", 2, ORBIS_DIM_CODE, true);
+  for (const char* code : {"A", "B", "C", "D"}) Add(h, code);
+  ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+  ASSERT_EQ(GOrbis_DeleteItem(h, 0, 1), STATUS_OK);
+  ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+  EXPECT_EQ(Ctx(h)->dims[0].deletedCount, 0);
+  EXPECT_EQ(Ctx(h)->dims[0].itemFlags[1], 0);
+  EXPECT_EQ(Add(h, "E"), 1);
+  EXPECT_EQ(CodeOf(h, 1), "E");
+  ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+  EXPECT_EQ(Add(h, "F"), 4);  // the dimension grows as before
+}
+
 Status Collect(std::int32_t item, void* user, bool* stop) {
   auto* items = static_cast<std::vector<std::int32_t>*>(user);
   items->push_back(item);

@@ -8,7 +8,9 @@
 
 #include "Nfile/nfile.h"
 #include "Nodex/nodexio_p.h"
+#include "Orbis/orbisfld.h"
 #include "Orbis/tests/orbis_testutil.h"
+#include "Tscalc/tscalc.h"
 
 namespace {
 
@@ -479,6 +481,47 @@ TEST_F(OrbisOpenTest, KeywordsAreNotWrittenOverADamagedComponent) {
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);  // the Id is whole
   EXPECT_TRUE(Ctx(h)->longId);
+}
+
+// A field other than the key is read only when it is asked for: damage in its block directory
+// passes the open, and the read that meets it says the file is damaged, naming it, as the open
+// would have. (Damaged blocks themselves: OrbisFieldsTest.DamagedBlocksGiveAStatusNeverAReadOutside.)
+TEST_F(OrbisOpenTest, ADamagedFieldFoundAfterTheOpenNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(NodexHandle, std::int32_t directory)> damage;
+  } cases[] = {
+      {"block directory pointing past the subfile",
+       [](NodexHandle h, std::int32_t directory) { Write(h, 20, directory, Ints({99})); }},
+      {"block directory of bytes",
+       [](NodexHandle h, std::int32_t directory) { Write(h, 20, directory, Bytes({2, 0, 0, 0})); }},
+      {"block directory shorter than the item slots",
+       [](NodexHandle h, std::int32_t directory) { Write(h, 20, directory, Ints({})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = MakeTable(std::string("field") + std::to_string(&c - cases) + ".qxd",
+                                       ORBIS_FILE_STRUCTURE_ONLY);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+    std::int32_t item = -1, field = -1;
+    ASSERT_EQ(GOrbis_AddItem(h, 0, "A", &item), STATUS_OK);
+    ASSERT_EQ(GOrbis_AddField(h, 0, "Name", ORBIS_FIELD_TEXT, &field), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, field, item, "Alpha"), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+    EditFile(path, [&](NodexHandle file) {
+      const NodexComponent fields = Read(file, 20, ORBIS_DIMCOMP_FIELD_DIR);
+      ASSERT_EQ(fields.dimension1, 2);
+      c.damage(file, OrbisGet32(fields.elements + ORBIS_FIELD_RECORD + ORBIS_FIELD_BLOCK_DIR));
+    });
+    ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    GTsCalc settings;
+    std::string text;
+    EXPECT_EQ(GOrbis_GetItemFieldText(h, &settings, 0, 0, field, item, &text, 100), ORBIS_NOT_A_TABLE);
+    EXPECT_NE(PendingMessage().find(path), std::string::npos) << PendingMessage();
+    EXPECT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
 }
 
 TEST_F(OrbisOpenTest, TruncatedFilesNeverOpenAndLeaveNothingBehind) {

@@ -171,6 +171,20 @@ TEST_F(DataFileTest, BuildCommandBuildsTheTableFromTheDataFile) { BuildAndCheck(
 
 TEST_F(DbaseFileTest, BuildCommandBuildsTheTableFromTheDbaseFile) { BuildAndCheck("build-dbase"); }
 
+// A data file gone before the build: the message names it (it read "The file  does not exist."),
+// and the view keeps its definition.
+TEST_F(DataFileTest, ADataFileThatIsGoneIsNamed) {
+  const std::string gone = dir_ + "/gone.txt";
+  ASSERT_EQ(program_.Request("datasource QXTEXT.DLL -3 0 " + gone), "ok");
+  ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
+  ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
+  ASSERT_EQ(program_.Request("command 31612"), "ok");
+  // The build runs after the command's reply: its message comes a little later.
+  for (int i = 0; i < 200 && program_.BoxLog().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(program_.BoxLog(), "The file " + gone + " does not exist."), 1) << program_.BoxLog();
+  EXPECT_EQ(Field(program_.Request("definition"), "source"), gone);
+}
+
 TEST_F(DataFileTest, SaveViewWritesTheBuildDefinitionFile) {
   // The data-source definition's table view offers the save an extract's greys.
   EXPECT_TRUE(Enabled(31107));

@@ -226,6 +226,27 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
 // Items > Expand group shows the level of groups above the current item and drops the selection,
 // whatever else is selected: with the current region alone selected, and with the whole Region
 // dimension selected and the last region current (by its menu keys), it shows the total.
+// Age's item slots are all taken once an item is inserted; the item deleted again frees its slot
+// with the command's commit, and the next item inserted takes it (it was refused with "The command
+// could not be completed." until the file was opened again).
+TEST_F(ItemDialogsTest, AnItemInsertedAfterOneWasDeletedTakesItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(Start("population.qxt"));
+  ASSERT_EQ(Field(Table(), "total rows"), "7");  // the seven ages
+  ASSERT_EQ(program_.Request("answers ok,ok"), "ok");  // both deletions
+  for (const char* code : {"New", "Next"}) {
+    SCOPED_TRACE(code);
+    Open("31506", "insert");
+    ASSERT_EQ(program_.Request(std::string("type 9335 ") + code), "ok");
+    Ok();
+    WaitTable("total rows", "8");
+    ASSERT_EQ(Field(Table(), "total rows"), "8") << program_.BoxLog();
+    ASSERT_EQ(program_.Request("command 31507"), "ok");
+    WaitTable("total rows", "7");
+    ASSERT_EQ(Field(Table(), "total rows"), "7") << program_.BoxLog();
+  }
+  EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
+}
+
 TEST_F(ItemDialogsTest, ExpandGroupShowsTheLevelAboveTheCurrentItem) {
   Start("population.qxt");
   ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));

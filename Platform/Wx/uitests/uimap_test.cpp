@@ -517,6 +517,20 @@ TEST_F(MapViewTest, MapCommandsAreGreyedWithoutAMapWindowInFront) {
   expectMapCommands(false, "no window");
 }
 
+// Paste, which a map window greys, is offered again by the table and dimension windows brought back
+// to the front (it stayed grey, and Ctrl+V did nothing, until the program was started again).
+TEST_F(MapViewTest, PasteComesBackWithTheTableAfterAMapWindow) {
+  EXPECT_TRUE(EnabledSoon(program_, 31202, true));
+  ASSERT_EQ(Field(OpenMap(), "map"), "10");
+  EXPECT_FALSE(EnabledSoon(program_, 31202, false));
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  EXPECT_TRUE(EnabledSoon(program_, 31202, true)) << program_.Request("dump");
+  ASSERT_EQ(program_.Request("dim open"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(EnabledSoon(program_, 31202, true)) << program_.Request("dump");
+}
+
 // The population with the four districts of the metropolitan area added as items and made the
 // members of its group: a click on a district makes it current, so the table can expand it.
 class MapGroupTest : public MapViewTest {

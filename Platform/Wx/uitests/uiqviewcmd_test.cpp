@@ -79,3 +79,35 @@ TEST_F(QueryViewCommandTest, PrintIsGreyedAndBuildTableBuildsAnExtractFromTheQue
 }
 
 }  // namespace
+
+namespace {
+
+using namespace uitest;
+
+// A range of the numeric constraint dialog whose lower bound is above its upper one is refused in
+// words and the dialog stays, as for a bound that is no number (it closed with "The command could
+// not be completed.").
+TEST_F(QueryViewCommandTest, AReversedRangeIsRefusedAndTheDialogStays) {
+  ASSERT_EQ(program_.Request("command 31609"), "ok");
+  for (int i = 0; i < 100 && program_.Request("qview dump").rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(DropOnQueryCell(program_, "INCOME", 0, 0), "move 11 drop 6");
+  const auto [x, y] = QueryCell(program_, 0, 0);
+  ASSERT_EQ(program_.Request("qview dclick " + std::to_string(x) + " " + std::to_string(y)), "ok");
+  ASSERT_EQ(WaitForDialog(program_, "7211").rfind("dialog: 7211", 0), 0u);
+  ASSERT_EQ(program_.Request("type 7225 500"), "ok");
+  ASSERT_EQ(program_.Request("type 7228 100"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  for (int i = 0; i < 100 && program_.BoxLog().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(program_.BoxLog(), "The lower bound is above the upper bound."), 1) << program_.BoxLog();
+  EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("dialogstate").rfind("dialog: 7211", 0), 0u);
+  // Bounds put right are taken.
+  ASSERT_EQ(program_.Request("type 7225 100"), "ok");
+  ASSERT_EQ(program_.Request("type 7228 500"), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  EXPECT_EQ(Word(program_.Request("qview dump"), "columns"), "1");
+}
+
+}  // namespace
