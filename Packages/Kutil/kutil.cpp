@@ -28,10 +28,6 @@ namespace {
 
 constexpr TextId kTextFileMissing{782};  // "The file %s does not exist."
 
-}  // namespace
-
-namespace {
-
 constexpr std::int32_t kNameSize = 17;
 constexpr const char* kFrequencyField = "Frequency";
 

@@ -223,9 +223,6 @@ TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
   EXPECT_NE(Field(program_.Request("dump"), "pane 5"), before);
 }
 
-// Items > Expand group shows the level of groups above the current item and drops the selection,
-// whatever else is selected: with the current region alone selected, and with the whole Region
-// dimension selected and the last region current (by its menu keys), it shows the total.
 // Age's item slots are all taken once an item is inserted; the item deleted again frees its slot
 // with the command's commit, and the next item inserted takes it (it was refused with "The command
 // could not be completed." until the file was opened again).
@@ -247,6 +244,9 @@ TEST_F(ItemDialogsTest, AnItemInsertedAfterOneWasDeletedTakesItsPlace) {
   EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
 }
 
+// Items > Expand group shows the level of groups above the current item and drops the selection,
+// whatever else is selected: with the current region alone selected, and with the whole Region
+// dimension selected and the last region current (by its menu keys), it shows the total.
 TEST_F(ItemDialogsTest, ExpandGroupShowsTheLevelAboveTheCurrentItem) {
   Start("population.qxt");
   ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
