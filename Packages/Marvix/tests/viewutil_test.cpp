@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Langm/langm.h"
 #include "Langm/msgbox.h"
 #include "support/testenv.h"
@@ -35,6 +37,19 @@ TEST_F(ErrorReportTest, AStatusOfTheTableShowsItsOwnText) {
   EXPECT_EQ(GMarvix_ReportError(nullptr, 6242, false), 2);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_NE(boxes_.boxes()[0].text.find("does not exist"), std::string::npos);
+}
+
+// The data-file readers' failures are told in their own words.
+TEST_F(ErrorReportTest, TheDataFileReadersStatusesSayWhatFailed) {
+  const std::pair<Status, const char*> cases[] = {
+      {5792, "not a dBASE III file"}, {5796, "no line end"}, {5798, "a field of a type that cannot be read"}};
+  for (const auto& [status, words] : cases) {
+    SCOPED_TRACE(status);
+    boxes_.Clear();
+    EXPECT_EQ(GMarvix_ReportError(nullptr, status, false), 2);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_NE(boxes_.boxes()[0].text.find(words), std::string::npos) << boxes_.boxes()[0].text;
+  }
 }
 
 TEST_F(ErrorReportTest, APendingMessageWinsOverTheStatusText) {
