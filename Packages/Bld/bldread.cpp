@@ -806,7 +806,10 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   const std::uint32_t batchBlocks = std::max<std::uint32_t>(sharing.blocksPerBatch, 1);
   const std::uint32_t fullRoom = threadsRead ? std::max<std::uint32_t>(2 * batchBlocks, 3) - 2 : batchBlocks;
   const std::uint32_t perRun = std::max<std::uint32_t>(sharing.recordsPerRun, 1);
-  const std::uint32_t blocksPerRun = std::min(std::max<std::uint32_t>(perRun / perBlock, 1), fullRoom);
+  // A run of blocks the threads read stays within what a thread's cache holds beside the file's
+  // bytes on their way in, however long the records.
+  constexpr std::uint32_t kMostRunBlocks = 10;
+  const std::uint32_t blocksPerRun = std::min({std::max<std::uint32_t>(perRun / perBlock, 1), kMostRunBlocks, fullRoom});
   const std::uint32_t roomsBlocks = crew.Size() * blocksPerRun;
   const std::uint32_t blocks = threadsRead && roomsBlocks <= fullRoom / 2 ? fullRoom - roomsBlocks : fullRoom;
   const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
@@ -891,14 +894,15 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     char* const bytes = reinterpret_cast<char*>(b.data);
     const char* const end = bytes + b.size;
     if (b.records > 0) {
-      // Runs of at most recordsPerRun records (whole blocks, when the threads read them), each the
-      // units left shared out over the threads, so that the runs grow smaller towards the batch's
-      // end and the threads finish it close together, with few runs in all.
+      // Runs of at most recordsPerRun records (whole blocks, when the threads read them, and at most
+      // kMostRunBlocks of them), each the units left shared out over the threads, so that the runs
+      // grow smaller towards the batch's end and the threads finish it close together, with few
+      // runs in all.
       const std::uint32_t records = b.records;
       const std::uint32_t size = crew.Size();
       const std::uint32_t units = b.byThreads ? b.blocks : records;
       const std::uint32_t perUnit = b.byThreads ? perBlock : 1;
-      const std::uint32_t unitsPerRun = std::max<std::uint32_t>(perRun / perUnit, 1);
+      const std::uint32_t unitsPerRun = b.byThreads ? blocksPerRun : std::max<std::uint32_t>(perRun / perUnit, 1);
       first.clear();
       count.clear();
       runBlocks.clear();
