@@ -418,21 +418,29 @@ GSview* GSview_FindActive() { return GMarvix_FindActiveView<GSview>(); }
 namespace {
 
 // A command whose dialog edits texts of the active view's table or build definition: after OK the
-// document's open pages follow, and its title when the dialog may have changed it.
+// document's open pages follow, and its title when the dialog may have changed it. It runs as a
+// command of that view, whose end writes the change to the table file.
 template <class Run>
 void BindTextsDialog(GMainFrame* main, int command, bool retitle, Run run) {
   main->Bind(wxEVT_MENU, [main, retitle, run](wxCommandEvent&) {
     GMarvixView* view = nullptr;
     Status st = main->GetActiveView(&view);
-    GViewModel* vm = st == STATUS_OK && view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
-    if (st == STATUS_OK && vm == nullptr) st = GLOG_TRACE(STATUS_FAILURE);
-    if (st == STATUS_OK) st = run(view, vm);
-    if (st == STATUS_OK && view->Document() != nullptr) {
-      if (retitle) st = view->Document()->UpdateTitle();
-      view->Document()->UpdateAllViews(nullptr, nullptr);
+    if (st != STATUS_OK) {
+      const Status shown = GMarvix_ReportError(main, st, false);
+      if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+      return;
     }
-    const Status shown = GMarvix_ReportError(main, st, false);
-    if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
+    st = view->RunCommand([view, retitle, &run]() -> Status {
+      GViewModel* vm = view->ViewModel() != nullptr ? view->ViewModel()->Model() : nullptr;
+      if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
+      GLOG_CHECK(run(view, vm));
+      if (view->Document() != nullptr) {
+        if (retitle) GLOG_CHECK(view->Document()->UpdateTitle());
+        view->Document()->UpdateAllViews(nullptr, nullptr);
+      }
+      return STATUS_OK;
+    });
+    if (st != STATUS_OK && st != STATUS_CANCELLED) GLOG_TRACE(st);
   }, command);
 }
 

@@ -205,6 +205,7 @@ GTableView::GTableView() {
     GViewFacts facts;
     e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
   }, GCMD_COPY);
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePasteEnabled()); }, GCMD_PASTE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
@@ -450,6 +451,10 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
     GWx_Beep(GBeepKind::Warning);
     return STATUS_OK;
   }
+  if (!IsUpdatePasteEnabled()) {
+    GWx_Beep(GBeepKind::Warning);
+    return STATUS_OK;
+  }
   std::int32_t count = 0;
   GLOG_CHECK(vm->GetDimensionCount(&count));
   std::vector<std::int32_t> positions(static_cast<std::size_t>(std::max(1, count)), 0);
@@ -481,6 +486,17 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   }
   if (Document() != nullptr) Document()->UpdateAllViews(nullptr, nullptr);
   return STATUS_OK;
+}
+
+bool GTableView::IsUpdatePasteEnabled() {
+  GViewModel* vm = Model();
+  bool series = false;
+  if (vm == nullptr || vm->HasTimeSeriesDimension(&series) != STATUS_OK) return false;
+  if (!series) return true;
+  std::int32_t kind = GTSCALC_KIND_PERIODICITY;
+  bool converted = true;
+  return vm->GetTimeSeriesKind(&kind) == STATUS_OK && vm->IsPeriodicityConverted(&converted) == STATUS_OK &&
+         kind == GTSCALC_KIND_PERIODICITY && !converted;
 }
 
 bool GTableView::IsUpdateLanguageEnabled() {

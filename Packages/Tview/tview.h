@@ -128,6 +128,10 @@ class GTableView : public GMarvixView {
   [[nodiscard]] Status OnCopy();
   [[nodiscard]] Status OnPaste();
   [[nodiscard]] Status OnPasteText(const std::string& text, bool haveText);
+  // Paste needs cells as stored: not a time series shown in another periodicity, as moving
+  // averages or as changes, whose cells are no stored cell (a number would land, as a level, on the
+  // period at the same place).
+  bool IsUpdatePasteEnabled();
   // The derived-table commands (derivedcmd.cpp).
   [[nodiscard]] Status OnPercentDistribution();
   [[nodiscard]] Status OnWorksheet();

@@ -1,7 +1,8 @@
-// Every change reaches the table file when its command ends: a pasted cell, an item's note and an
-// inserted item, each made through the test channel, are in the table after the program is killed
-// with SIGKILL right after the command; the program killed at random moments while such commands
-// commit leaves a table the validator passes, as it was or as the commands left it.
+// Every change reaches the table file when its command ends: a pasted cell, an item's note, the
+// table summary and an inserted item, each made through the test channel, are in the table after
+// the program is killed with SIGKILL right after the command; the program killed at random moments
+// while such commands commit leaves a table the validator passes, as it was or as the commands
+// left it.
 #include <wx/init.h>
 
 #include <random>
@@ -120,6 +121,23 @@ TEST_F(CommitTest, AChangeIsInTheTableAfterAKillRightAfterItsCommand) {
              note = text;
          }
          EXPECT_EQ(note, "Kept after a kill");
+       }},
+      {"the table summary's author",
+       [](Program& p, Current* at) {
+         *at = CurrentOf(p);
+         ASSERT_EQ(p.Request("command 31203"), "ok");
+         for (int i = 0; i < 200 && p.Request("dialogstate").rfind("dialog: 3509", 0) != 0; ++i)
+           std::this_thread::sleep_for(25ms);
+         ASSERT_EQ(p.Request("type 2338 Kept after a kill"), "ok");
+         ASSERT_EQ(p.Request("click ok"), "ok");
+       },
+       [](TableHandle h, const Current&) {
+         std::string author;
+         for (const LanguageNumber language : {LanguageNumber{0}, GLANG_ENGLISH}) {
+           std::string text;
+           if (GOrbis_GetTableAuthor(h, language, &text) == STATUS_OK && !text.empty()) author = text;
+         }
+         EXPECT_EQ(author, "Kept after a kill");
        }},
       {"an inserted item",
        [](Program& p, Current* at) {

@@ -207,4 +207,50 @@ TEST_F(FindSortTest, MonthlyAsQuartersAndAsChanges) {
   Ok();
 }
 
+// A number pasted while the series shows quarters or changes would land, as a level, on the month
+// at the same place: Paste is greyed there, and the command sent anyway changes nothing.
+TEST_F(FindSortTest, APasteIntoACalculatedSeriesIsRefused) {
+  const std::string table = testenv::NewDir("find") + "/monthly.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program_, table));
+  for (int i = 0; i < 100 && std::atoi(Field(Table(), "total columns").c_str()) == 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::string before = testenv::ReadFile(table);
+  const std::vector<std::vector<std::string>> shows = {{"check 1002 1", "check 8420 1"},  // quarterly averages
+                                                       {"check 8427 1"}};                 // changes
+  for (const std::vector<std::string>& show : shows) {
+    SCOPED_TRACE(show.front());
+    OpenDialog(31323, "8410");
+    for (const std::string& step : show) Ask(step);
+    Ok();
+    const std::string first = Field(Table(), "current items");
+    Ask("key 316");  // the second period
+    for (int i = 0; i < 100 && Field(Table(), "current items") == first; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_NE(Field(Table(), "current items"), first);
+    const std::string shown = Field(Table(), "current value");
+    EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "disabled"), "31202"));
+    const int beeps = std::atoi(Field(program_.Request("dump"), "beeps").c_str());
+    Ask("setclipboard 4711.5");
+    Ask("command 31202");
+    for (int i = 0; i < 100 && std::atoi(Field(program_.Request("dump"), "beeps").c_str()) == beeps; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(std::atoi(Field(program_.Request("dump"), "beeps").c_str()), beeps + 1);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "command state") != "0"; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(Field(Table(), "current value"), shown);
+    EXPECT_TRUE(testenv::ReadFile(table) == before) << "the table file changed";
+    // Back to the months as stored.
+    OpenDialog(31323, "8410");
+    Ask("check 8426 1");
+    Ask("check 1003 1");
+    Ok();
+  }
+  // In the table's own levels the paste is offered and taken.
+  EXPECT_TRUE(HasWord(Field(program_.Request("dump"), "enabled"), "31202"));
+  Ask("setclipboard 4711.5");
+  Ask("command 31202");
+  for (int i = 0; i < 100 && Field(Table(), "current value") != "4711.5"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(Table(), "current value"), "4711.5");
+}
+
 }  // namespace
