@@ -1827,9 +1827,7 @@ class SharedPass final : public GBldSharedRecordWork {
   // What a worker sums a run in: per cell of the layout. Where a batch's sums are held: those of the
   // runs it looked at in the batch heldBatch, and those of the batches before it found clean.
   struct alignas(64) Worker {
-    std::vector<double> sum;
-    std::vector<std::uint8_t> met;
-    std::vector<std::int32_t> touched;
+    HeldSums run;  // per cell of the layout while a run is summed; its count and magnitude unused
     std::uint64_t heldBatch = 0;
     HeldSums batch;
     HeldSums held;
@@ -2091,17 +2089,13 @@ class SharedPass final : public GBldSharedRecordWork {
   // not ready or a value that is not whole while adding.
   template <bool planned, int kKeys = 0, int kValues = 0>
   bool LookSummed(Worker* w, Run* r) const {
-    if (w->sum.size() != cellCount_) {
-      w->sum.assign(cellCount_, 0.0);
-      w->met.assign(cellCount_, 0);
-      w->touched.assign(cellCount_, 0);
-    }
+    w->run.Fit(cellCount_);
     r->values.resize(perRecord_);
     // Kept in locals: sums through memory that may alias would chain every value to the last. A
     // cell met first is noted in room for every cell, with no call in the loop.
-    double* const sum = w->sum.data();
-    std::uint8_t* const met = w->met.data();
-    std::int32_t* const touched = w->touched.data();
+    double* const sum = w->run.sum.data();
+    std::uint8_t* const met = w->run.met.data();
+    std::int32_t* const touched = w->run.touched.data();
     std::size_t touchedCount = 0;
     Value* const values = r->values.data();
     const char* record = r->records;

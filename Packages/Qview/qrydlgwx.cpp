@@ -11,11 +11,10 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Qrydlg/qrydlg.h"
+#include "Shellutil/zoomutil.h"
 #include "Wx/wxtext.h"
 
 namespace {
-
-constexpr TextId kTextLowAboveHigh{347};  // "The lower bound is above the upper bound."
 
 class GQueryCodedDialog : public GDialog {
  public:
@@ -97,7 +96,7 @@ class GQueryNumericDialog : public GDialog {
     const Status accepted = GQrydlg_AcceptNumeric(in, &fields_, &band_, &warning, &emptied);
     // Bounds out of order (or equal with an end left out) hold no value: said like a bound that is
     // no number, and the dialog stays for them to be put right.
-    if (accepted == BAND_BAD_SHAPE) warning = kTextLowAboveHigh;
+    if (accepted == BAND_BAD_SHAPE) warning = GFIND_TEXT_LOW_ABOVE_HIGH;
     else GLOG_CHECK(accepted);
     if (warning.value != 0) {
       if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(emptied))) edit->Clear();
