@@ -123,7 +123,7 @@ Status ComponentBytes(NodexFile* f, const IndexEntry& e, std::unique_ptr<std::ui
   f->lastAllocatedEnd = at + e.allocated;
   f->lastReadInOrder = inOrder;
   if (f->aheadLength != 0 && at >= f->aheadStart && at + length <= f->aheadStart + f->aheadLength) {
-    *bytes = f->ahead.data() + (at - f->aheadStart);
+    *bytes = f->ahead.get() + (at - f->aheadStart);
     return STATUS_OK;
   }
   std::size_t want = inOrder && at < f->fileSize
@@ -137,21 +137,25 @@ Status ComponentBytes(NodexFile* f, const IndexEntry& e, std::unique_ptr<std::ui
     return STATUS_OK;
   }
   f->aheadLength = 0;
-  f->ahead.resize(NodexFile::kReadAheadBytes);
+  if (f->ahead == nullptr || f->ahead.use_count() > 1) {
+    f->ahead.reset();
+    f->ahead.reset(new (std::nothrow) std::uint8_t[NodexFile::kReadAheadBytes]);
+    if (f->ahead == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
+  }
   if (f->journaled) {
-    GLOG_CHECK(ReadFile(f, at, want, f->ahead.data()));
+    GLOG_CHECK(ReadFile(f, at, want, f->ahead.get()));
   } else {
     // The file may have grown shorter since it was opened (a writer beside a reader gave up its
     // save and cut off what it had added): what is there is taken, the component's own bytes at
     // least.
     std::size_t got = 0;
     GLOG_CHECK(WriteBehind(f));
-    GLOG_CHECK(nodexio::ReadAtLeast(f->fd, f->path, at, want, length, f->ahead.data(), &got));
+    GLOG_CHECK(nodexio::ReadAtLeast(f->fd, f->path, at, want, length, f->ahead.get(), &got));
     want = got;
   }
   f->aheadStart = at;
   f->aheadLength = want;
-  *bytes = f->ahead.data();
+  *bytes = f->ahead.get();
   return STATUS_OK;
 }
 
@@ -1222,8 +1226,11 @@ Status GNodex_IsSameFile(NodexHandle handle, const std::string& path, bool* same
 namespace {
 
 // The component as the file stores it (the cache not consulted), decoded into *out; *stored says
-// whether the slot holds data (an empty slot gives the empty vector).
-Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexComponent* out, bool* stored) {
+// whether the slot holds data (an empty slot gives the empty vector). With view, a plain component
+// that a walk in order through a file open for reading only finds in the read-ahead buffer is
+// viewed there (see GNodex_ReadComponentView), *view keeping the buffer.
+Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexComponent* out, bool* stored,
+                  std::shared_ptr<const void>* view = nullptr) {
   *stored = false;
   if (component < 0 || static_cast<std::uint32_t>(component) >= f->directory[subfile].count) {
     return GLOG_TRACE(NODEX_NO_SUCH_COMPONENT);
@@ -1244,10 +1251,24 @@ Status ReadStored(NodexFile* f, int subfile, std::int32_t component, NodexCompon
   GLOG_CHECK(ComponentBytes(f, *e, &owned, &bytes));
   const char* why = nullptr;
   bool adopted = false;
+  const bool viewing = view != nullptr && owned == nullptr && f->readOnly && f->lastReadInOrder;
   // Not adopted, bytes in the read-ahead buffer are only read.
-  if (!nodexfmt::DecodeComponent(const_cast<std::uint8_t*>(bytes), e->stored, owned != nullptr, out, &adopted, &why)) {
+  if (!nodexfmt::DecodeComponent(const_cast<std::uint8_t*>(bytes), e->stored, owned != nullptr || viewing, out,
+                                 &adopted, &why)) {
     if (why == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
     return NODEX_DAMAGED(f->path, why);
+  }
+  if (viewing && adopted) {
+    // The plain bytes stay in the read-ahead buffer: out must not free them.
+    const Status checked = GNodex_CheckComponent(*out);
+    out->buffer = nullptr;
+    if (checked != STATUS_OK) {
+      *out = NodexComponent{};
+      return checked;
+    }
+    *view = f->ahead;
+    *stored = true;
+    return STATUS_OK;
   }
   if (adopted) (void)owned.release();
   GLOG_CHECK(GNodex_CheckComponent(*out));
@@ -1275,7 +1296,11 @@ Status ReadCached(NodexHandle handle, int subfile, std::int32_t component, Nodex
 
 }  // namespace
 
-Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+namespace {
+
+// GNodex_ReadComponent, or GNodex_ReadComponentView with view.
+Status ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out,
+                     std::shared_ptr<const void>* view) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {
     NodexFile* f = nullptr;
@@ -1284,7 +1309,7 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     if (cached) return STATUS_OK;
     NodexComponent read;
     bool stored = false;
-    GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored));
+    GLOG_CHECK(ReadStored(f, subfile, component, &read, &stored, view));
     // An empty slot is never cached, nor one of a file open for reading only that is read on a
     // walk through the file in order (as for a view): the walk reads each once, and caching it
     // would only copy it and churn the cache. Nor is one that would need a change written back
@@ -1299,6 +1324,19 @@ Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t compon
     return STATUS_OK;
   }
   GLOG_CATCH_ALL
+}
+
+}  // namespace
+
+Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
+  return ReadComponent(handle, subfile, component, out, nullptr);
+}
+
+Status GNodex_ReadComponentView(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out,
+                                std::shared_ptr<const void>* keep) {
+  if (keep == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  keep->reset();
+  return ReadComponent(handle, subfile, component, out, keep);
 }
 
 Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {

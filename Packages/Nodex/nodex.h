@@ -61,6 +61,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Log/handles.h"
@@ -193,6 +194,13 @@ struct NodexComponent {
 // in the cache.
 [[nodiscard]] Status GNodex_ReadComponent(NodexHandle handle, int subfile, std::int32_t component,
                                           NodexComponent* out);
+// GNodex_ReadComponent without the copy where it can be spared: a plain component read on a walk
+// in order through a file open for reading only, whose bytes were read ahead, is viewed where they
+// lie. out->buffer is then null and out->elements points at the bytes, which stay as they are
+// while *keep is held (the file reads on into other memory); out must not be changed, resized or
+// written. Otherwise *keep is empty and out owns its buffer as GNodex_ReadComponent gives it.
+[[nodiscard]] Status GNodex_ReadComponentView(NodexHandle handle, int subfile, std::int32_t component,
+                                              NodexComponent* out, std::shared_ptr<const void>* keep);
 // GNodex_ReadComponent for a component about to be written again: the copy read from the file is
 // handed over and none is kept in the cache (the write that follows puts the new one there).
 [[nodiscard]] Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component,

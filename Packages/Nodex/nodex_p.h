@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -74,8 +75,10 @@ struct NodexFile {
   // Stored component bytes read ahead when reads walk the file in order: a read that starts where
   // the previous component's space ended reads up to kReadAheadBytes at once, and the components
   // that follow are taken from here. A write to bytes held here empties it.
+  // A reader may keep viewing bytes of the buffer (GNodex_ReadComponentView): a buffer still held
+  // so is never read into again; the next read ahead takes a new one.
   static constexpr std::size_t kReadAheadBytes = 256 * 1024;
-  std::vector<std::uint8_t> ahead;
+  std::shared_ptr<std::uint8_t[]> ahead;
   std::uint64_t aheadStart = 0;
   std::size_t aheadLength = 0;
   // Open for update without a journal: a write that continues the one before it is gathered here,

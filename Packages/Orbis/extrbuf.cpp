@@ -143,7 +143,7 @@ std::uint32_t CodesPerElement(std::uint32_t width) {
 std::int32_t OrbisExtractBuffer::RecordCount() const { return ctx_->extractInfo.recordCount; }
 
 std::shared_ptr<const void> OrbisExtractBuffer::ShareLoaded() {
-  if (shared_ != nullptr && loaded_.buffer == nullptr && shared_->elements == loaded_.elements) return shared_;
+  if (keep_ != nullptr && loaded_.buffer == nullptr && keptElements_ == loaded_.elements) return keep_;
   auto owner = std::make_shared<NodexComponent>();
   *owner = std::move(loaded_);
   // loaded_ goes on reading the same bytes without owning them.
@@ -154,8 +154,29 @@ std::shared_ptr<const void> OrbisExtractBuffer::ShareLoaded() {
   loaded_.size = owner->size;
   loaded_.elements = owner->elements;
   loaded_.buffer = nullptr;
-  shared_ = std::move(owner);
-  return shared_;
+  keptElements_ = owner->elements;
+  keep_ = std::move(owner);
+  return keep_;
+}
+
+void OrbisExtractBuffer::DropLoaded() {
+  (void)GNodex_FreeComponent(&loaded_);
+  keep_.reset();
+  keptElements_ = nullptr;
+}
+
+Status OrbisExtractBuffer::Load(int subfile, std::uint32_t component, bool view) {
+  NodexComponent next;
+  std::shared_ptr<const void> keep;
+  if (view) {
+    GLOG_CHECK(GNodex_ReadComponentView(ctx_->file, subfile, static_cast<std::int32_t>(component), &next, &keep));
+  } else {
+    GLOG_CHECK(GNodex_ReadComponent(ctx_->file, subfile, static_cast<std::int32_t>(component), &next));
+  }
+  loaded_ = std::move(next);
+  keep_ = std::move(keep);
+  keptElements_ = keep_ != nullptr ? loaded_.elements : nullptr;
+  return STATUS_OK;
 }
 
 Status OrbisExtractBuffer::HandOut(std::size_t offset, std::uint32_t n, ExtractStoredPiece* piece,
@@ -173,17 +194,17 @@ Status OrbisExtractBuffer::HandOut(std::size_t offset, std::uint32_t n, ExtractS
 }
 
 Status OrbisExtractBuffer::UnshareLoaded() {
-  if (shared_ == nullptr || loaded_.buffer != nullptr || shared_->elements != loaded_.elements ||
+  if (keep_ == nullptr || loaded_.buffer != nullptr || keptElements_ != loaded_.elements ||
       loaded_.elements == nullptr) {
     return STATUS_OK;
   }
-  const auto size = static_cast<std::size_t>(std::max(shared_->size, 0));
-  auto* copy = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
-  if (copy == nullptr) return GLOG_TRACE(STATUS_HEAP_EXHAUSTED);
-  if (size > 0) std::memcpy(copy, shared_->buffer, size);
-  loaded_.buffer = copy;
-  loaded_.elements = copy + (shared_->elements - shared_->buffer);
-  shared_.reset();
+  NodexComponent copy;
+  GLOG_CHECK(GNodex_MakeComponent(&copy, loaded_.elementSize, loaded_.rank, loaded_.dimension1, loaded_.dimension2));
+  const auto bytes = static_cast<std::size_t>(copy.size - (copy.elements - copy.buffer));
+  if (bytes > 0) std::memcpy(copy.elements, loaded_.elements, bytes);
+  loaded_ = std::move(copy);
+  keep_.reset();
+  keptElements_ = nullptr;
   return STATUS_OK;
 }
 
@@ -217,7 +238,7 @@ Status OrbisExtractBuffer::Rewind(bool* empty) {
   if (empty == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   chunkStart_ = position_ = componentElements_ = highWater_ = chunkCount_ = indexInChunk_ = 0;
   atStart_ = true;
-  (void)GNodex_FreeComponent(&loaded_);
+  DropLoaded();
   bool moved = false;
   GLOG_CHECK(Next(&moved));
   *empty = !moved;
@@ -260,7 +281,7 @@ Status CodedExtractBuffer::Fill(bool more) {
   GLOG_CHECK(Flush());
   if (!more) {
     chunkCount_ = position_ = componentElements_ = highWater_ = 0;
-    (void)GNodex_FreeComponent(&loaded_);
+    DropLoaded();
     return STATUS_OK;
   }
   const ExtractInfo& info = ctx_->extractInfo;
@@ -274,10 +295,8 @@ Status CodedExtractBuffer::Fill(bool more) {
   // chunk is never empty while records are wanted.
   while (chunkCount_ == 0 && want > 0) {
     if (position_ >= componentElements_) {
-      NodexComponent next;
-      GLOG_CHECK(GNodex_ReadComponent(ctx_->file, ORBIS_SUBFILE_EXTRACT_CODES,
-                                      static_cast<std::int32_t>(nextComponent_), &next));
-      loaded_ = std::move(next);
+      // Runs are counted down in place: only packed codes are read where the file read them.
+      GLOG_CHECK(Load(ORBIS_SUBFILE_EXTRACT_CODES, nextComponent_, info.codeStorage == ORBIS_EXTRACT_PACKED));
       GLOG_CHECK(CheckShape());
       ++nextComponent_;
       position_ = 0;
@@ -846,7 +865,7 @@ Status NumericExtractBuffer::Rewind(bool* empty) {
 Status NumericExtractBuffer::Fill(bool more) {
   if (!more) {
     chunkCount_ = 0;
-    (void)GNodex_FreeComponent(&loaded_);
+    DropLoaded();
     return STATUS_OK;
   }
   const ExtractInfo& info = ctx_->extractInfo;
@@ -858,11 +877,8 @@ Status NumericExtractBuffer::Fill(bool more) {
   chunkCount_ = 0;
   if (want == 0) return STATUS_OK;
   while (position_ >= componentElements_) {
-    NodexComponent next;
-    GLOG_CHECK(GNodex_ReadComponent(ctx_->file, ORBIS_SUBFILE_EXTRACT_NUMBERS,
-                                    static_cast<std::int32_t>(nextComponent_), &next));
-    if (next.elementSize != static_cast<std::uint32_t>(size) || next.rank != 1) return GLOG_TRACE(STATUS_FAILURE);
-    loaded_ = std::move(next);
+    GLOG_CHECK(Load(ORBIS_SUBFILE_EXTRACT_NUMBERS, nextComponent_, true));
+    if (loaded_.elementSize != static_cast<std::uint32_t>(size) || loaded_.rank != 1) return GLOG_TRACE(STATUS_FAILURE);
     ++nextComponent_;
     position_ = 0;
     componentElements_ = static_cast<std::uint32_t>(loaded_.dimension1);

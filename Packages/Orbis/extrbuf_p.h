@@ -52,7 +52,8 @@ class OrbisExtractBuffer {
   // The n records whose bytes lie offset bytes into the loaded component handed out as *piece (the
   // loaded buffer shared), and the cursor moved past them; *taken n.
   [[nodiscard]] Status HandOut(std::size_t offset, std::uint32_t n, ExtractStoredPiece* piece, std::uint32_t* taken);
-  // Gives the loaded component a buffer of its own again before the cursor changes it.
+  // Gives the loaded component a buffer of its own again before the cursor changes it (a copy when
+  // others share its bytes).
   [[nodiscard]] Status UnshareLoaded();
 
   TableContext* ctx_;
@@ -69,8 +70,15 @@ class OrbisExtractBuffer {
   std::uint32_t recordIndex_ = 0;
   // Whether the chunk's records are in the chunk array (else they are read from the component).
   bool unpacked_ = true;
-  // The owner of the loaded component's buffer once shared (loaded_.buffer is then null).
-  std::shared_ptr<NodexComponent> shared_;
+  // What keeps the loaded component's bytes alive once it does not own them (loaded_.buffer is
+  // then null): the component's own buffer handed to a shared owner, or the file's read-ahead
+  // buffer it was viewed in. keptElements_ is the loaded_.elements it was kept for.
+  std::shared_ptr<const void> keep_;
+  const std::uint8_t* keptElements_ = nullptr;
+  // Loads the component of the subfile, viewed where the file read it ahead when view says so.
+  [[nodiscard]] Status Load(int subfile, std::uint32_t component, bool view);
+  // Lets the loaded component go.
+  void DropLoaded();
 };
 using ExtractBuffer = OrbisExtractBuffer;
 

@@ -401,6 +401,47 @@ TEST_F(NodexReadAheadTest, ReadAheadNeverShowsBytesSinceOverwritten) {
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// A walk in file order through a file open for reading only views its components where they were
+// read ahead, and every view held keeps its bytes while the walk reads on, past the file's close;
+// in a file open for update every read is a copy of its own.
+TEST_F(NodexReadAheadTest, ViewsHeldKeepTheirBytesWhileTheWalkReadsOn) {
+  const std::string path = MakeFile("views.qxt");
+  const auto same = [](const NodexComponent& c, int seed) {
+    const NodexComponent want = Bytes(kSize, seed);
+    return c.elementSize == 1 && c.rank == 1 && c.dimension1 == kSize &&
+           std::memcmp(c.elements, want.elements, static_cast<std::size_t>(kSize)) == 0;
+  };
+  NodexHandle h = NODEX_NO_FILE;
+  ASSERT_EQ(GNodex_Open(path, NODEX_OPEN_READ_ONLY, &h), STATUS_OK);
+  std::vector<NodexComponent> read(static_cast<std::size_t>(kCount));
+  std::vector<std::shared_ptr<const void>> keep(static_cast<std::size_t>(kCount));
+  int viewed = 0;
+  for (int c = 0; c < kCount; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    ASSERT_EQ(GNodex_ReadComponentView(h, 1, c, &read[k], &keep[k]), STATUS_OK);
+    ASSERT_TRUE(same(read[k], c)) << c;
+    if (keep[k] != nullptr) {
+      ++viewed;
+      EXPECT_EQ(read[k].buffer, nullptr) << c;
+    }
+  }
+  // Component 0 and the first of the components put in the holes the growing index left are read
+  // alone.
+  EXPECT_GE(viewed, kCount - kCount / 50);
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+  for (int c = 0; c < kCount; ++c) ASSERT_TRUE(same(read[static_cast<std::size_t>(c)], c)) << c;
+
+  ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+  for (int c = 0; c < kCount; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    ASSERT_EQ(GNodex_ReadComponentView(h, 1, c, &read[k], &keep[k]), STATUS_OK);
+    ASSERT_TRUE(same(read[k], c)) << c;
+    ASSERT_EQ(keep[k], nullptr) << c;
+    ASSERT_NE(read[k].buffer, nullptr) << c;
+  }
+  ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
+}
+
 // A walk in file order that writes each component back grown (so it moves past the end of the
 // file) keeps reading a stretch at a time: the writes land outside the bytes read ahead. The
 // components read back as last written.
