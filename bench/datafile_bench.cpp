@@ -15,6 +15,11 @@
 //                              codes first, then the data pass
 //   Read_Blocks_32K            the same bytes read with pread in blocks of 32 KB, one byte of each
 //                              record touched (warm page cache, as for the build)
+//   Read_Blocks_32K_Threads    the same bytes read by that many threads at once, each taking the
+//                              next run of ten 32 KB blocks into a room of its own and touching
+//                              each record: what the machine's memory allows any reader of this
+//                              file on that many threads (the page cache is far larger than the
+//                              processor's caches, so every byte comes from memory)
 //   CrossTab_Blocks_32K        the fair floor of the build on one core: the same blocks read, the
 //                              four fields cut from each record and looked up or parsed, counts
 //                              and weights summed, totals added, the cells written into a table
@@ -32,12 +37,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -255,6 +262,41 @@ void BM_Read_Blocks_32K(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(d.records);
 }
 
+void BM_Read_Blocks_32K_Threads(benchmark::State& state) {
+  Data& d = Prepared(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  const std::size_t run = 10 * (kBlock - kBlock % kRecordBytes);
+  std::uint64_t touched = 0;
+  for (auto _ : state) {
+    const int fd = ::open(d.path.c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "open");
+    std::atomic<off_t> next{0};
+    std::atomic<std::uint64_t> total{0};
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < threads; ++t) {
+      readers.emplace_back([&] {
+        std::vector<char> room(run);
+        std::uint64_t mine = 0;
+        for (;;) {
+          const off_t at = next.fetch_add(static_cast<off_t>(run));
+          const ssize_t n = ::pread(fd, room.data(), run, at);
+          Check(n >= 0, "pread");
+          if (n == 0) break;
+          for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(kRecordBytes))
+            mine += static_cast<unsigned char>(room[static_cast<std::size_t>(i) + 12]);
+        }
+        total += mine;
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    ::close(fd);
+    touched = total.load();
+    benchmark::DoNotOptimize(touched);
+  }
+  state.counters["records"] = static_cast<double>(d.records);
+  state.counters["threads"] = static_cast<double>(threads);
+}
+
 // The same cross-tabulation done plainly: the file read in the same blocks, REGION, SEX, YEAR and
 // WEIGHT cut from each record and looked up or parsed, the counts and weights summed, the totals
 // added from the member cells, and the cells written into a table made untimed and committed.
@@ -380,6 +422,9 @@ BENCHMARK(BM_Build_DataFile_NewItems)->Apply([](auto* b) {
   Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 0})->Args({kRecords, -1})->Args({kRecords, 1}));
 });
 BENCHMARK(BM_Read_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });
+BENCHMARK(BM_Read_Blocks_32K_Threads)->Apply([](auto* b) {
+  Repeated(b->ArgNames({"records", "threads"})->Args({kRecords, 2})->Args({kRecords, 4})->Args({kRecords, 8}));
+});
 BENCHMARK(BM_CrossTab_Blocks_32K)->Apply([](auto* b) { Repeated(b->ArgName("records")->Arg(kMillion)->Arg(kRecords)); });
 
 }  // namespace
