@@ -263,6 +263,28 @@ TEST_F(BuilderBarTest, RecodeAndBandFromTheQueryViewTakeTheFieldSelectedInTheBar
   }
 }
 
+// Recode field on a numeric field: the field has no codes to group, so OK stays greyed (it was
+// offered, asked "Make the new field now?" and then failed with "The command could not be
+// completed."); a coded field chosen in the same dialog brings its codes.
+TEST_F(BuilderBarTest, RecodeOffersNoOkForAFieldWithoutCodes) {
+  const std::vector<int> income = RowAt("INCOME");
+  ASSERT_EQ(income.size(), 2u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(income[0]), std::to_string(income[1]), "click", "1"}));
+  ASSERT_EQ(WaitBuilderBarSelected(program_, "INCOME"), "INCOME");
+  std::string d = Open(31602, "5600");
+  ASSERT_NE(DialogControl(program_, 7290).find(" value=Income, yearly"), std::string::npos) << d;
+  EXPECT_NE(DialogControl(program_, 5601).find(" count=0 "), std::string::npos) << d;
+  EXPECT_EQ(program_.Request("answers ok,ok"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "error button disabled");
+  EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("choose 7290 0"), "ok");
+  for (int i = 0; i < 100 && DialogControl(program_, 5601).find(" count=0 ") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(DialogControl(program_, 5601).find(" count=0 "), std::string::npos) << program_.Request("dialogstate");
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+}
+
 TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {
   // Region recoded into three areas: 01-03 "A", 04-06 "B", the rest "C". The bar's selected
   // element (Region, clicked) is the field the dialog offers first.
