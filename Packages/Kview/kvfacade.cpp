@@ -92,7 +92,11 @@ Status GViewModel::ReloadView() {
 Status GViewModel::MergeTableFile(const std::string& path) {
   KV_STATE();
   TableHandle table = impl_->table;
-  GLOG_CHECK(GOrbis_MergeTable(&table, path, 1));
+  const Status merged = GOrbis_MergeTable(&table, path, 1);
+  // The merge reopens the table, under the lowest free handle: the view goes on with the handle it
+  // names now, not the closed one (which another table may take next).
+  impl_->table = table;
+  GLOG_CHECK(merged);
   GLOG_CHECK(impl_->ReleaseTableData());
   GLOG_CHECK(impl_->OpenOnTable(table));
   impl_->state->owner = this;

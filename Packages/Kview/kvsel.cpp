@@ -60,6 +60,9 @@ Status GViewModelImpl::AddItem(std::int32_t d, std::string_view code, std::int32
   ViewState& vs = *state;
   const std::size_t i = KvAt(d);
   GLOG_CHECK(GOrbis_AddItem(table, d, code, item));
+  // Nothing was recorded for the new item (a new group's or an imported code's): its cells read
+  // missing, as an inserted item's do, until they are calculated or stored.
+  GLOG_CHECK(GKview_MarkItemsMissing(table, dimensionCount, d, {*item}));
   const std::int32_t n = vs.itemCounts[i];
   GLOG_CHECK(GKview_ResizeItemLists(&vs, d, n, n + 1));
   vs.itemCounts[i] = n + 1;

@@ -571,7 +571,15 @@ Status GMarvixView::CollectFacts(GViewFacts* f) const {
       if (st != STATUS_OK) return GLOG_TRACE(st);
     }
   }
-  f->builderSourceFieldNamed = !builderSourceField.empty();
+  // The builder bar's selected field is the document's table view's, whichever view is in front.
+  const GMarvixView* bar = this;
+  if (GMarvixDoc* doc = Document(); doc != nullptr) {
+    GMarvixView* table = nullptr;
+    bool found = false;
+    GLOG_CHECK(doc->FindTableView(&table, &found));
+    if (found && table != nullptr) bar = table;
+  }
+  f->builderSourceFieldNamed = !bar->builderSourceField.empty();
   return STATUS_OK;
 }
 

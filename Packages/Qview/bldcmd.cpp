@@ -72,6 +72,17 @@ Status Languages(GViewModel* vm, LanguageNumber* view, LanguageNumber* fallback)
   return STATUS_OK;
 }
 
+// The view whose names the builder bar shows and sets: the document's table view, also when the
+// command comes from the query view (which keeps only a copy from when it opened).
+GMarvixView* BarView(GMarvixView* view) {
+  if (GMarvixDoc* doc = view->Document(); doc != nullptr) {
+    GMarvixView* table = nullptr;
+    bool found = false;
+    if (doc->FindTableView(&table, &found) == STATUS_OK && found && table != nullptr) return table;
+  }
+  return view;
+}
+
 // The common start of recode and band: the cursor bound to the definition, the element selected
 // in the builder bar preselected when the cursor offers it, else the first field it offers.
 Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefinition* definition, GSourceFieldList* cursor) {
@@ -83,8 +94,8 @@ Status GMarvix_PrepareFieldCommand(GMarvixView* view, GViewModel* vm, GBuildDefi
   EntryKind kind = 0;
   bool found = false;
   bool selectable = false;
-  if (!view->builderSourceField.empty())
-    GLOG_CHECK(definition->FindField(view->builderSourceField, &index, &kind, &found));
+  const std::string& selected = BarView(view)->builderSourceField;
+  if (!selected.empty()) GLOG_CHECK(definition->FindField(selected, &index, &kind, &found));
   if (found && kind == GBLDDEF_SOURCE_FIELD) GLOG_CHECK(cursor->IsSelectable(index, &selectable));
   if (!selectable) {
     GLOG_CHECK(cursor->Reset());
@@ -264,12 +275,13 @@ Status GMarvix_FindElement(GMarvixView* view) {
   std::string chosen;
   const Status st = GMarvix_RunBuilderAttributeDialog(vm, view->ViewWindow(), &chosen);
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
-  view->builderSourceField = chosen;
+  GMarvixView* bar = BarView(view);
+  bar->builderSourceField = chosen;
   // The bar shows the element in its first row when it is not among the rows shown.
   if (GMainFrame* frame = GMarvix_MainFrame(); frame != nullptr && frame->BuilderRows() != nullptr) {
     bool visible = false;
     GLOG_CHECK(frame->BuilderRows()->IsElementVisible(chosen, &visible));
-    if (!visible) view->builderElement = chosen;
+    if (!visible) bar->builderElement = chosen;
   }
   RefreshFrame();
   return STATUS_OK;
@@ -285,12 +297,7 @@ Status GMarvix_DeleteElement(GMarvixView* view) {
     GLOG_CHECK(GMarvix_SaveExtractDefinitionAs(view, definition));
     // The builder bar's selected field belongs to the document's table view: the command acts on
     // it from the query view too.
-    GMarvixView* barView = view;
-    if (GMarvixDoc* doc = view->Document(); doc != nullptr) {
-      GMarvixView* table = nullptr;
-      bool found = false;
-      if (doc->FindTableView(&table, &found) == STATUS_OK && found && table != nullptr) barView = table;
-    }
+    GMarvixView* barView = BarView(view);
     const std::string name = barView->builderSourceField;
     if (name.empty()) return STATUS_OK;
     std::int32_t index = 0;

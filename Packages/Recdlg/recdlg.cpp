@@ -82,6 +82,7 @@ class GRecodeDialog : public GFieldDialog {
 
   Status OkStep(bool* close) override {
     *close = false;
+    if (entries_.empty()) return STATUS_OK;
     const std::string name = NewName();
     // The warnings keep the dialog open.
     if (name.empty()) {
@@ -248,7 +249,8 @@ class GRecodeDialog : public GFieldDialog {
     free_->GetSelections(freeChosen);
     wxArrayInt assignedChosen;
     assigned_->GetSelections(assignedChosen);
-    FindWindow(wxID_OK)->Enable(free_->GetCount() == 0);
+    // A field without codes (a numeric one) has nothing to recode: no OK.
+    FindWindow(wxID_OK)->Enable(!entries_.empty() && free_->GetCount() == 0);
     FindWindow(kRemoveCode)->Enable(text);
     FindWindow(kAssign)->Enable(!freeChosen.empty() && text);
     FindWindow(kGiveBack)->Enable(!assignedChosen.empty());

@@ -2,7 +2,8 @@
 // chooses a new code (5600), moves codes of the field (5601) under it (5602), and on OK hands back
 // the new field's name and the mapping as a recode table, one row per new code in the order of
 // the new-code box, each listing the items of its codes. OK is offered once every code is
-// assigned. 2 when cancelled; 5008 without a table.
+// assigned, and never for a field without codes (a numeric field). 2 when cancelled; 5008 without
+// a table.
 #pragma once
 
 #include <string>

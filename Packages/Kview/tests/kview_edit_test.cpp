@@ -139,7 +139,8 @@ TEST_F(ViewModelEdit, InsertingItems) {
   }
 }
 
-// A new item or period holds no value yet: its cells read missing, not 0.
+// A new item or period holds no value yet: its cells read missing, not 0, whether it was inserted
+// or added for a new group or an imported code.
 TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
   const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
   std::int32_t enabled = 0, zeroIsMissing = 0;
@@ -149,6 +150,8 @@ TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
   GViewModel vm;
   ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
   ASSERT_EQ(vm.InsertItem(0, "NEW", false), STATUS_OK);
+  std::int32_t added = 0;
+  ASSERT_EQ(vm.AddItem(0, "ADDED", &added), STATUS_OK);
   std::int32_t last = 0, end = 0, periodicity = 0;
   ASSERT_EQ(vm.GetLastDate(&last), STATUS_OK);
   ASSERT_EQ(GOrbis_GetTimeSeriesPeriodicity(h, &periodicity), STATUS_OK);
@@ -160,13 +163,15 @@ TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
   ASSERT_TRUE(found);
   ASSERT_EQ(GOrbis_FindItemByDate(h, 1, end + 1, &period, &found), STATUS_OK);
   ASSERT_TRUE(found);
-  // The new item in the first and in the new period, an old item in the new period.
-  const std::int32_t first[] = {item, item, 0}, second[] = {0, period, period};
+  ASSERT_EQ(GOrbis_FindItemByCode(h, 0, "ADDED", &added, &found), STATUS_OK);
+  ASSERT_TRUE(found);
+  // The new items in the first and in the new period, an old item in the new period.
+  const std::int32_t first[] = {item, item, 0, added, added}, second[] = {0, period, period, 0, period};
   const std::int32_t* lists[] = {first, second};
-  double values[3] = {};
-  std::uint8_t flags[3] = {};
-  ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 3, lists, values, flags), STATUS_OK);
-  EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 3), std::vector<std::uint8_t>({1, 1, 1}));
+  double values[5] = {};
+  std::uint8_t flags[5] = {};
+  ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 5, lists, values, flags), STATUS_OK);
+  EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 5), std::vector<std::uint8_t>({1, 1, 1, 1, 1}));
 }
 
 TEST_F(ViewModelEdit, DeletingSelectedItems) {

@@ -570,6 +570,34 @@ TEST_F(ViewModelMerge, AnotherTableMergedIntoTheViewsTable) {
   EXPECT_EQ(vm.MergeTableFile(Path("other.qxt")), STATUS_FAILURE);
 }
 
+// The merged table is reopened under the lowest free handle: with a table closed before it, that
+// is another handle than the view's, and the view follows it (it went on with the closed handle:
+// the merge failed after replacing the file and the view could not read its table).
+TEST_F(ViewModelMerge, TheViewFollowsTheMergedTableToItsNewHandle) {
+  TableHandle closed = MakeTable("closed.qxt", {2, 2});
+  TableHandle other = MakeTable("other.qxt", {4, 2});
+  Close(other);
+  const TableHandle h = MakeTable("view.qxt", {3, 2});
+  Close(closed);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  ASSERT_EQ(vm.MergeTableFile(Path("other.qxt")), STATUS_OK);
+  TableHandle now = ORBIS_NO_TABLE;
+  ASSERT_EQ(vm.GetTableHandle(&now), STATUS_OK);
+  for (TableHandle& o : open_) {
+    if (o == h) o = now;
+  }
+  ASSERT_TRUE(GOrbis_IsHandleOpen(now));
+  std::int32_t count = 0;
+  ASSERT_EQ(vm.GetItemCount(0, &count), STATUS_OK);
+  EXPECT_EQ(count, 4);
+  double value = 0;
+  std::uint8_t missing = 1, decimals = 0;
+  std::int32_t read = 0;
+  ASSERT_EQ(vm.ReadCellBlock(0, 1, 0, 1, &value, &missing, &decimals, &read, true), STATUS_OK);
+  EXPECT_EQ(missing, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -236,6 +237,52 @@ TEST_F(BuilderBarTest, ANumericFieldOnTheCellsAndAFieldOnTheQueryView) {
   for (int i = 0; i < 100 && (q = program_.Request("qview dump")).rfind("columns=0 ", 0) != 0; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(q.rfind("columns=0 ", 0), 0u) << q;
+}
+
+// With the query view in front, the field clicked in the bar is the one Recode field and Band
+// field start on, and Field information page is offered for it (the commands went by a copy of the
+// selection the query view kept from when it opened: the first field the dialog offers, a greyed
+// page).
+TEST_F(BuilderBarTest, RecodeAndBandFromTheQueryViewTakeTheFieldSelectedInTheBar) {
+  ASSERT_EQ(program_.Request("command 31609"), "ok");
+  for (int i = 0; i < 100 && program_.Request("qview dump").rfind("columns=", 0) != 0; ++i)
+    std::this_thread::sleep_for(50ms);
+  for (const auto& [name, command, shown] : {std::tuple<const char*, int, const char*>{"YEAR", 31602, "Year"},
+                                             {"INCOME", 31603, "Income, yearly"}}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> row = RowAt(name);
+    ASSERT_EQ(row.size(), 2u);
+    ASSERT_TRUE(Xdo({"mousemove", std::to_string(row[0]), std::to_string(row[1]), "click", "1"}));
+    ASSERT_EQ(WaitBuilderBarSelected(program_, name), name);
+    ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "2");  // the query view stays in front
+    EXPECT_TRUE(EnabledSoon(program_, 31606, true));  // the field's information page
+    const std::string d = Open(command, command == 31602 ? "5600" : "6600");
+    EXPECT_NE(DialogControl(program_, 7290).find(std::string(" value=") + shown), std::string::npos) << d;
+    ASSERT_EQ(program_.Request("click cancel"), "ok");
+    ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  }
+}
+
+// Recode field on a numeric field: the field has no codes to group, so OK stays greyed (it was
+// offered, asked "Make the new field now?" and then failed with "The command could not be
+// completed."); a coded field chosen in the same dialog brings its codes.
+TEST_F(BuilderBarTest, RecodeOffersNoOkForAFieldWithoutCodes) {
+  const std::vector<int> income = RowAt("INCOME");
+  ASSERT_EQ(income.size(), 2u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(income[0]), std::to_string(income[1]), "click", "1"}));
+  ASSERT_EQ(WaitBuilderBarSelected(program_, "INCOME"), "INCOME");
+  std::string d = Open(31602, "5600");
+  ASSERT_NE(DialogControl(program_, 7290).find(" value=Income, yearly"), std::string::npos) << d;
+  EXPECT_NE(DialogControl(program_, 5601).find(" count=0 "), std::string::npos) << d;
+  EXPECT_EQ(program_.Request("answers ok,ok"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "error button disabled");
+  EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
+  ASSERT_EQ(program_.Request("choose 7290 0"), "ok");
+  for (int i = 0; i < 100 && DialogControl(program_, 5601).find(" count=0 ") != std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(DialogControl(program_, 5601).find(" count=0 "), std::string::npos) << program_.Request("dialogstate");
+  ASSERT_EQ(program_.Request("click cancel"), "ok");
+  EXPECT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
 }
 
 TEST_F(BuilderBarTest, FieldsDraggedOntoTheTableAreBuilt) {

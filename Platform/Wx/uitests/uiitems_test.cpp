@@ -244,6 +244,26 @@ TEST_F(ItemDialogsTest, AnItemInsertedAfterOneWasDeletedTakesItsPlace) {
   EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
 }
 
+// A group whose cells are kept as stored holds nothing yet when it is defined under a new code:
+// its cells read missing (they read 0, a value nobody stored), as a summed group's do until the
+// groups are calculated.
+TEST_F(ItemDialogsTest, ANewGroupStartsWithMissingCells) {
+  ASSERT_NO_FATAL_FAILURE(Start("population.qxt"));
+  for (const auto& [kind, code] : {std::pair<const char*, const char*>{"6341", "Kept"}, {"6340", "Summed"}}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ(program_.Request("select 2 1 2"), "ok");
+    Open("31508", "group");
+    ASSERT_EQ(program_.Request(std::string("type 6345 ") + code), "ok");
+    ASSERT_EQ(program_.Request(std::string("check ") + kind + " 1"), "ok");
+    ASSERT_EQ(program_.Request("answers no"), "ok");  // the summed group is not calculated now
+    Ok();
+    WaitTable("current value", "0 missing");
+    const std::string t = Table();
+    EXPECT_EQ(Field(t, "visible codes").find(code) != std::string::npos, true) << t;
+    EXPECT_EQ(Field(t, "current value"), "0 missing") << t;
+  }
+}
+
 // Items > Expand group shows the level of groups above the current item and drops the selection,
 // whatever else is selected: with the current region alone selected, and with the whole Region
 // dimension selected and the last region current (by its menu keys), it shows the total.

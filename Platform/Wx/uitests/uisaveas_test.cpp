@@ -345,6 +345,53 @@ TEST_F(ImportTest, TableWindowMergesATableFile) {
   EXPECT_EQ(program_.Request("quit"), "ok");
 }
 
+// A merge into a table opened after another table that was closed since: the merged table comes
+// back under the freed handle, and its window goes on with it (it said "The command could not be
+// completed." and kept reading the closed handle).
+TEST_F(ImportTest, AMergeAfterAnotherTableWasClosed) {
+  dir_ = testenv::NewDir("mergeclosed");
+  table_ = dir_ + "/population.qxt";
+  const std::string population = testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt");
+  testenv::WriteFile(table_, population);
+  testenv::WriteFile(dir_ + "/more.qxt", population);
+  ASSERT_EQ(GOrbis_StartEngineNoStatus(), STATUS_OK);
+  TableHandle h = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(dir_ + "/more.qxt", 0, &h), STATUS_OK);
+  std::int32_t item = 0;
+  ASSERT_EQ(GOrbis_AddItem(h, 2, "MERGED", &item), STATUS_OK);
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  (void)GOrbis_StopEngine();
+
+  // more.qxt first, then the table; more's tab clicked and closed.
+  program_.Start({dir_ + "/more.qxt"});
+  ASSERT_TRUE(program_.WaitReady());
+  program_.WaitFor("documents", "1");
+  ASSERT_EQ(program_.Request("open " + table_), "ok");
+  program_.WaitFor("documents", "2");
+  const std::vector<int> first = Ints(Field(program_.Request("where"), "first tab"));
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(first[0] + first[2] / 2), std::to_string(first[1] + first[3] / 2),
+                   "click", "1"}));
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "active tab") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(program_.Request("command 27602"), "ok");
+  std::string d = program_.WaitFor("documents", "1");
+  ASSERT_NE(d.find("path=" + table_), std::string::npos) << d;
+
+  ImportDialog dialog(program_);
+  ASSERT_TRUE(dialog.Open());
+  EXPECT_EQ(program_.Request("type 2139 " + dir_ + "/more.qxt"), "ok");
+  EXPECT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_TRUE(dialog.WaitClosed());
+  std::string t;
+  for (int i = 0; i < 100 && Field(t = program_.Request("table"), "visible codes").find("MERGED") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(Field(t, "visible codes").find("MERGED"), std::string::npos) << t << program_.BoxLog();
+  EXPECT_EQ(Field(t, "current value"), "159694") << t;
+  EXPECT_EQ(program_.BoxLog().find("could not"), std::string::npos) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("quit"), "ok");
+}
+
 // Apply a view file: another table's stored view is taken over when it fits; a table of other
 // dimensions, or one open in the program, is refused with a warning and the dialog takes the next
 // choice.
