@@ -490,8 +490,12 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
 
 bool GTableView::IsUpdatePasteEnabled() {
   GViewModel* vm = Model();
+  // A number goes into the current cell: a table without cells (an extract's working table before
+  // any field is a dimension, a dimension without items) has none.
+  GViewFacts facts;
+  if (vm == nullptr || CollectFacts(&facts) != STATUS_OK || !facts.tableHasData || facts.anyDimensionEmpty) return false;
   bool series = false;
-  if (vm == nullptr || vm->HasTimeSeriesDimension(&series) != STATUS_OK) return false;
+  if (vm->HasTimeSeriesDimension(&series) != STATUS_OK) return false;
   if (!series) return true;
   std::int32_t kind = GTSCALC_KIND_PERIODICITY;
   bool converted = true;
