@@ -84,4 +84,15 @@ TEST_F(KeysTest, EscapeClosesEditFieldOnACodeField) {
   ASSERT_NO_FATAL_FAILURE(EscapeCloses(31416, "3515"));
 }
 
+// Table languages on a table without languages asks no focus of its own: the first control that
+// takes it (the first language) has it.
+TEST_F(KeysTest, EscapeClosesTableLanguagesOfATableWithoutLanguages) {
+  const std::string table = testenv::NewDir("uikeys") + "/country.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program_, table));
+  frame_ = XdoOutput("getactivewindow");
+  ASSERT_TRUE(EnabledSoon(program_, 31611, true));
+  ASSERT_NO_FATAL_FAILURE(EscapeCloses(31611, "7350"));
+}
+
 }  // namespace
