@@ -1,7 +1,5 @@
 #include "Dialog/dialog.h"
 
-#include <vector>
-
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -30,28 +28,6 @@ void GrowToContents(wxDialog* dialog) {
   want.IncTo(wxSize(titleWidth + 6 * titleHeight + 24, 0));
   if (want != dialog->GetSize()) dialog->SetSize(want);
   dialog->Layout();
-}
-
-// A dialog whose start set no focus has it on its first control that takes it, unless the start
-// put it on a control of the dialog itself: with the focus left outside the dialog (its first
-// control greyed, or none asked for) no key reaches it, and Escape does not close it.
-void FocusFirstControl(wxDialog* dialog) {
-  if (const wxWindow* focus = wxWindow::FindFocus(); focus != nullptr && focus->IsEnabled()) {
-    for (const wxWindow* w = focus; w != nullptr; w = w->GetParent()) {
-      if (w == dialog) return;
-    }
-  }
-  std::vector<wxWindow*> pending(dialog->GetChildren().begin(), dialog->GetChildren().end());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    wxWindow* w = pending[i];
-    if (!w->IsShown() || !w->IsEnabled() || w->IsTopLevel()) continue;
-    if (w->AcceptsFocusFromKeyboard()) {
-      w->SetFocus();
-      return;
-    }
-    // A panel's controls come in their order before the dialog's next control.
-    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(i) + 1, w->GetChildren().begin(), w->GetChildren().end());
-  }
 }
 
 }  // namespace
@@ -158,7 +134,6 @@ void GDialog::HandleInit() {
   bool focusSet = false;
   const Status st = InitStep(&focusSet);
   if (st == STATUS_OK) GrowToContents(this);
-  if (st == STATUS_OK && !focusSet) FocusFirstControl(this);
   CentreOnParent();
   // The modal loop is not running yet while the dialog initialises: end it from the loop.
   if (st != STATUS_OK) CallAfter([this, st] { EndWithStatus(st); });

@@ -84,8 +84,8 @@ TEST_F(KeysTest, EscapeClosesEditFieldOnACodeField) {
   ASSERT_NO_FATAL_FAILURE(EscapeCloses(31416, "3515"));
 }
 
-// Table languages on a table without languages asks no focus of its own: the first control that
-// takes it (the first language) has it.
+// Table languages on a table without languages greys the list that would have the focus: the
+// first language has it.
 TEST_F(KeysTest, EscapeClosesTableLanguagesOfATableWithoutLanguages) {
   const std::string table = testenv::NewDir("uikeys") + "/country.qxt";
   testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
