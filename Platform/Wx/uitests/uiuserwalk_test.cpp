@@ -47,6 +47,36 @@ TEST_F(UserWalkTest, PrintFollowsTheWindowInFront) {
   EXPECT_TRUE(EnabledSoon(31109, true)) << program_.Request("dump");
 }
 
+// The dimension window's right button offers Show all items while items are hidden, and not when
+// every item shows (it did nothing there).
+TEST_F(UserWalkTest, TheDimensionWindowOffersShowAllOnlyWithItemsHidden) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("uiuserwalk")));
+  ASSERT_EQ(program_.Request("command 31311"), "ok");
+  program_.WaitFor("tabs", "2");
+  const std::vector<int> origin = Ints(program_.Request("dim origin"));
+  ASSERT_EQ(origin.size(), 4u);
+  // The right button on the first item's line, the menu answered without being shown; its entries.
+  const auto rightClick = [&](const std::string& before) {
+    EXPECT_EQ(program_.Request("popup none"), "ok");
+    EXPECT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 60), std::to_string(origin[1] + 25), "click", "3"}));
+    std::string menu;
+    for (int i = 0; i < 40 && ((menu = program_.Request("popup")).empty() || menu == before); ++i)
+      std::this_thread::sleep_for(50ms);
+    return menu;
+  };
+  const std::string shown = rightClick("");
+  EXPECT_EQ(shown.find("31407:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("31201:"), std::string::npos) << shown;
+  // The first item selected by its line number and hidden: Show all items is offered.
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 10), std::to_string(origin[1] + 25), "click", "1"}));
+  ASSERT_TRUE(EnabledSoon(31503, true));
+  ASSERT_EQ(program_.Request("command 31503"), "ok");
+  for (int i = 0; i < 40 && Word(program_.Request("dim dump"), "items") != "6"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Word(program_.Request("dim dump"), "items"), "6");
+  const std::string hidden = rightClick(shown);
+  EXPECT_NE(hidden.find("31407:"), std::string::npos) << hidden;
+}
+
 // Dialogs under a window manager, closed by Escape pressed on the keyboard.
 class KeysTest : public ::testing::Test {
  protected:
