@@ -31,7 +31,7 @@ class GLanguageDialog : public GDialog {
   const GLngDialogState& State() const { return state_; }
 
  protected:
-  Status InitStep(bool*) override {
+  Status InitStep(bool* focusSet) override {
     GLOG_CHECK(GLngdlg_Start(&state_, editor_));
     Enable(kNoDataGroup, state_.noData);
     for (int m = 0; m < 3; ++m) Enable(kModeButtons[m], state_.modeEnabled[static_cast<std::size_t>(m)]);
@@ -45,6 +45,15 @@ class GLanguageDialog : public GDialog {
       combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnChooseFirst(); });
     }
     ShowList();
+    // A table without languages greys the list of further languages, which would have the focus:
+    // it goes to the first language (or OK), else it lies outside the dialog and Escape does not
+    // close it.
+    if (!state_.listEnabled) {
+      if (wxWindow* first = FindWindow(state_.comboEnabled ? kCombo : static_cast<int>(wxID_OK))) {
+        first->SetFocus();
+        *focusSet = true;
+      }
+    }
     return STATUS_OK;
   }
 

@@ -286,7 +286,10 @@ Status GDimview::OnRightDown(int x, int y) {
     entries.push_back({31502, 255});
     entries.push_back({31503, 256});
   }
-  entries.push_back({31407, 257});
+  // Show all items is offered where it shows something: with items hidden.
+  std::int32_t items = 0;
+  GLOG_CHECK(vm->GetItemCount(dimension, &items));
+  if (visible < items) entries.push_back({31407, 257});
   bool empty = false;
   GLOG_CHECK(vm->HasEmptyDimension(&empty));
   if (!empty) {

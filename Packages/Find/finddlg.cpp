@@ -75,7 +75,10 @@ class GFindDialog : public GDialog {
     for (int id : {kLow, kHigh})
       if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(id))) edit->SetMaxLength(20);
     if (auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(kText))) edit->SetMaxLength(255);
-    GLOG_CHECK(vm_->GetTimeSeriesPeriodicity(&periodicity_));
+    // Dates are asked in the series' periodicity; a table without a time series has none.
+    bool series = false;
+    GLOG_CHECK(vm_->HasTimeSeriesDimension(&series));
+    if (series) GLOG_CHECK(vm_->GetTimeSeriesPeriodicity(&periodicity_));
     if (dates) {
       std::int32_t first = 0, last = 0, y = 0, m = 0, day = 0;
       if (vm_->GetFirstDate(&first) == STATUS_OK && vm_->GetLastDate(&last) == STATUS_OK) {

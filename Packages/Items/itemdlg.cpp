@@ -572,8 +572,12 @@ class GEditFieldDialog : public GDialog {
     language->Enable(!fixed && languages);
     FindWindow(kLanguageLabel)->Enable(!fixed && languages);
     Layout();
-    if (!fixed) {
-      name->SetFocus();
+    // A code or date field keeps its name: the focus goes to the first control that can change,
+    // else it would lie on the greyed name, out of the dialog's reach, and Escape would not close it.
+    wxWindow* first = fixed ? static_cast<wxWindow*>(label) : name;
+    if (!first->IsEnabled()) first = FindWindow(wxID_OK);
+    if (first != nullptr) {
+      first->SetFocus();
       *focusSet = true;
     }
     return STATUS_OK;

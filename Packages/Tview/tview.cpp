@@ -5,6 +5,7 @@
 #include "Files/hsfieldsdlg.h"
 #include "Files/importcmd.h"
 #include "Files/profiledlg.h"
+#include "Files/saveas.h"
 
 #include <algorithm>
 #include <array>
@@ -206,6 +207,18 @@ GTableView::GTableView() {
     e.Enable(CollectFacts(&facts) == STATUS_OK && facts.tableHasData && !facts.anyDimensionEmpty);
   }, GCMD_COPY);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdatePasteEnabled()); }, GCMD_PASTE);
+  // Save view keeps a view of two dimensions or more (or a table's build definition); a table of
+  // one dimension has no kind of file to offer, and the command would end without a dialog. A
+  // table without cells gives its current dimension's items.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+    OnUpdateCommand(e);
+    if (!e.GetEnabled()) return;
+    GViewModel* vm = Model();
+    std::int32_t fileType = 0;
+    std::vector<FileKind> kinds;
+    e.Enable(vm != nullptr && vm->GetFileType(&fileType) == STATUS_OK &&
+             (fileType == 1 || (GMarvix_SaveAsKinds(vm, &kinds) == STATUS_OK && !kinds.empty())));
+  }, 31107);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateLanguageEnabled()); }, GCMD_LANGUAGE);
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(IsUpdateKeyboardMoveEnabled()); }, GCMD_KEYBOARD_MOVE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Report(OnMoveDimensionByKeyboard()); }, GCMD_KEYBOARD_MOVE);
@@ -490,8 +503,12 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
 
 bool GTableView::IsUpdatePasteEnabled() {
   GViewModel* vm = Model();
+  // A number goes into the current cell: a table without cells (an extract's working table before
+  // any field is a dimension, a dimension without items) has none.
+  GViewFacts facts;
+  if (vm == nullptr || CollectFacts(&facts) != STATUS_OK || !facts.tableHasData || facts.anyDimensionEmpty) return false;
   bool series = false;
-  if (vm == nullptr || vm->HasTimeSeriesDimension(&series) != STATUS_OK) return false;
+  if (vm->HasTimeSeriesDimension(&series) != STATUS_OK) return false;
   if (!series) return true;
   std::int32_t kind = GTSCALC_KIND_PERIODICITY;
   bool converted = true;

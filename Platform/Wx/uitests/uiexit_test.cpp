@@ -2,7 +2,8 @@
 // boxes shown on the screen (MARVIX_SHOWN_BOXES=1) and answered the same way: Exit after a build made
 // with the query view open asks once about the temporary table and ends cleanly; a file that is no
 // table opened by File > Open gives one box with its reason; Copy in an extract's empty window is
-// greyed and says why when it comes anyway; no start prints a toolkit critical or warning.
+// greyed and says why when it comes anyway, and Paste there is greyed and beeps; no start prints a
+// toolkit critical or warning.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -137,6 +138,25 @@ TEST_F(ExitTest, CopyInAnExtractsEmptyWindowIsGreyedAndSaysWhy) {
   ASSERT_TRUE(Xdo({"key", "Return"}));
   for (int i = 0; i < 100 && BoxLines(program_, "[box] ->").empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(BoxLines(program_, "[box up]").size(), 1u) << program_.BoxLog();
+  EXPECT_EQ(program_.Request("quit"), "ok");
+  EXPECT_EQ(program_.WaitExit(), 0);
+}
+
+// Paste has no cell to write there either: greyed, Ctrl+V shows nothing, and the command forced
+// beeps and writes nothing instead of the generic failure.
+TEST_F(ExitTest, PasteInAnExtractsEmptyWindowIsGreyed) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPersonExtract(program_, testenv::NewDir("uiexit")));
+  const std::string frame = MainWindow();
+  ASSERT_FALSE(frame.empty());
+  ASSERT_EQ(program_.Request("setclipboard 123"), "ok");
+  EXPECT_FALSE(EnabledSoon(program_, 31202, false)) << program_.Request("dump");
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  ASSERT_EQ(program_.Request("command 31202"), "ok");
+  std::string dump;
+  for (int i = 0; i < 100 && Field(dump = program_.Request("dump"), "beeps") == "0"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "beeps"), "1") << dump;
+  EXPECT_TRUE(BoxLines(program_, "[box").empty()) << program_.BoxLog();
   EXPECT_EQ(program_.Request("quit"), "ok");
   EXPECT_EQ(program_.WaitExit(), 0);
 }

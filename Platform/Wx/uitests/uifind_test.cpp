@@ -170,6 +170,18 @@ TEST_F(FindSortTest, FindSortPivotAndTheDimensionBox) {
   EXPECT_EQ(Field(Table(), "keyboard move").substr(0, 1), "0");
 }
 
+// A table without a time series (the map sample) is searched as any other: the dialog has no
+// periodicity to ask for its dates.
+TEST_F(FindSortTest, FindInATableWithoutATimeSeries) {
+  Open("country.qxt");
+  OpenDialog(31405, "3537");
+  Ask("choose 1212 2");
+  Ask("type 1229 land");
+  Ok();
+  EXPECT_EQ(Visible(), "R01,R03");
+  EXPECT_EQ(program_.BoxLog(), "");
+}
+
 TEST_F(FindSortTest, MonthlyAsQuartersAndAsChanges) {
   Open("monthly.qxt");
   for (int i = 0; i < 100 && std::atoi(Field(Table(), "total columns").c_str()) == 0; ++i)

@@ -77,6 +77,25 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
 // Saved as a web page through the save dialog: the page passes the validators, its cells are the
 // view's cells as the delimited text of the same view has them (grouped by thousands), and a
 // browser draws the frame of its cell table.
+// A table of one dimension (the map sample) has no kind of file to save its view as: Save view is
+// greyed in its table window, and its dimension window still saves the dimension's items.
+TEST(SaveAsTest, SaveViewIsGreyedForATableOfOneDimension) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("saveas");
+  const std::string table = dir + "/country.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program, table));
+  EXPECT_TRUE(EnabledSoon(program, 31109, true));
+  EXPECT_FALSE(EnabledSoon(program, 31107, false)) << program.Request("dump");
+  EXPECT_EQ(program.Request("command 31311"), "ok");
+  program.WaitFor("tabs", "2");
+  EXPECT_TRUE(EnabledSoon(program, 31107, true)) << program.Request("dump");
+  EXPECT_EQ(program.Request("dialogs " + dir + "/regions.csv"), "ok");
+  EXPECT_EQ(program.Request("command 31107"), "ok");
+  EXPECT_TRUE(WaitFile(dir + "/regions.csv")) << program.BoxLog();
+  QuitProgram(program);
+}
+
 TEST(SaveAsTest, SaveViewAsWebPage) {
   Program program(Resources());
   const std::string dir = testenv::NewDir("saveashtml");

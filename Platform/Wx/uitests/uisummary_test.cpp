@@ -460,6 +460,22 @@ TEST_F(SummaryWindowTest, BackForwardAndThePageCommandReturnToThePage) {
   EXPECT_FALSE(enabled("31614", false));
 }
 
+// A summary window's first page has nothing before it: Page back is greyed (it showed the
+// engine's empty start page).
+TEST_F(SummaryWindowTest, TheFirstPageHasNoPageBack) {
+  ASSERT_EQ(program_.Request("command 31105"), "ok");
+  const std::string dump = WaitPage(1);
+  ASSERT_EQ(Field(dump, "kind"), "1") << dump;
+  // The engine writes its history a moment after the page is shown.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(HasWord(Field(program_.Request("dump"), "enabled"), "31613"));
+  // Sent anyway, it leaves the page shown.
+  ASSERT_EQ(program_.Request("command 31613"), "ok");
+  std::this_thread::sleep_for(500ms);
+  const std::string after = WaitPage(1);
+  EXPECT_EQ(Field(after, "location"), Field(dump, "address")) << after;
+}
+
 // A start leaves the web engine out of the program; the first summary page loads it, with the
 // module beside the program.
 TEST_F(SummaryWindowTest, TheWebEngineIsLoadedByTheFirstPageNotByTheStart) {

@@ -1,6 +1,7 @@
 // What a first-time user met on the builder road and the documentation side: a table in a folder
 // whose name has spaces and letters beyond ASCII, and File > Print in a table window after an
-// extract's empty working window had been in front.
+// extract's empty working window had been in front; and under a window manager with real keys,
+// dialogs left with Escape whatever control their start greys.
 #include <sys/stat.h>
 
 #include "Wx/uitests/uihelpers.h"
@@ -44,6 +45,84 @@ TEST_F(UserWalkTest, PrintFollowsTheWindowInFront) {
   ASSERT_EQ(program_.Request("command 32701"), "ok");
   EXPECT_EQ(Field(program_.WaitFor("active tab", "1"), "active tab"), "1");
   EXPECT_TRUE(EnabledSoon(31109, true)) << program_.Request("dump");
+}
+
+// The dimension window's right button offers Show all items while items are hidden, and not when
+// every item shows (it did nothing there).
+TEST_F(UserWalkTest, TheDimensionWindowOffersShowAllOnlyWithItemsHidden) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("uiuserwalk")));
+  ASSERT_EQ(program_.Request("command 31311"), "ok");
+  program_.WaitFor("tabs", "2");
+  const std::vector<int> origin = Ints(program_.Request("dim origin"));
+  ASSERT_EQ(origin.size(), 4u);
+  // The right button on the first item's line, the menu answered without being shown; its entries.
+  const auto rightClick = [&](const std::string& before) {
+    EXPECT_EQ(program_.Request("popup none"), "ok");
+    EXPECT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 60), std::to_string(origin[1] + 25), "click", "3"}));
+    std::string menu;
+    for (int i = 0; i < 40 && ((menu = program_.Request("popup")).empty() || menu == before); ++i)
+      std::this_thread::sleep_for(50ms);
+    return menu;
+  };
+  const std::string shown = rightClick("");
+  EXPECT_EQ(shown.find("31407:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("31201:"), std::string::npos) << shown;
+  // The first item selected by its line number and hidden: Show all items is offered.
+  ASSERT_TRUE(Xdo({"mousemove", std::to_string(origin[0] + 10), std::to_string(origin[1] + 25), "click", "1"}));
+  ASSERT_TRUE(EnabledSoon(31503, true));
+  ASSERT_EQ(program_.Request("command 31503"), "ok");
+  for (int i = 0; i < 40 && Word(program_.Request("dim dump"), "items") != "6"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Word(program_.Request("dim dump"), "items"), "6");
+  const std::string hidden = rightClick(shown);
+  EXPECT_NE(hidden.find("31407:"), std::string::npos) << hidden;
+}
+
+// Dialogs under a window manager, closed by Escape pressed on the keyboard.
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(manager_.Running()) << "openbox is needed"; }
+  void TearDown() override { QuitProgram(program_, "no,no,no"); }
+
+  // Runs a command and waits for its dialog; then Escape, pressed on the keyboard, must close it.
+  void EscapeCloses(int command, const std::string& dialog) {
+    ASSERT_EQ(program_.Request("command " + std::to_string(command)), "ok");
+    const std::string up = WaitForDialog(program_, dialog);
+    ASSERT_EQ(up.rfind("dialog: " + dialog, 0), 0u) << command << ": " << up;
+    // The window manager gives the dialog the keyboard first.
+    for (int i = 0; i < 100 && XdoOutput("getactivewindow") == frame_; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Xdo({"key", "Escape"}));
+    const bool closed = Field(WaitForNoDialog(program_), "dialog") == "none";
+    EXPECT_TRUE(closed) << "Escape left dialog " << dialog << " open";
+    if (!closed) (void)program_.Request("click cancel");
+  }
+
+  WindowManager manager_;
+  Program program_{Resources()};
+  std::string frame_;
+};
+
+// Edit field on a code field greys the name: the focus must still be in the dialog.
+TEST_F(KeysTest, EscapeClosesEditFieldOnACodeField) {
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("uikeys")));
+  frame_ = XdoOutput("getactivewindow");
+  ASSERT_EQ(program_.Request("command 31311"), "ok");
+  program_.WaitFor("tabs", "2");
+  ASSERT_TRUE(EnabledSoon(program_, 31416, true));
+  ASSERT_NO_FATAL_FAILURE(EscapeCloses(31416, "3515"));
+  // A field whose name can change (the label field, one to the right) keeps the focus on its name.
+  ASSERT_EQ(program_.Request("key 316"), "ok");
+  ASSERT_NO_FATAL_FAILURE(EscapeCloses(31416, "3515"));
+}
+
+// Table languages on a table without languages greys the list that would have the focus: the
+// first language has it.
+TEST_F(KeysTest, EscapeClosesTableLanguagesOfATableWithoutLanguages) {
+  const std::string table = testenv::NewDir("uikeys") + "/country.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/country.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program_, table));
+  frame_ = XdoOutput("getactivewindow");
+  ASSERT_TRUE(EnabledSoon(program_, 31611, true));
+  ASSERT_NO_FATAL_FAILURE(EscapeCloses(31611, "7350"));
 }
 
 }  // namespace

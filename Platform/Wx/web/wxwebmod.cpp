@@ -69,9 +69,17 @@ class Engine : public GWxWebEngine {
     return url == wxWebViewDefaultURLStr ? std::string() : Utf8(url);
   }
   bool IsBusy() const override { return view_->IsBusy(); }
-  bool CanGoBack() const override { return view_->CanGoBack(); }
+  // The engine's empty start page, made with the window, stays in its history before the first
+  // page: going back to it would leave an empty window, so it is no page to go back to.
+  bool CanGoBack() const override {
+    if (!view_->CanGoBack()) return false;
+    const auto back = view_->GetBackwardHistory();
+    return back.empty() || back.back()->GetUrl() != wxWebViewDefaultURLStr;
+  }
   bool CanGoForward() const override { return view_->CanGoForward(); }
-  void GoBack() override { view_->GoBack(); }
+  void GoBack() override {
+    if (CanGoBack()) view_->GoBack();
+  }
   void GoForward() override { view_->GoForward(); }
   void Reload() override { view_->Reload(wxWEBVIEW_RELOAD_NO_CACHE); }
   void Stop() override { view_->Stop(); }
