@@ -296,7 +296,12 @@ Status FileFailure(const std::string& target, int error) {
 // answer 6246; a status that already has a text of its own keeps it.
 void NoteFailure(const std::string& target, const std::string& folder, Status st) {
   int error = 0;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     error = errno;
   } else if (st == STATUS_NFILE_DISK_FULL) {
     error = ENOSPC;
@@ -310,6 +315,11 @@ void NoteFailure(const std::string& target, const std::string& folder, Status st
   if (error != 0) GLog_SetFileMessage(target, error);
 }
 }  // namespace
+
+void GExport_NoteFileFailure(const std::string& target, Status st) {
+  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
+  NoteFailure(target, FolderOf(target), st);
+}
 
 GExportFile::~GExportFile() { Abandon(); }
 

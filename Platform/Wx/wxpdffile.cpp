@@ -1,11 +1,13 @@
 #include "Wx/wxpdffile.h"
 
 #include <cairo-pdf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Posix/folders.h"
@@ -14,6 +16,21 @@ namespace {
 
 // What is gathered before it is written.
 constexpr std::size_t kPendingBytes = 64 * 1024;
+
+// The system's reason why no new file could be made in the folder: the file layer's status keeps
+// only its kind, so the folder is asked again (missing, not a folder, a read-only disk); 0 when
+// there is none to give.
+int ReasonOfFolder(const std::string& folder, Status st) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+  if (st == STATUS_NFILE_DISK_FULL) return ENOSPC;
+  if (st == STATUS_NFILE_ACCESS_DENIED) return EACCES;
+  if (st == STATUS_NFILE_NOT_FOUND) return ENOENT;
+  if (st == STATUS_NFILE_PATH_TOO_LONG) return ENAMETOOLONG;
+  return 0;
+}
 
 }  // namespace
 
@@ -24,7 +41,12 @@ Status GWxPdfFile::Open(const std::string& target) {
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   GNfile_RemoveStaleTemps(folder, [&](std::string_view name) { return GNfile_IsTempBeside(name, base); });
-  GLOG_CHECK(GNfile_MakeTempBeside(target, &temp_, &fd_));
+  if (const Status made = GNfile_MakeTempBeside(target, &temp_, &fd_); made != STATUS_OK) {
+    temp_.clear();
+    // The message names the file the user chose and the reason.
+    if (const int error = ReasonOfFolder(folder, made); error != 0) GLog_SetFileMessage(target, error);
+    return GLOG_TRACE(made);
+  }
   writeError_ = 0;
   pending_.clear();
   // Room for all that is gathered, so that adding to it never allocates.
@@ -74,7 +96,7 @@ Status GWxPdfFile::Commit() {
   if (writeError_ != 0) {
     const int error = writeError_;
     Discard();
-    return GLOG_TRACE_SYSTEM(error);
+    return Failed(error);
   }
   GPosix_GiveUsualPermissionsFd(fd_);
   int error = ::fsync(fd_) != 0 ? errno : 0;
@@ -83,7 +105,7 @@ Status GWxPdfFile::Commit() {
   if (error == 0 && std::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
   if (error != 0) {
     Discard();
-    return GLOG_TRACE_SYSTEM(error);
+    return Failed(error);
   }
   temp_.clear();
   GLOG_CHECK(GNfile_SyncFolderOf(target_));
@@ -96,4 +118,12 @@ void GWxPdfFile::Discard() {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+}
+
+Status GWxPdfFile::Failed(int error) const {
+  GLOG_TRACE_SYSTEM(error);
+  const Status st = GNfile_ErrnoToStatus(error);
+  // After the status, whose own text (an error without a status of its own) it replaces.
+  GLog_SetFileMessage(target_, error);
+  return st != STATUS_OK ? st : STATUS_FAILURE;
 }

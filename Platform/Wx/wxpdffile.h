@@ -20,6 +20,8 @@ class GWxPdfFile {
   GWxPdfFile(const GWxPdfFile&) = delete;
   GWxPdfFile& operator=(const GWxPdfFile&) = delete;
 
+  // Every failure of Open and Commit (a folder that takes no new file, a full disk) leaves the
+  // pending message naming the target and the system's reason.
   [[nodiscard]] Status Open(const std::string& target);
   // A PDF surface of the size writing into the file (check its status).
   cairo_surface_t* CreateSurface(double widthPt, double heightPt);
@@ -28,6 +30,10 @@ class GWxPdfFile {
   // Closes and removes the temporary file; the target is untouched.
   void Discard();
   const std::string& TempPath() const { return temp_; }
+  // The system error of the first write that failed (cairo sees only a write error), 0 if none.
+  int WriteError() const { return writeError_; }
+  // The status of the system error, with the message naming the target and the reason.
+  [[nodiscard]] Status Failed(int error) const;
 
  private:
   static cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length);

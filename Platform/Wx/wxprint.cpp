@@ -306,6 +306,7 @@ Status GWxPdfDevice::EndPage() {
   cairo_show_page(impl_->cr);
   const cairo_status_t st = cairo_status(impl_->cr);
   if (st == CAIRO_STATUS_NO_MEMORY) return GLOG_TRACE(STATUS_NO_MEMORY);
+  if (st == CAIRO_STATUS_WRITE_ERROR && file_.WriteError() != 0) return GLOG_TRACE(file_.Failed(file_.WriteError()));
   if (st != CAIRO_STATUS_SUCCESS) return GLOG_TRACE(STATUS_FAILURE);
   return STATUS_OK;
 }
@@ -323,9 +324,13 @@ Status GWxPdfDevice::EndDoc() {
   cairo_surface_destroy(impl_->surface);
   impl_->surface = nullptr;
   if (st != CAIRO_STATUS_SUCCESS) {
+    // A write that failed (a full disk) is the file's failure, named with its reason.
+    const int writeError = file_.WriteError();
+    const Status failed = st == CAIRO_STATUS_WRITE_ERROR && writeError != 0 ? file_.Failed(writeError)
+                          : st == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_WRITE_ERROR ? STATUS_NO_MEMORY
+                                                                                           : STATUS_FAILURE;
     Discard();
-    return GLOG_TRACE(st == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_WRITE_ERROR ? STATUS_NO_MEMORY
-                                                                                     : STATUS_FAILURE);
+    return GLOG_TRACE(failed);
   }
   const Status placed = file_.Commit();
   if (placed != STATUS_OK) {

@@ -108,6 +108,8 @@ TEST_F(ExportFaults, AFullDiskIsReportedAsSuchAndLeavesNothing) {
     }
     const std::string message = Pending();
     EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    // The file named is the one the user chose, never the temporary one beside it.
+    EXPECT_EQ(message.rfind(Path("full.qxt") + ": ", 0), 0u) << message;
     EXPECT_EQ(message.find("stopped"), std::string::npos) << message;
     EXPECT_TRUE(Leftovers("full").empty()) << (Leftovers("full").empty() ? "" : Leftovers("full")[0]);
     ASSERT_LT(after, 1 << 20);
@@ -115,6 +117,30 @@ TEST_F(ExportFaults, AFullDiskIsReportedAsSuchAndLeavesNothing) {
   TableHandle h = ORBIS_NO_TABLE;
   ASSERT_EQ(GOrbis_OpenTable(Path("full.qxt"), ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+}
+
+// A target whose folder is missing, or is a file, fails with a message naming the target the user
+// chose and the reason, for the table and the dimension file as for the text writers.
+TEST_F(ExportFaults, ATargetInAFolderThatCannotHoldItIsNamedWithTheReason) {
+  testenv::WriteFile(Path("plain"), "not a folder");
+  struct Case {
+    const char* target;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"none/t.qxt", "No such file or directory"}, Case{"plain/t.qxt", "Not a directory"},
+                        Case{"none/d.qxd", "No such file or directory"}}) {
+    SCOPED_TRACE(c.target);
+    (void)GLog_SetMessage("");
+    const std::string target = Path(c.target);
+    const bool table = target.size() > 4 && target.compare(target.size() - 4, 4, ".qxt") == 0;
+    const Status st = table ? GExport_SaveViewAsTable(&vm_, target, GSaveTableOptions{})
+                            : GExport_SaveDimensionFile(&vm_, 2, target);
+    EXPECT_NE(st, STATUS_OK);
+    EXPECT_NE(st, STATUS_CANCELLED);
+    EXPECT_EQ(Pending(), target + ": " + c.reason);
+  }
+  EXPECT_TRUE(Leftovers("none").empty());
+  EXPECT_TRUE(Leftovers("~").empty());
 }
 
 // The temporary files of a writer that was killed are removed by the next run of the same writer

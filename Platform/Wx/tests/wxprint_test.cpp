@@ -227,26 +227,36 @@ TEST_F(WxPrintTest, FailedDocumentKeepsTheOldFile) {
 // A document whose file cannot be written to its end (here: past the size the process may write)
 // fails the print, however late the failing write comes, and leaves the target as it was.
 TEST_F(WxPrintTest, AFileThatCannotBeWrittenToItsEndFailsThePrint) {
-  const std::string path = folder_ + "/full.pdf";
-  testenv::WriteFile(path, "old");
-  ReportJob job(&report_, path);
-  GPrintInfo info;
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
-  rlimit usual{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
-  rlimit small = usual;
-  small.rlim_cur = 2000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status printed = job.Print(report_, info, options_);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &usual), 0);
-  ASSERT_EQ(::sigaction(SIGXFSZ, &before, nullptr), 0);
-  EXPECT_NE(printed, STATUS_OK);
-  info.device.reset();
-  EXPECT_EQ(testenv::ReadFile(path), "old");
-  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"full.pdf"});
+  // A short document fails when it is put in place; a long one while its pages are written.
+  for (const std::uint32_t pages : {3u, 400u}) {
+    SCOPED_TRACE(pages);
+    report_.pages = pages;
+    (void)GLog_SetMessage("");
+    const std::string path = folder_ + "/full.pdf";
+    testenv::WriteFile(path, "old");
+    ReportJob job(&report_, path);
+    GPrintInfo info;
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &usual), 0);
+    rlimit small = usual;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status printed = job.Print(report_, info, options_);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &usual), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &before, nullptr), 0);
+    EXPECT_NE(printed, STATUS_OK);
+    // The message names the file and the reason, not a failed command or memory.
+    std::string message;
+    ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+    EXPECT_EQ(message, path + ": File too large");
+    info.device.reset();
+    EXPECT_EQ(testenv::ReadFile(path), "old");
+    EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"full.pdf"});
+  }
 }
 
 }  // namespace

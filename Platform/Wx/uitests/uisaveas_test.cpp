@@ -74,6 +74,37 @@ TEST(SaveAsTest, SaveViewAsDelimitedTextWorksheetAndTableFile) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
+// A table file saved where no file can be made: the box names the file chosen and the reason
+// (never a temporary name, never an empty one); nothing is left there and the next save works.
+TEST(SaveAsTest, ATableFileThatCannotBeMadeIsNamedWithTheReason) {
+  Program program(Resources());
+  const std::string dir = testenv::NewDir("saveas");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  testenv::WriteFile(dir + "/plain", "not a folder");
+  program.Start({table});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+
+  for (const auto& [target, reason] : {std::pair<std::string, std::string>{dir + "/none/copy.qxt", "No such file or directory"},
+                                       {dir + "/plain/copy.qxt", "Not a directory"}}) {
+    SCOPED_TRACE(target);
+    const std::string before = program.BoxLog();
+    ASSERT_EQ(program.Request("dialogs 1:" + target), "ok");
+    ASSERT_EQ(program.Request("command 31107"), "ok");
+    std::string boxes;
+    for (int i = 0; i < 100 && (boxes = program.BoxLog().substr(before.size())).find("[box]") == std::string::npos; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_NE(boxes.find("[box] ok warning -> ok: " + target + ": " + reason), std::string::npos) << boxes;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
+  ASSERT_EQ(program.Request("dialogs 1:" + dir + "/copy.qxt"), "ok");
+  ASSERT_EQ(program.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir + "/copy.qxt")) << program.BoxLog();
+  EXPECT_EQ(program.Request("quit"), "ok");
+}
+
 // Saved as a web page through the save dialog: the page passes the validators, its cells are the
 // view's cells as the delimited text of the same view has them (grouped by thousands), and a
 // browser draws the frame of its cell table.

@@ -1,9 +1,12 @@
 // Printing the table view on the real program: population.qxt to PDF files through the print
 // dialog of the test script; the page count the layout computed, and on each page the title, the
 // page dimensions, the strip's headings, the block's row labels and the values of the cells.
+#include <signal.h>
+#include <sys/resource.h>
 #include <wx/init.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "Samples/samplegen.h"
@@ -144,6 +147,48 @@ TEST_F(PrintTableTest, AViewWithoutRowDimensionPrintsItsOneRow) {
   if (!GSamples_PopulationMissing(current[0], current[1], current[2], 0)) {
     EXPECT_NE(text.find(Grouped(first)), std::string::npos) << text;
   }
+}
+
+// A PDF file that cannot be written to its end (here: past the size the program may write, as a
+// full disk would stop it) fails the print with a box that names the file and the reason, leaves
+// the file that was there and no temporary file, and the next print works.
+TEST(PrintFileTest, APdfThatCannotBeWrittenWholeIsNamedWithTheReason) {
+  wxInitializer wx;
+  const std::string folder = testenv::NewDir("tprint");
+  Program program(Resources());
+  // The program ignores the signal of a write past its limit, as its writes then fail with EFBIG.
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+  StartOnPopulation(program, folder);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &before, nullptr), 0);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+  const std::string target = folder + "/view.pdf";
+  testenv::WriteFile(target, "old");
+  rlimit usual{};
+  ASSERT_EQ(::prlimit(program.Pid(), RLIMIT_FSIZE, nullptr, &usual), 0);
+  rlimit small = usual;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::prlimit(program.Pid(), RLIMIT_FSIZE, &small, nullptr), 0);
+  ASSERT_EQ(program.Request("dialogs print to file " + target), "ok");
+  ASSERT_EQ(program.Request("command 31109"), "ok");
+  std::string boxes;
+  for (int i = 0; i < 200 && (boxes = program.BoxLog()).find("[box]") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(boxes.find("[box] ok warning -> ok: " + target + ": File too large"), std::string::npos) << boxes;
+  EXPECT_EQ(testenv::ReadFile(target), "old");
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "population.qxt" || name == "view.pdf") << name;
+  }
+
+  ASSERT_EQ(::prlimit(program.Pid(), RLIMIT_FSIZE, &usual, nullptr), 0);
+  ASSERT_EQ(program.Request("dialogs print to file " + folder + "/again.pdf"), "ok");
+  ASSERT_EQ(program.Request("command 31109"), "ok");
+  EXPECT_TRUE(WaitFile(folder + "/again.pdf")) << program.BoxLog();
+  QuitProgram(program);
 }
 
 }  // namespace
