@@ -825,8 +825,12 @@ Status GBld_SaveExtractSubset(GJobStatusBase* progress, GBuildDefinition* source
   // A new extract that could not be written is named in the message with the reason, as other
   // writers name theirs; a source that could not be read keeps the message its reader gave.
   if (!subset.FailedReading()) {
-    if (st == STATUS_NFILE_DISK_FULL) GLog_SetFileMessage(path, ENOSPC);
-    else if (st == STATUS_NFILE_ACCESS_DENIED || st == STATUS_NFILE_CANNOT_CREATE) GLog_SetFileMessage(path, EACCES);
+    if (st == STATUS_NFILE_DISK_FULL || st == STATUS_NFILE_ACCESS_DENIED || st == STATUS_NFILE_NOT_FOUND ||
+        st == STATUS_NFILE_PATH_TOO_LONG) {
+      GNfile_NoteTargetFailure(path, st);
+    } else if (st == STATUS_NFILE_CANNOT_CREATE) {
+      GNfile_NoteTargetFailure(path, STATUS_NFILE_ACCESS_DENIED);
+    }
   }
   return st;
 }

@@ -291,35 +291,9 @@ Status FileFailure(const std::string& target, int error) {
   return st;
 }
 
-// The pending message of a file status whose system call is behind the file layer: the reason is
-// asked of the folder again, as a read-only disk and a folder the user may not write into both
-// answer 6246; a status that already has a text of its own keeps it.
-void NoteFailure(const std::string& target, const std::string& folder, Status st) {
-  int error = 0;
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    error = errno;
-  } else if (!S_ISDIR(info.st_mode)) {
-    error = ENOTDIR;
-  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = errno;
-  } else if (st == STATUS_NFILE_DISK_FULL) {
-    error = ENOSPC;
-  } else if (st == STATUS_NFILE_ACCESS_DENIED) {
-    error = EACCES;
-  } else if (st == STATUS_NFILE_NOT_FOUND) {
-    error = ENOENT;
-  } else if (st == STATUS_NFILE_PATH_TOO_LONG) {
-    error = ENAMETOOLONG;
-  }
-  if (error != 0) GLog_SetFileMessage(target, error);
-}
 }  // namespace
 
-void GExport_NoteFileFailure(const std::string& target, Status st) {
-  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
-  NoteFailure(target, FolderOf(target), st);
-}
+void GExport_NoteFileFailure(const std::string& target, Status st) { GNfile_NoteTargetFailure(target, st); }
 
 GExportFile::~GExportFile() { Abandon(); }
 
@@ -338,7 +312,7 @@ Status GExportFile::Open(const std::string& target) {
   Abandon();
   const std::string folder = FolderOf(target);
   if (const Status checked = GExport_CheckTarget(target); checked != STATUS_OK) {
-    NoteFailure(target, folder, checked);
+    GNfile_NoteTargetFailure(target, checked);
     return GLOG_TRACE(checked);
   }
   target_ = target;
@@ -347,7 +321,7 @@ Status GExportFile::Open(const std::string& target) {
   std::string temp;
   int fd = -1;
   if (const Status made = GNfile_MakeTempFile(&temp, GNFILE_MAX_PATH, folder, "~mx", "tmp", &fd); made != STATUS_OK) {
-    NoteFailure(target, folder, made);
+    GNfile_NoteTargetFailure(target, made);
     return GLOG_TRACE(made);
   }
   temp_ = temp;
@@ -398,7 +372,7 @@ Status GExportFile::Commit() {
   }
   if (std::fclose(f) != 0) return GLOG_TRACE(FileFailure(target_, errno));
   if (const Status renamed = GNfile_Rename(temp_, target_); renamed != STATUS_OK) {
-    NoteFailure(target_, FolderOf(target_), renamed);
+    GNfile_NoteTargetFailure(target_, renamed);
     return GLOG_TRACE(renamed);
   }
   temp_.clear();

@@ -599,6 +599,30 @@ Status GNfile_IsWritable(const std::string& path, bool* canWrite) {
   return STATUS_OK;
 }
 
+void GNfile_NoteTargetFailure(const std::string& target, Status st) {
+  if (st == STATUS_OK || st == STATUS_CANCELLED) return;
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  int error = 0;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = errno;
+  } else if (st == STATUS_NFILE_DISK_FULL) {
+    error = ENOSPC;
+  } else if (st == STATUS_NFILE_ACCESS_DENIED) {
+    error = EACCES;
+  } else if (st == STATUS_NFILE_NOT_FOUND) {
+    error = ENOENT;
+  } else if (st == STATUS_NFILE_PATH_TOO_LONG) {
+    error = ENAMETOOLONG;
+  }
+  if (error != 0) GLog_SetFileMessage(target, error);
+}
+
 Status GNfile_ErrnoToStatus(int error) {
   // What the system the table was written for reports as these.
   switch (error) {

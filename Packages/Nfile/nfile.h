@@ -162,6 +162,12 @@ void GNfile_RemoveStaleTemps(const std::string& folder, const std::function<bool
 [[nodiscard]] Status GNfile_CanWrite(const std::string& path, bool* canWrite);
 // As GNfile_ProbeWrite for a file that must exist; 6242 when it does not.
 [[nodiscard]] Status GNfile_IsWritable(const std::string& path, bool* canWrite);
+// Makes the pending message of a failure st to make or write the file at target name target and
+// the system's reason, when the reason lies with the file or its folder: a folder that is missing,
+// is no folder or cannot be written into (a read-only disk), a full disk, a refused or missing file,
+// a name too long. The file statuses keep only the kind of failure, so the folder is asked again.
+// Any other failure (2 included) keeps its own message.
+void GNfile_NoteTargetFailure(const std::string& target, Status st);
 // The status for an errno value, traced. A value the table does not name gives 6240 and makes
 // text 6240 with the number the pending message.
 Status GNfile_ErrnoToStatus(int error);

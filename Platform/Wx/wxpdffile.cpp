@@ -1,7 +1,6 @@
 #include "Wx/wxpdffile.h"
 
 #include <cairo-pdf.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,21 +16,6 @@ namespace {
 // What is gathered before it is written.
 constexpr std::size_t kPendingBytes = 64 * 1024;
 
-// The system's reason why no new file could be made in the folder: the file layer's status keeps
-// only its kind, so the folder is asked again (missing, not a folder, a read-only disk); 0 when
-// there is none to give.
-int ReasonOfFolder(const std::string& folder, Status st) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
-  if (st == STATUS_NFILE_DISK_FULL) return ENOSPC;
-  if (st == STATUS_NFILE_ACCESS_DENIED) return EACCES;
-  if (st == STATUS_NFILE_NOT_FOUND) return ENOENT;
-  if (st == STATUS_NFILE_PATH_TOO_LONG) return ENAMETOOLONG;
-  return 0;
-}
-
 }  // namespace
 
 Status GWxPdfFile::Open(const std::string& target) {
@@ -44,7 +28,7 @@ Status GWxPdfFile::Open(const std::string& target) {
   if (const Status made = GNfile_MakeTempBeside(target, &temp_, &fd_); made != STATUS_OK) {
     temp_.clear();
     // The message names the file the user chose and the reason.
-    if (const int error = ReasonOfFolder(folder, made); error != 0) GLog_SetFileMessage(target, error);
+    GNfile_NoteTargetFailure(target, made);
     return GLOG_TRACE(made);
   }
   writeError_ = 0;

@@ -516,6 +516,17 @@ TEST_F(SubsetStopTest, AFullDiskOrAClosedFolderIsNamedAndLeavesNothing) {
   EXPECT_EQ(Save(), STATUS_NFILE_ACCESS_DENIED);
   EXPECT_EQ(pending(), path_ + ": Permission denied");
   EXPECT_TRUE(Snapshot(target_) == now);
+  GBld_SetSubsetStopHookForTest(nullptr);
+  // A folder that is not there, or a file in the folder's place.
+  testenv::WriteFile(target_ + "/plain", "not a folder");
+  for (const char* name : {"/none/new.qxx", "/plain/new.qxx"}) {
+    SCOPED_TRACE(name);
+    (void)GLog_SetMessage("");
+    const std::string missing = target_ + name;
+    bool cut = false;
+    EXPECT_NE(GBld_SaveExtractSubset(&job_, &def_, missing, &fields_, {1, 5}, true, &cut), STATUS_OK);
+    EXPECT_EQ(pending(), missing + (name[1] == 'n' ? ": No such file or directory" : ": Not a directory"));
+  }
 }
 
 // The target holds a copy of the source's definition, which names the source's field data files
