@@ -18,6 +18,7 @@
 #include "Items/itemdlg.h"
 #include "Langm/langm.h"
 #include "Log/log.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -116,7 +117,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(GDimview, GMarvixView);
 
 GDimview::GDimview() {
   timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { GMarvix_ReportOnce(OnTimer()); });
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, 31201);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    const bool all = e.GetInt() == GCTX_COPY_ALL_ITEMS;
+    (void)RunCommand([this, all] { return OnCopy(all); });
+  }, 31201);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, 31202);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnEditField(); }); }, GCMD_DIM_EDIT_FIELD);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnDeleteField(); }); },
@@ -448,10 +452,10 @@ Status GDimview::OnHScroll(GDimScroll code, int position) {
 
 // --- Commands ------------------------------------------------------------------------------------
 
-Status GDimview::OnCopy() {
+Status GDimview::OnCopy(bool all) {
   GViewModel* vm = Model();
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(vm->CopyDimensionLabels(dimension));
+  GLOG_CHECK(vm->CopyDimensionLabels(dimension, all));
   return STATUS_OK;
 }
 

@@ -108,7 +108,8 @@ class GDimview : public GMarvixView {
   // Commands.
   [[nodiscard]] Status OnPasteText(const std::string& text);
   [[nodiscard]] Status OnPaste();
-  [[nodiscard]] Status OnCopy();
+  // all: the right-button menu's Copy all items (every visible item where nothing is selected).
+  [[nodiscard]] Status OnCopy(bool all = false);
 
   // What the test channel shows of the view.
   [[nodiscard]] Status Describe(std::string* out) const;

@@ -294,7 +294,7 @@ Status GDimview::OnRightDown(int x, int y) {
   GLOG_CHECK(vm->HasEmptyDimension(&empty));
   if (!empty) {
     entries.push_back({});
-    entries.push_back({31201, selected > 0 ? 243 : 258});
+    entries.push_back({31201, selected > 0 ? 243 : GCTX_COPY_ALL_ITEMS});
     entries.push_back({GCMD_DIM_PRINT, 244});
   }
   return GMarvix_TrackContextMenu(window_, entries, x, y,

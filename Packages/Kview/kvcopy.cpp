@@ -50,13 +50,14 @@ Status PutTextOnClipboard(const std::string& text) {
   return result;
 }
 
-Status GViewModelImpl::CopySelection() {
+Status GViewModelImpl::CopySelection(bool all) {
   GLOG_CHECK(RequireState());
   const ViewState& vs = *state;
   bool anySelection = false;
   for (std::int32_t d = 0; d < dimensionCount; ++d) anySelection = anySelection || !vs.selections[KvAt(d)].empty();
   std::string text;
-  if (!anySelection) {
+  // An unselected dimension gives all its visible items to the block.
+  if (!anySelection && !all) {
     double value = 0;
     std::uint8_t missing = 0;
     std::uint8_t decimals = 0;
@@ -142,14 +143,15 @@ Status GViewModelImpl::CopySelection() {
   return STATUS_OK;
 }
 
-Status GViewModelImpl::CopyDimensionLabels(std::int32_t d) {
+Status GViewModelImpl::CopyDimensionLabels(std::int32_t d, bool all) {
   GLOG_CHECK(RequireState());
   GLOG_CHECK(CheckDimension(d));
   const ViewState& vs = *state;
   const std::size_t i = KvAt(d);
   std::string text;
   try {
-    if (!vs.selections[i].empty()) {
+    if (!vs.selections[i].empty() || all) {
+      if (vs.selections[i].empty() && vs.display[i].visibleCount == 0) return STATUS_OK;
       const std::int32_t n = listedCounts[i];
       std::string value;
       for (std::int32_t p = 0; p < n; ++p) {

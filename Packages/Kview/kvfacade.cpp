@@ -1350,5 +1350,5 @@ Status GViewModel::SaveAsTableView() {
 
 // --- Clipboard ---
 
-Status GViewModel::CopySelection() { KV_FWD(CopySelection()); }
-Status GViewModel::CopyDimensionLabels(std::int32_t dimension) { KV_FWD(CopyDimensionLabels(dimension)); }
+Status GViewModel::CopySelection(bool all) { KV_FWD(CopySelection(all)); }
+Status GViewModel::CopyDimensionLabels(std::int32_t dimension, bool all) { KV_FWD(CopyDimensionLabels(dimension, all)); }

@@ -475,8 +475,9 @@ class GViewModel {
   [[nodiscard]] Status SaveAsTableView();
 
   // Clipboard.
-  [[nodiscard]] Status CopySelection();
-  [[nodiscard]] Status CopyDimensionLabels(std::int32_t dimension);
+  // With nothing selected, the current cell (the current item's text); with all, every visible item.
+  [[nodiscard]] Status CopySelection(bool all = false);
+  [[nodiscard]] Status CopyDimensionLabels(std::int32_t dimension, bool all = false);
 
   // Build definition. The view owns its definition; GetBuildDefinition lends it out (7009 without
   // one) with the table's path and the table-state flag filled in, and the borrower gives it back

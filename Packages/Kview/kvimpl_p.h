@@ -247,8 +247,8 @@ class GViewModelImpl {
   [[nodiscard]] Status DeleteDecimalsField(std::int32_t d);
 
   // --- Copying (kvcopy.cpp) ---
-  [[nodiscard]] Status CopySelection();
-  [[nodiscard]] Status CopyDimensionLabels(std::int32_t d);
+  [[nodiscard]] Status CopySelection(bool all);
+  [[nodiscard]] Status CopyDimensionLabels(std::int32_t d, bool all);
 
   // --- Build definition and dimension copy (kvbld.cpp) ---
   [[nodiscard]] Status LoadBuildDefinition(const std::string& path);

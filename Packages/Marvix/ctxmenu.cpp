@@ -44,7 +44,7 @@ std::vector<GContextEntry> GMarvix_TableContextEntries(const GTableContextFacts&
   if (f.noEmptyDimension) {
     out.push_back({31312, 245});
     out.push_back({});
-    out.push_back({31201, f.selected ? 243 : 258});
+    out.push_back({31201, f.selected ? 243 : GCTX_COPY_ALL_ITEMS});
     out.push_back({});
     out.push_back({31109, 244});
   }
@@ -95,10 +95,15 @@ Status GMarvix_TrackContextMenu(wxWindow* window, const std::vector<GContextEntr
     }
     chosen = window->GetPopupMenuSelectionFromUser(menu, x, y);
   }
-  bool known = false;
-  for (const GContextEntry& e : offered) known = known || (e.command != 0 && e.command == chosen);
+  const GContextEntry* picked = nullptr;
+  for (const GContextEntry& e : offered)
+    if (e.command != 0 && e.command == chosen) picked = &e;
   GMainFrame* main = GMarvix_MainFrame();
-  if (known && main != nullptr) wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, chosen));
+  if (picked != nullptr && main != nullptr) {
+    auto* event = new wxCommandEvent(wxEVT_MENU, chosen);
+    event->SetInt(picked->text);
+    wxQueueEvent(main, event);
+  }
   return STATUS_OK;
 }
 

@@ -18,6 +18,11 @@ struct GContextEntry {
   friend bool operator==(const GContextEntry&, const GContextEntry&) = default;
 };
 
+// The text of the copy entry offered when the dimension has no selected items. The command sent
+// for a chosen entry carries the entry's text as its integer, so that the view copies what the
+// words say (every visible item) rather than what Edit > Copy copies without a selection.
+inline constexpr int GCTX_COPY_ALL_ITEMS = 258;
+
 // What the table window's menu depends on, for the current dimension.
 struct GTableContextFacts {
   bool selected = false;          // the dimension has selected items

@@ -23,6 +23,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Marvix/childfrm.h"
+#include "Marvix/ctxmenu.h"
 #include "Marvix/mainfrm.h"
 #include "Marvix/marvix.h"
 #include "Marvix/marvixdoc.h"
@@ -183,7 +184,10 @@ GTableView::GTableView() {
   autoScrollTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_AUTOSCROLL)); });
   hoverTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(OnTimer(GTIMER_HOVER)); });
   BindPrintCommands();
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnCopy(); }); }, GCMD_COPY);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    const bool all = e.GetInt() == GCTX_COPY_ALL_ITEMS;
+    (void)RunCommand([this, all] { return OnCopy(all); });
+  }, GCMD_COPY);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPaste(); }); }, GCMD_PASTE);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { (void)RunCommand([this] { return OnPercentDistribution(); }); },
        GCMD_PERCENT);
@@ -432,7 +436,7 @@ void GTableView::OnSize(int width, int height, bool) {
 
 // --- Commands and update rules -------------------------------------------------------------------
 
-Status GTableView::OnCopy() {
+Status GTableView::OnCopy(bool all) {
   GViewModel* vm = Model();
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
   // A table without cells (an extract's working table before any field is a dimension, a
@@ -440,7 +444,7 @@ Status GTableView::OnCopy() {
   GViewFacts facts;
   GLOG_CHECK(CollectFacts(&facts));
   if (!facts.tableHasData || facts.anyDimensionEmpty) return GLangm_MessageBoxCancel(1, TextId{9900});
-  GLOG_CHECK(vm->CopySelection());
+  GLOG_CHECK(vm->CopySelection(all));
   return STATUS_OK;
 }
 

@@ -125,7 +125,8 @@ class GTableView : public GMarvixView {
   void OnDestroy();
 
   // Commands.
-  [[nodiscard]] Status OnCopy();
+  // all: the right-button menu's Copy all items (every visible item where nothing is selected).
+  [[nodiscard]] Status OnCopy(bool all = false);
   [[nodiscard]] Status OnPaste();
   [[nodiscard]] Status OnPasteText(const std::string& text, bool haveText);
   // Paste needs cells as stored: not a time series shown in another periodicity, as moving

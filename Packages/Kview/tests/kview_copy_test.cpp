@@ -94,12 +94,16 @@ TEST_F(ViewModelCopy, WithoutSelectionOnlyTheCurrentCell) {
   ASSERT_EQ(vm.SetCurrentItem(3, 0), STATUS_OK);
   ASSERT_EQ(vm.CopySelection(), STATUS_OK);
   EXPECT_EQ(clipboard_.text, "-");
-  // A selection on a page dimension only copies the whole visible block.
+  // Copy all items without a selection gives the whole visible block, as a selection on a page
+  // dimension only does.
+  ASSERT_EQ(vm.CopySelection(true), STATUS_OK);
+  const std::string all = clipboard_.text;
   ASSERT_EQ(vm.AddSelectionRange(1, 0, 0), STATUS_OK);
   ASSERT_EQ(vm.CopySelection(), STATUS_OK);
   const std::string& text = clipboard_.text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 1 + GSAMPLES_AGE_GROUPS - 1);
   EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(all, text);
 }
 
 TEST_F(ViewModelCopy, LimitsAreStatusesNotTruncation) {
@@ -123,6 +127,9 @@ TEST_F(ViewModelCopy, DimensionLabels) {
   ASSERT_EQ(vm.SetCurrentItem(1, 1), STATUS_OK);
   ASSERT_EQ(vm.CopyDimensionLabels(1), STATUS_OK);
   EXPECT_EQ(clipboard_.text, "F");
+  // Copy all items without a selection gives what a selection of every item gives.
+  ASSERT_EQ(vm.CopyDimensionLabels(1, true), STATUS_OK);
+  const std::string all = clipboard_.text;
   // A selection: the listed fields' names, then one line per selected item, each ending in a line feed.
   ASSERT_EQ(vm.SelectAllItems(1), STATUS_OK);
   ASSERT_EQ(vm.CopyDimensionLabels(1), STATUS_OK);
@@ -143,12 +150,14 @@ TEST_F(ViewModelCopy, DimensionLabels) {
       expected += text + (p + 1 < listed ? "\t" : "\n");
     }
   EXPECT_EQ(clipboard_.text, expected);
+  EXPECT_EQ(all, expected);
   EXPECT_NE(expected.find("Female"), std::string::npos);
   // Nothing visible and no selection: nothing is copied, and that succeeds.
   ASSERT_EQ(vm.ClearSelection(1), STATUS_OK);
   ASSERT_EQ(vm.HideAllItems(1), STATUS_OK);
   const int sets = clipboard_.sets;
   ASSERT_EQ(vm.CopyDimensionLabels(1), STATUS_OK);
+  ASSERT_EQ(vm.CopyDimensionLabels(1, true), STATUS_OK);
   EXPECT_EQ(clipboard_.sets, sets);
 }
 

@@ -1,6 +1,8 @@
 // The dimension view on the real program: Region's window opened from the table view, scrolled,
 // selected over the margin, a column resized, an item moved and codes and labels pasted; the table
 // view follows the selection and the labels.
+#include <algorithm>
+
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -184,6 +186,41 @@ TEST_F(DimensionViewTest, NumbersStandAtTheRightOfTheirCells) {
   const auto [areaLeft, areaRight] = margins(2);
   EXPECT_GT(areaLeft, 20);
   EXPECT_LE(areaRight, 6);
+}
+
+// The right-button menu's "Copy all items", offered where nothing is selected, copies every visible
+// item: in the dimension window the listed fields' names and a line per region, in the table the
+// whole block with its labels (both copied the current item or cell alone).
+TEST_F(DimensionViewTest, CopyAllItemsFromTheRightButtonCopiesEveryItem) {
+  const auto copied = [&](const std::string& prefix, int x, int y) {
+    EXPECT_EQ(program_.Request("setclipboard none"), "ok");
+    EXPECT_EQ(program_.Request("popup 31201"), "ok");
+    EXPECT_EQ(program_.Request(prefix + "mouse rdown " + std::to_string(x) + " " + std::to_string(y)), "ok");
+    EXPECT_NE(program_.Request("popup").find("31201:Copy all items"), std::string::npos) << program_.Request("popup");
+    std::string clip;
+    for (int i = 0; i < 100 && (clip.empty() || clip == "none"); ++i) {
+      std::this_thread::sleep_for(50ms);
+      clip = program_.Request("clipboard");
+    }
+    return clip;
+  };
+  ASSERT_EQ(Word(Dim(), "selection"), "");
+  std::string clip = copied("dim ", 200, LineY(1));
+  EXPECT_EQ(std::count(clip.begin(), clip.end(), '\n'), 1 + 11) << clip;
+  EXPECT_EQ(clip.rfind("Code\tName", 0), 0u) << clip;
+  EXPECT_NE(clip.find("R01\t"), std::string::npos) << clip;
+
+  const std::string dimTab = Field(program_.Request("dump"), "active tab");
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "active tab") == dimTab; ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_NE(Field(program_.Request("dump"), "active tab"), dimTab);
+  clip = copied("", 300, 110);
+  const std::string table = program_.Request("table");
+  const int rows = std::atoi(Field(table, "total rows").c_str());
+  EXPECT_GT(rows, 1) << table;
+  EXPECT_GE(std::count(clip.begin(), clip.end(), '\n'), rows) << clip;
+  EXPECT_NE(clip.find("Region: "), std::string::npos) << clip;
 }
 
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the
