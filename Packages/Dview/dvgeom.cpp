@@ -145,6 +145,7 @@ GDimKeyEffect GDimview_ApplyKey(GDimCursor* c, GDimKey key, bool ctrl, bool shif
       c->field = std::max(c->fieldCount - 1, 0);
       if (ctrl) {
         c->current = c->count - 1;
+        c->top = GDimview_MakeVisible(c->current, c->top, c->page);
         e.clearSelection = true;
       } else {
         c->firstField = c->field;

@@ -223,6 +223,36 @@ TEST_F(DimensionViewTest, CopyAllItemsFromTheRightButtonCopiesEveryItem) {
   EXPECT_NE(clip.find("Region: "), std::string::npos) << clip;
 }
 
+// Ctrl+End in a list longer than the window makes the last item current and scrolls it into view;
+// Ctrl+Home goes back to the first.
+TEST(DimensionViewKeysTest, CtrlEndShowsTheLastItemOfALongList) {
+  Program program(Resources());
+  const std::string table = testenv::NewDir("dimend") + "/monthly.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program, table));
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program, 1));
+  ASSERT_EQ(program.Request("dim open"), "ok");
+  std::string d = program.Request("dim dump");
+  ASSERT_EQ(Word(d, "name"), "Month") << d;
+  const int items = std::atoi(Word(d, "items").c_str());
+  const int page = std::atoi(Word(d, "page").c_str());
+  ASSERT_GT(page, 0) << d;
+  ASSERT_LT(page, items) << d;
+
+  ASSERT_EQ(program.Request("dim key end ctrl"), "ok");
+  d = program.Request("dim dump");
+  EXPECT_EQ(Word(d, "current"), std::to_string(items - 1)) << d;
+  const int top = std::atoi(Word(d, "top").c_str());
+  EXPECT_LE(top, items - 1) << d;
+  EXPECT_GT(top + page, items - 1) << d;
+
+  ASSERT_EQ(program.Request("dim key home ctrl"), "ok");
+  d = program.Request("dim dump");
+  EXPECT_EQ(Word(d, "current"), "0") << d;
+  EXPECT_EQ(Word(d, "top"), "0") << d;
+  QuitProgram(program);
+}
+
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the
 // windows: both are shown, side by side.
 TEST(AutoTileTest, ASecondWindowTiles) {
