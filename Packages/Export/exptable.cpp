@@ -305,25 +305,25 @@ Status GExport_SaveViewAsTable(GViewModel* vm, const std::string& path, const GS
   // The new table under a temporary name beside the target.
   std::string temp;
   if (const Status named = NewTempName(path, "qxt", &temp); named != STATUS_OK) {
-    GExport_NoteFileFailure(path, named);
+    GNfile_NoteTargetFailure(path, named);
     return GLOG_TRACE(named);
   }
   if (const Status made = GOrbis_CreateTable(temp, &b.target, 0); made != STATUS_OK) {
     DropTemp(temp);
-    GExport_NoteFileFailure(path, made);
+    GNfile_NoteTargetFailure(path, made);
     return GLOG_TRACE(made);
   }
   Status st = BuildTable(b, options);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&b.target);
     if (st != STATUS_CANCELLED) {
-      GExport_NoteFileFailure(path, st);
+      GNfile_NoteTargetFailure(path, st);
       return GLOG_TRACE(st);
     }
     return st;
   }
   if (const Status placed = PutInPlace(&b.target, temp, path); placed != STATUS_OK) {
-    GExport_NoteFileFailure(path, placed);
+    GNfile_NoteTargetFailure(path, placed);
     return GLOG_TRACE(placed);
   }
   return STATUS_OK;
@@ -389,26 +389,26 @@ Status GExport_SaveDimensionFile(GViewModel* vm, std::int32_t dimension, const s
   GLOG_CHECK(vm->GetTableHandle(&source));
   std::string temp;
   if (const Status named = NewTempName(path, "qxd", &temp); named != STATUS_OK) {
-    GExport_NoteFileFailure(path, named);
+    GNfile_NoteTargetFailure(path, named);
     return GLOG_TRACE(named);
   }
   TableHandle target = ORBIS_NO_TABLE;
   if (const Status made = GOrbis_CreateTableWithoutData(temp, &target, 0); made != STATUS_OK) {
     DropTemp(temp);
-    GExport_NoteFileFailure(path, made);
+    GNfile_NoteTargetFailure(path, made);
     return GLOG_TRACE(made);
   }
   Status st = BuildDimensionFile(vm, source, dimension, target);
   if (st != STATUS_OK) {
     (void)GOrbis_CloseAndDeleteTable(&target);
     if (st != STATUS_CANCELLED) {
-      GExport_NoteFileFailure(path, st);
+      GNfile_NoteTargetFailure(path, st);
       return GLOG_TRACE(st);
     }
     return st;
   }
   if (const Status placed = PutInPlace(&target, temp, path); placed != STATUS_OK) {
-    GExport_NoteFileFailure(path, placed);
+    GNfile_NoteTargetFailure(path, placed);
     return GLOG_TRACE(placed);
   }
   return STATUS_OK;

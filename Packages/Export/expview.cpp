@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Log/filemsg.h"
@@ -292,8 +291,6 @@ Status FileFailure(const std::string& target, int error) {
 }
 
 }  // namespace
-
-void GExport_NoteFileFailure(const std::string& target, Status st) { GNfile_NoteTargetFailure(target, st); }
 
 GExportFile::~GExportFile() { Abandon(); }
 

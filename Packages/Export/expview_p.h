@@ -136,12 +136,6 @@ template <class... A>
 // 5015 (traced) for a target path no file of the program may have: empty, or 260 bytes or more.
 [[nodiscard]] Status GExport_CheckTarget(const std::string& target);
 
-// Makes the pending message of a writer's failure st name the target and the system's reason when
-// the failure lies with the file or its folder (a folder that is missing or cannot be written, a
-// full disk, a refused file), in place of a message naming a temporary file the user never chose.
-// Other failures (2 included) keep their own message.
-void GExport_NoteFileFailure(const std::string& target, Status st);
-
 // The output file. Open makes a new temporary file beside the target; Commit writes what is
 // buffered, closes it and renames it over the target. Destroyed without Commit, the temporary
 // file is removed and the target is untouched. Every failure of the file leaves the pending
