@@ -1,6 +1,7 @@
 // The built-in text and dBASE III readers and the record loop.
 #include "Bld/bldread.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -813,6 +814,25 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   const std::uint32_t roomsBlocks = crew.Size() * blocksPerRun;
   const std::uint32_t blocks = threadsRead && roomsBlocks <= fullRoom / 2 ? fullRoom - roomsBlocks : fullRoom;
   const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
+  // A batch whose records the threads read into their own rooms, where the pass keeps none of them,
+  // needs its room only for records kept after all. Such batches, when the last batch taken kept
+  // none, span kWideBatches times the blocks, in a room of their own that the system maps as it is
+  // first written: it costs memory only where records are kept, and the threads wait at a batch's
+  // end that much less often.
+  constexpr std::uint32_t kWideBatches = 4;
+  const std::uint32_t wideBlocks = blocks * kWideBatches;
+  const std::size_t wideBytes = blockBytes * wideBlocks + kTail;
+  struct WideRoom {
+    std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    WideRoom() = default;
+    WideRoom(const WideRoom&) = delete;
+    WideRoom& operator=(const WideRoom&) = delete;
+    ~WideRoom() {
+      if (bytes != nullptr) (void)::munmap(bytes, size);
+    }
+  } wide;
+  bool wideNext = false;
   Batch batches[2];
   std::vector<std::uint8_t> shared;
   std::vector<std::vector<std::uint8_t>> rooms;
@@ -845,7 +865,7 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   // records after them mostly hold, so that those are ready when looked at.
   std::uint32_t batchesRead = 0;
   const auto read = [&](Batch* b) {
-    const std::uint32_t blocksNow = batchesRead++ == 0 ? 1 : blocks;
+    std::uint32_t blocksNow = batchesRead++ == 0 ? 1 : blocks;
     b->byThreads = false;
     b->data = b->bytes.data();
     b->size = b->bytes.size();
@@ -854,6 +874,18 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       b->byThreads = true;
       b->data = shared.data();
       b->size = shared.size();
+      if (wideNext && wide.bytes == nullptr) {
+        void* const room = ::mmap(nullptr, wideBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room != MAP_FAILED) {
+          wide.bytes = static_cast<std::uint8_t*>(room);
+          wide.size = wideBytes;
+        }
+      }
+      if (wideNext && wide.bytes != nullptr) {
+        blocksNow = wideBlocks;
+        b->data = wide.bytes;
+        b->size = wide.size;
+      }
       const std::uint64_t whole = (state->fileSize - state->position) / blockBytes;
       b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, whole));
       b->position = state->position;
@@ -887,6 +919,8 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   // read whole and whether they are in the batch.
   std::vector<std::uint32_t> first, count, runBlocks, goodBlocks;
   std::vector<std::uint8_t> kept;
+  // Whether the last batch taken was looked at away from its room and kept no record there.
+  bool keptNone = false;
   read(&batches[0]);
   for (std::size_t k = 0;; k ^= 1) {
     Batch& b = batches[k];
@@ -920,6 +954,8 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
       const std::uint32_t dataLength = state->dataLength;
       GLOG_CHECK(work.StartBatch(runs, crew.Size(), dataLength));
       const bool away = b.byThreads && work.MayLookAway();
+      wideNext = away && keptNone;
+      bool needed = false;
       if (away && rooms.empty()) {
         try {
           rooms.resize(crew.Size());
@@ -954,6 +990,7 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
         if (kept[r] == 0) {
           bool needs = false;
           GLOG_CHECK(work.NeedsRecords(r, &needs));
+          needed = needed || needs;
           if (needs && ReadBlocksInPlace(shape, b.position + static_cast<std::uint64_t>(first[r]) * L, goodBlocks[r],
                                          perBlock, reinterpret_cast<std::uint8_t*>(bytes) +
                                                        static_cast<std::size_t>(first[r]) * L) != goodBlocks[r]) {
@@ -1000,7 +1037,9 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
         const Status rest = take(r);
         if (rest != STATUS_OK) return rest;
       }
+      keptNone = away && !needed && std::find(kept.begin(), kept.end(), 1) == kept.end();
     } else if (more) {
+      wideNext = false;
       read(&batches[k ^ 1]);
     }
     if (b.failed != STATUS_OK) {
