@@ -78,6 +78,9 @@ Status GPrintJobControl::PageLoop(GPageFactory& source, PtrWgdi& dc, GPrintInfo&
   }
   std::uint32_t count = 0;
   GLOG_CHECK(source.GetPageCount(&count));
+  // A range past the printout's last page prints nothing: said, rather than a document without pages.
+  if (range && count > 0 && first > count)
+    return GLangm_SetErrorText(GGPCTRL_TEXT_PAGES_OUTSIDE, STATUS_FAILURE, 1, static_cast<std::int32_t>(count));
   last = std::min(last, count);
 
   GPrintJobDevice& device = *info.device;

@@ -33,6 +33,8 @@
 
 inline constexpr TextId GGPCTRL_TEXT_START_FAILED{10020};
 inline constexpr TextId GGPCTRL_TEXT_DOCUMENT{10021};
+// The page range lies past the printout: its first and last page.
+inline constexpr TextId GGPCTRL_TEXT_PAGES_OUTSIDE{10071};
 // Message kinds of the page reports.
 inline constexpr std::int32_t GGPCTRL_REPORT_ALL = 40;
 inline constexpr std::int32_t GGPCTRL_REPORT_RANGE = 41;

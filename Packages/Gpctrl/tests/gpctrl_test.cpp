@@ -178,6 +178,22 @@ TEST_F(GpctrlJobTest, RangeCopiesAndReports) {
   EXPECT_FALSE(pages_.IsLaidOut());
 }
 
+// A range that starts past the last of the five pages starts no document and says which pages
+// there are; one that only ends past it prints up to the last page (above).
+TEST_F(GpctrlJobTest, ARangePastTheLastPageIsRefusedWithThePages) {
+  BandRangeULong band;
+  ASSERT_EQ(band.SetBounds(BAND_CLOSED, 6, BAND_CLOSED, 9), STATUS_OK);
+  ASSERT_EQ(options_.SetPageRange(band), STATUS_OK);
+  Job job(&pages_, &status_);
+  GPrintInfo info;
+  EXPECT_EQ(job.Print(pages_, info, options_), STATUS_FAILURE);
+  EXPECT_EQ(job.log, (std::vector<std::string>{"prepare", "begin", "finish"}));
+  std::string message;
+  ASSERT_EQ(GLog_GetMessage(&message), STATUS_OK);
+  EXPECT_EQ(message, "The pages must lie between 1 and 5.");
+  EXPECT_FALSE(pages_.IsLaidOut());
+}
+
 TEST_F(GpctrlJobTest, StopCancelAndFailures) {
   {
     // PreparePage stops before page 3: pages 1 and 2, a normal end.

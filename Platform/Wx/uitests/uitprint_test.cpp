@@ -126,6 +126,30 @@ TEST_F(PrintTableTest, PagesOfTheViewThenTheSelectionOnly) {
   EXPECT_EQ(Word(program_.Request("tprint"), "laidout"), "0");
 }
 
+// Pages asked for past the last page of the printout: a box names the pages there are and no file
+// is made (it was a PDF of one blank page, without a word).
+TEST_F(PrintTableTest, APageRangePastTheLastPageSaysWhichPagesThereAre) {
+  const std::string all = Print("print", "all.pdf");
+  ASSERT_TRUE(testenv::FileExists(all)) << program_.BoxLog();
+  const int pages = std::atoi(Word(program_.Request("tprint"), "pages").c_str());
+  ASSERT_GT(pages, 0);
+  const std::string past = folder_ + "/past.pdf";
+  ASSERT_EQ(program_.Request("dialogs print pages=" + std::to_string(pages + 1) + "-" + std::to_string(pages + 2) +
+                             " to file " + past), "ok");
+  ASSERT_EQ(program_.Request("command 31109"), "ok");
+  std::string boxes;
+  for (int i = 0; i < 200 && (boxes = program_.BoxLog()).find("[box]") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_NE(boxes.find("[box] ok warning -> ok: The pages must lie between 1 and " + std::to_string(pages) + "."),
+            std::string::npos) << boxes;
+  EXPECT_FALSE(testenv::FileExists(past));
+  // A range that only ends past it prints up to the last page.
+  const std::string last = Print("print pages=" + std::to_string(pages) + "-" + std::to_string(pages + 5), "last.pdf");
+  ASSERT_TRUE(testenv::FileExists(last)) << program_.BoxLog();
+  const std::string info = testenv::CommandOutput("pdfinfo '" + last + "'");
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+}
+
 // Age moved to the page line leaves no row dimension: the view is one row of cells, and it prints
 // as that row, with the current age among the page dimensions.
 TEST_F(PrintTableTest, AViewWithoutRowDimensionPrintsItsOneRow) {
