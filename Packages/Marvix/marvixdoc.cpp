@@ -215,6 +215,10 @@ Status GMarvixDoc::BuildTitle(std::string* out) const {
   GLOG_CHECK(model_->IsReadOnly(&f.readOnly));
   // The definition a table was made for is the file the document was opened from.
   if (state_ == GDOC_EXTRACT_TABLE) f.definitionPath = path_;
+  // A title is text of the code page, shown as such; a path holds the bytes the file system names
+  // the file by, so a name beyond ASCII ("m\xC3\xB6nthly.qxt") would show as two letters each.
+  f.tablePath = GWx_FromWx(GWx_PathToWx(f.tablePath));
+  f.definitionPath = GWx_FromWx(GWx_PathToWx(f.definitionPath));
   GLOG_CHECK(GMarvix_BuildTitleFrom(f, out));
   return STATUS_OK;
 }

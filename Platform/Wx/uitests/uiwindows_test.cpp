@@ -110,6 +110,28 @@ TEST(WindowsTest, ATableOpenedByARelativeNameShowsItsFolderInTheSummary) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// A table without a title is named by its file; a name beyond ASCII, as the file system spells it
+// (UTF-8), shows its own letters on the tabs of the table and of its windows, not two letters for
+// each of them.
+TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabs) {
+  const std::string dir = testenv::NewDir("windows-name");
+  const std::string path = dir + "/m\xC3\xB6nthly.qxt";
+  testenv::WriteFile(path, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
+  Program program{Resources()};
+  program.Start({path});
+  ASSERT_TRUE(program.WaitReady());
+  program.WaitFor("documents", "1");
+  ASSERT_EQ(program.Request("command 31311"), "ok");
+  const std::string dump = program.WaitFor("tabs", "2");
+  // The dump gives a tab's label in the program's code page: 0xF6 is the o with two dots.
+  const std::vector<std::string> labels = TabLabels(dump);
+  ASSERT_EQ(labels.size(), 2u) << dump;
+  EXPECT_EQ(labels[0], "m\xF6nthly.qxt");
+  EXPECT_EQ(labels[1], "m\xF6nthly.qxt - Series");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 }  // namespace
 
 namespace {
