@@ -132,6 +132,43 @@ TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabs) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// Ctrl+W on a temporary table's window asks about the table before any of its windows closes:
+// Cancel leaves the table with its chart, No closes both, and the question comes once each time.
+TEST(WindowsTest, CancelAtClosingATemporaryTableKeepsItsOtherWindows) {
+  Program program{Resources()};
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, testenv::NewDir("windows-cancel")));
+  ASSERT_EQ(program.Request("command 31325"), "ok");
+  WaitForDialog(program, "3015");
+  ASSERT_EQ(program.Request("click ok"), "ok");
+  program.WaitFor("documents", "2");
+  ASSERT_EQ(program.Request("command 31312"), "ok");
+  program.WaitFor("tabs", "3");
+  // The percent distribution's own window in front (Window > 2).
+  ASSERT_EQ(program.Request("command 32702"), "ok");
+  program.WaitFor("active tab", "2");
+  const auto questions = [&program] { return BoxLines(program, "[box] yes-no-cancel question").size(); };
+  const auto closeByKeys = [&program, &questions](const std::string& answer, std::size_t asked) {
+    EXPECT_EQ(program.Request("answers " + answer), "ok");
+    EXPECT_TRUE(Xdo({"search", "--name", "^Marvix Tables$", "windowfocus", "--sync"}));
+    EXPECT_TRUE(Xdo({"key", "ctrl+w"}));
+    for (int i = 0; i < 100 && questions() < asked; ++i) std::this_thread::sleep_for(50ms);
+  };
+  closeByKeys("cancel", 1);
+  ASSERT_EQ(questions(), 1u) << program.BoxLog();
+  std::this_thread::sleep_for(300ms);
+  std::string dump = program.Request("dump");
+  EXPECT_EQ(Field(dump, "documents"), "2") << dump;
+  const std::vector<std::string> kept = TabLabels(dump);
+  ASSERT_EQ(kept.size(), 3u) << dump;
+  EXPECT_EQ(kept[2], kept[1] + " - Chart");
+  closeByKeys("no", 2);
+  dump = program.WaitFor("tabs", "1");
+  EXPECT_EQ(Field(dump, "documents"), "1") << dump;
+  EXPECT_EQ(questions(), 2u) << program.BoxLog();
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 }  // namespace
 
 namespace {
