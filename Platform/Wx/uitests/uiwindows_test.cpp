@@ -111,10 +111,11 @@ TEST(WindowsTest, ATableOpenedByARelativeNameShowsItsFolderInTheSummary) {
 }
 
 // A table without a title is named by its file; a name beyond ASCII, as the file system spells it
-// (UTF-8), shows its own letters on the tabs of the table and of its windows, not two letters for
-// each of them.
-TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabs) {
-  const std::string dir = testenv::NewDir("windows-name");
+// (UTF-8), shows its own letters on the tabs of the table and of its windows and in the summary's
+// folder and file name, not two letters for each of them.
+TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabsAndInTheSummary) {
+  const std::string dir = testenv::NewDir("windows-name") + "/caf\xC3\xA9";
+  ::mkdir(dir.c_str(), 0700);
   const std::string path = dir + "/m\xC3\xB6nthly.qxt";
   testenv::WriteFile(path, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
   Program program{Resources()};
@@ -128,6 +129,19 @@ TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabs) {
   ASSERT_EQ(labels.size(), 2u) << dump;
   EXPECT_EQ(labels[0], "m\xF6nthly.qxt");
   EXPECT_EQ(labels[1], "m\xF6nthly.qxt - Series");
+  // The summary page is code page 1252, its letters beyond ASCII written as their numbers there.
+  ASSERT_EQ(program.Request("command 32701"), "ok");
+  program.WaitFor("active tab", "1");
+  ASSERT_EQ(program.Request("command 31105"), "ok");
+  std::string page;
+  for (int i = 0; i < 200 && (page = program.Request("sview source")).find("Folder") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::size_t row = page.find("Folder");
+  ASSERT_NE(row, std::string::npos) << page;
+  const std::string rows = page.substr(row, 400);
+  EXPECT_NE(rows.find("/caf&#233;/"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("m&#246;nthly.qxt"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("&#195;"), std::string::npos) << rows;
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }
