@@ -146,6 +146,29 @@ TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabsAndInTheSummary) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// Window > Close all by keys closes every window; with none left it is greyed, as Tile and Cascade
+// are, and a table opened offers it again.
+TEST(WindowsTest, CloseAllIsGreyedWithNoWindowOpen) {
+  const std::string dir = testenv::NewDir("windows-closeall");
+  Program program{Resources()};
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, dir));
+  ASSERT_EQ(program.Request("command 31312"), "ok");
+  program.WaitFor("tabs", "2");
+  EXPECT_TRUE(EnabledSoon(program, 31804, true));
+  ASSERT_TRUE(Xdo({"search", "--name", "^Marvix Tables$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(Xdo({"key", "alt+w"}));
+  ASSERT_TRUE(Xdo({"key", "l"}));
+  const std::string dump = program.WaitFor("documents", "0");
+  ASSERT_EQ(Field(dump, "tabs"), "0") << dump;
+  EXPECT_FALSE(EnabledSoon(program, 31804, false));
+  EXPECT_FALSE(EnabledSoon(program, 31801, false));
+  EXPECT_EQ(program.Request("open " + dir + "/population.qxt"), "ok");
+  program.WaitFor("documents", "1");
+  EXPECT_TRUE(EnabledSoon(program, 31804, true));
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 // Ctrl+W on a temporary table's window asks about the table before any of its windows closes:
 // Cancel leaves the table with its chart, No closes both, and the question comes once each time.
 TEST(WindowsTest, CancelAtClosingATemporaryTableKeepsItsOtherWindows) {
