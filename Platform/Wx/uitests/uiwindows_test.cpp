@@ -146,6 +146,36 @@ TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabsAndInTheSummary) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// A table whose path is longer than the program opens is refused with that reason, from the
+// command line and from File > Open, as a missing file is; it was taken for a file of no known kind
+// ("is not a table"), or said not to open with no reason and the start ended.
+TEST(WindowsTest, ATableWhosePathIsTooLongIsRefusedWithTheReason) {
+  std::string dir = testenv::NewDir("windows-long");
+  while (dir.size() < 300) {
+    dir += "/a_folder_with_a_long_name";
+    ::mkdir(dir.c_str(), 0700);
+  }
+  const std::string path = dir + "/population.qxt";
+  testenv::WriteFile(path, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  const std::string reason = "cannot be opened: its path has " + std::to_string(path.size()) + " characters";
+  Program program{Resources()};
+  program.Start({path});
+  const auto boxes = [&program] { return BoxLines(program, "[box]"); };
+  for (int i = 0; i < 100 && boxes().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(program.WaitReady()) << program.BoxLog();
+  ASSERT_EQ(boxes().size(), 1u) << program.BoxLog();
+  EXPECT_NE(boxes()[0].find(reason), std::string::npos) << boxes()[0];
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
+  ASSERT_EQ(program.Request("dialogs " + path), "ok");
+  ASSERT_EQ(program.Request("command 27601"), "ok");
+  for (int i = 0; i < 100 && boxes().size() < 2; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(boxes().size(), 2u) << program.BoxLog();
+  EXPECT_NE(boxes()[1].find(reason), std::string::npos) << boxes()[1];
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "0");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
 // Window > Close all by keys closes every window; with none left it is greyed, as Tile and Cascade
 // are, and a table opened offers it again.
 TEST(WindowsTest, CloseAllIsGreyedWithNoWindowOpen) {
