@@ -174,4 +174,24 @@ TEST(FrameWindowsTest, HelpClosedByItsButtonInADialogGoesWithIt) {
   EXPECT_EQ(program.WaitExit(), 0);
 }
 
+// A language in the settings that the program cannot use, a code of no language as much as one
+// whose texts are not here, is said once and English is used: the program comes up with its table.
+// A code of no language ended the start with the general failure, so the program never came up.
+TEST(FrameWindowsTest, AnInvalidLanguageInTheSettingsStartsInEnglish) {
+  const std::string table = testenv::NewDir("frame-language") + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  for (const char* code : {"deu", "XYZ", "e"}) {
+    Program program(Resources());
+    testenv::WriteFile(program.Home() + "/mvxt5.ini", std::string("[UserPreferences]\nLanguage=") + code + "\n");
+    program.Start({table});
+    ASSERT_TRUE(program.WaitReady()) << code << "\n" << program.BoxLog();
+    const std::string dump = program.WaitFor("documents", "1");
+    EXPECT_EQ(Field(dump, "documents"), "1") << code;
+    EXPECT_EQ(Field(dump, "language"), "1") << code;
+    EXPECT_EQ(program.BoxLog(), "[box] ok error -> ok: INI File: Invalid Language=. Using English\n") << code;
+    EXPECT_EQ(program.Request("quit"), "ok");
+    EXPECT_EQ(program.WaitExit(), 0) << code;
+  }
+}
+
 }  // namespace
