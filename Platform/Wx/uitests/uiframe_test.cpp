@@ -132,22 +132,6 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
-// The rectangle (x y width height) of the first window named name, as the X server has it.
-std::vector<int> WindowRect(const std::string& name) {
-  std::FILE* pipe = ::popen(("xdotool search --name '" + name + "' getwindowgeometry --shell 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::vector<int> rect;
-  char line[128];
-  while (std::fgets(line, sizeof line, pipe) != nullptr && rect.size() < 4) {
-    const std::string text = line;
-    for (const char* key : {"X=", "Y=", "WIDTH=", "HEIGHT="}) {
-      if (text.rfind(key, 0) == 0) rect.push_back(std::atoi(text.c_str() + std::string(key).size()));
-    }
-  }
-  ::pclose(pipe);
-  return rect;
-}
-
 // F1 in a dialog shows help in a dialog of its own; its Close button ends it and the help dialog
 // goes, and the program then ends without a failed toolkit check. The help dialog stayed, hidden,
 // and went with the main window at the end, where the help's own quit reached it once it was gone.
@@ -159,11 +143,9 @@ TEST(FrameWindowsTest, HelpClosedByItsButtonInADialogGoesWithIt) {
   ASSERT_TRUE(Xdo({"search", "--name", "^Preferences$", "windowfocus", "--sync"}));
   ASSERT_TRUE(Xdo({"key", "F1"}));
   ASSERT_NE(WaitHelp(program, "1").find("context=3013 open=1"), std::string::npos);
-  // The Close button sits at the help dialog's lower right corner.
-  std::vector<int> rect;
-  for (int i = 0; i < 100 && (rect = WindowRect("^Help$")).size() != 4; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(rect.size(), 4u);
-  ASSERT_TRUE(Xdo({"mousemove", std::to_string(rect[0] + rect[2] - 55), std::to_string(rect[1] + rect[3] - 48), "click", "1"}));
+  // The help dialog's Close button (its OK button) ends it.
+  ASSERT_EQ(Field(WaitForDialog(program, "wxHtmlHelp"), "dialog"), "wxHtmlHelp title=Help");
+  EXPECT_EQ(program.Request("click ok"), "ok");
   EXPECT_NE(WaitHelp(program, "0").find("open=0"), std::string::npos);
   for (int i = 0; i < 100 && !XdoOutput("search --name '^Help$'").empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(XdoOutput("search --name '^Help$'"), "");
