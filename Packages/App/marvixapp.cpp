@@ -283,13 +283,9 @@ Status GMarvixApp::InitInstance() {
     do {
       frame->DragAcceptFiles(true);
       LanguageNumber language = commandLine_.language;
-      if (language == 0) {
-        st = GPrefs_ReadLanguage(&language);
-        if (st != STATUS_OK) {
-          GLOG_TRACE(st);
-          break;
-        }
-      }
+      // A code in the settings that names no language is as invalid as one whose bundle is not
+      // here: said below, and English used. It ended the start, so the program never came up.
+      if (language == 0 && GPrefs_ReadLanguage(&language) != STATUS_OK) language = 0;
       bool loaded = false;
       if (GLangm_IsLanguageLoaded(language, &loaded) != STATUS_OK || !loaded) {
         PlainBox("INI File: Invalid Language=. Using English");

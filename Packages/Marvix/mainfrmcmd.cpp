@@ -294,6 +294,8 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CascadeWindows(frame)); }, GCMD_CASCADE);
   frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(HasActiveTableView(frame)); }, GCMD_CASCADE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_CloseAllWindows(frame)); }, GCMD_CLOSE_ALL);
+  // With no window open there is nothing to close.
+  frame->Bind(wxEVT_UPDATE_UI, [frame](wxUpdateUIEvent& e) { e.Enable(!frame->ChildFrames().empty()); }, GCMD_CLOSE_ALL);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, NextLanguage(frame)); }, GCMD_NEXT_LANGUAGE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpContents()); }, GCMD_HELP_CONTENTS);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ShowHelpSearch()); }, GCMD_HELP_SEARCH);

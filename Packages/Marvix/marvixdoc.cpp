@@ -20,9 +20,26 @@
 #include "Orbis/orbistable.h"
 #include "Posix/profile.h"
 #include "Prefs/prefs.h"
+#include "Shellutil/qxutils.h"
 #include "Wx/wxtext.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(GMarvixDoc, wxDocument);
+
+namespace {
+
+// The table layer names a file by a path of fewer than GNFILE_MAX_PATH characters. A longer path
+// is refused here in words: the kind check cannot read its extension and took the table for a
+// file of no known kind. True when the path was refused (and said to be too long).
+bool RefusedAsTooLong(const std::string& path) {
+  if (path.size() < GNFILE_MAX_PATH) return false;
+  const std::string text = "The file " + GWx_FromWx(GWx_PathToWx(path)) + " cannot be opened: its path has " +
+                           std::to_string(path.size()) + " characters, and the program opens files whose path has at most " +
+                           std::to_string(GNFILE_MAX_PATH - 1) + ".";
+  (void)GMarvix_ShowMessage(GMarvix_MainFrame(), text, STATUS_FAILURE);
+  return true;
+}
+
+}  // namespace
 
 GMarvixDoc::GMarvixDoc() : model_(GMarvix_MakeDocTableModel()) {}
 
@@ -63,6 +80,7 @@ Status GMarvixDoc::OpenPath(const std::string& given) {
     if (!ec) path = whole.lexically_normal().string();
   }
   path_ = path;
+  if (RefusedAsTooLong(path)) return STATUS_CANCELLED;
   bool exists = false;
   if (GNfile_Exists(path.c_str(), &exists) != STATUS_OK) exists = false;
   if (!exists) return GLangm_MessageBoxCancel(1, GDOC_TEXT_MISSING, path);
@@ -215,6 +233,10 @@ Status GMarvixDoc::BuildTitle(std::string* out) const {
   GLOG_CHECK(model_->IsReadOnly(&f.readOnly));
   // The definition a table was made for is the file the document was opened from.
   if (state_ == GDOC_EXTRACT_TABLE) f.definitionPath = path_;
+  // A title is text of the code page, shown as such; a path holds the bytes the file system names
+  // the file by, so a name beyond ASCII ("m\xC3\xB6nthly.qxt") would show as two letters each.
+  f.tablePath = GWx_FromWx(GWx_PathToWx(f.tablePath));
+  f.definitionPath = GWx_FromWx(GWx_PathToWx(f.definitionPath));
   GLOG_CHECK(GMarvix_BuildTitleFrom(f, out));
   return STATUS_OK;
 }
@@ -299,6 +321,7 @@ Status GMarvix_WriteAuthorSetting(const char* author) {
 
 Status GMarvix_OpenFileInNewWindow(wxWindow* owner, const std::string& path, wxWindow** view) {
   if (path.empty()) return GLOG_TRACE(STATUS_FAILURE);
+  if (RefusedAsTooLong(path)) return STATUS_CANCELLED;
   Status result = STATUS_OK;
   {
     FileKind kind = 0;

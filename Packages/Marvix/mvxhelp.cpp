@@ -87,6 +87,16 @@ wxHtmlHelpController* Viewer() {
   return viewer.get();
 }
 
+// A modal viewer shows its dialog until the user closes it, all within the call that displays a
+// page: when that call returns, the viewer goes. Kept, its dialog (closed by its Close button, which
+// only ends the modal loop) went with the main window at the end of the run, and the viewer's quit
+// then reached the dialog that was gone.
+void EndModalViewer(wxHtmlHelpController* viewer) {
+  if (viewer == nullptr || viewer != g_modalViewer.get()) return;
+  g_modalViewer->Quit();
+  g_modalViewer.reset();
+}
+
 wxHtmlHelpWindow* OpenWindow() {
   for (auto* v : {g_modalViewer.get(), g_frameViewer.get()}) {
     if (v == nullptr) continue;
@@ -175,24 +185,34 @@ Status GMarvix_ShowHelpContext(HelpContextId context) {
   wxHtmlHelpController* viewer = Viewer();
   if (viewer == nullptr) return STATUS_OK;  // traced once; the program goes on without help
   if (!viewer->Display(context)) viewer->DisplayContents();
+  EndModalViewer(viewer);
   return STATUS_OK;
 }
 
 Status GMarvix_ShowHelpContents() {
   Record(0);
-  if (wxHtmlHelpController* viewer = Viewer()) viewer->DisplayContents();
+  if (wxHtmlHelpController* viewer = Viewer()) {
+    viewer->DisplayContents();
+    EndModalViewer(viewer);
+  }
   return STATUS_OK;
 }
 
 Status GMarvix_ShowHelpSearch() {
   Record(0);
-  if (wxHtmlHelpController* viewer = Viewer()) viewer->DisplayIndex();
+  if (wxHtmlHelpController* viewer = Viewer()) {
+    viewer->DisplayIndex();
+    EndModalViewer(viewer);
+  }
   return STATUS_OK;
 }
 
 Status GMarvix_ShowHelpOnHelp() {
   Record(0);
-  if (wxHtmlHelpController* viewer = Viewer()) viewer->Display("helponhelp.htm");
+  if (wxHtmlHelpController* viewer = Viewer()) {
+    viewer->Display("helponhelp.htm");
+    EndModalViewer(viewer);
+  }
   return STATUS_OK;
 }
 

@@ -367,6 +367,9 @@ void GTableView::SizeFrameToMain() {
 }
 
 bool GTableView::OnClose(bool deleteWindow) {
+  // The question about a temporary table comes before its other windows close: Cancel leaves the
+  // table with every window it had. The document's own close check does not ask again.
+  if (Document() != nullptr && !Document()->OnSaveModified()) return false;
   OnDestroy();
   if (!GMarvixView::OnClose(deleteWindow)) return false;
   // The document and its view model are gone and this view goes next, while the window lives

@@ -132,4 +132,48 @@ TEST(FrameWindowsTest, CheckAFileHelpByF1AndPreferences) {
   EXPECT_EQ(program.Request("quit"), "ok");
 }
 
+// F1 in a dialog shows help in a dialog of its own; its Close button ends it and the help dialog
+// goes, and the program then ends without a failed toolkit check. The help dialog stayed, hidden,
+// and went with the main window at the end, where the help's own quit reached it once it was gone.
+TEST(FrameWindowsTest, HelpClosedByItsButtonInADialogGoesWithIt) {
+  Program program(Resources());
+  ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program, testenv::NewDir("frame-help")));
+  EXPECT_EQ(program.Request("command 31805"), "ok");
+  ASSERT_EQ(Field(WaitDialog(program, 3013), "dialog"), "3013 title=Preferences");
+  ASSERT_TRUE(Xdo({"search", "--name", "^Preferences$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(Xdo({"key", "F1"}));
+  ASSERT_NE(WaitHelp(program, "1").find("context=3013 open=1"), std::string::npos);
+  // The help dialog's Close button (its OK button) ends it.
+  ASSERT_EQ(Field(WaitForDialog(program, "wxHtmlHelp"), "dialog"), "wxHtmlHelp title=Help");
+  EXPECT_EQ(program.Request("click ok"), "ok");
+  EXPECT_NE(WaitHelp(program, "0").find("open=0"), std::string::npos);
+  for (int i = 0; i < 100 && !XdoOutput("search --name '^Help$'").empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(XdoOutput("search --name '^Help$'"), "");
+  EXPECT_EQ(Field(program.Request("dialogstate"), "dialog"), "3013 title=Preferences");
+  EXPECT_EQ(program.Request("click cancel"), "ok");
+  WaitDialog(program, 0);
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0);
+}
+
+// A language in the settings that the program cannot use, a code of no language as much as one
+// whose texts are not here, is said once and English is used: the program comes up with its table.
+// A code of no language ended the start with the general failure, so the program never came up.
+TEST(FrameWindowsTest, AnInvalidLanguageInTheSettingsStartsInEnglish) {
+  const std::string table = testenv::NewDir("frame-language") + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  for (const char* code : {"deu", "XYZ", "e"}) {
+    Program program(Resources());
+    testenv::WriteFile(program.Home() + "/mvxt5.ini", std::string("[UserPreferences]\nLanguage=") + code + "\n");
+    program.Start({table});
+    ASSERT_TRUE(program.WaitReady()) << code << "\n" << program.BoxLog();
+    const std::string dump = program.WaitFor("documents", "1");
+    EXPECT_EQ(Field(dump, "documents"), "1") << code;
+    EXPECT_EQ(Field(dump, "language"), "1") << code;
+    EXPECT_EQ(program.BoxLog(), "[box] ok error -> ok: INI File: Invalid Language=. Using English\n") << code;
+    EXPECT_EQ(program.Request("quit"), "ok");
+    EXPECT_EQ(program.WaitExit(), 0) << code;
+  }
+}
+
 }  // namespace
