@@ -5,6 +5,7 @@
 
 #include "Hdoc/hdoc.h"
 #include "Log/log.h"
+#include "Str/str.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ constexpr std::array<std::uint8_t, 256> MakeTable() {
 }
 
 constexpr std::array<std::uint8_t, 256> kEntityTable = MakeTable();
-
-// The characters of code page 1252's bytes 0x80 to 0x9F; the five bytes it leaves undefined
-// keep their byte value. From 0xA0 on the byte value is the character.
-constexpr std::array<std::uint16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // What stands for a control character that no page may hold: the replacement character, which a
 // browser shows as a mark of its own, so the reader sees that something was there.
@@ -53,7 +47,7 @@ void PutEntityText(std::string_view text, Put put) {
       continue;
     }
     char entity[8] = {'&', '#'};
-    const std::uint32_t code = c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : c;
+    const std::uint32_t code = GStr_Cp1252CodePoint(c);
     std::size_t n = 2;
     if (code >= 1000) {
       n = static_cast<std::size_t>(std::to_chars(entity + 2, entity + sizeof entity, code).ptr - entity);

@@ -10,6 +10,7 @@
 
 #include "Blddef/blddef.h"
 #include "Fnutil/fnutil.h"
+#include "Str/str.h"
 #include "Jdate/jdate.h"
 #include "Khtml/khtml.h"
 #include "Kvfilt/kvfilt.h"
@@ -37,41 +38,12 @@ constexpr TextId kTextNone{10500};
 constexpr TextId kTextFileNotFound{10501};
 constexpr Status kStatusFileNotFound = 5026;
 
-// The characters of code page 1252's bytes 0x80 to 0x9F; its five undefined bytes keep their value.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // A path as the page's text. The file system names a file in UTF-8 and the page is text of code
 // page 1252: each character becomes its byte there ('?' for one the code page lacks), so a folder
 // named "\xC3\xA9" shows one letter, not two. A path that is no UTF-8 is the code page's already.
 std::string PathText(std::string_view path) {
   std::string out;
-  for (std::size_t i = 0; i < path.size();) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (c < 0x80) {
-      out.push_back(path[i++]);
-      continue;
-    }
-    const std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > path.size()) return std::string(path);
-    char32_t cp = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(path[i + k]);
-      if ((cc & 0xC0) != 0x80) return std::string(path);
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u)) return std::string(path);
-    char byte = '?';
-    if (cp >= 0xA0 && cp <= 0xFF) byte = static_cast<char>(cp);
-    for (std::size_t j = 0; j < 32; ++j) {
-      if (kCp1252High[j] == cp) byte = static_cast<char>(0x80 + j);
-    }
-    out.push_back(byte);
-    i += len;
-  }
-  return out;
+  return GStr_Utf8ToCp1252(path, &out) ? out : std::string(path);
 }
 
 struct SummaryRow {

@@ -228,3 +228,70 @@ Status GStr_StripTrailingZeros(std::string* text) {
   if (!text->empty() && text->back() == '.') text->pop_back();
   return STATUS_OK;
 }
+
+namespace {
+
+// Code points of bytes 0x80..0x9F; the five bytes without a character keep their own number.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+char32_t GStr_Cp1252CodePoint(unsigned char c) {
+  if (c >= 0x80 && c <= 0x9F) return kCp1252High[c - 0x80];
+  return c;
+}
+
+char GStr_Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+  for (std::size_t i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+bool GStr_Utf8ToCp1252(std::string_view text, std::string* out) {
+  out->clear();
+  bool utf8 = true;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0;
+    std::size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      out->push_back('?');
+      utf8 = false;
+      ++i;
+      continue;
+    }
+    if (i + len > text.size()) {
+      out->push_back('?');
+      return false;
+    }
+    bool ok = true;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // A character written in more bytes than it needs is no UTF-8 either.
+    if (ok && cp < (len == 2 ? 0x80U : len == 3 ? 0x800U : 0x10000U) && len > 1) ok = false;
+    utf8 = utf8 && ok;
+    out->push_back(ok ? GStr_Cp1252Byte(cp) : '?');
+    i += ok ? len : 1;
+  }
+  return utf8;
+}

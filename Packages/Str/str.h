@@ -65,3 +65,11 @@ Status GStr_FormatSignificant(std::string* out, double value, std::int32_t* inte
 // In a text holding a decimal point, removes trailing zeros and then a trailing point ("12.500"
 // gives "12.5", "12.000" gives "12", ".0" gives ""). Other texts stay. Always 0.
 Status GStr_StripTrailingZeros(std::string* text);
+
+// Code page 1252, the program's text, and Unicode: the character a byte stands for (the five bytes
+// without one keep their own number), and the byte of a character ('?' for one the code page lacks).
+char32_t GStr_Cp1252CodePoint(unsigned char c);
+char GStr_Cp1252Byte(char32_t cp);
+// UTF-8 text (a file system's names, a system message) as code page 1252: '?' for a character the
+// code page lacks and for bytes that are no UTF-8. False when some bytes were no UTF-8.
+bool GStr_Utf8ToCp1252(std::string_view text, std::string* out);

@@ -156,4 +156,29 @@ TEST(Str, StripTrailingZeros) {
   }
 }
 
+// UTF-8 to the code page: letters it has become their byte, others '?', and bytes that are no
+// UTF-8 (a stray byte, a cut or overlong sequence) '?' with the text said to be no UTF-8.
+TEST(Str, Utf8ToCp1252) {
+  struct Case {
+    std::string in;
+    std::string want;
+    bool utf8;
+  } cases[] = {{"plain", "plain", true},
+               {"caf\xC3\xA9", "caf\xE9", true},
+               {"\xE2\x82\xAC 5", "\x80 5", true},
+               {"\xCE\xA9mega", "?mega", true},
+               {"caf\xE9", "caf?", false},
+               {"ab\xC3", "ab?", false},
+               {"\xC0\xAFx", "??x", false}};
+  for (const Case& c : cases) {
+    std::string out = "old";
+    EXPECT_EQ(GStr_Utf8ToCp1252(c.in, &out), c.utf8) << c.in;
+    EXPECT_EQ(out, c.want) << c.in;
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(static_cast<unsigned char>(GStr_Cp1252Byte(GStr_Cp1252CodePoint(byte))), byte) << b;
+  }
+}
+
 }  // namespace
