@@ -434,6 +434,32 @@ Status GBuildDefinition::GetTextStore(GMultiLangText** out) const {
   return STATUS_OK;
 }
 
+void GBuildDefinition::InsertDimensionLink(std::int32_t dimension) {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return;
+  for (auto d = static_cast<std::size_t>(GBLDDEF_MAX_DIMENSIONS - 1); d > static_cast<std::size_t>(dimension); --d) {
+    links_[d] = std::move(links_[d - 1]);
+    lookupFieldName_[d] = std::move(lookupFieldName_[d - 1]);
+    lookupFieldNumber_[d] = lookupFieldNumber_[d - 1];
+  }
+  const auto at = static_cast<std::size_t>(dimension);
+  links_[at] = DimensionFileLink{};
+  lookupFieldName_[at].clear();
+  lookupFieldNumber_[at] = 0;
+}
+
+void GBuildDefinition::DeleteDimensionLink(std::int32_t dimension) {
+  if (dimension < 0 || dimension >= GBLDDEF_MAX_DIMENSIONS) return;
+  for (auto d = static_cast<std::size_t>(dimension); d + 1 < static_cast<std::size_t>(GBLDDEF_MAX_DIMENSIONS); ++d) {
+    links_[d] = std::move(links_[d + 1]);
+    lookupFieldName_[d] = std::move(lookupFieldName_[d + 1]);
+    lookupFieldNumber_[d] = lookupFieldNumber_[d + 1];
+  }
+  const auto last = static_cast<std::size_t>(GBLDDEF_MAX_DIMENSIONS - 1);
+  links_[last] = DimensionFileLink{};
+  lookupFieldName_[last].clear();
+  lookupFieldNumber_[last] = 0;
+}
+
 void GBuildDefinition::SetReadOnly(bool readOnly) {
   if (readOnly != readOnly_) modified_ = true;
   readOnly_ = readOnly;

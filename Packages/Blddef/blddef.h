@@ -173,6 +173,11 @@ class GBuildDefinition {
   [[nodiscard]] Status ClearDimensionField(std::int32_t dimension);
   // The code file a dimension was filled from (empty: none).
   [[nodiscard]] Status SetDimensionLinkPath(std::int32_t dimension, std::string_view path);
+  // The code file links and lookup fields follow their dimensions: an insert at a dimension moves
+  // those from it on up one and leaves its own empty; a delete moves those after it down one and
+  // leaves the last empty. Places outside 0 to 9 change nothing.
+  void InsertDimensionLink(std::int32_t dimension);
+  void DeleteDimensionLink(std::int32_t dimension);
   // The code file link and the lookup field name of a dimension (empty ones outside 0 to 9).
   DimensionFileLink GetDimensionLink(std::int32_t dimension) const;
   std::string GetLookupFieldName(std::int32_t dimension) const;

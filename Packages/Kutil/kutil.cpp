@@ -101,6 +101,7 @@ Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t ins
     }
   }
   GLOG_CHECK(definition->ClearDimensionField(inserted));
+  definition->InsertDimensionLink(inserted);
   return STATUS_OK;
 }
 
@@ -120,6 +121,7 @@ Status GKutil_DeleteFieldDimension(GViewModel* model, std::int32_t dimension) {
       GLOG_CHECK(tied ? definition->SetDimensionField(d, name) : definition->ClearDimensionField(d));
     }
     GLOG_CHECK(definition->ClearDimensionField(count - 1));
+    definition->DeleteDimensionLink(dimension);
     definition->SetModified();
     return STATUS_OK;
   });

@@ -32,12 +32,13 @@ inline constexpr std::int32_t GKUTIL_TOTAL_MAX_ITEMS = 8000;
 // language (exactly, else without regard to case); a name that matches nothing leaves it alone.
 [[nodiscard]] Status GKutil_MapDimensionsToFields(TableHandle table, GBuildDefinition* definition);
 // The engine numbers a new dimension by its place, so the dimensions from that number on move up
-// one (count: the table's dimensions with the new one): their ties to definition fields move with
-// them, and the new one has none.
+// one (count: the table's dimensions with the new one): their ties to definition fields, code file
+// links and lookup fields move with them, and the new one has none.
 [[nodiscard]] Status GKutil_MoveDimensionFields(GBuildDefinition* definition, std::int32_t inserted,
                                                 std::int32_t count);
 // A dimension taken away from a table without data (the view model's DeleteDimension): the
-// dimensions after it move down one place, and the definition's ties to fields move with them
+// dimensions after it move down one place, and the definition's ties to fields, code file links and
+// lookup fields move with them
 // (the last place is left untied). Without a definition only the dimension goes; when the delete
 // fails the ties stay as they were.
 [[nodiscard]] Status GKutil_DeleteFieldDimension(GViewModel* model, std::int32_t dimension);

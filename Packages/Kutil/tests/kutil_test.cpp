@@ -59,6 +59,25 @@ class KutilTest : public ::testing::Test {
     EXPECT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
     return out;
   }
+  // Each dimension's code file link as "field=file" (a saved build definition names it), which
+  // must be the code file of the field tied to it; the places after the dimensions have none.
+  void ExpectLinksFollowTheTies() {
+    std::int32_t n = 0;
+    ASSERT_EQ(vm_.GetDimensionCount(&n), STATUS_OK);
+    GBuildDefinition* def = nullptr;
+    ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
+    for (std::int32_t d = 0; d < GBLDDEF_MAX_DIMENSIONS; ++d) {
+      std::string field, want;
+      bool has = false;
+      if (d < n) {
+        EXPECT_EQ(def->GetDimensionField(d, &field, &has), STATUS_OK);
+        SourceFieldEntry* entry = nullptr;
+        if (has && def->FindSourceField(field, &entry) == STATUS_OK) want = entry->codeFile;
+      }
+      EXPECT_EQ(field + "=" + def->GetDimensionLink(d).path, field + "=" + want) << "dimension " << d;
+    }
+    EXPECT_EQ(vm_.ReleaseBuildDefinition(&def), STATUS_OK);
+  }
 
   testenv::LogScope log_;
   GRecordingBoxes boxes_;
@@ -76,6 +95,7 @@ TEST_F(KutilTest, TiesFollowTheDimensionsWhereverTheyAreInserted) {
   std::sort(ties.begin(), ties.end());
   // The dimensions take their names from the fields' code files.
   EXPECT_EQ(ties, (std::vector<std::string>{"Region=REGION", "Sex=SEX", "Year=YEAR"}));
+  ExpectLinksFollowTheTies();
   // The items of the field's code file and a total item.
   bool found = false;
   std::int32_t d = -1, items = 0;
@@ -129,6 +149,7 @@ TEST_F(KutilTest, TiesFollowTheDimensionsAfterOneTakenAway) {
   const std::string gone = ties[0];
   ASSERT_EQ(GKutil_DeleteFieldDimension(&vm_, 0), STATUS_OK);
   EXPECT_EQ(Ties(), (std::vector<std::string>{ties[1], ties[2]}));
+  ExpectLinksFollowTheTies();
   GBuildDefinition* def = nullptr;
   ASSERT_EQ(vm_.GetBuildDefinition(&def), STATUS_OK);
   std::string field;

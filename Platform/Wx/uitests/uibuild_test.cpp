@@ -198,6 +198,26 @@ TEST_F(DataFileTest, SaveViewWritesTheBuildDefinitionFile) {
   EXPECT_NE(text.find("[Output]\r\n"), std::string::npos);
 }
 
+// Region (codes from the data file), Sex and Year tied one after the other, each new dimension
+// placed before the ones there: the build definition file names each dimension's own code file,
+// and Region, which has none, with its texts and new-codes policy.
+TEST_F(DataFileTest, SaveViewNamesEachDimensionsOwnCodeFile) {
+  ASSERT_EQ(program_.Request("tie REGION 0 0"), "ok");
+  ASSERT_EQ(program_.Request("tie SEX 1 0"), "ok");
+  ASSERT_EQ(program_.Request("tie YEAR 2 0"), "ok");
+  const std::string definition = program_.Request("definition");
+  ASSERT_EQ(Field(definition, "field 0") + " " + Field(definition, "field 1") + " " + Field(definition, "field 2"),
+            "YEAR REGION SEX");
+  EXPECT_EQ(program_.Request("dialogs " + dir_ + "/person.qxu"), "ok");
+  EXPECT_EQ(program_.Request("command 31107"), "ok");
+  ASSERT_TRUE(WaitFile(dir_ + "/person.qxu")) << program_.BoxLog();
+  const std::string text = testenv::ReadFile(dir_ + "/person.qxu");
+  const std::string output = text.substr(text.find("[Output]\r\n"));
+  EXPECT_NE(output.find("\r\nDim1=Year,person_year.qxd\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\nDim2=REGION,\"REGION\",Add,Normal\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\nDim3=Sex,person_sex.qxd\r\n"), std::string::npos) << output;
+}
+
 // The data file in a folder whose path leaves room for the data file's name but not for the code
 // table's ("persREGI.qxd", 260 characters with the folder, one too many for a table file): the scan
 // cannot create its table there.
