@@ -75,11 +75,11 @@ inline constexpr std::uint32_t GBLD_RECORD_BY_RECORD = 0xFFFFFFFF;
 // The threads a data pass reads its records with (0: one per core of the machine that is idle, by
 // the load of the last minute, and at least half the cores; 1: the calling thread alone, looking at
 // the records in runs as the threads do; GBLD_RECORD_BY_RECORD: one after the other), the blocks of
-// 32 KB each batch of records shared out holds (nearly twice as many, in the same memory, for a text
-// file, whose blocks the threads read themselves; four times that many again, in memory used only
-// where records are kept, while the pass keeps none of a text file's) and the records a thread
-// looks at in one go at most (in whole blocks, at least one, for a text file). A pass with a record
-// constraint, a user field or a recode of a field reads one after the other in any case.
+// 32 KB each batch of records shared out holds (nearly twice as many for a text file, whose blocks
+// the threads read themselves, in memory used only where records are kept; four times that many
+// again while the pass keeps none of them) and the records a thread looks at in one go at most (in
+// whole blocks, at least one, for a text file). A pass with a record constraint, a user field or a
+// recode of a field reads one after the other in any case.
 void GBld_SetDataBuildSharing(std::uint32_t threads, std::uint32_t blocksPerBatch,
                               std::uint32_t recordsPerRun = GBLD_RECORDS_PER_RUN);
 // The threads a data pass would use (1 for GBLD_RECORD_BY_RECORD).

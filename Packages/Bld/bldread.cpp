@@ -814,31 +814,40 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
   const std::uint32_t roomsBlocks = crew.Size() * blocksPerRun;
   const std::uint32_t blocks = threadsRead && roomsBlocks <= fullRoom / 2 ? fullRoom - roomsBlocks : fullRoom;
   const std::uint32_t ownBlocks = threadsRead ? 1 : blocks;
-  // A batch whose records the threads read into their own rooms, where the pass keeps none of them,
-  // needs its room only for records kept after all. Such batches, when the last batch taken kept
-  // none, span kWideBatches times the blocks, in a room of their own that the system maps as it is
-  // first written: it costs memory only where records are kept, and the threads wait at a batch's
-  // end that much less often.
+  // The batches' room of a text file is mapped by the system page by page as it is first written, so
+  // that it costs memory only where records are kept in it. A batch whose records the threads read
+  // into rooms of their own, where the pass keeps none of them, needs it only for records kept after
+  // all: such batches, when the last batch taken kept none, span kWideBatches times the blocks, and
+  // the threads wait at a batch's end that much less often. Where the system maps no such room, a
+  // room of a batch's blocks is taken, and no batch is wide.
   constexpr std::uint32_t kWideBatches = 4;
   const std::uint32_t wideBlocks = blocks * kWideBatches;
-  const std::size_t wideBytes = blockBytes * wideBlocks + kTail;
-  struct WideRoom {
+  struct MappedRoom {
     std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
-    WideRoom() = default;
-    WideRoom(const WideRoom&) = delete;
-    WideRoom& operator=(const WideRoom&) = delete;
-    ~WideRoom() {
+    MappedRoom() = default;
+    MappedRoom(const MappedRoom&) = delete;
+    MappedRoom& operator=(const MappedRoom&) = delete;
+    ~MappedRoom() {
       if (bytes != nullptr) (void)::munmap(bytes, size);
     }
-  } wide;
+  } mapped;
   bool wideNext = false;
   Batch batches[2];
   std::vector<std::uint8_t> shared;
   std::vector<std::vector<std::uint8_t>> rooms;
   try {
     for (Batch& b : batches) b.bytes = Buffers().Get(blockBytes * ownBlocks + kTail);
-    if (threadsRead) shared = Buffers().Get(blockBytes * blocks + kTail);
+    if (threadsRead) {
+      const std::size_t size = blockBytes * wideBlocks + kTail;
+      void* const room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (room != MAP_FAILED) {
+        mapped.bytes = static_cast<std::uint8_t*>(room);
+        mapped.size = size;
+      } else {
+        shared = Buffers().Get(blockBytes * blocks + kTail);
+      }
+    }
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
@@ -872,20 +881,9 @@ Status ReadShared(GInputDriver* driver, ReaderState* state, std::uint32_t perBlo
     if (threadsRead && state->position < state->fileSize &&
         (state->fileSize - state->position) / blockBytes > 0) {
       b->byThreads = true;
-      b->data = shared.data();
-      b->size = shared.size();
-      if (wideNext && wide.bytes == nullptr) {
-        void* const room = ::mmap(nullptr, wideBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (room != MAP_FAILED) {
-          wide.bytes = static_cast<std::uint8_t*>(room);
-          wide.size = wideBytes;
-        }
-      }
-      if (wideNext && wide.bytes != nullptr) {
-        blocksNow = wideBlocks;
-        b->data = wide.bytes;
-        b->size = wide.size;
-      }
+      b->data = mapped.bytes != nullptr ? mapped.bytes : shared.data();
+      b->size = mapped.bytes != nullptr ? mapped.size : shared.size();
+      if (wideNext && mapped.bytes != nullptr) blocksNow = wideBlocks;
       const std::uint64_t whole = (state->fileSize - state->position) / blockBytes;
       b->blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocksNow, whole));
       b->position = state->position;
