@@ -244,6 +244,35 @@ TEST_F(ItemDialogsTest, AnItemInsertedAfterOneWasDeletedTakesItsPlace) {
   EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
 }
 
+// The arrows keep moving the current cell after a command that ran a job: a number pasted with
+// Ctrl+V (its group totals are computed again) and an item inserted through its dialog with real
+// keys. The job's window took the keys from the table and left them with no window.
+TEST_F(ItemDialogsTest, TheArrowsMoveTheCurrentCellAfterAPasteAndAnInsertedItem) {
+  ASSERT_NO_FATAL_FAILURE(Start("population.qxt"));
+  const std::vector<int> origin = Ints(Field(Table(), "data origin"));
+  ASSERT_EQ(origin.size(), 2u);
+  ASSERT_TRUE(ClickInTable(program_, origin[0] + 250, origin[1] + 8));
+  WaitTable("current cell", "0,2");
+  ASSERT_EQ(Field(Table(), "current cell"), "0,2");
+
+  ASSERT_EQ(program_.Request("setclipboard 4711"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  WaitTable("current value", "4711");
+  ASSERT_EQ(Field(Table(), "current value"), "4711");
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  WaitTable("current cell", "0,3");
+  EXPECT_EQ(Field(Table(), "current cell"), "0,3");
+
+  Open("31506", "insert");
+  ASSERT_TRUE(Xdo({"type", "New"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  WaitTable("total rows", "8");
+  ASSERT_EQ(Field(Table(), "current cell"), "1,3") << program_.BoxLog();
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  WaitTable("current cell", "2,3");
+  EXPECT_EQ(Field(Table(), "current cell"), "2,3");
+}
+
 // A group whose cells are kept as stored holds nothing yet when it is defined under a new code:
 // its cells read missing (they read 0, a value nobody stored), as a summed group's do until the
 // groups are calculated.
