@@ -17,6 +17,7 @@ class ItemDialogsTest : public ::testing::Test {
   void Start(const std::string& sample) {
     FailOnWxChecks();
     const std::string table = testenv::NewDir("items") + "/" + sample;
+    table_ = table;
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + sample));
     program_.Start({table});
     ASSERT_TRUE(program_.WaitReady());
@@ -63,6 +64,7 @@ class ItemDialogsTest : public ::testing::Test {
 
   wxInitializer wx_;
   Program program_{Resources()};
+  std::string table_;  // the copy of the sample the program works on
 };
 
 TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
@@ -376,6 +378,40 @@ TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
     std::this_thread::sleep_for(25ms);
   EXPECT_EQ(BoxCount("Every period between the two dates exists already."), 1) << program_.BoxLog();
   EXPECT_EQ(Field(Table(), "total columns"), "123");
+}
+
+
+// A range of periods that reaches past the engine's window around the series (2000 periods) is
+// refused whole: the periods before the window's end were added to the file while the view kept
+// its 120 months, and came back at the next open.
+TEST_F(ItemDialogsTest, PeriodsPastTheWindowAddNothing) {
+  Start("monthly.qxt");
+  Open("31321", "dimlist");
+  ASSERT_EQ(program_.Request("choose 2332 1"), "ok");
+  Ok();
+  ASSERT_EQ(Field(Table(), "current dimension"), "1");
+  Open("31506", "periods");
+  ASSERT_EQ(program_.Request("type 2076 2400"), "ok");
+  Ok();
+  for (int i = 0; i < 100 && BoxCount("2000 periods") == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(BoxCount("A date may lie at most 2000 periods away from the dates of the series."), 1) << program_.BoxLog();
+  EXPECT_EQ(Field(Table(), "total columns"), "120");
+
+  // Opened again, the table has its 120 months, and the next month still goes in.
+  ASSERT_EQ(program_.Request("command 27602"), "ok");
+  program_.WaitFor("documents", "0");
+  ASSERT_EQ(program_.Request("open " + table_), "ok");
+  program_.WaitFor("documents", "1");
+  WaitTable("total columns", "120");
+  EXPECT_EQ(Field(Table(), "total columns"), "120");
+  Open("31321", "dimlist");
+  ASSERT_EQ(program_.Request("choose 2332 1"), "ok");
+  Ok();
+  const std::string d = Open("31506", "periods");
+  EXPECT_EQ(Field(d, "first"), "2021 1 (off)") << d;
+  Ok();
+  WaitTable("total columns", "121");
+  EXPECT_EQ(Field(Table(), "total columns"), "121") << program_.BoxLog();
 }
 
 }  // namespace
