@@ -339,17 +339,7 @@ Status GMarvixView::RunCommand(const std::function<Status()>& work) {
   } catch (...) {
     st = GLog_CaughtToStatus(__FILE__, __LINE__);
   }
-  const Status ended = EndCommand(st);
-  // A command that ran a job (a paste that recomputes groups, an inserted item) leaves the keys with
-  // no window: the job's status window disables the main window, which takes the focus from the
-  // view (or from the command's dialog, gone by then), and enabling it again gives it to none. The
-  // arrows would move nothing until the next click: the view the user works in takes them back.
-  wxWindow* window = ViewWindow();
-  wxDocManager* manager = GMarvix_App().DocManager();
-  if (window != nullptr && wxWindow::FindFocus() == nullptr && manager != nullptr && manager->GetCurrentView() == this &&
-      window->IsShownOnScreen())
-    window->SetFocus();
-  return ended;
+  return EndCommand(st);
 }
 
 Status GMarvixView::GetDragState(int* out) const {

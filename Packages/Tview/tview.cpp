@@ -508,6 +508,10 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
     GLOG_CHECK(job.Begin(false));
     const Status calculated = GOrbis_CalculateGroups(table);
     const Status ended = job.End();
+    // The job's status window disabled the main window, which took the keys from the table, and
+    // enabling it again gives them to no window: the table takes them back, so the arrows go on
+    // moving the current cell after the paste.
+    if (window_ != nullptr && wxWindow::FindFocus() == nullptr && window_->IsShownOnScreen()) window_->SetFocus();
     GLOG_CHECK(calculated);
     GLOG_CHECK(ended);
   }
