@@ -75,17 +75,23 @@ Status GDimview::PaintDimensionItems(wxDC& dc) {
     layout.firstField = firstField;
   }
 
-  // 2. Scroll bars.
+  // 2. Scroll bars. Set only when they change: setting a scroll bar asks for another paint, so
+  // setting it on every paint repainted the window without end while it was shown.
+  const auto setBar = [this](int orient, int position, int thumb, int range) {
+    if (window_->GetScrollPos(orient) == position && window_->GetScrollThumb(orient) == thumb &&
+        window_->GetScrollRange(orient) == range)
+      return;
+    window_->SetScrollbar(orient, position, thumb, range);
+  };
   if (vc < 2) {
-    window_->SetScrollbar(wxVERTICAL, 0, 0, 0);
+    setBar(wxVERTICAL, 0, 0, 0);
   } else {
-    window_->SetScrollbar(wxVERTICAL, static_cast<int>(static_cast<std::int64_t>(w.firstShownLine) * 10000 / (vc - 1)),
-                          1, 10001);
+    setBar(wxVERTICAL, static_cast<int>(static_cast<std::int64_t>(w.firstShownLine) * 10000 / (vc - 1)), 1, 10001);
   }
   if (fc > 1) {
-    window_->SetScrollbar(wxHORIZONTAL, firstField, 1, fc);
+    setBar(wxHORIZONTAL, firstField, 1, fc);
   } else {
-    window_->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+    setBar(wxHORIZONTAL, 0, 0, 0);
   }
 
   // 5. Lines and their highlight.

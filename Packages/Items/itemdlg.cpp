@@ -726,6 +726,10 @@ Status GMarvix_InsertItemsIntoCurrentDimension(wxWindow* parent, GViewModel& vm)
   GLOG_CHECK(job.Begin(true));
   const Status st = GMarvix_InsertItemByCode(vm, d, code, before);
   const Status ended = job.End();
+  // The job's status window disabled the main window and took the keys from the dialog, gone by
+  // now; enabling it again gives them to no window: the view takes them, so the arrows go on
+  // moving its current item.
+  if (parent != nullptr && wxWindow::FindFocus() == nullptr && parent->IsShownOnScreen()) parent->SetFocus();
   if (st != STATUS_OK) return st == STATUS_CANCELLED ? st : GLOG_TRACE(st);
   GLOG_CHECK(ended);
   return STATUS_OK;

@@ -123,15 +123,28 @@ Status GViewModelImpl::AddPeriods(std::int32_t firstDate, std::int32_t lastDate)
   GLOG_CHECK(GKview_ResizeItemLists(&vs, d, n, total));
   std::int32_t count = n;
   std::vector<std::int32_t> added;
+  try {
+    added.reserve(missing.size());
+  }
+  GLOG_CATCH_ALL
   for (const std::int32_t start : missing) {
     std::int32_t item = 0;
-    GLOG_CHECK(GOrbis_AddDateItem(table, d, start, &item));
+    const Status st = GOrbis_AddDateItem(table, d, start, &item);
+    if (st != STATUS_OK) {
+      // A range the table cannot take whole (a date outside the engine's window around the series,
+      // no free slot) adds nothing: the periods added before the failure go again, so the file
+      // keeps the periods the view shows. The engine's pending message says why.
+      for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        const Status undone = GOrbis_DeleteItem(table, d, *it);
+        if (undone != STATUS_OK) GLOG_TRACE(undone);
+      }
+      vs.itemCounts[i] = n;
+      GLOG_CHECK(GKview_ResizeItemLists(&vs, d, total, n));
+      return GLOG_TRACE(st);
+    }
     vs.itemOrders[i][KvAt(count++)] = item;
     vs.itemCounts[i] = count;
-    try {
-      added.push_back(item);
-    }
-    GLOG_CATCH_ALL
+    added.push_back(item);
   }
   GLOG_CHECK(GKview_MarkItemsMissing(table, dimensionCount, d, added));
   RebuildVisibleList(d);

@@ -27,6 +27,9 @@ constexpr ErrorText kErrorTexts[] = {
     {6072, 361},   {6073, 361},   {6074, 361},   {6242, 782},   {6246, 1050},  {6473, 357},   {6476, 370},
     {6870, 6870},  {7002, 362},   {8701, 1051},  {8702, 1053},  {8703, 1054},  {8704, 1055},  {8708, 1056},
     {8709, 1057},  {8710, 1058},  {9890, 32309}, {10070, 32309},
+    // A date whose month name is none of the language's ("Xyz2011" pasted as a period's code) is a
+    // date that could not be read, as one whose month number is wrong.
+    {6076, 361},
 };
 
 }  // namespace

@@ -467,6 +467,16 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   double value = 0.0;
   bool ok = false;
   (void)GStr_ParseDouble(text, &value, &ok);
+  // Copy writes a cell with the region's decimal symbol ("8,6" where it is a comma): that text
+  // is read with a point, so a cell copied in the program pastes back. A text with a point of its
+  // own is read as it is.
+  char thousands = ',', decimal = '.';
+  if (!ok && text.find('.') == std::string::npos && GStr_GetNumberSeparators(&thousands, &decimal) == STATUS_OK &&
+      decimal != '.' && std::count(text.begin(), text.end(), decimal) == 1) {
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), decimal, '.');
+    (void)GStr_ParseDouble(pointed, &value, &ok);
+  }
   if (!ok || text.empty()) {
     GWx_Beep(GBeepKind::Warning);
     return STATUS_OK;
@@ -501,6 +511,10 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
     GLOG_CHECK(job.Begin(false));
     const Status calculated = GOrbis_CalculateGroups(table);
     const Status ended = job.End();
+    // The job's status window disabled the main window, which took the keys from the table, and
+    // enabling it again gives them to no window: the table takes them back, so the arrows go on
+    // moving the current cell after the paste.
+    if (window_ != nullptr && wxWindow::FindFocus() == nullptr && window_->IsShownOnScreen()) window_->SetFocus();
     GLOG_CHECK(calculated);
     GLOG_CHECK(ended);
   }

@@ -174,6 +174,33 @@ TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
   EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 5), std::vector<std::uint8_t>({1, 1, 1, 1, 1}));
 }
 
+// A range of periods that runs past the engine's window around the series fails with the
+// window's status and leaves the dimension as it was, in the table and in the view.
+TEST_F(ViewModelEdit, PeriodsPastTheWindowAddNothing) {
+  const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  std::int32_t before = 0, visible = 0, last = 0, end = 0, periodicity = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(h, 1, &before), STATUS_OK);
+  ASSERT_EQ(vm.GetLastDate(&last), STATUS_OK);
+  ASSERT_EQ(GOrbis_GetTimeSeriesPeriodicity(h, &periodicity), STATUS_OK);
+  ASSERT_EQ(GJdate_PeriodEnd(last, periodicity, 1, &end), STATUS_OK);
+  // 4000 months on: the first 2000 or so fit the window, the rest do not.
+  EXPECT_EQ(vm.AddPeriods(end + 1, end + 1 + 4000 * 31), ORBIS_DATE_OUTSIDE_WINDOW);
+  std::int32_t after = 0;
+  ASSERT_EQ(GOrbis_GetItemCount(h, 1, &after), STATUS_OK);
+  EXPECT_EQ(after, before);
+  ASSERT_EQ(vm.GetVisibleItemCount(1, &visible), STATUS_OK);
+  EXPECT_EQ(visible, before);
+  std::int32_t lastAfter = 0;
+  ASSERT_EQ(vm.GetLastDate(&lastAfter), STATUS_OK);
+  EXPECT_EQ(lastAfter, last);
+  // The next month still goes in.
+  ASSERT_EQ(vm.AddPeriods(end + 1, end + 1), STATUS_OK);
+  ASSERT_EQ(vm.GetVisibleItemCount(1, &visible), STATUS_OK);
+  EXPECT_EQ(visible, before + 1);
+}
+
 TEST_F(ViewModelEdit, DeletingSelectedItems) {
   const TableHandle h = MakeTable("delete.qxt", {9}, false);
   GViewModel vm;

@@ -340,6 +340,38 @@ TEST(PasteTest, APastedCellReachesTheFileWithTheGroupTotalsThatHoldIt) {
   (void)GOrbis_StopEngine();
 }
 
+// Where the decimal symbol is a comma, Ctrl+C puts "8,6" on the clipboard; Ctrl+V in the next cell
+// takes it (it beeped and changed nothing). A text with a point is read as before.
+TEST(PasteTest, ACellCopiedWithADecimalCommaPastesBack) {
+  const std::string table = testenv::NewDir("pastecomma") + "/monthly.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
+  Program program{Resources()};
+  testenv::WriteFile(program.Home() + "/win.ini", "[Intl]\nsDecimal=,\nsThousand=.\n");
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program, table));
+  const std::vector<int> origin = Ints(Field(program.Request("table"), "data origin"));
+  ASSERT_EQ(origin.size(), 2u);
+  // The unemployment rate of February 2011.
+  ASSERT_TRUE(ClickInTable(program, origin[0] + 150, origin[1] + 28));
+  std::string t;
+  for (int i = 0; i < 100 && Field(t = program.Request("table"), "current cell") != "1,1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(t, "current value"), "8.6") << t;
+  ASSERT_TRUE(Xdo({"key", "ctrl+c"}));
+  std::string copied;
+  for (int i = 0; i < 100 && (copied = program.Request("clipboard")) != "8,6"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(copied, "8,6");
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  for (int i = 0; i < 100 && Field(t = program.Request("table"), "current value") != "8.6"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(t, "current cell"), "1,2") << t;
+  EXPECT_EQ(Field(t, "current value"), "8.6") << t;
+  ASSERT_EQ(program.Request("setclipboard 7.5"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  for (int i = 0; i < 100 && Field(t = program.Request("table"), "current value") != "7.5"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(t, "current value"), "7.5") << t;
+  EXPECT_EQ(Field(program.Request("dump"), "beeps"), "0");
+  QuitProgram(program);
+}
+
 }  // namespace
 
 namespace {

@@ -253,6 +253,59 @@ TEST(DimensionViewKeysTest, CtrlEndShowsTheLastItemOfALongList) {
   QuitProgram(program);
 }
 
+// A period's code pasted with Ctrl+V that is no date says so, whatever is wrong with it: a month
+// name the language lacks said "The command could not be completed." and offered the error log.
+TEST(DimensionViewPasteTest, APeriodCodeThatIsNoDateSaysSo) {
+  Program program(Resources());
+  const std::string table = testenv::NewDir("dimdate") + "/monthly.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/monthly.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program, table));
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program, 1));
+  ASSERT_EQ(program.Request("dim open"), "ok");
+  for (int i = 0; i < 100 && Field(program.Request("dump"), "view focus") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(ItemLine(program.Request("dim dump"), 0), "Jan2011");
+  const std::string unread = "The date could not be read.";
+  int expected = 0;
+  for (const char* text : {"Jan20x1", "Xyz2011"}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(program.Request(std::string("setclipboard ") + text), "ok");
+    ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+    ++expected;
+    for (int i = 0; i < 100 && Count(program.BoxLog(), unread) < expected; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(Count(program.BoxLog(), unread), expected) << program.BoxLog();
+  }
+  EXPECT_EQ(Count(program.BoxLog(), "could not be completed"), 0) << program.BoxLog();
+  EXPECT_EQ(ItemLine(program.Request("dim dump"), 0), "Jan2011");
+  QuitProgram(program);
+}
+
+// A dimension window in front with nothing happening uses no processor time: it set its scroll
+// bars on every paint, which asked for the next paint, and so used half a processor while shown.
+TEST(DimensionViewIdleTest, AWindowLeftAloneDoesNotPaintWithoutEnd) {
+  Program program(Resources());
+  const std::string table = testenv::NewDir("dimidle") + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  ASSERT_NO_FATAL_FAILURE(StartOnTableFile(program, table));
+  ASSERT_EQ(program.Request("dim open"), "ok");
+  for (int i = 0; i < 100 && Field(program.Request("dump"), "tabs") != "2"; ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(1s);
+  // The process's user and system time in clock ticks, from /proc.
+  const auto ticks = [&] {
+    std::istringstream in(testenv::ReadFile("/proc/" + std::to_string(program.Pid()) + "/stat"));
+    std::string field;
+    long total = 0;
+    for (int k = 1; k <= 15 && in >> field; ++k) {
+      if (k == 14 || k == 15) total += std::atol(field.c_str());
+    }
+    return total;
+  };
+  const long before = ticks();
+  std::this_thread::sleep_for(2s);
+  const long used = ticks() - before;
+  EXPECT_LT(used, 20) << "clock ticks in two idle seconds";
+  QuitProgram(program);
+}
+
 // With the AutoTile preference on, the dimension window opened beside the table window tiles the
 // windows: both are shown, side by side.
 TEST(AutoTileTest, ASecondWindowTiles) {

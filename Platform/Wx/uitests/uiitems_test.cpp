@@ -17,6 +17,7 @@ class ItemDialogsTest : public ::testing::Test {
   void Start(const std::string& sample) {
     FailOnWxChecks();
     const std::string table = testenv::NewDir("items") + "/" + sample;
+    table_ = table;
     testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/" + sample));
     program_.Start({table});
     ASSERT_TRUE(program_.WaitReady());
@@ -63,6 +64,7 @@ class ItemDialogsTest : public ::testing::Test {
 
   wxInitializer wx_;
   Program program_{Resources()};
+  std::string table_;  // the copy of the sample the program works on
 };
 
 TEST_F(ItemDialogsTest, GroupsInsertsFieldsAndTheContextMenu) {
@@ -244,6 +246,35 @@ TEST_F(ItemDialogsTest, AnItemInsertedAfterOneWasDeletedTakesItsPlace) {
   EXPECT_EQ(program_.BoxLog().find("could not be completed"), std::string::npos) << program_.BoxLog();
 }
 
+// The arrows keep moving the current cell after a command that ran a job: a number pasted with
+// Ctrl+V (its group totals are computed again) and an item inserted through its dialog with real
+// keys. The job's window took the keys from the table and left them with no window.
+TEST_F(ItemDialogsTest, TheArrowsMoveTheCurrentCellAfterAPasteAndAnInsertedItem) {
+  ASSERT_NO_FATAL_FAILURE(Start("population.qxt"));
+  const std::vector<int> origin = Ints(Field(Table(), "data origin"));
+  ASSERT_EQ(origin.size(), 2u);
+  ASSERT_TRUE(ClickInTable(program_, origin[0] + 250, origin[1] + 8));
+  WaitTable("current cell", "0,2");
+  ASSERT_EQ(Field(Table(), "current cell"), "0,2");
+
+  ASSERT_EQ(program_.Request("setclipboard 4711"), "ok");
+  ASSERT_TRUE(Xdo({"key", "ctrl+v"}));
+  WaitTable("current value", "4711");
+  ASSERT_EQ(Field(Table(), "current value"), "4711");
+  ASSERT_TRUE(Xdo({"key", "Right"}));
+  WaitTable("current cell", "0,3");
+  EXPECT_EQ(Field(Table(), "current cell"), "0,3");
+
+  Open("31506", "insert");
+  ASSERT_TRUE(Xdo({"type", "New"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  WaitTable("total rows", "8");
+  ASSERT_EQ(Field(Table(), "current cell"), "1,3") << program_.BoxLog();
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  WaitTable("current cell", "2,3");
+  EXPECT_EQ(Field(Table(), "current cell"), "2,3");
+}
+
 // A group whose cells are kept as stored holds nothing yet when it is defined under a new code:
 // its cells read missing (they read 0, a value nobody stored), as a summed group's do until the
 // groups are calculated.
@@ -347,6 +378,40 @@ TEST_F(ItemDialogsTest, PeriodsTakeTheirDateLabels) {
     std::this_thread::sleep_for(25ms);
   EXPECT_EQ(BoxCount("Every period between the two dates exists already."), 1) << program_.BoxLog();
   EXPECT_EQ(Field(Table(), "total columns"), "123");
+}
+
+
+// A range of periods that reaches past the engine's window around the series (2000 periods) is
+// refused whole: the periods before the window's end were added to the file while the view kept
+// its 120 months, and came back at the next open.
+TEST_F(ItemDialogsTest, PeriodsPastTheWindowAddNothing) {
+  Start("monthly.qxt");
+  Open("31321", "dimlist");
+  ASSERT_EQ(program_.Request("choose 2332 1"), "ok");
+  Ok();
+  ASSERT_EQ(Field(Table(), "current dimension"), "1");
+  Open("31506", "periods");
+  ASSERT_EQ(program_.Request("type 2076 2400"), "ok");
+  Ok();
+  for (int i = 0; i < 100 && BoxCount("2000 periods") == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(BoxCount("A date may lie at most 2000 periods away from the dates of the series."), 1) << program_.BoxLog();
+  EXPECT_EQ(Field(Table(), "total columns"), "120");
+
+  // Opened again, the table has its 120 months, and the next month still goes in.
+  ASSERT_EQ(program_.Request("command 27602"), "ok");
+  program_.WaitFor("documents", "0");
+  ASSERT_EQ(program_.Request("open " + table_), "ok");
+  program_.WaitFor("documents", "1");
+  WaitTable("total columns", "120");
+  EXPECT_EQ(Field(Table(), "total columns"), "120");
+  Open("31321", "dimlist");
+  ASSERT_EQ(program_.Request("choose 2332 1"), "ok");
+  Ok();
+  const std::string d = Open("31506", "periods");
+  EXPECT_EQ(Field(d, "first"), "2021 1 (off)") << d;
+  Ok();
+  WaitTable("total columns", "121");
+  EXPECT_EQ(Field(Table(), "total columns"), "121") << program_.BoxLog();
 }
 
 }  // namespace
