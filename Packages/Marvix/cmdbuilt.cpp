@@ -104,6 +104,8 @@ constexpr std::array kBuilt = {
     32101,  // next interface language
     // Window > the list of windows (Marvix/mainfrmcmd.h)
     32701, 32702, 32703, 32704, 32705, 32706, 32707, 32708, 32709, 32710,
+    // File > the recent files (Marvix/mainfrmcmd.h)
+    27616, 27617, 27618, 27619,
 };
 
 }  // namespace

@@ -255,6 +255,47 @@ void GMarvix_UpdateWindowList(GMainFrame* frame) {
   }
 }
 
+void GMarvix_UpdateRecentFiles(GMainFrame* frame) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  if (bar == nullptr) return;
+  const std::vector<std::string>& files = GMarvix_App().RecentFiles();
+  // Nothing to do while the bar and the list stay the same.
+  static wxString shown;
+  wxString now = wxString::Format("%p", static_cast<void*>(bar));
+  for (const std::string& file : files) now += "\n" + GWx_PathToWx(file);
+  if (now == shown) return;
+  shown = now;
+  wxMenu* popup = nullptr;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    if (bar->GetMenu(i)->FindItem(GCMD_EXIT) != nullptr) {
+      popup = bar->GetMenu(i);
+      break;
+    }
+  }
+  if (popup == nullptr) return;
+  for (int id = GCMD_RECENT_FIRST - 1; id < GCMD_RECENT_FIRST + GMARVIX_RECENT_FILES; ++id) {
+    if (popup->FindItem(id) != nullptr) popup->Destroy(id);
+  }
+  if (files.empty()) return;
+  size_t at = 0;
+  if (popup->FindChildItem(GCMD_EXIT, &at) == nullptr) return;
+  for (size_t i = 0; i < files.size() && i < static_cast<size_t>(GMARVIX_RECENT_FILES); ++i) {
+    wxString path = GWx_PathToWx(files[i]);
+    path.Replace("&", "&&", true);
+    popup->Insert(at++, GCMD_RECENT_FIRST + static_cast<int>(i), wxString::Format("&%d ", static_cast<int>(i + 1)) + path);
+  }
+  popup->Insert(at, new wxMenuItem(popup, GCMD_RECENT_FIRST - 1, wxEmptyString, wxEmptyString, wxITEM_SEPARATOR));
+}
+
+Status GMarvix_OpenRecentFile(std::size_t index) {
+  GShellApp& app = GMarvix_App();
+  if (index >= app.RecentFiles().size()) return STATUS_OK;
+  // A copy: the open moves the entry to the top of the list.
+  const std::string path = app.RecentFiles()[index];
+  (void)app.OpenDocumentFile(path);
+  return STATUS_OK;
+}
+
 Status GMarvix_ChooseWindow(GMainFrame* frame) {
   const std::vector<wxAuiMDIChildFrame*> children = frame->ChildFrames();
   if (children.empty()) return STATUS_OK;
@@ -306,9 +347,13 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
     if (index < children.size()) children[index]->Activate();
   }, GCMD_WINDOW_FIRST, GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT - 1);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ChooseWindow(frame)); }, GCMD_WINDOW_MORE);
+  frame->Bind(wxEVT_MENU, [frame](wxCommandEvent& e) {
+    Report(frame, GMarvix_OpenRecentFile(static_cast<std::size_t>(e.GetId() - GCMD_RECENT_FIRST)));
+  }, GCMD_RECENT_FIRST, GCMD_RECENT_FIRST + GMARVIX_RECENT_FILES - 1);
   // Kept up to date while idle: GTK sizes a menu before its open event could change it.
   frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
     GMarvix_UpdateWindowList(frame);
+    GMarvix_UpdateRecentFiles(frame);
     e.Skip();
   });
 }

@@ -7,6 +7,8 @@
 // nothing to arrange among tabs and stays greyed.
 #pragma once
 
+#include <cstddef>
+
 #include "Log/status.h"
 
 class GMainFrame;
@@ -22,6 +24,10 @@ inline constexpr int GCMD_WINDOW_FIRST = 32701;
 inline constexpr int GCMD_WINDOW_COUNT = 9;
 // After the ninth: "More windows..." lists every window to choose the one to bring to the front.
 inline constexpr int GCMD_WINDOW_MORE = GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT;
+// The recent-file list in the File popup, after the separator above Exit: "&1 path" for each of
+// the (at most four) files, newest first, then a separator of its own; nothing while the list is
+// empty.
+inline constexpr int GCMD_RECENT_FIRST = 27616;
 
 void GMarvix_BindFrameCommands(GMainFrame* frame);
 // The commands' bodies (the test channel runs them directly as well).
@@ -32,3 +38,8 @@ void GMarvix_BindFrameCommands(GMainFrame* frame);
 [[nodiscard]] Status GMarvix_ChooseWindow(GMainFrame* frame);
 // Rebuilds the window list in the Window popup of the installed menu.
 void GMarvix_UpdateWindowList(GMainFrame* frame);
+// Rebuilds the recent-file list in the File popup of the installed menu.
+void GMarvix_UpdateRecentFiles(GMainFrame* frame);
+// Opens the recent file at index (0: the newest) as File > Open opens a file; one that cannot be
+// opened says why and stays in the list.
+[[nodiscard]] Status GMarvix_OpenRecentFile(std::size_t index);

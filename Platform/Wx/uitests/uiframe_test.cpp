@@ -176,4 +176,42 @@ TEST(FrameWindowsTest, AnInvalidLanguageInTheSettingsStartsInEnglish) {
   }
 }
 
+// The recent files kept in the settings are offered in the File menu, newest first, and open as
+// File > Open opens a file; one that is gone says so and the program goes on.
+TEST(FrameWindowsTest, TheRecentFilesOpenFromTheFileMenu) {
+  const std::string dir = testenv::NewDir("frame-recent");
+  const std::string table = dir + "/population.qxt";
+  testenv::WriteFile(table, testenv::ReadFile(std::string(MARVIX_SAMPLES) + "/population.qxt"));
+  Program program(Resources());
+  testenv::WriteFile(program.Home() + "/mvxt5.ini",
+                     "[Tabulon]\nRecent1=" + dir + "/gone.qxt\nRecent2=" + table + "\n");
+  program.Start({});
+  ASSERT_TRUE(program.WaitReady()) << program.BoxLog();
+  const auto offered = [&program] {
+    const std::string enabled = " " + Field(program.Request("dump"), "enabled") + " ";
+    std::string out;
+    for (const char* id : {"27616", "27617", "27618"}) {
+      if (enabled.find(std::string(" ") + id + " ") != std::string::npos) out += id + std::string(" ");
+    }
+    return out;
+  };
+  // The list goes into the menu while the program is idle.
+  std::string shown;
+  for (int i = 0; i < 100 && (shown = offered()) != "27616 27617 "; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown, "27616 27617 ");
+  EXPECT_EQ(program.Request("command 27617"), "ok");
+  EXPECT_EQ(Field(program.WaitFor("documents", "1"), "documents"), "1");
+  EXPECT_EQ(program.BoxLog(), "");
+  // The file that is gone: its message, and nothing opened.
+  EXPECT_EQ(program.Request("command 27617"), "ok");
+  for (int i = 0; i < 100 && program.BoxLog().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(program.BoxLog().find("gone.qxt"), std::string::npos) << program.BoxLog();
+  EXPECT_EQ(Field(program.Request("dump"), "documents"), "1");
+  EXPECT_EQ(program.Request("quit"), "ok");
+  EXPECT_EQ(program.WaitExit(), 0) << program.BoxLog();
+  // The table opened from the list went to its top.
+  const std::string settings = testenv::ReadFile(program.Home() + "/mvxt5.ini");
+  EXPECT_NE(settings.find("Recent1=" + table), std::string::npos) << settings;
+}
+
 }  // namespace

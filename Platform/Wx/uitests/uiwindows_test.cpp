@@ -89,6 +89,17 @@ TEST(WindowsTest, MoreWindowsReachesTheTenthWindow) {
 
 namespace {
 
+// View > Table summary page, and its source from the Folder row on once it shows it (empty when it
+// never does).
+std::string SummaryFromTheFolderRow(Program& program) {
+  EXPECT_EQ(program.Request("command 31105"), "ok");
+  std::string page;
+  for (int i = 0; i < 200 && (page = program.Request("sview source")).find("Folder") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  const std::size_t row = page.find("Folder");
+  return row == std::string::npos ? std::string() : page.substr(row);
+}
+
 // A table named relative to the folder the program starts in keeps its folder: the table
 // summary's Folder row shows it.
 TEST(WindowsTest, ATableOpenedByARelativeNameShowsItsFolderInTheSummary) {
@@ -99,13 +110,9 @@ TEST(WindowsTest, ATableOpenedByARelativeNameShowsItsFolderInTheSummary) {
   program.Start({"population.qxt"});
   ASSERT_TRUE(program.WaitReady());
   program.WaitFor("documents", "1");
-  ASSERT_EQ(program.Request("command 31105"), "ok");
-  std::string page;
-  for (int i = 0; i < 200 && (page = program.Request("sview source")).find("Folder") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  const std::size_t row = page.find("Folder");
-  ASSERT_NE(row, std::string::npos) << page;
-  EXPECT_NE(page.find(dir, row), std::string::npos) << page.substr(row, 200);
+  const std::string rows = SummaryFromTheFolderRow(program);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(rows.find(dir), std::string::npos) << rows.substr(0, 200);
   EXPECT_EQ(program.Request("quit"), "ok");
   EXPECT_EQ(program.WaitExit(), 0);
 }
@@ -132,13 +139,8 @@ TEST(WindowsTest, AFileNameBeyondAsciiShowsItsLettersOnTheTabsAndInTheSummary) {
   // The summary page is code page 1252, its letters beyond ASCII written as their numbers there.
   ASSERT_EQ(program.Request("command 32701"), "ok");
   program.WaitFor("active tab", "1");
-  ASSERT_EQ(program.Request("command 31105"), "ok");
-  std::string page;
-  for (int i = 0; i < 200 && (page = program.Request("sview source")).find("Folder") == std::string::npos; ++i)
-    std::this_thread::sleep_for(50ms);
-  const std::size_t row = page.find("Folder");
-  ASSERT_NE(row, std::string::npos) << page;
-  const std::string rows = page.substr(row, 400);
+  const std::string rows = SummaryFromTheFolderRow(program).substr(0, 400);
+  ASSERT_FALSE(rows.empty());
   EXPECT_NE(rows.find("/caf&#233;/"), std::string::npos) << rows;
   EXPECT_NE(rows.find("m&#246;nthly.qxt"), std::string::npos) << rows;
   EXPECT_EQ(rows.find("&#195;"), std::string::npos) << rows;
