@@ -564,16 +564,7 @@ TEST_F(MapViewTest, ItemsHiddenAndShownInTheTableReachTheOpenMap) {
     ASSERT_EQ(program_.Request("command 32701"), "ok");
     program_.WaitFor("active tab", "1");
     ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
-    // The table's visible items once the command has run: the map window comes to the front
-    // after it, as a person's click can (the command's job keeps the window from clicks).
-    const auto visible = [this] {
-      const std::string table = program_.Request("table");
-      const std::size_t at = table.find("visible codes:");
-      return at == std::string::npos ? std::string() : table.substr(at, table.find('\n', at) - at);
-    };
-    const std::string before = visible();
     for (const std::string& r : step.requests) ASSERT_EQ(program_.Request(r), "ok") << r;
-    for (int i = 0; i < 100 && visible() == before; ++i) std::this_thread::sleep_for(50ms);
     ASSERT_EQ(program_.Request("command 32702"), "ok");
     program_.WaitFor("active tab", "2");
     EXPECT_EQ(lakeland(step.want), step.want) << program_.Request("map");
