@@ -288,7 +288,11 @@ TEST(SummaryFieldPageTest, TheSelectedFieldsPageShowsWithoutAStatusWindow) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(program.Request("dialogstate"), "dialog: none\n")
       << program.Request("sview dump") << program.BoxLog();
-  EXPECT_EQ(Field(program.Request("sview dump"), "tracking"), "");
+  // The page may be loaded again once shown (a pending reload of the program's own page); on a
+  // busy machine that load can still be under way here, so its end is waited for.
+  for (int i = 0; i < 200 && !Field(dump = program.Request("sview dump"), "tracking").empty(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Field(dump, "tracking"), "") << dump;
   std::string page = program.Request("sview source");
   for (int i = 0; i < 100 && page.find("SEX") == std::string::npos; ++i) {
     std::this_thread::sleep_for(50ms);
