@@ -141,19 +141,23 @@ TEST_F(DimensionDefinitionTest, ADimensionTakenAwayClosesItsWindow) {
   WaitClosed();
   // Sex's window, then Region's.
   Ask("dim open");
-  Ask("command 32701");  // the table window in front again
-  for (int i = 0; i < 100 && Field(program_.Request("combo"), "enabled") != "1"; ++i) std::this_thread::sleep_for(50ms);
-  Ask("combo choose 0");
+  ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "2");
+  // The command for window 1 is queued and runs when the program is next idle, as does the
+  // dimension box's refresh: until then the box still offers itself as it did for the table, so a
+  // choice made before the command ran went to Sex's window, Region's window opened, and the
+  // command then brought the table to the front over it. The table's tab in front shows that the
+  // command has run.
+  Ask("command 32701");
+  for (int i = 0; i < 200 && Field(program_.Request("dump"), "active tab") != "1"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(Field(program_.Request("dump"), "active tab"), "1");
+  ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
   ASSERT_EQ(Field(Table(), "current dimension"), "0");
   Ask("dim open");
-  for (int i = 0; i < 100 && Field(program_.Request("dump"), "tabs") != "3"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(Field(program_.Request("dump"), "tabs"), "3");
-  // The new window comes to the front at the next idle moment, which on a loaded machine may be
-  // late: the wait follows the active tab the program reports, bounded only against a hang.
-  for (int i = 0; i < 1200 && Field(program_.Request("dump"), "active tab") != "3"; ++i)
-    std::this_thread::sleep_for(50ms);
-  for (int i = 0; i < 200 && Word(program_.Request("dim dump"), "name") != "Region"; ++i)
-    std::this_thread::sleep_for(50ms);
+  // The window opened is in front as soon as it is there.
+  const std::string opened = program_.Request("dump");
+  ASSERT_EQ(Field(opened, "tabs"), "3") << opened;
+  ASSERT_EQ(Field(opened, "active tab"), "3") << opened;
   ASSERT_EQ(Word(program_.Request("dim dump"), "name"), "Region");
 
   Ask("dragout");
