@@ -232,7 +232,9 @@ TEST_F(ChartTest, APercentDistributionClosesTheChartsOfItsTableAndAChartOpensAga
   EXPECT_EQ(Field(program_.Request("dump"), "tabs"), "2");
   EXPECT_EQ(program_.Request("chart dump"), "error no chart view");
   EXPECT_EQ(program_.BoxLog(), "");
+  // The command is queued: the source table's tab in front shows that it has run.
   ASSERT_EQ(program_.Request("command 32701"), "ok");
+  ASSERT_EQ(Field(program_.WaitFor("active tab", "1"), "active tab"), "1");
   for (int i = 0; i < 100 && Field(program_.Request("table"), "dimensions") != "4"; ++i)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(program_.Request("chart slots"), "slots 0");
