@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "Fnutil/fnkind.h"
@@ -96,6 +97,28 @@ Status AxisDimensions(GViewModel* vm, std::int32_t axis, std::vector<std::int32_
     out->push_back(d);
   }
   return STATUS_OK;
+}
+
+// The cell of a page's row and column for the measure: the value itself, or its percentage of the
+// row's, the column's or the page's total (0 for a total of 0; 0 and missing in a partly shown
+// group's row or column).
+inline void PercentageAt(const DerivedPage& page, int measure, std::int32_t r, std::int32_t c, double* value,
+                         std::uint8_t* missing) {
+  const std::size_t at = At(r) * At(page.columns) + At(c);
+  *missing = page.missing[at];
+  if (measure == DERIVED_VALUE) {
+    *value = page.values[at];
+    return;
+  }
+  if (((page.rowFlags[At(r)] | page.columnFlags[At(c)]) & 2) != 0) {
+    *value = 0.0;
+    *missing = 1;
+    return;
+  }
+  const double total = measure == DERIVED_ROW_PERCENT      ? page.rowTotal[At(r)]
+                       : measure == DERIVED_COLUMN_PERCENT ? page.columnTotal[At(c)]
+                                                           : page.grandTotal;
+  *value = total != 0.0 ? page.values[at] * 100.0 / total : 0.0;
 }
 
 // The cells of a new table written by address, through the engine's writer by address (the writer
@@ -494,13 +517,26 @@ Status Builder::FillDimension(std::int32_t k, std::int32_t* done, std::uint32_t 
 
   const bool series = staysSeries_[At(k)];
   if (!series) GLOG_CHECK(GOrbis_BuildCodeIndex(table_, k));
+  // The codes of a dimension that is no time series, read in one pass over its field's blocks
+  // rather than a block read for every item.
+  std::int32_t sourceType = 0;
+  GLOG_CHECK(GOrbis_GetDimensionType(source_, s, &sourceType));
+  std::vector<std::optional<std::string>> codes;
+  if (sourceType != ORBIS_DIM_TIME_SERIES) {
+    std::int32_t slots = 0;
+    GLOG_CHECK(GOrbis_GetAllocatedItemCount(source_, s, &slots));
+    GLOG_CHECK(GOrbis_GetItemFieldTextRange(source_, &ts_, startLanguage_, s, 0, 0, slots, &codes, 254));
+  }
   Status st = STATUS_OK;
   for (std::size_t j = 0; j < list.size() && st == STATUS_OK; ++j) {
     st = Count(kKindItem, ++*done, total);
     std::int32_t item = 0;
     if (st == STATUS_OK) st = vm_->GetVisibleItemIndex(s, list[j], &item);
     std::string code;
-    if (st == STATUS_OK) st = GOrbis_GetItemFieldText(source_, &ts_, startLanguage_, s, 0, item, &code, 254);
+    if (st == STATUS_OK && At(item) < codes.size() && codes[At(item)].has_value())
+      code = *codes[At(item)];
+    else if (st == STATUS_OK)
+      st = GOrbis_GetItemFieldText(source_, &ts_, startLanguage_, s, 0, item, &code, 254);
     std::int32_t day = 0;
     if (st == STATUS_OK && (series || converted_[At(k)])) st = GOrbis_GetItemDate(source_, &ts_, s, item, &day);
     std::int32_t added = -1;
@@ -771,13 +807,9 @@ Status Builder::PercentCells() {
   page.columns = static_cast<std::int32_t>(ProductOfTaken(columns_, *rq_, chosen_));
   const std::int64_t pages = ProductOfTaken(pages_, *rq_, chosen_);
   const std::size_t cells = At(page.rows) * At(page.columns);
-  std::vector<double> results;
-  std::vector<std::uint8_t> resultMissing;
   try {
     page.values.resize(cells);
     page.missing.resize(cells);
-    results.resize(cells);
-    resultMissing.resize(cells);
   }
   GLOG_CATCH_ALL
   GLOG_CHECK(AxisFlags(rows_, page.rows, &page.rowFlags));
@@ -800,16 +832,18 @@ Status Builder::PercentCells() {
     std::uint64_t pagePart = 0;
     GLOG_CHECK(out.Part(1, pagePositions.data(), np, &pagePart));
     for (std::size_t m = 0; m < measureItems_.size(); ++m) {
-      GMarvix_ComputePercentages(page, measureItems_[m], &results, &resultMissing);
       const auto measure = static_cast<std::int32_t>(m);
       std::uint64_t base = 0;
       GLOG_CHECK(out.Part(0, &measure, 1, &base));
       base += pagePart;
       for (std::int32_t r = 0; r < page.rows; ++r) {
         const std::uint64_t row = base + rowPart[At(r)];
-        const std::size_t at = At(r) * At(page.columns);
-        for (std::int32_t c = 0; c < page.columns; ++c)
-          GLOG_CHECK(out.Put(row + columnPart[At(c)], results[at + At(c)], resultMissing[at + At(c)]));
+        for (std::int32_t c = 0; c < page.columns; ++c) {
+          double value = 0.0;
+          std::uint8_t missing = 0;
+          PercentageAt(page, measureItems_[m], r, c, &value, &missing);
+          GLOG_CHECK(out.Put(row + columnPart[At(c)], value, missing));
+        }
       }
       GLOG_CHECK(out.Flush());
     }
@@ -880,24 +914,10 @@ void GMarvix_ComputePercentages(const DerivedPage& page, int measure, std::vecto
   const std::size_t cells = At(page.rows) * At(page.columns);
   results->resize(cells);
   missing->resize(cells);
-  if (measure == DERIVED_VALUE) {
-    std::copy(page.values.begin(), page.values.begin() + static_cast<std::ptrdiff_t>(cells), results->begin());
-    std::copy(page.missing.begin(), page.missing.begin() + static_cast<std::ptrdiff_t>(cells), missing->begin());
-    return;
-  }
   for (std::int32_t r = 0; r < page.rows; ++r) {
     for (std::int32_t c = 0; c < page.columns; ++c) {
       const std::size_t at = At(r) * At(page.columns) + At(c);
-      (*missing)[at] = page.missing[at];
-      if (((page.rowFlags[At(r)] | page.columnFlags[At(c)]) & 2) != 0) {
-        (*results)[at] = 0.0;
-        (*missing)[at] = 1;
-        continue;
-      }
-      const double total = measure == DERIVED_ROW_PERCENT      ? page.rowTotal[At(r)]
-                            : measure == DERIVED_COLUMN_PERCENT ? page.columnTotal[At(c)]
-                                                                : page.grandTotal;
-      (*results)[at] = total != 0.0 ? page.values[at] * 100.0 / total : 0.0;
+      PercentageAt(page, measure, r, c, &(*results)[at], &(*missing)[at]);
     }
   }
 }
