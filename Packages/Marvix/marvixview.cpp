@@ -186,12 +186,14 @@ void GMarvixView::RefreshDocumentWindows() {
     auto* view = dynamic_cast<GMarvixView*>(v);
     if (view != nullptr && view->ViewWindow() != nullptr) view->ViewWindow()->Refresh(false);
   }
-  // The maps follow the current items themselves: a command run in a map window (the next item)
-  // leaves the table window hidden, whose painting would otherwise bring them along.
+  // The maps follow themselves: a command run in a map window (the next item) leaves the table
+  // window hidden, whose painting would otherwise bring them along. They are brought up to date
+  // whether or not a current item moved: the commands that end here also hide and show items,
+  // sort them and change cells, which the maps show too.
   GViewModel* vm = model_ != nullptr ? model_->Model() : nullptr;
   ViewState* vs = nullptr;
   if (vm != nullptr && vm->GetViewState(&vs) == STATUS_OK && vs != nullptr) {
-    const Status maps = GMarvix_UpdateMapWindows(vs, -1, false);
+    const Status maps = GMarvix_UpdateMapWindows(vs, -1, true);
     if (maps != STATUS_OK) GLOG_TRACE(maps);
   }
 }

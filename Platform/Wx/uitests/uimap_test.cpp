@@ -531,6 +531,58 @@ TEST_F(MapViewTest, PasteComesBackWithTheTableAfterAMapWindow) {
   EXPECT_TRUE(EnabledSoon(program_, 31202, true)) << program_.Request("dump");
 }
 
+// An open map follows items hidden and shown again in the table behind it: a hidden region is
+// cross-hatched, a shown one plain (once the table's current cell had moved, the map kept its old
+// look until a current item moved again).
+TEST_F(MapViewTest, ItemsHiddenAndShownInTheTableReachTheOpenMap) {
+  ASSERT_EQ(Field(OpenMap(), "map"), "10");
+  // Lakeland's visible and hatch flags, once they are as wanted (hatching is chosen when the map
+  // window paints, which it does as its tab comes to the front), else as last seen.
+  const auto lakeland = [this](const std::string& want) {
+    std::string line;
+    for (int i = 0; i < 100; ++i) {
+      for (const std::string& l : AreaLines(program_.Request("map")))
+        if (l.find(" name=Lakeland ") != std::string::npos) line = l;
+      if (Word(line, "visible") + Word(line, "hatch") == want) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return Word(line, "visible") + Word(line, "hatch");
+  };
+  EXPECT_EQ(lakeland("10"), "10");
+  // A step down the table's rows first: the map has then shown the current items. The key waits
+  // in the table window's queue, and moving the cell clears the selection: the steps select only
+  // once the cell has moved.
+  ASSERT_EQ(program_.Request("command 32701"), "ok");
+  program_.WaitFor("active tab", "1");
+  const std::string first = Field(program_.Request("table"), "current cell");
+  ASSERT_EQ(program_.Request("key 317"), "ok");
+  std::string cell = first;
+  for (int i = 0; i < 100 && cell == first; ++i) {
+    std::this_thread::sleep_for(50ms);
+    cell = Field(program_.Request("table"), "current cell");
+  }
+  ASSERT_NE(cell, first) << "the key did not move the current cell";
+  struct Step {
+    const char* what;
+    std::vector<std::string> requests;
+    std::string want;  // visible, hatched
+  };
+  for (const Step& step : {Step{"hide selected", {"select 0 2 2", "command 31503"}, "01"},
+                           Step{"show all items", {"command 31407"}, "10"},
+                           Step{"show selected only", {"select 0 0 0", "command 31502"}, "01"},
+                           Step{"swap hidden items", {"command 31406"}, "10"}}) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(program_.Request("command 32701"), "ok");
+    program_.WaitFor("active tab", "1");
+    ASSERT_NO_FATAL_FAILURE(ChooseDimension(program_, 0));
+    for (const std::string& r : step.requests) ASSERT_EQ(program_.Request(r), "ok") << r;
+    // Queued behind the table's command: the map comes to the front once the command has ended.
+    ASSERT_EQ(program_.Request("command 32702"), "ok");
+    program_.WaitFor("active tab", "2");
+    EXPECT_EQ(lakeland(step.want), step.want) << program_.Request("map");
+  }
+}
+
 // The population with the four districts of the metropolitan area added as items and made the
 // members of its group: a click on a district makes it current, so the table can expand it.
 class MapGroupTest : public MapViewTest {
