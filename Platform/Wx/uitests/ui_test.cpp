@@ -307,12 +307,20 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   EXPECT_EQ(program.Request("key 317"), "ok");  // down
   EXPECT_EQ(program.Request("key 316"), "ok");  // right
   EXPECT_EQ(Field(program.WaitFor("beeps", "0"), "beeps"), "0");
-  std::this_thread::sleep_for(200ms);
-  t = program.Request("table");
+  // A key waits in the table window's queue: the table's dump is read until the cell has moved.
+  const auto cellSoon = [&program](const std::string& want) {
+    std::string table;
+    for (int i = 0; i < 200; ++i) {
+      table = program.Request("table");
+      if (Field(table, "current cell") == want) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return table;
+  };
+  t = cellSoon("1,1");
   EXPECT_EQ(Field(t, "current cell"), "1,1") << t;
   EXPECT_EQ(program.Request("key 312 ctrl"), "ok");  // Ctrl+End
-  std::this_thread::sleep_for(300ms);
-  t = program.Request("table");
+  t = cellSoon(std::to_string(totalRows - 1) + "," + std::to_string(totalColumns - 1));
   EXPECT_EQ(Field(t, "current cell"), std::to_string(totalRows - 1) + "," + std::to_string(totalColumns - 1)) << t;
   const auto [firstRow, firstColumn] = Pair(Field(t, "first visible"));
   const int fullRows = std::atoi(Field(t, "full rows").c_str());
@@ -322,8 +330,7 @@ TEST(TableViewTest, TheSampleTableScrollsMovesCopiesPastesAndPaintsWhereTheGeome
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(Field(program.Request("table"), "current cell"), Field(t, "current cell"));
   EXPECT_EQ(program.Request("key 313 ctrl"), "ok");  // Ctrl+Home
-  std::this_thread::sleep_for(300ms);
-  t = program.Request("table");
+  t = cellSoon("0,0");
   EXPECT_EQ(Field(t, "current cell"), "0,0");
   EXPECT_EQ(Field(t, "first visible"), "0,0");
 

@@ -22,8 +22,12 @@ class ItemDialogsTest : public ::testing::Test {
     program_.Start({table});
     ASSERT_TRUE(program_.WaitReady());
     program_.WaitFor("documents", "1");
-    for (int i = 0; i < 100 && Field(program_.Request("table"), "total rows") == "<missing total rows>"; ++i)
+    // The rows are counted at the first layout, which may come after the table's dump first answers.
+    for (int i = 0; i < 200; ++i) {
+      const std::string rows = Field(program_.Request("table"), "total rows");
+      if (rows != "<missing total rows>" && rows != "0") break;
       std::this_thread::sleep_for(50ms);
+    }
   }
   void TearDown() override {
     QuitProgram(program_);
