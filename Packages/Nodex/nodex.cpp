@@ -105,6 +105,22 @@ Status CheckUnchangedElsewhere(NodexFile* f) {
   return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
 }
 
+// Before a commit: the file must still be the one its path names. One deleted, moved or replaced
+// by another file since the open takes the changes into a file nobody can open any more, or that
+// would be taken for the other: the commit is refused, the changes kept (the file may come back
+// under its name), and the file given up only at its owner's word (GNodex_Discard).
+Status CheckStillNamed(NodexFile* f) {
+  nodexio::FileId id;
+  bool exists = false;
+  GLOG_CHECK(nodexio::Identify(f->path, &id, &exists));
+  if (exists && id == f->id) return STATUS_OK;
+  (void)GLog_SetMessage(("The file " + f->path +
+                         (exists ? " was replaced by another file" : " was deleted or moved") +
+                         " since it was opened: the changes cannot be written to it.")
+                            .c_str());
+  return GLOG_TRACE(NODEX_FILE_NOT_FOUND);
+}
+
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
   if (f->journaled && !f->unsynced) GLOG_CHECK(CheckUnchangedElsewhere(f));
@@ -1190,6 +1206,7 @@ Status GNodex_Commit(NodexHandle handle) {
     if (st == STATUS_OK) st = GNodex_WriteIndexState(f);
     if (st == STATUS_OK) st = WriteBehind(f);
     // Nothing reached the file since the last commit: it is committed as it stands.
+    if (st == STATUS_OK && f->unsynced && f->journaled) st = CheckStillNamed(f);
     if (st == STATUS_OK && f->unsynced) {
       if (f->journaled) {
         st = f->journal.Commit(f->fileSize);

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Log/log.h"
-#include "Nfile/nfile.h"
 #include "Nodex/nodex.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbisctx_p.h"
@@ -14,20 +13,6 @@ Status GOrbis_CommitChanges(TableHandle handle) {
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContext(handle, &ctx));
   GLOG_CHECK(GOrbis_CheckWritable(ctx));
-  // The file open under the table must still be the one its name gives: changes committed into a
-  // file deleted, moved or replaced by another program since the open would reach no file anyone
-  // can open, or be taken for the other's.
-  bool same = false;
-  GLOG_CHECK(GNodex_IsSameFile(ctx->file, ctx->path, &same));
-  if (!same) {
-    bool exists = false;
-    (void)GNfile_Exists(ctx->path.c_str(), &exists);
-    const std::string text = "The table file " + ctx->path +
-                             (exists ? " was replaced by another file" : " was deleted or moved") +
-                             " since the table was opened: the changes cannot be written to it.";
-    (void)GLog_SetMessage(text.c_str());
-    return GLOG_TRACE(STATUS_NFILE_NOT_FOUND);
-  }
   if (ctx->cellCache.pending > 0) GLOG_CHECK(GOrbis_FlushCellCache(ctx));
   GLOG_CHECK(GOrbis_SaveTable(ctx));
   GLOG_CHECK(GOrbis_WriteStoredView(ctx));

@@ -219,8 +219,8 @@ TEST_F(OrbisTableOpsTest, RollingBackReturnsToTheCommit) {
 }
 
 // The file taken from under an open table (deleted, or another file renamed into its place): a
-// commit says so, naming the file, and writes nothing anywhere; the file put in its place is left
-// as it is.
+// commit of changes says so, naming the file, and commits nothing; the file put in its place is
+// left as it is. A commit with nothing to write is no failure.
 TEST_F(OrbisTableOpsTest, ACommitRefusesAFileNoLongerUnderItsName) {
   struct Case {
     const char* name;
@@ -231,13 +231,15 @@ TEST_F(OrbisTableOpsTest, ACommitRefusesAFileNoLongerUnderItsName) {
     const std::string path = Path(std::string(c.name) + ".qxt");
     TableHandle h = MakeOpen(std::string(c.name) + ".qxt");
     ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
-    ASSERT_EQ(GOrbis_SetTableTitle(h, 0, "Changed"), STATUS_OK);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     std::string other;
     if (c.replaced) {
       testenv::WriteFile(path, "another file");
       other = testenv::ReadFile(path);
     }
+    // Nothing to write: nothing to refuse.
+    ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetTableTitle(h, 0, "Changed"), STATUS_OK);
     (void)GLog_SetMessage("");
     const Status st = GOrbis_CommitChanges(h);
     EXPECT_NE(st, STATUS_OK);

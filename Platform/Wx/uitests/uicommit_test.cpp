@@ -282,7 +282,7 @@ TEST_F(CommitTest, ChangesThatCannotBeWrittenAreNotDroppedSilentlyAtTheClose) {
     ASSERT_EQ(::unlink(table.c_str()), 0);
     (void)PasteValue(program, "4711.5");
     WaitCommandEnd(program);
-    EXPECT_NE(program.BoxLog().find("The table file " + table + " was deleted or moved"), std::string::npos)
+    EXPECT_NE(program.BoxLog().find("The file " + table + " was deleted or moved"), std::string::npos)
         << program.BoxLog();
     ASSERT_EQ(program.Request("answers yes"), "ok");
     ASSERT_EQ(program.Request("command 27602"), "ok");
