@@ -130,7 +130,17 @@ class GDocTableModel : public GShellViewModel {
     GLOG_CHECK(ReleaseTableData());
     attached_ = false;
     const Status st = temporary_ ? GOrbis_CloseAndDeleteTable(&handle_) : GOrbis_CloseTable(&handle_);
-    if (st != STATUS_OK) return GLOG_TRACE(st);
+    if (st != STATUS_OK) {
+      // The document goes: a table whose close could not write its changes (the user was asked
+      // before the close) is given up, its file back as last committed, so that no table stays
+      // open in the engine, holding the file's lock, with no window on it.
+      if (handle_ != ORBIS_NO_TABLE && GOrbis_IsHandleOpen(handle_)) {
+        const Status abandoned = GOrbis_AbandonTable(&handle_);
+        if (abandoned != STATUS_OK) GLOG_TRACE(abandoned);
+      }
+      handle_ = ORBIS_NO_TABLE;
+      return GLOG_TRACE(st);
+    }
     handle_ = ORBIS_NO_TABLE;
     return STATUS_OK;
   }

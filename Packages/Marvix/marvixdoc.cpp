@@ -9,6 +9,7 @@
 
 #include "Fnutil/fnkind.h"
 #include "Langm/langm.h"
+#include "Langm/msgbox.h"
 #include "Ldqxu/ldqxu.h"
 #include "Log/log.h"
 #include "Marvix/mainfrm.h"
@@ -160,7 +161,7 @@ bool GMarvixDoc::AskBeforeClose() {
   if (view == nullptr) return true;
   bool mayClose = true;
   const Status st = view->QuerySaveTable(&mayClose);
-  if (st == STATUS_OK) return mayClose;
+  if (st == STATUS_OK) return mayClose && MayCloseUnwritten();
   if (st == STATUS_CANCELLED) return false;
   const Status shown = GMarvix_ReportError(view->GetFrame(), st, false);
   if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
@@ -185,7 +186,24 @@ Status GMarvixDoc::SetState(int state, bool temporary) {
   return STATUS_OK;
 }
 
-Status GMarvixDoc::CommitChanges() {
+bool GMarvixDoc::MayCloseUnwritten() {
+  const Status st = Commit(true);
+  if (st == STATUS_OK) return true;
+  std::string said;
+  (void)GLog_GetMessage(&said);
+  const std::string text = said + "\n\nClose the table anyway? The changes that could not be written are lost.";
+  GBoxResult pressed = GBoxResult::No;
+  const Status shown = GLangm_ShowBox(text, GBoxButtons::YesNo, GBoxIcon::Warning, &pressed);
+  if (shown != STATUS_OK) {
+    GLOG_TRACE(shown);
+    return false;
+  }
+  return pressed == GBoxResult::Yes;
+}
+
+Status GMarvixDoc::CommitChanges() { return Commit(false); }
+
+Status GMarvixDoc::Commit(bool closing) {
   const TableHandle table = model_->GetTableHandle();
   if (table == ORBIS_NO_TABLE || !GOrbis_IsHandleOpen(table)) return STATUS_OK;
   if (unsaved_ || model_->GetTableStateFlag()) return STATUS_OK;
@@ -197,8 +215,8 @@ Status GMarvixDoc::CommitChanges() {
     commitFailure_ = STATUS_OK;
     return STATUS_OK;
   }
-  // The same failure again (a full disk at every command) is not shown again.
-  if (st == commitFailure_) return STATUS_OK;
+  // The same failure again (a full disk at every command) is not shown again until the close.
+  if (st == commitFailure_ && !closing) return STATUS_OK;
   commitFailure_ = st;
   std::string said;
   (void)GLog_GetMessage(&said);
@@ -206,9 +224,13 @@ Status GMarvixDoc::CommitChanges() {
   if (GOrbis_GetTablePath(table, &path, 4096) != STATUS_OK) path = path_;
   if (said.find(path) == std::string::npos) {
     const std::string text = "The changes to " + path + " could not be written to the file (status " +
-                             std::to_string(st) + "). They stay in the open table and are tried again after the next command and at its close." +
+                             std::to_string(st) + ")." +
+                             (closing ? "" : " They stay in the open table and are tried again after the next command and at its close.") +
                              (said.empty() ? "" : " " + said);
     (void)GLog_SetMessage(text.c_str());
+  } else if (st == STATUS_NFILE_NOT_FOUND && !closing) {
+    // The file is gone from under the table: what the table holds can still be saved elsewhere.
+    (void)GLog_SetMessage((said + " Save view can save the table under another name.").c_str());
   }
   return GLOG_TRACE(st);
 }

@@ -81,7 +81,13 @@ class GMarvixDoc : public wxDocument {
 
  private:
   [[nodiscard]] Status OpenTable(const std::string& path);
+  // CommitChanges; closing: for the close, whose failure is always shown and says nothing of a
+  // later try.
+  [[nodiscard]] Status Commit(bool closing);
   bool AskBeforeClose();
+  // The close commits what is still unwritten; when that fails, the failure is shown and the user
+  // chooses between keeping the window (the default) and closing it without the changes.
+  bool MayCloseUnwritten();
   std::unique_ptr<GShellViewModel> model_;
   int state_ = GDOC_TABLE;
   bool unsaved_ = false;

@@ -14,7 +14,10 @@
 // parts claim the same bytes then stops a write with 6473 instead of spreading.
 #include "Nodex/nodex.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -76,8 +79,51 @@ Status WriteBehind(NodexFile* f) {
   return STATUS_OK;
 }
 
+// Notes the file's size and modification time as this process leaves it committed.
+void KnowFile(NodexFile* f) {
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return;
+  f->knownSize = static_cast<std::uint64_t>(st.st_size);
+  f->knownTimeSec = st.st_mtim.tv_sec;
+  f->knownTimeNsec = st.st_mtim.tv_nsec;
+}
+
+// Before the first write since the open or the last commit: the file must be as that left it.
+// Another program that wrote it over in place would have its bytes overwritten by this file's
+// changes, which fit them no more; the change fails and is remembered (even inside a commit or a
+// close), so that the layer above gives the file up instead of saving into it.
+Status CheckUnchangedElsewhere(NodexFile* f) {
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return GLOG_TRACE(nodexio::ErrnoToStatus(errno, f->path));
+  if (static_cast<std::uint64_t>(st.st_size) == f->knownSize && st.st_mtim.tv_sec == f->knownTimeSec &&
+      st.st_mtim.tv_nsec == f->knownTimeNsec)
+    return STATUS_OK;
+  (void)GLog_SetMessage((f->path + " was written over by another program since it was opened or last saved here: "
+                                   "the changes made here are not written into it.")
+                            .c_str());
+  if (f->changeFailure == STATUS_OK) f->changeFailure = NODEX_FILE_ACCESS_DENIED;
+  return GLOG_TRACE(NODEX_FILE_ACCESS_DENIED);
+}
+
+// Before a commit: the file must still be the one its path names. One deleted, moved or replaced
+// by another file since the open takes the changes into a file nobody can open any more, or that
+// would be taken for the other: the commit is refused, the changes kept (the file may come back
+// under its name), and the file given up only at its owner's word (GNodex_Discard).
+Status CheckStillNamed(NodexFile* f) {
+  nodexio::FileId id;
+  bool exists = false;
+  GLOG_CHECK(nodexio::Identify(f->path, &id, &exists));
+  if (exists && id == f->id) return STATUS_OK;
+  (void)GLog_SetMessage(("The file " + f->path +
+                         (exists ? " was replaced by another file" : " was deleted or moved") +
+                         " since it was opened: the changes cannot be written to it.")
+                            .c_str());
+  return GLOG_TRACE(NODEX_FILE_NOT_FOUND);
+}
+
 Status WriteFile(NodexFile* f, std::uint64_t offset, std::size_t length, const void* data) {
   if (f->readOnly) return GLOG_TRACE(NODEX_READ_ONLY);
+  if (f->journaled && !f->unsynced) GLOG_CHECK(CheckUnchangedElsewhere(f));
   f->unsynced = true;
   // Bytes read ahead stay good unless this write lands on them: a walk that reads in order and
   // writes elsewhere (a block read, changed and written back later) keeps its large reads.
@@ -696,6 +742,7 @@ Status CloseCoreSteps(NodexHandle* handle, NodexFile* f) {
     // The commit: from here the file is as newly saved.
     GLOG_CHECK(f->journal.Commit(f->fileSize));
     f->unsynced = false;
+    KnowFile(f);
   } else if (f->unsynced && !f->syncedLater) {
     GLOG_CHECK(nodexio::Sync(f->fd, f->path));
     f->unsynced = false;
@@ -1038,6 +1085,7 @@ Status CreateCore(const std::string& path, bool journal, NodexHandle* out) {
     Status st = journal ? f->journal.Attach(f->fd, path, 0) : STATUS_OK;
     f->journaled = journal && st == STATUS_OK;
     f->syncedLater = !journal;
+    if (f->journaled) KnowFile(f.get());
     if (st == STATUS_OK) st = WriteFile(f.get(), 0, sizeof bytes, bytes);
     if (st != STATUS_OK) {
       // Only the journal this create made goes: one found under the name belongs to someone else.
@@ -1116,6 +1164,7 @@ Status GNodex_Open(const std::string& path, int mode, NodexHandle* out) {
         return GLOG_TRACE(attached);
       }
       f->journaled = true;
+      KnowFile(f.get());
     } else if (!f->readOnly) {
       // Synced at its close even when nothing is written: the file may be a work copy whose
       // compaction left the sync to this close.
@@ -1157,10 +1206,14 @@ Status GNodex_Commit(NodexHandle handle) {
     if (st == STATUS_OK) st = GNodex_WriteIndexState(f);
     if (st == STATUS_OK) st = WriteBehind(f);
     // Nothing reached the file since the last commit: it is committed as it stands.
+    if (st == STATUS_OK && f->unsynced && f->journaled) st = CheckStillNamed(f);
     if (st == STATUS_OK && f->unsynced) {
       if (f->journaled) {
         st = f->journal.Commit(f->fileSize);
-        if (st == STATUS_OK) f->unsynced = false;
+        if (st == STATUS_OK) {
+          f->unsynced = false;
+          KnowFile(f);
+        }
       } else if (!f->syncedLater) {
         st = nodexio::Sync(f->fd, f->path);
         if (st == STATUS_OK) f->unsynced = false;

@@ -59,6 +59,12 @@ struct NodexFile {
   std::uint64_t fileSize = 0;
   // Something was written since the last sync.
   bool unsynced = false;
+  // Journalled: the file's size and modification time as the open or the last commit left them.
+  // The first write after that finds them unchanged, or another program has written the file over
+  // in place (a copy onto its name keeps the inode and ignores the lock) and nothing is written.
+  std::uint64_t knownSize = 0;
+  std::int64_t knownTimeSec = 0;
+  std::int64_t knownTimeNsec = 0;
   // Closed without a sync: a work copy made by compaction, synced by the close of its next open.
   bool syncedLater = false;
   // Open for update: the spans of the data area in use are tracked (see nodexspan_p.h).

@@ -73,6 +73,25 @@ Status WriteCurrentExtInfoRows(TableContext* ctx) {
   return STATUS_OK;
 }
 
+// Releases the last open of a table without writing anything: the cells waiting and the changed
+// parts are dropped, the file goes back to its last commit and is closed, the slot is emptied.
+// The failure of closing the file is returned; the table is released all the same.
+Status GiveUp(TableContext** variable) {
+  TableContext* ctx = *variable;
+  ctx->cellCache = OrbisCellCache{};
+  if ((ctx->tableFlags & ORBIS_TABLEFLAG_CODED_EXTRACT) != 0) (void)GOrbis_ReleaseExtractBuffers(ctx);
+  Status result = STATUS_OK;
+  if (ctx->file != NODEX_NO_FILE) {
+    result = GNodex_Discard(&ctx->file);
+    if (result != STATUS_OK) (void)GLOG_TRACE(result);
+  }
+  ctx->file = NODEX_NO_FILE;
+  for (std::int32_t d = 0; d < ORBIS_MAX_DIMENSIONS; ++d) GOrbis_FreeDimensionState(ctx, d);
+  GOrbis_FreeHandle(ctx->slot);
+  *variable = nullptr;
+  return result;
+}
+
 // Releases one open; deleting: the file is about to go, nothing is saved.
 Status Release(TableContext** variable, bool save, bool deleting) {
   if (variable == nullptr || *variable == nullptr) return GLOG_TRACE(STATUS_FAILURE);
@@ -96,15 +115,8 @@ Status Release(TableContext** variable, bool save, bool deleting) {
       failure != STATUS_OK) {
     // A change stopped by a failed read or write may be half made, in memory and in the file:
     // nothing of the session is saved, the file goes back to what was last saved.
-    ctx->cellCache = OrbisCellCache{};
-    if ((ctx->tableFlags & ORBIS_TABLEFLAG_CODED_EXTRACT) != 0) (void)GOrbis_ReleaseExtractBuffers(ctx);
-    const Status discarded = GNodex_Discard(&ctx->file);
-    if (discarded != STATUS_OK) (void)GLOG_TRACE(discarded);
-    ctx->file = NODEX_NO_FILE;
     const std::string path = ctx->path;
-    for (std::int32_t d = 0; d < ORBIS_MAX_DIMENSIONS; ++d) GOrbis_FreeDimensionState(ctx, d);
-    GOrbis_FreeHandle(ctx->slot);
-    *variable = nullptr;
+    (void)GiveUp(variable);
     (void)GLog_SetMessage(("The changes to " + path + " could not be saved: a change failed part-way (status " +
                            std::to_string(failure) + "). The table is as it was last saved.")
                               .c_str());
@@ -264,6 +276,21 @@ Status GOrbis_CloseTable(TableHandle* handle) {
   if (released != STATUS_OK && ctx != nullptr) return GLOG_TRACE(released);
   *handle = ORBIS_NO_TABLE;
   return released;
+}
+
+Status GOrbis_AbandonTable(TableHandle* handle) {
+  if (handle == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetContext(*handle, &ctx));
+  if (ctx->openCount > 1) {
+    --ctx->openCount;
+    *handle = ORBIS_NO_TABLE;
+    return STATUS_OK;
+  }
+  const Status st = GiveUp(&ctx);
+  *handle = ORBIS_NO_TABLE;
+  if (st != STATUS_OK) return GLOG_TRACE(st);
+  return STATUS_OK;
 }
 
 Status GOrbis_CloseAndDeleteTable(TableHandle* handle) {

@@ -185,6 +185,12 @@ inline constexpr std::int32_t ORBIS_ACCESS_WRITE = 4;
 // closed (damaged) is released and deleted all the same. With further opens sharing the table,
 // only this open is dropped, nothing is deleted, and the answer is 6246.
 [[nodiscard]] Status GOrbis_CloseAndDeleteTable(TableHandle* handle);
+// Drops one open without writing anything; the last one gives the table up: the cells and parts
+// not yet written are dropped and the file goes back to its last commit (through its journal) and
+// is closed, freeing its slot and its locks. For a table whose changes cannot be written and that
+// the user lets go. *handle becomes 32; a failure to close the file is returned, the table being
+// released all the same.
+[[nodiscard]] Status GOrbis_AbandonTable(TableHandle* handle);
 // True when the file is a record file whose identification component is valid. Never opens the
 // file for writing; a file that cannot be read answers false.
 [[nodiscard]] Status GOrbis_IsTableFile(const std::string& path, bool* isTable);

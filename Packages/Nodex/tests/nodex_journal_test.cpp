@@ -619,6 +619,58 @@ TEST_F(NodexJournalTest, ACommitKeepsTheFileOpenAndIsWhatAKillOrADiscardLeaves) 
   ASSERT_EQ(GNodex_Close(&h), STATUS_OK);
 }
 
+// Another program that writes the file over in place while it is open here (a copy of another file
+// onto its name keeps the inode and ignores the lock): the next write of a change finds the file
+// changed since the open or the last commit and writes nothing into it; the commit fails naming the
+// file (as written over, or as damaged when its new index no longer fits), so does the close, and a
+// discard leaves the other program's bytes as they are.
+TEST_F(NodexJournalTest, AFileWrittenOverByAnotherProgramIsNotWrittenInto) {
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed ? "after a commit" : "after the open");
+    const std::string path = MakeOld(committed ? "committed.rf" : "opened.rf");
+    NodexHandle h = NODEX_NO_FILE;
+    ASSERT_EQ(GNodex_Open(path, 0, &h), STATUS_OK);
+    if (committed) {
+      ASSERT_EQ(GNodex_WriteComponent(h, 3, 2, Bytes(300, 4)), STATUS_OK);
+      ASSERT_EQ(GNodex_Commit(h), STATUS_OK);
+    }
+    // What a table's open reads: its index, held from here on.
+    for (int c = 0; c < 30; ++c) {
+      NodexComponent read;
+      ASSERT_EQ(GNodex_ReadComponent(h, 3, c, &read), STATUS_OK);
+    }
+    // Another record file, copied onto the name.
+    std::string other;
+    {
+      const std::string elsewhere = Path(committed ? "other1.rf" : "other0.rf");
+      NodexHandle o = NODEX_NO_FILE;
+      ASSERT_EQ(GNodex_Create(elsewhere, &o), STATUS_OK);
+      for (int c = 0; c < 5; ++c) ASSERT_EQ(GNodex_WriteComponent(o, 3, c, Bytes(500 + c, c + 1)), STATUS_OK);
+      ASSERT_EQ(GNodex_Close(&o), STATUS_OK);
+      other = testenv::ReadFile(elsewhere);
+    }
+    {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+      ASSERT_EQ(::close(fd), 0);
+    }
+    ASSERT_EQ(GNodex_WriteComponent(h, 3, 1, Bytes(80, 6)), STATUS_OK);
+    (void)GLog_SetMessage("");
+    EXPECT_NE(GNodex_Commit(h), STATUS_OK);
+    std::string said;
+    ASSERT_EQ(GLog_GetMessage(&said), STATUS_OK);
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(testenv::ReadFile(path), other);
+    // The close does not write into it either; the file is given up.
+    EXPECT_NE(GNodex_Close(&h), STATUS_OK);
+    EXPECT_EQ(testenv::ReadFile(path), other);
+    ASSERT_EQ(GNodex_Discard(&h), STATUS_OK);
+    EXPECT_EQ(testenv::ReadFile(path), other);
+    EXPECT_FALSE(Exists(nodexio::JournalPath(path)));
+  }
+}
+
 // A commit that fails (the disk refuses a write, then a sync) keeps every change and the journal;
 // the next commit finishes it, and the file opens as committed.
 TEST_F(NodexJournalTest, AFailedCommitKeepsTheChangesForTheNextOne) {

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbistable.h"
 #include "Orbis/orbisval.h"
@@ -214,6 +216,85 @@ TEST_F(OrbisTableOpsTest, RollingBackReturnsToTheCommit) {
   ASSERT_EQ(GOrbis_OpenTable(Path("back.qxt"), ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
   EXPECT_EQ(GOrbis_RollBackChanges(h), STATUS_OK);
   EXPECT_EQ(GOrbis_CommitChanges(h), ORBIS_READ_ONLY);
+}
+
+// The file taken from under an open table (deleted, or another file renamed into its place): a
+// commit of changes says so, naming the file, and commits nothing; the file put in its place is
+// left as it is. A commit with nothing to write is no failure.
+TEST_F(OrbisTableOpsTest, ACommitRefusesAFileNoLongerUnderItsName) {
+  struct Case {
+    const char* name;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"deleted", false}, Case{"replaced", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(std::string(c.name) + ".qxt");
+    TableHandle h = MakeOpen(std::string(c.name) + ".qxt");
+    ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    std::string other;
+    if (c.replaced) {
+      testenv::WriteFile(path, "another file");
+      other = testenv::ReadFile(path);
+    }
+    // Nothing to write: nothing to refuse.
+    ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+    ASSERT_EQ(GOrbis_SetTableTitle(h, 0, "Changed"), STATUS_OK);
+    (void)GLog_SetMessage("");
+    const Status st = GOrbis_CommitChanges(h);
+    EXPECT_NE(st, STATUS_OK);
+    std::string said;
+    ASSERT_EQ(GLog_GetMessage(&said), STATUS_OK);
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(testenv::FileExists(path), c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(testenv::ReadFile(path), other);
+    }
+    EXPECT_FALSE(testenv::FileExists(path + "-journal"));
+    // Given up, the table lets its file go: the slot is free and nothing is left beside the name.
+    ASSERT_EQ(GOrbis_AbandonTable(&h), STATUS_OK);
+    EXPECT_EQ(h, ORBIS_NO_TABLE);
+    EXPECT_FALSE(testenv::FileExists(path + "-journal"));
+    if (c.replaced) {
+      EXPECT_EQ(testenv::ReadFile(path), other);
+    }
+  }
+}
+
+// A table whose changes cannot be written (a reader in another open file description holds the
+// file) is given up: the file goes back to its last commit, its locks go with it, and the table's
+// slot is free; with another open of the table only that open is dropped.
+TEST_F(OrbisTableOpsTest, AbandoningATableLeavesTheFileAsLastCommitted) {
+  const std::string path = Path("held.qxt");
+  TableHandle h = MakeOpen("held.qxt");
+  ASSERT_EQ(GOrbis_CommitChanges(h), STATUS_OK);
+  TableHandle second = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &second), STATUS_OK);
+  ASSERT_EQ(second, h);
+  ASSERT_EQ(GOrbis_SetTableTitle(h, 0, "Changed"), STATUS_OK);
+  // A reader of the file elsewhere: the overwrites wait for it.
+  int fd = -1;
+  nodexio::FileId id;
+  std::uint64_t size = 0;
+  bool notWritable = false;
+  ASSERT_EQ(nodexio::OpenExisting(path, false, &fd, &id, &size, &notWritable), STATUS_OK);
+  EXPECT_NE(GOrbis_CommitChanges(h), STATUS_OK);
+  ASSERT_EQ(GOrbis_AbandonTable(&second), STATUS_OK);
+  EXPECT_EQ(second, ORBIS_NO_TABLE);
+  EXPECT_NE(GOrbis_ContextAt(h), nullptr);
+  EXPECT_NE(GOrbis_CloseTable(&h), STATUS_OK);
+  ASSERT_EQ(GOrbis_AbandonTable(&h), STATUS_OK);
+  EXPECT_EQ(h, ORBIS_NO_TABLE);
+  for (int i = 0; i < ORBIS_MAX_TABLES; ++i) EXPECT_EQ(GOrbis_ContextAt(i), nullptr) << i;
+  ASSERT_EQ(nodexio::Close(fd, path), STATUS_OK);
+  EXPECT_FALSE(testenv::FileExists(path + "-journal"));
+  ASSERT_EQ(GOrbis_OpenTable(path, 0, &h), STATUS_OK);
+  EXPECT_EQ(Ctx(h)->readOnly, false);
+  EXPECT_EQ(Title(h), "Kept");
+  ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  bool valid = false;
+  ASSERT_EQ(GOrbis_ValidateTableFile(path, &valid, Path("report.txt")), STATUS_OK);
+  EXPECT_TRUE(valid);
 }
 
 }  // namespace

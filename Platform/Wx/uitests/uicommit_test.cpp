@@ -68,6 +68,20 @@ class CommitTest : public ::testing::Test {
     return c;
   }
 
+  // The test channel's client reaches the program whose private folder the environment names.
+  static void Use(const Program& program) { ::setenv("XDG_RUNTIME_DIR", program.runtime().c_str(), 1); }
+
+  // Pastes a value into the current cell and waits for the command's end; gives the cell.
+  static Current PasteValue(Program& program, const std::string& value) {
+    const Current at = CurrentOf(program);
+    EXPECT_EQ(program.Request("setclipboard " + value), "ok");
+    EXPECT_EQ(program.Request("command 31202"), "ok");
+    for (int i = 0; i < 200 && Field(program.Request("table"), "current value") != value; ++i)
+      std::this_thread::sleep_for(25ms);
+    EXPECT_EQ(Field(program.Request("table"), "current value"), value);
+    return at;
+  }
+
   std::string dir_;
   wxInitializer wx_;
 };
@@ -214,6 +228,72 @@ TEST_F(CommitTest, RandomKillsDuringCommitsLeaveAValidTable) {
   }
   std::printf("%d kills: %d during a command or its commit, %d after it ended; the table valid after each\n",
               kills, beforeEnd, afterEnd);
+}
+
+// Changes that cannot reach the table file (another program reads it, or the file was deleted
+// under the table) are not given up without a word when the window closes: the close says why
+// they cannot be written and keeps the window unless the user chooses to close it anyway; once the
+// reader has gone, the close writes them.
+TEST_F(CommitTest, ChangesThatCannotBeWrittenAreNotDroppedSilentlyAtTheClose) {
+  {
+    SCOPED_TRACE("read in another program");
+    Program writer(Resources());
+    const std::string table = StartOn(writer, "shared.qxt");
+    Program reader(Resources());
+    Use(reader);
+    reader.Start({table});
+    ASSERT_TRUE(reader.WaitReady());
+    EXPECT_NE(Field(reader.WaitFor("documents", "1"), "document").find("readonly=1"), std::string::npos);
+    Use(writer);
+    const Current at = PasteValue(writer, "4711.5");
+    WaitCommandEnd(writer);
+    // The close asks; the answer is the safe one (No): the window stays.
+    ASSERT_EQ(writer.Request("command 27602"), "ok");
+    for (int i = 0; i < 200 && writer.BoxLog().find("Close the table anyway?") == std::string::npos; ++i)
+      std::this_thread::sleep_for(25ms);
+    WaitCommandEnd(writer);
+    EXPECT_EQ(Field(writer.Request("dump"), "documents"), "1");
+    const std::string boxes = writer.BoxLog();
+    EXPECT_NE(boxes.find("Close the table anyway?"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find(table + " is open for reading in another program"), std::string::npos) << boxes;
+    Use(reader);
+    ASSERT_EQ(reader.Request("quit"), "ok");
+    EXPECT_EQ(reader.WaitExit(), 0);
+    Use(writer);
+    ASSERT_EQ(writer.Request("command 27602"), "ok");
+    EXPECT_EQ(Field(writer.WaitFor("documents", "0"), "documents"), "0");
+    writer.Kill();
+    ExpectValid(table, "after the close");
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(table, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+    std::vector<std::int32_t> items(at.items.begin(), at.items.end());
+    std::vector<const std::int32_t*> rows;
+    for (const std::int32_t& i : items) rows.push_back(&i);
+    double value = 0;
+    std::uint8_t flag = 0;
+    ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, rows.data(), &value, &flag), STATUS_OK);
+    EXPECT_DOUBLE_EQ(value, 4711.5);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
+  {
+    SCOPED_TRACE("deleted under the table");
+    Program program(Resources());
+    const std::string table = StartOn(program, "gone.qxt");
+    ASSERT_EQ(::unlink(table.c_str()), 0);
+    (void)PasteValue(program, "4711.5");
+    WaitCommandEnd(program);
+    EXPECT_NE(program.BoxLog().find("The file " + table + " was deleted or moved"), std::string::npos)
+        << program.BoxLog();
+    ASSERT_EQ(program.Request("answers yes"), "ok");
+    ASSERT_EQ(program.Request("command 27602"), "ok");
+    EXPECT_EQ(Field(program.WaitFor("documents", "0"), "documents"), "0");
+    EXPECT_NE(program.BoxLog().find("Close the table anyway?"), std::string::npos) << program.BoxLog();
+    // Nothing is made in its place, and nothing is left beside its name.
+    EXPECT_FALSE(testenv::FileExists(table));
+    EXPECT_FALSE(testenv::FileExists(table + "-journal"));
+    ASSERT_EQ(program.Request("quit"), "ok");
+    EXPECT_EQ(program.WaitExit(), 0);
+  }
 }
 
 }  // namespace
