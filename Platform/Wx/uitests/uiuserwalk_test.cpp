@@ -1,7 +1,8 @@
 // What a first-time user met on the builder road and the documentation side: a table in a folder
 // whose name has spaces and letters beyond ASCII, and File > Print in a table window after an
 // extract's empty working window had been in front; and under a window manager with real keys,
-// dialogs left with Escape whatever control their start greys; each menu's and dialog's letters.
+// dialogs left with Escape whatever control their start greys; each menu's and dialog's letters, and
+// the keyboard in a window brought to the front.
 #include <sys/stat.h>
 
 #include "Wx/uitests/uihelpers.h"
@@ -127,7 +128,7 @@ TEST_F(KeysTest, EscapeClosesTableLanguagesOfATableWithoutLanguages) {
 
 
 // The keys of a person who does not reach for the mouse: each menu's letters and a dialog's letters
-// do what they name.
+// do what they name, and a window brought to the front takes the keys its view handles.
 class KeyboardOnlyTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +196,26 @@ TEST_F(KeyboardOnlyTest, EachMenuLetterReachesItsCommand) {
   EXPECT_NE(DialogControl(program_, 6340).find("checked=1"), std::string::npos) << program_.Request("dialogstate");
   ASSERT_TRUE(Xdo({"key", "Escape"}));
   EXPECT_EQ(Field(WaitForNoDialog(program_), "dialog"), "none");
+}
+
+// The dimension window opened by Shift+Enter in the table takes the arrows at once; so does the one
+// a chart's Shift+Enter brings to the front, and the chart takes its Shift+Enter once it is open.
+TEST_F(KeyboardOnlyTest, AWindowBroughtToTheFrontTakesTheKeys) {
+  ASSERT_TRUE(Xdo({"key", "shift+Return"}));
+  ASSERT_EQ(WaitActiveTab("2"), "2");
+  const std::string first = Word(program_.Request("dim dump"), "current");
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  const std::string second = WaitDimCurrentMoved(first);
+  EXPECT_NE(second, first) << program_.Request("dim dump");
+  // Back to the table by the window list, and a chart of it by the View menu.
+  ASSERT_TRUE(MenuKeys("w", "1"));
+  ASSERT_EQ(WaitActiveTab("1"), "1");
+  ASSERT_TRUE(MenuKeys("v", "c"));
+  ASSERT_EQ(Field(program_.WaitFor("tabs", "3"), "active tab"), "3");
+  ASSERT_TRUE(Xdo({"key", "shift+Return"}));
+  EXPECT_EQ(WaitActiveTab("2"), "2");
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  EXPECT_NE(WaitDimCurrentMoved(second), second) << program_.Request("dim dump");
 }
 
 }  // namespace
