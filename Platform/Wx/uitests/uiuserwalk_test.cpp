@@ -137,6 +137,8 @@ class KeyboardOnlyTest : public ::testing::Test {
     // The window manager gives the main window the keyboard.
     for (int i = 0; i < 100 && (frame_ = XdoOutput("getactivewindow")).empty(); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(frame_.empty());
+    // Keys pressed before the table's window has the keyboard go nowhere.
+    ASSERT_EQ(Field(program_.WaitFor("view focus", "1"), "view focus"), "1");
   }
   void TearDown() override { QuitProgram(program_, "no,no,no"); }
 
