@@ -81,11 +81,14 @@ Status NextLanguage(GMainFrame* frame) {
 // The window in front takes the keyboard: one just opened, or brought to the front by the window
 // list or its tab, gets the keys its view handles (the dimension window's arrows, the chart's
 // Shift+Enter) without a click first. The keyboard stays where it is while a dialog or a menu of
-// the program has it, and inside the view (a control of its own, the cell it edits).
+// the program has it, and inside the view (a control of its own, the cell it edits). Only the
+// window whose tab is in front is given it: a window that takes the keyboard brings its own tab to
+// the front, and the view the frame still names active may be the one just left.
 void GiveKeyboardToActiveView(GMainFrame* frame) {
-  GMarvixView* view = nullptr;
-  bool has = false;
-  if (frame->FindActiveView(&view, &has) != STATUS_OK || !has || view->ViewWindow() == nullptr) return;
+  wxAuiMDIClientWindow* client = frame->GetClientWindow();
+  auto* child = client != nullptr ? dynamic_cast<wxAuiMDIChildFrame*>(client->GetCurrentPage()) : nullptr;
+  GMarvixView* view = child != nullptr ? ViewOfChild(child) : nullptr;
+  if (view == nullptr || view->ViewWindow() == nullptr) return;
   wxWindow* target = view->ViewWindow();
   if (!target->IsShownOnScreen() || !target->IsEnabled()) return;
   wxWindow* focus = wxWindow::FindFocus();
