@@ -78,6 +78,27 @@ Status NextLanguage(GMainFrame* frame) {
   return STATUS_OK;
 }
 
+// The window in front takes the keyboard: one just opened, or brought to the front by the window
+// list or its tab, gets the keys its view handles (the dimension window's arrows, the chart's
+// Shift+Enter) without a click first. The keyboard stays where it is while a dialog or a menu of
+// the program has it, and inside the view (a control of its own, the cell it edits). Only the
+// window whose tab is in front is given it: a window that takes the keyboard brings its own tab to
+// the front, and the view the frame still names active may be the one just left.
+void GiveKeyboardToActiveView(GMainFrame* frame) {
+  wxAuiMDIClientWindow* client = frame->GetClientWindow();
+  auto* child = client != nullptr ? dynamic_cast<wxAuiMDIChildFrame*>(client->GetCurrentPage()) : nullptr;
+  GMarvixView* view = child != nullptr ? ViewOfChild(child) : nullptr;
+  if (view == nullptr || view->ViewWindow() == nullptr) return;
+  wxWindow* target = view->ViewWindow();
+  if (!target->IsShownOnScreen() || !target->IsEnabled()) return;
+  wxWindow* focus = wxWindow::FindFocus();
+  if (focus != nullptr && wxGetTopLevelParent(focus) != frame) return;
+  for (wxWindow* w = focus; w != nullptr; w = w->GetParent()) {
+    if (w == target) return;
+  }
+  target->SetFocus();
+}
+
 bool HasActiveTableView(GMainFrame* frame) {
   GMarvixView* view = nullptr;
   bool found = false;
@@ -319,6 +340,7 @@ Status GMarvix_ChooseWindow(GMainFrame* frame) {
   for (wxAuiMDIChildFrame* child : frame->ChildFrames()) {
     if (child == children[static_cast<size_t>(chosen)]) {
       child->Activate();
+      GiveKeyboardToActiveView(frame);
       break;
     }
   }
@@ -345,11 +367,23 @@ void GMarvix_BindFrameCommands(GMainFrame* frame) {
     const std::vector<wxAuiMDIChildFrame*> children = frame->ChildFrames();
     const size_t index = static_cast<size_t>(e.GetId() - GCMD_WINDOW_FIRST);
     if (index < children.size()) children[index]->Activate();
+    GiveKeyboardToActiveView(frame);
   }, GCMD_WINDOW_FIRST, GCMD_WINDOW_FIRST + GCMD_WINDOW_COUNT - 1);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) { Report(frame, GMarvix_ChooseWindow(frame)); }, GCMD_WINDOW_MORE);
   frame->Bind(wxEVT_MENU, [frame](wxCommandEvent& e) {
     Report(frame, GMarvix_OpenRecentFile(static_cast<std::size_t>(e.GetId() - GCMD_RECENT_FIRST)));
   }, GCMD_RECENT_FIRST, GCMD_RECENT_FIRST + GMARVIX_RECENT_FILES - 1);
+  // A window that comes to the front by a command (a dimension window, a chart) takes the keyboard
+  // once its view is made: the tab changes before the view's window exists.
+  if (wxAuiMDIClientWindow* client = frame->GetClientWindow()) {
+    client->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [frame](wxAuiNotebookEvent& e) {
+      e.Skip();
+      wxWeakRef<GMainFrame> weak(frame);
+      frame->CallAfter([weak] {
+        if (weak) GiveKeyboardToActiveView(weak.get());
+      });
+    });
+  }
   // Kept up to date while idle: GTK sizes a menu before its open event could change it.
   frame->Bind(wxEVT_IDLE, [frame](wxIdleEvent& e) {
     GMarvix_UpdateWindowList(frame);

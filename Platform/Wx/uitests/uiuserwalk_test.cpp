@@ -1,7 +1,8 @@
 // What a first-time user met on the builder road and the documentation side: a table in a folder
 // whose name has spaces and letters beyond ASCII, and File > Print in a table window after an
 // extract's empty working window had been in front; and under a window manager with real keys,
-// dialogs left with Escape whatever control their start greys.
+// dialogs left with Escape whatever control their start greys; each menu's and dialog's letters, the
+// keyboard in a window brought to the front and a cell's value typed.
 #include <sys/stat.h>
 
 #include "Wx/uitests/uihelpers.h"
@@ -123,6 +124,142 @@ TEST_F(KeysTest, EscapeClosesTableLanguagesOfATableWithoutLanguages) {
   frame_ = XdoOutput("getactivewindow");
   ASSERT_TRUE(EnabledSoon(program_, 31611, true));
   ASSERT_NO_FATAL_FAILURE(EscapeCloses(31611, "7350"));
+}
+
+
+// The keys of a person who does not reach for the mouse: each menu's letters and a dialog's letters
+// do what they name, and a window brought to the front takes the keys its view handles.
+class KeyboardOnlyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(manager_.Running()) << "openbox is needed";
+    ASSERT_NO_FATAL_FAILURE(StartOnPopulation(program_, testenv::NewDir("uikeysonly")));
+    // The window manager gives the main window the keyboard.
+    for (int i = 0; i < 100 && (frame_ = XdoOutput("getactivewindow")).empty(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(frame_.empty());
+    // Keys pressed before the table's window has the keyboard go nowhere.
+    ASSERT_EQ(Field(program_.WaitFor("view focus", "1"), "view focus"), "1");
+  }
+  void TearDown() override { QuitProgram(program_, "no,no,no"); }
+
+  // Alt with the menu's letter, then the item's letter.
+  static bool MenuKeys(const std::string& menu, const std::string& item) {
+    return Xdo({"key", "alt+" + menu}) && Xdo({"sleep", "0.3", "key", item});
+  }
+  std::string ActiveTab() { return Field(program_.Request("dump"), "active tab"); }
+  std::string WaitActiveTab(const std::string& tab) { return Field(program_.WaitFor("active tab", tab), "active tab"); }
+  // The dimension window's current item once it is no longer before, or after two seconds.
+  std::string WaitDimCurrentMoved(const std::string& before) {
+    std::string now;
+    for (int i = 0; i < 40 && (now = Word(program_.Request("dim dump"), "current")) == before; ++i)
+      std::this_thread::sleep_for(50ms);
+    return now;
+  }
+
+  WindowManager manager_;
+  Program program_{Resources()};
+  std::string frame_;
+};
+
+// Every letter shown once in its menu: a letter two items shared only moved between them.
+TEST_F(KeyboardOnlyTest, EachMenuLetterReachesItsCommand) {
+  struct Case {
+    const char* menu;
+    const char* item;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {"v", "k", "3579"},  // View > Worksheet (the letter of Dimension window was its too)
+      {"d", "f", "3537"},  // Dimension > Find (Item fields had its letter)
+      {"d", "t", "8445"},  // Dimension > Item fields
+      {"d", "o", "3027"},  // Dimension > Dimension properties (Apply profile had its letter)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + " " + c.item);
+    ASSERT_TRUE(MenuKeys(c.menu, c.item));
+    const std::string up = WaitForDialog(program_, c.dialog);
+    EXPECT_EQ(up.rfind(std::string("dialog: ") + c.dialog, 0), 0u) << up;
+    if (up.rfind("dialog: none", 0) == 0) {
+      // The menu stayed open on the letter's first item.
+      ASSERT_TRUE(Xdo({"key", "Escape", "Escape"}));
+      continue;
+    }
+    for (int i = 0; i < 100 && XdoOutput("getactivewindow") == frame_; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(Xdo({"key", "Escape"}));
+    ASSERT_EQ(Field(WaitForNoDialog(program_), "dialog"), "none");
+  }
+  // A dialog's letters: the group's kind of cells by Alt and its letter.
+  ASSERT_TRUE(MenuKeys("i", "g"));
+  ASSERT_EQ(WaitForDialog(program_, "6340").rfind("dialog: 6340", 0), 0u);
+  for (int i = 0; i < 100 && XdoOutput("getactivewindow") == frame_; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Xdo({"key", "alt+e"}));
+  EXPECT_NE(DialogControl(program_, 6341).find("checked=1"), std::string::npos) << program_.Request("dialogstate");
+  ASSERT_TRUE(Xdo({"key", "alt+s"}));
+  EXPECT_NE(DialogControl(program_, 6340).find("checked=1"), std::string::npos) << program_.Request("dialogstate");
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  EXPECT_EQ(Field(WaitForNoDialog(program_), "dialog"), "none");
+}
+
+// The dimension window opened by Shift+Enter in the table takes the arrows at once; so does the one
+// a chart's Shift+Enter brings to the front, and the chart takes its Shift+Enter once it is open.
+TEST_F(KeyboardOnlyTest, AWindowBroughtToTheFrontTakesTheKeys) {
+  ASSERT_TRUE(Xdo({"key", "shift+Return"}));
+  ASSERT_EQ(WaitActiveTab("2"), "2");
+  const std::string first = Word(program_.Request("dim dump"), "current");
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  const std::string second = WaitDimCurrentMoved(first);
+  EXPECT_NE(second, first) << program_.Request("dim dump");
+  // Back to the table by the window list, and a chart of it by the View menu.
+  ASSERT_TRUE(MenuKeys("w", "1"));
+  ASSERT_EQ(WaitActiveTab("1"), "1");
+  ASSERT_TRUE(MenuKeys("v", "c"));
+  ASSERT_EQ(Field(program_.WaitFor("tabs", "3"), "active tab"), "3");
+  ASSERT_TRUE(Xdo({"key", "shift+Return"}));
+  EXPECT_EQ(WaitActiveTab("2"), "2");
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  EXPECT_NE(WaitDimCurrentMoved(second), second) << program_.Request("dim dump");
+}
+
+// A cell's value typed: a number's first key or F2 opens the cell's editor, Enter writes and moves
+// right, a text that is no number beeps and writes nothing, Escape writes nothing; the cursor stays
+// on the cell after either.
+TEST_F(KeyboardOnlyTest, ACellIsTypedAndEnterWritesIt) {
+  const auto table = [&](const std::string& field) { return Field(program_.Request("table"), field); };
+  const auto waitTable = [&](const std::string& field, const std::string& value) {
+    for (int i = 0; i < 100 && table(field) != value; ++i) std::this_thread::sleep_for(20ms);
+    return table(field);
+  };
+  ASSERT_EQ(table("current cell"), "0,0");
+  ASSERT_TRUE(Xdo({"type", "345"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  EXPECT_EQ(waitTable("current cell", "0,1"), "0,1");
+  ASSERT_TRUE(Xdo({"key", "Left"}));
+  ASSERT_EQ(waitTable("current cell", "0,0"), "0,0");
+  EXPECT_EQ(table("current value"), "345");
+  // F2 opens the editor on the value as it is.
+  ASSERT_TRUE(Xdo({"key", "F2"}));
+  ASSERT_TRUE(Xdo({"type", "1"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_EQ(waitTable("current cell", "0,1"), "0,1");
+  ASSERT_TRUE(Xdo({"key", "Left"}));
+  EXPECT_EQ(waitTable("current value", "3451"), "3451");
+  // No number: a beep, nothing written, the cursor where it was.
+  const int beeps = std::atoi(Field(program_.Request("dump"), "beeps").c_str());
+  ASSERT_TRUE(Xdo({"type", "12abc"}));
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  for (int i = 0; i < 100 && std::atoi(Field(program_.Request("dump"), "beeps").c_str()) == beeps; ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(std::atoi(Field(program_.Request("dump"), "beeps").c_str()), beeps + 1);
+  EXPECT_EQ(table("current value"), "3451");
+  EXPECT_EQ(table("current cell"), "0,0");
+  // Escape: nothing written; the arrows move the cursor again.
+  ASSERT_TRUE(Xdo({"type", "7"}));
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  ASSERT_TRUE(Xdo({"key", "Down"}));
+  EXPECT_EQ(waitTable("current cell", "1,0"), "1,0");
+  ASSERT_TRUE(Xdo({"key", "Up"}));
+  EXPECT_EQ(waitTable("current cell", "0,0"), "0,0");
+  EXPECT_EQ(table("current value"), "3451");
 }
 
 }  // namespace
