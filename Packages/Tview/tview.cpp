@@ -1,7 +1,5 @@
 #include "Tview/tview.h"
 
-#include <charconv>
-
 #include "Derived/cellinfodlg.h"
 #include "Derived/notecmd.h"
 #include "Files/hsfieldsdlg.h"
@@ -40,7 +38,6 @@
 #include "Shellutil/paintcalc.h"
 #include "Str/strclass.h"
 #include "Tips/tips.h"
-#include "Tview/tablcell.h"
 #include "Tscalc/tscalc.h"
 #include "Wx/wxboxes.h"
 #include "Wx/wxtext.h"
@@ -163,25 +160,10 @@ GTableWindow::GTableWindow(wxWindow* parent, GTableView* view)
     event.Skip();
     view_->OnKillFocus();
   });
-  // A key that starts a number opens the cell editor with it, where the cell can take one.
-  Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
-    const int c = event.GetUnicodeKey();
-    const bool starts = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-    if (starts && !event.HasAnyModifiers() && !view_->IsEditingCell() && view_->CanEditCells()) {
-      Report(view_->OpenCellEditor(wxString(static_cast<wxChar>(c))));
-      return;
-    }
-    event.Skip();
-  });
-  // A press gives the window the keyboard (the mouse handlers run after this one); an open edit
-  // ends with its value written first.
+  Bind(wxEVT_CHAR, [](wxKeyEvent& event) { event.Skip(); });
+  // A press gives the window the keyboard (the mouse handlers run after this one).
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-    Report(view_->EndCellEditor(false));
     SetFocus();
-    event.Skip();
-  });
-  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
-    Report(view_->EndCellEditor(false));
     event.Skip();
   });
 }
@@ -441,8 +423,8 @@ void GTableView::OnDraw(wxDC* dc) {
     dc->Clear();
     return;
   }
+  // No cell editor is ever open: nothing to place.
   Report(PaintTable(*dc));
-  Report(PlaceCellEditor());
   DrawFeedbackAfterPaint(*dc);
 }
 
@@ -481,13 +463,7 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   if (!haveText) return STATUS_OK;
   GViewModel* vm = Model();
   if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  // While the cell editor is open the text is its new text.
-  if (IsEditingCell()) {
-    editor->ChangeValue(GWx_ToWx(text));
-    editor->SetInsertionPointEnd();
-    return STATUS_OK;
-  }
-  // Otherwise the text is a number for the current cell or nothing.
+  // No cell editor is ever open: the text is a number for the current cell or nothing.
   double value = 0.0;
   bool ok = false;
   (void)GStr_ParseDouble(text, &value, &ok);
@@ -513,26 +489,15 @@ Status GTableView::OnPasteText(const std::string& text, bool haveText) {
   GLOG_CHECK(vm->GetDimensionCount(&count));
   std::vector<std::int32_t> positions(static_cast<std::size_t>(std::max(1, count)), 0);
   for (std::int32_t d = 0; d < count; ++d) GLOG_CHECK(vm->GetCurrentItemChecked(d, &positions[static_cast<std::size_t>(d)]));
-  GLOG_CHECK(WriteCellValue(positions, value));
-  return STATUS_OK;
-}
-
-Status GTableView::WriteCellValue(const std::vector<std::int32_t>& positions, double value) {
-  GViewModel* vm = Model();
-  if (vm == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  std::int32_t count = 0;
-  GLOG_CHECK(vm->GetDimensionCount(&count));
-  if (positions.size() < static_cast<std::size_t>(count)) return GLOG_TRACE(STATUS_FAILURE);
   GLOG_CHECK(vm->WriteCell(value, 0, positions.data()));
   // The group totals that hold the cell follow it, as Recalculate groups computes them; a value
-  // written into a computed group cell itself stays as typed.
+  // pasted into a computed group cell itself stays as typed.
   TableHandle table = ORBIS_NO_TABLE;
   GLOG_CHECK(vm->GetTableHandle(&table));
   bool member = false, computed = false;
   for (std::int32_t d = 0; d < count; ++d) {
     std::int32_t item = 0;
-    GLOG_CHECK(vm->GetVisibleItemIndex(d, positions[static_cast<std::size_t>(d)], &item));
-    if (item < 0) return GLOG_TRACE(STATUS_FAILURE);
+    GLOG_CHECK(vm->GetCurrentItemIndex(d, &item));
     bool isMember = false;
     GLOG_CHECK(GOrbis_IsGroupMember(table, d, item, &isMember));
     std::int32_t kind = 0;
@@ -570,115 +535,6 @@ bool GTableView::IsUpdatePasteEnabled() {
   bool converted = true;
   return vm->GetTimeSeriesKind(&kind) == STATUS_OK && vm->IsPeriodicityConverted(&converted) == STATUS_OK &&
          kind == GTSCALC_KIND_PERIODICITY && !converted;
-}
-
-// --- The cell editor ------------------------------------------------------------------------------
-
-bool GTableView::IsEditingCell() const { return editor != nullptr && editor->IsActive(); }
-
-bool GTableView::CanEditCells() {
-  GViewModel* vm = Model();
-  ViewState* vs = State();
-  bool readOnly = true;
-  return vm != nullptr && vs != nullptr && window_ != nullptr && CommandState() == 0 &&
-         vm->IsReadOnly(&readOnly) == STATUS_OK && !readOnly && !GMarvix_HasEmptyDimension(vs) &&
-         IsUpdatePasteEnabled();
-}
-
-Status GTableView::OpenCellEditorWithValue() {
-  GViewModel* vm = Model();
-  ViewState* vs = State();
-  if (vm == nullptr || vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  double value = 0.0;
-  std::uint8_t missing = 0, decimals = 0;
-  std::int32_t read = 0;
-  GLOG_CHECK(vm->ReadCellBlock(vs->currentRow, 1, vs->currentColumn, 1, &value, &missing, &decimals, &read, true));
-  std::string text;
-  if (read == 1 && missing == 0) {
-    // The value as stored, in the fewest digits that read back to it.
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error == std::errc()) text.assign(buffer, end);
-  }
-  GLOG_CHECK(OpenCellEditor(GWx_ToWx(text)));
-  return STATUS_OK;
-}
-
-Status GTableView::OpenCellEditor(const wxString& text) {
-  GViewModel* vm = Model();
-  if (vm == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  GLOG_CHECK(EndCellEditor(false));
-  std::int32_t count = 0;
-  GLOG_CHECK(vm->GetDimensionCount(&count));
-  std::vector<std::int32_t> address(static_cast<std::size_t>(std::max(1, count)), 0);
-  for (std::int32_t d = 0; d < count; ++d) GLOG_CHECK(vm->GetCurrentItemChecked(d, &address[static_cast<std::size_t>(d)]));
-  bool shown = false;
-  TableRect rect;
-  GLOG_CHECK(GetEditorRect(&shown, &rect));
-  // A current cell out of the window comes into view first (as a move to it would bring it).
-  if (!shown) {
-    ViewState* vs = State();
-    GLOG_CHECK(MoveCurrentCell(vs->currentRow, vs->currentColumn));
-    window_->Update();
-    GLOG_CHECK(GetEditorRect(&shown, &rect));
-  }
-  if (editor == nullptr) editor = new GTableCellEdit(window_, this);
-  editor->SetSize(rect.left, rect.top, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top));
-  editor->Begin(std::move(address), text);
-  if (!shown) editor->Hide();
-  return STATUS_OK;
-}
-
-Status GTableView::EndCellEditor(bool cancel) {
-  if (!IsEditingCell()) return STATUS_OK;
-  GLOG_CHECK(editor->Commit(cancel, false, 0));
-  return STATUS_OK;
-}
-
-Status GTableView::GetEditorRect(bool* shown, TableRect* rect) const {
-  ViewState* vs = State();
-  if (vs == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const int r = vs->currentRow - vs->firstVisibleRow;
-  const int c = vs->currentColumn - vs->firstVisibleColumn;
-  *shown = r >= 0 && r < vs->rowsPainted && c >= 0 && c < vs->columnsPainted;
-  const int w = layout_.columnWidth, h = layout_.rowHeight;
-  rect->left = layout_.dataLeft + c * w + 3;
-  rect->right = layout_.dataLeft + (c + 1) * w - 1;
-  rect->top = layout_.dataTop + r * h + 3;
-  rect->bottom = layout_.dataTop + (r + 1) * h - 1;
-  return STATUS_OK;
-}
-
-Status GTableView::PlaceCellEditor() {
-  if (!IsEditingCell()) return STATUS_OK;
-  GViewModel* vm = Model();
-  if (vm == nullptr || window_ == nullptr) return GLOG_TRACE(STATUS_FAILURE);
-  const std::vector<std::int32_t>& address = editor->GetCellAddress();
-  bool moved = false;
-  for (std::size_t d = 0; d < address.size() && !moved; ++d) {
-    std::int32_t position = 0;
-    GLOG_CHECK(vm->GetCurrentItemChecked(static_cast<std::int32_t>(d), &position));
-    moved = position != address[d];
-  }
-  if (moved) {
-    // Written once the paint is over: the write updates every window of the table.
-    window_->CallAfter([this] { Report(EndCellEditor(false)); });
-    return STATUS_OK;
-  }
-  bool shown = false;
-  TableRect rect;
-  GLOG_CHECK(GetEditorRect(&shown, &rect));
-  if (shown) {
-    editor->SetSize(rect.left, rect.top, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top));
-    if (!editor->IsShown()) {
-      editor->Show();
-      editor->SetFocus();
-    }
-  } else if (editor->IsShown()) {
-    editor->Hide();
-    window_->SetFocus();
-  }
-  return STATUS_OK;
 }
 
 bool GTableView::IsUpdateLanguageEnabled() {
@@ -837,7 +693,6 @@ Status GTableView::OnKeyDown(int key, bool shift, bool control, bool* used) {
     case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN:
     case WXK_NUMPAD_LEFT: case WXK_NUMPAD_RIGHT: case WXK_NUMPAD_UP: case WXK_NUMPAD_DOWN:
     case WXK_INSERT: case WXK_NUMPAD_INSERT: case WXK_DELETE: case WXK_NUMPAD_DELETE:
-    case WXK_F2:
       *used = true;
       break;
     case WXK_RETURN: case WXK_NUMPAD_ENTER:
@@ -902,14 +757,6 @@ Status GTableView::OnKeyDown(int key, bool shift, bool control, bool* used) {
         const int dr = key == WXK_UP || key == WXK_NUMPAD_UP ? -1 : key == WXK_DOWN || key == WXK_NUMPAD_DOWN ? 1 : 0;
         GLOG_CHECK(MoveCurrentCell(vs->currentRow + dr, vs->currentColumn + dc));
         moved = true;
-      }
-      break;
-    case WXK_F2:
-      // The current cell's value in the cell editor, where the cell can take a number.
-      if (CanEditCells()) {
-        GLOG_CHECK(OpenCellEditorWithValue());
-      } else {
-        GWx_Beep(GBeepKind::Warning);
       }
       break;
     case WXK_INSERT:
@@ -1152,8 +999,7 @@ Status GTableView::ShowHoverTip() {
 }
 
 void GTableView::OnSetFocus() {
-  // While the cell editor is open it has the keys.
-  if (IsEditingCell() && editor->IsShown()) editor->SetFocus();
+  // No cell editor is ever open: the window keeps the focus.
 }
 
 void GTableView::OnKillFocus() {

@@ -34,7 +34,6 @@
 class wxDC;
 struct GTableCounts;
 class GTableView;
-class GTableCellEdit;
 
 // A running item-selection drag, from the press on an item label to the release.
 struct GItemDragSelect {
@@ -134,27 +133,6 @@ class GTableView : public GMarvixView {
   // averages or as changes, whose cells are no stored cell (a number would land, as a level, on the
   // period at the same place).
   bool IsUpdatePasteEnabled();
-  // Writes value to the cell at positions (the visible position of every dimension), brings the
-  // group totals that hold it up to date and updates the document's windows: what Paste and the
-  // cell editor write.
-  [[nodiscard]] Status WriteCellValue(const std::vector<std::int32_t>& positions, double value);
-
-  // The in-place editor of the current cell's value (Tview/tablcell.h).
-  // Whether the current cell can take a number typed: where Paste could write it, in a table that
-  // is not read-only, outside a command.
-  bool CanEditCells();
-  // Opens the editor on the current cell with text (F2: the cell's value).
-  [[nodiscard]] Status OpenCellEditor(const wxString& text);
-  // Opens it with the current cell's value.
-  [[nodiscard]] Status OpenCellEditorWithValue();
-  // Ends an open edit (a commit unless cancel); nothing when none is open.
-  [[nodiscard]] Status EndCellEditor(bool cancel);
-  // Where the editor sits: the current cell's rectangle; shown false when the cell is not drawn.
-  [[nodiscard]] Status GetEditorRect(bool* shown, TableRect* rect) const;
-  // Before each paint: an edit whose cell is no longer the current one is committed (after the
-  // paint); otherwise the control follows its cell, hidden while the cell is out of the window.
-  [[nodiscard]] Status PlaceCellEditor();
-  bool IsEditingCell() const;
   // The derived-table commands (derivedcmd.cpp).
   [[nodiscard]] Status OnPercentDistribution();
   [[nodiscard]] Status OnWorksheet();
@@ -220,8 +198,6 @@ class GTableView : public GMarvixView {
   int feedbackFlags = 0;
   int feedbackPosition = 0;
   int feedbackArea = TAREA_NONE;
-  // The cell editor's control, made at the first edit; a child of the table's window.
-  GTableCellEdit* editor = nullptr;
   TableRect feedbackRect;
   int autoScrollTimer = 0;
 

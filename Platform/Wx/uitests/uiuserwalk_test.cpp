@@ -1,8 +1,8 @@
 // What a first-time user met on the builder road and the documentation side: a table in a folder
 // whose name has spaces and letters beyond ASCII, and File > Print in a table window after an
 // extract's empty working window had been in front; and under a window manager with real keys,
-// dialogs left with Escape whatever control their start greys; each menu's and dialog's letters, the
-// keyboard in a window brought to the front and a cell's value typed.
+// dialogs left with Escape whatever control their start greys; each menu's and dialog's letters, and
+// the keyboard in a window brought to the front.
 #include <sys/stat.h>
 
 #include "Wx/uitests/uihelpers.h"
@@ -218,48 +218,6 @@ TEST_F(KeyboardOnlyTest, AWindowBroughtToTheFrontTakesTheKeys) {
   EXPECT_EQ(WaitActiveTab("2"), "2");
   ASSERT_TRUE(Xdo({"key", "Down"}));
   EXPECT_NE(WaitDimCurrentMoved(second), second) << program_.Request("dim dump");
-}
-
-// A cell's value typed: a number's first key or F2 opens the cell's editor, Enter writes and moves
-// right, a text that is no number beeps and writes nothing, Escape writes nothing; the cursor stays
-// on the cell after either.
-TEST_F(KeyboardOnlyTest, ACellIsTypedAndEnterWritesIt) {
-  const auto table = [&](const std::string& field) { return Field(program_.Request("table"), field); };
-  const auto waitTable = [&](const std::string& field, const std::string& value) {
-    for (int i = 0; i < 100 && table(field) != value; ++i) std::this_thread::sleep_for(20ms);
-    return table(field);
-  };
-  ASSERT_EQ(table("current cell"), "0,0");
-  ASSERT_TRUE(Xdo({"type", "345"}));
-  ASSERT_TRUE(Xdo({"key", "Return"}));
-  EXPECT_EQ(waitTable("current cell", "0,1"), "0,1");
-  ASSERT_TRUE(Xdo({"key", "Left"}));
-  ASSERT_EQ(waitTable("current cell", "0,0"), "0,0");
-  EXPECT_EQ(table("current value"), "345");
-  // F2 opens the editor on the value as it is.
-  ASSERT_TRUE(Xdo({"key", "F2"}));
-  ASSERT_TRUE(Xdo({"type", "1"}));
-  ASSERT_TRUE(Xdo({"key", "Return"}));
-  ASSERT_EQ(waitTable("current cell", "0,1"), "0,1");
-  ASSERT_TRUE(Xdo({"key", "Left"}));
-  EXPECT_EQ(waitTable("current value", "3451"), "3451");
-  // No number: a beep, nothing written, the cursor where it was.
-  const int beeps = std::atoi(Field(program_.Request("dump"), "beeps").c_str());
-  ASSERT_TRUE(Xdo({"type", "12abc"}));
-  ASSERT_TRUE(Xdo({"key", "Return"}));
-  for (int i = 0; i < 100 && std::atoi(Field(program_.Request("dump"), "beeps").c_str()) == beeps; ++i)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(std::atoi(Field(program_.Request("dump"), "beeps").c_str()), beeps + 1);
-  EXPECT_EQ(table("current value"), "3451");
-  EXPECT_EQ(table("current cell"), "0,0");
-  // Escape: nothing written; the arrows move the cursor again.
-  ASSERT_TRUE(Xdo({"type", "7"}));
-  ASSERT_TRUE(Xdo({"key", "Escape"}));
-  ASSERT_TRUE(Xdo({"key", "Down"}));
-  EXPECT_EQ(waitTable("current cell", "1,0"), "1,0");
-  ASSERT_TRUE(Xdo({"key", "Up"}));
-  EXPECT_EQ(waitTable("current cell", "0,0"), "0,0");
-  EXPECT_EQ(table("current value"), "3451");
 }
 
 }  // namespace
