@@ -60,7 +60,7 @@ constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
 
 // The helper threads of the record pass (GBld_SetExtractThreads).
 std::atomic<std::int32_t> g_extractThreads{-1};
-constexpr std::uint32_t kMostHelpers = 2;
+constexpr std::uint32_t kMostHelpers = 4;
 constexpr std::uint32_t kMostAskedHelpers = 16;
 // Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
 // give every batch room several times over.
