@@ -51,7 +51,7 @@ inline constexpr std::int32_t GBLD_BLOCK_RECORDS = 8192;
 inline constexpr std::int32_t GBLD_MAX_SERIES_ITEMS = 8192;
 
 // The threads the extract build's record pass decodes and sums on beside the one that reads the
-// field data files: -1 (the default) as many as the machine offers, at most 2, for builds of
+// field data files: -1 (the default) as many as the machine offers, at most 4, for builds of
 // GBLD_THREADED_RECORDS records or more; 0 none (one thread reads, decodes and sums); n above 0 n
 // threads for any build. The cells built are the same either way. For tests and benchmarks.
 inline constexpr std::int32_t GBLD_THREADED_RECORDS = 8 * GBLD_BLOCK_RECORDS;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,12 +60,19 @@ constexpr std::uint32_t kNameText = GLNGDAT_DIMENSION_NAME;
 
 // The helper threads of the record pass (GBld_SetExtractThreads).
 std::atomic<std::int32_t> g_extractThreads{-1};
-constexpr std::uint32_t kMostHelpers = 2;
+constexpr std::uint32_t kMostHelpers = 4;
 constexpr std::uint32_t kMostAskedHelpers = 16;
 // Blocks of records a helper takes at once: up to kBatchBlocks, fewer in a build too small to
 // give every batch room several times over.
 constexpr std::int32_t kBatchBlocks = 32;
 constexpr std::uint64_t kDecodedBytes = std::uint64_t{32} << 20;
+// Blocks of records in a batch whose stored records the threads read themselves: the bytes of the
+// four fields of a typical build stay within a thread's cache while they are decoded.
+constexpr std::int32_t kPlacedBatchBlocks = 8;
+// The bytes a gap between two stored components may span for the threads to read both at once, and
+// the most a thread's room for a batch may take.
+constexpr std::uint64_t kPlacedGap = 65536;
+constexpr std::uint64_t kPlacedRoomMost = std::uint64_t{16} << 20;
 
 std::int32_t MethodRowOf(std::int32_t code) {
   std::int32_t row = 0;
@@ -652,6 +661,13 @@ class ExtractBuild {
     }
   };
 
+  // A field whose stored records the threads read from its file (ExtractPlacement): the first
+  // record of each component, and the records of all.
+  struct Placed {
+    ExtractPlacement placement;
+    std::vector<std::uint64_t> starts;
+  };
+
   struct Batch {
     std::uint64_t index = 0;
     std::int32_t count = 0;
@@ -678,6 +694,8 @@ class ExtractBuild {
     std::vector<std::vector<double>> values;  // per key
     std::vector<std::uint8_t> checks;         // per key
     ExtractVariableTable sums;
+    // The stored records of a batch, read by the thread itself (placedRoom_ bytes).
+    std::unique_ptr<std::uint8_t[]> room;
   };
 
   struct Shared {
@@ -692,6 +710,9 @@ class ExtractBuild {
     std::uint64_t finished = 0;
     bool stop = false;
     Status failure = STATUS_OK;
+    // A batch's stored records were not where or as the files' indexes have them (a file changed
+    // or cut short, a component stored otherwise): the pass is made again through the engine.
+    bool placedFailed = false;
     // The first refused code: its batch, dimension and code.
     std::uint64_t refusedBatch = UINT64_MAX;
     std::int32_t refusedDimension = -1;
@@ -761,6 +782,126 @@ class ExtractBuild {
     }
     *ready = true;
     return STATUS_OK;
+  }
+
+  // Where field p keeps its stored records (numbers or codes of table), when the threads can read
+  // them from the file themselves; false otherwise.
+  bool PlaceField(TableHandle table, bool numbers, std::int32_t records, Placed* p) {
+    if (GOrbis_GetExtractPlacement(table, numbers, &p->placement) != STATUS_OK || !p->placement.placed) return false;
+    const std::vector<ExtractComponentPlace>& c = p->placement.components;
+    try {
+      p->starts.assign(c.size() + 1, 0);
+    } catch (...) {
+      return false;
+    }
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      // Read at once with the one before it, in file order with a small gap at most.
+      if (k > 0 && (c[k].offset < c[k - 1].offset + c[k - 1].stored || c[k].offset - (c[k - 1].offset + c[k - 1].stored) > kPlacedGap))
+        return false;
+      p->starts[k + 1] = p->starts[k] + c[k].records;
+    }
+    return p->starts.back() >= static_cast<std::uint64_t>(records);
+  }
+
+  // The components of p that hold the records first to first + count - 1 (count at least 1).
+  static void PlacedRange(const Placed& p, std::uint64_t first, std::uint64_t count, std::size_t* from, std::size_t* to) {
+    const auto at = [&](std::uint64_t record) {
+      return static_cast<std::size_t>(std::upper_bound(p.starts.begin(), p.starts.end(), record) - p.starts.begin()) - 1;
+    };
+    *from = at(first);
+    *to = at(first + count - 1);
+  }
+
+  // The bytes of p that a batch of its records spans, from the start of its first component.
+  static std::uint64_t PlacedSpan(const Placed& p, std::size_t from, std::size_t to) {
+    const std::vector<ExtractComponentPlace>& c = p.placement.components;
+    return c[to].offset + c[to].stored - c[from].offset;
+  }
+
+  // Whether the threads read the stored records of every field themselves, batch by batch (sums in
+  // any order, no record constraint, every file open for reading only and its records stored plain
+  // in file order); the room a thread needs for a batch in placedRoom_.
+  bool PreparePlaced(std::int32_t records) {
+    if (placedOff_ || hasConstraint_ || records <= 0) return false;
+    std::vector<const Placed*> fields;
+    for (std::int32_t d = 0; d < n_; ++d) {
+      const auto k = static_cast<std::size_t>(d);
+      if (kinds_[k] == GBLDDEF_SERIES) continue;
+      if (!PlaceField(work_.dimensionFiles[k].table, false, records, &placedCodes_[k])) return false;
+      fields.push_back(&placedCodes_[k]);
+    }
+    try {
+      placedNumbers_.assign(keyRules_.size(), Placed{});
+    } catch (...) {
+      return false;
+    }
+    for (std::size_t i = 0; i < keyRules_.size(); ++i) {
+      if (!keyRules_[i].numbers) continue;
+      if (!PlaceField(work_.keyFiles[i].table, true, records, &placedNumbers_[i])) return false;
+      fields.push_back(&placedNumbers_[i]);
+    }
+    std::uint64_t room = 0;
+    for (const Placed* p : fields) {
+      std::uint64_t most = 0;
+      for (std::int32_t first = 0; first < records; first += batchRecords_) {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        PlacedRange(*p, static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(std::min(batchRecords_, records - first)), &from, &to);
+        most = std::max(most, PlacedSpan(*p, from, to));
+      }
+      room += (most + 63) & ~std::uint64_t{63};
+    }
+    if (room > kPlacedRoomMost) return false;
+    placedRoom_ = static_cast<std::size_t>(room);
+    return true;
+  }
+
+  // The stored records of a batch read into room, field by field, and handed to the batch as
+  // pieces; false when they are not where or as the placement has them.
+  bool LoadPlaced(Batch* b, std::uint8_t* room) {
+    const std::uint64_t first = b->index * static_cast<std::uint64_t>(batchRecords_);
+    const auto count = static_cast<std::uint64_t>(b->count);
+    std::size_t at = 0;
+    const auto load = [&](const Placed& p, Pieces* pieces) {
+      pieces->Clear();
+      std::size_t from = 0;
+      std::size_t to = 0;
+      PlacedRange(p, first, count, &from, &to);
+      const ExtractPlacement& placement = p.placement;
+      const std::vector<ExtractComponentPlace>& c = placement.components;
+      const std::uint64_t span = PlacedSpan(p, from, to);
+      if (at + span > placedRoom_) return false;
+      std::uint8_t* bytes = room + at;
+      if (!GOrbis_ReadPlacedQuietly(placement, c[from].offset, static_cast<std::size_t>(span), bytes)) return false;
+      at += static_cast<std::size_t>((span + 63) & ~std::uint64_t{63});
+      for (std::size_t k = from; k <= to; ++k) {
+        const std::uint8_t* elements = nullptr;
+        if (!GOrbis_PlacedRecords(placement, k, bytes + (c[k].offset - c[from].offset), &elements)) return false;
+        // The batch's records in this component: a batch and a component both start on a whole
+        // element.
+        const std::uint64_t begin = std::max(first, p.starts[k]);
+        const std::uint64_t end = std::min(first + count, p.starts[k + 1]);
+        if (end <= begin) continue;
+        ExtractStoredPiece piece;
+        piece.bytes = elements + (begin - p.starts[k]) / placement.recordsPerElement * placement.elementSize;
+        piece.records = static_cast<std::uint32_t>(end - begin);
+        pieces->list.push_back(std::move(piece));
+      }
+      return true;
+    };
+    try {
+      for (std::int32_t d = 0; d < n_; ++d) {
+        const auto k = static_cast<std::size_t>(d);
+        if (kinds_[k] == GBLDDEF_SERIES) continue;
+        if (!load(placedCodes_[k], &b->codes[k])) return false;
+      }
+      for (std::size_t i = 0; i < keyRules_.size(); ++i) {
+        if (keyRules_[i].numbers && !load(placedNumbers_[i], &b->numbers[i])) return false;
+      }
+    } catch (...) {
+      return false;
+    }
+    return true;
   }
 
   // The largest magnitude a key's numbers can have when they are all whole numbers; 0 when they
@@ -1026,8 +1167,15 @@ class ExtractBuild {
     b.refusedDimension = -1;
     b.broken = false;
     Status st = STATUS_OK;
+    bool placedFailed = false;
     try {
-      if (exact) {
+      if (exact && w->room != nullptr) {
+        // Pieces that end too soon are the placement's fault here: the engine reads them again.
+        placedFailed = !LoadPlaced(&b, w->room.get());
+        if (!placedFailed) st = DecodeAndSum(&b, w);
+        placedFailed = placedFailed || b.broken;
+        b.broken = false;
+      } else if (exact) {
         st = DecodeAndSum(&b, w);
       } else {
         DecodeBatch(&b);
@@ -1048,6 +1196,10 @@ class ExtractBuild {
         s->failure = st;
         s->stop = true;
       }
+      if (placedFailed) {
+        s->placedFailed = true;
+        s->stop = true;
+      }
       if (b.refusedDimension >= 0 && b.index < s->refusedBatch) {
         s->refusedBatch = b.index;
         s->refusedDimension = b.refusedDimension;
@@ -1058,7 +1210,7 @@ class ExtractBuild {
       s->free.push_back(slot);
     }
     s->done.notify_all();
-    if (st != STATUS_OK) s->work.notify_all();
+    if (st != STATUS_OK || placedFailed) s->work.notify_all();
   }
 
   // A helper: takes the oldest batch read until the pass stops.
@@ -1127,14 +1279,27 @@ class ExtractBuild {
                                      (5 + 8 * static_cast<std::uint64_t>(work_.variables.keys.size()));
       most = static_cast<std::int32_t>(std::clamp<std::uint64_t>(kDecodedBytes / perBlock, 1, kBatchBlocks));
     }
-    batchBlocks_ = std::clamp(blocks / (4 * room), 1, most);
-    batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
+    // Where the sums take any order, the threads read the stored records of their batches
+    // themselves where the files allow, in smaller batches that stay in their caches.
+    bool placed = false;
+    if (exact) {
+      batchBlocks_ = std::clamp(blocks / (4 * room), 1, kPlacedBatchBlocks);
+      batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
+      placed = PreparePlaced(records);
+    }
+    if (!placed) {
+      batchBlocks_ = std::clamp(blocks / (4 * room), 1, most);
+      batchRecords_ = batchBlocks_ * GBLD_BLOCK_RECORDS;
+    }
     const std::uint64_t total = (static_cast<std::uint64_t>(records) + batchRecords_ - 1) / batchRecords_;
     std::vector<Batch> slots;
     std::vector<Worker> workers;
     Shared shared;
     try {
-      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(room) + 1, total)));
+      // A batch the threads read themselves takes a slot only for the list of its pieces: with
+      // several a thread, the batches published keep every thread busy while this one sums one.
+      const std::uint64_t wanted = placed ? std::uint64_t{4} * static_cast<std::uint64_t>(room) : static_cast<std::uint64_t>(room) + 1;
+      slots.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, total)));
       workers.resize(exact ? helpers + 1 : 0);
       shared.queue.reserve(static_cast<std::size_t>(total));
       for (std::size_t k = slots.size(); k-- > 0;) shared.free.push_back(k);
@@ -1147,6 +1312,10 @@ class ExtractBuild {
     }
     for (Worker& w : workers) {
       if (!MakeWorker(&w)) return STATUS_OK;
+      if (placed) {
+        w.room.reset(new (std::nothrow) std::uint8_t[placedRoom_]);
+        if (w.room == nullptr) return STATUS_OK;
+      }
     }
     std::vector<std::thread> threads;
     try {
@@ -1203,7 +1372,13 @@ class ExtractBuild {
       Batch& b = slots[slot];
       b.index = k;
       const auto first = static_cast<std::int32_t>(k * static_cast<std::uint64_t>(batchRecords_));
-      st = ReadBatch(&b, first, std::min(batchRecords_, records - first));
+      if (placed) {
+        // The thread that takes the batch reads it.
+        b.count = std::min(batchRecords_, records - first);
+        for (std::int32_t at = 0; at < b.count && st == STATUS_OK; at += GBLD_BLOCK_RECORDS) st = Report(first + at);
+      } else {
+        st = ReadBatch(&b, first, std::min(batchRecords_, records - first));
+      }
       if (st != STATUS_OK) break;
       {
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -1223,6 +1398,12 @@ class ExtractBuild {
     finish();
     if (st != STATUS_OK) return st;
     if (shared.failure != STATUS_OK) return GLOG_TRACE(shared.failure);
+    if (shared.placedFailed) {
+      // Nothing was read through the engine yet: the pass is made again reading through it, which
+      // reports what is wrong with the records, if anything.
+      placedOff_ = true;
+      return ThreadedPass(records, used);
+    }
     if (shared.refusedDimension >= 0) {
       const auto k = static_cast<std::size_t>(shared.refusedDimension);
       (void)GLangm_SetErrorText(GBLD_TEXT_CODE_OUTSIDE, STATUS_BLD_CODE_OUTSIDE, shared.refusedCode, paths_[k]);
@@ -1561,6 +1742,11 @@ class ExtractBuild {
   std::size_t weightKey_ = 0;
   std::int32_t batchBlocks_ = 1;
   std::int32_t batchRecords_ = GBLD_BLOCK_RECORDS;
+  // Where the files keep the stored records, when the threads read them themselves.
+  std::array<Placed, GBLDWORK_MAX_DIMENSIONS> placedCodes_;
+  std::vector<Placed> placedNumbers_;  // per key
+  std::size_t placedRoom_ = 0;         // the bytes a thread reads a batch into
+  bool placedOff_ = false;             // read through the engine after all
 };
 
 }  // namespace

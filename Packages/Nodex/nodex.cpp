@@ -1392,6 +1392,57 @@ Status GNodex_ReadComponentView(NodexHandle handle, int subfile, std::int32_t co
   return ReadComponent(handle, subfile, component, out, keep);
 }
 
+Status GNodex_GetStoredPlacement(NodexHandle handle, int subfile, std::int32_t first, std::int32_t count,
+                                 std::vector<NodexPlacement>* placement, int* fd, bool* placed) {
+  if (placement == nullptr || fd == nullptr || placed == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *placed = false;
+  if (first < 0 || count < 0) return GLOG_TRACE(STATUS_FAILURE);
+  try {
+    NodexFile* f = nullptr;
+    GLOG_CHECK(GNodex_CheckHandle(handle, &f));
+    GLOG_CHECK(CheckSubfile(subfile));
+    if (!f->readOnly || f->journaled) return STATUS_OK;
+    const std::uint64_t end = static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(count);
+    if (end > f->directory[subfile].count) return STATUS_OK;
+    std::vector<NodexPlacement> out(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) {
+      IndexEntry* e = nullptr;
+      GLOG_CHECK(FindEntry(f, subfile, static_cast<std::uint32_t>(first + c), false, &e));
+      if (e == nullptr || e->offset == 0 || !nodexfmt::CheckIndexEntry(*e, f->fileSize)) return STATUS_OK;
+      out[static_cast<std::size_t>(c)].offset = e->offset;
+      out[static_cast<std::size_t>(c)].stored = e->stored;
+    }
+    *placement = std::move(out);
+    *fd = f->fd;
+    *placed = true;
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
+bool GNodex_ReadStoredQuietly(int fd, std::uint64_t offset, std::size_t length, void* buffer) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = nodexio::PreadQuietly(fd, p + done, length - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool GNodex_PlainElements(const std::uint8_t* stored, std::size_t length, std::uint32_t elementSize,
+                          const std::uint8_t** elements, std::uint32_t* count) {
+  constexpr std::size_t kHeader = 4;  // element size, rank 1, the dimension
+  if (length < kHeader || stored[0] != elementSize || stored[1] != 1) return false;
+  const std::uint32_t n = nodexfmt::Get16(stored + 2);
+  if (length < kHeader + static_cast<std::size_t>(n) * elementSize) return false;
+  *elements = stored + kHeader;
+  *count = n;
+  return true;
+}
+
 Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component, NodexComponent* out) {
   if (out == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   try {

@@ -63,6 +63,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Log/handles.h"
 #include "Log/status.h"
@@ -201,6 +202,26 @@ struct NodexComponent {
 // written. Otherwise *keep is empty and out owns its buffer as GNodex_ReadComponent gives it.
 [[nodiscard]] Status GNodex_ReadComponentView(NodexHandle handle, int subfile, std::int32_t component,
                                               NodexComponent* out, std::shared_ptr<const void>* keep);
+// Where the stored components first to first + count - 1 of a subfile of a file open for reading
+// only lie, for a reader on another thread (GNodex_ReadStoredQuietly, GNodex_PlainElements): per
+// component the offset and the stored length, and the file's descriptor, which stays open with
+// the handle. *placed false (and nothing else set) for a file open for update, a slot past the
+// index or empty, or an entry that does not lie within the file: such components are read the
+// usual way, which reports what is wrong.
+struct NodexPlacement {
+  std::uint64_t offset = 0;
+  std::uint32_t stored = 0;
+};
+[[nodiscard]] Status GNodex_GetStoredPlacement(NodexHandle handle, int subfile, std::int32_t first, std::int32_t count,
+                                               std::vector<NodexPlacement>* placement, int* fd, bool* placed);
+// Reads length bytes from offset of the descriptor into buffer, on any thread, without a word to
+// the log: false when fewer are there or the read fails.
+bool GNodex_ReadStoredQuietly(int fd, std::uint64_t offset, std::size_t length, void* buffer);
+// The elements of a component as stored (length bytes at stored) when it is stored plain with rank
+// 1 and elements of elementSize bytes: *elements where they start and *count how many; false for
+// any other component (packed, another shape) or bytes too short. On any thread.
+bool GNodex_PlainElements(const std::uint8_t* stored, std::size_t length, std::uint32_t elementSize,
+                          const std::uint8_t** elements, std::uint32_t* count);
 // GNodex_ReadComponent for a component about to be written again: the copy read from the file is
 // handed over and none is kept in the cache (the write that follows puts the new one there).
 [[nodiscard]] Status GNodex_ReadComponentToRewrite(NodexHandle handle, int subfile, std::int32_t component,

@@ -236,6 +236,10 @@ Status CreateNew(const std::string& path, int* fd, FileId* id) {
   return STATUS_OK;
 }
 
+ssize_t PreadQuietly(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
+  return g_io->Pread(fd, buffer, length, static_cast<off_t>(offset));
+}
+
 Status ReadAtLeast(int fd, const std::string& path, std::uint64_t offset, std::size_t length, std::size_t atLeast,
                    void* buffer, std::size_t* got) {
   auto* p = static_cast<unsigned char*>(buffer);

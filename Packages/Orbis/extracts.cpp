@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Log/log.h"
+#include "Nodex/nodex.h"
 #include "Orbis/extrbuf_p.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisext.h"
@@ -614,6 +615,70 @@ Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count, std
   GLOG_CHECK(NumberCursor(table, &ctx));
   GLOG_CHECK(SharePieces(Numbers(ctx), count, pieces));
   return STATUS_OK;
+}
+
+Status GOrbis_GetExtractPlacement(TableHandle table, bool numbers, ExtractPlacement* placement) {
+  if (placement == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *placement = ExtractPlacement{};
+  TableContext* ctx = nullptr;
+  GLOG_CHECK(GOrbis_GetExtractContext(table, &ctx));
+  const ExtractInfo& info = ctx->extractInfo;
+  int subfile = ORBIS_SUBFILE_EXTRACT_CODES;
+  std::int32_t first = 1;  // the codes start in component 1
+  ExtractPlacement out;
+  if (numbers) {
+    if (!IsNumeric(ctx)) return GLOG_TRACE(ORBIS_NOT_NUMERIC_EXTRACT);
+    std::int32_t size = 0;
+    GLOG_CHECK(GOrbis_NumericWidthToSize(info.numericWidth, &size));
+    if (size == 1 || info.numericEncoding != 1) return STATUS_OK;
+    subfile = ORBIS_SUBFILE_EXTRACT_NUMBERS;
+    first = 0;
+    out.elementSize = static_cast<std::uint32_t>(size);
+    out.recordsPerElement = 1;
+  } else {
+    const std::uint32_t w = info.codeWidth;
+    if (info.codeStorage != ORBIS_EXTRACT_PACKED || (w != 1 && w != 2 && w != 4 && w != 8 && w != 16)) return STATUS_OK;
+    out.elementSize = w == 16 ? 2 : 1;
+    out.recordsPerElement = w == 16 ? 1 : 8 / w;
+  }
+  std::int32_t count = 0;
+  GLOG_CHECK(GNodex_GetComponentCount(ctx->file, subfile, &count));
+  if (count <= first) return STATUS_OK;
+  std::vector<NodexPlacement> places;
+  bool placed = false;
+  GLOG_CHECK(GNodex_GetStoredPlacement(ctx->file, subfile, first, count - first, &places, &out.fd, &placed));
+  if (!placed) return STATUS_OK;
+  try {
+    out.components.resize(places.size());
+  } catch (...) {
+    return GLOG_TRACE(STATUS_NO_MEMORY);
+  }
+  // A plain component of rank 1 stores its element size, its rank and its dimension first.
+  constexpr std::uint32_t kHeader = 4;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::uint32_t stored = places[i].stored;
+    if (stored < kHeader || (stored - kHeader) % out.elementSize != 0) return STATUS_OK;
+    out.components[i].offset = places[i].offset;
+    out.components[i].stored = stored;
+    out.components[i].records = std::uint64_t{(stored - kHeader) / out.elementSize} * out.recordsPerElement;
+  }
+  out.placed = true;
+  *placement = std::move(out);
+  return STATUS_OK;
+}
+
+bool GOrbis_ReadPlacedQuietly(const ExtractPlacement& placement, std::uint64_t offset, std::size_t length,
+                              void* buffer) {
+  return placement.placed && GNodex_ReadStoredQuietly(placement.fd, offset, length, buffer);
+}
+
+bool GOrbis_PlacedRecords(const ExtractPlacement& placement, std::size_t index, const std::uint8_t* stored,
+                          const std::uint8_t** first) {
+  if (!placement.placed || index >= placement.components.size()) return false;
+  const ExtractComponentPlace& c = placement.components[index];
+  std::uint32_t elements = 0;
+  return GNodex_PlainElements(stored, c.stored, placement.elementSize, first, &elements) &&
+         std::uint64_t{elements} * placement.recordsPerElement == c.records;
 }
 
 Status GOrbis_GetExtractNumberDecoder(TableHandle table, ExtractNumberDecoder* decoder) {

@@ -209,6 +209,35 @@ void GOrbis_AddPackedCodeOffsets(const ExtractCodeDecoder& decoder, const std::u
 // hands out codes; 5648 when fewer records remain.
 [[nodiscard]] Status GOrbis_ShareExtractNumberBytes(TableHandle table, std::int32_t count,
                                                     std::vector<ExtractStoredPiece>* pieces);
+// Where the stored records of an extract open for reading only lie in its file, for a reader that
+// reads and decodes them on another thread (GOrbis_ReadPlacedQuietly, GOrbis_PlacedRecords): the
+// bytes an element takes, the records it holds, and per component in record order where its
+// stored bytes lie. placed false when the records are not kept so (codes as a run list, a file open
+// for update, a component that is empty or does not lie within the file): such records are read
+// through the cursor, which reports what is wrong.
+struct ExtractComponentPlace {
+  std::uint64_t offset = 0;
+  std::uint32_t stored = 0;
+  std::uint64_t records = 0;  // what it holds stored plain, as the file writes it (checked when read)
+};
+struct ExtractPlacement {
+  bool placed = false;
+  int fd = -1;  // the file's, open while the table is
+  std::uint32_t elementSize = 0;
+  std::uint32_t recordsPerElement = 0;
+  std::vector<ExtractComponentPlace> components;
+};
+// The codes (numbers false) or the numbers of the extract.
+[[nodiscard]] Status GOrbis_GetExtractPlacement(TableHandle table, bool numbers, ExtractPlacement* placement);
+// Reads length bytes from offset of the placed file into buffer, on any thread and without a word
+// to the log: false when fewer are there or the read fails.
+bool GOrbis_ReadPlacedQuietly(const ExtractPlacement& placement, std::uint64_t offset, std::size_t length,
+                              void* buffer);
+// Where the first element of component index starts in its stored bytes (components[index].stored
+// bytes at stored). False when the bytes are not stored as the placement has them (plain, rank 1,
+// elements of its size, as many records as it says). On any thread.
+bool GOrbis_PlacedRecords(const ExtractPlacement& placement, std::size_t index, const std::uint8_t* stored,
+                          const std::uint8_t** first);
 // The count numbers stored at stored, as GOrbis_ReadExtractValues reads them: with missing given, a
 // missing number as *missing, else as the mark stored. Whether any number was missing.
 bool GOrbis_DecodeExtractNumbers(const ExtractNumberDecoder& decoder, const std::uint8_t* stored, std::uint32_t count,
