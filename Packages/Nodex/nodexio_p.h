@@ -72,11 +72,11 @@ struct FileId {
 // Reads exactly length bytes at offset; 5013 when the file ends first.
 [[nodiscard]] Status ReadAt(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
                             void* buffer);
-// Reads up to length bytes at offset, fewer when the file ends first; *got is the count read.
-// 5013 when the file ends before atLeast bytes.
 // One positioned read through the seam, as the system gives it (errno set when negative), without
 // a word to the log: for readers on other threads.
 ssize_t PreadQuietly(int fd, void* buffer, std::size_t length, std::uint64_t offset);
+// Reads up to length bytes at offset, fewer when the file ends first; *got is the count read.
+// 5013 when the file ends before atLeast bytes.
 [[nodiscard]] Status ReadAtLeast(int fd, const std::string& path, std::uint64_t offset, std::size_t length,
                                  std::size_t atLeast, void* buffer, std::size_t* got);
 // Writes exactly length bytes at offset; 5005 (5024 when the disk is full) otherwise.

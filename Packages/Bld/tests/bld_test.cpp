@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bld/bld.h"
@@ -20,6 +22,7 @@
 #include "Langm/langm.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
+#include "Nodex/nodexio_p.h"
 #include "Orbis/orbis.h"
 #include "Orbis/orbiscell.h"
 #include "Orbis/orbisext.h"
@@ -716,6 +719,55 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.what; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// Every read made on another thread than the one that installed it comes back short, as when the
+// file is cut while the build reads it.
+class ShortOnOtherThreadsIo : public NodexIo {
+ public:
+  ssize_t Pread(int fd, void* buffer, std::size_t length, off_t offset) override {
+    if (std::this_thread::get_id() != owner_ && length > 1) {
+      ++shortened_;
+      return NodexIo::Pread(fd, buffer, length / 2, offset);
+    }
+    return NodexIo::Pread(fd, buffer, length, offset);
+  }
+  int Shortened() const { return shortened_.load(); }
+
+ private:
+  std::thread::id owner_ = std::this_thread::get_id();
+  std::atomic<int> shortened_{0};
+};
+
+// Helper threads that read the stored records of their batches themselves and find them short
+// give the pass back: it is made again reading through the engine, and the cells are still the
+// one-thread pass's, nothing summed twice.
+class BuildThreadsReadAgainTest : public BuildThreadsTest {};
+
+TEST_P(BuildThreadsReadAgainTest, ARunShortOfItsRecordsOnAHelperIsReadAgainThroughTheEngine) {
+  const ThreadCase& c = GetParam();
+  std::int32_t index = 0;
+  EntryKind kind = 0;
+  ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
+  ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
+  TieField(kRegion);
+  TieField(kSex);
+  ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
+  GBld_SetExtractThreads(0);
+  ASSERT_EQ(Build(), STATUS_OK);
+  const auto one = Cells();
+  Scribble();
+  GBld_SetExtractThreads(c.helpers);
+  ShortOnOtherThreadsIo io;
+  NodexIo* previous = GNodex_SetIoForTest(&io);
+  const Status built = Build();
+  GNodex_SetIoForTest(previous);
+  ASSERT_EQ(built, STATUS_OK);
+  EXPECT_GT(io.Shortened(), 0) << "no helper read its records";
+  EXPECT_EQ(Cells(), one);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuildThreadsReadAgainTest,
+                         ::testing::Values(ThreadCase{"whole numbers", kRecords, "WEIGHT", "WEIGHT", false, 3}));
 
 // On helper threads a refused code still names its file and a cancel still leaves the cells alone.
 TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {

@@ -24,6 +24,17 @@ struct Current {
   std::vector<int> items;
 };
 
+// The value of the cell at every dimension's current item, read through the engine.
+void ExpectCellAt(TableHandle h, const Current& at, double want) {
+  std::vector<std::int32_t> items(at.items.begin(), at.items.end());
+  std::vector<const std::int32_t*> rows;
+  for (const std::int32_t& i : items) rows.push_back(&i);
+  double value = 0;
+  std::uint8_t flag = 0;
+  ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, rows.data(), &value, &flag), STATUS_OK);
+  EXPECT_DOUBLE_EQ(value, want);
+}
+
 class CommitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,15 +116,7 @@ TEST_F(CommitTest, AChangeIsInTheTableAfterAKillRightAfterItsCommand) {
            std::this_thread::sleep_for(25ms);
          ASSERT_EQ(Field(p.Request("table"), "current value"), "4711.5");
        },
-       [](TableHandle h, const Current& at) {
-         std::vector<std::int32_t> items(at.items.begin(), at.items.end());
-         std::vector<const std::int32_t*> rows;
-         for (const std::int32_t& i : items) rows.push_back(&i);
-         double value = 0;
-         std::uint8_t flag = 0;
-         ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, rows.data(), &value, &flag), STATUS_OK);
-         EXPECT_DOUBLE_EQ(value, 4711.5);
-       }},
+       [](TableHandle h, const Current& at) { ExpectCellAt(h, at, 4711.5); }},
       {"an item's note",
        [](Program& p, Current* at) {
          *at = CurrentOf(p);
@@ -266,13 +269,7 @@ TEST_F(CommitTest, ChangesThatCannotBeWrittenAreNotDroppedSilentlyAtTheClose) {
     ExpectValid(table, "after the close");
     TableHandle h = ORBIS_NO_TABLE;
     ASSERT_EQ(GOrbis_OpenTable(table, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
-    std::vector<std::int32_t> items(at.items.begin(), at.items.end());
-    std::vector<const std::int32_t*> rows;
-    for (const std::int32_t& i : items) rows.push_back(&i);
-    double value = 0;
-    std::uint8_t flag = 0;
-    ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, rows.data(), &value, &flag), STATUS_OK);
-    EXPECT_DOUBLE_EQ(value, 4711.5);
+    ExpectCellAt(h, at, 4711.5);
     ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
   }
   {
