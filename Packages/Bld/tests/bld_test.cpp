@@ -658,6 +658,26 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
     });
     return out;
   }
+  // The case's weight, region and sex, its series and its constraint tied to the table.
+  void TieCase(const ThreadCase& c) {
+    if (c.weight == nullptr) {
+      ASSERT_EQ(def_.ClearWeightField(), STATUS_OK);
+    } else {
+      std::int32_t index = 0;
+      EntryKind kind = 0;
+      ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
+      ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
+    }
+    TieField(kRegion);
+    TieField(kSex);
+    if (c.series != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
+    }
+    if (c.constraint) {
+      GQueryGroup g = Group();
+      Keep(g, "REGION", {0, 2, 3, 7}, 10);
+    }
+  }
   // Every cell overwritten, so that a build that left one alone shows.
   void Scribble() {
     EachCell([&](const std::vector<const std::int32_t*>& lists) {
@@ -669,23 +689,7 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
 
 TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
   const ThreadCase& c = GetParam();
-  if (c.weight == nullptr) {
-    ASSERT_EQ(def_.ClearWeightField(), STATUS_OK);
-  } else {
-    std::int32_t index = 0;
-    EntryKind kind = 0;
-    ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
-    ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
-  }
-  TieField(kRegion);
-  TieField(kSex);
-  if (c.series != nullptr) {
-    ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
-  }
-  if (c.constraint) {
-    GQueryGroup g = Group();
-    Keep(g, "REGION", {0, 2, 3, 7}, 10);
-  }
+  ASSERT_NO_FATAL_FAILURE(TieCase(c));
   GBld_SetExtractThreads(0);
   ASSERT_EQ(Build(), STATUS_OK);
   const auto one = Cells();
@@ -745,13 +749,7 @@ class BuildThreadsReadAgainTest : public BuildThreadsTest {};
 
 TEST_P(BuildThreadsReadAgainTest, ARunShortOfItsRecordsOnAHelperIsReadAgainThroughTheEngine) {
   const ThreadCase& c = GetParam();
-  std::int32_t index = 0;
-  EntryKind kind = 0;
-  ASSERT_EQ(def_.FindFieldOrFail(c.weight, &index, &kind), STATUS_OK);
-  ASSERT_EQ(def_.SetWeightField(index), STATUS_OK);
-  TieField(kRegion);
-  TieField(kSex);
-  ASSERT_NO_FATAL_FAILURE(TieSeries({1, 2, 3, 4, 5, 6, 7, 8}, c.series));
+  ASSERT_NO_FATAL_FAILURE(TieCase(c));
   GBld_SetExtractThreads(0);
   ASSERT_EQ(Build(), STATUS_OK);
   const auto one = Cells();
