@@ -755,17 +755,24 @@ TEST_P(BuildThreadsReadAgainTest, ARunShortOfItsRecordsOnAHelperIsReadAgainThrou
   const auto one = Cells();
   Scribble();
   GBld_SetExtractThreads(c.helpers);
+  // The calling thread takes batches too: on a busy machine it may take them all, so the build is
+  // made again until a helper has read one (each build's cells checked).
   ShortOnOtherThreadsIo io;
-  NodexIo* previous = GNodex_SetIoForTest(&io);
-  const Status built = Build();
-  GNodex_SetIoForTest(previous);
-  ASSERT_EQ(built, STATUS_OK);
+  for (int tries = 0; tries < 10 && io.Shortened() == 0; ++tries) {
+    Scribble();
+    NodexIo* previous = GNodex_SetIoForTest(&io);
+    const Status built = Build();
+    GNodex_SetIoForTest(previous);
+    ASSERT_EQ(built, STATUS_OK);
+    EXPECT_EQ(Cells(), one);
+  }
   EXPECT_GT(io.Shortened(), 0) << "no helper read its records";
-  EXPECT_EQ(Cells(), one);
 }
 
+// Batches enough that the helpers take some.
 INSTANTIATE_TEST_SUITE_P(Cases, BuildThreadsReadAgainTest,
-                         ::testing::Values(ThreadCase{"whole numbers", kRecords, "WEIGHT", "WEIGHT", false, 3}));
+                         ::testing::Values(ThreadCase{"whole numbers", 24 * GBLD_BLOCK_RECORDS, "WEIGHT", "WEIGHT",
+                                                      false, 3}));
 
 // On helper threads a refused code still names its file and a cancel still leaves the cells alone.
 TEST_F(BuildTest, OnHelperThreadsARefusedCodeAndACancelStopTheBuild) {
