@@ -678,6 +678,16 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
       Keep(g, "REGION", {0, 2, 3, 7}, 10);
     }
   }
+  // The case tied and built on the calling thread alone: its cells in *one; then every cell
+  // overwritten and the case's helper threads set for the build to compare.
+  void BuildOnOneThread(const ThreadCase& c, std::vector<std::pair<std::uint64_t, std::uint8_t>>* one) {
+    ASSERT_NO_FATAL_FAILURE(TieCase(c));
+    GBld_SetExtractThreads(0);
+    ASSERT_EQ(Build(), STATUS_OK);
+    *one = Cells();
+    Scribble();
+    GBld_SetExtractThreads(c.helpers);
+  }
   // Every cell overwritten, so that a build that left one alone shows.
   void Scribble() {
     EachCell([&](const std::vector<const std::int32_t*>& lists) {
@@ -689,12 +699,8 @@ class BuildThreadsTest : public BuildTest, public ::testing::WithParamInterface<
 
 TEST_P(BuildThreadsTest, SumsAsOneThreadDoes) {
   const ThreadCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(TieCase(c));
-  GBld_SetExtractThreads(0);
-  ASSERT_EQ(Build(), STATUS_OK);
-  const auto one = Cells();
-  Scribble();
-  GBld_SetExtractThreads(c.helpers);
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> one;
+  ASSERT_NO_FATAL_FAILURE(BuildOnOneThread(c, &one));
   ASSERT_EQ(Build(), STATUS_OK);
   EXPECT_EQ(Cells(), one);
   // Against the statistics computed here where they can be: of INCOME, or the (weighted) count.
@@ -749,12 +755,8 @@ class BuildThreadsReadAgainTest : public BuildThreadsTest {};
 
 TEST_P(BuildThreadsReadAgainTest, ARunShortOfItsRecordsOnAHelperIsReadAgainThroughTheEngine) {
   const ThreadCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(TieCase(c));
-  GBld_SetExtractThreads(0);
-  ASSERT_EQ(Build(), STATUS_OK);
-  const auto one = Cells();
-  Scribble();
-  GBld_SetExtractThreads(c.helpers);
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> one;
+  ASSERT_NO_FATAL_FAILURE(BuildOnOneThread(c, &one));
   // The calling thread takes batches too: on a busy machine it may take them all, so the build is
   // made again until a helper has read one (each build's cells checked).
   ShortOnOtherThreadsIo io;
