@@ -730,14 +730,14 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Every read made on another thread than the one that installed it comes back short, as when the
-// file is cut while the build reads it.
+// Every read made on another thread than the one that installed it finds the file's end, as when
+// the file is cut while the build reads it.
 class ShortOnOtherThreadsIo : public NodexIo {
  public:
   ssize_t Pread(int fd, void* buffer, std::size_t length, off_t offset) override {
-    if (std::this_thread::get_id() != owner_ && length > 1) {
+    if (std::this_thread::get_id() != owner_) {
       ++shortened_;
-      return NodexIo::Pread(fd, buffer, length / 2, offset);
+      return 0;
     }
     return NodexIo::Pread(fd, buffer, length, offset);
   }
