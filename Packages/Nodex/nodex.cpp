@@ -1434,7 +1434,7 @@ bool GNodex_ReadStoredQuietly(int fd, std::uint64_t offset, std::size_t length, 
 
 bool GNodex_PlainElements(const std::uint8_t* stored, std::size_t length, std::uint32_t elementSize,
                           const std::uint8_t** elements, std::uint32_t* count) {
-  constexpr std::size_t kHeader = 4;  // element size, rank 1, the dimension
+  constexpr std::size_t kHeader = NODEX_PLAIN_RANK1_HEADER;
   if (length < kHeader || stored[0] != elementSize || stored[1] != 1) return false;
   const std::uint32_t n = nodexfmt::Get16(stored + 2);
   if (length < kHeader + static_cast<std::size_t>(n) * elementSize) return false;

@@ -217,6 +217,9 @@ struct NodexPlacement {
 // Reads length bytes from offset of the descriptor into buffer, on any thread, without a word to
 // the log: false when fewer are there or the read fails.
 bool GNodex_ReadStoredQuietly(int fd, std::uint64_t offset, std::size_t length, void* buffer);
+// The bytes before the elements of a component stored plain with rank 1: its element size, its rank
+// and its dimension.
+inline constexpr std::uint32_t NODEX_PLAIN_RANK1_HEADER = 4;
 // The elements of a component as stored (length bytes at stored) when it is stored plain with rank
 // 1 and elements of elementSize bytes: *elements where they start and *count how many; false for
 // any other component (packed, another shape) or bytes too short. On any thread.

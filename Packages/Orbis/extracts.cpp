@@ -653,8 +653,7 @@ Status GOrbis_GetExtractPlacement(TableHandle table, bool numbers, ExtractPlacem
   } catch (...) {
     return GLOG_TRACE(STATUS_NO_MEMORY);
   }
-  // A plain component of rank 1 stores its element size, its rank and its dimension first.
-  constexpr std::uint32_t kHeader = 4;
+  constexpr std::uint32_t kHeader = NODEX_PLAIN_RANK1_HEADER;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::uint32_t stored = places[i].stored;
     if (stored < kHeader || (stored - kHeader) % out.elementSize != 0) return STATUS_OK;
