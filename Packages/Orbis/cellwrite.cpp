@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,8 +60,33 @@ Status CheckAddresses(const TableContext* ctx, std::int32_t count, const std::in
   return STATUS_OK;
 }
 
-// 5600 unless every item the address names is in use (the addresses are in range).
+// 5600 unless every item the address names is in use (the addresses are in range). Items below
+// their dimension's first slot not in use need no look at a flag byte, so the common list is
+// checked by comparisons alone, and searched cell by cell only when some item lies past it.
 Status CheckAddressItems(const TableContext* ctx, std::int32_t count, const std::int32_t* addresses) {
+  std::uint32_t low[ORBIS_MAX_DIMENSIONS] = {};
+  std::uint32_t mask[ORBIS_MAX_DIMENSIONS] = {};
+  std::uint32_t prefix[ORBIS_MAX_DIMENSIONS] = {};
+  const std::int32_t dims = ctx->dimensionCount;
+  std::uint32_t bits = 0;
+  for (std::int32_t d = dims - 1; d >= 0; --d) {
+    const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+    const auto at = static_cast<std::size_t>(d);
+    low[at] = bits;
+    mask[at] = (std::uint32_t{1} << dim.allocationShift) - 1;
+    std::uint32_t first = 0;
+    while (InUse(dim, static_cast<std::int32_t>(first))) ++first;
+    prefix[at] = first;
+    bits += static_cast<std::uint32_t>(dim.allocationShift);
+  }
+  std::uint32_t past = 0;
+  for (std::int32_t d = 0; d < dims; ++d) {
+    const auto at = static_cast<std::size_t>(d);
+    const std::uint32_t shift = low[at], m = mask[at], first = prefix[at];
+    for (std::int32_t i = 0; i < count; ++i)
+      past |= static_cast<std::uint32_t>(((static_cast<std::uint32_t>(addresses[i]) >> shift) & m) >= first);
+  }
+  if (past == 0) return STATUS_OK;
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint32_t a = static_cast<std::uint32_t>(addresses[i]);
     for (std::int32_t d = ctx->dimensionCount - 1; d >= 0; --d) {
@@ -73,14 +99,19 @@ Status CheckAddressItems(const TableContext* ctx, std::int32_t count, const std:
   return STATUS_OK;
 }
 
+// Whether no cell's block lies before the one of the cell before it.
+bool BlocksAscend(std::int32_t count, const std::int32_t* addresses) {
+  bool ascending = true;
+  for (std::int32_t i = 1; i < count; ++i)
+    ascending &= (addresses[i - 1] >> ORBIS_CELL_BLOCK_SHIFT) <= (addresses[i] >> ORBIS_CELL_BLOCK_SHIFT);
+  return ascending;
+}
+
 // The cell indexes grouped by block: ascending block order, the given order within a block.
 std::vector<std::int32_t> OrderByBlock(std::int32_t count, const std::int32_t* addresses) {
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
   std::iota(order.begin(), order.end(), 0);
-  bool ascending = true;
-  for (std::int32_t i = 1; i < count && ascending; ++i)
-    ascending = (addresses[i - 1] >> ORBIS_CELL_BLOCK_SHIFT) <= (addresses[i] >> ORBIS_CELL_BLOCK_SHIFT);
-  if (!ascending) {
+  if (!BlocksAscend(count, addresses)) {
     std::stable_sort(order.begin(), order.end(), [addresses](std::int32_t a, std::int32_t b) {
       return (addresses[a] >> ORBIS_CELL_BLOCK_SHIFT) < (addresses[b] >> ORBIS_CELL_BLOCK_SHIFT);
     });
@@ -171,12 +202,12 @@ Status StoreBlock(TableContext* ctx, std::int32_t block, std::size_t count, cons
     }
   }
   std::int32_t width = static_cast<std::int32_t>(size);
-  std::size_t firstDouble = count;  // the first cell that needs 8 bytes
-  for (std::size_t k = 0; k < count; ++k) {
+  std::size_t firstDouble = count;  // the first cell that needs 8 bytes, when the block was narrower
+  for (std::size_t k = 0; k < count && width < 8; ++k) {
     const auto [offset, value, missing] = cellAt(k);
     (void)offset;
     const std::int32_t needs = GOrbis_ChooseCellWidth(StoredValue(ctx, value, missing));
-    if (needs == 8 && firstDouble == count) firstDouble = k;
+    if (needs == 8) firstDouble = k;
     width = std::max(width, needs);
   }
   // Making a component only allocates: the stored block stays in view until the write below. Its
@@ -231,13 +262,14 @@ struct BlockCell {
   bool missing;
 };
 
-// Writes the cells order[first .. last) of one block (the bulk writer's step 4).
-Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::int32_t>& order, std::size_t first,
-                  std::size_t last, const std::int32_t* addresses, const double* values, const std::uint8_t* flags,
-                  bool add) {
+// Writes the cells order(first) .. order(last - 1) of one block (the bulk writer's step 4); order
+// gives a cell's index from its place.
+template <typename Order>
+Status WriteBlock(TableContext* ctx, std::int32_t block, const Order& order, std::size_t first, std::size_t last,
+                  const std::int32_t* addresses, const double* values, const std::uint8_t* flags, bool add) {
   if (!add && values != nullptr) {
     return StoreBlock(ctx, block, last - first, [&](std::size_t k) {
-      const std::int32_t i = order[first + k];
+      const std::size_t i = order(first + k);
       return BlockCell{addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1), values[i], flags != nullptr && flags[i] != 0};
     });
   }
@@ -262,7 +294,7 @@ Status WriteBlock(TableContext* ctx, std::int32_t block, const std::vector<std::
   }
 
   for (std::size_t k = first; k < last; ++k) {
-    const std::int32_t i = order[k];
+    const std::size_t i = order(k);
     const std::int32_t offset = addresses[i] & (ORBIS_CELLS_PER_BLOCK - 1);
     const bool missing = flags != nullptr && flags[i] != 0;
     // A cell is missing only with the value 0: one written as missing is stored as 0, so that it
@@ -367,9 +399,61 @@ struct BlockRun {
   std::size_t first;
 };
 
+// What one stretch of the cells written holds: whether some item is not in use, whether its cells
+// come block by block, and then its blocks in turn.
+struct StretchCheck {
+  bool bad = false;
+  bool ordered = true;
+  bool failed = false;  // no memory for the runs
+  std::vector<BlockRun> runs;
+};
+
+// Checks the items of the cells [begin, end) and gives their offsets (offsets[k] that of cell k).
+void CheckStretch(const TableContext* ctx, const std::int32_t* const* items, std::int32_t begin, std::int32_t end,
+                  std::uint16_t* offsets, StretchCheck* out) {
+  CellAddresses cells(ctx, items);
+  std::int32_t last = -1;
+  for (std::int32_t first = begin; first < end; first += CellAddresses::kPiece) {
+    const std::int32_t n = std::min(CellAddresses::kPiece, end - first);
+    bool bad = false;
+    const std::int32_t* a = cells.Piece(first, n, &bad);
+    if (bad) {
+      out->bad = true;
+      return;
+    }
+    std::uint16_t* const to = offsets + first;
+    for (std::int32_t i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>(a[i] & (ORBIS_CELLS_PER_BLOCK - 1));
+    if (!out->ordered) continue;
+    bool rising = (a[0] >> ORBIS_CELL_BLOCK_SHIFT) >= last;
+    for (std::int32_t i = 1; i < n; ++i) {
+      rising &= (a[i] >> ORBIS_CELL_BLOCK_SHIFT) >= (a[i - 1] >> ORBIS_CELL_BLOCK_SHIFT);
+    }
+    out->ordered = rising;
+    if (!rising) continue;
+    // The blocks rise: where each one's cells end is found by halving.
+    for (std::int32_t i = 0; i < n;) {
+      const std::int32_t block = a[i] >> ORBIS_CELL_BLOCK_SHIFT;
+      const std::int32_t* stop = std::partition_point(
+          a + i, a + n, [block](std::int32_t x) { return (x >> ORBIS_CELL_BLOCK_SHIFT) <= block; });
+      if (block != last) {
+        try {
+          out->runs.push_back(BlockRun{block, static_cast<std::size_t>(first + i)});
+        } catch (...) {
+          out->failed = true;
+          return;
+        }
+      }
+      last = block;
+      i = static_cast<std::int32_t>(stop - a);
+    }
+  }
+}
+
 // Checks every item (5600 as GOrbis_CheckCellItems gives it) and tells whether the cells come block
 // by block: no cell's block lies before the one of the cell before it. When they do, *runs gets
-// the blocks in turn and offsets (count of them) each cell's offset in its block.
+// the blocks in turn and offsets (count of them) each cell's offset in its block. A long list is
+// checked in stretches on several threads at once (the check is bound by the processor, not the
+// memory), the stretches then joined in turn.
 Status CheckItemsInBlockOrder(const TableContext* ctx, std::int32_t count, const std::int32_t* const* items,
                               bool* inOrder, std::vector<BlockRun>* runs, std::uint16_t* offsets) {
   *inOrder = false;
@@ -377,32 +461,44 @@ Status CheckItemsInBlockOrder(const TableContext* ctx, std::int32_t count, const
   for (std::int32_t d = 0; lists && d < ctx->dimensionCount; ++d) lists = items[d] != nullptr;
   // A list missing: the full check says which status.
   if (!lists) return GOrbis_CheckCellItems(ctx, count, items);
-  CellAddresses cells(ctx, items);
+  constexpr std::int32_t kStretch = 1 << 16;
+  constexpr std::int32_t kMostThreads = 4;
+  const std::int32_t stretches =
+      std::clamp<std::int32_t>(count / kStretch, 1,
+                               std::min<std::int32_t>(kMostThreads, static_cast<std::int32_t>(
+                                                                        std::max(1u, std::thread::hardware_concurrency()))));
+  // Each stretch a whole number of pieces.
+  const std::int32_t pieces = (count + CellAddresses::kPiece - 1) / CellAddresses::kPiece;
+  const std::int32_t each = (pieces + stretches - 1) / stretches * CellAddresses::kPiece;
+  std::vector<StretchCheck> checks(static_cast<std::size_t>(stretches));
+  std::vector<std::thread> helpers;
+  auto stretch = [&](std::int32_t s) {
+    const std::int32_t begin = std::min(count, s * each);
+    const std::int32_t end = std::min(count, begin + each);
+    CheckStretch(ctx, items, begin, end, offsets, &checks[static_cast<std::size_t>(s)]);
+  };
+  std::int32_t started = 1;
+  for (; started < stretches; ++started) {
+    try {
+      helpers.emplace_back(stretch, started);
+    } catch (...) {
+      break;  // no thread: the rest are checked here
+    }
+  }
+  stretch(0);
+  for (std::int32_t s = started; s < stretches; ++s) stretch(s);
+  for (std::thread& t : helpers) t.join();
   bool ordered = true;
   std::int32_t last = -1;
-  for (std::int32_t first = 0; first < count; first += CellAddresses::kPiece) {
-    const std::int32_t n = std::min(CellAddresses::kPiece, count - first);
-    bool bad = false;
-    const std::int32_t* a = cells.Piece(first, n, &bad);
-    if (bad) return GLOG_TRACE(ORBIS_BAD_ITEM);
-    std::uint16_t* const to = offsets + first;
-    for (std::int32_t i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>(a[i] & (ORBIS_CELLS_PER_BLOCK - 1));
+  for (StretchCheck& c : checks) {
+    if (c.bad) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    if (c.failed) return GLOG_TRACE(STATUS_NO_MEMORY);
+    ordered = ordered && c.ordered && (c.runs.empty() || c.runs.front().block >= last);
     if (!ordered) continue;
-    bool rising = (a[0] >> ORBIS_CELL_BLOCK_SHIFT) >= last;
-    for (std::int32_t i = 1; i < n; ++i) {
-      rising &= (a[i] >> ORBIS_CELL_BLOCK_SHIFT) >= (a[i - 1] >> ORBIS_CELL_BLOCK_SHIFT);
-    }
-    ordered = rising;
-    if (!ordered) continue;
-    // The blocks rise: where each one's cells end is found by halving.
-    for (std::int32_t i = 0; i < n;) {
-      const std::int32_t block = a[i] >> ORBIS_CELL_BLOCK_SHIFT;
-      const std::int32_t* end = std::partition_point(
-          a + i, a + n, [block](std::int32_t x) { return (x >> ORBIS_CELL_BLOCK_SHIFT) <= block; });
-      if (block != last) runs->push_back(BlockRun{block, static_cast<std::size_t>(first + i)});
-      last = block;
-      i = static_cast<std::int32_t>(end - a);
-    }
+    // A block that goes on from the stretch before is one run.
+    const std::size_t from = !c.runs.empty() && c.runs.front().block == last ? 1 : 0;
+    runs->insert(runs->end(), c.runs.begin() + static_cast<std::ptrdiff_t>(from), c.runs.end());
+    if (!c.runs.empty()) last = c.runs.back().block;
   }
   *inOrder = ordered;
   return STATUS_OK;
@@ -470,15 +566,27 @@ Status GOrbis_WriteCellsCore(TableContext* ctx, const std::int32_t* addresses, c
   // Every address is checked before anything is written.
   GLOG_CHECK(CheckAddresses(ctx, count, addresses));
   try {
-    const std::vector<std::int32_t> order = OrderByBlock(count, addresses);
+    // Cells that come block by block (the common case) are taken in place, without a list of
+    // their order.
+    const bool ascending = BlocksAscend(count, addresses);
+    std::vector<std::int32_t> sorted;
+    if (!ascending) sorted = OrderByBlock(count, addresses);
     ClearNoData(ctx);
-    std::size_t first = 0;
-    while (first < order.size()) {
-      const std::int32_t block = addresses[order[first]] >> ORBIS_CELL_BLOCK_SHIFT;
-      std::size_t last = first + 1;
-      while (last < order.size() && (addresses[order[last]] >> ORBIS_CELL_BLOCK_SHIFT) == block) ++last;
-      GLOG_CHECK(WriteBlock(ctx, block, order, first, last, addresses, values, missing, add));
-      first = last;
+    const auto run = [&](const auto& order) -> Status {
+      const auto n = static_cast<std::size_t>(count);
+      for (std::size_t first = 0; first < n;) {
+        const std::int32_t block = addresses[order(first)] >> ORBIS_CELL_BLOCK_SHIFT;
+        std::size_t last = first + 1;
+        while (last < n && (addresses[order(last)] >> ORBIS_CELL_BLOCK_SHIFT) == block) ++last;
+        GLOG_CHECK(WriteBlock(ctx, block, order, first, last, addresses, values, missing, add));
+        first = last;
+      }
+      return STATUS_OK;
+    };
+    if (ascending) {
+      GLOG_CHECK(run([](std::size_t k) { return k; }));
+    } else {
+      GLOG_CHECK(run([&sorted](std::size_t k) { return static_cast<std::size_t>(sorted[k]); }));
     }
   }
   GLOG_CATCH_ALL

@@ -304,6 +304,51 @@ TEST_F(OrbisCellsTest, CellsInBlockOrderLeaveTheBlocksThatAnyOtherOrderLeaves) {
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
 }
 
+// A long list of cells is checked in stretches: blocks that go on from one stretch into the next
+// or start with one, and an item not in use in the last cell of all, give what one pass over the
+// list gives.
+TEST_F(OrbisCellsTest, ALongListOfCellsInBlockOrderIsWrittenAsAShortOneIs) {
+  // 512 rows by 500 or 512 columns of 512 slots, four rows a block: with 500 columns no stretch of
+  // whole pieces of 2,048 cells ends where a block does, with 512 every one does.
+  for (const std::int32_t width : {500, 512}) {
+    SCOPED_TRACE(width);
+    const std::string tag = std::to_string(width);
+    const std::vector<DimSpec> dims = {{ORBIS_DIM_CODE, 9, Codes(512), {}}, {ORBIS_DIM_CODE, 9, Codes(width), {}}};
+    const std::vector<std::vector<std::int32_t>> cells = AllCells({Range(512), Range(width)});
+    const auto count = static_cast<std::int32_t>(cells[0].size());
+    std::vector<double> values(cells[0].size());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 7919) + (i % 3 == 0 ? 0.5 : 0);
+    TableHandle inOrder = MakeCells("long" + tag + ".qxt", dims);
+    TableHandle reversed = MakeCells("longreversed" + tag + ".qxt", dims);
+    const std::int32_t* arrays[] = {cells[0].data(), cells[1].data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(inOrder, count, arrays, values.data(), nullptr), STATUS_OK);
+    // The same cells from the last to the first, out of block order.
+    std::vector<std::int32_t> rows(cells[0].rbegin(), cells[0].rend()), columns(cells[1].rbegin(), cells[1].rend());
+    std::vector<double> backwards(values.rbegin(), values.rend());
+    const std::int32_t* reversedArrays[] = {rows.data(), columns.data()};
+    ASSERT_EQ(GOrbis_WriteCellsAt(reversed, count, reversedArrays, backwards.data(), nullptr), STATUS_OK);
+    EXPECT_EQ(ReadAt(inOrder, cells), values);
+    ASSERT_EQ(BlockCount(inOrder), BlockCount(reversed));
+    for (std::int32_t b = 0; b < BlockCount(inOrder); ++b) {
+      const NodexComponent x = Block(inOrder, b);
+      const NodexComponent y = Block(reversed, b);
+      ASSERT_EQ(x.elementSize, y.elementSize) << b;
+      ASSERT_EQ(x.dimension1, y.dimension1) << b;
+      ASSERT_EQ(std::memcmp(x.elements, y.elements, static_cast<std::size_t>(x.dimension1) * x.elementSize), 0) << b;
+    }
+
+    // An item past the slots in use in the very last cell: nothing is written.
+    std::vector<std::int32_t> lastBad = cells[1];
+    lastBad.back() = width;
+    const std::int32_t* badArrays[] = {cells[0].data(), lastBad.data()};
+    const std::vector<double> nines(values.size(), 9);
+    EXPECT_EQ(GOrbis_WriteCellsAt(inOrder, count, badArrays, nines.data(), nullptr), ORBIS_BAD_ITEM);
+    EXPECT_EQ(ReadAt(inOrder, cells), values);
+    ASSERT_EQ(GOrbis_CloseTable(&inOrder), STATUS_OK);
+    ASSERT_EQ(GOrbis_CloseTable(&reversed), STATUS_OK);
+  }
+}
+
 // The block a store of many cells in one call leaves is byte for byte the one the same cells
 // written one call each leave: the width, the values (a zero written while the block was narrow is
 // widened to +0.0), the missing area under every setting, and a block that held cells before.
@@ -531,6 +576,10 @@ TEST_F(OrbisCellsTest, BadItemsAndAddressesWriteNothing) {
   EXPECT_EQ(ReadAt(h, {{0}, {0}}), std::vector<double>({0}));
   // Reads name slots; past the allocation is refused.
   ReadAt(h, {{4}, {0}}, nullptr, nullptr, ORBIS_BAD_ITEM);
+  // An item in use past the deleted and free ones is written by its address.
+  const std::int32_t pastTheHoles[] = {12, 13};  // (3, 0) and (3, 1)
+  EXPECT_EQ(GOrbis_WriteCells(h, 2, pastTheHoles, values, nullptr, ORBIS_WRITE_STORE), STATUS_OK);
+  EXPECT_EQ(ReadAt(h, {{3, 3}, {0, 1}}), std::vector<double>({1, 2}));
 
   const std::string path = Ctx(h)->path;
   ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
