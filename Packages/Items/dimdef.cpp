@@ -536,6 +536,10 @@ Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, 
   GLOG_CHECK(GOrbis_SetDimensionDescription(table, d, r->language, r->description));
   GLOG_CHECK(GOrbis_SetDimensionFlags(table, d, r->newCodes));
   if (hasDefinition) GLOG_CHECK(ApplyBuildLinks(vm, table, *r, newItems));
+  // The display starts again from the dimension's fields as they are now; the default label is
+  // set after that, for reloading the fields reads the label fields back from the table and would
+  // drop the one chosen here.
+  GLOG_CHECK(vm.ResetDimensionDisplay(d));
   bool hasLanguage = false;
   GLOG_CHECK(vm.HasLanguage(r->language, &hasLanguage));
   if ((hasLanguage || r->language == 0) && !r->defaultLabel.empty()) {
@@ -547,7 +551,6 @@ Status GMarvix_ApplyDimensionProperties(GViewModel& vm, DimensionEditRecord* r, 
     if (fieldLanguage == 0 || fieldLanguage == r->language)
       GLOG_CHECK(vm.SetLabelFieldByName(d, r->language, r->defaultLabel));
   }
-  GLOG_CHECK(vm.ResetDimensionDisplay(d));
   GLOG_CHECK(vm.SetCurrentDimension(d));
   return STATUS_OK;
 }

@@ -7,7 +7,10 @@
 #include "Blddef/blddef.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Orbis/orbiscell.h"
+#include "Orbis/orbisfld.h"
+#include "Orbis/orbisfmt.h"
 #include "Samples/extractgen.h"
+#include "Samples/samplegen.h"
 
 namespace {
 
@@ -283,4 +286,52 @@ TEST_F(DimensionDefinition, NameTakenByAnotherDimension) {
   }
 }
 
+
+// The default label chosen in the properties becomes the label field of the view's language, and
+// the labels follow it; the other languages keep theirs.
+TEST_F(DimensionDefinition, PropertiesMakeTheChosenDefaultLabelTheLabelField) {
+  const TableHandle h = OpenSample(GSamples_MakePopulation, GSAMPLES_POPULATION_FILE);
+  GViewModel vm;
+  ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+  LanguageNumber language = 0;
+  ASSERT_EQ(vm.GetCurrentLanguage(&language), STATUS_OK);
+  bool listed = false;
+  ASSERT_EQ(vm.AddItemField(0, "Short", ORBIS_FIELD_TEXT, language, true, false, &listed), STATUS_OK);
+  std::int32_t shortField = 0;
+  ASSERT_EQ(GOrbis_FindFieldByName(h, 0, "Short", &shortField), STATUS_OK);
+  ASSERT_EQ(GOrbis_SetItemFieldText(h, 0, shortField, 0, "North"), STATUS_OK);
+  std::vector<std::string> before;
+  std::vector<LanguageNumber> others;
+  for (LanguageNumber l = 1; l <= 12; ++l) {
+    bool has = false;
+    ASSERT_EQ(vm.HasLanguage(l, &has), STATUS_OK);
+    if (!has || l == language) continue;
+    std::string name;
+    ASSERT_EQ(vm.GetLabelFieldNameIn(0, l, &name), STATUS_OK);
+    others.push_back(l);
+    before.push_back(name);
+  }
+  ASSERT_FALSE(others.empty());
+  DimensionEditRecord r;
+  GDimdefMessage m;
+  ASSERT_EQ(GDimdef_StartProperties(vm, 0, &r), STATUS_OK);
+  ASSERT_NE(r.defaultLabel, "Short");
+  r.defaultLabel = "Short";
+  ASSERT_EQ(GMarvix_ApplyDimensionProperties(vm, &r, &m), STATUS_OK);
+  std::string name;
+  ASSERT_EQ(vm.GetLabelFieldNameIn(0, language, &name), STATUS_OK);
+  EXPECT_EQ(name, "Short");
+  std::int32_t labelPosition = -1;
+  ASSERT_EQ(vm.GetLabelField(0, &labelPosition), STATUS_OK);
+  std::string label;
+  ASSERT_EQ(vm.GetListedFieldText(0, labelPosition, 0, &label), STATUS_OK);
+  EXPECT_EQ(label, "North");
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    ASSERT_EQ(vm.GetLabelFieldNameIn(0, others[k], &name), STATUS_OK);
+    EXPECT_EQ(name, before[k]);
+  }
+  // Opened again, the properties show it.
+  ASSERT_EQ(GDimdef_StartProperties(vm, 0, &r), STATUS_OK);
+  EXPECT_EQ(r.defaultLabel, "Short");
+}
 }  // namespace
