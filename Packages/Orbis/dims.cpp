@@ -1,6 +1,7 @@
 // Dimensions as wholes: names, descriptions, finding by name, flags, notes and types.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Jdate/jdate.h"
@@ -145,13 +146,23 @@ Status MoveDatesToPeriods(TableContext* ctx, std::int32_t dimension, std::int32_
   std::vector<std::vector<std::uint8_t>> records;
   GLOG_CHECK(ReadKeyRecords(ctx, dimension, &records));
   std::vector<std::int32_t> starts(records.size(), 0);
-  std::unordered_set<std::int32_t> seen;
+  std::unordered_map<std::int32_t, std::int32_t> seen;  // period start -> the first item's own date
   for (std::size_t slot = 0; slot < records.size(); ++slot) {
     if ((dim.itemFlags[slot] & ORBIS_ITEM_IN_USE) == 0) continue;
     const std::int32_t day = OrbisGet32(records[slot].data());
     std::int32_t start = 0;
     GLOG_CHECK(GJdate_PeriodStart(day, periodicity, 1, &start));
-    if (!seen.insert(start).second) return GLOG_TRACE(ORBIS_PERIOD_START_ZERO);
+    if (const auto [at, added] = seen.emplace(start, day); !added) {
+      // The message names both periods, as the series shows them now.
+      std::string first;
+      std::string second;
+      if (GJdate_FormatPeriodLabel(std::min(at->second, day), ctx->periodicity, 1, ctx->currentLanguage, &first, 64) !=
+              STATUS_OK ||
+          GJdate_FormatPeriodLabel(std::max(at->second, day), ctx->periodicity, 1, ctx->currentLanguage, &second,
+                                   64) != STATUS_OK)
+        return GLOG_TRACE(ORBIS_PERIOD_START_ZERO);
+      return GLOG_TRACE(OrbisPending(ORBIS_TEXT_PERIODS_MEET, ORBIS_PERIOD_START_ZERO, first, second));
+    }
     starts[slot] = start;
   }
   GLOG_CHECK(RewriteKeyBlocks(ctx, dimension, ORBIS_DATE_RECORD, [&](std::int32_t slot, std::uint8_t* record) {

@@ -106,7 +106,7 @@ inline constexpr Status ORBIS_NAME_EXISTS = 5599;        // a dimension has the 
 inline constexpr Status ORBIS_BAD_ITEM = 5600;
 inline constexpr Status ORBIS_NO_SUCH_LANGUAGE = 5603;
 inline constexpr Status ORBIS_BAD_CODE = 5604;           // pending text 5587 naming the code
-inline constexpr Status ORBIS_PERIOD_START_ZERO = 5606;
+inline constexpr Status ORBIS_PERIOD_START_ZERO = 5606;  // pending text 5597 when two periods meet
 inline constexpr Status ORBIS_NOT_FOUND = 5607;          // pending text 5595 naming the code
 inline constexpr Status ORBIS_BAD_FIELD = 5611;
 inline constexpr Status ORBIS_CODE_EXISTS = 5612;        // pending text 5592 naming the code
@@ -132,6 +132,7 @@ inline constexpr TextId ORBIS_TEXT_CODE_EXISTS{5592};
 inline constexpr TextId ORBIS_TEXT_LOCKED{5593};         // the table (named) is read-only or locked
 inline constexpr TextId ORBIS_TEXT_NAME_TOO_LONG{5594};
 inline constexpr TextId ORBIS_TEXT_CODE_NOT_FOUND{5595};
+inline constexpr TextId ORBIS_TEXT_PERIODS_MEET{5597};  // two periods (named) fall into one
 
 // --- Start, stop and budgets ---------------------------------------------------------------
 

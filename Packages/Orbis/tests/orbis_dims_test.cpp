@@ -287,8 +287,13 @@ TEST_F(OrbisDimsTest, AMonthlySeriesBecomesQuarterlyOnlyWhenNoQuarterHoldsTwoIte
     TableHandle h = NewTable("q" + second + ".qxt");
     AddCodeDimension(h, {"Jan1990", second});
     ASSERT_EQ(GOrbis_SetDimensionType(h, 0, ORBIS_DIM_TIME_SERIES, 12), STATUS_OK);
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
     const Status st = GOrbis_SetDimensionType(h, 0, ORBIS_DIM_TIME_SERIES, 4);
     EXPECT_EQ(st, ok ? STATUS_OK : ORBIS_PERIOD_START_ZERO);
+    // The refusal names the two months that would meet in one quarter.
+    if (!ok) {
+      EXPECT_NE(PendingMessage().find("Jan1990 and Feb1990"), std::string::npos) << PendingMessage();
+    }
     EXPECT_EQ(Ctx(h)->periodicity, ok ? 4 : 12);
     std::int32_t day = 0;
     ASSERT_EQ(GOrbis_GetItemDatePlain(h, 0, 1, &day), STATUS_OK);
