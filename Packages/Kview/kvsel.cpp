@@ -1,6 +1,7 @@
 // Selection ranges, adding and deleting items, items by code, groups and cell reads by lists.
 #include <algorithm>
 
+#include "Blddef/blddef.h"
 #include "Jdate/jdate.h"
 #include "Kview/kvengine_p.h"
 #include "Kview/kvimpl_p.h"
@@ -147,6 +148,9 @@ Status GViewModelImpl::AddPeriods(std::int32_t firstDate, std::int32_t lastDate)
     added.push_back(item);
   }
   GLOG_CHECK(GKview_MarkItemsMissing(table, dimensionCount, d, added));
+  // A data-file definition behind the view now has periods to save with it; an extract's is made
+  // from its own series.
+  if (definition && definition->GetKind() != GBLDDEF_EXTRACT) definition->SetModified();
   RebuildVisibleList(d);
   vs.itemWindows[i].shownCount = vs.display[i].visibleCount;
   const std::int32_t current = std::max(0, vs.display[i].currentItem);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Blddef/blddef.h"
 #include "Kview/tests/kview_fixture.h"
 #include "Jdate/jdate.h"
 #include "Orbis/orbiscell.h"
@@ -172,6 +173,27 @@ TEST_F(ViewModelEdit, InsertedItemsAndPeriodsStartMissing) {
   std::uint8_t flags[5] = {};
   ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 5, lists, values, flags), STATUS_OK);
   EXPECT_EQ(std::vector<std::uint8_t>(flags, flags + 5), std::vector<std::uint8_t>({1, 1, 1, 1, 1}));
+}
+
+// Periods added under a data-file definition mark it changed; an extract's definition is not.
+TEST_F(ViewModelEdit, AddedPeriodsMarkADataFileDefinitionChanged) {
+  for (const DefinitionKind kind : {GBLDDEF_DATA_SOURCE, GBLDDEF_EXTRACT}) {
+    SCOPED_TRACE(kind);
+    const TableHandle h = OpenSample(GSamples_MakeMonthly, kind == GBLDDEF_EXTRACT ? "extract.qxt" : "datafile.qxt");
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    std::unique_ptr<GBuildDefinition, KvDefinitionDelete> made(new GBuildDefinition);
+    made->SetKind(kind);
+    GBuildDefinition* definition = made.get();
+    vm.Impl()->SetDefinition(std::move(made));
+    std::int32_t last = 0, end = 0, periodicity = 0;
+    ASSERT_EQ(vm.GetLastDate(&last), STATUS_OK);
+    ASSERT_EQ(GOrbis_GetTimeSeriesPeriodicity(h, &periodicity), STATUS_OK);
+    ASSERT_EQ(GJdate_PeriodEnd(last, periodicity, 1, &end), STATUS_OK);
+    ASSERT_FALSE(definition->IsModified());
+    ASSERT_EQ(vm.AddPeriods(end + 1, end + 1), STATUS_OK);
+    EXPECT_EQ(definition->IsModified(), kind == GBLDDEF_DATA_SOURCE);
+  }
 }
 
 // A range of periods that runs past the engine's window around the series fails with the
