@@ -56,7 +56,9 @@ class ExtractSaveDialog : public GFileSaveDialog {
 };
 
 // The data file of a SAS or SPSS program: beside it with the text extension; an existing one is
-// replaced after a Yes, or another name is chosen.
+// replaced after a Yes, or another name is chosen. A Yes only lets the export write over it: the
+// file stays as it was until the new one is written whole, so a field dialog cancelled, no field
+// chosen or a save stopped part-way leaves it.
 Status ChooseDataPath(const std::string& path, std::string* dataPath) {
   std::string data = path;
   GLOG_CHECK(GFnutil_SetExtensionForKind(&data, FILEKIND_TEXT));
@@ -65,9 +67,7 @@ Status ChooseDataPath(const std::string& path, std::string* dataPath) {
   if (exists) {
     int answer = GLANGM_ANSWER_NO;
     GLOG_CHECK(GLangm_Question(GLANGM_ASK_YES_NO, &answer, TEXT_DATA_FILE_EXISTS, data));
-    if (answer == GLANGM_ANSWER_YES) {
-      GLOG_CHECK(GNfile_Delete(data));
-    } else {
+    if (answer != GLANGM_ANSWER_YES) {
       GFileSaveDialog dialog(true);
       GLOG_CHECK(dialog.AddFileType(FILEKIND_TEXT));
       GLOG_CHECK(SetTitle(&dialog, TEXT_SAVE_DATA_TITLE));

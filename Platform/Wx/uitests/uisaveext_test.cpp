@@ -194,6 +194,53 @@ TEST_F(SaveExtractTest, ForeignKindWarnsAndAnExistingDataFileIsKeptOnNo) {
   EXPECT_NE(testenv::ReadFile(dir_ + "/kept.sps").find("FILE='" + dir_ + "/other.txt'"), std::string::npos);
 }
 
+// The data file of an SPSS program that exists already: a Yes to replacing it keeps it until the
+// new one is written whole. Cancelling the field dialog, or choosing no field, leaves it as it was
+// (it was deleted at the Yes); a save carried through replaces it, with no temporary file left.
+TEST_F(SaveExtractTest, AYesToReplaceTheDataFileKeepsItUntilTheNewOneIsWritten) {
+  testenv::WriteFile(dir_ + "/kept.txt", "mine\n");
+  struct Case {
+    const char* answers;  // a script differing from the last one starts again
+    const char* choose;   // empty: the field dialog is cancelled
+  };
+  for (const Case c : {Case{"yes", ""}, Case{"yes,yes", "choose 7981"}}) {
+    SCOPED_TRACE(c.answers);
+    ASSERT_EQ(program_.Request(std::string("answers ") + c.answers), "ok");
+    ASSERT_EQ(program_.Request("dialogs " + dir_ + "/kept.sps"), "ok");
+    ASSERT_EQ(program_.Request("command 31117"), "ok");
+    const std::string d = FieldDialog();
+    ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+    EXPECT_NE(program_.BoxLog().find("kept.txt exists already"), std::string::npos) << program_.BoxLog();
+    if (*c.choose == '\0') {
+      ASSERT_EQ(program_.Request("click cancel"), "ok");
+    } else {
+      ASSERT_EQ(program_.Request(c.choose), "ok");
+      ASSERT_EQ(program_.Request("click ok"), "ok");
+    }
+    ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+    for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(dir_ + "/kept.txt")) << program_.BoxLog();
+    EXPECT_EQ(testenv::ReadFile(dir_ + "/kept.txt"), "mine\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/kept.sps"));
+  }
+  // Carried through: the data file holds the records, and only the two files are new.
+  ASSERT_EQ(program_.Request("answers yes,yes,yes"), "ok");
+  ASSERT_EQ(program_.Request("dialogs " + dir_ + "/kept.sps"), "ok");
+  ASSERT_EQ(program_.Request("command 31117"), "ok");
+  const std::string d = FieldDialog();
+  ASSERT_EQ(d.rfind("dialog: 7980", 0), 0u) << d << program_.BoxLog();
+  ASSERT_EQ(program_.Request("choose 7981 " + std::to_string(RowOf(ControlLine(d, 7981), "Sex"))), "ok");
+  ASSERT_EQ(program_.Request("click ok"), "ok");
+  ASSERT_EQ(WaitForNoDialog(program_).rfind("dialog: none", 0), 0u);
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ + "/kept.sps"); ++i) std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 100 && Field(program_.Request("dump"), "job") != "0"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/kept.sps")) << program_.BoxLog();
+  const std::string data = testenv::ReadFile(dir_ + "/kept.txt");
+  EXPECT_EQ(static_cast<int>(std::count(data.begin(), data.end(), '\n')), GSAMPLES_PERSON_COUNT);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string().rfind("~", 0), 0u) << entry.path();
+}
+
 // The save dialog as a user meets it: titled for the command, proposing a new name beside the
 // extract (never the open extract's own file, nor one that exists); choosing another type without
 // typing gives the proposed name that type's extension; a name refused (the open extract itself)
