@@ -39,6 +39,8 @@ constexpr TextId kTextTooShort{5784};
 constexpr TextId kTextTrailing{5785};
 constexpr TextId kTextFieldPlace{5786};
 constexpr TextId kTextFieldOutside{5787};
+constexpr TextId kTextEmpty{5788};
+constexpr TextId kTextNoLineEnd{5789};
 constexpr std::int32_t kProgressKind = 12;
 
 const GTextReader kTextReader;
@@ -143,7 +145,17 @@ Status GTextReader::Open(const std::string& path, ReaderState* state) const {
       state->terminator[0] = b[i];
       state->terminator[1] = length == 2 ? b[i + 1] : 0;
     }
-    if (!found) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NO_RECORD_END));
+    if (!found) {
+      // Records that end with a line end give their length by the first one: an empty file has
+      // none, and a file whose first line does not end with the definition's line end is read
+      // with another one.
+      if (state->fileSize == 0) (void)GLangm_SetErrorText(kTextEmpty, STATUS_BLDREAD_NO_RECORD_END, path);
+      else {
+        (void)GLangm_SetErrorText(kTextNoLineEnd, STATUS_BLDREAD_NO_RECORD_END, path,
+                                  static_cast<std::int32_t>(got));
+      }
+      return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_NO_RECORD_END));
+    }
   } else {
     state->dataLength = state->recordLength;
   }
@@ -1081,10 +1093,16 @@ Status GBld_ReadDataRecordsShared(const std::string& dataPath, const std::string
   state.recordLength = recordLength > 0 ? static_cast<std::uint32_t>(recordLength) : 0;
   GInputDriver driver;
   GLOG_CHECK(driver.SelectByName(readerName));
+  // What the reader says about a file it refuses (a dBASE header that does not fit the file, a
+  // text file without a line end) follows the log line, which alone would not say what is wrong.
+  (void)GLog_SetMessage("");
   Status st = driver.Open(dataPath, &state);
   if (st != STATUS_OK) {
+    std::string reason;
+    (void)GLog_GetMessage(&reason);
     const std::string line = "E" + std::to_string(st) + ": Unable to open " + dataPath;
     (void)GLOG_TRACE_TEXT(line.c_str());
+    if (!reason.empty()) (void)GLog_SetMessage((line + "\n" + reason).c_str());
     return st;
   }
   // Only the dBASE reader keeps a header.

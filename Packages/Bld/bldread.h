@@ -11,6 +11,8 @@
 //    record must end with the same terminator at the same place: one that does not stops the read
 //    with 5795 and a pending message naming the record (a line of another length would shift every
 //    record after it);
+//  - an empty line-terminated file, or one without a line end in its first block, stops the open
+//    with 5796 and a pending message saying which;
 //  - a file that ends inside a record stops the read with 5799 once the whole records before it
 //    were delivered (the pending message names the record);
 //  - a dBASE header is taken only when it agrees with itself and with the file: a header length of
@@ -197,7 +199,8 @@ struct GBldSharing {
 };
 
 // Reads every record of the data file through the named reader. An open failure writes the log
-// line "E<status>: Unable to open <path>". The definition's record count is set to the file's
+// line "E<status>: Unable to open <path>", followed in the pending message by the reader's own
+// words on what is wrong with the file when it has them. The definition's record count is set to the file's
 // record count before the first record. progress may be null; its cancel answer ends the read
 // with 2.
 [[nodiscard]] Status GBld_ReadDataRecords(const std::string& dataPath, const std::string& readerName,

@@ -338,3 +338,49 @@ TEST_F(ReaderTest, DbaseDefinitionMustFitTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file the record loop cannot open: the message the build shows says what is wrong with it, not
+// only that it could not be opened (the log line alone took the reader's words away).
+TEST_F(ReaderTest, AFileTheLoopCannotOpenIsSaidWhy) {
+  const std::string good = Dbase({"AAAA  1 1.25", "BBBB  2 2.50", "CCCC  3 3.75"}, {false, false, false});
+  struct Case {
+    const char* name;
+    const char* reader;
+    std::int32_t mode;
+    std::string bytes;
+    Status status;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a dBASE count past the file's end", GBLDREAD_DBASE_READER, 0, good.substr(0, 4) + "\x07" + good.substr(5),
+       STATUS_BLDREAD_DBASE_LENGTH, {"7 records", "too few"}},
+      {"a dBASE header cut inside its fields", GBLDREAD_DBASE_READER, 0, good.substr(0, 70),
+       STATUS_BLDREAD_NOT_DBASE, {"header is cut short"}},
+      {"an empty text file", GBLDREAD_TEXT_READER, GBLDDEF_ENDS_CRLF, "", STATUS_BLDREAD_NO_RECORD_END,
+       {"is empty"}},
+      {"a text file without its line ends", GBLDREAD_TEXT_READER, GBLDDEF_ENDS_LF, "abc\rdef\r",
+       STATUS_BLDREAD_NO_RECORD_END, {"no line end in its first 8 bytes"}},
+  };
+  const std::string path = dir_ + "/data";
+  auto onRecord = [](const char*, std::uint32_t, void* context) -> Status {
+    ++*static_cast<int*>(context);
+    return STATUS_OK;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.bytes);
+    GBuildDefinition definition;
+    int records = 0;
+    (void)GLog_SetMessage("");
+    EXPECT_EQ(GBld_ReadDataRecords(path, c.reader, c.mode, 0, nullptr, onRecord, &definition, &records, nullptr),
+              c.status);
+    EXPECT_EQ(records, 0);
+    const std::string message = Pending();
+    EXPECT_EQ(message.rfind("E" + std::to_string(c.status) + ": Unable to open " + path, 0), 0u) << message;
+    for (const std::string& part : c.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+  }
+}
+
+}  // namespace
