@@ -282,6 +282,9 @@ Status GMarvixApp::InitInstance() {
     // Step 9: a failure skips the rest of it, the catalogue step still runs.
     do {
       frame->DragAcceptFiles(true);
+      // A settings file that cannot be taken as it stands is said before anything reads it: the
+      // program comes up all the same, with the settings it can read.
+      CheckSettingsFile();
       LanguageNumber language = commandLine_.language;
       // A code in the settings that names no language is as invalid as one whose bundle is not
       // here: said below, and English used. It ended the start, so the program never came up.
@@ -471,6 +474,15 @@ void GMarvixApp::OnActivateApp(wxActivateEvent& event) {
     if (st != STATUS_OK) GLOG_TRACE(st);
   }
   event.Skip();
+}
+
+void GMarvixApp::CheckSettingsFile() {
+  bool sound = true;
+  const Status checked = GPrefs_CheckSettingsFile(&sound);
+  if (checked != STATUS_OK) GLOG_TRACE(checked);
+  if (checked != STATUS_OK || sound) return;
+  const Status shown = GLangm_ShowPendingMessage();
+  if (shown != STATUS_OK && shown != STATUS_CANCELLED) GLOG_TRACE(shown);
 }
 
 // The table print engine and the saved print settings in its options. A setting that cannot be

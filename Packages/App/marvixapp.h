@@ -54,6 +54,8 @@ class GMarvixApp : public GShellApp {
   [[nodiscard]] Status RunStartStep(LanguageNumber language, const std::string& logo, const std::string& section);
   void ShutdownServices();
   [[nodiscard]] Status BeginTablePrinting();
+  // Says once at start-up what is wrong with a settings file that cannot be taken as it stands.
+  void CheckSettingsFile();
   void OnActivateApp(wxActivateEvent& event);
 
   std::string startFolder_;

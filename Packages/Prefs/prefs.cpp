@@ -1,12 +1,19 @@
 #include "Prefs/prefs.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "Fnutil/fnkind.h"
 #include "Fnutil/fnutil.h"
+#include "Langm/langm.h"
 #include "Log/log.h"
 #include "Posix/folders.h"
 #include "Posix/profile.h"
@@ -21,6 +28,24 @@ constexpr const char* kBackgrounds = "Backgrounds";
 constexpr const char* kProfiles = "Profiles";
 constexpr FileKind kProfileKind = 9;
 constexpr std::size_t kProfileNameChars = 8;
+
+constexpr TextId kTextSettingsNotFile{6451};
+constexpr TextId kTextSettingsUnreadable{6452};
+constexpr TextId kTextSettingsDamaged{6453};
+
+// Whether a line of a settings file (its line end taken off) is blank, a comment, a section or a
+// key with a value, in text: bytes below a blank other than the tab hold no setting.
+bool IsSettingsLine(std::string_view line) {
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
+  }
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || line[first] == ';') return true;
+  if (line[first] == '[') return line.find(']', first + 1) != std::string_view::npos;
+  const std::size_t equals = line.find('=', first);
+  return equals != std::string_view::npos && equals > first;
+}
 
 std::string ReadUserValue(const char* key, const char* defaultValue) {
   return GPosix_GetPrivateProfileString(kUserPreferences, key, defaultValue, GPREFS_VALUE_SIZE,
@@ -330,6 +355,51 @@ Status GPrefs_GetProfilePath(std::string_view name, std::string* path) {
     std::string candidate;
     GLOG_CHECK(GFnutil_JoinPath(folder, base + "." + extension, &candidate));
     GLOG_CHECK(GFnutil_MakeUniqueFileName(candidate, path));
+    return STATUS_OK;
+  }
+  GLOG_CATCH_ALL
+}
+
+Status GPrefs_CheckSettingsFile(bool* sound) {
+  if (sound == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
+  *sound = true;
+  try {
+    const std::string path = GPosix_ProfilePath(GPREFS_FILE);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return STATUS_OK;
+      *sound = false;
+      (void)GLangm_SetErrorText(kTextSettingsUnreadable, STATUS_FAILURE, path, std::string(std::strerror(errno)));
+      return STATUS_OK;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *sound = false;
+      (void)GLangm_SetErrorText(kTextSettingsNotFile, STATUS_FAILURE, path);
+      return STATUS_OK;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      *sound = false;
+      (void)GLangm_SetErrorText(kTextSettingsUnreadable, STATUS_FAILURE, path, std::string(std::strerror(errno)));
+      return STATUS_OK;
+    }
+    const std::string all = text.str();
+    std::int32_t number = 0;
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      std::string_view line(all.data() + at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++number;
+      if (!IsSettingsLine(line)) {
+        *sound = false;
+        (void)GLangm_SetErrorText(kTextSettingsDamaged, STATUS_FAILURE, path, number);
+        return STATUS_OK;
+      }
+      at = end + 1;
+    }
     return STATUS_OK;
   }
   GLOG_CATCH_ALL

@@ -108,6 +108,14 @@ GPreferences& GPrefs_GetProgramPreferences();
 [[nodiscard]] Status GPrefs_WriteProxyLogin(bool set, std::string_view user,
                                             std::string_view password);
 
+// Whether the settings file can be taken as it stands, asked once at start-up: sound when it is
+// missing or when each of its lines is blank, a comment, a section or a key with its value.
+// Otherwise sound is false and the pending message names the file and what is wrong with it: a
+// folder (or anything but a plain file) in its place, a file that cannot be read, or the first
+// line that is no setting (a file cut short or overwritten). Reading goes on as before: what can
+// be read is used, every other key has its default.
+[[nodiscard]] Status GPrefs_CheckSettingsFile(bool* sound);
+
 // The file of the dimension profile name: the value of name in the section [Profiles] when there
 // is one that names a file in the settings folder (a stored path anywhere else is not followed);
 // otherwise a new path in the settings folder made of the first eight characters of name

@@ -697,3 +697,57 @@ TEST_F(PrintSettings, SaveThenLoadGivesEveryValueBack) {
 
 
 }  // namespace
+
+namespace {
+
+// The start-up check of the settings file: what the program writes, hand edits and an empty or
+// missing file pass; a file cut inside a section name, one written over with binary bytes and a
+// folder in its place are said, naming the file and what is wrong.
+TEST_F(Prefs, ADamagedSettingsFileIsSaidAtStartUp) {
+  ASSERT_EQ(GLangm_Load(GLANGM_PREFIX), STATUS_OK);
+  const std::string path = testenv::HomeDir() + "/mvxt5.ini";
+  const std::string written = "[Backgrounds]\r\nLabels=0,0,128\r\n\r\n; kept\r\n  [UserPreferences] \r\nAutoTile=True\r\n"
+                              "ProxyServer=\"proxy, the first\",8080\r\nEmpty=\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string said;  // empty: sound
+  };
+  const Case cases[] = {
+      {"as written", written, ""},
+      {"without a last line end", "[UserPreferences]\nAutoTile=True", ""},
+      {"empty", "", ""},
+      {"cut inside a section name", written.substr(0, written.find("Preferences]")), "line 5 holds no setting"},
+      {"a key without its value", "[UserPreferences]\r\nAutoTile\r\n", "line 2 holds no setting"},
+      {"binary bytes", "[UserPreferences]\nAutoTile=True\n" + std::string("\x7F" "ELF\x02\x01\x01\0\0=", 10),
+       "line 3 holds no setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(c.text);
+    (void)GLog_SetMessage("");
+    bool sound = false;
+    ASSERT_EQ(GPrefs_CheckSettingsFile(&sound), STATUS_OK);
+    std::string message;
+    (void)GLog_GetMessage(&message);
+    EXPECT_EQ(sound, c.said.empty()) << message;
+    if (c.said.empty()) continue;
+    EXPECT_NE(message.find("The settings file " + path + " is damaged"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.said), std::string::npos) << message;
+  }
+  Clean();
+  bool sound = false;
+  ASSERT_EQ(GPrefs_CheckSettingsFile(&sound), STATUS_OK);
+  EXPECT_TRUE(sound);
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  (void)GLog_SetMessage("");
+  ASSERT_EQ(GPrefs_CheckSettingsFile(&sound), STATUS_OK);
+  std::string message;
+  (void)GLog_GetMessage(&message);
+  EXPECT_FALSE(sound);
+  EXPECT_NE(message.find(path + " is not a file (a folder is in its place)"), std::string::npos) << message;
+  std::filesystem::remove(path);
+  (void)GLangm_Unload();
+}
+
+}  // namespace

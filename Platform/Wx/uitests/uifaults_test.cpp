@@ -50,6 +50,36 @@ TEST(BadFilesTest, CutTablesAndFoldersAreRefusedWithOneMessageNamingThem) {
   EXPECT_EQ(Field(program.WaitFor("documents", "1"), "documents"), "1");
 }
 
+// A settings file cut inside a section name, or written over with binary bytes, is said once as
+// the program comes up on a table, which it opens all the same; the settings before the damage
+// still hold.
+TEST(BadFilesTest, ADamagedSettingsFileIsSaidAtStartUp) {
+  const std::string settings = "[Backgrounds]\r\nLabels=0,0,128\r\nLabelText=True\r\n[UserPreferences]\r\nAutoTile=True\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* line;
+  };
+  const Case cases[] = {{"cut", settings.substr(0, settings.find("Preferences]")), "line 4"},
+                        {"binary", settings.substr(0, settings.find("LabelText")) + std::string("\x7F" "ELF\x02\x01\0\0", 8) + "\n", "line 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(Resources());
+    testenv::WriteFile(program.Home() + "/mvxt5.ini", c.text);
+    program.Start({std::string(MARVIX_SAMPLES) + "/population.qxt"});
+    ASSERT_TRUE(program.WaitReady());
+    EXPECT_EQ(Field(program.WaitFor("documents", "1"), "documents"), "1");
+    const std::string said = "The settings file " + program.Home() + "/mvxt5.ini is damaged: " + c.line + " holds no setting";
+    EXPECT_EQ(Count(program.BoxLog(), said), 1) << program.BoxLog();
+    // The label colour read before the damage holds: Dark Blue in the preferences.
+    ASSERT_EQ(program.Request("command 31805"), "ok");
+    const std::string d = WaitForDialog(program, "3013");
+    EXPECT_NE(d.find("control 2043 wxBitmapComboBox enabled count=16 selected=12 value=Dark Blue"), std::string::npos) << d;
+    ASSERT_EQ(program.Request("click cancel"), "ok");
+    EXPECT_EQ(WaitForNoDialog(program).rfind("dialog: none", 0), 0u);
+  }
+}
+
 // Item fields other than the key are read when the window first shows them: a damaged one fails
 // the open as the engine's own checks do, with the message that the file is damaged.
 TEST(BadFilesTest, ATableWhoseItemFieldIsDamagedIsRefusedNamingIt) {
