@@ -41,6 +41,7 @@ constexpr TextId kTextFieldPlace{5786};
 constexpr TextId kTextFieldOutside{5787};
 constexpr TextId kTextEmpty{5788};
 constexpr TextId kTextNoLineEnd{5789};
+constexpr TextId kTextNoLength{5779};
 constexpr std::int32_t kProgressKind = 12;
 
 const GTextReader kTextReader;
@@ -159,7 +160,10 @@ Status GTextReader::Open(const std::string& path, ReaderState* state) const {
   } else {
     state->dataLength = state->recordLength;
   }
-  if (state->recordLength == 0) return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_ZERO_LENGTH));
+  if (state->recordLength == 0) {
+    (void)GLangm_SetErrorText(kTextNoLength, STATUS_BLDREAD_ZERO_LENGTH, path);
+    return CloseOnFailure(state, GLOG_TRACE(STATUS_BLDREAD_ZERO_LENGTH));
+  }
   state->blockSize -= state->blockSize % state->recordLength;
   state->position = 0;
   state->recordsDelivered = 0;

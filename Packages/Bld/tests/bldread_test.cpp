@@ -362,6 +362,8 @@ TEST_F(ReaderTest, AFileTheLoopCannotOpenIsSaidWhy) {
        {"is empty"}},
       {"a text file without its line ends", GBLDREAD_TEXT_READER, GBLDDEF_ENDS_LF, "abc\rdef\r",
        STATUS_BLDREAD_NO_RECORD_END, {"no line end in its first 8 bytes"}},
+      {"fixed-length records of no length", GBLDREAD_TEXT_READER, GBLDDEF_FIXED_LENGTH, "abcdef",
+       STATUS_BLDREAD_ZERO_LENGTH, {"gives them no length"}},
   };
   const std::string path = dir_ + "/data";
   auto onRecord = [](const char*, std::uint32_t, void* context) -> Status {
