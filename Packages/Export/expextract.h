@@ -178,6 +178,11 @@ class SyntaxExtractExporter : public ExtractExporter {
   virtual std::string GetTerminator() = 0;
   virtual std::string GetLabelSeparator() = 0;
   virtual void GetCommentDelimiters(std::string* opening, std::string* closing) = 0;
+  // A code as a value label names it: as the program reads it from its column of width characters.
+  virtual std::string LabelledCode(const std::string& code, std::uint32_t width) {
+    (void)width;
+    return code;
+  }
   // A text between apostrophes, as the syntax needs it (an inner apostrophe doubled).
   static std::string Quote(const std::string& text);
   // A text inside the header comment, made unable to end the comment early.
@@ -196,6 +201,11 @@ class SpssExtractExporter : public SyntaxExtractExporter {
   std::string GetValueLabelPrefix() override { return ""; }
   std::string GetValueLabelSuffix() override { return ""; }
   std::string GetValueLabelsHeader() override { return "\r\nVALUE LABELS"; }
+  // A string variable keeps the blanks in front of a code, which the data file writes right-
+  // aligned in its column: the label names the code with them, or it would name no value read.
+  std::string LabelledCode(const std::string& code, std::uint32_t width) override {
+    return code.size() < width ? std::string(width - code.size(), ' ') + code : code;
+  }
   std::string FormatDataHeader(std::uint32_t recordLength) override;
   std::string GetVariableLabelsHeader() override { return "\r\nVARIABLE LABELS"; }
   std::string GetValueLabelGroupEnd() override { return " /"; }

@@ -158,7 +158,8 @@ Status SyntaxExtractExporter::WriteValueLabels() {
     bool stop = false;
     GLOG_CHECK(fields_->ForEachCode(
         [&](std::int32_t, const std::string& code, const std::string& label, bool*) -> Status {
-          s += std::string(kCrLf) + kIndent + Quote(code) + separator + Quote(label.empty() ? code : label);
+          s += std::string(kCrLf) + kIndent + Quote(LabelledCode(code, widths_[i])) + separator +
+               Quote(label.empty() ? code : label);
           return STATUS_OK;
         },
         &stop));

@@ -2,6 +2,8 @@
 // record constraint and its work file, names made unique, quotes and comments that must not break
 // the syntax, fields of another length, cancel and failure keeping the old target.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -187,7 +189,22 @@ TEST_F(ExtractExportTest, WorkedSpssAndSasFiles) {
   EXPECT_EQ(testenv::ReadFile(sps), head +
                             "\r\nDATA LIST FILE='" + data + "' /\r\n   V1 1-3 (A)\r\n   V2 4-6.\r\n"
                             "\r\nVARIABLE LABELS\r\n   V1 'Region'\r\n   V2 'Income'.\r\n"
-                            "\r\nVALUE LABELS\r\n   V1\r\n   'A' 'North'\r\n   'B12' 'South' /.\r\n");
+                            "\r\nVALUE LABELS\r\n   V1\r\n   '  A' 'North'\r\n   'B12' 'South' /.\r\n");
+  // pspp reads the codes with the blanks the data file puts in front of them: each record's code
+  // takes its label (a label for 'A' named no value read, and "  A" showed bare).
+  {
+    const std::string driver = dir_ + "/labels.sps", labels = dir_ + "/labels.csv";
+    testenv::WriteFile(driver, "INSERT FILE='" + sps + "' SYNTAX=BATCH ERROR=STOP.\n"
+                               "SAVE TRANSLATE /OUTFILE='" + labels + "' /TYPE=CSV /CELLS=LABELS /REPLACE.\n");
+    const std::string run = "cd '" + dir_ + "' && pspp -b -o '" + dir_ + "/pspp.txt' '" + driver + "' > '" + dir_ +
+                            "/pspp.log' 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << testenv::ReadFile(dir_ + "/pspp.log");
+    std::string got = testenv::ReadFile(labels);
+    got.erase(std::remove(got.begin(), got.end(), '\r'), got.end());
+    EXPECT_EQ(got.substr(0, got.find('\n')), "North,1.5") << got;
+    EXPECT_NE(got.find("\nSouth,"), std::string::npos) << got;
+    EXPECT_NE(got.find("\nNorth,100"), std::string::npos) << got;
+  }
 
   const std::string sas = dir_ + "/out.sas";
   ASSERT_EQ(ExportSasExtract(sas, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
@@ -225,7 +242,7 @@ TEST_F(ExtractExportTest, ApostrophesAndCommentEndsCannotBreakTheSyntax) {
   EXPECT_NE(spss.find("FILE='" + dir_ + "/it''s.dat'"), std::string::npos);
   EXPECT_NE(spss.find("V1 'Owner''s place'"), std::string::npos);
   EXPECT_NE(spss.find("'O''B' 'O''Brien''s'"), std::string::npos);
-  EXPECT_NE(spss.find("'C' 'C' /."), std::string::npos);  // no label: the code again
+  EXPECT_NE(spss.find("'  C' 'C' /."), std::string::npos);  // no label: the code again
   const std::string sasPath = dir_ + "/o.sas";
   ASSERT_EQ(ExportSasExtract(sasPath, data, Fields(), All(), &def_, false, GLANG_ENGLISH, &job_), STATUS_OK);
   const std::string sas = testenv::ReadFile(sasPath);
