@@ -1,6 +1,9 @@
 #include "Ldqxx/ldqxx.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "Langm/fmt.h"
 #include "Langm/langm.h"
 #include "Linef/linef.h"
+#include "Log/filemsg.h"
 #include "Log/log.h"
 #include "Nfile/nfile.h"
 #include "Orbis/orbisval.h"
@@ -694,8 +698,25 @@ Status CheckDataFiles(const std::string& path, const std::string& folder, bool* 
     if (dataFile.empty()) continue;
     GLOG_CHECK(GFnutil_PrefixFolder(&dataFile, folder));
     bool valid = false;
+    (void)GLog_SetMessage("");
     const Status st = GOrbis_ValidateTableFile(dataFile, &valid, reportPath);
-    if (st != STATUS_OK) return GLOG_TRACE(GLangm_SetErrorText(TextId(STATUS_LDQXX_BAD_DATA_FILE), st, dataFile, st));
+    if (st != STATUS_OK) {
+      // The file layer's words on the file (it does not exist, it is a folder...) follow the
+      // status, which alone does not say what is wrong.
+      std::string reason;
+      (void)GLog_GetMessage(&reason);
+      struct stat info {};
+      const bool found = ::stat(dataFile.c_str(), &info) == 0;
+      if (reason.empty() && (!found || S_ISDIR(info.st_mode))) {
+        GLog_SetFileMessage(dataFile, found ? EISDIR : errno);
+        (void)GLog_GetMessage(&reason);
+      }
+      const Status set = GLangm_SetErrorText(TextId(STATUS_LDQXX_BAD_DATA_FILE), st, dataFile, st);
+      std::string message;
+      if (!reason.empty() && GLog_GetMessage(&message) == STATUS_OK && message.find(reason) == std::string::npos)
+        (void)GLog_SetMessage((message + "\n" + reason).c_str());
+      return GLOG_TRACE(set);
+    }
     if (!valid) *allValid = false;
   }
   return STATUS_OK;

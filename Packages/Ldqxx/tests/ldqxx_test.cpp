@@ -358,6 +358,18 @@ TEST_F(LdqxxTest, DataFilesAreValidatedIntoTheReport) {
   testenv::WriteFile(dir_ + "/person_region.qxd", "not a table");
   ASSERT_EQ(GLdqxx_CheckFieldDataFiles(path, &valid, ""), STATUS_OK);
   EXPECT_FALSE(valid);
+  // A data file that is gone, or is a folder, cannot be checked: the message names it and says why.
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::remove(dir_ + "/person_sex.qxd");
+    if (folder) std::filesystem::create_directory(dir_ + "/person_sex.qxd");
+    ASSERT_EQ(GLog_Clear(), STATUS_OK);
+    EXPECT_NE(GLdqxx_CheckFieldDataFiles(dir_ + "/person.qxx", &valid, ""), STATUS_OK);
+    const std::string said = Pending();
+    EXPECT_NE(said.find(dir_ + "/person_sex.qxd could not be checked"), std::string::npos) << said;
+    EXPECT_NE(said.find(folder ? "person_sex.qxd is a folder" : "person_sex.qxd: No such file"), std::string::npos) << said;
+    std::filesystem::remove(dir_ + "/person_sex.qxd");
+  }
   // A definition without fields is no extract definition.
   testenv::WriteFile(dir_ + "/none.qxx", "[Summary]\r\nSerialID=1\r\nProcessID=2\r\nFields=0\r\n");
   ASSERT_EQ(GLog_Clear(), STATUS_OK);
