@@ -174,8 +174,11 @@ void Aggregate(std::int32_t method, const std::vector<double>& values, const std
   const auto n = static_cast<std::int32_t>(values.size());
   *missing = 0;
   if (n == 0) {
+    // A period without items (its months deleted, or a gap in the series) sums to 0; it has no
+    // average, lowest, highest, first or last value, so those are missing rather than a 0 that no
+    // cell holds.
     *result = 0.0;
-    *missing = method == GTSCALC_BASE_AVERAGE ? 1 : 0;
+    *missing = method == GTSCALC_BASE_SUM ? 0 : 1;
     return;
   }
   std::int32_t present = 0;

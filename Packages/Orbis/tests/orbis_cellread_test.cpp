@@ -237,9 +237,11 @@ TEST_F(OrbisQuarterTest, AggregationMethodsAndMissingResults) {
   const Case cases[] = {
       {GTSCALC_BASE_SUM, false, {0, 0, 0}, {1, 0, 1}},     {GTSCALC_BASE_SUM, true, {4, 0, 0}, {0, 0, 0}},
       {GTSCALC_BASE_AVERAGE, false, {0, 0, 0}, {1, 1, 1}}, {GTSCALC_BASE_AVERAGE, true, {2, 0, 0}, {0, 1, 1}},
-      {GTSCALC_BASE_MINIMUM, true, {1, 0, 0}, {0, 0, 1}},  {GTSCALC_BASE_MAXIMUM, true, {3, 0, 0}, {0, 0, 1}},
-      {GTSCALC_BASE_FIRST, true, {1, 0, 0}, {0, 0, 1}},    {GTSCALC_BASE_LAST, true, {3, 0, 0}, {0, 0, 1}},
-      {GTSCALC_BASE_MAXIMUM, false, {0, 0, 0}, {1, 0, 1}},
+      // The second quarter has no item: only its sum (0) is present; a lowest, highest, first or
+      // last value of no cell is missing.
+      {GTSCALC_BASE_MINIMUM, true, {1, 0, 0}, {0, 1, 1}},  {GTSCALC_BASE_MAXIMUM, true, {3, 0, 0}, {0, 1, 1}},
+      {GTSCALC_BASE_FIRST, true, {1, 0, 0}, {0, 1, 1}},    {GTSCALC_BASE_LAST, true, {3, 0, 0}, {0, 1, 1}},
+      {GTSCALC_BASE_MAXIMUM, false, {0, 0, 0}, {1, 1, 1}}, {GTSCALC_BASE_FIRST, false, {0, 0, 0}, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> flags;
