@@ -178,7 +178,7 @@ void BM_SortByData_Engine(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::int32_t> order(static_cast<std::size_t>(kItems));
     for (std::int32_t i = 0; i < kItems; ++i) order[static_cast<std::size_t>(i)] = i;
-    Check(GOrbis_SortItemsByData(h, 0, at, false, &order), state, "sort");
+    Check(GOrbis_SortItemsByData(h, 0, at, nullptr, false, &order), state, "sort");
     benchmark::DoNotOptimize(order.data());
   }
   Check(GOrbis_CloseTable(&h), state, "close");

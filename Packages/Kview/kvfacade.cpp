@@ -647,7 +647,7 @@ Status GViewModel::SortItemsByValues(std::int32_t option) {
   }
   std::vector<std::int32_t>& order = vm.state->itemOrders[KvAt(d)];
   std::vector<std::int32_t> copy(order.begin(), order.begin() + vm.state->itemCounts[KvAt(d)]);
-  GLOG_CHECK(GOrbis_SortItemsByData(vm.table, d, at.data(), option != 0, &copy));
+  GLOG_CHECK(GOrbis_SortItemsByData(vm.table, d, at.data(), &vm.tsCalc, option != 0, &copy));
   std::copy(copy.begin(), copy.end(), order.begin());
   GLOG_CHECK(vm.ClearSelection(d));
   vm.RebuildVisibleList(d);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Log/handles.h"
+
+class GTsCalc;
 #include "Log/status.h"
 
 // Sorts by the values of a field (user field number, 5611): texts and codes byte by byte, or with
@@ -20,9 +22,12 @@
 [[nodiscard]] Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::int32_t field,
                                              bool descending, bool numericText, std::vector<std::int32_t>* order);
 // Sorts by the cells at items[d] of every other dimension (the sorted dimension's entry is not
-// read); a missing cell sorts below every value.
+// read); a missing cell sorts below every value. The cells are read through the time-series
+// settings when they are given, as a view shows them: a series shown at a coarser periodicity has
+// periods for items, and its order lists periods.
 [[nodiscard]] Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const std::int32_t* items,
-                                            bool descending, std::vector<std::int32_t>* order);
+                                            const GTsCalc* settings, bool descending,
+                                            std::vector<std::int32_t>* order);
 // The stored order: by the ranks of "_Sort", or the items in use in slot order.
 [[nodiscard]] Status GOrbis_GetItemOrder(TableHandle handle, std::int32_t dimension, std::vector<std::int32_t>* order);
 [[nodiscard]] Status GOrbis_GetItemOrderCompat(TableHandle handle, std::int32_t dimension,

@@ -28,11 +28,12 @@ std::int32_t ItemOf(std::int32_t entry) { return entry < 0 ? ~entry : entry; }
 
 // The items the order names must be item slots of the dimension.
 Status CheckEntries(const TableContext* ctx, std::int32_t d, const std::vector<std::int32_t>& order,
-                    std::int32_t* keys) {
+                    std::int32_t* keys, std::int32_t bound = -1) {
+  if (bound < 0) bound = Dim(ctx, d).itemSlots;
   std::int32_t p = static_cast<std::int32_t>(order.size());
   for (std::int32_t entry : order) {
     const std::int32_t item = ItemOf(entry);
-    if (item >= Dim(ctx, d).itemSlots) return GLOG_TRACE(ORBIS_BAD_ITEM);
+    if (item >= bound) return GLOG_TRACE(ORBIS_BAD_ITEM);
     p = std::max(p, item + 1);
   }
   *keys = p;
@@ -347,13 +348,19 @@ Status GOrbis_SortItemsByField(TableHandle handle, std::int32_t dimension, std::
   return STATUS_OK;
 }
 
-Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const std::int32_t* items, bool descending,
-                              std::vector<std::int32_t>* order) {
+Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const std::int32_t* items,
+                              const GTsCalc* settings, bool descending, std::vector<std::int32_t>* order) {
   if (order == nullptr || items == nullptr) return GLOG_TRACE(STATUS_NULL_POINTER);
   TableContext* ctx = nullptr;
   GLOG_CHECK(GOrbis_GetContextForDimension(handle, dimension, &ctx));
+  // The cells as the settings show them; the periods of a converted series are its items.
+  std::shared_ptr<const TimeSeriesConverter> converter;
+  GLOG_CHECK(GOrbis_GetConverter(ctx, settings, &converter));
+  bool converted = false;
+  if (converter != nullptr) GLOG_CHECK(converter->IsConverted(ctx->periodicity, &converted));
+  const std::int32_t bound = converted && dimension == ctx->dimensionCount - 1 ? converter->PeriodCount() : -1;
   std::int32_t keys = 0;
-  GLOG_CHECK(CheckEntries(ctx, dimension, *order, &keys));
+  GLOG_CHECK(CheckEntries(ctx, dimension, *order, &keys, bound));
   // Only the items the order names are read, in chunks.
   std::vector<std::int32_t> listed;
   std::vector<double> numbers;
@@ -376,7 +383,7 @@ Status GOrbis_SortItemsByData(TableHandle handle, std::int32_t dimension, const 
     const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kDataChunk, listed.size() - at));
     lists[static_cast<std::size_t>(dimension)] = listed.data() + at;
     counts[static_cast<std::size_t>(dimension)] = n;
-    GLOG_CHECK(GOrbis_ReadCellProduct(ctx, nullptr, lists.data(), counts.data(), values.data(), flags.data(), n));
+    GLOG_CHECK(GOrbis_ReadCellProduct(ctx, converter.get(), lists.data(), counts.data(), values.data(), flags.data(), n));
     for (std::int32_t i = 0; i < n; ++i) {
       if (flags[static_cast<std::size_t>(i)] == 0)
         numbers[static_cast<std::size_t>(listed[at + static_cast<std::size_t>(i)])] = values[static_cast<std::size_t>(i)];

@@ -328,6 +328,43 @@ TEST_F(ViewModelEdit, TimeSeriesAtACoarserPeriodicity) {
   EXPECT_EQ(periodicity, 4);
 }
 
+// Sorting by cell values sorts by the values the view shows: the sums of a quarterly view, the
+// percent changes of a change view (their months keep the table's item indexes). Missing values
+// come first.
+TEST_F(ViewModelEdit, SortingByValuesFollowsTheTimeSeriesView) {
+  const TableHandle h = OpenSample(GSamples_MakeMonthly, GSAMPLES_MONTHLY_FILE);
+  for (const std::int32_t kind : {0, 2}) {
+    SCOPED_TRACE(kind);
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(h), STATUS_OK);
+    if (kind == 0) {
+      ASSERT_EQ(vm.SetTimeSeriesPeriodicity(4), STATUS_OK);
+    } else {
+      ASSERT_EQ(vm.SetTimeSeriesKind(kind), STATUS_OK);
+    }
+    ASSERT_EQ(vm.Impl()->state->rows[0], 0);  // the series run down the rows, the months across
+    std::int32_t periods = 0;
+    ASSERT_EQ(vm.GetVisibleItemCount(1, &periods), STATUS_OK);
+    ASSERT_EQ(periods, kind == 0 ? GSAMPLES_MONTHS / 3 : GSAMPLES_MONTHS);
+    for (const std::int32_t row : {1, 2}) {
+      ASSERT_EQ(vm.SetCurrentItem(0, row), STATUS_OK);
+      ASSERT_EQ(vm.SetCurrentDimension(1), STATUS_OK);
+      ASSERT_EQ(vm.SortItemsByValues(0), STATUS_OK);
+      std::vector<double> values(static_cast<std::size_t>(periods));
+      std::vector<std::uint8_t> missing(values.size());
+      std::int32_t count = 0;
+      ASSERT_EQ(vm.ReadCellBlock(row, 1, 0, periods, values.data(), missing.data(), nullptr, &count, true), STATUS_OK);
+      ASSERT_EQ(count, periods);
+      for (std::int32_t v = 1; v < periods; ++v) {
+        const auto at = static_cast<std::size_t>(v);
+        if (missing[at - 1] != 0) continue;
+        EXPECT_EQ(missing[at], 0) << row << " " << v;
+        EXPECT_LE(values[at - 1], values[at]) << row << " " << v;
+      }
+    }
+  }
+}
+
 // Percent changes are shown with a decimal even where the cells have none; the other kinds keep
 // the cells' decimals.
 TEST_F(ViewModelEdit, PercentChangesShowAtLeastOneDecimal) {

@@ -80,10 +80,10 @@ TEST_F(OrbisSortTest, SortByDataPutsMissingCellsFirst) {
   ASSERT_EQ(GOrbis_FlushCells(h), STATUS_OK);
   const std::int32_t at[] = {0, other};
   Items order{0, 1, 2, 3};
-  ASSERT_EQ(GOrbis_SortItemsByData(h, 0, at, false, &order), STATUS_OK);
+  ASSERT_EQ(GOrbis_SortItemsByData(h, 0, at, nullptr, false, &order), STATUS_OK);
   EXPECT_EQ(order, (Items{2, 0, 3, 1}));
   order = {0, 1, 2, 3};
-  ASSERT_EQ(GOrbis_SortItemsByData(h, 0, at, true, &order), STATUS_OK);
+  ASSERT_EQ(GOrbis_SortItemsByData(h, 0, at, nullptr, true, &order), STATUS_OK);
   EXPECT_EQ(order, (Items{1, 0, 3, 2}));
 }
 
