@@ -21,6 +21,7 @@
 #include "Orbis/orbistable.h"
 #include "Orbis/orbisview.h"
 #include "Orbisu/orbisu.h"
+#include "Tscalc/tscalc.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ struct Build {
   TableHandle target = ORBIS_NO_TABLE;
   std::vector<std::int32_t> map;                 // per source dimension its new one, or -1
   std::vector<std::vector<std::int32_t>> listed; // per source dimension the items written
+  // Per source dimension the new item of each listed one, when it is not the same slot: the
+  // periods of a series the view shows at a coarser periodicity.
+  std::vector<std::vector<std::int32_t>> written;
+  GTsCalc settings;                              // the view's periodicity conversion, kind 0
 };
 
 Status CopyCells(Build& b) {
@@ -159,10 +164,12 @@ Status CopyCells(Build& b) {
       for (std::size_t m = 0; m < mapped.size(); ++m) {
         const std::int32_t item = b.listed[static_cast<std::size_t>(mapped[m])][static_cast<std::size_t>(position[m])];
         src[static_cast<std::size_t>(mapped[m])][static_cast<std::size_t>(k)] = item;
-        dst[m][static_cast<std::size_t>(k)] = item;  // the copied dimension keeps its item slots
+        // The copied dimension keeps its item slots; periods have items of their own.
+        const auto& written = b.written[static_cast<std::size_t>(mapped[m])];
+        dst[m][static_cast<std::size_t>(k)] = written.empty() ? item : written[static_cast<std::size_t>(position[m])];
       }
     }
-    GLOG_CHECK(GOrbis_ReadCellsAt(b.source, nullptr, n, srcLists.data(), values.data(), flags.data()));
+    GLOG_CHECK(GOrbis_ReadCellsAt(b.source, &b.settings, n, srcLists.data(), values.data(), flags.data()));
     GLOG_CHECK(GOrbis_WriteCellsDirect(b.target, n, dstLists.data(), values.data(), flags.data()));
   }
   return STATUS_OK;
@@ -204,6 +211,17 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
   for (std::size_t p = 0; p < vs->pages.size() && vs->pages[p] >= 0; ++p) pages.insert(vs->pages[p]);
   b.map.assign(static_cast<std::size_t>(dims), -1);
   b.listed.assign(static_cast<std::size_t>(dims), {});
+  b.written.assign(static_cast<std::size_t>(dims), {});
+  // Cells and periods are read as the view converts the series; a moving average or a change is
+  // not saved.
+  GLOG_CHECK(b.vm->CopyTimeSeriesSettingsTo(&b.settings));
+  std::int32_t kind = 0;
+  GLOG_CHECK(b.settings.GetKind(&kind));
+  if (kind != GTSCALC_KIND_PERIODICITY) GLOG_CHECK(b.settings.SetKind(GTSCALC_KIND_PERIODICITY));
+  bool converted = false;
+  GLOG_CHECK(b.vm->IsPeriodicityConverted(&converted));
+  std::int32_t periodicity = 0;
+  GLOG_CHECK(b.settings.GetPeriodicity(&periodicity));
   std::int32_t next = 0;
   for (std::int32_t d = 0; d < dims; ++d) {
     const auto i = static_cast<std::size_t>(d);
@@ -225,7 +243,23 @@ Status BuildTable(Build& b, const GSaveTableOptions& options) {
     if (dropped) continue;
     GLOG_CHECK(GOrbisu_CopyDimensionHeader(b.target, next, b.source, d));
     GLOG_CHECK(GOrbis_CopyDimension(b.source, d, b.target, next));
-    GLOG_CHECK(KeepListed(b.target, next, std::set<std::int32_t>(b.listed[i].begin(), b.listed[i].end())));
+    std::int32_t type = 0;
+    GLOG_CHECK(GOrbis_GetDimensionType(b.source, d, &type));
+    if (converted && type == ORBIS_DIM_TIME_SERIES && kind == GTSCALC_KIND_PERIODICITY) {
+      // The view's items are periods: the new series holds one item per listed period, at the
+      // view's periodicity, in place of the table's own items.
+      GLOG_CHECK(KeepListed(b.target, next, {}));
+      GLOG_CHECK(GOrbis_SetPeriodicity(b.target, periodicity));
+      for (const std::int32_t period : b.listed[i]) {
+        std::int32_t day = 0;
+        GLOG_CHECK(GOrbis_GetItemDate(b.source, &b.settings, d, period, &day));
+        std::int32_t item = -1;
+        GLOG_CHECK(GOrbis_AddDateItem(b.target, next, day, &item));
+        b.written[i].push_back(item);
+      }
+    } else {
+      GLOG_CHECK(KeepListed(b.target, next, std::set<std::int32_t>(b.listed[i].begin(), b.listed[i].end())));
+    }
     GLOG_CHECK(GMarvix_CopyDimensionMapLink(b.source, d, b.target, next));
     b.map[i] = next++;
   }

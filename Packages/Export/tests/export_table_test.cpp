@@ -8,6 +8,8 @@
 #include "Orbis/orbisgrp.h"
 #include "Orbis/orbislang.h"
 #include "export_fixture.h"
+#include "Samples/samplegen.h"
+#include "Tscalc/tscalc.h"
 
 namespace exporttest {
 namespace {
@@ -116,6 +118,66 @@ TEST_F(ExportTable, ReopensWithTheViewsItemsFieldsGroupsNotesAndCells) {
 
 namespace exporttest {
 namespace {
+
+// A series the view shows at a coarser periodicity is saved as that series: one item per period
+// shown, at the view's periodicity, each holding the period's value as the view reads it; a moving
+// average is not saved.
+TEST_F(ExportTable, ASeriesShownQuarterlyIsSavedAsQuarters) {
+  const std::string monthly = Path("monthly.qxt");
+  ASSERT_EQ(GSamples_MakeMonthly(monthly), STATUS_OK);
+  TableHandle source = ORBIS_NO_TABLE;
+  ASSERT_EQ(GOrbis_OpenTable(monthly, ORBIS_OPEN_READ_ONLY, &source), STATUS_OK);
+  for (const std::int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    GViewModel vm;
+    ASSERT_EQ(vm.AttachTable(source), STATUS_OK);
+    std::int32_t periods = GSAMPLES_MONTHS;
+    if (kind == 0) {
+      ASSERT_EQ(vm.SetTimeSeriesPeriodicity(4), STATUS_OK);
+      ASSERT_EQ(vm.SetTimeSeriesBase(GTSCALC_BASE_AVERAGE), STATUS_OK);
+      periods = GSAMPLES_MONTHS / 3;
+    } else {
+      ASSERT_EQ(vm.SetTimeSeriesKind(1), STATUS_OK);
+    }
+    const std::string target = Path("saved" + std::to_string(kind) + ".qxt");
+    ASSERT_EQ(GExport_SaveViewAsTable(&vm, target, GSaveTableOptions{}), STATUS_OK);
+    TableHandle h = ORBIS_NO_TABLE;
+    ASSERT_EQ(GOrbis_OpenTable(target, ORBIS_OPEN_READ_ONLY, &h), STATUS_OK);
+    std::int32_t periodicity = 0;
+    ASSERT_EQ(GOrbis_GetPeriodicity(h, &periodicity), STATUS_OK);
+    EXPECT_EQ(periodicity, kind == 0 ? 4 : 12);
+    std::int32_t count = 0;
+    ASSERT_EQ(GOrbis_GetItemCount(h, 1, &count), STATUS_OK);
+    ASSERT_EQ(count, periods);
+    // Every period's date and value as the view has them; the months read plainly for kind 1.
+    GTsCalc plain;
+    if (kind == 0) ASSERT_EQ(plain.SetPlain(4, GTSCALC_BASE_AVERAGE), STATUS_OK);
+    std::int32_t checked = 0;
+    for (std::int32_t p = 0; p < periods; ++p) {
+      std::int32_t want = 0;
+      std::int32_t got = 0;
+      ASSERT_EQ(GOrbis_GetItemDate(source, &plain, 1, p, &want), STATUS_OK);
+      ASSERT_EQ(GOrbis_GetItemDate(h, nullptr, 1, p, &got), STATUS_OK);
+      EXPECT_EQ(got, want) << p;
+      for (std::int32_t series = 0; series < 4; ++series) {
+        const std::int32_t at[] = {series, p};
+        const std::int32_t* lists[] = {&at[0], &at[1]};
+        double expected = 0;
+        double saved = 0;
+        std::uint8_t expectedFlag = 0;
+        std::uint8_t savedFlag = 0;
+        ASSERT_EQ(GOrbis_ReadCellsAt(source, &plain, 1, lists, &expected, &expectedFlag), STATUS_OK);
+        ASSERT_EQ(GOrbis_ReadCellsAt(h, nullptr, 1, lists, &saved, &savedFlag), STATUS_OK);
+        EXPECT_EQ(savedFlag, expectedFlag) << series << " " << p;
+        EXPECT_DOUBLE_EQ(saved, expected) << series << " " << p;
+        ++checked;
+      }
+    }
+    EXPECT_EQ(checked, 4 * periods);
+    ASSERT_EQ(GOrbis_CloseTable(&h), STATUS_OK);
+  }
+  ASSERT_EQ(GOrbis_CloseTable(&source), STATUS_OK);
+}
 
 TEST_F(ExportTest, DimensionFileHoldsTheListedItemsAndTheDimensionsNotes) {
   ASSERT_EQ(GOrbis_SetDimensionNotes(table_, 2, LanguageNumber{}, "About the years"), STATUS_OK);
