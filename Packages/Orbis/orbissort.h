@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Log/handles.h"
+#include "Log/status.h"
 
 class GTsCalc;
-#include "Log/status.h"
 
 // Sorts by the values of a field (user field number, 5611): texts and codes byte by byte, or with
 // numericText by the number each text begins with (0 for none); numbers, booleans and dates by
