@@ -5,6 +5,8 @@
 // Each input becomes mvxt5.ini in a fresh settings folder. Every section and key the input names
 // is read; then a key is set in a section of the input and in a new one, and each must read back
 // as written, with every other value of the file unchanged; then a key and a section are deleted.
+// Before that, the same bytes go through the start-up check of the settings file and the settings
+// reads that follow it.
 #include <stdlib.h>
 #include <strings.h>
 
@@ -15,6 +17,7 @@
 
 #include "Log/log.h"
 #include "Posix/profile.h"
+#include "Prefs/prefs.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -57,6 +60,51 @@ void RequireUnchanged(const Snapshot& before, const std::string& section, const 
   }
 }
 
+// Sound by the rule of the start-up check: each line (ended by LF, a CR before it dropped) is blank,
+// a comment, a section header with its closing bracket, or a key with its value; no control byte
+// but the tab anywhere.
+bool SoundSettings(std::string_view all) {
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (char c : line)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return false;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && line[first] != ';') {
+      if (line[first] == '[' ? line.find(']', first + 1) == std::string_view::npos
+                             : line.find('=', first + 1) == std::string_view::npos)
+        return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+// The start-up check never fails on the file's contents and calls it sound by the rule; the
+// settings reads after it take what they can, whatever the file holds.
+void CheckAtStart(std::string_view bytes) {
+  bool sound = !SoundSettings(bytes);
+  fuzz::Require(GPrefs_CheckSettingsFile(&sound) == STATUS_OK, kTarget, "the settings check failed");
+  fuzz::Require(sound == SoundSettings(bytes), kTarget, "the settings check misjudged the file");
+  std::int32_t down = 0;
+  bool flag = false;
+  LanguageNumber language{};
+  bool present = false;
+  std::string host, user, password;
+  std::int32_t port = 0;
+  (void)GPrefs_GetCursorMovesDown(&down);
+  (void)GPrefs_GetSortQxx(&flag);
+  (void)GPrefs_ReadDisplayTitle(&flag);
+  (void)GPrefs_ReadTimeSeriesDown(&flag);
+  (void)GPrefs_ReadWriteProtect41(&flag);
+  (void)GPrefs_ReadLanguage(&language);
+  (void)GPrefs_ReadProxyServer(&present, &host, &port);
+  (void)GPrefs_ReadProxyLogin(&present, &user, &password);
+  (void)GLog_Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -74,6 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteBytes(g_path, data, size);
+  CheckAtStart(std::string_view(reinterpret_cast<const char*>(data), size));
   const fuzz::Names names = fuzz::HarvestNames(std::string_view(reinterpret_cast<const char*>(data), size), 8);
   std::vector<std::string> sections = names.sections;
   std::vector<std::string> keys = names.keys;

@@ -7,7 +7,11 @@
 // components are read through the engine (keywords, Id texts, field numbers, item flags, date
 // range); a table that opened for writing gets keywords, both Id forms and every part marked
 // changed, and is closed, which saves it, and opened again; every input is also validated. Nothing
-// may crash, and no table slot may stay in use.
+// may crash, and no table slot may stay in use. Before the save, cells of items in use are written
+// through the writer by item arrays (in block order and out of it, and a list long enough for the
+// check on several threads when the input asks for it) and through the writer by address, adding;
+// a write that succeeds reads back as written, and a cell of an item not in use is refused with
+// nothing written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Log/log.h"
 #include "Nodex/nodex.h"
@@ -25,6 +32,8 @@
 #include "Nodex/nodexio_p.h"
 #include "Nodex/nodexjournal_p.h"
 #include "Orbis/orbis.h"
+#include "Orbis/orbiscell.h"
+#include "Orbis/orbisfmt.h"
 #include "Orbis/orbisctx_p.h"
 #include "Orbis/orbisval.h"
 #include "fuzz_engine.h"
@@ -187,6 +196,204 @@ void ReadTable(TableHandle h) {
   (void)GOrbis_HasDeletedItems(h, &deleted);
 }
 
+// Up to 64 slots of the dimension's items in use, from its first 65536 slots.
+std::vector<std::int32_t> ItemsInUse(const OrbisDimensionState& dim) {
+  std::vector<std::int32_t> items;
+  const std::int64_t limit = std::min<std::int64_t>({dim.itemSlots, static_cast<std::int64_t>(dim.itemFlags.size()), 65536});
+  for (std::int32_t s = 0; s < limit && items.size() < 64; ++s)
+    if ((dim.itemFlags[static_cast<std::size_t>(s)] & ORBIS_ITEM_IN_USE) != 0) items.push_back(s);
+  return items;
+}
+
+struct CellList {
+  std::vector<std::vector<std::int32_t>> items;  // one list per dimension
+  std::vector<const std::int32_t*> lists;
+  std::int32_t count = 0;
+  void Point() {
+    lists.clear();
+    for (const auto& l : items) lists.push_back(l.data());
+  }
+};
+
+// Reads the cells; false when the read fails (a damaged block).
+bool ReadBack(TableHandle h, CellList& cells, std::vector<double>* values) {
+  values->assign(static_cast<std::size_t>(cells.count), 0.0);
+  std::vector<std::uint8_t> flags(static_cast<std::size_t>(cells.count));
+  cells.Point();
+  return GOrbis_ReadCellsAt(h, nullptr, cells.count, cells.lists.data(), values->data(), flags.data()) == STATUS_OK;
+}
+
+// The cells of the item lists in turn (each list cycled), cells.count of them.
+CellList Cells(const std::vector<std::vector<std::int32_t>>& inUse, std::int32_t count, std::uint32_t seed) {
+  CellList cells;
+  cells.count = count;
+  for (std::size_t d = 0; d < inUse.size(); ++d) {
+    std::vector<std::int32_t> list(static_cast<std::size_t>(count));
+    const std::size_t n = inUse[d].size();
+    for (std::int32_t i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      list[static_cast<std::size_t>(i)] = inUse[d][(seed >> 16) % n];
+    }
+    cells.items.push_back(std::move(list));
+  }
+  cells.Point();
+  return cells;
+}
+
+// What the cells hold after values are stored in turn (a later cell of the same items wins).
+std::vector<double> Stored(const CellList& cells, const std::vector<double>& values) {
+  std::map<std::vector<std::int32_t>, double> last;
+  auto key = [&](std::int32_t i) {
+    std::vector<std::int32_t> k;
+    for (const auto& l : cells.items) k.push_back(l[static_cast<std::size_t>(i)]);
+    return k;
+  };
+  for (std::int32_t i = 0; i < cells.count; ++i) last[key(i)] = values[static_cast<std::size_t>(i)];
+  std::vector<double> out;
+  for (std::int32_t i = 0; i < cells.count; ++i) out.push_back(last[key(i)]);
+  return out;
+}
+
+void WriteCells(TableHandle h, TableContext* ctx, const std::uint8_t* data, std::size_t size) {
+  if (ctx->dimensionCount <= 0 || ctx->dimensionCount > ORBIS_MAX_DIMENSIONS) return;
+  std::vector<std::vector<std::int32_t>> inUse;
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+    inUse.push_back(ItemsInUse(ctx->dims[static_cast<std::size_t>(d)]));
+    if (inUse.back().empty()) return;
+  }
+  const std::uint32_t seed = size == 0 ? 1u : data[size / 2] * 257u + data[size - 1];
+  // Whole numbers of each cell width, and fractions that need 8 bytes; never zero, which a table
+  // whose zeros are missing reads as missing.
+  auto valueAt = [&](std::int32_t i) {
+    const std::uint8_t b = size == 0 ? 0 : data[static_cast<std::size_t>(i) % size];
+    switch (b % 4) {
+      case 0: return static_cast<double>(1 + i % 1000);
+      case 1: return 100000.0 + i;
+      case 2: return 0.25 + i;
+      default: return -3e9 - i;
+    }
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    CellList cells = Cells(inUse, 200, seed + static_cast<std::uint32_t>(pass));
+    if (pass == 0) {
+      // In block order: the cells sorted by their items, first dimension outermost.
+      std::vector<std::int32_t> order(static_cast<std::size_t>(cells.count));
+      for (std::int32_t i = 0; i < cells.count; ++i) order[static_cast<std::size_t>(i)] = i;
+      std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        for (const auto& l : cells.items)
+          if (l[static_cast<std::size_t>(a)] != l[static_cast<std::size_t>(b)])
+            return l[static_cast<std::size_t>(a)] < l[static_cast<std::size_t>(b)];
+        return false;
+      });
+      for (auto& l : cells.items) {
+        std::vector<std::int32_t> sorted;
+        for (std::int32_t i : order) sorted.push_back(l[static_cast<std::size_t>(i)]);
+        l = std::move(sorted);
+      }
+      cells.Point();
+    }
+    std::vector<double> values;
+    for (std::int32_t i = 0; i < cells.count; ++i) values.push_back(valueAt(i));
+    const std::vector<std::uint8_t> present(static_cast<std::size_t>(cells.count), 0);
+    const Status written = GOrbis_WriteCellsAt(h, cells.count, cells.lists.data(), values.data(), present.data());
+    if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "write by items %d: %d\n", pass, written);
+    if (written != STATUS_OK) return;
+    std::vector<double> read;
+    if (ReadBack(h, cells, &read)) Require(read == Stored(cells, values), "cells written by items read back otherwise");
+  }
+
+  // A cell of an item not in use among cells in use: refused, and nothing written.
+  {
+    CellList cells = Cells(inUse, 40, seed + 7);
+    std::vector<double> before;
+    const bool readable = ReadBack(h, cells, &before);
+    const OrbisDimensionState& dim = ctx->dims[0];
+    std::int32_t bad = -1;
+    if (size > 2 && data[1] % 2 == 0) {
+      const std::int64_t limit = std::min<std::int64_t>(dim.itemSlots, static_cast<std::int64_t>(dim.itemFlags.size()));
+      bad = static_cast<std::int32_t>(std::min<std::int64_t>(limit, INT32_MAX));
+      for (std::int64_t s = 0; s < std::min<std::int64_t>(limit, 65536); ++s)
+        if ((dim.itemFlags[static_cast<std::size_t>(s)] & ORBIS_ITEM_IN_USE) == 0) {
+          bad = static_cast<std::int32_t>(s);
+          break;
+        }
+    }
+    const std::int32_t kept = cells.items[0][static_cast<std::size_t>(seed % 40)];
+    cells.items[0][static_cast<std::size_t>(seed % 40)] = bad;
+    cells.Point();
+    std::vector<double> values(40, 5.0);
+    Require(GOrbis_WriteCellsAt(h, cells.count, cells.lists.data(), values.data(), nullptr) != STATUS_OK,
+            "a cell of an item not in use was written");
+    cells.items[0][static_cast<std::size_t>(seed % 40)] = kept;
+    std::vector<double> after;
+    if (readable && ReadBack(h, cells, &after)) Require(after == before, "a refused write changed cells");
+  }
+
+  // The writer by address, adding.
+  std::int32_t bits = 0;
+  for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) bits += std::max(0, ctx->dims[static_cast<std::size_t>(d)].allocationShift);
+  if (bits <= 31) {
+    CellList cells = Cells(inUse, 100, seed + 11);
+    std::vector<std::int32_t> addresses;
+    for (std::int32_t i = 0; i < cells.count; ++i) {
+      std::uint32_t a = 0;
+      for (std::int32_t d = 0; d < ctx->dimensionCount; ++d)
+        a = (a << ctx->dims[static_cast<std::size_t>(d)].allocationShift) |
+            static_cast<std::uint32_t>(cells.items[static_cast<std::size_t>(d)][static_cast<std::size_t>(i)]);
+      addresses.push_back(static_cast<std::int32_t>(a));
+    }
+    std::vector<double> before;
+    if (ReadBack(h, cells, &before)) {
+      std::vector<double> values;
+      for (std::int32_t i = 0; i < cells.count; ++i) values.push_back(static_cast<double>(1 + i % 7));
+      if (GOrbis_WriteCells(h, cells.count, addresses.data(), values.data(), nullptr, ORBIS_WRITE_ADD) == STATUS_OK) {
+        std::map<std::int32_t, double> sum;
+        for (std::int32_t i = 0; i < cells.count; ++i) {
+          auto [at, fresh] = sum.try_emplace(addresses[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]);
+          at->second += values[static_cast<std::size_t>(i)];
+        }
+        std::vector<double> after;
+        if (ReadBack(h, cells, &after))
+          for (std::int32_t i = 0; i < cells.count; ++i)
+            Require(after[static_cast<std::size_t>(i)] == sum[addresses[static_cast<std::size_t>(i)]],
+                    "cells added by address read back otherwise");
+      }
+    }
+  }
+
+  // A list long enough to be checked on several threads, in block order.
+  if (size > 3 && data[size - 1] % 16 == 5) {
+    constexpr std::int32_t kLong = 3 * 65536 + 17;
+    CellList cells;
+    cells.count = kLong;
+    std::vector<std::size_t> at(inUse.size(), 0);
+    cells.items.assign(inUse.size(), std::vector<std::int32_t>(kLong));
+    for (std::int32_t i = 0; i < kLong; ++i) {
+      for (std::size_t d = 0; d < inUse.size(); ++d) cells.items[d][static_cast<std::size_t>(i)] = inUse[d][at[d]];
+      for (std::size_t d = inUse.size(); d-- > 0;) {  // the next cell, last dimension fastest
+        if (++at[d] < inUse[d].size()) break;
+        at[d] = 0;
+      }
+    }
+    cells.Point();
+    std::vector<double> values(kLong);
+    for (std::int32_t i = 0; i < kLong; ++i) values[static_cast<std::size_t>(i)] = valueAt(i);
+    const Status written = GOrbis_WriteCellsAt(h, kLong, cells.lists.data(), values.data(), nullptr);
+    if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "long list: %d\n", written);
+    if (written == STATUS_OK) {
+      std::vector<double> read;
+      if (ReadBack(h, cells, &read)) Require(read == Stored(cells, values), "a long list read back otherwise");
+    }
+    // One item not in use far into the list: refused.
+    if (size > 2 && data[1] % 2 == 0) {
+      cells.items[0][kLong - 5] = -1;
+      cells.Point();
+      Require(GOrbis_WriteCellsAt(h, kLong, cells.lists.data(), values.data(), nullptr) != STATUS_OK,
+              "a long list with an item not in use was written");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -222,6 +429,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadTable(h);
     TableContext* ctx = nullptr;
     Require(GOrbis_GetContext(h, &ctx) == STATUS_OK, "context");
+    WriteCells(h, ctx, data, size);
     (void)GOrbis_SetKeywords(h, ctx->languages.empty() ? 0 : ctx->languages.front().language, "a,,b");
     (void)GOrbis_UpgradeIdComponents(ctx);
     (void)GOrbis_SetFormatVersion(h, ORBIS_FORMAT_VERSION_SHORT);
