@@ -61,8 +61,8 @@ void RequireUnchanged(const Snapshot& before, const std::string& section, const 
 }
 
 // Sound by the rule of the start-up check: each line (ended by LF, a CR before it dropped) is blank,
-// a comment, a section header with its closing bracket, or a key with its value; no control byte
-// but the tab anywhere.
+// a comment, a section header with its closing bracket, or a key (not empty) with its value; no
+// control byte but the tab anywhere.
 bool SoundSettings(std::string_view all) {
   for (std::size_t at = 0; at < all.size();) {
     std::size_t end = all.find('\n', at);
@@ -73,8 +73,9 @@ bool SoundSettings(std::string_view all) {
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return false;
     const std::size_t first = line.find_first_not_of(" \t");
     if (first != std::string_view::npos && line[first] != ';') {
+      // A key line has a key: its first '=' comes after the blanks.
       if (line[first] == '[' ? line.find(']', first + 1) == std::string_view::npos
-                             : line.find('=', first + 1) == std::string_view::npos)
+                             : line[first] == '=' || line.find('=', first) == std::string_view::npos)
         return false;
     }
     at = end + 1;
