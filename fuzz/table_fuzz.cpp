@@ -346,7 +346,9 @@ void WriteCells(TableHandle h, TableContext* ctx, const std::uint8_t* data, std:
     if (ReadBack(h, cells, &before)) {
       std::vector<double> values;
       for (std::int32_t i = 0; i < cells.count; ++i) values.push_back(static_cast<double>(1 + i % 7));
-      if (GOrbis_WriteCells(h, cells.count, addresses.data(), values.data(), nullptr, ORBIS_WRITE_ADD) == STATUS_OK) {
+      const Status added = GOrbis_WriteCells(h, cells.count, addresses.data(), values.data(), nullptr, ORBIS_WRITE_ADD);
+      if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr) std::fprintf(stderr, "add by address: %d\n", added);
+      if (added == STATUS_OK) {
         std::map<std::int32_t, double> sum;
         for (std::int32_t i = 0; i < cells.count; ++i) {
           auto [at, fresh] = sum.try_emplace(addresses[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]);
@@ -357,6 +359,59 @@ void WriteCells(TableHandle h, TableContext* ctx, const std::uint8_t* data, std:
           for (std::int32_t i = 0; i < cells.count; ++i)
             Require(after[static_cast<std::size_t>(i)] == sum[addresses[static_cast<std::size_t>(i)]],
                     "cells added by address read back otherwise");
+      }
+    }
+    // Cells of each dimension's items from slot 0 up to the first slot not in use, and one cell of
+    // that slot: refused, and nothing written. (The cells in use alone need no look at a flag.)
+    std::vector<std::int64_t> prefix;
+    for (std::int32_t d = 0; d < ctx->dimensionCount; ++d) {
+      const OrbisDimensionState& dim = ctx->dims[static_cast<std::size_t>(d)];
+      std::int64_t slot = 0;
+      while (slot < std::min<std::int64_t>(dim.itemSlots, 65536) && static_cast<std::size_t>(slot) < dim.itemFlags.size() &&
+             (dim.itemFlags[static_cast<std::size_t>(slot)] & ORBIS_ITEM_IN_USE) != 0)
+        ++slot;
+      prefix.push_back(slot);
+    }
+    // A dimension with a free slot inside its shift.
+    std::int32_t d = 0;
+    for (std::int32_t e = 0; e < ctx->dimensionCount; ++e) {
+      const std::int32_t es = ctx->dims[static_cast<std::size_t>(e)].allocationShift;
+      if (es >= 0 && prefix[static_cast<std::size_t>(e)] < (std::int64_t{1} << es)) {
+        d = e;
+        break;
+      }
+    }
+    const std::int32_t shift = ctx->dims[static_cast<std::size_t>(d)].allocationShift;
+    if (std::getenv("TABLE_FUZZ_VERBOSE") != nullptr)
+      std::fprintf(stderr, "first slot not in use %lld of dimension %d (shift %d)\n",
+                   static_cast<long long>(prefix[static_cast<std::size_t>(d)]), d, shift);
+    if (std::find(prefix.begin(), prefix.end(), 0) == prefix.end() && shift >= 0 &&
+        prefix[static_cast<std::size_t>(d)] < (std::int64_t{1} << shift)) {
+      CellList sound;
+      sound.count = 40;
+      for (std::int32_t e = 0; e < ctx->dimensionCount; ++e) {
+        std::vector<std::int32_t> list;
+        for (std::int32_t i = 0; i < sound.count; ++i)
+          list.push_back(static_cast<std::int32_t>((i * 7 + e) % prefix[static_cast<std::size_t>(e)]));
+        sound.items.push_back(std::move(list));
+      }
+      std::vector<std::int32_t> wrong;
+      for (std::int32_t i = 0; i < sound.count; ++i) {
+        std::uint32_t a = 0;
+        for (std::int32_t e = 0; e < ctx->dimensionCount; ++e) {
+          const std::int64_t item = i == 13 && e == d ? prefix[static_cast<std::size_t>(d)]
+                                                      : sound.items[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+          a = (a << ctx->dims[static_cast<std::size_t>(e)].allocationShift) | static_cast<std::uint32_t>(item);
+        }
+        wrong.push_back(static_cast<std::int32_t>(a));
+      }
+      std::vector<double> was;
+      if (ReadBack(h, sound, &was)) {
+        const std::vector<double> fives(static_cast<std::size_t>(sound.count), 5.0);
+        Require(GOrbis_WriteCells(h, sound.count, wrong.data(), fives.data(), nullptr, ORBIS_WRITE_STORE) != STATUS_OK,
+                "a cell of a slot not in use was written by address");
+        std::vector<double> after;
+        if (ReadBack(h, sound, &after)) Require(after == was, "a refused write by address changed cells");
       }
     }
   }
