@@ -33,20 +33,6 @@ constexpr TextId kTextSettingsNotFile{6451};
 constexpr TextId kTextSettingsUnreadable{6452};
 constexpr TextId kTextSettingsDamaged{6453};
 
-// Whether a line of a settings file (its line end taken off) is blank, a comment, a section or a
-// key with a value, in text: bytes below a blank other than the tab hold no setting.
-bool IsSettingsLine(std::string_view line) {
-  for (const char c : line) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
-  }
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos || line[first] == ';') return true;
-  if (line[first] == '[') return line.find(']', first + 1) != std::string_view::npos;
-  const std::size_t equals = line.find('=', first);
-  return equals != std::string_view::npos && equals > first;
-}
-
 std::string ReadUserValue(const char* key, const char* defaultValue) {
   return GPosix_GetPrivateProfileString(kUserPreferences, key, defaultValue, GPREFS_VALUE_SIZE,
                                         GPREFS_FILE);
@@ -385,20 +371,10 @@ Status GPrefs_CheckSettingsFile(bool* sound) {
       (void)GLangm_SetErrorText(kTextSettingsUnreadable, STATUS_FAILURE, path, std::string(std::strerror(errno)));
       return STATUS_OK;
     }
-    const std::string all = text.str();
-    std::int32_t number = 0;
-    for (std::size_t at = 0; at < all.size();) {
-      std::size_t end = all.find('\n', at);
-      if (end == std::string::npos) end = all.size();
-      std::string_view line(all.data() + at, end - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++number;
-      if (!IsSettingsLine(line)) {
-        *sound = false;
-        (void)GLangm_SetErrorText(kTextSettingsDamaged, STATUS_FAILURE, path, number);
-        return STATUS_OK;
-      }
-      at = end + 1;
+    const std::int32_t number = GPosix_FirstLineWithoutSetting(text.str());
+    if (number != 0) {
+      *sound = false;
+      (void)GLangm_SetErrorText(kTextSettingsDamaged, STATUS_FAILURE, path, number);
     }
     return STATUS_OK;
   }

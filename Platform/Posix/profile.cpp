@@ -457,6 +457,29 @@ std::string ReadValue(const char* section, const char* key, const char* defaultV
 
 }  // namespace
 
+std::int32_t GPosix_FirstLineWithoutSetting(const std::string& text) {
+  const std::vector<Line> lines = Parse(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    // The line end taken off: a carriage return before it belongs to it, any other is a byte
+    // that holds no setting.
+    std::string content = line.raw;
+    if (!content.empty() && content.back() == '\n') content.pop_back();
+    if (!content.empty() && content.back() == '\r') content.pop_back();
+    bool text = true;
+    for (const char c : content) {
+      const auto b = static_cast<unsigned char>(c);
+      text = text && (b >= 0x20 || b == '\t') && b != 0x7F;
+    }
+    const std::string body = Trim(content);
+    const bool setting = line.kind == Line::header  ? body.find(']') != std::string::npos
+                         : line.kind == Line::entry ? !line.name.empty()
+                                                    : body.empty() || body[0] == ';';
+    if (!text || !setting) return static_cast<std::int32_t>(i + 1);
+  }
+  return 0;
+}
+
 std::string GPosix_ProfilePath(const std::string& file) {
   if (file.find('/') != std::string::npos) return file;
   return GPosix_SettingsPath(file);

@@ -30,6 +30,11 @@
 // The path a profile file name stands for.
 std::string GPosix_ProfilePath(const std::string& file);
 
+// The number (from 1) of the first line of a profile file's text that holds no setting: not blank,
+// a comment, a section header or a key with its value, or holding bytes below a blank other than
+// the tab (a file cut short or written over); 0 when every line does.
+std::int32_t GPosix_FirstLineWithoutSetting(const std::string& text);
+
 // The value of key in section, or the default. A null section or key gives the default (listing
 // sections or keys is not offered).
 std::string GPosix_GetPrivateProfileString(const char* section, const char* key,
